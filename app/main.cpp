@@ -1,0 +1,6 @@
+#include <cstdio>
+
+int main() {
+    std::printf("tandivo\n");
+    return 0;
+}

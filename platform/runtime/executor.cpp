@@ -1,0 +1,412 @@
+#include "platform/runtime/executor.h"
+
+#include <algorithm>
+#include <chrono>
+#include <deque>
+#include <sstream>
+
+#include "platform/runtime/device.h"
+#include "platform/runtime/failure.h"
+
+namespace platform {
+namespace {
+thread_local Queue* tCurrentQueue = nullptr;
+thread_local bool tDraining = false;
+
+// How long drain() waits for work on real threads before it names the stuck ticket.
+constexpr auto kTicketLimit = std::chrono::seconds(60);
+
+int64_t realNowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+struct QueueScope {
+    explicit QueueScope(Queue* queue) : previous(tCurrentQueue) { tCurrentQueue = queue; }
+    ~QueueScope() { tCurrentQueue = previous; }
+    Queue* previous;
+};
+}  // namespace
+
+Queue* Queue::current() { return tCurrentQueue; }
+
+void Cancellable::cancel() const {
+    if (state_) state_->cancelled = true;
+}
+bool Cancellable::cancelled() const { return state_ && state_->cancelled; }
+
+class Executor::ExecQueue : public Queue, public std::enable_shared_from_this<ExecQueue> {
+public:
+    ExecQueue(std::weak_ptr<Executor> executor, std::string label, bool serial)
+        : executor_(std::move(executor)), label_(std::move(label)), serial_(serial) {}
+
+    void async(Task task) override {
+        if (auto executor = executor_.lock()) executor->enqueue(shared_from_this(), executor->makeJob(std::move(task), nullptr));
+    }
+    Cancellable after(int64_t delayMs, Task task) override {
+        auto executor = executor_.lock();
+        if (!executor) return Cancellable();
+        auto cancel = std::make_shared<CancelState>();
+        return executor->schedule(shared_from_this(), delayMs, executor->makeJob(std::move(task), cancel));
+    }
+    const std::string& label() const override { return label_; }
+    bool serial() const override { return serial_; }
+
+    // Guarded by the executor's mutex.
+    std::deque<Job> tasks;
+    bool running = false;  // serial queues: a task is executing
+    bool inReady = false;
+
+    bool runnable() const { return !tasks.empty() && !(serial_ && running); }
+
+private:
+    std::weak_ptr<Executor> executor_;
+    std::string label_;
+    bool serial_;
+};
+
+Executor::Executor(Mode mode, uint64_t seed, int64_t startTimeMs, int threads)
+    : mode_(mode), seed_(seed), threadCount_(std::max(1, threads)), random_(seed), virtualNowMs_(startTimeMs) {}
+
+Executor::~Executor() { shutdown(); }
+
+void Executor::start() {
+    if (mode_ != Mode::Threaded) return;
+    std::lock_guard lock(mutex_);
+    if (!workers_.empty()) return;
+    for (int i = 0; i < threadCount_; ++i) workers_.emplace_back([this] { workerLoop(); });
+    timerThread_ = std::thread([this] { timerLoop(); });
+}
+
+void Executor::shutdown() {
+    std::vector<std::shared_ptr<ExecQueue>> queues;
+    std::multimap<std::pair<int64_t, uint64_t>, Timer> timers;
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        queues.swap(ready_);
+        timers.swap(timers_);
+    }
+    changed_.notify_all();
+    for (auto& worker : workers_) worker.join();
+    workers_.clear();
+    if (timerThread_.joinable()) timerThread_.join();
+    // Dropped tasks are destroyed here, outside the lock: their captures may queue nothing more.
+    std::vector<Job> dropped;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto& queue : queues) {
+            for (auto& job : queue->tasks) dropped.push_back(std::move(job));
+            queue->tasks.clear();
+        }
+    }
+}
+
+std::shared_ptr<Queue> Executor::makeQueue(std::string label, bool serial) {
+    return std::make_shared<ExecQueue>(weak_from_this(), std::move(label), serial);
+}
+
+int64_t Executor::nowMs() const {
+    if (mode_ == Mode::Threaded) return realNowMs();
+    std::lock_guard lock(mutex_);
+    return virtualNowMs_;
+}
+
+Executor::Job Executor::makeJob(Task task, std::shared_ptr<CancelState> cancel) const {
+    Job job;
+    job.fn = std::move(task);
+    job.cancel = std::move(cancel);
+    if (Device* device = Device::currentOrNull()) {
+        job.device = device->weak_from_this();
+        job.hadDevice = true;
+    }
+    return job;
+}
+
+void Executor::enqueue(const std::shared_ptr<ExecQueue>& queue, Job job) {
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_) return;
+        queue->tasks.push_back(std::move(job));
+        if (!queue->inReady && queue->runnable()) {
+            queue->inReady = true;
+            ready_.push_back(queue);
+        }
+    }
+    changed_.notify_all();
+}
+
+Cancellable Executor::schedule(const std::shared_ptr<ExecQueue>& queue, int64_t delayMs, Job job) {
+    Cancellable handle(job.cancel);
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_) return handle;
+        const int64_t now = mode_ == Mode::Threaded ? realNowMs() : virtualNowMs_;
+        timers_.emplace(std::make_pair(now + std::max<int64_t>(0, delayMs), nextTimerSeq_++), Timer{queue, std::move(job)});
+    }
+    changed_.notify_all();
+    return handle;
+}
+
+void Executor::run(ExecQueue& queue, Job& job) {
+    if (job.cancel && job.cancel->cancelled) return;
+    std::shared_ptr<Device> device;
+    if (job.hadDevice) {
+        device = job.device.lock();
+        if (!device) return;  // the Device that queued this is gone
+    }
+    QueueScope queueScope(&queue);
+    if (device) {
+        DeviceScope deviceScope(*device);
+        job.fn();
+    } else {
+        job.fn();
+    }
+}
+
+bool Executor::takeJob(std::unique_lock<std::mutex>&, std::shared_ptr<ExecQueue>& queue, Job& job) {
+    if (ready_.empty()) return false;
+    size_t index = 0;
+    if (mode_ == Mode::Deterministic && ready_.size() > 1) index = random_() % ready_.size();
+    queue = ready_[index];
+    job = std::move(queue->tasks.front());
+    queue->tasks.pop_front();
+    if (queue->serial()) queue->running = true;
+    if (!queue->runnable()) {
+        queue->inReady = false;
+        ready_.erase(ready_.begin() + static_cast<std::ptrdiff_t>(index));
+    }
+    ++active_;
+    return true;
+}
+
+void Executor::finishJob(std::unique_lock<std::mutex>&, const std::shared_ptr<ExecQueue>& queue) {
+    --active_;
+    if (queue->serial()) queue->running = false;
+    if (!queue->inReady && queue->runnable()) {
+        queue->inReady = true;
+        ready_.push_back(queue);
+    }
+}
+
+bool Executor::runOne() {
+    std::shared_ptr<ExecQueue> queue;
+    Job job;
+    {
+        std::unique_lock lock(mutex_);
+        if (!takeJob(lock, queue, job)) return false;
+    }
+    run(*queue, job);
+    {
+        Job finished = std::move(job);  // captures die before the queue is released for its next task
+    }
+    std::unique_lock lock(mutex_);
+    finishJob(lock, queue);
+    return true;
+}
+
+bool Executor::fireDueTimers(std::unique_lock<std::mutex>&, int64_t until) {
+    bool moved = false;
+    while (!timers_.empty() && timers_.begin()->first.first <= until) {
+        auto node = timers_.extract(timers_.begin());
+        Timer& timer = node.mapped();
+        if (timer.job.cancel && timer.job.cancel->cancelled) continue;
+        if (mode_ == Mode::Deterministic) virtualNowMs_ = std::max(virtualNowMs_, node.key().first);
+        timer.queue->tasks.push_back(std::move(timer.job));
+        if (!timer.queue->inReady && timer.queue->runnable()) {
+            timer.queue->inReady = true;
+            ready_.push_back(timer.queue);
+        }
+        moved = true;
+    }
+    return moved;
+}
+
+void Executor::stuck(const std::string& what) {
+    std::string pending;
+    {
+        std::lock_guard lock(mutex_);
+        pending = describePendingLocked();
+    }
+    reportFailure(what + " (seed " + std::to_string(seed_) + ")\n" + pending);
+}
+
+struct DrainGuard {
+    DrainGuard() {
+        if (tDraining) reportFailure("drain() called from inside a task");
+        tDraining = true;
+    }
+    ~DrainGuard() { tDraining = false; }
+};
+
+void Executor::drain() {
+    DrainGuard guard;
+    if (mode_ == Mode::Threaded) {
+        std::unique_lock lock(mutex_);
+        if (!changed_.wait_for(lock, kTicketLimit, [this] { return quietLocked(); })) {
+            lock.unlock();
+            stuck("drain: the executor did not become quiet");
+        }
+        return;
+    }
+    for (;;) {
+        if (runOne()) continue;
+        std::unique_lock lock(mutex_);
+        if (fireDueTimers(lock, virtualNowMs_)) continue;
+        if (!ready_.empty()) continue;
+        if (tickets_.empty()) return;
+        // Work on real threads may still queue tasks: wait for it.
+        if (!changed_.wait_for(lock, kTicketLimit, [this] { return !ready_.empty() || tickets_.empty(); })) {
+            lock.unlock();
+            stuck("drain: work in flight did not finish");
+            return;
+        }
+    }
+}
+
+void Executor::advance(int64_t ms) {
+    if (mode_ == Mode::Threaded) {
+        reportFailure("advance() needs a deterministic World");
+        return;
+    }
+    drain();
+    int64_t target;
+    {
+        std::lock_guard lock(mutex_);
+        target = virtualNowMs_ + std::max<int64_t>(0, ms);
+    }
+    for (;;) {
+        {
+            std::unique_lock lock(mutex_);
+            if (timers_.empty() || timers_.begin()->first.first > target) {
+                virtualNowMs_ = target;
+                break;
+            }
+            // Fire one instant at a time so that what it schedules is ordered with the rest.
+            const int64_t due = timers_.begin()->first.first;
+            fireDueTimers(lock, due);
+        }
+        drain();
+    }
+    drain();
+}
+
+bool Executor::waitFor(const std::function<bool()>& predicate, int64_t maxAdvanceMs) {
+    if (mode_ == Mode::Threaded) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max<int64_t>(maxAdvanceMs, 10000));
+        while (!predicate()) {
+            std::unique_lock lock(mutex_);
+            if (changed_.wait_until(lock, deadline) == std::cv_status::timeout) {
+                lock.unlock();
+                if (predicate()) return true;
+                std::fprintf(stderr, "waitFor gave up; pending:\n%s\n", describePending().c_str());
+                return false;
+            }
+        }
+        return true;
+    }
+    DrainGuard guard;
+    int64_t deadline;
+    {
+        std::lock_guard lock(mutex_);
+        deadline = virtualNowMs_ + std::max<int64_t>(0, maxAdvanceMs);
+    }
+    for (;;) {
+        if (predicate()) return true;
+        if (runOne()) continue;
+        std::unique_lock lock(mutex_);
+        if (fireDueTimers(lock, virtualNowMs_) || !ready_.empty()) continue;
+        if (!tickets_.empty()) {
+            changed_.wait_for(lock, kTicketLimit, [this] { return !ready_.empty() || tickets_.empty(); });
+            continue;
+        }
+        if (!timers_.empty() && timers_.begin()->first.first <= deadline) {
+            fireDueTimers(lock, timers_.begin()->first.first);
+            continue;
+        }
+        lock.unlock();
+        if (predicate()) return true;
+        std::fprintf(stderr, "waitFor gave up (seed %llu); pending:\n%s\n", static_cast<unsigned long long>(seed_),
+                     describePending().c_str());
+        return false;
+    }
+}
+
+bool Executor::quietLocked() const {
+    if (!ready_.empty() || active_ > 0 || !tickets_.empty()) return false;
+    const int64_t now = mode_ == Mode::Threaded ? realNowMs() : virtualNowMs_;
+    return timers_.empty() || timers_.begin()->first.first > now;
+}
+
+std::string Executor::describePending() const {
+    std::lock_guard lock(mutex_);
+    return describePendingLocked();
+}
+
+std::string Executor::describePendingLocked() const {
+    std::ostringstream out;
+    for (const auto& queue : ready_) out << "  queue " << queue->label() << ": " << queue->tasks.size() << " task(s)\n";
+    if (active_ > 0) out << "  " << active_ << " task(s) running\n";
+    for (const auto& [key, timer] : timers_) {
+        out << "  timer at " << key.first << " on " << timer.queue->label() << "\n";
+    }
+    for (const auto& [id, what] : tickets_) out << "  in flight: " << what << "\n";
+    const std::string text = out.str();
+    return text.empty() ? "  nothing\n" : text;
+}
+
+void Executor::runAs(Queue& queue, const std::function<void()>& fn) {
+    QueueScope scope(&queue);
+    fn();
+}
+
+uint64_t Executor::beginTicket(const std::string& what) {
+    std::lock_guard lock(mutex_);
+    const uint64_t id = nextTicket_++;
+    tickets_.emplace(id, what);
+    return id;
+}
+
+void Executor::releaseTicket(uint64_t id) {
+    {
+        std::lock_guard lock(mutex_);
+        tickets_.erase(id);
+    }
+    changed_.notify_all();
+}
+
+void Executor::workerLoop() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [this] { return stopping_ || !ready_.empty(); });
+        if (stopping_) return;
+        std::shared_ptr<ExecQueue> queue;
+        Job job;
+        if (!takeJob(lock, queue, job)) continue;
+        lock.unlock();
+        run(*queue, job);
+        { Job finished = std::move(job); }
+        lock.lock();
+        finishJob(lock, queue);
+        changed_.notify_all();
+    }
+}
+
+void Executor::timerLoop() {
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+        if (timers_.empty()) {
+            changed_.wait(lock);
+            continue;
+        }
+        const int64_t due = timers_.begin()->first.first;
+        const int64_t now = realNowMs();
+        if (due > now) {
+            changed_.wait_for(lock, std::chrono::milliseconds(due - now));
+            continue;
+        }
+        if (fireDueTimers(lock, now)) changed_.notify_all();
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,124 @@
+#include "platform/runtime/world.h"
+
+#include <algorithm>
+#include <sys/stat.h>
+
+#include "platform/runtime/device.h"
+#include "platform/runtime/executor.h"
+#include "platform/runtime/failure.h"
+
+namespace platform {
+namespace {
+void makeOwnerOnlyFolder(const std::filesystem::path& folder) {
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    ::chmod(folder.c_str(), 0700);
+}
+}  // namespace
+
+InFlightTicket::InFlightTicket(InFlightTicket&& other) noexcept
+    : executor_(std::move(other.executor_)), id_(std::exchange(other.id_, 0)) {}
+
+InFlightTicket& InFlightTicket::operator=(InFlightTicket&& other) noexcept {
+    if (this != &other) {
+        release();
+        executor_ = std::move(other.executor_);
+        id_ = std::exchange(other.id_, 0);
+    }
+    return *this;
+}
+
+void InFlightTicket::release() {
+    if (executor_ && id_ != 0) executor_->releaseTicket(id_);
+    executor_.reset();
+    id_ = 0;
+}
+
+std::shared_ptr<World> World::create(WorldOptions options) {
+    std::shared_ptr<World> world(new World(std::move(options)));
+    world->executor_->start();
+    return world;
+}
+
+World::World(WorldOptions options) : options_(std::move(options)) {
+    if (options_.dataFolder.empty()) options_.dataFolder = std::filesystem::temp_directory_path() / "tandivo-world";
+    makeOwnerOnlyFolder(options_.dataFolder);
+    const auto mode = options_.mode == WorldOptions::Mode::Threaded ? Executor::Mode::Threaded : Executor::Mode::Deterministic;
+    executor_ = std::make_shared<Executor>(mode, options_.seed, options_.startTimeMs, options_.threads);
+}
+
+World::~World() {
+    // Threads stop first, so no service is called while it is being destroyed.
+    executor_->shutdown();
+    services_.clear();
+}
+
+int64_t World::nowMs() const { return executor_->nowMs(); }
+
+std::string World::setting(const std::string& key, const std::string& fallback) const {
+    std::lock_guard lock(mutex_);
+    auto it = options_.settings.find(key);
+    return it == options_.settings.end() ? fallback : it->second;
+}
+
+void World::setSetting(const std::string& key, std::string value) {
+    std::lock_guard lock(mutex_);
+    options_.settings[key] = std::move(value);
+}
+
+std::shared_ptr<Device> World::makeDevice(const std::string& name) {
+    const auto folder = options_.dataFolder / "devices" / name;
+    makeOwnerOnlyFolder(folder);
+    std::shared_ptr<Device> device(new Device(shared_from_this(), name, folder));
+    makeOwnerOnlyFolder(device->documentsFolder());
+    makeOwnerOnlyFolder(device->cachesFolder());
+    makeOwnerOnlyFolder(device->libraryFolder());
+    std::lock_guard lock(mutex_);
+    devices_.push_back(device);
+    return device;
+}
+
+std::vector<std::shared_ptr<Device>> World::devices() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::shared_ptr<Device>> alive;
+    for (const auto& weak : devices_) {
+        if (auto device = weak.lock()) alive.push_back(std::move(device));
+    }
+    return alive;
+}
+
+void World::forget(Device* device) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(devices_, [device](const std::weak_ptr<Device>& weak) {
+        auto alive = weak.lock();
+        return !alive || alive.get() == device;
+    });
+}
+
+Queue& World::globalQueue(Priority priority) {
+    std::lock_guard lock(mutex_);
+    auto it = globalQueues_.find(priority);
+    if (it == globalQueues_.end()) {
+        static const char* names[] = {"global.background", "global.utility", "global.default", "global.user-initiated",
+                                      "global.user-interactive"};
+        it = globalQueues_.emplace(priority, executor_->makeQueue(names[static_cast<int>(priority)], false)).first;
+    }
+    return *it->second;
+}
+
+std::shared_ptr<Queue> World::makeSerialQueue(const std::string& label) { return executor_->makeQueue(label, true); }
+
+void World::drain() { executor_->drain(); }
+void World::advance(int64_t ms) { executor_->advance(ms); }
+bool World::waitFor(const std::function<bool()>& predicate, int64_t maxAdvanceMs) {
+    return executor_->waitFor(predicate, maxAdvanceMs);
+}
+std::string World::describePending() const { return executor_->describePending(); }
+
+InFlightTicket World::beginInFlight(const std::string& what) {
+    return InFlightTicket(executor_, executor_->beginTicket(what));
+}
+
+void World::setReachable(Device& device, bool reachable) { device.setReachable(reachable); }
+
+}  // namespace platform

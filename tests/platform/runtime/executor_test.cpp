@@ -1,0 +1,149 @@
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/runtime/device.h"
+#include "platform/runtime/failure.h"
+#include "platform/runtime/world.h"
+#include "tests/support/test_world.h"
+
+using platform::Device;
+using platform::Priority;
+using tandivo::test::TestWorld;
+
+namespace {
+
+TEST(DeterministicExecutor, TasksRunOnlyWhenDrainedWithTheQueuingDeviceCurrent) {
+    TestWorld t;
+    Device& a = t.device("a");
+    Device& b = t.device("b");
+    std::vector<std::string> seen;
+    auto record = [&](const char* where) {
+        seen.push_back(std::string(where) + ":" + Device::current().name() + (Device::current().isMainQueueCurrent() ? ":main" : ":bg"));
+    };
+    {
+        platform::DeviceScope scope(a);
+        a.mainQueue().async([&] {
+            record("main");
+            t.world().globalQueue(Priority::Background).async([&] { record("global"); });
+        });
+    }
+    {
+        platform::DeviceScope scope(b);
+        b.mainQueue().async([&] { record("main"); });
+    }
+    EXPECT_TRUE(seen.empty()) << "nothing runs before drain()";
+    t.drain();
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, (std::vector<std::string>{"global:a:bg", "main:a:main", "main:b:main"}));
+}
+
+TEST(DeterministicExecutor, TimerFiresOnlyAfterItsDelayAndNeverAfterCancel) {
+    TestWorld t;
+    Device& a = t.device("a");
+    platform::DeviceScope scope(a);
+    int fired = 0, cancelledFired = 0;
+    const int64_t start = t.world().nowMs();
+    int64_t firedAt = 0;
+    a.mainQueue().after(300, [&] {
+        ++fired;
+        firedAt = t.world().nowMs();
+    });
+    auto handle = a.mainQueue().after(300, [&] { ++cancelledFired; });
+    t.drain();
+    t.advance(299);
+    EXPECT_EQ(fired, 0);
+    handle.cancel();
+    t.advance(1);
+    EXPECT_EQ(fired, 1);
+    EXPECT_EQ(firedAt, start + 300);
+    EXPECT_EQ(cancelledFired, 0);
+}
+
+TEST(DeterministicExecutor, TimersFireInDueOrderAndSeeTheirOwnTime) {
+    TestWorld t;
+    Device& a = t.device("a");
+    platform::DeviceScope scope(a);
+    std::vector<int64_t> order;
+    const int64_t start = t.world().nowMs();
+    for (int64_t delay : {50, 10, 30}) {
+        a.mainQueue().after(delay, [&, delay] {
+            order.push_back(delay);
+            EXPECT_EQ(t.world().nowMs(), start + delay);
+        });
+    }
+    t.advance(100);
+    EXPECT_EQ(order, (std::vector<int64_t>{10, 30, 50}));
+    EXPECT_EQ(t.world().nowMs(), start + 100);
+}
+
+TEST(DeterministicExecutor, SerialQueueKeepsOrder) {
+    TestWorld t;
+    auto serial = t.world().makeSerialQueue("serial");
+    std::vector<int> order;
+    for (int i = 0; i < 50; ++i) serial->async([&, i] { order.push_back(i); });
+    t.drain();
+    ASSERT_EQ(order.size(), 50u);
+    EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+}
+
+TEST(DeterministicExecutor, TaskOfAGoneDeviceDoesNotRun) {
+    TestWorld t;
+    bool ran = false;
+    {
+        auto gone = t.devicePtr("gone");
+        platform::DeviceScope scope(*gone);
+        t.world().globalQueue().async([&] { ran = true; });
+    }
+    t.dropDevice("gone");
+    t.drain();
+    EXPECT_FALSE(ran);
+}
+
+TEST(DeterministicExecutor, WaitForAdvancesToDueTimersWithinItsBound) {
+    TestWorld t;
+    Device& a = t.device("a");
+    platform::DeviceScope scope(a);
+    bool done = false;
+    a.mainQueue().after(1000, [&] { done = true; });
+    EXPECT_FALSE(t.waitFor([&] { return done; }, 500));
+    EXPECT_TRUE(t.waitFor([&] { return done; }, 1000));
+}
+
+TEST(DeterministicExecutor, DrainWaitsForInFlightWorkOnRealThreads) {
+    TestWorld t;
+    Device& a = t.device("a");
+    std::atomic<bool> delivered{false};
+    auto ticket = std::make_shared<platform::InFlightTicket>(t.world().beginInFlight("fake transfer"));
+    std::thread worker([&, ticket]() mutable {
+        platform::DeviceScope scope(a);
+        a.mainQueue().async([&] { delivered = true; });
+        ticket->release();
+    });
+    ticket.reset();
+    t.drain();
+    worker.join();
+    t.drain();
+    EXPECT_TRUE(delivered);
+}
+
+TEST(MainQueueAssertion, ChecksTheQueueNotTheThread) {
+    TestWorld t;
+    Device& a = t.device("a");
+    std::vector<std::string> failures;
+    auto previous = platform::setFailureHandler([&](const std::string& m) { failures.push_back(m); });
+    a.runAsMain([] { platform::assertMainQueue("screen"); });
+    EXPECT_TRUE(failures.empty());
+    {
+        platform::DeviceScope scope(a);
+        t.world().globalQueue().async([] { platform::assertMainQueue("screen"); });
+    }
+    t.drain();
+    platform::setFailureHandler(previous);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_NE(failures[0].find("global"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,58 @@
+#pragma once
+// A deterministic World in a fresh temporary folder for one test, with Devices made on demand. The
+// scheduling seed comes from TANDIVO_SEED (default 1) and is printed when a test fails.
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/runtime/device.h"
+#include "platform/runtime/world.h"
+
+namespace tandivo::test {
+
+class TestWorld {
+public:
+    explicit TestWorld(std::map<std::string, std::string> settings = {});
+    ~TestWorld();
+    TestWorld(const TestWorld&) = delete;
+    TestWorld& operator=(const TestWorld&) = delete;
+
+    platform::World& world() { return *world_; }
+    std::shared_ptr<platform::World> worldPtr() { return world_; }
+    const std::filesystem::path& folder() const { return folder_; }
+
+    // A new Device named name (kept alive by this TestWorld until it is destroyed or dropDevice is called).
+    platform::Device& device(const std::string& name);
+    std::shared_ptr<platform::Device> devicePtr(const std::string& name);
+    void dropDevice(const std::string& name);
+
+    void drain() { world_->drain(); }
+    void advance(int64_t ms) { world_->advance(ms); }
+    bool waitFor(const std::function<bool()>& predicate, int64_t maxAdvanceMs = 0) {
+        return world_->waitFor(predicate, maxAdvanceMs);
+    }
+
+    // The seed tests run with (TANDIVO_SEED).
+    static uint64_t seedFromEnvironment();
+
+private:
+    std::filesystem::path folder_;
+    std::shared_ptr<platform::World> world_;
+    std::map<std::string, std::shared_ptr<platform::Device>> devices_;
+};
+
+// A fresh temporary folder removed on destruction.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+}  // namespace tandivo::test
