@@ -11,7 +11,8 @@ namespace platform {
 // Writes one entry to the system log. Thread-safe.
 void systemLog(std::string_view text);
 
-// While alive, every entry is also recorded here (and not printed, unless echo is set).
+// While alive, every entry is also recorded here (and not printed, unless echo is set). Captures nest:
+// every live capture records each entry, and the most recent one's echo decides whether it is printed.
 class LogCapture {
 public:
     explicit LogCapture(bool echo = false);

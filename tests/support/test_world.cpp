@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/foundation/locale_settings.h"
 #include "platform/runtime/failure.h"
 
 namespace tandivo::test {
@@ -41,6 +42,8 @@ TestWorld::TestWorld(std::map<std::string, std::string> settings) {
     folder_ = std::filesystem::temp_directory_path() /
               ("tandivo-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" + std::to_string(entropy()));
     platform::setFailureHandler([](const std::string& message) { ADD_FAILURE() << message; });
+    // Dates and texts must not depend on the machine a test runs on.
+    platform::LocaleSettings::setProcessDefaults({{"en-US"}, "UTC"});
     platform::WorldOptions options;
     options.dataFolder = folder_;
     options.mode = platform::WorldOptions::Mode::Deterministic;

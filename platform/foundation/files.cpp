@@ -1,0 +1,123 @@
+#include "platform/foundation/files.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+constexpr mode_t kOwnerOnlyFolder = 0700;
+
+// Closes a descriptor when it goes out of scope.
+struct Descriptor {
+    int fd = -1;
+    ~Descriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+OptionalError makeOneFolder(const std::filesystem::path& folder) {
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) == 0) {
+        if (!S_ISDIR(info.st_mode)) return posixError(ENOTDIR, "not a folder", folder);
+        return std::nullopt;
+    }
+    if (::mkdir(folder.c_str(), kOwnerOnlyFolder) != 0 && errno != EEXIST) return posixError(errno, "mkdir", folder);
+    return std::nullopt;
+}
+
+OptionalError writeAll(int fd, const Bytes& contents, const std::filesystem::path& path) {
+    size_t written = 0;
+    while (written < contents.size()) {
+        ssize_t n = ::write(fd, contents.data() + written, contents.size() - written);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return posixError(errno, "write", path);
+        }
+        written += static_cast<size_t>(n);
+    }
+    return std::nullopt;
+}
+
+OptionalError syncFolder(const std::filesystem::path& folder) {
+    Descriptor dir{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (dir.fd < 0) return posixError(errno, "open folder", folder);
+    if (::fsync(dir.fd) != 0) return posixError(errno, "fsync folder", folder);
+    return std::nullopt;
+}
+
+// A temp name beside the target, unique within the process and across processes.
+std::filesystem::path tempPathFor(const std::filesystem::path& path) {
+    static std::atomic<uint64_t> counter{0};
+    std::filesystem::path temp = path;
+    temp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
+    return temp;
+}
+
+}  // namespace
+
+Error posixError(int code, const std::string& what, const std::filesystem::path& path) {
+    return Error{"posix", code, what + " " + path.string() + ": " + std::strerror(code)};
+}
+
+OptionalError ensureFolder(const std::filesystem::path& folder) {
+    if (folder.empty()) return posixError(ENOENT, "ensureFolder", folder);
+    std::filesystem::path partial;
+    for (const auto& part : folder.lexically_normal()) {
+        if (part.empty()) continue;
+        partial /= part;
+        if (auto error = makeOneFolder(partial)) return error;
+    }
+    if (::chmod(folder.c_str(), kOwnerOnlyFolder) != 0) return posixError(errno, "chmod", folder);
+    return std::nullopt;
+}
+
+OptionalError writeFileAtomically(const std::filesystem::path& path, const Bytes& contents, mode_t mode,
+                                  Durability durability) {
+    const std::filesystem::path temp = tempPathFor(path);
+    OptionalError error;
+    {
+        Descriptor file{::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode)};
+        if (file.fd < 0) return posixError(errno, "create", temp);
+        // The umask may have narrowed the mode; the file gets exactly what was asked.
+        if (::fchmod(file.fd, mode) != 0) error = posixError(errno, "fchmod", temp);
+        if (!error) error = writeAll(file.fd, contents, temp);
+        if (!error && durability == Durability::Disk && ::fsync(file.fd) != 0) error = posixError(errno, "fsync", temp);
+    }
+    if (!error && ::rename(temp.c_str(), path.c_str()) != 0) error = posixError(errno, "rename", path);
+    if (error) {
+        ::unlink(temp.c_str());
+        return error;
+    }
+    if (durability == Durability::Disk) {
+        std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+        return syncFolder(folder);
+    }
+    return std::nullopt;
+}
+
+std::optional<Bytes> readFile(const std::filesystem::path& path) {
+    Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (file.fd < 0) return std::nullopt;
+    struct stat info {};
+    if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    Bytes contents;
+    contents.reserve(static_cast<size_t>(info.st_size));
+    uint8_t buffer[64 * 1024];
+    while (true) {
+        ssize_t n = ::read(file.fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        contents.insert(contents.end(), buffer, buffer + n);
+    }
+    return contents;
+}
+
+}  // namespace platform

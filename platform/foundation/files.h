@@ -1,0 +1,36 @@
+#pragma once
+// File helpers for a Device's data: owner-only folders, atomic replacement of a file, whole-file reads.
+// Stateless and safe on any thread. Callers confine paths to their own folders before calling.
+#include <filesystem>
+#include <optional>
+#include <sys/types.h>
+
+#include "platform/foundation/bytes.h"
+#include "platform/foundation/error.h"
+
+namespace platform {
+
+// Creates the folder and any missing parents, owner-only (0700); an existing folder is narrowed to 0700.
+// Answers an error when a part of the path is not a folder or cannot be made.
+OptionalError ensureFolder(const std::filesystem::path& folder);
+
+// How far an atomic write goes before it answers.
+enum class Durability {
+    // Temp file, fsync, rename, fsync of the folder: the new contents survive a power cut.
+    Disk,
+    // Temp file and rename only: the new contents survive a killed process, not a power cut.
+    Process,
+};
+
+// Replaces path with contents in one step: a reader sees the old file or the new one, never a torn mix.
+// The file gets exactly the given mode. The folder must exist. On failure the old file is left untouched.
+OptionalError writeFileAtomically(const std::filesystem::path& path, const Bytes& contents, mode_t mode = 0600,
+                                  Durability durability = Durability::Disk);
+
+// The whole contents of a regular file, or nothing when it is missing or unreadable.
+std::optional<Bytes> readFile(const std::filesystem::path& path);
+
+// An error of the "posix" domain for errno value code, naming the operation and the path.
+Error posixError(int code, const std::string& what, const std::filesystem::path& path);
+
+}  // namespace platform

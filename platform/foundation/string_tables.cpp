@@ -1,0 +1,75 @@
+#include "platform/foundation/string_tables.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <mutex>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/foundation/files.h"
+#include "platform/foundation/log.h"
+#include "platform/runtime/lock_ranks.h"
+
+namespace platform {
+namespace {
+
+// Table names become file names: only plain names, so none can reach outside the strings folder.
+bool plainName(const std::string& name) {
+    return !name.empty() && std::all_of(name.begin(), name.end(), [](unsigned char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+    });
+}
+
+}  // namespace
+
+StringTables::StringTables(std::filesystem::path resourcesFolder)
+    : folder_(std::move(resourcesFolder)), mutex_(lock_rank::kLeaf, "StringTables") {}
+
+StringTables& StringTables::shared() {
+    static StringTables tables(resourcesFolder());
+    return tables;
+}
+
+std::filesystem::path StringTables::resourcesFolder() {
+    if (const char* configured = std::getenv("TANDIVO_RESOURCES"); configured && *configured) return configured;
+    // This file sits at <source>/platform/foundation/.
+    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "resources";
+}
+
+std::string StringTables::text(const std::string& key, const std::string& table) const {
+    if (!plainName(table)) {
+        systemLog("StringTables: refused table name \"" + table + "\"");
+        return key;
+    }
+    std::lock_guard lock(mutex_);
+    const Table& entries = tableLocked(table);
+    auto it = entries.find(key);
+    return it == entries.end() ? key : it->second;
+}
+
+const StringTables::Table& StringTables::tableLocked(const std::string& name) const {
+    if (auto it = tables_.find(name); it != tables_.end()) return it->second;
+    Table& table = tables_[name];
+    const auto path = folder_ / "strings" / (name + ".json");
+    auto contents = readFile(path);
+    if (!contents) {
+        systemLog("StringTables: no table at " + path.string());
+        return table;
+    }
+    auto parsed = nlohmann::json::parse(contents->begin(), contents->end(), nullptr, false);
+    if (!parsed.is_object()) {
+        systemLog("StringTables: " + path.string() + " is not a JSON object of texts");
+        return table;
+    }
+    for (const auto& [key, value] : parsed.items()) {
+        if (value.is_string()) table.emplace(key, value.get<std::string>());
+        else systemLog("StringTables: " + name + " key \"" + key + "\" is not a text");
+    }
+    return table;
+}
+
+std::string localizedString(const std::string& key, const std::string& table) {
+    return StringTables::shared().text(key, table);
+}
+
+}  // namespace platform

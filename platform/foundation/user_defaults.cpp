@@ -1,0 +1,115 @@
+#include "platform/foundation/user_defaults.h"
+
+#include <cmath>
+#include <mutex>
+
+#include "platform/foundation/files.h"
+#include "platform/foundation/log.h"
+#include "platform/runtime/device.h"
+#include "platform/runtime/lock_ranks.h"
+
+namespace platform {
+
+UserDefaults::UserDefaults(Device& device) : UserDefaults(device.libraryFolder() / "user_defaults.json") {}
+
+UserDefaults::UserDefaults(std::filesystem::path file)
+    : file_(std::move(file)), mutex_(lock_rank::kLeaf, "UserDefaults") {
+    load();
+}
+
+UserDefaults& UserDefaults::current() { return Device::current().shared<UserDefaults>(); }
+
+void UserDefaults::load() {
+    auto contents = readFile(file_);
+    if (!contents) return;
+    nlohmann::json parsed = nlohmann::json::parse(contents->begin(), contents->end(), nullptr, false);
+    if (parsed.is_object()) {
+        values_ = std::move(parsed);
+        return;
+    }
+    // Kept on disk for inspection; the next write replaces it.
+    systemLog("UserDefaults: " + file_.string() + " is unreadable; starting empty");
+}
+
+std::optional<nlohmann::json> UserDefaults::jsonValue(const std::string& key) const {
+    std::lock_guard lock(mutex_);
+    auto it = values_.find(key);
+    if (it == values_.end()) return std::nullopt;
+    return *it;
+}
+
+std::optional<std::string> UserDefaults::stringValue(const std::string& key) const {
+    auto value = jsonValue(key);
+    if (!value || !value->is_string()) return std::nullopt;
+    return value->get<std::string>();
+}
+
+std::optional<int64_t> UserDefaults::integerValue(const std::string& key) const {
+    auto value = jsonValue(key);
+    if (!value) return std::nullopt;
+    if (value->is_number_integer()) {
+        if (value->is_number_unsigned() && value->get<uint64_t>() > static_cast<uint64_t>(INT64_MAX)) return std::nullopt;
+        return value->get<int64_t>();
+    }
+    if (value->is_number_float()) {
+        double real = value->get<double>();
+        // 2^63 itself is out of range; every whole double below it converts exactly.
+        if (std::trunc(real) == real && real >= -9223372036854775808.0 && real < 9223372036854775808.0) {
+            return static_cast<int64_t>(real);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<double> UserDefaults::doubleValue(const std::string& key) const {
+    auto value = jsonValue(key);
+    if (!value || !value->is_number()) return std::nullopt;
+    return value->get<double>();
+}
+
+std::optional<bool> UserDefaults::boolValue(const std::string& key) const {
+    auto value = jsonValue(key);
+    if (!value || !value->is_boolean()) return std::nullopt;
+    return value->get<bool>();
+}
+
+void UserDefaults::setString(const std::string& key, std::string value) { change(key, std::move(value)); }
+void UserDefaults::setInteger(const std::string& key, int64_t value) { change(key, value); }
+void UserDefaults::setBool(const std::string& key, bool value) { change(key, value); }
+void UserDefaults::setJson(const std::string& key, nlohmann::json value) { change(key, std::move(value)); }
+void UserDefaults::remove(const std::string& key) { change(key, nullptr); }
+
+void UserDefaults::setDouble(const std::string& key, double value) {
+    // JSON has no NaN or infinity: storing one would write a null and lose the key at the next reopen.
+    if (!std::isfinite(value)) {
+        systemLog("UserDefaults: refused a non-finite value for " + key);
+        return;
+    }
+    change(key, value);
+}
+
+void UserDefaults::change(const std::string& key, nlohmann::json value) {
+    std::lock_guard lock(mutex_);
+    if (value.is_null()) {
+        if (values_.erase(key) == 0) return;
+    } else {
+        values_[key] = std::move(value);
+    }
+    if (auto error = writeLocked(false)) systemLog("UserDefaults: write failed: " + error->text());
+}
+
+OptionalError UserDefaults::synchronize() {
+    std::lock_guard lock(mutex_);
+    return writeLocked(true);
+}
+
+OptionalError UserDefaults::writeLocked(bool toDisk) {
+    if (file_.has_parent_path()) {
+        if (auto error = ensureFolder(file_.parent_path())) return error;
+    }
+    // Invalid UTF-8 in a string must not make the whole file unwritable: it is replaced, not thrown.
+    std::string text = values_.dump(1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return writeFileAtomically(file_, bytesOf(text), 0600, toDisk ? Durability::Disk : Durability::Process);
+}
+
+}  // namespace platform

@@ -1,0 +1,66 @@
+#pragma once
+// A Device's small persistent settings (log-in record, flags, topic lists): typed values by key, kept in
+// one JSON file in the Device's library folder. Owned by the Device (Device::shared<UserDefaults>());
+// thread-safe.
+//
+// Every change is written through to the file at once (temp file and rename), so a killed process keeps
+// it; synchronize() also forces it to disk. A torn or corrupt file reads as empty and is left in place
+// until the next write replaces it.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/foundation/error.h"
+#include "platform/runtime/ranked_mutex.h"
+
+namespace platform {
+
+class Device;
+
+class UserDefaults {
+public:
+    // The Device's defaults: <library folder>/user_defaults.json.
+    explicit UserDefaults(Device& device);
+    // Defaults kept in file (its folder is created owner-only when missing).
+    explicit UserDefaults(std::filesystem::path file);
+    UserDefaults(const UserDefaults&) = delete;
+    UserDefaults& operator=(const UserDefaults&) = delete;
+
+    // The defaults of the current Device.
+    static UserDefaults& current();
+
+    // Each getter answers nothing when the key is absent or holds another type. Integers read as reals;
+    // a real reads as an integer only when it is whole.
+    std::optional<std::string> stringValue(const std::string& key) const;
+    std::optional<int64_t> integerValue(const std::string& key) const;
+    std::optional<double> doubleValue(const std::string& key) const;
+    std::optional<bool> boolValue(const std::string& key) const;
+    std::optional<nlohmann::json> jsonValue(const std::string& key) const;
+
+    void setString(const std::string& key, std::string value);
+    void setInteger(const std::string& key, int64_t value);
+    void setDouble(const std::string& key, double value);
+    void setBool(const std::string& key, bool value);
+    // A null value removes the key.
+    void setJson(const std::string& key, nlohmann::json value);
+    void remove(const std::string& key);
+
+    // Writes every value to disk (fsync'd, owner-only). Answers the write's error, if any.
+    OptionalError synchronize();
+
+    const std::filesystem::path& file() const { return file_; }
+
+private:
+    void load();
+    void change(const std::string& key, nlohmann::json value);
+    OptionalError writeLocked(bool toDisk);
+
+    const std::filesystem::path file_;
+    mutable RankedMutex mutex_;
+    nlohmann::json values_ = nlohmann::json::object();  // guarded by mutex_
+};
+
+}  // namespace platform

@@ -1,0 +1,66 @@
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/foundation/files.h"
+#include "tests/support/file_mode.h"
+#include "tests/support/test_world.h"
+
+using tandivo::test::modeOf;
+using tandivo::test::TempFolder;
+
+namespace {
+
+TEST(Files, EnsureFolderMakesEveryMissingLevelOwnerOnlyAndNarrowsAnOpenOne) {
+    TempFolder folder;
+    const auto deep = folder.path() / "a" / "b" / "c";
+    ASSERT_FALSE(platform::ensureFolder(deep));
+    EXPECT_EQ(modeOf(folder.path() / "a"), 0700u);
+    EXPECT_EQ(modeOf(deep), 0700u);
+
+    ::chmod(deep.c_str(), 0755);
+    ASSERT_FALSE(platform::ensureFolder(deep));
+    EXPECT_EQ(modeOf(deep), 0700u);
+
+    std::ofstream(folder.path() / "file") << "x";
+    auto error = platform::ensureFolder(folder.path() / "file" / "below");
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->domain, "posix");
+}
+
+TEST(Files, AtomicWriteReplacesWholeWithTheExactModeAndLeavesNoTempFile) {
+    TempFolder folder;
+    const auto file = folder.path() / "session.json";
+    const mode_t oldMask = ::umask(0077);
+    ASSERT_FALSE(platform::writeFileAtomically(file, platform::bytesOf("first"), 0644));
+    ::umask(oldMask);
+    EXPECT_EQ(modeOf(file), 0644u) << "the umask does not change the asked mode";
+
+    ASSERT_FALSE(platform::writeFileAtomically(file, platform::bytesOf("second, longer"), 0600,
+                                               platform::Durability::Process));
+    EXPECT_EQ(platform::textOf(*platform::readFile(file)), "second, longer");
+    EXPECT_EQ(modeOf(file), 0600u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
+}
+
+TEST(Files, AtomicWriteIntoAMissingFolderFailsAndCreatesNothing) {
+    TempFolder folder;
+    auto error = platform::writeFileAtomically(folder.path() / "missing" / "f", platform::bytesOf("x"));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, ENOENT);
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "missing"));
+}
+
+TEST(Files, ReadFileAnswersNothingForAMissingFileOrAFolder) {
+    TempFolder folder;
+    EXPECT_FALSE(platform::readFile(folder.path() / "absent"));
+    EXPECT_FALSE(platform::readFile(folder.path()));
+    std::ofstream(folder.path() / "empty");
+    auto empty = platform::readFile(folder.path() / "empty");
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->empty());
+}
+
+}  // namespace

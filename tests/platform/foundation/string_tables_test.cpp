@@ -1,0 +1,66 @@
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "platform/foundation/files.h"
+#include "platform/foundation/string_tables.h"
+#include "tests/support/test_world.h"
+
+using platform::StringTables;
+using tandivo::test::TempFolder;
+
+namespace {
+
+struct StringTablesFixture : ::testing::Test {
+    TempFolder resources;
+    StringTablesFixture() {
+        std::filesystem::create_directories(resources.path() / "strings");
+        write("strings/Fixture.json", R"({"strlocHello": "Ciao %@", "strlocCount": 5})");
+        write("strings/Broken.json", R"({"strlocHello": "Ciao)");
+        // Reachable only by a table name that climbs out of strings/.
+        write("Outside.json", R"({"strlocHello": "outside"})");
+    }
+    void write(const std::string& relative, const std::string& text) {
+        std::ofstream(resources.path() / relative) << text;
+    }
+};
+
+TEST_F(StringTablesFixture, KnownKeyAnswersItsTextAndAnythingElseAnswersTheKey) {
+    StringTables tables(resources.path());
+    EXPECT_EQ(tables.text("strlocHello", "Fixture"), "Ciao %@");
+    EXPECT_EQ(tables.text("strlocMissing", "Fixture"), "strlocMissing");
+    EXPECT_EQ(tables.text("strlocCount", "Fixture"), "strlocCount") << "a value that is not a text";
+    EXPECT_EQ(tables.text("strlocHello", "Absent"), "strlocHello");
+    EXPECT_EQ(tables.text("strlocHello", "Broken"), "strlocHello");
+    EXPECT_EQ(tables.text("strlocHello"), "strlocHello") << "no default table in this folder";
+}
+
+TEST_F(StringTablesFixture, TableNamesCannotLeaveTheStringsFolder) {
+    StringTables tables(resources.path());
+    for (const char* name : {"../Outside", "sub/Fixture", "", ".."}) {
+        EXPECT_EQ(tables.text("strlocHello", name), "strlocHello") << '"' << name << '"';
+    }
+}
+
+TEST(StringTables, ShippedTablesAreFlatTextsUnderStrlocKeys) {
+    const auto folder = StringTables::resourcesFolder() / "strings";
+    ASSERT_TRUE(std::filesystem::is_directory(folder)) << folder;
+    for (const char* table : {"Localizable", "Chat"}) {
+        SCOPED_TRACE(table);
+        auto contents = platform::readFile(folder / (std::string(table) + ".json"));
+        ASSERT_TRUE(contents);
+        auto parsed = nlohmann::json::parse(contents->begin(), contents->end(), nullptr, false);
+        ASSERT_TRUE(parsed.is_object());
+        for (const auto& [key, value] : parsed.items()) {
+            EXPECT_TRUE(value.is_string()) << key;
+            if (std::string(table) == "Localizable") {
+                EXPECT_EQ(key.rfind("strloc", 0), 0u) << key;
+            }
+        }
+    }
+    EXPECT_EQ(platform::localizedString("strlocAlertErrorTitle"), "Errore");
+}
+
+}  // namespace

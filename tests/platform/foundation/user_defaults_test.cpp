@@ -1,0 +1,126 @@
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "platform/foundation/files.h"
+#include "platform/foundation/log.h"
+#include "platform/foundation/user_defaults.h"
+#include "platform/runtime/device.h"
+#include "tests/support/file_mode.h"
+#include "tests/support/test_world.h"
+
+using platform::UserDefaults;
+using tandivo::test::modeOf;
+using tandivo::test::TempFolder;
+using tandivo::test::TestWorld;
+
+namespace {
+
+void writeRaw(const std::filesystem::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+TEST(UserDefaults, TypedValuesSurviveTheDeviceBeingReopened) {
+    TestWorld t;
+    const nlohmann::json topics = {"invitations_u1", "c1"};
+    {
+        platform::DeviceScope scope(t.device("phone"));
+        auto& defaults = UserDefaults::current();
+        defaults.setString("MY_TD_CURRENT_USER_USERID", "u1");
+        defaults.setInteger("counter", INT64_MIN);
+        defaults.setDouble("ratio", 0.25);
+        defaults.setBool("u1_FIRST_OPENING_DONE", true);
+        defaults.setJson("KEY_ALL_PUSH_SUBSCRIPTIONS", topics);
+        defaults.setString("gone", "x");
+        defaults.remove("gone");
+        ASSERT_FALSE(defaults.synchronize());
+    }
+    t.dropDevice("phone");
+
+    platform::DeviceScope scope(t.device("phone"));
+    auto& reopened = UserDefaults::current();
+    EXPECT_EQ(reopened.stringValue("MY_TD_CURRENT_USER_USERID"), "u1");
+    EXPECT_EQ(reopened.integerValue("counter"), INT64_MIN);
+    EXPECT_EQ(reopened.doubleValue("ratio"), 0.25);
+    EXPECT_EQ(reopened.boolValue("u1_FIRST_OPENING_DONE"), true);
+    EXPECT_EQ(reopened.jsonValue("KEY_ALL_PUSH_SUBSCRIPTIONS"), topics);
+    EXPECT_FALSE(reopened.jsonValue("gone").has_value());
+    EXPECT_EQ(modeOf(reopened.file()), 0600u);
+    EXPECT_EQ(modeOf(reopened.file().parent_path()), 0700u);
+}
+
+TEST(UserDefaults, EveryChangeIsOnDiskWithoutSynchronize) {
+    // A killed process never reaches synchronize(); what it set before must still be there.
+    TempFolder folder;
+    const auto file = folder.path() / "library" / "user_defaults.json";
+    UserDefaults writer(file);
+    writer.setString("DEVICE_UUID", "d-1");
+    writer.setBool("flag", false);
+    UserDefaults reader(file);
+    EXPECT_EQ(reader.stringValue("DEVICE_UUID"), "d-1");
+    EXPECT_EQ(reader.boolValue("flag"), false);
+    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path())) {
+        EXPECT_EQ(entry.path(), file) << "no temp file is left behind";
+    }
+}
+
+TEST(UserDefaults, GettersAnswerNothingForAnotherType) {
+    TempFolder folder;
+    UserDefaults defaults(folder.path() / "d.json");
+    defaults.setString("text", "12");
+    defaults.setDouble("whole", 2.0);
+    defaults.setDouble("half", 2.5);
+    defaults.setInteger("int", 7);
+    defaults.setJson("huge", nlohmann::json(UINT64_MAX));
+    EXPECT_FALSE(defaults.integerValue("text"));
+    EXPECT_FALSE(defaults.boolValue("int"));
+    EXPECT_FALSE(defaults.stringValue("int"));
+    EXPECT_EQ(defaults.integerValue("whole"), 2);
+    EXPECT_FALSE(defaults.integerValue("half"));
+    EXPECT_FALSE(defaults.integerValue("huge")) << "out of range is not wrapped";
+    EXPECT_EQ(defaults.doubleValue("int"), 7.0);
+    EXPECT_FALSE(defaults.integerValue("absent"));
+}
+
+TEST(UserDefaults, NonFiniteRealIsRefusedAndTheOldValueKept) {
+    // JSON cannot hold NaN: it would be written as null and the key lost at the next reopen.
+    TempFolder folder;
+    const auto file = folder.path() / "d.json";
+    UserDefaults defaults(file);
+    defaults.setDouble("ratio", 1.5);
+    platform::LogCapture capture;
+    defaults.setDouble("ratio", std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(defaults.doubleValue("ratio"), 1.5);
+    EXPECT_EQ(UserDefaults(file).doubleValue("ratio"), 1.5);
+    EXPECT_TRUE(capture.contains("non-finite"));
+}
+
+TEST(UserDefaults, CorruptFileReadsAsEmptyAndIsReplacedOnlyByTheNextWrite) {
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"torn", R"({"MY_TD_CURRENT_USER_USERID": "u1", "counter)"},
+        {"not an object", R"(["u1"])"},
+        {"binary", std::string("\x00\xff\xfe{", 4)},
+        {"empty", ""},
+    };
+    for (const auto& [what, contents] : cases) {
+        SCOPED_TRACE(what);
+        TempFolder folder;
+        const auto file = folder.path() / "user_defaults.json";
+        writeRaw(file, contents);
+        platform::LogCapture capture;
+        {
+            UserDefaults defaults(file);
+            EXPECT_FALSE(defaults.stringValue("MY_TD_CURRENT_USER_USERID"));
+            EXPECT_EQ(platform::textOf(*platform::readFile(file)), contents) << "opening does not destroy the file";
+            defaults.setString("DEVICE_UUID", "d-2");
+            EXPECT_FALSE(defaults.synchronize());
+        }
+        UserDefaults reopened(file);
+        EXPECT_EQ(reopened.stringValue("DEVICE_UUID"), "d-2");
+        EXPECT_EQ(modeOf(file), 0600u);
+        EXPECT_TRUE(capture.contains("unreadable"));
+    }
+}
+
+}  // namespace
