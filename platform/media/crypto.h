@@ -24,7 +24,10 @@ std::optional<Bytes> aes256CbcDecrypt(const Bytes& cipher, const Bytes& key, con
 std::string base64Encode(const Bytes& data);
 std::optional<Bytes> base64Decode(std::string_view text);
 
+// length bytes of key; iterations below 1 or a length of 0 answer an empty buffer.
 Bytes pbkdf2Sha256(std::string_view password, const Bytes& salt, int iterations, size_t length);
+// From the system's secure generator. Should that generator fail, the process stops rather than hand out
+// predictable bytes.
 Bytes randomBytes(size_t count);
 std::string hex(const Bytes& data);  // lower-case
 // Compares in time independent of where the texts differ.
