@@ -1,0 +1,37 @@
+#include "platform/net/address_policy.h"
+
+#include "platform/net/ascii.h"
+#include "platform/net/net_errors.h"
+#include "platform/net/url_handler_registry.h"
+#include "platform/runtime/device.h"
+
+namespace platform::net {
+
+void AddressPolicy::allowHost(const std::string& host) {
+    std::lock_guard lock(mutex_);
+    hosts_.insert(asciiLower(host));
+}
+
+OptionalError AddressPolicy::admit(const UrlAddress& address) const {
+    if (!address.isHttp()) {
+        return netError(NetError::NotAllowed, "only http and https addresses may be loaded, not " + address.scheme + ":",
+                        address.text);
+    }
+    if (isWorldService(address)) {
+        if (!device_.reachable()) return unreachableError(address.text);
+        return std::nullopt;
+    }
+    std::lock_guard lock(mutex_);
+    if (hosts_.contains(address.host)) return std::nullopt;
+    return netError(NetError::NotAllowed, "the host " + address.host + " is not allowed", address.text);
+}
+
+bool AddressPolicy::isWorldService(const UrlAddress& address) const {
+    return registry_.isLoopbackService(address);
+}
+
+Error unreachableError(const std::string& url) {
+    return netError(NetError::Unavailable, "the service is unavailable: the device is offline", url);
+}
+
+}  // namespace platform::net

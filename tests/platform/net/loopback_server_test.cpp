@@ -1,0 +1,40 @@
+// The loopback server helper on its own: start failures, and the in-flight ticket around each call.
+#include "tests/platform/net/net_fixture.h"
+
+namespace tandivo::test {
+namespace {
+
+using namespace platform::net;
+using platform::bytesOf;
+
+TEST(LoopbackServerTest, RefusesRoutesItCannotServe) {
+    TestWorld testWorld;
+    const auto ok = [](const LoopbackRequest&) { return LoopbackResponse{}; };
+    for (const auto& route : {LoopbackRoute{"BREW", "/pot", ok}, LoopbackRoute{"GET", "/(unclosed", ok}}) {
+        SCOPED_TRACE(route.method + " " + route.pattern);
+        const auto started = LoopbackServer::start(testWorld.world(), {route});
+        EXPECT_FALSE(started.ok());
+    }
+}
+
+TEST_F(NetTest, LoopbackCallsHoldAnInFlightTicket) {
+    std::string pendingDuringCall;
+    serve({{"GET", "/probe", [this, &pendingDuringCall](const LoopbackRequest&) {
+                pendingDuringCall = testWorld.world().describePending();
+                return LoopbackResponse{.body = bytesOf("ok")};
+            }}});
+    EXPECT_EQ(load({.url = server->url("/probe")})->errorCode(), 0);
+    EXPECT_NE(pendingDuringCall.find("in flight: loopback GET /probe"), std::string::npos) << pendingDuringCall;
+}
+
+TEST_F(NetTest, TwoServersGetTheirOwnPorts) {
+    serve({fixedRoute("/", bytesOf("one"))});
+    auto second = LoopbackServer::start(testWorld.world(), {fixedRoute("/", bytesOf("two"))});
+    ASSERT_TRUE(second.ok());
+    EXPECT_NE((*second.value)->port(), server->port());
+    EXPECT_EQ(platform::textOf(load({.url = (*second.value)->url("/")})->body), "two");
+    EXPECT_EQ(platform::textOf(load({.url = server->url("/")})->body), "one");
+}
+
+}  // namespace
+}  // namespace tandivo::test
