@@ -55,6 +55,8 @@ void answer(LoopbackResponse response, std::shared_ptr<InFlightTicket> ticket, h
     });
 }
 
+constexpr size_t kMaxRequestBodyBytes = 16 * 1024 * 1024;
+
 httplib::Server::Handler serving(std::weak_ptr<World> weakWorld, LoopbackHandler handler) {
     return [weakWorld = std::move(weakWorld), handler = std::move(handler)](const httplib::Request& in,
                                                                             httplib::Response& out) {
@@ -99,6 +101,8 @@ Result<std::unique_ptr<LoopbackServer>> LoopbackServer::start(World& world, std:
     });
     // One request per connection, so that no worker idles on a kept-alive socket when the server stops.
     server.set_keep_alive_max_count(1);
+    // Request bodies are read into memory before routing: bound them so no peer can exhaust it.
+    server.set_payload_max_length(kMaxRequestBodyBytes);
     impl->port = server.bind_to_any_port("127.0.0.1");
     if (impl->port <= 0) return Failure::failure(startError("no free port on 127.0.0.1"));
     // Bound and listening: connections wait in the backlog until the thread accepts them. stop() does

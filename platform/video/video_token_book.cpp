@@ -1,0 +1,41 @@
+#include "platform/video/video_token_book.h"
+
+#include <mutex>
+
+#include "platform/media/crypto.h"
+#include "platform/runtime/lock_ranks.h"
+
+namespace platform::video {
+namespace {
+constexpr size_t kTokenBytes = 32;
+}
+
+VideoTokenBook::VideoTokenBook(int64_t lifetimeMs) : lifetimeMs_(lifetimeMs), mutex_(lock_rank::kLeaf, "VideoTokenBook") {}
+
+std::string VideoTokenBook::issue(const std::string& sessionId, const std::string& userId, int64_t nowMs) {
+    std::string token = media::crypto::hex(media::crypto::randomBytes(kTokenBytes));
+    const int64_t expiresAtMs = nowMs + lifetimeMs_;
+    std::lock_guard lock(mutex_);
+    while (!byExpiry_.empty() && byExpiry_.begin()->first <= nowMs) {
+        grants_.erase(byExpiry_.begin()->second);
+        byExpiry_.erase(byExpiry_.begin());
+    }
+    grants_[token] = Grant{sessionId, userId, expiresAtMs};
+    byExpiry_.emplace(expiresAtMs, token);
+    return token;
+}
+
+bool VideoTokenBook::valid(const std::string& token, const std::string& sessionId, const std::string& userId,
+                           int64_t nowMs) const {
+    std::lock_guard lock(mutex_);
+    const auto it = grants_.find(token);
+    return it != grants_.end() && it->second.sessionId == sessionId && it->second.userId == userId &&
+           nowMs < it->second.expiresAtMs;
+}
+
+size_t VideoTokenBook::size() const {
+    std::lock_guard lock(mutex_);
+    return grants_.size();
+}
+
+}  // namespace platform::video

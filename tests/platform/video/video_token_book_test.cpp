@@ -1,0 +1,56 @@
+// Tokens are bound to their session, their user and their lifetime, and expired ones do not pile up.
+#include "platform/video/video_token_book.h"
+
+#include <gtest/gtest.h>
+
+namespace tandivo::test {
+namespace {
+
+using platform::video::VideoTokenBook;
+
+constexpr int64_t kLifetimeMs = 60000;
+constexpr int64_t kStartMs = 1765584000000;
+
+TEST(VideoTokenBook, ATokenOpensOnlyItsOwnSessionForItsOwnUserUntilItExpires) {
+    VideoTokenBook book(kLifetimeMs);
+    const std::string token = book.issue("session-a", "uid_alice", kStartMs);
+    const std::string other = book.issue("session-a", "uid_alice", kStartMs);
+    EXPECT_NE(token, other);
+    EXPECT_EQ(token.size(), 64u);
+
+    struct Case {
+        const char* what;
+        std::string token, sessionId, userId;
+        int64_t atMs;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"as issued", token, "session-a", "uid_alice", kStartMs, true},
+        {"just before expiry", token, "session-a", "uid_alice", kStartMs + kLifetimeMs - 1, true},
+        {"at expiry", token, "session-a", "uid_alice", kStartMs + kLifetimeMs, false},
+        {"another session", token, "session-b", "uid_alice", kStartMs, false},
+        {"another user", token, "session-a", "uid_bob", kStartMs, false},
+        {"never issued", std::string(64, '0'), "session-a", "uid_alice", kStartMs, false},
+        {"empty", "", "session-a", "uid_alice", kStartMs, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(book.valid(c.token, c.sessionId, c.userId, c.atMs), c.valid);
+    }
+}
+
+TEST(VideoTokenBook, ExpiredTokensAreForgottenWhenTheNextIsIssued) {
+    VideoTokenBook book(kLifetimeMs);
+    for (int i = 0; i < 100; ++i) book.issue("session", "uid_" + std::to_string(i), kStartMs + i);
+    EXPECT_EQ(book.size(), 100u);
+    // 50 of them have expired by then; the new one stays with the other 50.
+    const std::string fresh = book.issue("session", "uid_new", kStartMs + kLifetimeMs + 49);
+    EXPECT_EQ(book.size(), 51u);
+    EXPECT_TRUE(book.valid(fresh, "session", "uid_new", kStartMs + kLifetimeMs + 49));
+    EXPECT_TRUE(book.valid(book.issue("session", "uid_late", kStartMs + 10 * kLifetimeMs), "session", "uid_late",
+                           kStartMs + 10 * kLifetimeMs));
+    EXPECT_EQ(book.size(), 1u);
+}
+
+}  // namespace
+}  // namespace tandivo::test
