@@ -21,6 +21,7 @@ enum class DatabaseError : int {
     MaxRetries = 5,         // a transaction kept conflicting
     Unavailable = 6,        // the Device cannot reach the service
     PersistenceLocked = 7,  // offline persistence changed after first use
+    DataStale = 8,          // a compare-and-set found other data (between client and server; a transaction retries)
 };
 
 enum class StorageError : int {
@@ -39,11 +40,13 @@ enum class AuthError : int {
     WrongPassword = 17009,
     TooManyRequests = 17010,
     UserNotFound = 17011,
+    InvalidUserToken = 17017,  // an identity or refresh token that is damaged, forged or revoked
     NetworkError = 17020,
     UserTokenExpired = 17021,
     WeakPassword = 17026,
     MissingEmail = 17034,
     NoSignedInUser = 17035,
+    InvalidResetCode = 17998,  // a password-reset code that is unknown, used or expired
     Internal = 17999,
 };
 

@@ -1,0 +1,57 @@
+#pragma once
+// The accounts of the authentication service and their live sessions, kept in one owner-only JSON file in
+// the World's data folder. Passwords exist here only as salted PBKDF2 hashes, refresh tokens only as their
+// SHA-256, so the file lets nobody sign in. Owned by the AuthServer, which serialises every call under its
+// lock. A change is on disk before it is visible: a failed write leaves the store as it was.
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/foundation/error.h"
+
+namespace platform::cloud {
+
+struct AuthAccount {
+    std::string uid;
+    std::string email;         // as typed at sign-up; "" for an account made by a custom token
+    std::string salt;          // Base64
+    std::string passwordHash;  // Base64 PBKDF2-SHA256 of the password; "" when the account has none
+    int iterations = 0;
+    int64_t createdAtMs = 0;
+};
+
+class AuthAccountStore {
+public:
+    // Loads the file; a damaged file is moved aside (kept for inspection) and the store starts empty.
+    explicit AuthAccountStore(std::filesystem::path file);
+    AuthAccountStore(const AuthAccountStore&) = delete;
+    AuthAccountStore& operator=(const AuthAccountStore&) = delete;
+
+    // E-mails are compared without regard to ASCII case.
+    std::optional<AuthAccount> byEmail(std::string_view email) const;
+    std::optional<AuthAccount> byUid(const std::string& uid) const;
+    // Inserts or replaces the account with the same uid.
+    OptionalError put(const AuthAccount& account);
+
+    // The uid whose session the refresh token opens, or nothing when unknown or revoked.
+    std::optional<std::string> sessionOwner(std::string_view refreshToken) const;
+    OptionalError addSession(std::string_view refreshToken, const std::string& uid);
+    OptionalError removeSession(std::string_view refreshToken);
+    OptionalError removeSessionsOf(const std::string& uid);
+
+private:
+    struct Contents {
+        std::map<std::string, AuthAccount> accounts;   // by uid
+        std::map<std::string, std::string> sessions;   // SHA-256 hex of a refresh token -> uid
+    };
+    void load();
+    OptionalError commit(Contents next);
+
+    std::filesystem::path file_;
+    Contents contents_;
+};
+
+}  // namespace platform::cloud
