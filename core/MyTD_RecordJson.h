@@ -1,0 +1,23 @@
+#pragma once
+// JSON text of the records: how getJson writes a dictionary and how setFromJson reads one back. Stateless;
+// any thread.
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace tandivo {
+
+class MyTD_RecordJson {
+public:
+    MyTD_RecordJson() = delete;
+
+    // The parsed text, or null when it is not JSON: a record then fills from nothing (a field record ends
+    // reset, a holder unchanged, a collection empty). No error is reported.
+    static nlohmann::json parse(std::string_view text);
+    // Compact UTF-8 JSON. A dictionary that cannot be written (a text that is not UTF-8) gives "" and the
+    // line "Error: <reason>" in the system log.
+    static std::string dump(const nlohmann::json& dictionary);
+};
+
+}  // namespace tandivo
