@@ -1,0 +1,132 @@
+#include "platform/ui/alert_controller.h"
+
+#include "platform/runtime/device.h"
+#include "platform/ui/application.h"
+#include "platform/ui/button.h"
+#include "platform/ui/label.h"
+#include "platform/ui/text_field.h"
+
+namespace platform::ui {
+namespace {
+
+constexpr double kAlertWidth = 270;
+constexpr double kPadding = 16;
+constexpr double kButtonHeight = 44;
+constexpr double kFieldHeight = 30;
+constexpr double kSheetMargin = 8;
+
+}  // namespace
+
+AlertController::AlertController(std::string title, std::string message, Style style)
+    : style_(style), message_(std::move(message)) {
+    setTitle(std::move(title));
+    setModalPresentationStyle(ModalPresentationStyle::OverFullScreen);
+}
+
+void AlertController::addAction(AlertAction action) {
+    assertMainQueue("AlertController::addAction");
+    actions_.push_back(std::move(action));
+}
+
+void AlertController::addTextField(const std::function<void(TextField&)>& configure) {
+    assertMainQueue("AlertController::addTextField");
+    if (style_ != Style::Alert) return;
+    auto field = std::make_shared<TextField>();
+    field->setIdentifier("alertTextField" + std::to_string(textFields_.size()));
+    field->setBorderStyle(TextField::BorderStyle::RoundedRect);
+    field->setFont(Font::system(13));
+    field->setBackgroundColor(Color::white());
+    if (configure) configure(*field);
+    textFields_.push_back(std::move(field));
+}
+
+std::shared_ptr<Button> AlertController::actionButton(size_t index) const {
+    return index < buttons_.size() ? buttons_[index] : nullptr;
+}
+
+void AlertController::tapAction(size_t index) {
+    assertMainQueue("AlertController::tapAction");
+    if (index >= actions_.size() || !actions_[index].enabled || closing_) return;
+    closing_ = true;
+    auto handler = actions_[index].handler;
+    if (closer_) closer_(std::move(handler));
+    else dismiss(true, std::move(handler));
+}
+
+void AlertController::loadView() {
+    const ScreenProfile& screen = Application::current().screen();
+    auto view = std::make_shared<View>(screen.bounds());
+    view->setBackgroundColor(Color::black().withAlpha(0.4));
+    box_ = std::make_shared<View>();
+    box_->setBackgroundColor(Color::rgb(0xF2F2F2));
+    box_->setCornerRadius(13);
+    box_->setClipsToBounds(true);
+    view->addSubview(box_);
+
+    titleLabel_ = std::make_shared<Label>(title());
+    titleLabel_->setIdentifier("alertTitle");
+    titleLabel_->setFont(Font::boldSystem(17));
+    titleLabel_->setNumberOfLines(0);
+    titleLabel_->setAlignment(TextAlignment::Center);
+    messageLabel_ = std::make_shared<Label>(message_);
+    messageLabel_->setIdentifier("alertMessage");
+    messageLabel_->setFont(Font::system(13));
+    messageLabel_->setNumberOfLines(0);
+    messageLabel_->setAlignment(TextAlignment::Center);
+    box_->addSubview(titleLabel_);
+    box_->addSubview(messageLabel_);
+    for (const auto& field : textFields_) box_->addSubview(field);
+
+    std::weak_ptr<AlertController> weak = std::static_pointer_cast<AlertController>(shared_from_this());
+    for (size_t i = 0; i < actions_.size(); ++i) {
+        const AlertAction& action = actions_[i];
+        auto button = std::make_shared<Button>(action.title);
+        button->setIdentifier("alertAction" + std::to_string(i));
+        button->setEnabled(action.enabled);
+        button->setBackgroundColor(Color::white());
+        button->setFont(action.style == AlertAction::Style::Cancel ? Font::boldSystem(17) : Font::system(17));
+        if (action.style == AlertAction::Style::Destructive) button->setTitleColor(Color::red());
+        button->addAction(ControlEvent::TouchUpInside, [weak, i] {
+            if (auto self = weak.lock()) self->tapAction(i);
+        });
+        buttons_.push_back(button);
+        box_->addSubview(button);
+    }
+    setView(std::move(view));
+    // The first text field takes the keyboard once the alert is on screen.
+    if (!textFields_.empty()) textFields_.front()->becomeFirstResponder();
+}
+
+void AlertController::layoutChildren() {
+    const Rect bounds = view()->bounds();
+    const bool sheet = style_ == Style::ActionSheet;
+    const double width = sheet ? bounds.width() - 2 * kSheetMargin : kAlertWidth;
+    const double inner = width - 2 * kPadding;
+    double y = kPadding;
+    for (const auto& label : {titleLabel_, messageLabel_}) {
+        const double h = label->text().empty() ? 0 : label->sizeThatFits({inner, 0}).height;
+        label->setFrame({kPadding, y, inner, h});
+        y += h + (h > 0 ? 4 : 0);
+    }
+    for (const auto& field : textFields_) {
+        field->setFrame({kPadding, y + 4, inner, kFieldHeight});
+        y += kFieldHeight + 8;
+    }
+    y += kPadding - 4;
+    // Two actions sit side by side in an alert; otherwise they stack.
+    const bool sideBySide = !sheet && buttons_.size() == 2;
+    for (size_t i = 0; i < buttons_.size(); ++i) {
+        if (sideBySide) {
+            buttons_[i]->setFrame({static_cast<double>(i) * width / 2, y + 0.5, width / 2 - 0.5, kButtonHeight});
+        } else {
+            buttons_[i]->setFrame({0, y + 0.5, width, kButtonHeight});
+            y += kButtonHeight + 0.5;
+        }
+    }
+    if (sideBySide) y += kButtonHeight + 0.5;
+    const double height = y;
+    box_->setFrame(sheet ? Rect{kSheetMargin, bounds.height() - height - kSheetMargin, width, height}
+                         : Rect{(bounds.width() - width) / 2, (bounds.height() - height) / 2, width, height});
+}
+
+}  // namespace platform::ui

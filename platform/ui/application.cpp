@@ -1,0 +1,138 @@
+#include "platform/ui/application.h"
+
+#include <utility>
+
+#include "platform/runtime/device.h"
+#include "platform/ui/application_alerts.h"
+#include "platform/ui/keyboard.h"
+#include "platform/ui/view.h"
+#include "platform/ui/window.h"
+
+namespace platform::ui {
+
+Application::Application(Device& device)
+    : device_(device),
+      keyboard_(std::make_unique<Keyboard>(*this)),
+      alerts_(std::make_unique<ApplicationAlerts>(*this)),
+      transitions_(device.mainQueue()) {}
+
+Application::~Application() = default;
+
+Application& Application::current() { return Device::current().shared<Application>(); }
+
+std::shared_ptr<Window> Application::makeWindow(int level) {
+    auto window = std::make_shared<Window>(screen_.bounds(), level);
+    window->setBackgroundColor(level == Window::kLevelMain ? Color::white() : Color::clear());
+    return window;
+}
+
+std::shared_ptr<Window> Application::mainWindow() {
+    assertMainQueue("Application::mainWindow");
+    if (!mainWindow_) mainWindow_ = makeWindow(Window::kLevelMain);
+    return mainWindow_;
+}
+
+std::shared_ptr<Window> Application::alertWindow() {
+    assertMainQueue("Application::alertWindow");
+    if (!alertWindow_) {
+        alertWindow_ = makeWindow(Window::kLevelAlert);
+        alertWindow_->setHidden(true);
+    }
+    return alertWindow_;
+}
+
+std::vector<std::shared_ptr<Window>> Application::windows() const {
+    std::vector<std::shared_ptr<Window>> shown;
+    for (const auto& w : {mainWindow_, alertWindow_}) {
+        if (w && !w->hidden()) shown.push_back(w);
+    }
+    return shown;
+}
+
+void Application::setFirstResponder(View* view) {
+    auto old = firstResponder_.lock();
+    if (old.get() == view) return;
+    firstResponder_ = view ? view->weak_from_this() : std::weak_ptr<View>();
+    if (old) old->didResignFirstResponder();
+    if (view) view->didBecomeFirstResponder();
+    if (firstResponder_.lock()) keyboard_->show();
+    else keyboard_->hide();
+}
+
+void Application::setIconBadgeNumber(int number) {
+    assertMainQueue("Application::setIconBadgeNumber");
+    iconBadgeNumber_ = number;
+}
+
+void Application::openURL(const std::string& address, std::function<void(bool)> completion) {
+    assertMainQueue("Application::openURL");
+    openedURLs_.push_back(address);
+    if (completion) device_.mainQueue().async([completion = std::move(completion)] { completion(true); });
+}
+
+void Application::resignActive() {
+    assertMainQueue("Application::resignActive");
+    if (state_ != State::Active) return;
+    state_ = State::Inactive;
+    if (auto d = delegate_.lock()) d->willResignActive(*this);
+}
+
+void Application::enterBackground() {
+    assertMainQueue("Application::enterBackground");
+    resignActive();
+    if (state_ == State::Background) return;
+    state_ = State::Background;
+    if (auto d = delegate_.lock()) d->didEnterBackground(*this);
+}
+
+void Application::enterForeground() {
+    assertMainQueue("Application::enterForeground");
+    if (state_ != State::Background) return;
+    state_ = State::Inactive;
+    if (auto d = delegate_.lock()) d->willEnterForeground(*this);
+}
+
+void Application::becomeActive() {
+    assertMainQueue("Application::becomeActive");
+    enterForeground();
+    if (state_ == State::Active) return;
+    state_ = State::Active;
+    if (auto d = delegate_.lock()) d->didBecomeActive(*this);
+}
+
+bool Application::rotate(Orientation orientation) {
+    assertMainQueue("Application::rotate");
+    auto window = mainWindow();
+    const OrientationMask allowed = [&] {
+        auto d = delegate_.lock();
+        return d ? d->supportedOrientations(*this, *window) : kPortraitOnly;
+    }();
+    if (!(allowed & maskOf(orientation))) return false;
+    if (isLandscape(orientation) != isLandscape(orientation_)) std::swap(screen_.width, screen_.height);
+    orientation_ = orientation;
+    for (const auto& w : {mainWindow_, alertWindow_}) {
+        if (w) w->setFrame(screen_.bounds());
+    }
+    return true;
+}
+
+void Application::scheduleLayout() {
+    if (layoutScheduled_) return;
+    layoutScheduled_ = true;
+    std::weak_ptr<Application> weak = weak_from_this();
+    device_.mainQueue().async([weak] {
+        if (auto self = weak.lock()) self->layoutNow();
+    });
+}
+
+void Application::layoutNow() {
+    assertMainQueue("Application::layoutNow");
+    layoutScheduled_ = false;
+    for (const auto& w : {mainWindow_, alertWindow_}) {
+        if (w) w->layoutIfNeeded();
+    }
+}
+
+void Application::recordRefusal(PresentationRefusal refusal) { refusals_.push_back(std::move(refusal)); }
+
+}  // namespace platform::ui

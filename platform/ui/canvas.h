@@ -1,0 +1,71 @@
+#pragma once
+// The rasteriser behind snapshots: an RGBA bitmap drawn in points at a scale, with a stack of origins,
+// clips (rounded rectangles) and opacity; fills and strokes of rounded rectangles and ellipses, images and
+// text glyphs placed exactly where TextMetric puts them. Antialiased by coverage. One owner, any thread.
+#include <vector>
+
+#include "platform/media/image.h"
+#include "platform/ui/color.h"
+#include "platform/ui/geometry.h"
+#include "platform/ui/text_layout.h"
+#include "platform/ui/text_run.h"
+
+namespace platform::ui {
+
+class Canvas {
+public:
+    // A transparent canvas of size points at scale pixels per point.
+    Canvas(Size size, double scale);
+
+    int pixelWidth() const { return width_; }
+    int pixelHeight() const { return height_; }
+    double scale() const { return scale_; }
+
+    void save();
+    void restore();
+    void translate(double dx, double dy);
+    // Narrows drawing to rect (current coordinates) with rounded corners of radius.
+    void clip(Rect rect, double radius);
+    void multiplyAlpha(double alpha);
+
+    void fillRect(Rect rect, Color color, double radius = 0);
+    // A border of width drawn inside rect.
+    void strokeRect(Rect rect, Color color, double width, double radius = 0);
+    void fillEllipse(Rect rect, Color color);
+    // The image as shown (orientation applied), stretched to rect.
+    void drawImage(const media::Image& image, Rect rect);
+    // The layout's lines from the top of box; each line is aligned within box's width.
+    void drawText(const TextLayout& layout, const std::vector<TextRun>& runs, Rect box, TextAlignment alignment);
+
+    // The pixels drawn so far, at the canvas scale.
+    media::Image image() const;
+
+private:
+    struct RoundedRect {
+        double x0, y0, x1, y1, radius;  // device pixels
+    };
+    struct State {
+        Point origin;
+        double alpha = 1;
+        std::vector<RoundedRect> clips;
+    };
+
+    RoundedRect toDevice(Rect rect, double radius) const;
+    static double coverage(const RoundedRect& shape, double px, double py);
+    double clipCoverage(double px, double py) const;
+    void blend(int x, int y, Color color, double coverage);
+    // Calls paint(x, y, pixelCentreX, pixelCentreY) for every pixel of the device box that clips allow.
+    template <class Paint>
+    void forEachPixel(double x0, double y0, double x1, double y1, Paint&& paint);
+    void drawGlyph(char32_t codePoint, const Font& font, double penX, double top, double lineHeight, double advance,
+                   Color color);
+
+    int width_;
+    int height_;
+    double scale_;
+    std::vector<float> pixels_;  // premultiplied RGBA
+    State state_;
+    std::vector<State> saved_;
+};
+
+}  // namespace platform::ui

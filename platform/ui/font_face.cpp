@@ -1,0 +1,101 @@
+#include "platform/ui/font_face.h"
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+
+#define STBTT_STATIC
+#define STB_TRUETYPE_IMPLEMENTATION
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wshadow=local"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#include <stb/stb_truetype.h>
+#pragma GCC diagnostic pop
+
+#include "platform/foundation/log.h"
+
+namespace platform::ui {
+
+struct FontFace::Face {
+    std::vector<unsigned char> data;
+    stbtt_fontinfo info{};
+    int ascent = 0;
+    int descent = 0;
+};
+
+std::unique_ptr<FontFace::Face> FontFace::load(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        systemLog("FontFace: cannot read " + path.string());
+        return nullptr;
+    }
+    auto face = std::make_unique<FontFace::Face>();
+    face->data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const int offset = stbtt_GetFontOffsetForIndex(face->data.data(), 0);
+    if (offset < 0 || !stbtt_InitFont(&face->info, face->data.data(), offset)) {
+        systemLog("FontFace: not a font file: " + path.string());
+        return nullptr;
+    }
+    int lineGap = 0;
+    stbtt_GetFontVMetrics(&face->info, &face->ascent, &face->descent, &lineGap);
+    return face;
+}
+
+FontFace& FontFace::shared() {
+    static FontFace instance;
+    return instance;
+}
+
+FontFace::FontFace() : regular_(load(kRegularPath)), bold_(load(kBoldPath)) {}
+
+FontFace::~FontFace() = default;
+
+bool FontFace::available() const { return regular_ != nullptr; }
+
+const FontFace::Face* FontFace::face(bool bold) const { return bold && bold_ ? bold_.get() : regular_.get(); }
+
+double FontFace::ascent(double pixelSize, bool bold) const {
+    const Face* f = face(bold);
+    return f ? f->ascent * stbtt_ScaleForMappingEmToPixels(&f->info, static_cast<float>(pixelSize)) : 0.8 * pixelSize;
+}
+
+double FontFace::descent(double pixelSize, bool bold) const {
+    const Face* f = face(bold);
+    return f ? f->descent * stbtt_ScaleForMappingEmToPixels(&f->info, static_cast<float>(pixelSize)) : -0.2 * pixelSize;
+}
+
+double FontFace::advance(char32_t codePoint, double pixelSize, bool bold) const {
+    const Face* f = face(bold);
+    if (!f) return 0.6 * pixelSize;
+    int advanceWidth = 0;
+    int leftBearing = 0;
+    stbtt_GetCodepointHMetrics(&f->info, static_cast<int>(codePoint), &advanceWidth, &leftBearing);
+    return advanceWidth * stbtt_ScaleForMappingEmToPixels(&f->info, static_cast<float>(pixelSize));
+}
+
+std::shared_ptr<const GlyphBitmap> FontFace::glyph(char32_t codePoint, double pixelSize, bool bold) {
+    const Face* f = face(bold);
+    if (!f) return nullptr;
+    const int sizeKey = static_cast<int>(std::lround(pixelSize * 16));
+    std::lock_guard lock(mutex_);
+    const auto key = std::make_tuple(codePoint, sizeKey, bold);
+    if (auto it = cache_.find(key); it != cache_.end()) return it->second;
+    std::shared_ptr<GlyphBitmap> made;
+    if (stbtt_FindGlyphIndex(&f->info, static_cast<int>(codePoint)) != 0) {
+        made = std::make_shared<GlyphBitmap>();
+        const float scale = stbtt_ScaleForMappingEmToPixels(&f->info, static_cast<float>(pixelSize));
+        unsigned char* bitmap = stbtt_GetCodepointBitmap(&f->info, scale, scale, static_cast<int>(codePoint), &made->width,
+                                                         &made->height, &made->left, &made->top);
+        if (bitmap) {
+            made->coverage.assign(bitmap, bitmap + static_cast<size_t>(made->width) * static_cast<size_t>(made->height));
+            stbtt_FreeBitmap(bitmap, nullptr);
+        } else {
+            made->width = made->height = 0;
+        }
+    }
+    cache_.emplace(key, made);
+    return made;
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,54 @@
+#pragma once
+// The glyph outlines every font is drawn with: DejaVu Sans Mono and its bold face (Debian fonts-dejavu-core),
+// rasterised with stb_truetype. One process-wide instance, loaded on first use; thread-safe. Used only by
+// the rasteriser: measuring text never needs it.
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <tuple>
+#include <vector>
+
+namespace platform::ui {
+
+struct GlyphBitmap {
+    int width = 0;
+    int height = 0;
+    int left = 0;  // from the pen position to the bitmap's left edge, in pixels
+    int top = 0;   // from the baseline to the bitmap's top edge (negative: above), in pixels
+    std::vector<uint8_t> coverage;  // width × height values from 0 to 255
+};
+
+class FontFace {
+public:
+    static inline const std::filesystem::path kRegularPath = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+    static inline const std::filesystem::path kBoldPath = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf";
+
+    static FontFace& shared();
+    ~FontFace();
+    FontFace(const FontFace&) = delete;
+    FontFace& operator=(const FontFace&) = delete;
+
+    // False when the font files could not be read (the rasteriser then draws boxes).
+    bool available() const;
+    // The font's ascent and descent (negative) at pixelSize per em, in pixels.
+    double ascent(double pixelSize, bool bold) const;
+    double descent(double pixelSize, bool bold) const;
+    // How far the font itself moves the pen after codePoint, in pixels.
+    double advance(char32_t codePoint, double pixelSize, bool bold) const;
+    // The glyph of codePoint at pixelSize per em, or nullptr when the font lacks it.
+    std::shared_ptr<const GlyphBitmap> glyph(char32_t codePoint, double pixelSize, bool bold);
+
+private:
+    FontFace();
+    struct Face;
+    static std::unique_ptr<Face> load(const std::filesystem::path& path);
+    std::unique_ptr<Face> regular_;
+    std::unique_ptr<Face> bold_;
+    std::mutex mutex_;
+    std::map<std::tuple<char32_t, int, bool>, std::shared_ptr<const GlyphBitmap>> cache_;
+    const Face* face(bool bold) const;
+};
+
+}  // namespace platform::ui

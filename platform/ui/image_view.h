@@ -1,0 +1,35 @@
+#pragma once
+// Shows one picture (a platform::media::Image, drawn as shown, orientation applied) fitted to its bounds
+// by a content mode. Not interactive by default. Main queue only.
+#include <optional>
+
+#include "platform/media/image.h"
+#include "platform/ui/view.h"
+
+namespace platform::ui {
+
+enum class ContentMode { ScaleToFill, AspectFit, AspectFill, Center };
+
+class ImageView : public View {
+public:
+    ImageView();
+    explicit ImageView(std::optional<media::Image> image);
+
+    const std::optional<media::Image>& image() const { return image_; }
+    void setImage(std::optional<media::Image> image);
+    ContentMode contentMode() const { return contentMode_; }
+    void setContentMode(ContentMode mode) { contentMode_ = mode; }
+
+    // Where the picture lands in the bounds (may reach outside them for AspectFill and Center).
+    Rect imageRect() const;
+    Size sizeThatFits(Size size) const override;
+    std::string kindName() const override { return "ImageView"; }
+    std::string dumpDetails() const override;
+    void draw(Canvas& canvas) const override;
+
+private:
+    std::optional<media::Image> image_;
+    ContentMode contentMode_ = ContentMode::ScaleToFill;
+};
+
+}  // namespace platform::ui

@@ -1,0 +1,57 @@
+#pragma once
+// Text that people read: plain text in one font and colour, or styled runs; alignment, a line limit and a
+// line break mode, measured by TextMetric and drawn vertically centred. Not interactive by default. Main
+// queue only.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/text_layout.h"
+#include "platform/ui/text_run.h"
+#include "platform/ui/view.h"
+
+namespace platform::ui {
+
+class Label : public View {
+public:
+    Label();
+    explicit Label(std::string text);
+
+    // The text, UTF-8 (the runs joined for styled text). Setting it drops any styled runs.
+    std::string text() const;
+    void setText(std::string text);
+    const std::optional<std::vector<TextRun>>& styledText() const { return styled_; }
+    void setStyledText(std::vector<TextRun> runs);
+    // The runs drawn: the styled runs, or the plain text as one run.
+    std::vector<TextRun> runs() const;
+
+    Font font() const { return font_; }
+    void setFont(Font font);
+    Color textColor() const { return textColor_; }
+    void setTextColor(Color color);
+    TextAlignment alignment() const { return alignment_; }
+    void setAlignment(TextAlignment alignment) { alignment_ = alignment; }
+    // 0: as many lines as the text needs. The default is 1.
+    int numberOfLines() const { return numberOfLines_; }
+    void setNumberOfLines(int lines);
+    LineBreak lineBreak() const { return lineBreak_; }
+    void setLineBreak(LineBreak mode);
+
+    // The text laid out in the current width.
+    TextLayout textLayout() const;
+    Size sizeThatFits(Size size) const override;
+    std::string displayedText() const override { return text(); }
+    std::string kindName() const override { return "Label"; }
+    void draw(Canvas& canvas) const override;
+
+private:
+    std::string text_;
+    std::optional<std::vector<TextRun>> styled_;
+    Font font_ = Font::system(17);
+    Color textColor_ = Color::black();
+    TextAlignment alignment_ = TextAlignment::Left;
+    int numberOfLines_ = 1;
+    LineBreak lineBreak_ = LineBreak::TruncateTail;
+};
+
+}  // namespace platform::ui

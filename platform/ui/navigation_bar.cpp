@@ -1,0 +1,108 @@
+#include "platform/ui/navigation_bar.h"
+
+#include "platform/runtime/device.h"
+#include "platform/ui/button.h"
+#include "platform/ui/label.h"
+#include "platform/ui/navigation_item.h"
+
+namespace platform::ui {
+namespace {
+
+constexpr double kMargin = 8;
+
+std::shared_ptr<Button> makeItemButton(const BarButtonItem& item) {
+    auto button = std::make_shared<Button>(item.title);
+    if (item.image) button->setImage(*item.image);
+    button->setIdentifier(item.identifier.empty() ? item.title : item.identifier);
+    button->setEnabled(item.enabled);
+    if (item.style == BarButtonItem::Style::Done) button->setFont(Font::boldSystem(15));
+    if (item.action) button->addAction(ControlEvent::TouchUpInside, item.action);
+    return button;
+}
+
+}  // namespace
+
+NavigationBar::NavigationBar() {
+    setBackgroundColor(Color::rgb(0xF7F7F7));
+    titleLabel_ = std::make_shared<Label>();
+    titleLabel_->setFont(Font::boldSystem(17));
+    titleLabel_->setAlignment(TextAlignment::Center);
+}
+
+void NavigationBar::clear() {
+    if (backButton_) backButton_->removeFromSuperview();
+    for (const auto& b : leftButtons_) b->removeFromSuperview();
+    for (const auto& b : rightButtons_) b->removeFromSuperview();
+    if (titleView_) titleView_->removeFromSuperview();
+    backButton_.reset();
+    leftButtons_.clear();
+    rightButtons_.clear();
+    titleView_.reset();
+}
+
+void NavigationBar::show(const NavigationItem& item, std::optional<std::string> backTitle, std::function<void()> onBack) {
+    assertMainQueue("NavigationBar::show");
+    clear();
+    if (backTitle && item.leftItems().empty() && !item.hidesBackButton()) {
+        backButton_ = std::make_shared<Button>("‹ " + *backTitle);
+        backButton_->setIdentifier(kBackIdentifier);
+        if (onBack) backButton_->addAction(ControlEvent::TouchUpInside, std::move(onBack));
+        addSubview(backButton_);
+    }
+    for (const auto& entry : item.leftItems()) {
+        leftButtons_.push_back(makeItemButton(entry));
+        addSubview(leftButtons_.back());
+    }
+    for (const auto& entry : item.rightItems()) {
+        rightButtons_.push_back(makeItemButton(entry));
+        addSubview(rightButtons_.back());
+    }
+    if (item.titleView()) {
+        titleView_ = item.titleView();
+    } else {
+        titleLabel_->setText(item.title());
+        titleLabel_->setTextColor(titleColor_);
+        titleView_ = titleLabel_;
+    }
+    addSubview(titleView_);
+    setNeedsLayout();
+}
+
+void NavigationBar::setTitleColor(Color color) {
+    assertMainQueue("NavigationBar::setTitleColor");
+    titleColor_ = color;
+    titleLabel_->setTextColor(color);
+}
+
+void NavigationBar::layoutSubviews() {
+    const double top = statusBarHeight_;
+    const double height = frame().height() - top;
+    double left = kMargin;
+    const auto place = [&](const std::shared_ptr<Button>& button, double x) {
+        const Size size = button->sizeThatFits({});
+        button->setFrame({x, top + (height - size.height) / 2, size.width, size.height});
+        return size.width;
+    };
+    if (backButton_) left += place(backButton_, left) + kMargin;
+    for (const auto& b : leftButtons_) left += place(b, left) + kMargin;
+    double right = frame().width() - kMargin;
+    for (const auto& b : rightButtons_) {
+        const double width = b->sizeThatFits({}).width;
+        right -= width;
+        place(b, right);
+        right -= kMargin;
+    }
+    if (!titleView_) return;
+    // Centred on the bar, narrowed so it never runs under the buttons.
+    const double room = std::max(0.0, std::min(frame().width() / 2 - left, right - frame().width() / 2)) * 2;
+    if (titleView_ == titleLabel_) {
+        const double width = std::min(room, titleLabel_->sizeThatFits({}).width);
+        titleLabel_->setFrame({(frame().width() - width) / 2, top, width, height});
+    } else {
+        Rect frame = titleView_->frame();
+        titleView_->setFrame({(this->frame().width() - frame.width()) / 2, top + (height - frame.height()) / 2, frame.width(),
+                              frame.height()});
+    }
+}
+
+}  // namespace platform::ui

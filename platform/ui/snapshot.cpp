@@ -1,0 +1,68 @@
+#include "platform/ui/snapshot.h"
+
+#include <fstream>
+
+#include "platform/runtime/device.h"
+#include "platform/ui/application.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/window.h"
+
+namespace platform::ui {
+namespace {
+
+constexpr double kInvisibleAlpha = 0.01;
+
+void drawTree(Canvas& canvas, const View& view) {
+    if (view.hidden() || view.alpha() < kInvisibleAlpha) return;
+    const Rect box{0, 0, view.frame().width(), view.frame().height()};
+    canvas.save();
+    canvas.multiplyAlpha(view.alpha());
+    canvas.save();
+    // Clipping cuts the view's own content too (a circular picture), not only its subviews.
+    if (view.clipsToBounds()) canvas.clip(box, view.cornerRadius());
+    view.draw(canvas);
+    canvas.translate(-view.bounds().origin.x, -view.bounds().origin.y);
+    for (const auto& child : view.subviews()) {
+        canvas.save();
+        canvas.translate(child->frame().minX(), child->frame().minY());
+        drawTree(canvas, *child);
+        canvas.restore();
+    }
+    canvas.restore();
+    if (view.borderWidth() > 0) canvas.strokeRect(box, view.borderColor(), view.borderWidth(), view.cornerRadius());
+    canvas.restore();
+}
+
+}  // namespace
+
+media::Image Snapshot::render(const View& view, double scale) {
+    assertMainQueue("Snapshot::render");
+    Canvas canvas(view.frame().size, scale);
+    drawTree(canvas, view);
+    return canvas.image();
+}
+
+media::Image Snapshot::renderScreen(Application& application) {
+    assertMainQueue("Snapshot::renderScreen");
+    const ScreenProfile& screen = application.screen();
+    Canvas canvas({screen.width, screen.height}, screen.scale);
+    for (const auto& window : application.windows()) {
+        window->layoutIfNeeded();
+        canvas.save();
+        canvas.translate(window->frame().minX(), window->frame().minY());
+        drawTree(canvas, *window);
+        canvas.restore();
+    }
+    return canvas.image();
+}
+
+OptionalError Snapshot::writePng(const media::Image& image, const std::filesystem::path& path) {
+    auto png = image.encodePng();
+    if (!png.ok()) return png.error;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (out) out.write(reinterpret_cast<const char*>(png.value->data()), static_cast<std::streamsize>(png.value->size()));
+    if (!out) return Error{"platform.ui", 1, "cannot write the snapshot to " + path.string()};
+    return std::nullopt;
+}
+
+}  // namespace platform::ui

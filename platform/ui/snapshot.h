@@ -1,0 +1,25 @@
+#pragma once
+// Draws views as a person would see them, into a picture or a PNG file: every visible view, back to
+// front, with its background, content, clipping, opacity and border. Kept out of the ordinary test path;
+// tests and tools ask for it. Main queue only.
+#include <filesystem>
+#include <optional>
+
+#include "platform/foundation/error.h"
+#include "platform/media/image.h"
+
+namespace platform::ui {
+
+class Application;
+class View;
+
+class Snapshot {
+public:
+    // view and everything visible inside it, at scale pixels per point.
+    static media::Image render(const View& view, double scale);
+    // Every visible window of the application, bottom to top, at the screen's scale.
+    static media::Image renderScreen(Application& application);
+    static OptionalError writePng(const media::Image& image, const std::filesystem::path& path);
+};
+
+}  // namespace platform::ui

@@ -1,0 +1,357 @@
+#include "platform/ui/table_view.h"
+
+#include <algorithm>
+
+#include "platform/foundation/log.h"
+#include "platform/runtime/device.h"
+#include "platform/ui/label.h"
+
+namespace platform::ui {
+namespace {
+
+// Automatic heights may move rows into view that need measuring in turn; a few rounds settle any list.
+constexpr int kTileRounds = 8;
+constexpr double kHeaderInset = 15;
+
+}  // namespace
+
+TableView::TableView() { setBackgroundColor(Color::white()); }
+
+void TableView::setDataSource(std::weak_ptr<TableViewDataSource> dataSource) {
+    assertMainQueue("TableView::setDataSource");
+    dataSource_ = std::move(dataSource);
+    reloadData();
+    reloadCount_ = 0;
+}
+
+void TableView::setDelegate(std::weak_ptr<TableViewDelegate> delegate) {
+    assertMainQueue("TableView::setDelegate");
+    delegate_ = delegate;
+    setScrollDelegate(std::move(delegate));
+}
+
+void TableView::setRowHeight(double height) {
+    assertMainQueue("TableView::setRowHeight");
+    rowHeight_ = height;
+    setNeedsLayout();
+}
+
+void TableView::setEstimatedRowHeight(double height) {
+    assertMainQueue("TableView::setEstimatedRowHeight");
+    estimatedRowHeight_ = height;
+}
+
+void TableView::registerCell(const std::string& reuseIdentifier, CellFactory factory) {
+    assertMainQueue("TableView::registerCell");
+    factories_[reuseIdentifier] = std::move(factory);
+}
+
+std::shared_ptr<TableViewCell> TableView::dequeueReusableCell(const std::string& reuseIdentifier) {
+    assertMainQueue("TableView::dequeueReusableCell");
+    auto& pooled = pool_[reuseIdentifier];
+    if (!pooled.empty()) {
+        auto cell = std::move(pooled.back());
+        pooled.pop_back();
+        cell->prepareForReuse();
+        return cell;
+    }
+    auto factory = factories_.find(reuseIdentifier);
+    if (factory == factories_.end() || !factory->second) return nullptr;
+    auto cell = factory->second();
+    if (!cell) return nullptr;
+    ++cellsMade_;
+    cell->reuseIdentifier_ = reuseIdentifier;
+    return cell;
+}
+
+void TableView::reloadData() {
+    assertMainQueue("TableView::reloadData");
+    ++reloadCount_;
+    needsReload_ = true;
+    setNeedsLayout();
+}
+
+int TableView::numberOfRows(int section) const {
+    return section >= 0 && section < numberOfSections() ? sections_[static_cast<size_t>(section)].rows : 0;
+}
+
+void TableView::recycle(const IndexPath& indexPath) {
+    auto it = visible_.find(indexPath);
+    if (it == visible_.end()) return;
+    auto cell = it->second;
+    visible_.erase(it);
+    cell->removeFromSuperview();
+    cell->table_.reset();
+    if (!cell->reuseIdentifier().empty()) pool_[cell->reuseIdentifier()].push_back(std::move(cell));
+}
+
+void TableView::loadData() {
+    needsReload_ = false;
+    std::vector<IndexPath> shown;
+    for (const auto& [indexPath, cell] : visible_) shown.push_back(indexPath);
+    for (const auto& indexPath : shown) recycle(indexPath);
+    for (const auto& [key, view] : sectionViews_) view->removeFromSuperview();
+    sectionViews_.clear();
+    sections_.clear();
+
+    auto source = dataSource_.lock();
+    if (!source) return;
+    auto delegate = delegate_.lock();
+    const int count = std::max(0, source->numberOfSections(*this));
+    for (int s = 0; s < count; ++s) {
+        Section section;
+        section.rows = std::max(0, source->numberOfRows(*this, s));
+        section.headerTitle = source->titleForHeader(*this, s);
+        section.footerTitle = source->titleForFooter(*this, s);
+        const auto sizeFor = [&](bool header) {
+            const auto asked = delegate ? (header ? delegate->heightForHeader(*this, s) : delegate->heightForFooter(*this, s))
+                                        : std::nullopt;
+            if (asked) return std::max(0.0, *asked);
+            const auto& title = header ? section.headerTitle : section.footerTitle;
+            const bool hasView = delegate && (header ? delegate->viewForHeader(*this, s) : delegate->viewForFooter(*this, s));
+            return (title && !title->empty()) || hasView ? kDefaultHeaderHeight : 0.0;
+        };
+        section.headerHeight = sizeFor(true);
+        section.footerHeight = sizeFor(false);
+        for (int r = 0; r < section.rows; ++r) {
+            const auto asked = delegate ? delegate->heightForRow(*this, {s, r}) : std::nullopt;
+            const double fixed = asked.value_or(rowHeight_);
+            const bool automatic = fixed == kAutomaticDimension;
+            section.automatic.push_back(automatic);
+            section.measured.push_back(!automatic);
+            section.heights.push_back(automatic ? (estimatedRowHeight_ > 0 ? estimatedRowHeight_ : kDefaultRowHeight)
+                                                : std::max(0.0, fixed));
+        }
+        sections_.push_back(std::move(section));
+    }
+    if (selectedRow_ && selectedRow_->row >= numberOfRows(selectedRow_->section)) selectedRow_.reset();
+}
+
+double TableView::sectionTop(int section) const {
+    double top = 0;
+    for (int s = 0; s < section && s < numberOfSections(); ++s) {
+        const Section& sec = sections_[static_cast<size_t>(s)];
+        top += sec.headerHeight + sec.footerHeight;
+        for (double h : sec.heights) top += h;
+    }
+    return top;
+}
+
+double TableView::rowTop(IndexPath indexPath) const {
+    const Section& sec = sections_[static_cast<size_t>(indexPath.section)];
+    double top = sectionTop(indexPath.section) + sec.headerHeight;
+    for (int r = 0; r < indexPath.row; ++r) top += sec.heights[static_cast<size_t>(r)];
+    return top;
+}
+
+double TableView::contentHeight() const { return sectionTop(numberOfSections()); }
+
+Rect TableView::rectForRow(IndexPath indexPath) const {
+    if (indexPath.section < 0 || indexPath.row < 0 || indexPath.row >= numberOfRows(indexPath.section)) return {};
+    const double height = sections_[static_cast<size_t>(indexPath.section)].heights[static_cast<size_t>(indexPath.row)];
+    return {0, rowTop(indexPath), frame().width(), height};
+}
+
+std::vector<IndexPath> TableView::rowsIn(double top, double bottom) const {
+    std::vector<IndexPath> rows;
+    double y = 0;
+    for (int s = 0; s < numberOfSections(); ++s) {
+        const Section& sec = sections_[static_cast<size_t>(s)];
+        y += sec.headerHeight;
+        for (int r = 0; r < sec.rows; ++r) {
+            const double h = sec.heights[static_cast<size_t>(r)];
+            if (y < bottom && y + h > top) rows.push_back({s, r});
+            y += h;
+            if (y >= bottom) return rows;
+        }
+        y += sec.footerHeight;
+    }
+    return rows;
+}
+
+bool TableView::tile() {
+    const double top = contentOffset().y;
+    const double bottom = top + frame().height();
+    const std::vector<IndexPath> wanted = rowsIn(top, bottom);
+    std::vector<IndexPath> leaving;
+    for (const auto& [indexPath, cell] : visible_) {
+        if (!std::binary_search(wanted.begin(), wanted.end(), indexPath)) leaving.push_back(indexPath);
+    }
+    for (const auto& indexPath : leaving) recycle(indexPath);
+
+    auto source = dataSource_.lock();
+    if (!source) return false;
+    bool heightChanged = false;
+    const auto self = std::static_pointer_cast<TableView>(shared_from_this());
+    for (const IndexPath& indexPath : wanted) {
+        if (visible_.count(indexPath)) continue;
+        auto cell = source->cellForRow(*this, indexPath);
+        if (!cell) {
+            systemLog("TableView: the data source gave no cell for row " + std::to_string(indexPath.section) + "/" +
+                      std::to_string(indexPath.row) + "; showing an empty one");
+            cell = std::make_shared<TableViewCell>();
+        }
+        cell->table_ = self;
+        cell->setEditing(editing_);
+        cell->setSelected(selectedRow_ == indexPath);
+        Section& sec = sections_[static_cast<size_t>(indexPath.section)];
+        const auto row = static_cast<size_t>(indexPath.row);
+        if (sec.automatic[row] && !sec.measured[row]) {
+            const double measured = cell->sizeThatFits({frame().width(), 0}).height;
+            sec.measured[row] = true;
+            if (measured != sec.heights[row]) {
+                sec.heights[row] = measured;
+                heightChanged = true;
+            }
+        }
+        visible_[indexPath] = cell;
+        insertSubview(cell, 0);
+    }
+    return heightChanged;
+}
+
+std::shared_ptr<View> TableView::sectionView(int section, bool header) {
+    const auto key = std::make_pair(section, header);
+    if (auto it = sectionViews_.find(key); it != sectionViews_.end()) return it->second;
+    auto delegate = delegate_.lock();
+    std::shared_ptr<View> view = delegate ? (header ? delegate->viewForHeader(*this, section) : delegate->viewForFooter(*this, section))
+                                          : nullptr;
+    if (!view) {
+        const Section& sec = sections_[static_cast<size_t>(section)];
+        view = std::make_shared<View>();
+        view->setBackgroundColor(Color::rgb(0xF7F7F7));
+        auto label = std::make_shared<Label>((header ? sec.headerTitle : sec.footerTitle).value_or(""));
+        label->setFont(Font::system(13));
+        label->setTextColor(Color::gray());
+        label->setTag(1);
+        view->addSubview(label);
+    }
+    view->setIdentifier((header ? "header" : "footer") + std::to_string(section));
+    sectionViews_[key] = view;
+    addSubview(view);
+    return view;
+}
+
+void TableView::placeSectionViews() {
+    const double top = contentOffset().y;
+    const double bottom = top + frame().height();
+    std::vector<std::pair<int, bool>> wanted;
+    for (int s = 0; s < numberOfSections(); ++s) {
+        const Section& sec = sections_[static_cast<size_t>(s)];
+        const double start = sectionTop(s);
+        const double footerTop = sectionTop(s + 1) - sec.footerHeight;
+        for (const auto& [header, y, h] : {std::tuple{true, start, sec.headerHeight}, std::tuple{false, footerTop, sec.footerHeight}}) {
+            if (h <= 0 || y >= bottom || y + h <= top) continue;
+            auto view = sectionView(s, header);
+            view->setFrame({0, y, frame().width(), h});
+            if (auto label = view->viewWithTag(1)) label->setFrame({kHeaderInset, 0, frame().width() - 2 * kHeaderInset, h});
+            wanted.emplace_back(s, header);
+        }
+    }
+    for (auto it = sectionViews_.begin(); it != sectionViews_.end();) {
+        if (std::find(wanted.begin(), wanted.end(), it->first) == wanted.end()) {
+            it->second->removeFromSuperview();
+            it = sectionViews_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void TableView::layoutSubviews() {
+    if (needsReload_) loadData();
+    for (int round = 0; round < kTileRounds && tile(); ++round) {
+    }
+    for (const auto& [indexPath, cell] : visible_) cell->setFrame(rectForRow(indexPath));
+    placeSectionViews();
+    setContentSize({frame().width(), contentHeight()});
+}
+
+std::shared_ptr<TableViewCell> TableView::cellForRow(IndexPath indexPath) const {
+    auto it = visible_.find(indexPath);
+    return it == visible_.end() ? nullptr : it->second;
+}
+
+std::vector<std::shared_ptr<TableViewCell>> TableView::visibleCells() const {
+    std::vector<std::shared_ptr<TableViewCell>> cells;
+    for (const auto& [indexPath, cell] : visible_) cells.push_back(cell);
+    return cells;
+}
+
+std::vector<IndexPath> TableView::indexPathsForVisibleRows() const {
+    std::vector<IndexPath> rows;
+    for (const auto& [indexPath, cell] : visible_) rows.push_back(indexPath);
+    return rows;
+}
+
+std::optional<IndexPath> TableView::indexPathForCell(const TableViewCell& cell) const {
+    for (const auto& [indexPath, shown] : visible_) {
+        if (shown.get() == &cell) return indexPath;
+    }
+    return std::nullopt;
+}
+
+void TableView::scrollToRow(IndexPath indexPath, ScrollPosition position, bool) {
+    assertMainQueue("TableView::scrollToRow");
+    if (needsReload_) layoutIfNeeded();
+    if (indexPath.section < 0 || indexPath.row < 0 || indexPath.row >= numberOfRows(indexPath.section)) return;
+    // Measuring rows on the way can move the target: aim again until it stays put.
+    for (int round = 0; round < kTileRounds; ++round) {
+        const Rect row = rectForRow(indexPath);
+        const double h = frame().height();
+        double y = contentOffset().y;
+        switch (position) {
+            case ScrollPosition::Top: y = row.minY(); break;
+            case ScrollPosition::Middle: y = row.midY() - h / 2; break;
+            case ScrollPosition::Bottom: y = row.maxY() - h; break;
+            case ScrollPosition::None:
+                if (row.minY() < y) y = row.minY();
+                else if (row.maxY() > y + h) y = row.maxY() - h;
+                break;
+        }
+        y = std::clamp(y, minOffsetY(), std::max(minOffsetY(), contentHeight() + contentInset().bottom - h));
+        if (y == contentOffset().y && !needsLayout()) return;
+        setContentOffset({contentOffset().x, y});
+        layoutIfNeeded();
+    }
+}
+
+void TableView::selectRow(IndexPath indexPath, bool animated, ScrollPosition position) {
+    assertMainQueue("TableView::selectRow");
+    if (selectedRow_) {
+        if (auto old = cellForRow(*selectedRow_)) old->setSelected(false, animated);
+    }
+    selectedRow_ = indexPath;
+    if (auto cell = cellForRow(indexPath)) cell->setSelected(true, animated);
+    if (position != ScrollPosition::None) scrollToRow(indexPath, position, animated);
+}
+
+void TableView::deselectRow(IndexPath indexPath, bool animated) {
+    assertMainQueue("TableView::deselectRow");
+    if (selectedRow_ != indexPath) return;
+    selectedRow_.reset();
+    if (auto cell = cellForRow(indexPath)) cell->setSelected(false, animated);
+}
+
+void TableView::setEditing(bool editing, bool animated) {
+    assertMainQueue("TableView::setEditing");
+    editing_ = editing;
+    for (const auto& [indexPath, cell] : visible_) cell->setEditing(editing, animated);
+}
+
+void TableView::userTappedCell(TableViewCell& cell) {
+    assertMainQueue("TableView::userTappedCell");
+    auto self = shared_from_this();
+    const auto indexPath = indexPathForCell(cell);
+    if (!indexPath || !allowsSelection_) return;
+    selectRow(*indexPath, false);
+    if (auto delegate = delegate_.lock()) delegate->didSelectRow(*this, *indexPath);
+}
+
+std::string TableView::dumpDetails() const {
+    std::string rows;
+    for (int s = 0; s < numberOfSections(); ++s) rows += (s ? "," : "") + std::to_string(numberOfRows(s));
+    return " rows [" + rows + "]";
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,126 @@
+#pragma once
+// A scrolling list of rows in sections with headers and footers. Only the rows in view have cells: a row
+// coming into view is asked of the data source, which takes cells from dequeueReusableCell; a row leaving
+// view hands its cell back to the pool of its reuse identifier, and a pooled cell gets prepareForReuse
+// when it is taken again. Heights are fixed (rowHeight or the delegate's) or automatic: a row is first
+// counted at its estimate and measured with sizeThatFits when its cell is made. Data is read on the next
+// layout pass after reloadData. Main queue only.
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/index_path.h"
+#include "platform/ui/scroll_view.h"
+#include "platform/ui/table_view_cell.h"
+#include "platform/ui/table_view_data_source.h"
+#include "platform/ui/table_view_delegate.h"
+
+namespace platform::ui {
+
+class TableView : public ScrollView {
+public:
+    static constexpr double kAutomaticDimension = -1;
+    static constexpr double kDefaultRowHeight = 44;
+    static constexpr double kDefaultHeaderHeight = 28;
+    enum class ScrollPosition { None, Top, Middle, Bottom };
+    using CellFactory = std::function<std::shared_ptr<TableViewCell>()>;
+
+    TableView();
+
+    void setDataSource(std::weak_ptr<TableViewDataSource> dataSource);
+    void setDelegate(std::weak_ptr<TableViewDelegate> delegate);
+
+    double rowHeight() const { return rowHeight_; }
+    void setRowHeight(double height);
+    double estimatedRowHeight() const { return estimatedRowHeight_; }
+    void setEstimatedRowHeight(double height);
+
+    // Cells of reuseIdentifier are made by factory when the pool has none.
+    void registerCell(const std::string& reuseIdentifier, CellFactory factory);
+    template <class Cell>
+    void registerCell(const std::string& reuseIdentifier) {
+        registerCell(reuseIdentifier, [] { return std::make_shared<Cell>(); });
+    }
+    // A pooled cell (after prepareForReuse) or a new one; nullptr when none is pooled and nothing is
+    // registered under reuseIdentifier.
+    std::shared_ptr<TableViewCell> dequeueReusableCell(const std::string& reuseIdentifier);
+    template <class Cell>
+    std::shared_ptr<Cell> dequeue(const std::string& reuseIdentifier) {
+        return std::dynamic_pointer_cast<Cell>(dequeueReusableCell(reuseIdentifier));
+    }
+    // How many cells the registrations have made so far.
+    int cellsMade() const { return cellsMade_; }
+
+    void reloadData();
+    int reloadCount() const { return reloadCount_; }
+    // As read at the last layout pass.
+    int numberOfSections() const { return static_cast<int>(sections_.size()); }
+    int numberOfRows(int section) const;
+
+    std::shared_ptr<TableViewCell> cellForRow(IndexPath indexPath) const;
+    std::vector<std::shared_ptr<TableViewCell>> visibleCells() const;
+    std::vector<IndexPath> indexPathsForVisibleRows() const;
+    std::optional<IndexPath> indexPathForCell(const TableViewCell& cell) const;
+    Rect rectForRow(IndexPath indexPath) const;
+    // Lays out at once so the row's cell exists when this returns.
+    void scrollToRow(IndexPath indexPath, ScrollPosition position, bool animated);
+
+    bool allowsSelection() const { return allowsSelection_; }
+    void setAllowsSelection(bool allows) { allowsSelection_ = allows; }
+    std::optional<IndexPath> indexPathForSelectedRow() const { return selectedRow_; }
+    void selectRow(IndexPath indexPath, bool animated, ScrollPosition position = ScrollPosition::None);
+    void deselectRow(IndexPath indexPath, bool animated);
+    bool editing() const { return editing_; }
+    void setEditing(bool editing, bool animated);
+
+    // A tap on one of this table's cells (the cells call it): selects the row and tells the delegate.
+    void userTappedCell(TableViewCell& cell);
+
+    void layoutSubviews() override;
+    std::string kindName() const override { return "TableView"; }
+    std::string dumpDetails() const override;
+
+private:
+    struct Section {
+        int rows = 0;
+        std::optional<std::string> headerTitle;
+        std::optional<std::string> footerTitle;
+        double headerHeight = 0;
+        double footerHeight = 0;
+        std::vector<double> heights;
+        std::vector<bool> automatic;
+        std::vector<bool> measured;
+    };
+
+    void loadData();
+    double sectionTop(int section) const;
+    double rowTop(IndexPath indexPath) const;
+    double contentHeight() const;
+    std::vector<IndexPath> rowsIn(double top, double bottom) const;
+    // Makes the cells of the rows in view and measures new automatic rows; answers whether a height changed.
+    bool tile();
+    void placeSectionViews();
+    void recycle(const IndexPath& indexPath);
+    std::shared_ptr<View> sectionView(int section, bool header);
+
+    std::weak_ptr<TableViewDataSource> dataSource_;
+    std::weak_ptr<TableViewDelegate> delegate_;
+    double rowHeight_ = kDefaultRowHeight;
+    double estimatedRowHeight_ = 0;
+    std::map<std::string, CellFactory> factories_;
+    std::map<std::string, std::vector<std::shared_ptr<TableViewCell>>> pool_;
+    std::map<IndexPath, std::shared_ptr<TableViewCell>> visible_;
+    std::map<std::pair<int, bool>, std::shared_ptr<View>> sectionViews_;
+    std::vector<Section> sections_;
+    std::optional<IndexPath> selectedRow_;
+    bool needsReload_ = true;
+    bool allowsSelection_ = true;
+    bool editing_ = false;
+    int cellsMade_ = 0;
+    int reloadCount_ = 0;
+};
+
+}  // namespace platform::ui

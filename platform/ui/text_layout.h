@@ -1,0 +1,43 @@
+#pragma once
+// Text laid out into lines by TextMetric: every glyph with its position, every line with its size. Plain
+// value, any thread. Renderers draw glyphs exactly where the layout puts them.
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "platform/ui/geometry.h"
+
+namespace platform::ui {
+
+enum class LineBreak {
+    WordWrap,      // break after spaces, split words longer than a line; cut without a mark at the line limit
+    CharWrap,      // break anywhere; cut without a mark at the line limit
+    Clip,          // as WordWrap
+    TruncateTail,  // as WordWrap, and the last line kept ends with "…" when text was cut
+};
+
+enum class TextAlignment { Left, Center, Right };
+
+struct PlacedGlyph {
+    char32_t codePoint = 0;
+    double x = 0;        // from the line's left edge, in points
+    double advance = 0;  // in points
+    size_t run = 0;      // index of the run the glyph comes from
+};
+
+struct TextLine {
+    std::vector<PlacedGlyph> glyphs;  // trailing spaces dropped: they hang past the edge
+    double width = 0;
+    double height = 0;  // 1.2 × the largest font size on the line
+    double fontSize = 0;  // the largest font size on the line
+    std::string text() const;
+};
+
+struct TextLayout {
+    std::vector<TextLine> lines;
+    Size size;               // widest line × sum of line heights; zero for empty text
+    bool truncated = false;  // text was cut at the line limit
+    std::vector<std::string> lineTexts() const;
+};
+
+}  // namespace platform::ui

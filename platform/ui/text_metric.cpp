@@ -1,0 +1,180 @@
+#include "platform/ui/text_metric.h"
+
+#include <algorithm>
+
+#include <unicode/uchar.h>
+
+#include "platform/ui/utf16.h"
+
+namespace platform::ui {
+namespace {
+
+// Floating sums such as 10 × 10.2 must still fit a width of 102.
+constexpr double kTolerance = 1e-9;
+
+struct Item {
+    char32_t codePoint;
+    double advance;
+    size_t run;
+};
+
+bool isSpace(char32_t c) { return c == U' ' || c == U'\t'; }
+
+class LineBuilder {
+public:
+    LineBuilder(const std::vector<TextRun>& runs, const std::vector<Item>& items) : runs_(runs), items_(items) {}
+
+    // A line from items [begin, end), trailing spaces dropped; emptyRun sizes a line without glyphs.
+    TextLine make(size_t begin, size_t end, size_t emptyRun) const {
+        while (end > begin && isSpace(items_[end - 1].codePoint)) --end;
+        TextLine line;
+        double x = 0;
+        for (size_t i = begin; i < end; ++i) {
+            line.glyphs.push_back({items_[i].codePoint, x, items_[i].advance, items_[i].run});
+            x += items_[i].advance;
+        }
+        line.width = x;
+        measureHeight(line, emptyRun);
+        return line;
+    }
+
+    void measureHeight(TextLine& line, size_t emptyRun) const {
+        double size = 0;
+        for (const PlacedGlyph& g : line.glyphs) size = std::max(size, runs_[g.run].font.size);
+        if (line.glyphs.empty() && emptyRun < runs_.size()) size = runs_[emptyRun].font.size;
+        line.fontSize = size;
+        line.height = TextMetric::kLineHeightEm * size;
+    }
+
+private:
+    const std::vector<TextRun>& runs_;
+    const std::vector<Item>& items_;
+};
+
+// Greedy breaking of one paragraph [begin, end) into line ranges.
+void wrapParagraph(const std::vector<Item>& items, size_t begin, size_t end, double maxWidth, LineBreak mode,
+                   std::vector<std::pair<size_t, size_t>>& out) {
+    size_t lineStart = begin;
+    double width = 0;
+    size_t lastBreak = begin;  // just after the last space of the line; lineStart when there is none
+    size_t i = begin;
+    while (i < end) {
+        const Item& item = items[i];
+        const bool overflows = maxWidth > 0 && item.advance > 0 && !isSpace(item.codePoint) && i > lineStart &&
+                               width + item.advance > maxWidth + kTolerance;
+        if (!overflows) {
+            width += item.advance;
+            if (isSpace(item.codePoint)) lastBreak = i + 1;
+            ++i;
+            continue;
+        }
+        if (mode != LineBreak::CharWrap && lastBreak > lineStart) {
+            out.emplace_back(lineStart, lastBreak);
+            lineStart = lastBreak;
+            width = 0;
+            for (size_t k = lineStart; k < i; ++k) width += items[k].advance;
+        } else {
+            out.emplace_back(lineStart, i);
+            lineStart = i;
+            width = 0;
+        }
+        lastBreak = lineStart;
+    }
+    out.emplace_back(lineStart, end);
+}
+
+void truncateTail(TextLine& line, const std::vector<TextRun>& runs, size_t fallbackRun, double maxWidth) {
+    const size_t run = line.glyphs.empty() ? fallbackRun : line.glyphs.back().run;
+    const double ellipsis = TextMetric::advance(TextMetric::kEllipsis, runs[run].font.size);
+    const auto tooWide = [&] { return maxWidth > 0 && line.width + ellipsis > maxWidth + kTolerance; };
+    while (!line.glyphs.empty() && (tooWide() || isSpace(line.glyphs.back().codePoint))) {
+        line.glyphs.pop_back();
+        line.width = line.glyphs.empty() ? 0 : line.glyphs.back().x + line.glyphs.back().advance;
+    }
+    line.glyphs.push_back({TextMetric::kEllipsis, line.width, ellipsis, run});
+    line.width += ellipsis;
+}
+
+}  // namespace
+
+std::string TextLine::text() const {
+    std::string out;
+    for (const PlacedGlyph& g : glyphs) out += utf16::fromCodePoint(g.codePoint);
+    return out;
+}
+
+std::vector<std::string> TextLayout::lineTexts() const {
+    std::vector<std::string> out;
+    for (const TextLine& line : lines) out.push_back(line.text());
+    return out;
+}
+
+bool TextMetric::isZeroWidth(char32_t c) {
+    const int8_t type = u_charType(static_cast<UChar32>(c));
+    return type == U_NON_SPACING_MARK || type == U_ENCLOSING_MARK || type == U_FORMAT_CHAR || type == U_CONTROL_CHAR;
+}
+
+bool TextMetric::isWide(char32_t c) {
+    const auto cp = static_cast<UChar32>(c);
+    const int width = u_getIntPropertyValue(cp, UCHAR_EAST_ASIAN_WIDTH);
+    return width == U_EA_WIDE || width == U_EA_FULLWIDTH || u_hasBinaryProperty(cp, UCHAR_EMOJI_PRESENTATION);
+}
+
+double TextMetric::advance(char32_t codePoint, double fontSize) {
+    if (isZeroWidth(codePoint)) return 0;
+    return (isWide(codePoint) ? kWideAdvanceEm : kAdvanceEm) * fontSize;
+}
+
+double TextMetric::width(std::string_view text, const Font& font) {
+    double total = 0;
+    for (char32_t c : utf16::codePoints(text)) total += c == U'\n' ? 0 : advance(c, font.size);
+    return total;
+}
+
+TextLayout TextMetric::layout(std::string_view text, const Font& font, double maxWidth, int maxLines, LineBreak mode) {
+    return layout(std::vector<TextRun>{TextRun{std::string(text), font, Color::black()}}, maxWidth, maxLines, mode);
+}
+
+TextLayout TextMetric::layout(const std::vector<TextRun>& runs, double maxWidth, int maxLines, LineBreak mode) {
+    TextLayout result;
+    std::vector<Item> items;
+    for (size_t r = 0; r < runs.size(); ++r) {
+        for (char32_t c : utf16::codePoints(runs[r].text)) {
+            items.push_back({c, c == U'\n' ? 0 : advance(c, runs[r].font.size), r});
+        }
+    }
+    if (items.empty()) return result;
+
+    const LineBuilder builder(runs, items);
+    size_t paragraphStart = 0;
+    size_t paragraphRun = items.front().run;
+    const auto addParagraph = [&](size_t end) {
+        std::vector<std::pair<size_t, size_t>> ranges;
+        wrapParagraph(items, paragraphStart, end, maxWidth, mode, ranges);
+        for (auto [b, e] : ranges) result.lines.push_back(builder.make(b, e, paragraphRun));
+    };
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (items[i].codePoint != U'\n') continue;
+        addParagraph(i);
+        paragraphStart = i + 1;
+        paragraphRun = items[i].run;
+    }
+    addParagraph(items.size());
+
+    if (maxLines > 0 && result.lines.size() > static_cast<size_t>(maxLines)) {
+        result.lines.resize(static_cast<size_t>(maxLines));
+        result.truncated = true;
+        if (mode == LineBreak::TruncateTail) {
+            TextLine& last = result.lines.back();
+            truncateTail(last, runs, paragraphRun, maxWidth);
+            builder.measureHeight(last, paragraphRun);
+        }
+    }
+    for (const TextLine& line : result.lines) {
+        result.size.width = std::max(result.size.width, line.width);
+        result.size.height += line.height;
+    }
+    return result;
+}
+
+}  // namespace platform::ui

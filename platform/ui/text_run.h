@@ -1,0 +1,17 @@
+#pragma once
+// A stretch of styled text: the pieces of a label's styled text, each with its own font and colour.
+#include <string>
+
+#include "platform/ui/color.h"
+#include "platform/ui/font.h"
+
+namespace platform::ui {
+
+struct TextRun {
+    std::string text;  // UTF-8
+    Font font;
+    Color color = Color::black();
+    bool operator==(const TextRun&) const = default;
+};
+
+}  // namespace platform::ui

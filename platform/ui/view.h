@@ -1,0 +1,167 @@
+#pragma once
+// A rectangle on the screen and the root of every visible thing: geometry in points, a tree of subviews
+// (strong down, weak up), appearance, gesture recognisers, a layout pass and hit-testing. Views are made
+// with std::make_shared and belong to their superview or to the screen that built them. Main queue only.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/color.h"
+#include "platform/ui/geometry.h"
+
+namespace platform::ui {
+
+class Canvas;
+class Control;
+class TapGestureRecognizer;
+class ViewController;
+class Window;
+
+class View : public std::enable_shared_from_this<View> {
+public:
+    View();
+    explicit View(Rect frame);
+    virtual ~View();
+    View(const View&) = delete;
+    View& operator=(const View&) = delete;
+
+    // Geometry. The frame is in the superview's coordinates; the bounds origin is where this view's content
+    // starts (a scroll view moves it), its size is the frame's. A new size asks for a layout pass.
+    Rect frame() const { return frame_; }
+    void setFrame(Rect frame);
+    Rect bounds() const { return {boundsOrigin_, frame_.size}; }
+    void setBoundsOrigin(Point origin);
+    Point center() const { return frame_.center(); }
+    void setCenter(Point center);
+
+    // The tree. Adding a view that has a superview moves it.
+    std::shared_ptr<View> superview() const { return superview_ ? superview_->weak_from_this().lock() : nullptr; }
+    const std::vector<std::shared_ptr<View>>& subviews() const { return subviews_; }
+    void addSubview(std::shared_ptr<View> view);
+    void insertSubview(std::shared_ptr<View> view, size_t index);
+    void bringSubviewToFront(const View& view);
+    void removeFromSuperview();
+    bool isDescendantOf(const View& other) const;
+    // The window this view is shown in, or nullptr when it is not in one.
+    Window* window() const;
+    virtual Window* asWindow() { return nullptr; }
+    virtual Control* asControl() { return nullptr; }
+    // This view or the first descendant (depth first) with the tag or identifier, else nullptr.
+    std::shared_ptr<View> viewWithTag(int tag);
+    std::shared_ptr<View> viewWithIdentifier(const std::string& identifier);
+
+    // Appearance.
+    bool hidden() const { return hidden_; }
+    void setHidden(bool hidden);
+    double alpha() const { return alpha_; }
+    void setAlpha(double alpha);
+    Color backgroundColor() const { return backgroundColor_; }
+    void setBackgroundColor(Color color) { backgroundColor_ = color; }
+    double cornerRadius() const { return cornerRadius_; }
+    void setCornerRadius(double radius) { cornerRadius_ = radius; }
+    double borderWidth() const { return borderWidth_; }
+    void setBorderWidth(double width) { borderWidth_ = width; }
+    Color borderColor() const { return borderColor_; }
+    void setBorderColor(Color color) { borderColor_ = color; }
+    bool clipsToBounds() const { return clipsToBounds_; }
+    void setClipsToBounds(bool clips) { clipsToBounds_ = clips; }
+    // The tint of this view: its own when set, else its superview's, else the system blue.
+    Color tintColor() const;
+    void setTintColor(std::optional<Color> color) { tintColor_ = color; }
+    // Hidden, almost transparent or hidden above: nobody sees it.
+    bool isVisibleInTree() const;
+
+    bool userInteractionEnabled() const { return userInteractionEnabled_; }
+    void setUserInteractionEnabled(bool enabled) { userInteractionEnabled_ = enabled; }
+    int tag() const { return tag_; }
+    void setTag(int tag) { tag_ = tag; }
+    // The name finders use: screens set it to the outlet's name ("usernameField").
+    const std::string& identifier() const { return identifier_; }
+    void setIdentifier(std::string identifier) { identifier_ = std::move(identifier); }
+
+    // Gesture recognisers, owned by the view.
+    void addGestureRecognizer(std::shared_ptr<TapGestureRecognizer> recognizer);
+    void removeGestureRecognizer(const TapGestureRecognizer& recognizer);
+    const std::vector<std::shared_ptr<TapGestureRecognizer>>& gestureRecognizers() const { return recognizers_; }
+
+    // Layout: setNeedsLayout marks the view and asks its Application for one coalesced layout task on the
+    // main queue; layoutIfNeeded runs the pass for this subtree now. A screen's view calls the screen's
+    // will/did-layout callbacks around its own layoutSubviews.
+    void setNeedsLayout();
+    bool needsLayout() const { return needsLayout_; }
+    void layoutIfNeeded();
+    virtual void layoutSubviews() {}
+    // The size this view would like within size (a zero width or height means "no limit" there).
+    virtual Size sizeThatFits(Size size) const;
+    void sizeToFit();
+
+    // Hit-testing in this view's bounds coordinates: the deepest visible, interactive view under the point.
+    virtual std::shared_ptr<View> hitTest(Point point);
+    bool pointInside(Point point) const { return bounds().contains(point); }
+    Point convertToWindow(Point point) const;
+    Point convertFromWindow(Point point) const;
+    Rect convertToWindow(Rect rect) const;
+
+    // A finished tap at point (bounds coordinates) that no recogniser cancelled; answers whether this view
+    // consumed it (otherwise the superview is asked).
+    virtual bool handleTap(Point point);
+
+    // Focus. A view asked for focus before it is in a window takes it when it arrives in one.
+    virtual bool canBecomeFirstResponder() { return false; }
+    bool becomeFirstResponder();
+    bool resignFirstResponder();
+    bool isFirstResponder() const;
+    // Makes the first responder inside this subtree resign; answers whether one did.
+    bool endEditing();
+
+    // What finders match and the dump shows: the text a person reads on this view ("" for none).
+    virtual std::string displayedText() const { return ""; }
+    // The kind shown in dumps ("Label", "Button", ...).
+    virtual std::string kindName() const { return "View"; }
+    // Extra state for dumps (" on", " disabled", ...), with a leading space when not empty.
+    virtual std::string dumpDetails() const { return ""; }
+
+    // Draws this view's own content (not its subviews, nor its border, which goes over them) in its
+    // bounds, at the canvas's current origin.
+    virtual void draw(Canvas& canvas) const;
+
+    // The screen whose view this is, if any.
+    std::shared_ptr<ViewController> owningController() const { return controller_.lock(); }
+
+protected:
+    // Called after the view arrived in a window or left one (window() tells which).
+    virtual void didMoveToWindow();
+    virtual void didBecomeFirstResponder() {}
+    virtual void didResignFirstResponder() {}
+
+private:
+    friend class ViewController;
+    friend class Application;
+    void notifyWindowChanged(bool inWindow);
+    void attach(std::shared_ptr<View> view, size_t index);
+
+    Rect frame_;
+    Point boundsOrigin_;
+    // Not owning: a superview clears it in its children when it goes, so it never dangles. A plain
+    // pointer (rather than a weak one) also links subviews added in a constructor.
+    View* superview_ = nullptr;
+    std::vector<std::shared_ptr<View>> subviews_;
+    std::vector<std::shared_ptr<TapGestureRecognizer>> recognizers_;
+    std::weak_ptr<ViewController> controller_;
+    bool hidden_ = false;
+    double alpha_ = 1;
+    Color backgroundColor_ = Color::clear();
+    double cornerRadius_ = 0;
+    double borderWidth_ = 0;
+    Color borderColor_ = Color::black();
+    bool clipsToBounds_ = false;
+    std::optional<Color> tintColor_;
+    bool userInteractionEnabled_ = true;
+    int tag_ = 0;
+    std::string identifier_;
+    bool needsLayout_ = true;
+    bool wantsFocus_ = false;
+};
+
+}  // namespace platform::ui

@@ -1,0 +1,111 @@
+#pragma once
+// Plays a person using the screens of one Device: finds views by identifier or text (none or several
+// found fails the test with the tree dump), taps with real hit-testing (a hidden, covered or disabled
+// target fails with the reason), types through the delegates one character at a time, pastes, presses
+// return, taps rows, tabs, back and alert buttons, plays the picker, crop screen and web page, moves time
+// and dumps the visible tree. Every action runs as the Device's main queue and then drains the World.
+// Failures are reported with ADD_FAILURE and the action answers false (or nullptr).
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/foundation/error.h"
+#include "platform/media/image.h"
+#include "platform/ui/index_path.h"
+#include "tests/support/test_world.h"
+
+namespace platform::ui {
+class AlertController;
+class Application;
+class CropViewController;
+class ImagePickerController;
+class TableView;
+class TextInput;
+class View;
+class ViewController;
+class WebView;
+}  // namespace platform::ui
+
+namespace tandivo::test {
+
+class UiRobot {
+public:
+    UiRobot(TestWorld& world, platform::Device& device);
+
+    platform::ui::Application& application();
+    // Runs fn as the Device's main queue (screen code must), without draining.
+    void onMain(const std::function<void()>& fn);
+
+    // Finding.
+    std::shared_ptr<platform::ui::View> find(const std::string& identifier);
+    std::shared_ptr<platform::ui::View> findText(const std::string& text);
+    template <class T>
+    std::shared_ptr<T> find(const std::string& identifier) {
+        auto found = std::dynamic_pointer_cast<T>(find(identifier));
+        if (!found) failKind(identifier);
+        return found;
+    }
+    // Whether any view in the windows has the identifier or shows the text (no failure).
+    bool exists(const std::string& identifier);
+    bool existsText(const std::string& text);
+
+    // Tapping.
+    bool tap(const std::shared_ptr<platform::ui::View>& target);
+    bool tap(const std::string& identifier);
+    bool tapText(const std::string& text);
+    // Why the view under identifier cannot be tapped now ("" when it can), without tapping or failing.
+    std::string tapProblem(const std::string& identifier);
+    bool tapRow(const std::shared_ptr<platform::ui::TableView>& table, platform::ui::IndexPath indexPath);
+    bool tapTab(int index);
+    bool tapBack();
+    // Drags the content of the scroll view under identifier by dy points (positive: further down the list).
+    bool scroll(const std::string& identifier, double dy);
+
+    // Typing, through the keyboard into whatever has the focus (taking it first with a tap on target when
+    // target lacks it). Each character is one edit; "\n" is the return key.
+    bool type(const std::string& identifier, const std::string& text);
+    bool type(const std::shared_ptr<platform::ui::TextInput>& target, const std::string& text);
+    // The whole text as one edit.
+    bool paste(const std::string& identifier, const std::string& text);
+    bool pressReturn(const std::string& identifier);
+    bool deleteBackward(const std::string& identifier, int count = 1);
+
+    // Alerts: the application alert when one shows, else an alert or sheet on top of the screens.
+    std::shared_ptr<platform::ui::AlertController> alert();
+    bool tapAlertButton(const std::string& title);
+
+    // Stand-ins: the one on top of the screens, then the user's side.
+    std::shared_ptr<platform::ui::ImagePickerController> imagePicker();
+    bool pickImage(const platform::media::Image& image);
+    bool cancelImagePicker();
+    std::shared_ptr<platform::ui::CropViewController> cropScreen();
+    bool crop();
+    bool cancelCrop();
+
+    // The screen on top: the last one presented over the main window's root, or the root.
+    std::shared_ptr<platform::ui::ViewController> topScreen();
+
+    void drain();
+    void advance(int64_t ms);
+
+    std::string dump();
+    // The screen as it stands, as a PNG a person can open.
+    platform::OptionalError snapshot(const std::filesystem::path& path);
+
+private:
+    std::shared_ptr<platform::ui::View> findOne(const std::function<bool(const platform::ui::View&)>& matches,
+                                                const std::string& what);
+    bool focus(const std::shared_ptr<platform::ui::TextInput>& target);
+    std::shared_ptr<platform::ui::TextInput> input(const std::string& identifier);
+    std::shared_ptr<platform::ui::TextInput> focused();
+    void failKind(const std::string& identifier);
+    bool fail(const std::string& message);
+
+    TestWorld& world_;
+    platform::Device& device_;
+};
+
+}  // namespace tandivo::test
