@@ -1,0 +1,20 @@
+#include "core/DB_Invitations.h"
+
+namespace tandivo {
+
+using platform::store::AttributeType;
+
+platform::store::Entity DB_Invitations::entity() {
+    // Indexed by the key columns its table's queries look rows up by.
+    return {kEntityName,
+            {{invitationId, AttributeType::Text},
+             {userId, AttributeType::Text},
+             {status, AttributeType::Text},
+             {timestamp_creation, AttributeType::Integer},
+             {json_details, AttributeType::Text}},
+            {{userId, invitationId}}};
+}
+
+platform::store::FetchRequest DB_Invitations::fetchRequest() { return {kEntityName}; }
+
+}  // namespace tandivo

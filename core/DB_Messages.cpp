@@ -1,0 +1,26 @@
+#include "core/DB_Messages.h"
+
+namespace tandivo {
+
+using platform::store::AttributeType;
+
+platform::store::Entity DB_Messages::entity() {
+    // Indexed by the key columns its table's queries look rows up by.
+    return {kEntityName,
+            {{messageId, AttributeType::Text},
+             {ownerId, AttributeType::Text},
+             {conversationId, AttributeType::Text},
+             {conversation_type, AttributeType::Text},
+             {message_type, AttributeType::Text},
+             {status, AttributeType::Text},
+             {timestamp_creation, AttributeType::Integer},
+             {availability_status, AttributeType::Text},
+             {json_details, AttributeType::Text},
+             {json_media, AttributeType::Text},
+             {json_recipients, AttributeType::Text}},
+            {{ownerId, messageId}, {ownerId, conversationId, timestamp_creation}}};
+}
+
+platform::store::FetchRequest DB_Messages::fetchRequest() { return {kEntityName}; }
+
+}  // namespace tandivo

@@ -1,0 +1,24 @@
+#pragma once
+// The local store's entity for a user's state in one conversation: one row per user and conversation. Declares
+// the entity for the store's model; rows are read and written only by the private users table manager, under the
+// store lock.
+#include "platform/store/fetch_request.h"
+#include "platform/store/model.h"
+
+namespace tandivo {
+
+class DB_Users_Private_Conversations {
+public:
+    static constexpr const char* kEntityName = "DB_Users_Private_Conversations";
+
+    static constexpr const char* userId = "userId";
+    static constexpr const char* conversationId = "conversationId";
+    static constexpr const char* timestamp_update = "timestamp_update";
+    static constexpr const char* json_details = "json_details";
+
+    static platform::store::Entity entity();
+    // A request for every row of the entity, to narrow with a predicate, sorts and a limit.
+    static platform::store::FetchRequest fetchRequest();
+};
+
+}  // namespace tandivo

@@ -1,0 +1,89 @@
+#pragma once
+// One SQLite connection and its cache of prepared statements, keyed by their SQL. Opened without SQLite's
+// own mutex: the store's lock serialises every use, so this class is not thread-safe by itself.
+#include <cstdint>
+#include <filesystem>
+#include <list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/foundation/error.h"
+#include "platform/store/model.h"
+#include "platform/store/store_error.h"
+#include "platform/store/value.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace platform::store {
+
+class SqliteConnection;
+
+// A cached statement lent out for one use: bound, stepped, then reset and unbound when it goes.
+class CachedStatement {
+public:
+    CachedStatement(CachedStatement&& other) noexcept;
+    CachedStatement& operator=(CachedStatement&&) = delete;
+    CachedStatement(const CachedStatement&) = delete;
+    CachedStatement& operator=(const CachedStatement&) = delete;
+    ~CachedStatement();
+
+    OptionalError bind(const std::vector<Value>& values);
+    // True for a row, false when done; an error when SQLite fails.
+    Result<bool> step();
+    // Column index of the current row read as an attribute of that type (null stays null).
+    Value column(int index, AttributeType type) const;
+    int64_t integer(int index) const;
+
+private:
+    friend class SqliteConnection;
+    CachedStatement(SqliteConnection* connection, sqlite3_stmt* statement, bool* inUse)
+        : connection_(connection), statement_(statement), inUse_(inUse) {}
+
+    SqliteConnection* connection_;
+    sqlite3_stmt* statement_;
+    bool* inUse_;
+};
+
+class SqliteConnection {
+public:
+    // Opens (creating when missing) the file read-write without SQLite's mutex, with the case-folding
+    // function registered. The file is not read yet: a damaged file shows at the first statement.
+    static Result<std::unique_ptr<SqliteConnection>> open(const std::filesystem::path& file);
+    ~SqliteConnection();
+    SqliteConnection(const SqliteConnection&) = delete;
+    SqliteConnection& operator=(const SqliteConnection&) = delete;
+
+    // Runs SQL that takes no parameters and whose rows (if any) are not needed.
+    OptionalError execute(std::string_view sql);
+    // The cached statement for sql, prepared on first use.
+    Result<CachedStatement> prepare(const std::string& sql);
+
+    bool inTransaction() const;
+    int64_t lastInsertRowId() const;
+    // An error of the store domain with SQLite's message, its extended code under userInfo["sqlite"].
+    Error error(std::string_view what) const;
+
+private:
+    friend class CachedStatement;
+    struct Entry {
+        sqlite3_stmt* statement = nullptr;
+        bool inUse = false;
+        std::list<std::string>::iterator recency;
+    };
+
+    explicit SqliteConnection(sqlite3* db) : db_(db) {}
+    void evictUnused();
+
+    sqlite3* db_;
+    std::unordered_map<std::string, Entry> cache_;
+    std::list<std::string> recency_;  // most recently used first
+};
+
+// The SQLite primary result code carried by a store error, or 0.
+int sqlitePrimaryCode(const Error& error);
+
+}  // namespace platform::store

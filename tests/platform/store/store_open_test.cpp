@@ -1,0 +1,194 @@
+#include <fstream>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/foundation/files.h"
+#include "platform/foundation/log.h"
+#include "tests/platform/store/store_fixture.h"
+
+namespace platform::store::test {
+namespace {
+
+using P = Predicate;
+
+std::filesystem::path suffixed(const std::filesystem::path& file, const std::string& suffix) {
+    return file.string() + suffix;
+}
+
+void writeText(const std::filesystem::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string readText(const std::filesystem::path& path) {
+    auto bytes = readFile(path);
+    return bytes ? textOf(*bytes) : "<missing>";
+}
+
+mode_t modeOf(const std::filesystem::path& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 0777;
+}
+
+TEST_F(StoreTest, ADamagedFileIsMovedAsideWithItsCompanionsAndAFreshStoreWorks) {
+    const std::string garbage(8192, 'x');
+    writeText(file(), garbage);
+    writeText(suffixed(file(), "-wal"), "old wal");
+    writeText(suffixed(file(), "-shm"), "old shm");
+
+    LogCapture log;
+    Store& store = open();
+    const auto aside = store.movedAsideTo();
+    ASSERT_TRUE(aside);
+    EXPECT_EQ(readText(*aside), garbage);
+    EXPECT_EQ(readText(suffixed(*aside, "-wal")), "old wal");
+    EXPECT_EQ(readText(suffixed(*aside, "-shm")), "old shm");
+    EXPECT_TRUE(log.contains("moved it aside as " + aside->filename().string())) << testing::PrintToString(log.lines());
+
+    insert("m1", "ana");
+    ASSERT_FALSE(context().save());
+    open();
+    EXPECT_FALSE(store_->movedAsideTo()) << "a healthy file stays where it is";
+    EXPECT_EQ(idsWhere(std::nullopt), std::set<std::string>{"m1"});
+
+    // A second damage does not overwrite the first file moved aside.
+    close();
+    writeText(file(), garbage);
+    std::filesystem::remove(suffixed(file(), "-wal"));
+    const auto second = open().movedAsideTo();
+    ASSERT_TRUE(second);
+    EXPECT_NE(*second, *aside);
+    EXPECT_EQ(readText(*aside), garbage);
+}
+
+TEST_F(StoreTest, AFileDamagedPastItsHeaderIsMovedAsideToo) {
+    open();
+    insert("lost", "ana");
+    ASSERT_FALSE(context().save());
+    close();
+    // Keep the header, scramble everything after it (page size, schema, rows).
+    std::string contents = readText(file());
+    for (size_t i = 16; i < contents.size(); ++i) contents[i] = char(0xA5 ^ i);
+    writeText(file(), contents);
+
+    ASSERT_TRUE(open().movedAsideTo());
+    EXPECT_EQ(readText(*store_->movedAsideTo()), contents);
+    insert("fresh", "ana");
+    ASSERT_FALSE(context().save());
+    EXPECT_EQ(idsWhere(std::nullopt), std::set<std::string>{"fresh"});
+}
+
+TEST_F(StoreTest, AFileThatIsOnlyBusyIsNeverMovedAside) {
+    open();
+    insert("kept", "ana");
+    ASSERT_FALSE(context().save());
+    close();
+
+    // Another connection holds the file exclusively: the store cannot open it now, but it is not damaged.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(file().c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    {
+        Store busy(file(), messageModel());
+        EXPECT_TRUE(busy.open());
+        EXPECT_FALSE(busy.movedAsideTo());
+    }
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+
+    open();
+    EXPECT_EQ(idsWhere(std::nullopt), std::set<std::string>{"kept"});
+}
+
+TEST_F(StoreTest, ANewAttributeAndEntityAreAddedWhenAnOlderFileOpens) {
+    open();
+    insert("old", "ana", 5);
+    ASSERT_FALSE(context().save());
+
+    Entity message = messageEntity();
+    message.attributes.push_back({"caption", AttributeType::Text});
+    message.indexes.push_back({"caption"});
+    Model newer;
+    ASSERT_FALSE(newer.add(message));
+    ASSERT_FALSE(newer.add(Entity{"Note", {{"noteId", AttributeType::Text}}, {}}));
+    open(std::move(newer));
+
+    auto old = context().fetch(FetchRequest{kMessage, P::equal("messageId", "old")});
+    ASSERT_TRUE(old.ok());
+    ASSERT_EQ(old.value->size(), 1u);
+    EXPECT_TRUE(isNull(old.value->front().value("caption"))) << "older rows read the new column as null";
+    EXPECT_EQ(old.value->front().integer("timestamp"), 5);
+    ASSERT_FALSE(old.value->front().set("caption", "now"));
+    auto note = context().insert("Note");
+    ASSERT_TRUE(note.ok());
+    ASSERT_FALSE(context().save());
+
+    EXPECT_EQ(idsWhere(P::equal("caption", "now")), std::set<std::string>{"old"});
+    EXPECT_EQ(*context().count("Note", std::nullopt).value, 1);
+}
+
+TEST_F(StoreTest, FilesAreOwnerOnlyAndInWriteAheadLogMode) {
+    writeText(file(), "");
+    std::filesystem::permissions(file(), std::filesystem::perms(0644));
+    open();
+    insert("m1", "ana");
+    ASSERT_FALSE(context().save());
+    for (const auto& path : {file(), suffixed(file(), "-wal"), suffixed(file(), "-shm")}) {
+        EXPECT_EQ(modeOf(path) & 077, 0u) << path;
+    }
+
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(file().c_str(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(raw, "PRAGMA journal_mode", -1, &statement, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)), "wal");
+    sqlite3_finalize(statement);
+    sqlite3_close(raw);
+}
+
+TEST_F(StoreTest, AStoreThatCannotBeMadeFailsEveryOperationWithoutCrashing) {
+    writeText(folder_.path() / "not-a-folder", "");
+    LogCapture log;
+    Store store(folder_.path() / "not-a-folder" / "objects.sqlite", messageModel());
+    ASSERT_TRUE(store.open());
+    EXPECT_TRUE(store.open()) << "later calls answer the first outcome";
+    EXPECT_TRUE(log.contains("cannot be used"));
+
+    auto fetched = store.context().fetch(FetchRequest{kMessage});
+    ASSERT_FALSE(fetched.ok());
+    EXPECT_EQ(fetched.error->code, int64_t(StoreErrorCode::NotOpen));
+    EXPECT_FALSE(store.context().insert(kMessage).ok());
+    EXPECT_TRUE(store.context().save());
+}
+
+TEST(StoreModel, OnlyPlainIdentifiersAndDeclaredIndexColumnsAreAccepted) {
+    struct Case {
+        const char* name;
+        Entity entity;
+    };
+    const Case refused[] = {
+        {"injection in entity", Entity{"T\"; DROP TABLE x; --", {}, {}}},
+        {"empty entity", Entity{"", {}, {}}},
+        {"reserved prefix", Entity{"sqlite_master", {}, {}}},
+        {"leading digit", Entity{"1T", {}, {}}},
+        {"injection in attribute", Entity{"T", {{"a\" TEXT, b", AttributeType::Text}}, {}}},
+        {"row id alias", Entity{"T", {{"ROWID", AttributeType::Integer}}, {}}},
+        {"repeated attribute", Entity{"T", {{"a", AttributeType::Text}, {"a", AttributeType::Integer}}, {}}},
+        {"index of unknown attribute", Entity{"T", {{"a", AttributeType::Text}}, {{"b"}}}},
+        {"empty index", Entity{"T", {{"a", AttributeType::Text}}, {{}}}},
+        {"repeated entity", messageEntity()},
+    };
+    for (const Case& c : refused) {
+        Model model = messageModel();
+        auto error = model.add(c.entity);
+        ASSERT_TRUE(error) << c.name;
+        EXPECT_EQ(error->code, int64_t(StoreErrorCode::Model)) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace platform::store::test
