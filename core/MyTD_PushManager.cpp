@@ -1,0 +1,207 @@
+#include "core/MyTD_PushManager.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include <nlohmann/json.hpp>
+
+#include "core/MyTD_Environment.h"
+#include "core/MyTD_SpecializationManager.h"
+#include "core/MyTD_Utils.h"
+#include "platform/cloud/push_client.h"
+#include "platform/cloud/push_topic.h"
+#include "platform/foundation/log.h"
+#include "platform/foundation/user_defaults.h"
+#include "platform/net/url_address.h"
+#include "platform/net/url_loader.h"
+#include "platform/runtime/device.h"
+#include "platform/runtime/world.h"
+
+namespace tandivo {
+namespace {
+
+constexpr int64_t kSendTimeoutMs = 30'000;
+constexpr int64_t kSendAnswerCap = 64 * 1024;
+
+std::vector<std::string> splitEntries(const std::string& list) {
+    std::vector<std::string> entries;
+    size_t start = 0;
+    while (start <= list.size()) {
+        const size_t end = std::min(list.find(',', start), list.size());
+        if (end > start) entries.push_back(list.substr(start, end - start));
+        start = end + 1;
+    }
+    return entries;
+}
+
+std::string joinEntries(const std::vector<std::string>& entries) {
+    std::string list;
+    for (const std::string& entry : entries) list += (list.empty() ? "" : ",") + entry;
+    return list;
+}
+
+platform::Error notConfiguredError() {
+    platform::Error error = MyTD_Utils::createGenericErrorWithCode(0);
+    error.description = "push publication is not configured (server key or sending host missing)";
+    return error;
+}
+
+}  // namespace
+
+MyTD_PushManager::MyTD_PushManager(platform::Device& device) : device_(device) {}
+
+void MyTD_PushManager::initialize() {
+    MyTD_Utils::logCurrentMethod("MyTD_PushManager:initialize");
+    std::lock_guard lock(stateMutex_);
+    pushToken_.clear();
+}
+
+void MyTD_PushManager::registerForPushNotifications(DeviceTokenCompletion didRegister) {
+    MyTD_Utils::logCurrentMethod("MyTD_PushManager:registerForPushNotifications");
+    auto& client = device_.shared<platform::cloud::PushClient>();
+    client.requestPermission(nullptr);
+    client.registerForRemoteNotifications(std::move(didRegister));
+}
+
+void MyTD_PushManager::initializePushToken(const std::string& token) {
+    MyTD_Utils::logCurrentMethod("MyTD_PushManager:initializePushToken");
+    SpecializationFunction specializationOf;
+    {
+        std::lock_guard lock(stateMutex_);
+        if (!MyTD_Utils::isStringEmptyOrNull(token)) pushToken_ = token;
+        specializationOf = loggedUserSpecialization_;
+    }
+    const auto specialization = specializationOf ? specializationOf() : std::nullopt;
+    if (!MyTD_Utils::isStringEmptyOrNull(specialization)) registerForPushChannel(getChannelIdBySpecId(*specialization));
+    registerForPushChannel(newsTopicOfAll());
+}
+
+std::string MyTD_PushManager::getPushToken() const {
+    std::lock_guard lock(stateMutex_);
+    return pushToken_;
+}
+
+void MyTD_PushManager::setLoggedUserSpecializationFunction(SpecializationFunction function) {
+    std::lock_guard lock(stateMutex_);
+    loggedUserSpecialization_ = std::move(function);
+}
+
+std::string MyTD_PushManager::getChannelIdBySpecId(const std::string& specializationId) const {
+    return std::string(kEnvironmentRootName) + "_news_" + specializationId;
+}
+
+std::string MyTD_PushManager::newsTopicOfAll() const {
+    return getChannelIdBySpecId(device_.shared<MyTD_SpecializationManager>().getSpecializationAll());
+}
+
+void MyTD_PushManager::registerForPushChannel(const std::string& topic) {
+    MyTD_Utils::logCurrentMethod("MyTD_PushManager:registerForPushChannel");
+    if (auto invalid = platform::cloud::checkPushTopic(topic)) {
+        platform::systemLog("MyTD_PushManager:registerForPushChannel " + invalid->description);
+        return;
+    }
+    std::lock_guard lock(synchObject_);
+    if (isAlreadySubscribed(topic)) return;
+    device_.shared<platform::cloud::PushClient>().subscribe(topic, [this, topic](const platform::OptionalError& error) {
+        if (!error) {
+            platform::systemLog("Subscribed to channel " + topic);
+            return;
+        }
+        // Left listed, the topic would never be asked for again.
+        platform::systemLog("Subscription to channel " + topic + " failed: " + error->description);
+        removeSubscription(topic);
+    });
+    addSubscription(topic);
+}
+
+void MyTD_PushManager::unRegisterForPushChannel(const std::string& topic) {
+    MyTD_Utils::logCurrentMethod("MyTD_PushManager:unRegisterForPushChannel");
+    std::lock_guard lock(synchObject_);
+    device_.shared<platform::cloud::PushClient>().unsubscribe(topic, [topic](const platform::OptionalError& error) {
+        platform::systemLog(error ? "Unsubscription from channel " + topic + " failed: " + error->description
+                                  : "Unsubscribed to channel " + topic);
+    });
+    removeSubscription(topic);
+}
+
+bool MyTD_PushManager::isAlreadySubscribed(const std::string& topic) const {
+    std::lock_guard lock(synchObject_);
+    const auto topics = subscriptions();
+    return std::find(topics.begin(), topics.end(), topic) != topics.end();
+}
+
+void MyTD_PushManager::addSubscription(const std::string& topic) {
+    // A name with a "," would split into other entries.
+    if (platform::cloud::checkPushTopic(topic)) return;
+    std::lock_guard lock(synchObject_);
+    auto topics = subscriptions();
+    if (std::find(topics.begin(), topics.end(), topic) != topics.end()) return;
+    topics.push_back(topic);
+    storeSubscriptions(topics);
+}
+
+void MyTD_PushManager::removeSubscription(const std::string& topic) {
+    std::lock_guard lock(synchObject_);
+    auto topics = subscriptions();
+    const auto kept = std::remove(topics.begin(), topics.end(), topic);
+    if (kept == topics.end()) return;
+    topics.erase(kept, topics.end());
+    storeSubscriptions(topics);
+}
+
+void MyTD_PushManager::logout() {
+    MyTD_Utils::logCurrentMethod("MyTD_PushManager:logout");
+    std::lock_guard lock(synchObject_);
+    const std::string newsPrefix = getChannelIdBySpecId("");
+    const std::string newsOfAll = newsTopicOfAll();
+    for (const std::string& topic : subscriptions()) {
+        if (topic.starts_with(newsPrefix) && topic != newsOfAll) unRegisterForPushChannel(topic);
+    }
+    storeSubscriptions({});
+}
+
+std::vector<std::string> MyTD_PushManager::subscriptions() const {
+    const auto list = device_.shared<platform::UserDefaults>().stringValue(KEY_ALL_PUSH_SUBSCRIPTIONS);
+    if (MyTD_Utils::isStringEmptyOrNull(list)) return {};
+    return splitEntries(*list);
+}
+
+void MyTD_PushManager::storeSubscriptions(const std::vector<std::string>& topics) {
+    auto& defaults = device_.shared<platform::UserDefaults>();
+    defaults.setString(KEY_ALL_PUSH_SUBSCRIPTIONS, joinEntries(topics));
+    if (auto error = defaults.synchronize()) {
+        platform::systemLog("MyTD_PushManager: the topic list is not on disk: " + error->text());
+    }
+}
+
+std::optional<platform::Error> MyTD_PushManager::sendPushTopic(const std::string& topic, const std::string& text,
+                                                               const std::string& title, const std::string&) {
+    MyTD_Utils::logCurrentMethod("PushManager:sendPushTopic");
+    platform::World& world = device_.world();
+    const std::string serverKey = world.setting(kPushServerKeySetting);
+    const std::string sendHost = world.setting(kPushSendHostSetting);
+    const auto address = platform::net::UrlAddress::parse(sendHost + "/fcm/send");
+    if (serverKey.empty() || sendHost.empty() || !address || !address->isHttp()) {
+        platform::systemLog("PushManager:sendPushTopic: not sent, the publication is not configured");
+        return notConfiguredError();
+    }
+    const nlohmann::json body{{"topic", "/topics/" + topic},
+                              {"priority", "high"},
+                              {"notification", {{"body", text}, {"title", title}}}};
+    auto& loader = device_.shared<platform::net::UrlLoader>();
+    loader.allowHost(address->host);
+    loader.fetch({.url = address->text,
+                  .method = "POST",
+                  .headers = {{"Content-Type", "application/json"}, {"Authorization", "key=" + serverKey}},
+                  .body = platform::bytesOf(body.dump(2, ' ', false, nlohmann::json::error_handler_t::replace)),
+                  .timeoutMs = kSendTimeoutMs,
+                  .maxBytes = kSendAnswerCap},
+                 [](const platform::net::UrlResult& result) {
+                     platform::systemLog(result.ok() ? "PushManager:sendPushTopic:response sent"
+                                                     : "PushManager:sendPushTopic:response " + result.error->description);
+                 },
+                 {}, &world.globalQueue(platform::Priority::Background));
+    return std::nullopt;
+}
+
+}  // namespace tandivo

@@ -1,0 +1,95 @@
+#pragma once
+// The Device's push topics: notification permission, the registration token, topic subscribe and
+// unsubscribe at the push-messaging service, and the list of subscribed topics kept in user defaults
+// ("KEY_ALL_PUSH_SUBSCRIPTIONS", entries joined by ","), including the news topics of the logged member's
+// specialization and of all specializations. One per Device, for the process (MyTandivo pushManager); any
+// thread may call it. The service answers on the Device's main queue; they only log, except a failed
+// subscription, whose topic leaves the list again so that a later registration retries it.
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/error.h"
+#include "platform/runtime/lock_ranks.h"
+#include "platform/runtime/ranked_mutex.h"
+
+namespace platform {
+class Device;
+}
+
+namespace tandivo {
+
+inline constexpr const char* KEY_ALL_PUSH_SUBSCRIPTIONS = "KEY_ALL_PUSH_SUBSCRIPTIONS";
+// World settings of the HTTP publication to a topic: the service's server key, and the sending service's
+// address as "https://host[:port]". Deployment values, empty unless configured.
+inline constexpr const char* kPushServerKeySetting = "push.server_key";
+inline constexpr const char* kPushSendHostSetting = "push.send_host";
+
+class MyTD_PushManager {
+public:
+    // The logged member's specialization id; none (or "") while nobody is logged in.
+    using SpecializationFunction = std::function<std::optional<std::string>()>;
+    // The device token of remote-notification registration, or why there is none.
+    using DeviceTokenCompletion = std::function<void(const platform::Result<std::string>& deviceToken)>;
+
+    explicit MyTD_PushManager(platform::Device& device);
+    MyTD_PushManager(const MyTD_PushManager&) = delete;
+    MyTD_PushManager& operator=(const MyTD_PushManager&) = delete;
+
+    // Forgets the kept token; MyTandivo::configure calls it once.
+    void initialize();
+
+    // Asks for permission to notify (the answer is not needed here), then registers for remote
+    // notifications; didRegister gets the device token on the main queue, as the application's delegate would.
+    void registerForPushNotifications(DeviceTokenCompletion didRegister);
+
+    // Keeps token unless it is empty or "null", then subscribes the news topic of the logged member's
+    // specialization and the "ALL" news topic. Before anyone is logged in only the "ALL" topic.
+    void initializePushToken(const std::string& token);
+    // The kept registration token, "" when none.
+    std::string getPushToken() const;
+    // Who the logged member is, as the accounts code tells it: their specialization id.
+    void setLoggedUserSpecializationFunction(SpecializationFunction function);
+
+    // "<environment root>_news_<specialization id>"
+    std::string getChannelIdBySpecId(const std::string& specializationId) const;
+
+    // Subscribes topic and lists it at once, unless it is listed already. A topic the service refuses as a
+    // name is neither asked for nor listed.
+    void registerForPushChannel(const std::string& topic);
+    // Unsubscribes topic (listed or not) and takes it off the list.
+    void unRegisterForPushChannel(const std::string& topic);
+
+    // Whether topic is an entry of the stored list.
+    bool isAlreadySubscribed(const std::string& topic) const;
+    // Appends topic to the stored list unless it is an entry already (or no valid topic name).
+    void addSubscription(const std::string& topic);
+    // Removes topic's entry from the stored list, leaving every other entry as it is.
+    void removeSubscription(const std::string& topic);
+
+    // The member logs out: unsubscribes the specialization news topic the list holds (the next member on
+    // this Device may have another specialization), keeps the "ALL" news topic subscribed and stores "".
+    void logout();
+
+    // Publishes a notification to topic over HTTP. Without a configured server key and sending host it
+    // sends nothing and answers an error; otherwise the request goes out and its answer is only logged.
+    std::optional<platform::Error> sendPushTopic(const std::string& topic, const std::string& text,
+                                                 const std::string& title, const std::string& pushId);
+
+private:
+    // Callers hold synchObject_.
+    std::vector<std::string> subscriptions() const;
+    void storeSubscriptions(const std::vector<std::string>& topics);
+    std::string newsTopicOfAll() const;
+
+    platform::Device& device_;
+    // Held around every read-modify-write of the stored list and the service request that goes with it.
+    // Ranked after the managers' own locks and the store lock, so that any data-layer code may call in.
+    mutable platform::RankedMutex synchObject_{platform::lock_rank::kStore + 50, "MyTD_PushManager.synchObject"};
+    mutable platform::RankedMutex stateMutex_{platform::lock_rank::kLeaf, "MyTD_PushManager.state"};
+    std::string pushToken_;                            // guarded by stateMutex_
+    SpecializationFunction loggedUserSpecialization_;  // guarded by stateMutex_
+};
+
+}  // namespace tandivo
