@@ -86,7 +86,7 @@ private:
     platform::Device& device_;
     // Held around every read-modify-write of the stored list and the service request that goes with it.
     // Ranked after the managers' own locks and the store lock, so that any data-layer code may call in.
-    mutable platform::RankedMutex synchObject_{platform::lock_rank::kStore + 50, "MyTD_PushManager.synchObject"};
+    mutable platform::RankedMutex synchObject_{platform::lock_rank::kPushSubscriptions, "MyTD_PushManager.synchObject"};
     mutable platform::RankedMutex stateMutex_{platform::lock_rank::kLeaf, "MyTD_PushManager.state"};
     std::string pushToken_;                            // guarded by stateMutex_
     SpecializationFunction loggedUserSpecialization_;  // guarded by stateMutex_
