@@ -1,0 +1,35 @@
+#include "conversations/MyTD_Conversation_Lookups.h"
+
+#include "core/MyTD_DBManager.h"
+#include "core/MyTD_Data_Manager.h"
+#include "core/MyTD_Utils.h"
+#include "core/MyTandivo.h"
+#include "users/MyTD_Users_Private_DBManager.h"
+#include "users/MyTD_Users_Public_DBManager.h"
+
+namespace tandivo {
+
+void MyTD_Conversation_Lookups::getUserPublic(const std::string& userId, const ProfileCompletion& completion) {
+    const auto table = MyTandivo::dbManager().usersPublicDBManager();
+    const std::optional<MyTD_User_Public> stored = table ? table->getUserPublicById(userId) : std::nullopt;
+    if (!completion) return;
+    if (stored) {
+        completion(stored, std::nullopt);
+    } else {
+        completion(std::nullopt, MyTD_Utils::createGenericErrorWithCode(0));
+    }
+}
+
+std::optional<MyTD_User_Private_Conversation> MyTD_Conversation_Lookups::getUserLoggedPrivateConversation(
+    const std::string& conversationId) {
+    const auto userId = MyTandivo::dataManager().getUserLoggedId();
+    const auto table = MyTandivo::dbManager().usersPrivateDBManager();
+    if (!userId || !table) return std::nullopt;
+    return table->getUserPrivateConversationById(*userId, conversationId);
+}
+
+bool MyTD_Conversation_Lookups::isToSynch(const std::string& /*conversationId*/) { return false; }
+
+int64_t MyTD_Conversation_Lookups::getUnreadMessages_Conversation(const std::string& /*conversationId*/) { return 0; }
+
+}  // namespace tandivo
