@@ -1,17 +1,67 @@
 // The tandivo executable: one threaded World on the embedded default (a data folder on disk) and one
-// Device, the installation of the application on it.
+// Device, the installation of the application on it. It starts the data layer as the application does at
+// launch, logs the last member in again when the Device's log-in record says so, reports what it did and
+// stops after a bounded wait.
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
 
+#include "core/MyTD_Data_Manager.h"
+#include "core/MyTandivo.h"
 #include "platform/runtime/device.h"
 #include "platform/runtime/world.h"
+#include "platform/video/video_session_service.h"
+#include "users/MyTD_Login_Manager.h"
 
 namespace {
+
+// How long the log-in start may take before the process stops without it.
+constexpr int64_t kStartWaitMs = 10'000;
 
 std::filesystem::path dataFolder() {
     if (const char* folder = std::getenv("TANDIVO_DATA"); folder && *folder) return folder;
     return std::filesystem::current_path() / "tandivo-data";
+}
+
+void startVideoSessions(platform::World& world) {
+    const auto addresses = world.shared<platform::video::VideoSessionService>().addresses();
+    if (!addresses.ok() || !addresses.value) {
+        std::printf("tandivo: video sessions not started: %s\n", addresses.error ? addresses.error->text().c_str() : "");
+        return;
+    }
+    std::printf("tandivo: video sessions at %s\n", addresses.value->timestamp.c_str());
+}
+
+// The log-in and the log-in start, on the main queue, when the log-in record says auto-login; answers what
+// happened.
+std::string autoLoginAndStart(platform::World& world, platform::Device& device) {
+    using namespace tandivo;
+    enum class Step { Waiting, NoAutoLogin, Started, Finished };
+    // Shared with the queued work, which may still answer after the wait gave up.
+    struct State {
+        std::atomic<Step> step{Step::Waiting};
+        std::optional<platform::Error> failure;  // written before step becomes Finished
+    };
+    auto state = std::make_shared<State>();
+    device.mainQueue().async([state] {
+        if (!MyTandivo::loginManager().autoLogin()) return state->step.store(Step::NoAutoLogin);
+        state->step = Step::Started;
+        MyTandivo::dataManager().initializeProfileJustLoggedIn([state](const std::optional<platform::Error>& error) {
+            state->failure = error;
+            state->step = Step::Finished;
+        });
+    });
+    const auto ended = [state] { return state->step.load() == Step::NoAutoLogin || state->step.load() == Step::Finished; };
+    const bool done = world.waitFor(ended, kStartWaitMs);
+    if (state->step.load() == Step::NoAutoLogin) return "no auto-login: the member logs in by hand";
+    if (!done) return "auto-login; the log-in start did not finish in time";
+    const std::string who = "logged in as " + MyTandivo::loginManager().getUserLoggedId().value_or("");
+    const auto& failure = state->failure;
+    return failure ? who + "; the log-in start failed: " + failure->text() : who + "; the log-in start completed";
 }
 
 }  // namespace
@@ -26,6 +76,10 @@ int main() {
 
     std::printf("tandivo: data folder %s\n", world->dataFolder().c_str());
     std::printf("tandivo: device \"%s\" keeps its data in %s\n", device->name().c_str(), device->dataFolder().c_str());
+    startVideoSessions(*world);
+    tandivo::MyTandivo::configure();
+    std::printf("tandivo: data layer configured\n");
+    std::printf("tandivo: %s\n", autoLoginAndStart(*world, *device).c_str());
     world->drain();
     std::printf("tandivo: stopped cleanly\n");
     return 0;

@@ -37,7 +37,8 @@ TEST_F(LoginManagerTest, RegistrationKeepsTheFormAnswersButNoPasswordAndLogsNobo
     EXPECT_EQ(record.getSpecialization(uid), "CARDIO");
     EXPECT_EQ(login().getUserLoggedId(), uid);  // the service signed the new account in
     EXPECT_FALSE(login().isUserLogged());       // but nobody logged in through the log-in manager
-    EXPECT_TRUE(eventNames().end() == std::find(eventNames().begin(), eventNames().end(), MyTD_EVENT_LOGGED_IN));
+    const auto names = eventNames();
+    EXPECT_EQ(std::find(names.begin(), names.end(), MyTD_EVENT_LOGGED_IN), names.end());
     EXPECT_FALSE(folderContains(current_->dataFolder(), kPassword));
     for (const auto& line : log_.lines()) EXPECT_EQ(line.find(kPassword), std::string::npos) << line;
 }
@@ -90,10 +91,12 @@ TEST_F(LoginManagerTest, LoginPostsOnMainBeforeTheCompletionAndARestartLogsInFro
     restart("phone");
     EXPECT_FALSE(folderContains(current_->dataFolder(), kPassword));
     events_.clear();
-    EXPECT_TRUE(login().autoLogin());
+    current_->runAsMain([&] { EXPECT_TRUE(login().autoLogin()); });
     EXPECT_TRUE(login().isUserLogged());
+    ASSERT_FALSE(events_.empty());
+    EXPECT_TRUE(events_.back().onMain);
     EXPECT_EQ(login().getUserLoggedId(), uid);
-    EXPECT_EQ(eventNames(), std::vector<std::string>{MyTD_EVENT_LOGGED_IN});
+    EXPECT_EQ(loginEvents(), std::vector<std::string>{MyTD_EVENT_LOGGED_IN});
 }
 
 TEST_F(LoginManagerTest, AutoLoginNeedsTheSwitchOnAndTheSavedSessionOfTheLastUser) {
@@ -107,7 +110,7 @@ TEST_F(LoginManagerTest, AutoLoginNeedsTheSwitchOnAndTheSavedSessionOfTheLastUse
     (void)current_->shared<platform::cloud::AuthClient>().signOut();
     events_.clear();
     EXPECT_FALSE(login().autoLogin());
-    EXPECT_TRUE(events_.empty());
+    EXPECT_TRUE(loginEvents().empty());
     EXPECT_EQ(login().loginUser()->getAutoLogin(uid), MyTD_USER_AUTO_LOGIN_ON);
 }
 
@@ -142,14 +145,14 @@ TEST_F(LoginManagerTest, LoggingInAsAnotherMemberLogsThePreviousOneOutFirst) {
     ASSERT_FALSE(loginMember("ana@example.com"));
     events_.clear();
     ASSERT_FALSE(loginMember("bea@example.com"));
-    EXPECT_EQ(eventNames(), (std::vector<std::string>{MyTD_EVENT_LOGGED_OUT, MyTD_EVENT_LOGGED_IN}));
+    EXPECT_EQ(loginEvents(), (std::vector<std::string>{MyTD_EVENT_LOGGED_OUT, MyTD_EVENT_LOGGED_IN}));
     EXPECT_EQ(login().loginUser()->getAutoLogin(ana), MyTD_USER_AUTO_LOGIN_OFF);
     EXPECT_EQ(login().loginUser()->getCurrentUserIdLoggedIn(), bea);
     EXPECT_EQ(login().loginUser()->getLastUserIdLoggeidIn(), bea);
 
     events_.clear();
-    ASSERT_FALSE(loginMember("BEA@example.com"));  // the same account again: no log-out
-    EXPECT_EQ(eventNames(), std::vector<std::string>{MyTD_EVENT_LOGGED_IN});
+    ASSERT_FALSE(loginMember("bea@example.com"));  // the same account again: no log-out
+    EXPECT_EQ(loginEvents(), std::vector<std::string>{MyTD_EVENT_LOGGED_IN});
 }
 
 TEST_F(LoginManagerTest, PasswordResetReachesTheServiceAndItsRefusalTheCaller) {

@@ -48,6 +48,20 @@ protected:
         world_.drain();
     }
 
+    // Makes an already started Device current again.
+    void use(const std::string& name) {
+        scope_.reset();
+        current_ = world_.devicePtr(name);
+        scope_.emplace(*current_);
+    }
+
+    // Registers and logs in on the current Device, and answers the uid.
+    std::string loggedInMember(const std::string& email) {
+        const std::string uid = registerMember(email);
+        EXPECT_FALSE(loginMember(email));
+        return uid;
+    }
+
     // The Device goes away and the application starts again on the same data folder.
     void restart(const std::string& name) {
         recording_ = {};
@@ -94,6 +108,15 @@ protected:
             if (content.find(text) != std::string::npos) return true;
         }
         return false;
+    }
+
+    // The log-in and log-out events only, in order.
+    std::vector<std::string> loginEvents() const {
+        std::vector<std::string> names;
+        for (const auto& event : events_) {
+            if (event.name == MyTD_EVENT_LOGGED_IN || event.name == MyTD_EVENT_LOGGED_OUT) names.push_back(event.name);
+        }
+        return names;
     }
 
     std::vector<std::string> eventNames() const {
