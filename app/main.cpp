@@ -10,11 +10,12 @@
 #include <optional>
 #include <string>
 
+#include "app/video_session_constants.h"
+#include "core/MyTD_CloudRules.h"
 #include "core/MyTD_Data_Manager.h"
 #include "core/MyTandivo.h"
 #include "platform/runtime/device.h"
 #include "platform/runtime/world.h"
-#include "platform/video/video_session_service.h"
 #include "users/MyTD_Login_Manager.h"
 
 namespace {
@@ -25,15 +26,6 @@ constexpr int64_t kStartWaitMs = 10'000;
 std::filesystem::path dataFolder() {
     if (const char* folder = std::getenv("TANDIVO_DATA"); folder && *folder) return folder;
     return std::filesystem::current_path() / "tandivo-data";
-}
-
-void startVideoSessions(platform::World& world) {
-    const auto addresses = world.shared<platform::video::VideoSessionService>().addresses();
-    if (!addresses.ok() || !addresses.value) {
-        std::printf("tandivo: video sessions not started: %s\n", addresses.error ? addresses.error->text().c_str() : "");
-        return;
-    }
-    std::printf("tandivo: video sessions at %s\n", addresses.value->timestamp.c_str());
 }
 
 // The log-in and the log-in start, on the main queue, when the log-in record says auto-login; answers what
@@ -70,13 +62,18 @@ int main() {
     platform::WorldOptions options;
     options.dataFolder = std::filesystem::absolute(dataFolder());
     options.mode = platform::WorldOptions::Mode::Threaded;
+    options.settings["database.storage"] = "disk";  // the embedded default keeps its cloud in the data folder
     auto world = platform::World::create(options);
     auto device = world->makeDevice("phone");
     platform::DeviceScope scope(*device);
 
     std::printf("tandivo: data folder %s\n", world->dataFolder().c_str());
     std::printf("tandivo: device \"%s\" keeps its data in %s\n", device->name().c_str(), device->dataFolder().c_str());
-    startVideoSessions(*world);
+    if (auto error = tandivo::MyTD_CloudRules::loadDatabaseRules(*world)) {
+        std::printf("tandivo: the database rules did not load: %s\n", error->text().c_str());
+        return 1;
+    }
+    std::printf("tandivo: %s\n", tandivo::app::publishVideoSessionConstants(*world).c_str());
     tandivo::MyTandivo::configure();
     std::printf("tandivo: data layer configured\n");
     std::printf("tandivo: %s\n", autoLoginAndStart(*world, *device).c_str());

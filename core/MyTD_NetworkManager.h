@@ -45,6 +45,16 @@ inline constexpr const char* MyTD_EVENT_DISCONNECTED = "MyTD_EVENT_DISCONNECTED"
 inline constexpr const char* MyTD_EVENT_PUBLIC_VERSION_UPDATED = "MyTD_EVENT_PUBLIC_VERSION_UPDATED";
 inline constexpr const char* APP_MIN_VERSION_ALLOWED = "APP_MIN_VERSION_ALLOWED";
 
+// Identifiers of the remote constants that hold the video session service's addresses and pass values.
+inline constexpr const char* STREAMING_GET_TIMESTAMP_URL = "STREAMING_GET_TIMESTAMP_URL";
+inline constexpr const char* STREAMING_CREATE_SESSION_1V1_URL = "STREAMING_CREATE_SESSION_1V1_URL";
+inline constexpr const char* CREATE_SESSION_GROUP_URL = "CREATE_SESSION_GROUP_URL";
+inline constexpr const char* CREATE_TOKEN_URL = "CREATE_TOKEN_URL";
+inline constexpr const char* CREATE_SESSION_PWD_INPUT = "CREATE_SESSION_PWD_INPUT";
+inline constexpr const char* CREATE_SESSION_PWD_OUTPUT = "CREATE_SESSION_PWD_OUTPUT";
+inline constexpr const char* CREATE_TOKEN_PWD_INPUT = "CREATE_TOKEN_PWD_INPUT";
+inline constexpr const char* CREATE_TOKEN_PWD_OUTPUT = "CREATE_TOKEN_PWD_OUTPUT";
+
 class MyTD_NetworkManager {
 public:
     using WriteCompletion = std::function<void(const std::optional<platform::Error>& error,

@@ -24,15 +24,6 @@
 namespace tandivo {
 namespace {
 
-constexpr const char* STREAMING_GET_TIMESTAMP_URL = "STREAMING_GET_TIMESTAMP_URL";
-constexpr const char* STREAMING_CREATE_SESSION_1V1_URL = "STREAMING_CREATE_SESSION_1V1_URL";
-constexpr const char* CREATE_SESSION_GROUP_URL = "CREATE_SESSION_GROUP_URL";
-constexpr const char* CREATE_TOKEN_URL = "CREATE_TOKEN_URL";
-constexpr const char* CREATE_SESSION_PWD_INPUT = "CREATE_SESSION_PWD_INPUT";
-constexpr const char* CREATE_SESSION_PWD_OUTPUT = "CREATE_SESSION_PWD_OUTPUT";
-constexpr const char* CREATE_TOKEN_PWD_INPUT = "CREATE_TOKEN_PWD_INPUT";
-constexpr const char* CREATE_TOKEN_PWD_OUTPUT = "CREATE_TOKEN_PWD_OUTPUT";
-
 // The conversation type whose sessions come from the one-to-one address.
 constexpr std::string_view kOneToOneType = "1_V_1";
 

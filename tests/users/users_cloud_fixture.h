@@ -1,0 +1,160 @@
+#pragma once
+// Phones of one deterministic World that serves the application's access rules, each with the data layer
+// configured and its own member signed up and signed in; the users' cloud and public managers of the
+// current phone; a recorder of every phone's events (name, user information, queue); and recorders of the
+// managers' answers (value, error, queue, whether they came inside the call).
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "core/MyTD_CloudRules.h"
+#include "core/MyTD_DBManager.h"
+#include "core/MyTD_Data_Manager.h"
+#include "core/MyTD_NetworkManager.h"
+#include "core/MyTD_Utils.h"
+#include "core/MyTandivo.h"
+#include "platform/cloud/auth_client.h"
+#include "platform/cloud/database_server.h"
+#include "platform/foundation/log.h"
+#include "platform/foundation/notification_center.h"
+#include "platform/runtime/queue.h"
+#include "tests/support/test_world.h"
+#include "users/MyTD_User_Logged_Manager.h"
+#include "users/MyTD_Users_NetworkManager.h"
+#include "users/MyTD_Users_Private_DBManager.h"
+#include "users/MyTD_Users_Public_DBManager.h"
+#include "users/MyTD_Users_Public_Manager.h"
+
+namespace tandivo::test {
+
+// What one completion received, how often, and where: the queue it ran on (none: the caller's thread,
+// outside any task), and whether it came before the call that was given it returned.
+template <class Value>
+struct Answered {
+    int calls = 0;
+    std::optional<Value> value;
+    std::optional<platform::Error> error;
+    platform::Queue* queue = nullptr;
+    bool inCall = false;
+
+    auto completion() {
+        return [this](const std::optional<Value>& v, const std::optional<platform::Error>& e) { record(v, e); };
+    }
+    void record(const std::optional<Value>& v, const std::optional<platform::Error>& e) {
+        ++calls;
+        value = v;
+        error = e;
+        queue = platform::Queue::current();
+        inCall = calling;
+    }
+    // Runs the call that takes the completion, noting which answers come inside it.
+    template <class Call>
+    Answered& during(Call&& call) {
+        calling = true;
+        call();
+        calling = false;
+        return *this;
+    }
+    bool calling = false;
+};
+
+struct Written : Answered<bool> {
+    MyTD_Users_NetworkManager::Completion completion() {
+        return [this](const std::optional<platform::Error>& e) { record(std::nullopt, e); };
+    }
+};
+using PublicAnswer = Answered<MyTD_User_Public>;
+using PrivateAnswer = Answered<MyTD_User_Private>;
+using SearchAnswer = Answered<std::vector<std::string>>;
+
+class UsersCloudTest : public ::testing::Test {
+protected:
+    struct Event {
+        std::string phone;
+        std::string name;
+        nlohmann::json userInfo;
+        platform::Queue* queue = nullptr;
+    };
+
+    UsersCloudTest() { EXPECT_FALSE(MyTD_CloudRules::loadDatabaseRules(world_.world())); }
+
+    // A new phone made current, configured as the application does at launch, with a member signed up
+    // (and so signed in) on it; answers the member's uid. Unless told otherwise, the member's local records
+    // are made as the log-in start makes them.
+    std::string startPhone(const std::string& name, const std::string& email, bool withLocalRecords = true) {
+        use(name);
+        recordings_[name] = platform::NotificationCenter::current().addObserver(
+            std::nullopt, [this, name](const platform::Notification& note) {
+                events_.push_back({name, note.name, note.userInfo, platform::Queue::current()});
+            });
+        MyTandivo::configure();
+        std::string uid;
+        phone().shared<platform::cloud::AuthClient>().signUp(email, "secret1", [&](const auto& answer) {
+            if (answer.ok()) uid = answer.value->uid;
+        });
+        world_.drain();
+        EXPECT_FALSE(uid.empty()) << "sign-up of " << email;
+        EXPECT_TRUE(MyTandivo::networkManager().isConnected());
+        if (withLocalRecords) logged().initialize();
+        return uid;
+    }
+
+    // Makes the phone current (created on first use).
+    void use(const std::string& name) {
+        scope_.reset();
+        current_ = world_.devicePtr(name);
+        scope_.emplace(*current_);
+    }
+
+    platform::Device& phone() { return *current_; }
+    MyTD_Users_NetworkManager& users() { return *MyTandivo::networkManager().usersNetworkManager(); }
+    MyTD_Users_Public_Manager& members() { return *MyTandivo::dataManager().usersPublicManager(); }
+    MyTD_User_Logged_Manager& logged() { return *MyTandivo::dataManager().userLoggedManager(); }
+    MyTD_Users_Public_DBManager& publicTable() { return *MyTandivo::dbManager().usersPublicDBManager(); }
+    MyTD_Users_Private_DBManager& privateTable() { return *MyTandivo::dbManager().usersPrivateDBManager(); }
+    platform::cloud::DatabaseServer& server() { return world_.world().shared<platform::cloud::DatabaseServer>(); }
+
+    platform::Queue* background() { return &world_.world().globalQueue(platform::Priority::Background); }
+    platform::Queue* mainQueue() { return &phone().mainQueue(); }
+
+    // The cloud below the environment root, seen from outside the phones, past the rules.
+    nlohmann::json cloud(const std::string& path) { return server().value("test_marsek/" + path); }
+    void setCloud(const std::string& path, const nlohmann::json& value) {
+        ASSERT_FALSE(server().setValue("test_marsek/" + path, value));
+    }
+
+    void setOnline(bool online) {
+        world_.world().setReachable(phone(), online);
+        world_.drain();
+        ASSERT_EQ(MyTandivo::networkManager().isConnected(), online);
+    }
+
+    // The recorded events of that name, and forgets every recorded event.
+    std::vector<Event> takeEvents(const std::string& name) {
+        std::vector<Event> named;
+        for (const auto& event : std::exchange(events_, {})) {
+            if (event.name == name) named.push_back(event);
+        }
+        return named;
+    }
+
+    static platform::Error generic() { return MyTD_Utils::createGenericErrorWithCode(0); }
+    static platform::Error nodeMissing() { return MyTD_Utils::createGenericErrorWithCode(kUserNodeMissingCode); }
+    static bool isMissing(const std::optional<platform::Error>& error) {
+        return error && error->domain.empty() && error->code == kUserNodeMissingCode;
+    }
+
+    platform::LogCapture log_;
+    TestWorld world_{{{"auth.pbkdf2Iterations", "2"}, {"database.wire", "json"}}};
+    std::shared_ptr<platform::Device> current_;
+    std::optional<platform::DeviceScope> scope_;
+    std::map<std::string, platform::Subscription> recordings_;
+    std::vector<Event> events_;
+};
+
+}  // namespace tandivo::test
