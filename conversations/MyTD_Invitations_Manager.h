@@ -1,0 +1,21 @@
+#pragma once
+// The invitations domain: the sentinel invitation, the mailbox listener and the invitations push topic.
+// Held by the data manager (MyTandivo dataManager invitationsManager); any thread may call it.
+//
+// Minimal for now: the log-in start and the log-out call it, and it does nothing yet; the invitations
+// work fills it in.
+namespace tandivo {
+
+class MyTD_Invitations_Manager {
+public:
+    MyTD_Invitations_Manager() = default;
+    MyTD_Invitations_Manager(const MyTD_Invitations_Manager&) = delete;
+    MyTD_Invitations_Manager& operator=(const MyTD_Invitations_Manager&) = delete;
+
+    // The sentinel invitation, the mailbox listener and the invitations push topic.
+    void initializeInvitation();
+    // Unsubscribes the user's invitations push topic.
+    void logout();
+};
+
+}  // namespace tandivo

@@ -1,0 +1,29 @@
+#pragma once
+// The media cache's table: one DB_Media row per media identifier and logged user. Held by the store owner
+// (MyTandivo dbManager mediaDBManager); any thread may call it. Every operation runs under the store lock
+// on the caller's thread, and with nobody logged in there is no row to read or write.
+#include <optional>
+#include <string>
+
+#include "core/MyTD_Media.h"
+#include "platform/store/object.h"
+
+namespace tandivo {
+
+class MyTD_Media_DBManager {
+public:
+    MyTD_Media_DBManager() = default;
+    MyTD_Media_DBManager(const MyTD_Media_DBManager&) = delete;
+    MyTD_Media_DBManager& operator=(const MyTD_Media_DBManager&) = delete;
+
+    // The logged user's row of that media id, or none.
+    std::optional<platform::store::Object> getDBMediaById(const std::string& mediaId);
+    // That row as a record: each column that is set, the three numbers only when not 0. None without a row.
+    std::optional<MyTD_Media> getMediaById(const std::string& mediaId);
+    // Creates the logged user's row of the record's media id when missing, copies every field the record
+    // holds (absent fields leave their columns as they are), always writes the thumbnail size (whole
+    // pixels, 0 when absent), and saves. A record without media id, or nobody logged in, stores nothing.
+    void insertUpdateMedia(const MyTD_Media& media);
+};
+
+}  // namespace tandivo
