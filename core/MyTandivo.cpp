@@ -12,6 +12,8 @@
 #include "platform/foundation/user_defaults.h"
 #include "platform/runtime/device.h"
 #include "users/MyTD_Login_Manager.h"
+#include "users/MyTD_User.h"
+#include "users/MyTD_User_Logged_Manager.h"
 
 namespace tandivo {
 namespace {
@@ -75,8 +77,9 @@ std::optional<std::string> MyTandivo::getCongressSelected() {
 }
 
 void MyTandivo::debugUserPrint() {
-    if (!dataManager().getUserLoggedId()) return;
+    if (!loginManager().isUserLogged()) return;
     platform::systemLog("\n\nDATABASE USER:\n");
+    if (auto logged = dataManager().userLoggedManager()) logged->getUserLogged().printOnLog();
 }
 
 }  // namespace tandivo

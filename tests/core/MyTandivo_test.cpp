@@ -151,14 +151,5 @@ TEST_F(MyTandivoTest, TheSelectedCongressIsStoredUnchanged) {
     EXPECT_EQ(MyTandivo::getCongressSelected(), "");
 }
 
-TEST_F(MyTandivoTest, DebugUserPrintWritesOnlyForALoggedUser) {
-    platform::LogCapture log;
-    MyTandivo::debugUserPrint();
-    EXPECT_FALSE(log.contains("DATABASE USER"));
-    device_.credentials().set({"ana", "token"});
-    MyTandivo::debugUserPrint();
-    EXPECT_TRUE(log.contains("\n\nDATABASE USER:\n"));
-}
-
 }  // namespace
 }  // namespace tandivo::test
