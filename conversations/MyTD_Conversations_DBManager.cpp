@@ -7,6 +7,7 @@
 #include "core/DB_Conversations.h"
 #include "core/MyTD_CoreDataManager.h"
 #include "core/MyTD_DBManager.h"
+#include "core/MyTD_DBTableHelpers.h"
 #include "core/MyTD_RecordMode.h"
 #include "core/MyTD_Utils.h"
 #include "core/MyTandivo.h"
@@ -21,13 +22,9 @@ using platform::store::Predicate;
 
 constexpr const char* kClass = "MyTD_Conversations_DBManager:";
 
-void log(const char* method) { MyTD_Utils::logCurrentMethod(std::string(kClass) + method); }
+constexpr MyTD_DBMethodLog log{"MyTD_Conversations_DBManager:"};
 
-void put(Object& row, const char* column, platform::store::Value value) {
-    if (auto error = row.set(column, std::move(value))) {
-        platform::systemLog(std::string(kClass) + "save " + column + ": " + error->description);
-    }
-}
+constexpr MyTD_DBColumnWriter put{"MyTD_Conversations_DBManager:save"};
 
 Predicate ofOwner(const std::string& owner) { return Predicate::equal(DB_Conversations::ownerId, owner); }
 

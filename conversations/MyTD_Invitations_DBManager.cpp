@@ -7,6 +7,7 @@
 #include "core/DB_Invitations.h"
 #include "core/MyTD_CoreDataManager.h"
 #include "core/MyTD_DBManager.h"
+#include "core/MyTD_DBTableHelpers.h"
 #include "core/MyTD_RecordMode.h"
 #include "core/MyTD_Utils.h"
 #include "core/MyTandivo.h"
@@ -18,17 +19,12 @@ namespace {
 
 using platform::store::Object;
 using platform::store::Predicate;
-using platform::store::Value;
 
 constexpr const char* kClass = "MyTD_Invitations_DBManager:";
 
-void log(const char* method) { MyTD_Utils::logCurrentMethod(std::string(kClass) + method); }
+constexpr MyTD_DBMethodLog log{"MyTD_Invitations_DBManager:"};
 
-void put(Object& row, const char* column, Value value) {
-    if (auto error = row.set(column, std::move(value))) {
-        platform::systemLog(std::string(kClass) + "save " + column + ": " + error->description);
-    }
-}
+constexpr MyTD_DBColumnWriter put{"MyTD_Invitations_DBManager:save"};
 
 Predicate ofOwner(const std::string& owner) { return Predicate::equal(DB_Invitations::userId, owner); }
 

@@ -7,6 +7,7 @@
 #include "core/DB_Messages.h"
 #include "core/MyTD_CoreDataManager.h"
 #include "core/MyTD_DBManager.h"
+#include "core/MyTD_DBTableHelpers.h"
 #include "core/MyTD_Utils.h"
 #include "core/MyTandivo.h"
 #include "platform/foundation/log.h"
@@ -16,17 +17,12 @@ namespace {
 
 using platform::store::Object;
 using platform::store::Predicate;
-using platform::store::Value;
 
 constexpr const char* kClass = "MyTD_Messages_DBManager:";
 
-void log(const char* method) { MyTD_Utils::logCurrentMethod(std::string(kClass) + method); }
+constexpr MyTD_DBMethodLog log{"MyTD_Messages_DBManager:"};
 
-void put(Object& row, const char* column, Value value) {
-    if (auto error = row.set(column, std::move(value))) {
-        platform::systemLog(std::string(kClass) + "write " + column + ": " + error->description);
-    }
-}
+constexpr MyTD_DBColumnWriter put{"MyTD_Messages_DBManager:write"};
 
 Predicate is(const char* column, const char* value) { return Predicate::equal(column, std::string(value)); }
 // Also true where the column holds nothing.

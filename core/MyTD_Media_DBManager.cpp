@@ -5,6 +5,7 @@
 #include "core/DB_Media.h"
 #include "core/MyTD_CoreDataManager.h"
 #include "core/MyTD_DBManager.h"
+#include "core/MyTD_DBTableHelpers.h"
 #include "core/MyTD_Utils.h"
 #include "core/MyTandivo.h"
 #include "platform/foundation/log.h"
@@ -14,7 +15,6 @@ namespace {
 
 using platform::store::Object;
 using platform::store::Predicate;
-using platform::store::Value;
 
 template <class T>
 struct Column {
@@ -41,11 +41,7 @@ constexpr Column<platform::Bytes> kBytesColumns[] = {
     {DB_Media::thumbnail_data, &MyTD_Media::thumbnail_data},
 };
 
-void put(Object& row, const char* column, Value value) {
-    if (auto error = row.set(column, std::move(value))) {
-        platform::systemLog("MyTD_Media_DBManager:insertUpdateMedia " + std::string(column) + ": " + error->description);
-    }
-}
+constexpr MyTD_DBColumnWriter put{"MyTD_Media_DBManager:insertUpdateMedia"};
 
 // Truncated toward zero; an absent size is 0.
 int64_t wholePixels(const std::optional<double>& size) { return size ? static_cast<int64_t>(*size) : 0; }

@@ -1,80 +1,23 @@
 #include "users/MyTD_User_Public_Details.h"
 
+#include <string_view>
 #include <utility>
 
-#include "core/MyTD_Data_Manager.h"
-#include "core/MyTD_Media.h"
 #include "core/MyTD_Media_Manager.h"
+#include "core/MyTD_Media_Picture.h"
 #include "core/MyTD_SpecializationManager.h"
 #include "core/MyTD_Utils.h"
 #include "core/MyTandivo.h"
-#include "platform/foundation/notification_center.h"
 
 namespace tandivo {
 namespace {
 
-// What tells the picture and the thumbnail apart on their way through the media cache.
-struct PictureKind {
-    const char* label;
-    std::string MyTD_User_Public_Details::*url;
-    bool (MyTD_Media::*isValid)() const;
-    std::optional<platform::Bytes> MyTD_Media::*bytes;
-    void (MyTD_Media_Manager::*download)(const MyTD_Media&, MyTD_Media_Manager::Completion,
-                                         MyTD_Media_Manager::Progress);
-};
-
-const PictureKind kImage{"MyTD_User_Public_Details:getImageWithCompletion", &MyTD_User_Public_Details::image_url,
-                         &MyTD_Media::isDataValid, &MyTD_Media::data,
-                         &MyTD_Media_Manager::checkAndDownloadMediaOnlyData};
-const PictureKind kThumbnail{"MyTD_User_Public_Details:getThumbnailWithCompletion",
-                             &MyTD_User_Public_Details::thumbnail_url, &MyTD_Media::isThumbnailValid,
-                             &MyTD_Media::thumbnail_data, &MyTD_Media_Manager::checkAndDownloadMediaOnlyThumbnail};
-
-void answer(const MyTD_User_Public_Details::ImageCompletion& completion,
-            const std::optional<platform::media::Image>& image, const std::optional<platform::Error>& error) {
-    if (completion) completion(image, error);
-}
-
-void answerFailure(const MyTD_User_Public_Details::ImageCompletion& completion) {
-    answer(completion, std::nullopt, MyTD_Utils::createGenericErrorWithCode(0));
-}
-
-// The cached bytes as a picture; bytes that are no picture answer no image and no error.
-void answerWithBytes(const MyTD_User_Public_Details::ImageCompletion& completion, const platform::Bytes& bytes) {
-    auto image = platform::media::Image::decode(bytes);
-    answer(completion, image.ok() ? std::move(image.value) : std::nullopt, std::nullopt);
-}
-
-void getPicture(const MyTD_User_Public_Details& details, const PictureKind& kind,
-                MyTD_User_Public_Details::ImageCompletion completion) {
-    MyTD_Utils::logCurrentMethod(kind.label);
-    const auto mediaManager = MyTandivo::dataManager().mediaManager();
-    const std::string mediaId = MyTD_Media_Manager::getUser_MediaId(details.userId);
-    const std::optional<MyTD_Media> media = mediaManager ? mediaManager->getMedia(mediaId) : std::nullopt;
-    if (MyTD_Utils::isStringEmptyOrNull(details.*kind.url) || !media) {
-        answerFailure(completion);
-        return;
-    }
-    if (((*media).*kind.isValid)()) {
-        answerWithBytes(completion, *((*media).*kind.bytes));
-        return;
-    }
-    // The download writes the bytes into the cache entry; they are read back from there.
-    ((*mediaManager).*kind.download)(
-        *media,
-        [&kind, mediaId, userId = details.userId, completion = std::move(completion)](
-            const std::optional<platform::Error>& error) {
-            const auto manager = MyTandivo::dataManager().mediaManager();
-            const std::optional<MyTD_Media> downloaded = error || !manager ? std::nullopt : manager->getMedia(mediaId);
-            if (!downloaded || !((*downloaded).*kind.isValid)()) {
-                answerFailure(completion);
-                return;
-            }
-            answerWithBytes(completion, *((*downloaded).*kind.bytes));
-            platform::NotificationCenter::current().post(MyTD_EVENT_USER_UPDATED_PUBLIC_DETAILS_MEDIA,
-                                                         {{MyTD_EVENT_USERINFO_USER_ID, userId}});
-        },
-        [](int) {});
+// Both getters: the picture side of this user's cache entry, announced by its event after a download.
+void getPicture(const MyTD_User_Public_Details& details, std::string_view label, const std::string& url,
+                const MyTD_Media_Picture::Side& side, MyTD_User_Public_Details::ImageCompletion completion) {
+    MyTD_Media_Picture::get(label, MyTD_Media_Manager::getUser_MediaId(details.userId), url, side,
+                            MyTD_EVENT_USER_UPDATED_PUBLIC_DETAILS_MEDIA,
+                            {{MyTD_EVENT_USERINFO_USER_ID, details.userId}}, std::move(completion));
 }
 
 }  // namespace
@@ -117,11 +60,13 @@ bool MyTD_User_Public_Details::isEqualToUser(const MyTD_User_Public_Details& oth
 }
 
 void MyTD_User_Public_Details::getImageWithCompletion(ImageCompletion completion) const {
-    getPicture(*this, kImage, std::move(completion));
+    getPicture(*this, "MyTD_User_Public_Details:getImageWithCompletion", image_url, MyTD_Media_Picture::kData,
+               std::move(completion));
 }
 
 void MyTD_User_Public_Details::getThumbnailWithCompletion(ImageCompletion completion) const {
-    getPicture(*this, kThumbnail, std::move(completion));
+    getPicture(*this, "MyTD_User_Public_Details:getThumbnailWithCompletion", thumbnail_url,
+               MyTD_Media_Picture::kThumbnail, std::move(completion));
 }
 
 const MyTD_RecordDescriptor<MyTD_User_Public_Details>& MyTD_User_Public_Details::descriptor() {

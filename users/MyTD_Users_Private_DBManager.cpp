@@ -7,6 +7,7 @@
 #include "core/DB_Users_Private_Posts.h"
 #include "core/MyTD_CoreDataManager.h"
 #include "core/MyTD_DBManager.h"
+#include "core/MyTD_DBTableHelpers.h"
 #include "core/MyTD_Utils.h"
 #include "core/MyTandivo.h"
 #include "platform/foundation/log.h"
@@ -16,21 +17,16 @@ namespace {
 
 using platform::store::Object;
 using platform::store::Predicate;
-using platform::store::Value;
 
 constexpr const char* kClass = "MyTD_Users_Private_DBManager:";
 
 // Logs the operation's label and holds the store lock for the rest of the operation.
 [[nodiscard]] std::lock_guard<platform::RankedMutex> enter(const char* method) {
-    MyTD_Utils::logCurrentMethod(std::string(kClass) + method);
+    MyTD_DBMethodLog{kClass}(method);
     return std::lock_guard<platform::RankedMutex>(MyTandivo::dbManager().dbSynchObject());
 }
 
-void put(Object& row, const char* column, Value value) {
-    if (auto error = row.set(column, std::move(value))) {
-        platform::systemLog(std::string(kClass) + "write " + column + ": " + error->description);
-    }
-}
+constexpr MyTD_DBColumnWriter put{"MyTD_Users_Private_DBManager:write"};
 
 std::optional<Object> first(std::optional<std::vector<Object>> rows) {
     if (!rows || rows->empty()) return std::nullopt;

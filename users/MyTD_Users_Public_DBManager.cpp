@@ -9,6 +9,7 @@
 #include "core/DB_Users_Public.h"
 #include "core/MyTD_CoreDataManager.h"
 #include "core/MyTD_DBManager.h"
+#include "core/MyTD_DBTableHelpers.h"
 #include "core/MyTD_Utils.h"
 #include "core/MyTandivo.h"
 #include "platform/foundation/log.h"
@@ -21,7 +22,7 @@ using platform::store::Predicate;
 
 constexpr const char* kClass = "MyTD_Users_Public_DBManager:";
 
-void log(const char* method) { MyTD_Utils::logCurrentMethod(std::string(kClass) + method); }
+constexpr MyTD_DBMethodLog log{"MyTD_Users_Public_DBManager:"};
 
 // The search columns keep blanks: only the letter case goes.
 std::string lowerCased(const std::string& text) {
@@ -32,11 +33,7 @@ std::string lowerCased(const std::string& text) {
     return lower;
 }
 
-void put(Object& row, const char* column, std::string value) {
-    if (auto error = row.set(column, std::move(value))) {
-        platform::systemLog(std::string(kClass) + "write " + column + ": " + error->description);
-    }
-}
+constexpr MyTD_DBColumnWriter put{"MyTD_Users_Public_DBManager:write"};
 
 void putSearchColumns(Object& row, const MyTD_User_Public_Details& details) {
     put(row, DB_Users_Public::firstname, lowerCased(details.firstname));
