@@ -180,7 +180,7 @@ std::optional<platform::Error> MyTD_PushManager::sendPushTopic(const std::string
     platform::World& world = device_.world();
     const std::string serverKey = world.setting(kPushServerKeySetting);
     const std::string sendHost = world.setting(kPushSendHostSetting);
-    const auto address = platform::net::UrlAddress::parse(sendHost + "/fcm/send");
+    const auto address = platform::net::UrlAddress::parse(sendHost + "/push/send");
     if (serverKey.empty() || sendHost.empty() || !address || !address->isHttp()) {
         platform::systemLog("PushManager:sendPushTopic: not sent, the publication is not configured");
         return notConfiguredError();

@@ -89,7 +89,7 @@ void DatabaseClient::flush(Deliveries& deliveries) {
     deliveries.clear();
 }
 
-ObserverHandle DatabaseClient::observe(const DatabasePath& path, const QuerySpec& spec, DatabaseEventType type,
+ObserverHandle DatabaseClient::observe(const DatabasePath& path, const QueryParams& spec, DatabaseEventType type,
                                        EventCallback callback, CancelCallback cancel, bool once) {
     Deliveries deliveries;
     ObserverHandle handle;

@@ -52,7 +52,7 @@ public:
     bool persistenceEnabled() const;
 
     // ---- used by DatabaseQuery and DatabaseReference ----
-    ObserverHandle observe(const DatabasePath& path, const QuerySpec& spec, DatabaseEventType type, EventCallback callback,
+    ObserverHandle observe(const DatabasePath& path, const QueryParams& spec, DatabaseEventType type, EventCallback callback,
                            CancelCallback cancel, bool once);
     void removeObserver(const DatabasePath& path, ObserverHandle handle);
     void removeAllObservers(const DatabasePath& path);

@@ -5,7 +5,7 @@
 
 namespace platform::cloud {
 
-ObserverHandle DatabaseListenerRegistry::add(const DatabasePath& path, const QuerySpec& spec, DatabaseEventType type,
+ObserverHandle DatabaseListenerRegistry::add(const DatabasePath& path, const QueryParams& spec, DatabaseEventType type,
                                              EventCallback callback, CancelCallback cancel, bool once, const ViewReader& reader,
                                              Deliveries& deliveries) {
     const ObserverHandle handle = nextId_++;
@@ -42,7 +42,7 @@ void DatabaseListenerRegistry::removeAll(const DatabasePath& path) {
 
 void DatabaseListenerRegistry::keepSynced(const DatabasePath& path, bool keep) {
     if (path.isInfo()) return;
-    const QuerySpec whole;
+    const QueryParams whole;
     if (keep) {
         entry(path, whole).keepSynced = true;
         return;
@@ -167,14 +167,14 @@ void DatabaseListenerRegistry::silenceAll() {
     });
 }
 
-DatabaseListenerRegistry::ViewEntry& DatabaseListenerRegistry::entry(const DatabasePath& path, const QuerySpec& spec) {
+DatabaseListenerRegistry::ViewEntry& DatabaseListenerRegistry::entry(const DatabasePath& path, const QueryParams& spec) {
     ViewsAt& at = views_.at(path);
     const std::string queryId = spec.identifier();
     auto it = at.find(queryId);
     if (it != at.end()) return it->second;
     ViewEntry& made = at[queryId];
     made.view = std::make_unique<DatabaseView>(spec);
-    made.spec = std::make_shared<const QuerySpec>(spec);
+    made.spec = std::make_shared<const QueryParams>(spec);
     if (!path.isInfo()) {
         made.listenId = nextId_++;
         listens_[made.listenId] = ListenState{path, queryId, false};

@@ -30,7 +30,7 @@ public:
     explicit DatabaseListenerRegistry(std::function<void(const ClientMessage&)> send) : send_(std::move(send)) {}
 
     // Attaches a listener; its first events are queued at once when the location is known whole.
-    ObserverHandle add(const DatabasePath& path, const QuerySpec& spec, DatabaseEventType type, EventCallback callback,
+    ObserverHandle add(const DatabasePath& path, const QueryParams& spec, DatabaseEventType type, EventCallback callback,
                        CancelCallback cancel, bool once, const ViewReader& reader, Deliveries& deliveries);
     // Detaches a listener attached at path (through any query); it receives nothing more.
     void remove(const DatabasePath& path, ObserverHandle handle);
@@ -65,7 +65,7 @@ private:
     // One location and query: its view, its listeners and the listen that feeds it.
     struct ViewEntry {
         std::unique_ptr<DatabaseView> view;
-        std::shared_ptr<const QuerySpec> spec;
+        std::shared_ptr<const QueryParams> spec;
         std::vector<Registration> registrations;
         uint64_t listenId = 0;  // 0 for the client's own .info node
         bool keepSynced = false;
@@ -78,7 +78,7 @@ private:
     };
 
     // The entry of path and spec, made (and listened to) when missing.
-    ViewEntry& entry(const DatabasePath& path, const QuerySpec& spec);
+    ViewEntry& entry(const DatabasePath& path, const QueryParams& spec);
     // silence: the listener gets nothing more, not even deliveries already queued.
     void removeRegistration(const DatabasePath& path, const std::string& queryId, ObserverHandle handle, bool silence);
     void dropViewIfUnused(const DatabasePath& path, const std::string& queryId);

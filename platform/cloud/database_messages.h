@@ -27,7 +27,7 @@ struct CredentialsMessage {
 struct ListenMessage {
     uint64_t listenId = 0;
     std::string path;
-    nlohmann::json query = nlohmann::json::object();  // QuerySpec::toJson()
+    nlohmann::json query = nlohmann::json::object();  // QueryParams::toJson()
 };
 struct UnlistenMessage {
     uint64_t listenId = 0;

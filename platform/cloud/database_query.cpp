@@ -6,7 +6,7 @@
 
 namespace platform::cloud {
 
-DatabaseQuery::DatabaseQuery(std::weak_ptr<DatabaseClient> client, DatabasePath path, QuerySpec spec, OptionalError error)
+DatabaseQuery::DatabaseQuery(std::weak_ptr<DatabaseClient> client, DatabasePath path, QueryParams spec, OptionalError error)
     : client_(std::move(client)), path_(std::move(path)), spec_(std::move(spec)), error_(std::move(error)) {}
 
 DatabaseQuery DatabaseQuery::invalid(const std::string& why) const {
@@ -15,7 +15,7 @@ DatabaseQuery DatabaseQuery::invalid(const std::string& why) const {
     return query;
 }
 
-DatabaseQuery DatabaseQuery::orderBy(QuerySpec::Order order, DatabasePath childPath) const {
+DatabaseQuery DatabaseQuery::orderBy(QueryParams::Order order, DatabasePath childPath) const {
     if (spec_.ordered) return invalid("it is already ordered");
     DatabaseQuery query = *this;
     query.spec_.ordered = true;
@@ -28,19 +28,19 @@ DatabaseQuery DatabaseQuery::orderByChild(std::string_view childPath) const {
     auto parsed = DatabasePath::parse(childPath);
     if (!parsed.ok()) return invalid(parsed.error->description);
     if (parsed.value->isRoot()) return invalid("order by an empty child path");
-    return orderBy(QuerySpec::Order::Child, *parsed.value);
+    return orderBy(QueryParams::Order::Child, *parsed.value);
 }
 
-DatabaseQuery DatabaseQuery::orderByKey() const { return orderBy(QuerySpec::Order::Key, DatabasePath()); }
+DatabaseQuery DatabaseQuery::orderByKey() const { return orderBy(QueryParams::Order::Key, DatabasePath()); }
 
-DatabaseQuery DatabaseQuery::orderByValue() const { return orderBy(QuerySpec::Order::Value, DatabasePath()); }
+DatabaseQuery DatabaseQuery::orderByValue() const { return orderBy(QueryParams::Order::Value, DatabasePath()); }
 
 DatabaseQuery DatabaseQuery::withBound(bool start, bool end, const nlohmann::json& value, std::optional<std::string> key) const {
     if ((start && spec_.start) || (end && spec_.end)) return invalid("its range is already set");
     if (value.is_object() || value.is_array()) return invalid("a range bound must be null, a boolean, a number or a text");
     auto node = Node::fromJson(value, 0);
     if (!node.ok()) return invalid(node.error->description);
-    if (spec_.order == QuerySpec::Order::Key && (!value.is_string() || key))
+    if (spec_.order == QueryParams::Order::Key && (!value.is_string() || key))
         return invalid("a range of keys takes one text bound");
     DatabaseQuery query = *this;
     const QueryBound bound{*node.value, std::move(key)};

@@ -13,7 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/cloud/database_path.h"
-#include "platform/cloud/database_query_spec.h"
+#include "platform/cloud/database_query_params.h"
 #include "platform/cloud/database_snapshot.h"
 #include "platform/cloud/database_view.h"
 
@@ -52,18 +52,18 @@ public:
 
     DatabaseReference ref() const;
     const DatabasePath& path() const { return path_; }
-    const QuerySpec& spec() const { return spec_; }
+    const QueryParams& spec() const { return spec_; }
     const OptionalError& error() const { return error_; }
 
 protected:
-    DatabaseQuery(std::weak_ptr<DatabaseClient> client, DatabasePath path, QuerySpec spec, OptionalError error);
-    DatabaseQuery orderBy(QuerySpec::Order order, DatabasePath childPath) const;
+    DatabaseQuery(std::weak_ptr<DatabaseClient> client, DatabasePath path, QueryParams spec, OptionalError error);
+    DatabaseQuery orderBy(QueryParams::Order order, DatabasePath childPath) const;
     DatabaseQuery withBound(bool start, bool end, const nlohmann::json& value, std::optional<std::string> key) const;
     DatabaseQuery invalid(const std::string& why) const;
 
     std::weak_ptr<DatabaseClient> client_;
     DatabasePath path_;
-    QuerySpec spec_;
+    QueryParams spec_;
     OptionalError error_;
 };
 

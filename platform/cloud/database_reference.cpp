@@ -39,7 +39,7 @@ void runWrite(const std::weak_ptr<DatabaseClient>& weak, const OptionalError& er
 }  // namespace
 
 DatabaseReference::DatabaseReference(std::weak_ptr<DatabaseClient> client, DatabasePath path, OptionalError error)
-    : DatabaseQuery(std::move(client), std::move(path), QuerySpec(), std::move(error)) {}
+    : DatabaseQuery(std::move(client), std::move(path), QueryParams(), std::move(error)) {}
 
 DatabaseReference DatabaseReference::child(std::string_view relativePath) const {
     auto relative = DatabasePath::parse(relativePath);

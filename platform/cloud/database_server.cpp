@@ -4,7 +4,7 @@
 #include <set>
 
 #include "platform/cloud/auth_server.h"
-#include "platform/cloud/database_query_spec.h"
+#include "platform/cloud/database_query_params.h"
 #include "platform/cloud/errors.h"
 #include "platform/foundation/log.h"
 #include "platform/runtime/lock_ranks.h"
@@ -181,7 +181,7 @@ void DatabaseServer::handle(Session&, uint64_t, const CredentialsMessage&, Outbo
 
 void DatabaseServer::handle(Session& session, uint64_t sessionId, const ListenMessage& message, Outbox& outbox) {
     auto path = DatabasePath::parse(message.path);
-    auto query = QuerySpec::fromJson(message.query);
+    auto query = QueryParams::fromJson(message.query);
     OptionalError error = !path.ok() ? path.error : query.error;
     if (!error && !mayRead(session.uid, *path.value)) error = permissionDenied(*path.value);
     if (error) {

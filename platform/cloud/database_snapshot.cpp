@@ -2,7 +2,7 @@
 
 namespace platform::cloud {
 
-DataSnapshot::DataSnapshot(DatabasePath path, NodePtr node, std::shared_ptr<const QuerySpec> query)
+DataSnapshot::DataSnapshot(DatabasePath path, NodePtr node, std::shared_ptr<const QueryParams> query)
     : path_(std::move(path)), node_(std::move(node)), query_(query && !query->isDefault() ? std::move(query) : nullptr) {}
 
 std::optional<std::string> DataSnapshot::key() const {

@@ -11,14 +11,14 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/cloud/database_path.h"
-#include "platform/cloud/database_query_spec.h"
+#include "platform/cloud/database_query_params.h"
 #include "platform/cloud/tree_node.h"
 
 namespace platform::cloud {
 
 class DataSnapshot {
 public:
-    DataSnapshot(DatabasePath path, NodePtr node, std::shared_ptr<const QuerySpec> query = nullptr);
+    DataSnapshot(DatabasePath path, NodePtr node, std::shared_ptr<const QueryParams> query = nullptr);
 
     // The location's key; nothing at the root.
     std::optional<std::string> key() const;
@@ -40,7 +40,7 @@ private:
 
     DatabasePath path_;
     NodePtr node_;
-    std::shared_ptr<const QuerySpec> query_;  // null: the whole location
+    std::shared_ptr<const QueryParams> query_;  // null: the whole location
 };
 
 }  // namespace platform::cloud

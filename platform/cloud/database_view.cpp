@@ -6,7 +6,7 @@
 
 namespace platform::cloud {
 
-DatabaseView::DatabaseView(QuerySpec spec)
+DatabaseView::DatabaseView(QueryParams spec)
     : spec_(std::move(spec)), node_(Node::null()), range_(QueryEntryLess{&spec_}), window_(QueryEntryLess{&spec_}) {}
 
 void DatabaseView::start(const NodePtr& node) {

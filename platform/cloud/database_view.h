@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/cloud/database_path.h"
-#include "platform/cloud/database_query_spec.h"
+#include "platform/cloud/database_query_params.h"
 #include "platform/cloud/tree_node.h"
 
 namespace platform::cloud {
@@ -26,11 +26,11 @@ struct ViewEvent {
 
 class DatabaseView {
 public:
-    explicit DatabaseView(QuerySpec spec);
+    explicit DatabaseView(QueryParams spec);
     DatabaseView(const DatabaseView&) = delete;
     DatabaseView& operator=(const DatabaseView&) = delete;
 
-    const QuerySpec& spec() const { return spec_; }
+    const QueryParams& spec() const { return spec_; }
     bool started() const { return started_; }
     const NodePtr& node() const { return node_; }
 
@@ -60,7 +60,7 @@ private:
     std::optional<std::string> previousKey(const std::string& key) const;
     std::vector<std::string> inOrder(std::vector<std::string> keys) const;
 
-    QuerySpec spec_;
+    QueryParams spec_;
     bool started_ = false;
     NodePtr node_;
     Index range_;   // children within start/end (indexed views)

@@ -184,7 +184,7 @@ class SendingHost {
 public:
     explicit SendingHost(platform::World& world) {
         auto started = platform::net::LoopbackServer::start(
-            world, {{"POST", "/fcm/send", [this](const platform::net::LoopbackRequest& request) {
+            world, {{"POST", "/push/send", [this](const platform::net::LoopbackRequest& request) {
                          std::lock_guard lock(mutex_);
                          received_.push_back(request);
                          return platform::net::LoopbackResponse{};

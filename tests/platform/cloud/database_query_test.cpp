@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/cloud/database_query_spec.h"
+#include "platform/cloud/database_query_params.h"
 #include "platform/cloud/database_view.h"
 
 namespace platform::cloud {
@@ -14,8 +14,8 @@ using nlohmann::json;
 
 NodePtr node(const json& value) { return *Node::fromJson(value, 0).value; }
 
-QuerySpec ordered(QuerySpec::Order order, const char* child = nullptr) {
-    QuerySpec spec;
+QueryParams ordered(QueryParams::Order order, const char* child = nullptr) {
+    QueryParams spec;
     spec.ordered = true;
     spec.order = order;
     if (child) spec.childPath = *DatabasePath::parse(child).value;
@@ -24,7 +24,7 @@ QuerySpec ordered(QuerySpec::Order order, const char* child = nullptr) {
 
 QueryBound bound(const json& value, std::optional<std::string> key = std::nullopt) { return QueryBound{node(value), std::move(key)}; }
 
-std::vector<std::string> keysOf(const QuerySpec& spec, const NodePtr& data) {
+std::vector<std::string> keysOf(const QueryParams& spec, const NodePtr& data) {
     std::vector<std::string> keys;
     for (const auto& [key, child] : spec.window(data)) keys.push_back(key);
     return keys;
@@ -44,63 +44,63 @@ TEST(DatabaseQueryTest, WindowsForEveryOrderRangeAndLimit) {
                                {"9", {{"score", 3}}}});
     struct Case {
         const char* what;
-        QuerySpec spec;
+        QueryParams spec;
         std::vector<std::string> keys;
     };
-    auto with = [](QuerySpec spec, auto change) {
+    auto with = [](QueryParams spec, auto change) {
         change(spec);
         return spec;
     };
-    const QuerySpec byScore = ordered(QuerySpec::Order::Child, "score");
+    const QueryParams byScore = ordered(QueryParams::Order::Child, "score");
     const Case cases[] = {
-        {"by key: integers first", ordered(QuerySpec::Order::Key), {"9", "10", "a", "b", "c", "d", "e", "f", "g", "h"}},
+        {"by key: integers first", ordered(QueryParams::Order::Key), {"9", "10", "a", "b", "c", "d", "e", "f", "g", "h"}},
         {"by child, ties by key", byScore, {"e", "f", "d", "h", "9", "10", "a", "c", "b", "g"}},
-        {"start at a value", with(byScore, [](QuerySpec& s) { s.start = bound(3); }), {"9", "10", "a", "c", "b", "g"}},
-        {"start at a value and key", with(byScore, [](QuerySpec& s) { s.start = bound(3, "a"); }), {"a", "c", "b", "g"}},
-        {"end at a value and key", with(byScore, [](QuerySpec& s) { s.end = bound(3, "10"); }), {"e", "f", "d", "h", "9", "10"}},
-        {"equal to a value", with(byScore, [](QuerySpec& s) { s.start = s.end = bound(3); }), {"9", "10", "a", "c"}},
-        {"equal to booleans", with(byScore, [](QuerySpec& s) { s.start = s.end = bound(true); }), {"d"}},
-        {"equal to null", with(byScore, [](QuerySpec& s) { s.start = s.end = bound(nullptr); }), {"e"}},
-        {"limit to first", with(byScore, [](QuerySpec& s) { s.limitFirst = 3; }), {"e", "f", "d"}},
-        {"limit to last", with(byScore, [](QuerySpec& s) { s.limitLast = 3; }), {"c", "b", "g"}},
-        {"range then limit", with(byScore, [](QuerySpec& s) { s.start = bound(3); s.limitFirst = 2; }), {"9", "10"}},
-        {"keys from a key", with(ordered(QuerySpec::Order::Key), [](QuerySpec& s) { s.start = bound("c"); s.end = bound("f"); }),
+        {"start at a value", with(byScore, [](QueryParams& s) { s.start = bound(3); }), {"9", "10", "a", "c", "b", "g"}},
+        {"start at a value and key", with(byScore, [](QueryParams& s) { s.start = bound(3, "a"); }), {"a", "c", "b", "g"}},
+        {"end at a value and key", with(byScore, [](QueryParams& s) { s.end = bound(3, "10"); }), {"e", "f", "d", "h", "9", "10"}},
+        {"equal to a value", with(byScore, [](QueryParams& s) { s.start = s.end = bound(3); }), {"9", "10", "a", "c"}},
+        {"equal to booleans", with(byScore, [](QueryParams& s) { s.start = s.end = bound(true); }), {"d"}},
+        {"equal to null", with(byScore, [](QueryParams& s) { s.start = s.end = bound(nullptr); }), {"e"}},
+        {"limit to first", with(byScore, [](QueryParams& s) { s.limitFirst = 3; }), {"e", "f", "d"}},
+        {"limit to last", with(byScore, [](QueryParams& s) { s.limitLast = 3; }), {"c", "b", "g"}},
+        {"range then limit", with(byScore, [](QueryParams& s) { s.start = bound(3); s.limitFirst = 2; }), {"9", "10"}},
+        {"keys from a key", with(ordered(QueryParams::Order::Key), [](QueryParams& s) { s.start = bound("c"); s.end = bound("f"); }),
          {"c", "d", "e", "f"}},
-        {"keys limited to last", with(ordered(QuerySpec::Order::Key), [](QuerySpec& s) { s.limitLast = 2; }), {"g", "h"}},
+        {"keys limited to last", with(ordered(QueryParams::Order::Key), [](QueryParams& s) { s.limitLast = 2; }), {"g", "h"}},
     };
     for (const auto& c : cases) EXPECT_EQ(keysOf(c.spec, data), c.keys) << c.what;
 
     const NodePtr values = node({{"x", 2}, {"y", "b"}, {"z", 1}, {"w", nullptr}});
-    EXPECT_EQ(keysOf(ordered(QuerySpec::Order::Value), values), (std::vector<std::string>{"z", "x", "y"}));
+    EXPECT_EQ(keysOf(ordered(QueryParams::Order::Value), values), (std::vector<std::string>{"z", "x", "y"}));
 }
 
 TEST(DatabaseQueryTest, DescriptionsRoundTripAndBadOnesAreRefused) {
-    QuerySpec spec = ordered(QuerySpec::Order::Child, "meta/time");
+    QueryParams spec = ordered(QueryParams::Order::Child, "meta/time");
     spec.start = bound(5, "k");
     spec.end = bound("z");
     spec.limitLast = 3;
-    auto back = QuerySpec::fromJson(json::parse(spec.identifier()));
+    auto back = QueryParams::fromJson(json::parse(spec.identifier()));
     ASSERT_TRUE(back.ok());
     EXPECT_EQ(back.value->identifier(), spec.identifier());
     for (const char* bad : {R"({"orderBy":"size"})", R"({"limitFirst":0})", R"({"start":{"value":{"a":1}}})",
                             R"({"orderBy":"child","child":"a.b"})", "[]"}) {
-        EXPECT_FALSE(QuerySpec::fromJson(json::parse(bad)).ok()) << bad;
+        EXPECT_FALSE(QueryParams::fromJson(json::parse(bad)).ok()) << bad;
     }
 }
 
 // Replays a view's events onto a list of keys, as a listener's screen would, and checks it against the window
 // computed from scratch after every change: the incremental index must never drift.
 TEST(DatabaseQueryTest, ViewEventsFollowTheWindowUnderRandomChanges) {
-    QuerySpec byRank = ordered(QuerySpec::Order::Child, "rank");
-    QuerySpec first = byRank;
+    QueryParams byRank = ordered(QueryParams::Order::Child, "rank");
+    QueryParams first = byRank;
     first.limitFirst = 4;
-    QuerySpec last = byRank;
+    QueryParams last = byRank;
     last.limitLast = 3;
     last.start = bound(10);
-    QuerySpec plain;
-    QuerySpec keysLimited = ordered(QuerySpec::Order::Key);
+    QueryParams plain;
+    QueryParams keysLimited = ordered(QueryParams::Order::Key);
     keysLimited.limitFirst = 5;
-    for (const QuerySpec& spec : {first, last, byRank, plain, keysLimited}) {
+    for (const QueryParams& spec : {first, last, byRank, plain, keysLimited}) {
         std::mt19937 random(11);
         DatabaseView view(spec);
         NodePtr data = Node::null();

@@ -1,4 +1,4 @@
-#include "platform/cloud/database_query_spec.h"
+#include "platform/cloud/database_query_params.h"
 
 #include <algorithm>
 
@@ -14,8 +14,8 @@ int compareKeysInt(const std::string& a, const std::string& b) {
 }
 
 // Compares an entry with a bound: -1 when the entry sorts before it. A bound without a key covers every key.
-int compareWithBound(const QuerySpec& spec, const QueryEntry& entry, const QueryBound& bound, bool isStart) {
-    if (spec.order == QuerySpec::Order::Key) {
+int compareWithBound(const QueryParams& spec, const QueryEntry& entry, const QueryBound& bound, bool isStart) {
+    if (spec.order == QueryParams::Order::Key) {
         const std::string boundKey = bound.value->kind() == Node::Kind::Text ? bound.value->textValue() : std::string();
         return compareKeysInt(entry.key, boundKey);
     }
@@ -45,7 +45,7 @@ std::optional<QueryBound> boundFrom(const nlohmann::json& json) {
 
 }  // namespace
 
-QueryEntry QuerySpec::entry(const std::string& key, const NodePtr& child) const {
+QueryEntry QueryParams::entry(const std::string& key, const NodePtr& child) const {
     switch (order) {
     case Order::Key: return {Node::null(), key};
     case Order::Value: return {child, key};
@@ -54,7 +54,7 @@ QueryEntry QuerySpec::entry(const std::string& key, const NodePtr& child) const 
     return {Node::null(), key};
 }
 
-bool QuerySpec::less(const QueryEntry& a, const QueryEntry& b) const {
+bool QueryParams::less(const QueryEntry& a, const QueryEntry& b) const {
     if (order != Order::Key) {
         const auto byValue = compareValues(*a.sortValue, *b.sortValue);
         if (byValue != 0) return byValue < 0;
@@ -62,13 +62,13 @@ bool QuerySpec::less(const QueryEntry& a, const QueryEntry& b) const {
     return compareKeys(a.key, b.key) < 0;
 }
 
-bool QuerySpec::inRange(const QueryEntry& candidate) const {
+bool QueryParams::inRange(const QueryEntry& candidate) const {
     if (start && compareWithBound(*this, candidate, *start, true) < 0) return false;
     if (end && compareWithBound(*this, candidate, *end, false) > 0) return false;
     return true;
 }
 
-std::vector<std::pair<std::string, NodePtr>> QuerySpec::window(const NodePtr& node) const {
+std::vector<std::pair<std::string, NodePtr>> QueryParams::window(const NodePtr& node) const {
     std::vector<std::pair<QueryEntry, NodePtr>> entries;
     for (auto it = node->children().begin(); !it.done(); it.next()) {
         QueryEntry candidate = entry(it.key(), it.value());
@@ -87,7 +87,7 @@ std::vector<std::pair<std::string, NodePtr>> QuerySpec::window(const NodePtr& no
     return result;
 }
 
-nlohmann::json QuerySpec::toJson() const {
+nlohmann::json QueryParams::toJson() const {
     nlohmann::json json = nlohmann::json::object();
     if (ordered) {
         static const char* names[] = {"key", "value", "child"};
@@ -101,12 +101,12 @@ nlohmann::json QuerySpec::toJson() const {
     return json;
 }
 
-Result<QuerySpec> QuerySpec::fromJson(const nlohmann::json& json) {
+Result<QueryParams> QueryParams::fromJson(const nlohmann::json& json) {
     auto bad = [](const std::string& why) {
-        return Result<QuerySpec>::failure(databaseError(DatabaseError::InvalidArgument, "Invalid query: " + why));
+        return Result<QueryParams>::failure(databaseError(DatabaseError::InvalidArgument, "Invalid query: " + why));
     };
     if (!json.is_object()) return bad("expected an object");
-    QuerySpec spec;
+    QueryParams spec;
     if (json.contains("orderBy")) {
         const auto name = json["orderBy"].is_string() ? json["orderBy"].get<std::string>() : std::string();
         spec.ordered = true;
@@ -117,7 +117,7 @@ Result<QuerySpec> QuerySpec::fromJson(const nlohmann::json& json) {
         } else if (name == "child" && json.contains("child") && json["child"].is_string()) {
             spec.order = Order::Child;
             auto path = DatabasePath::parse(json["child"].get<std::string>());
-            if (!path.ok()) return Result<QuerySpec>::failure(*path.error);
+            if (!path.ok()) return Result<QueryParams>::failure(*path.error);
             spec.childPath = *path.value;
         } else {
             return bad("unknown order " + json["orderBy"].dump());
@@ -133,7 +133,7 @@ Result<QuerySpec> QuerySpec::fromJson(const nlohmann::json& json) {
         if (!json[name].is_number_unsigned() || json[name].get<size_t>() == 0) return bad(std::string("bad ") + name);
         *limit = json[name].get<size_t>();
     }
-    return Result<QuerySpec>::success(std::move(spec));
+    return Result<QueryParams>::success(std::move(spec));
 }
 
 }  // namespace platform::cloud

@@ -26,7 +26,7 @@ struct QueryEntry {
     std::string key;
 };
 
-class QuerySpec {
+class QueryParams {
 public:
     enum class Order { Key, Value, Child };
 
@@ -51,12 +51,12 @@ public:
 
     // A canonical description, equal for equal queries: the key under which listeners share one view.
     nlohmann::json toJson() const;
-    static Result<QuerySpec> fromJson(const nlohmann::json& json);
+    static Result<QueryParams> fromJson(const nlohmann::json& json);
     std::string identifier() const { return toJson().dump(); }
 };
 
 struct QueryEntryLess {
-    const QuerySpec* spec;
+    const QueryParams* spec;
     bool operator()(const QueryEntry& a, const QueryEntry& b) const { return spec->less(a, b); }
 };
 
