@@ -74,7 +74,11 @@ void Executor::start() {
     if (mode_ != Mode::Threaded) return;
     std::lock_guard lock(mutex_);
     if (!workers_.empty()) return;
-    for (int i = 0; i < threadCount_; ++i) workers_.emplace_back([this] { workerLoop(); });
+    // Each worker keeps the executor alive: the last owner of the World may let go inside a task, and the
+    // worker must still be able to finish that task's bookkeeping and leave its loop.
+    for (int i = 0; i < threadCount_; ++i) {
+        workers_.emplace_back([self = shared_from_this()] { self->workerLoop(); });
+    }
     timerThread_ = std::thread([this] { timerLoop(); });
 }
 
@@ -88,8 +92,17 @@ void Executor::shutdown() {
         timers.swap(timers_);
     }
     changed_.notify_all();
-    for (auto& worker : workers_) worker.join();
-    workers_.clear();
+    std::vector<std::thread> workers;
+    {
+        std::lock_guard lock(mutex_);
+        workers.swap(workers_);
+    }
+    for (auto& worker : workers) {
+        // A worker whose task released the World stops here: it cannot wait for itself, and leaves its
+        // loop on its own once this task returns.
+        if (worker.get_id() == std::this_thread::get_id()) worker.detach();
+        else worker.join();
+    }
     if (timerThread_.joinable()) timerThread_.join();
     // Dropped tasks are destroyed here, outside the lock: their captures may queue nothing more.
     std::vector<Job> dropped;
