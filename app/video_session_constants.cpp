@@ -8,7 +8,7 @@
 
 #include "core/MyTD_Environment.h"
 #include "core/MyTD_NetworkManager.h"
-#include "platform/cloud/database_server.h"
+#include "platform/cloud/database/server.h"
 #include "platform/runtime/world.h"
 #include "platform/video/video_session_service.h"
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/cloud/database.h"
-#include "platform/cloud/database_server.h"
-#include "platform/cloud/tree_node.h"
+#include "platform/cloud/database/database.h"
+#include "platform/cloud/database/detail/tree_node.h"
+#include "platform/cloud/database/server.h"
 #include "tests/support/test_world.h"
 
 namespace platform::cloud {

@@ -8,8 +8,8 @@
 
 #include "core/MyTD_NetworkData_Handler.h"
 #include "core/MyTD_NetworkData_HandlerList.h"
-#include "platform/cloud/database_query.h"
-#include "platform/cloud/database_reference.h"
+#include "platform/cloud/database/query.h"
+#include "platform/cloud/database/reference.h"
 
 namespace tandivo {
 

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/cloud/database_server.h"
+#include "platform/cloud/database/server.h"
 #include "platform/foundation/bytes.h"
 #include "platform/foundation/files.h"
 #include "platform/foundation/log.h"

@@ -8,7 +8,7 @@
 #include "core/MyTD_NetworkManager.h"
 #include "core/MyTD_Utils.h"
 #include "core/MyTandivo.h"
-#include "platform/cloud/database.h"
+#include "platform/cloud/database/database.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/runtime/device.h"

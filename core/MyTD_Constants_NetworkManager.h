@@ -9,7 +9,7 @@
 
 #include "core/MyTD_CloudManager_Base.h"
 #include "core/MyTD_Constant.h"
-#include "platform/cloud/database_reference.h"
+#include "platform/cloud/database/reference.h"
 #include "platform/foundation/error.h"
 #include "platform/runtime/lock_ranks.h"
 #include "platform/runtime/ranked_mutex.h"

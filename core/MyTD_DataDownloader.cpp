@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/MyTD_Utils.h"
-#include "platform/cloud/storage_client.h"
+#include "platform/cloud/storage/client.h"
 #include "platform/net/net_errors.h"
 #include "platform/net/url_loader.h"
 #include "platform/runtime/device.h"

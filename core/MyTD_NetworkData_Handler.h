@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/cloud/database_query.h"
-#include "platform/cloud/database_reference.h"
+#include "platform/cloud/database/query.h"
+#include "platform/cloud/database/reference.h"
 
 namespace tandivo {
 

@@ -17,9 +17,9 @@
 #include "core/MyTD_DataDownloader.h"
 #include "core/MyTD_NetworkData_Handler.h"
 #include "core/MyTD_NetworkData_HandlerList.h"
-#include "platform/cloud/database_query.h"
-#include "platform/cloud/database_reference.h"
-#include "platform/cloud/database_snapshot.h"
+#include "platform/cloud/database/query.h"
+#include "platform/cloud/database/reference.h"
+#include "platform/cloud/database/snapshot.h"
 #include "platform/foundation/bytes.h"
 #include "platform/foundation/error.h"
 

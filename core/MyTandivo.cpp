@@ -6,7 +6,7 @@
 #include "core/MyTD_NetworkManager.h"
 #include "core/MyTD_PushManager.h"
 #include "core/MyTD_SpecializationManager.h"
-#include "platform/cloud/database.h"
+#include "platform/cloud/database/database.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/user_defaults.h"

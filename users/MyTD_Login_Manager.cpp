@@ -7,7 +7,7 @@
 #include "core/MyTD_PushManager.h"
 #include "core/MyTD_Utils.h"
 #include "core/MyTandivo.h"
-#include "platform/cloud/auth_client.h"
+#include "platform/cloud/auth/client.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/runtime/device.h"
 #include "users/MyTD_Login_NetworkManager.h"

@@ -1,7 +1,7 @@
 #include "users/MyTD_Login_NetworkManager.h"
 
 #include "core/MyTD_Utils.h"
-#include "platform/cloud/auth_client.h"
+#include "platform/cloud/auth/client.h"
 #include "platform/foundation/log.h"
 #include "platform/runtime/device.h"
 

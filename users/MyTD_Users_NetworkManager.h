@@ -21,8 +21,8 @@
 #include <nlohmann/json.hpp>
 
 #include "core/MyTD_CloudManager_Base.h"
-#include "platform/cloud/database_query.h"
-#include "platform/cloud/database_reference.h"
+#include "platform/cloud/database/query.h"
+#include "platform/cloud/database/reference.h"
 #include "platform/foundation/error.h"
 #include "platform/runtime/lock_ranks.h"
 #include "platform/runtime/ranked_mutex.h"

@@ -6,7 +6,7 @@
 #include <unicode/unistr.h>
 
 #include "core/MyTD_Utils.h"
-#include "platform/cloud/database_snapshot.h"
+#include "platform/cloud/database/snapshot.h"
 #include "platform/foundation/log.h"
 #include "users/MyTD_Users_NetworkManager.h"
 

@@ -9,7 +9,7 @@
 #include "core/MyTD_RecordMode.h"
 #include "core/MyTD_Utils.h"
 #include "core/MyTandivo.h"
-#include "platform/cloud/database_path.h"
+#include "platform/cloud/database/path.h"
 #include "platform/foundation/log.h"
 #include "users/MyTD_User_Logged_Manager.h"
 #include "users/MyTD_Users_NetworkManager.h"

@@ -2,9 +2,9 @@
 
 #include "core/MyTD_Constants_NetworkManager.h"
 #include "core/MyTD_NetworkManager.h"
-#include "users/MyTD_Users_NetworkManager.h"
-#include "platform/cloud/database_server.h"
+#include "platform/cloud/database/server.h"
 #include "tests/users/login_fixture.h"
+#include "users/MyTD_Users_NetworkManager.h"
 
 namespace tandivo::test {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "core/MyTD_DataDownloader.h"
 #include "core/MyTD_Utils.h"
-#include "platform/cloud/storage_address.h"
-#include "platform/cloud/storage_server.h"
+#include "platform/cloud/storage/address.h"
+#include "platform/cloud/storage/server.h"
 #include "platform/net/net_errors.h"
 #include "platform/net/url_handler_registry.h"
 #include "tests/core/cloud_core_fixture.h"

@@ -8,9 +8,9 @@
 
 #include "core/MyTD_Utils.h"
 #include "platform/cloud/errors.h"
-#include "platform/cloud/storage_address.h"
-#include "platform/cloud/storage_client.h"
-#include "platform/cloud/storage_server.h"
+#include "platform/cloud/storage/address.h"
+#include "platform/cloud/storage/client.h"
+#include "platform/cloud/storage/server.h"
 #include "platform/runtime/queue.h"
 #include "platform/runtime/world.h"
 #include "tests/core/cloud_core_fixture.h"

@@ -13,8 +13,8 @@
 
 #include "core/MyTD_PushManager.h"
 #include "core/MyTandivo.h"
-#include "platform/cloud/push_client.h"
-#include "platform/cloud/push_server.h"
+#include "platform/cloud/push/client.h"
+#include "platform/cloud/push/server.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/net/loopback_server.h"

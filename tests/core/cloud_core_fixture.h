@@ -13,9 +13,9 @@
 
 #include "core/MyTD_NetworkManager.h"
 #include "core/MyTandivo.h"
-#include "platform/cloud/auth_server.h"
-#include "platform/cloud/database.h"
-#include "platform/cloud/database_server.h"
+#include "platform/cloud/auth/server.h"
+#include "platform/cloud/database/database.h"
+#include "platform/cloud/database/server.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/notification_center.h"
 #include "tests/support/test_world.h"

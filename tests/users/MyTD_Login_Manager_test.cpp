@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "platform/cloud/auth_client.h"
+#include "platform/cloud/auth/client.h"
 #include "platform/foundation/user_defaults.h"
 #include "tests/users/login_fixture.h"
 

@@ -3,7 +3,7 @@
 #include "core/MyTD_DBManager.h"
 #include "core/MyTD_NetworkManager.h"
 #include "core/MyTD_Utils.h"
-#include "platform/cloud/storage_server.h"
+#include "platform/cloud/storage/server.h"
 #include "tests/users/login_fixture.h"
 #include "users/MyTD_Users_Private_DBManager.h"
 

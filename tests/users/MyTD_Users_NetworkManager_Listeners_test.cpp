@@ -10,7 +10,7 @@
 #include "conversations/MyTD_Conversation_Details.h"
 #include "core/MyTD_Media_DBManager.h"
 #include "core/MyTD_Media_Manager.h"
-#include "platform/cloud/database.h"
+#include "platform/cloud/database/database.h"
 #include "tests/users/users_cloud_fixture.h"
 
 namespace tandivo::test {

@@ -6,7 +6,7 @@
 
 #include "core/MyTD_Media_DBManager.h"
 #include "core/MyTD_Media_Manager.h"
-#include "platform/cloud/database.h"
+#include "platform/cloud/database/database.h"
 #include "platform/cloud/errors.h"
 #include "tests/users/users_cloud_fixture.h"
 

@@ -15,7 +15,7 @@
 
 #include "core/MyTD_Data_Manager.h"
 #include "core/MyTandivo.h"
-#include "platform/cloud/database_server.h"
+#include "platform/cloud/database/server.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/notification_center.h"
 #include "tests/support/test_world.h"

@@ -1,0 +1,111 @@
+#include "platform/cloud/auth/detail/account_store.h"
+
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/foundation/files.h"
+#include "platform/foundation/log.h"
+#include "platform/media/crypto.h"
+
+namespace platform::cloud {
+namespace {
+
+std::string emailKey(std::string_view email) {
+    std::string key(email);
+    std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : static_cast<char>(c);
+    });
+    return key;
+}
+
+std::string sessionKey(std::string_view refreshToken) { return media::crypto::sha256Hex(refreshToken); }
+
+}  // namespace
+
+AuthAccountStore::AuthAccountStore(std::filesystem::path file) : file_(std::move(file)) { load(); }
+
+void AuthAccountStore::load() {
+    const auto bytes = readFile(file_);
+    if (!bytes) return;
+    try {
+        const auto document = nlohmann::json::parse(textOf(*bytes));
+        Contents loaded;
+        for (const auto& item : document.at("accounts")) {
+            AuthAccount account{item.at("uid").get<std::string>(),       item.at("email").get<std::string>(),
+                                item.at("salt").get<std::string>(),      item.at("hash").get<std::string>(),
+                                item.at("iterations").get<int>(),        item.at("createdAtMs").get<int64_t>()};
+            loaded.accounts.emplace(account.uid, std::move(account));
+        }
+        loaded.sessions = document.at("sessions").get<std::map<std::string, std::string>>();
+        contents_ = std::move(loaded);
+    } catch (const nlohmann::json::exception& error) {
+        auto aside = file_;
+        aside += ".damaged";
+        std::error_code ignored;
+        std::filesystem::rename(file_, aside, ignored);
+        systemLog("AuthAccountStore: damaged account file moved aside to " + aside.string() + ": " + error.what());
+    }
+}
+
+OptionalError AuthAccountStore::commit(Contents next) {
+    nlohmann::json accounts = nlohmann::json::array();
+    for (const auto& [uid, account] : next.accounts) {
+        accounts.push_back({{"uid", account.uid},
+                            {"email", account.email},
+                            {"salt", account.salt},
+                            {"hash", account.passwordHash},
+                            {"iterations", account.iterations},
+                            {"createdAtMs", account.createdAtMs}});
+    }
+    const nlohmann::json document{{"accounts", std::move(accounts)}, {"sessions", next.sessions}};
+    if (auto error = writeFileAtomically(file_, bytesOf(document.dump()), 0600)) return error;
+    contents_ = std::move(next);
+    return std::nullopt;
+}
+
+std::optional<AuthAccount> AuthAccountStore::byEmail(std::string_view email) const {
+    const std::string key = emailKey(email);
+    for (const auto& [uid, account] : contents_.accounts) {
+        if (!account.email.empty() && emailKey(account.email) == key) return account;
+    }
+    return std::nullopt;
+}
+
+std::optional<AuthAccount> AuthAccountStore::byUid(const std::string& uid) const {
+    auto it = contents_.accounts.find(uid);
+    if (it == contents_.accounts.end()) return std::nullopt;
+    return it->second;
+}
+
+OptionalError AuthAccountStore::put(const AuthAccount& account) {
+    Contents next = contents_;
+    next.accounts[account.uid] = account;
+    return commit(std::move(next));
+}
+
+std::optional<std::string> AuthAccountStore::sessionOwner(std::string_view refreshToken) const {
+    auto it = contents_.sessions.find(sessionKey(refreshToken));
+    if (it == contents_.sessions.end()) return std::nullopt;
+    return it->second;
+}
+
+OptionalError AuthAccountStore::addSession(std::string_view refreshToken, const std::string& uid) {
+    Contents next = contents_;
+    next.sessions[sessionKey(refreshToken)] = uid;
+    return commit(std::move(next));
+}
+
+OptionalError AuthAccountStore::removeSession(std::string_view refreshToken) {
+    Contents next = contents_;
+    if (next.sessions.erase(sessionKey(refreshToken)) == 0) return std::nullopt;
+    return commit(std::move(next));
+}
+
+OptionalError AuthAccountStore::removeSessionsOf(const std::string& uid) {
+    Contents next = contents_;
+    std::erase_if(next.sessions, [&uid](const auto& entry) { return entry.second == uid; });
+    return commit(std::move(next));
+}
+
+}  // namespace platform::cloud

@@ -1,0 +1,555 @@
+#include "platform/cloud/database/client.h"
+
+#include <algorithm>
+
+#include "platform/cloud/database/detail/local_connection.h"
+#include "platform/cloud/database/detail/update.h"
+#include "platform/cloud/database/server.h"
+#include "platform/cloud/errors.h"
+#include "platform/foundation/log.h"
+#include "platform/media/crypto.h"
+#include "platform/runtime/device.h"
+#include "platform/runtime/lock_ranks.h"
+#include "platform/runtime/world.h"
+
+namespace platform::cloud {
+namespace {
+
+const DatabasePath kInfoPath(std::vector<std::string>{kInfoKey});
+
+Error readOnlyInfo() { return databaseError(DatabaseError::InvalidArgument, "The .info node is read-only"); }
+
+}  // namespace
+
+DatabaseClient::DatabaseClient(Device& device)
+    : device_(device),
+      address_(device.world().setting("database.address", "https://tandivo-database.local")),
+      jsonWire_(device.world().setting("database.wire") == "json"),
+      clientId_(media::crypto::hex(media::crypto::randomBytes(12))),
+      mutex_(lock_rank::kCloudClient, "DatabaseClient"),
+      confirmed_(Node::null()),
+      view_(Node::null()),
+      registry_([this](const ClientMessage& message) { sendLocked(message); }) {
+    confirmed_ = nodeWithValueAt(confirmed_, kInfoPath.child("connected"), Node::boolean(false));
+    confirmed_ = nodeWithValueAt(confirmed_, kInfoPath.child("serverTimeOffset"), Node::integer(0));
+    view_ = confirmed_;
+    registry_.markSynced(kInfoPath);
+}
+
+DatabaseClient::~DatabaseClient() {
+    reachability_.reset();
+    credentials_.reset();
+    std::shared_ptr<DatabaseConnection> connection;
+    {
+        std::lock_guard lock(mutex_);
+        saveCacheLocked();
+        connection = std::move(connection_);
+        registry_.silenceAll();
+    }
+    if (connection) connection->close();
+}
+
+// ---- public operations ----
+
+DatabaseReference DatabaseClient::reference(std::string_view path) {
+    auto parsed = DatabasePath::parse(path, true);
+    if (!parsed.ok()) return DatabaseReference(weak_from_this(), DatabasePath(), parsed.error);
+    return DatabaseReference(weak_from_this(), *parsed.value, std::nullopt);
+}
+
+OptionalError DatabaseClient::setPersistenceEnabled(bool enabled) {
+    std::lock_guard lock(mutex_);
+    if (used_ && enabled != persistence_)
+        return databaseError(DatabaseError::PersistenceLocked, "Offline persistence can only be changed before the database is first used");
+    persistence_ = enabled;
+    return std::nullopt;
+}
+
+bool DatabaseClient::persistenceEnabled() const {
+    std::lock_guard lock(mutex_);
+    return persistence_;
+}
+
+std::string DatabaseClient::pushKey() {
+    std::lock_guard lock(mutex_);
+    startLocked();
+    return pushKeys_.next(serverNowLocked());
+}
+
+void DatabaseClient::post(std::function<void()> fn) {
+    DeviceScope scope(device_);
+    device_.mainQueue().async(std::move(fn));
+}
+
+void DatabaseClient::flush(Deliveries& deliveries) {
+    if (deliveries.empty()) return;
+    post([batch = std::move(deliveries)] {
+        for (const auto& deliver : batch) deliver();
+    });
+    deliveries.clear();
+}
+
+ObserverHandle DatabaseClient::observe(const DatabasePath& path, const QueryParams& spec, DatabaseEventType type,
+                                       EventCallback callback, CancelCallback cancel, bool once) {
+    Deliveries deliveries;
+    ObserverHandle handle;
+    {
+        std::lock_guard lock(mutex_);
+        startLocked();
+        handle = registry_.add(path, spec, type, std::move(callback), std::move(cancel), once, readerLocked(), deliveries);
+    }
+    flush(deliveries);
+    return handle;
+}
+
+void DatabaseClient::removeObserver(const DatabasePath& path, ObserverHandle handle) {
+    std::lock_guard lock(mutex_);
+    registry_.remove(path, handle);
+}
+
+void DatabaseClient::removeAllObservers(const DatabasePath& path) {
+    std::lock_guard lock(mutex_);
+    registry_.removeAll(path);
+}
+
+void DatabaseClient::keepSynced(const DatabasePath& path, bool keep) {
+    std::lock_guard lock(mutex_);
+    startLocked();
+    registry_.keepSynced(path, keep);
+}
+
+void DatabaseClient::set(const DatabasePath& path, const nlohmann::json& value, WriteCompletion completion) {
+    write(path, std::move(completion), [&](int64_t now) { return resolveSet(path, value, now); },
+          [&](uint64_t id) -> ClientMessage { return PutMessage{id, path.text(), value}; });
+}
+
+void DatabaseClient::update(const DatabasePath& path, const nlohmann::json& children, WriteCompletion completion) {
+    write(path, std::move(completion), [&](int64_t now) { return resolveUpdate(path, children, now); },
+          [&](uint64_t id) -> ClientMessage { return MergeMessage{id, path.text(), children}; });
+}
+
+template <class Resolve, class Message>
+void DatabaseClient::write(const DatabasePath& path, WriteCompletion completion, Resolve resolve, Message message) {
+    Deliveries deliveries;
+    {
+        std::lock_guard lock(mutex_);
+        startLocked();
+        auto puts = path.isInfo() ? Result<NodePuts>::failure(readOnlyInfo()) : resolve(serverNowLocked());
+        if (!puts.ok()) {
+            writeFailedLocked(*puts.error, std::move(completion), path, deliveries);
+        } else {
+            const uint64_t id = nextId_++;
+            addRequestLocked(Request{id, message(id), path, *puts.value, std::move(completion), 0}, deliveries);
+            // A set at or above a transaction's location aborts it.
+            abortTransactionsLocked(*puts.value, deliveries);
+        }
+    }
+    flush(deliveries);
+}
+
+void DatabaseClient::onDisconnect(OnDisconnectMessage::Kind kind, const DatabasePath& path, const nlohmann::json& data,
+                                  WriteCompletion completion) {
+    Deliveries deliveries;
+    {
+        std::lock_guard lock(mutex_);
+        startLocked();
+        OptionalError error = path.isInfo() ? OptionalError(readOnlyInfo()) : std::nullopt;
+        if (!error && kind == OnDisconnectMessage::Kind::Set) error = resolveSet(path, data, 0).error;
+        if (!error && kind == OnDisconnectMessage::Kind::Merge) error = resolveUpdate(path, data, 0).error;
+        if (error) {
+            writeFailedLocked(*error, std::move(completion), path, deliveries);
+        } else {
+            const uint64_t id = nextId_++;
+            addRequestLocked(Request{id, OnDisconnectMessage{id, kind, path.text(), data}, path, {}, std::move(completion), 0},
+                             deliveries);
+        }
+    }
+    flush(deliveries);
+}
+
+void DatabaseClient::transaction(const DatabasePath& path, TransactionUpdate update, TransactionCompletion completion) {
+    Deliveries deliveries;
+    {
+        std::lock_guard lock(mutex_);
+        startLocked();
+        if (path.isInfo()) {
+            if (completion) {
+                deliveries.push_back([completion, path] { completion(readOnlyInfo(), false, DataSnapshot(path, Node::null())); });
+            }
+        } else {
+            const uint64_t id = nextId_++;
+            transactions_[id] = Transaction{id, path, std::move(update), std::move(completion), 0, 0};
+            auto& queue = transactionQueues_[path];
+            queue.push_back(id);
+            if (queue.size() == 1) scheduleTransactionStepLocked(path, std::nullopt);
+        }
+    }
+    flush(deliveries);
+}
+
+// ---- link ----
+
+void DatabaseClient::startLocked() {
+    if (used_) return;
+    used_ = true;
+    if (persistence_) restoreLocked();
+    auto weak = weak_from_this();
+    reachability_ = device_.observeReachability([weak](bool reachable) {
+        if (auto self = weak.lock()) self->reachabilityChanged(reachable);
+    });
+    credentials_ = device_.credentials().observe([weak](const CredentialsValue&) {
+        if (auto self = weak.lock()) self->credentialsChanged();
+    });
+    connectLocked();
+}
+
+void DatabaseClient::connectLocked() {
+    if (connection_ || !device_.reachable()) return;
+    const uint64_t generation = ++generation_;
+    auto weak = weak_from_this();
+    connection_ = DatabaseLocalConnection::open(
+        device_.world().shared<DatabaseServer>(), device_,
+        [weak, generation](ServerMessage message) {
+            if (auto self = weak.lock()) self->receive(generation, std::move(message));
+        },
+        jsonWire_);
+    const CredentialsValue credentials = device_.credentials().get();
+    sendLocked(CredentialsMessage{clientId_, credentials.userId, credentials.idToken});
+    registry_.resendListens();
+    for (const auto& request : requests_) sendLocked(request.message);
+}
+
+void DatabaseClient::disconnectLocked(Deliveries& deliveries) {
+    if (!connection_) return;
+    connection_->close();
+    connection_.reset();
+    setInfoLocked("connected", Node::boolean(false), deliveries);
+}
+
+void DatabaseClient::sendLocked(const ClientMessage& message) {
+    if (connection_) connection_->send(message);
+}
+
+void DatabaseClient::reachabilityChanged(bool reachable) {
+    Deliveries deliveries;
+    {
+        std::lock_guard lock(mutex_);
+        if (reachable) {
+            connectLocked();
+        } else {
+            disconnectLocked(deliveries);
+        }
+    }
+    flush(deliveries);
+}
+
+void DatabaseClient::credentialsChanged() {
+    const CredentialsValue credentials = device_.credentials().get();
+    std::lock_guard lock(mutex_);
+    sendLocked(CredentialsMessage{clientId_, credentials.userId, credentials.idToken});
+}
+
+void DatabaseClient::receive(uint64_t generation, ServerMessage message) {
+    Deliveries deliveries;
+    {
+        std::lock_guard lock(mutex_);
+        if (generation != generation_ || !connection_) return;
+        std::visit([&](const auto& m) { handleLocked(m, deliveries); }, message);
+    }
+    flush(deliveries);
+}
+
+void DatabaseClient::handleLocked(const ServerTimeMessage& message, Deliveries& deliveries) {
+    serverOffsetMs_ = message.serverTimeMs - device_.nowMs();
+    setInfoLocked("serverTimeOffset", Node::integer(serverOffsetMs_), deliveries);
+    setInfoLocked("connected", Node::boolean(true), deliveries);
+}
+
+void DatabaseClient::handleLocked(const DataMessage& message, Deliveries& deliveries) {
+    NodePuts puts;
+    for (const auto& put : message.puts) {
+        auto path = DatabasePath::parse(put.path);
+        auto node = Node::fromJson(put.data, 0, kMaxTreeDepth);
+        if (!path.ok() || !node.ok()) {
+            systemLog("database: ignoring unreadable data from the server at " + put.path);
+            return;
+        }
+        puts.emplace_back(*path.value, *node.value);
+    }
+    confirmed_ = applyPuts(confirmed_, puts);
+    if (message.listenId != 0) registry_.answered(message.listenId);
+    std::vector<DatabasePath> changed;
+    for (const auto& put : puts) changed.push_back(put.first);
+    refreshLocked(changed, deliveries);
+    scheduleCacheSaveLocked();
+}
+
+void DatabaseClient::handleLocked(const ListenRevokedMessage& message, Deliveries& deliveries) {
+    registry_.revoked(message.listenId, message.error, deliveries);
+}
+
+void DatabaseClient::handleLocked(const AckMessage& message, Deliveries& deliveries) {
+    auto it = std::find_if(requests_.begin(), requests_.end(), [&](const Request& r) { return r.id == message.requestId; });
+    if (it == requests_.end()) return;  // a transaction aborted meanwhile
+    Request request = std::move(*it);
+    requests_.erase(it);
+    saveRequestsLocked();
+    std::vector<DatabasePath> changed;
+    for (const auto& put : request.puts) changed.push_back(put.first);
+
+    if (request.transactionId != 0) {
+        auto tx = transactions_.find(request.transactionId);
+        if (tx == transactions_.end()) return;
+        tx->second.requestId = 0;
+        refreshLocked(changed, deliveries);
+        const bool stale = message.error && message.error->domain == kDatabaseErrorDomain &&
+                           message.error->code == static_cast<int>(DatabaseError::DataStale) && message.current;
+        if (!stale) {
+            finishTransactionLocked(tx->first, message.error, !message.error,
+                                    message.error ? viewAtLocked(request.path) : request.puts.front().second, deliveries);
+            return;
+        }
+        auto current = Node::fromJson(*message.current, 0, kMaxTreeDepth);
+        const NodePtr currentNode = current.ok() ? *current.value : Node::null();
+        if (++tx->second.retries > kMaxTransactionRetries) {
+            finishTransactionLocked(tx->first, databaseError(DatabaseError::MaxRetries, "The transaction kept conflicting"), false,
+                                    currentNode, deliveries);
+            return;
+        }
+        const uint64_t transactionId = tx->first;
+        post([weak = weak_from_this(), transactionId, currentNode] {
+            if (auto self = weak.lock()) self->runTransactionStep(transactionId, currentNode);
+        });
+        return;
+    }
+    refreshLocked(changed, deliveries);
+    if (request.completion) {
+        deliveries.push_back([completion = std::move(request.completion), error = message.error,
+                              ref = DatabaseReference(weak_from_this(), request.path, std::nullopt)] { completion(error, ref); });
+    }
+}
+
+// ---- requests and transactions ----
+
+void DatabaseClient::addRequestLocked(Request request, Deliveries& deliveries) {
+    std::vector<DatabasePath> changed;
+    for (const auto& put : request.puts) changed.push_back(put.first);
+    sendLocked(request.message);
+    requests_.push_back(std::move(request));
+    saveRequestsLocked();
+    refreshLocked(changed, deliveries);
+}
+
+void DatabaseClient::writeFailedLocked(const Error& error, WriteCompletion completion, const DatabasePath& path,
+                                       Deliveries& deliveries) {
+    if (!completion) return;
+    deliveries.push_back([completion = std::move(completion), error, ref = DatabaseReference(weak_from_this(), path, std::nullopt)] {
+        completion(error, ref);
+    });
+}
+
+void DatabaseClient::abortTransactionsLocked(const NodePuts& puts, Deliveries& deliveries) {
+    std::vector<uint64_t> aborted;
+    for (const auto& [id, tx] : transactions_) {
+        for (const auto& put : puts) {
+            if (put.first.contains(tx.path)) {
+                aborted.push_back(id);
+                break;
+            }
+        }
+    }
+    for (uint64_t id : aborted) {
+        const DatabasePath path = transactions_.at(id).path;
+        finishTransactionLocked(id, databaseError(DatabaseError::WriteCanceled, "A set at " + path.text() + " aborted the transaction"),
+                                false, viewAtLocked(path), deliveries);
+    }
+}
+
+void DatabaseClient::finishTransactionLocked(uint64_t transactionId, const OptionalError& error, bool committed,
+                                             const NodePtr& value, Deliveries& deliveries) {
+    auto it = transactions_.find(transactionId);
+    if (it == transactions_.end()) return;
+    Transaction tx = std::move(it->second);
+    transactions_.erase(it);
+    if (tx.requestId != 0) {
+        auto request = std::find_if(requests_.begin(), requests_.end(), [&](const Request& r) { return r.id == tx.requestId; });
+        if (request != requests_.end()) {
+            requests_.erase(request);
+            refreshLocked({tx.path}, deliveries);
+        }
+    }
+    if (tx.completion) {
+        deliveries.push_back([completion = std::move(tx.completion), error, committed, snapshot = DataSnapshot(tx.path, value)] {
+            completion(error, committed, snapshot);
+        });
+    }
+    auto& queue = transactionQueues_[tx.path];
+    std::erase(queue, transactionId);
+    if (queue.empty()) {
+        transactionQueues_.erase(tx.path);
+        return;
+    }
+    // The next transaction starts from what this one committed, unless the location is synced anyway.
+    const bool useCommitted = committed && !isCompleteLocked(tx.path);
+    scheduleTransactionStepLocked(tx.path, useCommitted ? std::optional<NodePtr>(value) : std::nullopt);
+}
+
+void DatabaseClient::scheduleTransactionStepLocked(const DatabasePath& path, std::optional<NodePtr> base) {
+    auto queue = transactionQueues_.find(path);
+    if (queue == transactionQueues_.end() || queue->second.empty()) return;
+    const uint64_t transactionId = queue->second.front();
+    post([weak = weak_from_this(), transactionId, base] {
+        if (auto self = weak.lock()) self->runTransactionStep(transactionId, base);
+    });
+}
+
+void DatabaseClient::runTransactionStep(uint64_t transactionId, std::optional<NodePtr> base) {
+    nlohmann::json current;
+    TransactionUpdate update;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = transactions_.find(transactionId);
+        if (it == transactions_.end()) return;
+        current = (base ? *base : viewAtLocked(it->second.path))->toJson();
+        update = it->second.update;
+    }
+    // The update step is the application's code: it runs with no lock held.
+    const std::optional<nlohmann::json> next = update ? update(current) : std::nullopt;
+    Deliveries deliveries;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = transactions_.find(transactionId);
+        if (it == transactions_.end()) return;  // aborted while the step ran
+        Transaction& tx = it->second;
+        auto seen = Node::fromJson(current, 0, kMaxTreeDepth);
+        const NodePtr seenNode = seen.ok() ? *seen.value : Node::null();
+        if (!next) {
+            finishTransactionLocked(transactionId, std::nullopt, false, seenNode, deliveries);
+        } else if (auto puts = resolveSet(tx.path, *next, serverNowLocked()); !puts.ok()) {
+            finishTransactionLocked(transactionId, puts.error, false, seenNode, deliveries);
+        } else {
+            const uint64_t id = nextId_++;
+            tx.requestId = id;
+            addRequestLocked(Request{id, CompareAndSetMessage{id, tx.path.text(), current, *next}, tx.path, *puts.value, nullptr,
+                                     transactionId},
+                             deliveries);
+        }
+    }
+    flush(deliveries);
+}
+
+// ---- views, listens and events ----
+
+void DatabaseClient::setInfoLocked(const std::string& key, NodePtr value, Deliveries& deliveries) {
+    const DatabasePath path = kInfoPath.child(key);
+    confirmed_ = nodeWithValueAt(confirmed_, path, value);
+    refreshLocked({path}, deliveries);
+}
+
+NodePtr DatabaseClient::viewAtLocked(const DatabasePath& path) const {
+    NodePtr region = nodeAt(confirmed_, path);
+    for (const auto& request : requests_) {
+        for (const auto& [written, value] : request.puts) {
+            if (written.contains(path)) {
+                region = nodeAt(value, path, written.size());
+            } else if (path.contains(written)) {
+                region = nodeWithValueAt(region, written, value, path.size());
+            }
+        }
+    }
+    return region;
+}
+
+bool DatabaseClient::isCompleteLocked(const DatabasePath& path) const {
+    if (registry_.synced(path)) return true;
+    // A pending write that replaces the whole location determines it too.
+    for (const auto& request : requests_) {
+        for (const auto& put : request.puts) {
+            if (put.first.contains(path)) return true;
+        }
+    }
+    return false;
+}
+
+int64_t DatabaseClient::serverNowLocked() const { return device_.nowMs() + serverOffsetMs_; }
+
+// ---- offline persistence ----
+
+void DatabaseClient::restoreLocked() {
+    disk_ = std::make_unique<DatabaseClientCache>(device_.libraryFolder() / "database");
+    DatabaseClientCache::Saved saved = disk_->load();
+    confirmed_ = saved.cache->withChild(kInfoKey, nodeAt(confirmed_, kInfoPath));
+    for (const auto& path : saved.complete) registry_.markSynced(path);
+    for (auto& message : saved.requests) {
+        const uint64_t id = nextId_++;
+        Request request{id, message, DatabasePath(), {}, nullptr, 0};
+        Result<NodePuts> puts = Result<NodePuts>::success({});
+        std::string pathText;
+        if (auto* put = std::get_if<PutMessage>(&request.message)) {
+            put->requestId = id;
+            pathText = put->path;
+        } else if (auto* merge = std::get_if<MergeMessage>(&request.message)) {
+            merge->requestId = id;
+            pathText = merge->path;
+        } else if (auto* onDisconnect = std::get_if<OnDisconnectMessage>(&request.message)) {
+            onDisconnect->requestId = id;
+            pathText = onDisconnect->path;
+        } else {
+            continue;  // only writes and on-disconnect requests are saved
+        }
+        auto path = DatabasePath::parse(pathText);
+        if (!path.ok()) continue;
+        request.path = *path.value;
+        if (auto* put = std::get_if<PutMessage>(&request.message)) puts = resolveSet(request.path, put->data, serverNowLocked());
+        if (auto* merge = std::get_if<MergeMessage>(&request.message)) puts = resolveUpdate(request.path, merge->children, serverNowLocked());
+        if (!puts.ok()) continue;
+        request.puts = std::move(*puts.value);
+        requests_.push_back(std::move(request));
+    }
+    view_ = viewAtLocked(DatabasePath());
+}
+
+void DatabaseClient::saveRequestsLocked() const {
+    if (!disk_) return;
+    std::vector<ClientMessage> messages;
+    for (const auto& request : requests_) {
+        if (request.transactionId == 0) messages.push_back(request.message);
+    }
+    disk_->saveRequests(messages);
+}
+
+void DatabaseClient::scheduleCacheSaveLocked() {
+    if (!disk_ || cacheSaveScheduled_) return;
+    cacheSaveScheduled_ = true;
+    // Changes within a second are saved together: the cache can always be fetched again, so a crash costs little.
+    DeviceScope scope(device_);
+    device_.mainQueue().after(1000, [weak = weak_from_this()] {
+        auto self = weak.lock();
+        if (!self) return;
+        std::lock_guard lock(self->mutex_);
+        self->cacheSaveScheduled_ = false;
+        self->saveCacheLocked();
+    });
+}
+
+void DatabaseClient::saveCacheLocked() const {
+    if (!disk_) return;
+    std::vector<DatabasePath> complete;
+    for (auto& path : registry_.syncedPaths()) {
+        if (!path.isInfo()) complete.push_back(std::move(path));
+    }
+    disk_->saveCache(confirmed_->withChild(kInfoKey, Node::null()), complete);
+}
+
+void DatabaseClient::refreshLocked(const std::vector<DatabasePath>& changed, Deliveries& deliveries) {
+    if (changed.empty()) return;
+    for (const auto& path : changed) view_ = nodeWithValueAt(view_, path, viewAtLocked(path));
+    registry_.changed(changed, readerLocked(), deliveries);
+}
+
+DatabaseListenerRegistry::ViewReader DatabaseClient::readerLocked() const {
+    return {[this](const DatabasePath& path) { return nodeAt(view_, path); },
+            [this](const DatabasePath& path) { return isCompleteLocked(path); }};
+}
+
+}  // namespace platform::cloud

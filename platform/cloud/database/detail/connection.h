@@ -1,0 +1,28 @@
+#pragma once
+// The two ends of one link between a Device's database client and the World's database server. Messages are
+// plain values (messages.h), delivered in order and asynchronously: never inside send(). A transport
+// implements both ends; the client owns its DatabaseConnection, the server holds the DatabaseServerLink of each
+// session. Both are callable from any thread.
+#include "platform/cloud/database/detail/messages.h"
+
+namespace platform::cloud {
+
+// The client's end.
+class DatabaseConnection {
+public:
+    virtual ~DatabaseConnection() = default;
+    // Queues message for the server. Dropped once the link is closed.
+    virtual void send(ClientMessage message) = 0;
+    // Drops the link: the server sees the client leave (and runs its on-disconnect writes); nothing more is
+    // delivered either way, including messages already on their way.
+    virtual void close() = 0;
+};
+
+// The server's end: where the server sends what the client should receive.
+class DatabaseServerLink {
+public:
+    virtual ~DatabaseServerLink() = default;
+    virtual void send(ServerMessage message) = 0;
+};
+
+}  // namespace platform::cloud

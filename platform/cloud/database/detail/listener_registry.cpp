@@ -1,0 +1,250 @@
+#include "platform/cloud/database/detail/listener_registry.h"
+
+#include <algorithm>
+#include <set>
+
+namespace platform::cloud {
+
+ObserverHandle DatabaseListenerRegistry::add(const DatabasePath& path, const QueryParams& spec, DatabaseEventType type,
+                                             EventCallback callback, CancelCallback cancel, bool once, const ViewReader& reader,
+                                             Deliveries& deliveries) {
+    const ObserverHandle handle = nextId_++;
+    const std::string queryId = spec.identifier();
+    ViewEntry& target = entry(path, spec);
+    target.registrations.push_back(
+        Registration{handle, type, std::move(callback), std::move(cancel), std::make_shared<std::atomic<bool>>(true), once});
+    handles_[handle] = {path, queryId};
+    if (target.view->started()) {
+        deliver(path, queryId, target.view->currentEvents(), handle, deliveries);
+    } else if (reader.complete(path)) {
+        target.view->start(reader.nodeAt(path));
+        deliver(path, queryId, target.view->currentEvents(), 0, deliveries);
+    }
+    return handle;
+}
+
+void DatabaseListenerRegistry::remove(const DatabasePath& path, ObserverHandle handle) {
+    auto it = handles_.find(handle);
+    if (it == handles_.end() || it->second.first != path) return;
+    const std::string queryId = it->second.second;
+    removeRegistration(path, queryId, handle, true);
+}
+
+void DatabaseListenerRegistry::removeAll(const DatabasePath& path) {
+    std::vector<std::pair<std::string, ObserverHandle>> all;
+    if (ViewsAt* at = views_.find(path)) {
+        for (auto& [queryId, viewEntry] : *at) {
+            for (auto& registration : viewEntry.registrations) all.emplace_back(queryId, registration.handle);
+        }
+    }
+    for (const auto& [queryId, handle] : all) removeRegistration(path, queryId, handle, true);
+}
+
+void DatabaseListenerRegistry::keepSynced(const DatabasePath& path, bool keep) {
+    if (path.isInfo()) return;
+    const QueryParams whole;
+    if (keep) {
+        entry(path, whole).keepSynced = true;
+        return;
+    }
+    ViewsAt* at = views_.find(path);
+    if (!at) return;
+    auto it = at->find(whole.identifier());
+    if (it == at->end()) return;
+    it->second.keepSynced = false;
+    dropViewIfUnused(path, whole.identifier());
+}
+
+void DatabaseListenerRegistry::changed(const std::vector<DatabasePath>& paths, const ViewReader& reader, Deliveries& deliveries) {
+    // Which views the change reaches, and which of their children it can have touched.
+    struct Reach {
+        bool all = false;
+        std::set<std::string> keys;
+    };
+    std::map<std::pair<DatabasePath, std::string>, Reach> reached;
+    for (const auto& path : paths) {
+        views_.forEachOnPath(path, [&](const DatabasePath& at, ViewsAt& entries) {
+            for (auto& [queryId, viewEntry] : entries) {
+                Reach& reach = reached[{at, queryId}];
+                if (at.size() == path.size()) {
+                    reach.all = true;
+                } else {
+                    reach.keys.insert(path.key(at.size()));
+                }
+            }
+            return true;
+        });
+        views_.forEachBelow(path, [&](const DatabasePath& at, ViewsAt& entries) {
+            for (auto& [queryId, viewEntry] : entries) reached[{at, queryId}].all = true;
+        });
+    }
+    for (const auto& [where, reach] : reached) {
+        const auto& [path, queryId] = where;
+        ViewsAt* at = views_.find(path);
+        if (!at || !at->contains(queryId)) continue;
+        ViewEntry& viewEntry = at->at(queryId);
+        if (viewEntry.registrations.empty() || !reader.complete(path)) continue;
+        const NodePtr node = reader.nodeAt(path);
+        if (!viewEntry.view->started()) {
+            viewEntry.view->start(node);
+            deliver(path, queryId, viewEntry.view->currentEvents(), 0, deliveries);
+            continue;
+        }
+        if (node == viewEntry.view->node()) continue;
+        auto events = viewEntry.view->update(node, reach.all ? std::nullopt : std::optional<std::set<std::string>>(reach.keys));
+        deliver(path, queryId, events, 0, deliveries);
+    }
+}
+
+void DatabaseListenerRegistry::answered(uint64_t listenId) {
+    auto it = listens_.find(listenId);
+    if (it == listens_.end() || it->second.answered) return;
+    it->second.answered = true;
+    ++synced_.at(it->second.path);
+}
+
+void DatabaseListenerRegistry::revoked(uint64_t listenId, const Error& error, Deliveries& deliveries) {
+    auto it = listens_.find(listenId);
+    if (it == listens_.end()) return;
+    const ListenState listen = it->second;
+    ViewsAt* at = views_.find(listen.path);
+    if (!at || !at->contains(listen.queryId)) return;
+    ViewEntry& viewEntry = at->at(listen.queryId);
+    for (auto& registration : viewEntry.registrations) {
+        handles_.erase(registration.handle);
+        if (registration.cancel) {
+            deliveries.push_back([alive = registration.alive, cancel = registration.cancel, error] {
+                if (alive->exchange(false)) cancel(error);
+            });
+        } else {
+            registration.alive->store(false);
+        }
+    }
+    viewEntry.registrations.clear();
+    viewEntry.keepSynced = false;
+    viewEntry.listenId = 0;  // the server has dropped it: nothing to unlisten
+    forgetListen(listenId);
+    dropViewIfUnused(listen.path, listen.queryId);
+}
+
+bool DatabaseListenerRegistry::synced(const DatabasePath& path) const {
+    bool found = false;
+    synced_.forEachOnPath(path, [&](const DatabasePath&, const int& count) {
+        found = count > 0;
+        return !found;
+    });
+    restored_.forEachOnPath(path, [&](const DatabasePath&, const bool&) {
+        found = true;
+        return false;
+    });
+    return found;
+}
+
+void DatabaseListenerRegistry::markSynced(const DatabasePath& path) { restored_.at(path) = true; }
+
+std::vector<DatabasePath> DatabaseListenerRegistry::syncedPaths() const {
+    std::vector<DatabasePath> paths;
+    synced_.forEachAll([&](const DatabasePath& path, const int& count) {
+        if (count > 0 && !path.isInfo()) paths.push_back(path);
+    });
+    restored_.forEachAll([&](const DatabasePath& path, const bool&) { paths.push_back(path); });
+    return paths;
+}
+
+void DatabaseListenerRegistry::resendListens() const {
+    views_.forEachAll([&](const DatabasePath& path, const ViewsAt& at) {
+        for (const auto& [queryId, viewEntry] : at) {
+            if (viewEntry.listenId != 0) send_(ListenMessage{viewEntry.listenId, path.text(), viewEntry.spec->toJson()});
+        }
+    });
+}
+
+void DatabaseListenerRegistry::silenceAll() {
+    views_.forEachAll([](const DatabasePath&, ViewsAt& at) {
+        for (auto& [queryId, viewEntry] : at) {
+            for (auto& registration : viewEntry.registrations) registration.alive->store(false);
+        }
+    });
+}
+
+DatabaseListenerRegistry::ViewEntry& DatabaseListenerRegistry::entry(const DatabasePath& path, const QueryParams& spec) {
+    ViewsAt& at = views_.at(path);
+    const std::string queryId = spec.identifier();
+    auto it = at.find(queryId);
+    if (it != at.end()) return it->second;
+    ViewEntry& made = at[queryId];
+    made.view = std::make_unique<DatabaseView>(spec);
+    made.spec = std::make_shared<const QueryParams>(spec);
+    if (!path.isInfo()) {
+        made.listenId = nextId_++;
+        listens_[made.listenId] = ListenState{path, queryId, false};
+        send_(ListenMessage{made.listenId, path.text(), spec.toJson()});
+    }
+    return made;
+}
+
+void DatabaseListenerRegistry::removeRegistration(const DatabasePath& path, const std::string& queryId, ObserverHandle handle,
+                                                  bool silence) {
+    handles_.erase(handle);
+    ViewsAt* at = views_.find(path);
+    if (!at) return;
+    auto it = at->find(queryId);
+    if (it == at->end()) return;
+    auto& registrations = it->second.registrations;
+    auto registration = std::find_if(registrations.begin(), registrations.end(), [&](const Registration& r) { return r.handle == handle; });
+    if (registration == registrations.end()) return;
+    if (silence) registration->alive->store(false);
+    registrations.erase(registration);
+    dropViewIfUnused(path, queryId);
+}
+
+void DatabaseListenerRegistry::dropViewIfUnused(const DatabasePath& path, const std::string& queryId) {
+    ViewsAt* at = views_.find(path);
+    if (!at) return;
+    auto it = at->find(queryId);
+    if (it == at->end() || !it->second.registrations.empty()) return;
+    if (it->second.keepSynced) {
+        it->second.view->stop();
+        return;
+    }
+    if (it->second.listenId != 0) {
+        send_(UnlistenMessage{it->second.listenId});
+        forgetListen(it->second.listenId);
+    }
+    at->erase(it);
+    if (at->empty()) views_.erase(path);
+}
+
+void DatabaseListenerRegistry::forgetListen(uint64_t listenId) {
+    auto it = listens_.find(listenId);
+    if (it == listens_.end()) return;
+    if (it->second.answered) {
+        int* count = synced_.find(it->second.path);
+        if (count && --*count == 0) synced_.erase(it->second.path);
+    }
+    listens_.erase(it);
+}
+
+void DatabaseListenerRegistry::deliver(const DatabasePath& path, const std::string& queryId, const std::vector<ViewEvent>& events,
+                                       ObserverHandle only, Deliveries& deliveries) {
+    if (events.empty()) return;
+    ViewEntry& viewEntry = views_.find(path)->at(queryId);
+    // Event by event, each to every listener of its type: all listeners see one order of changes.
+    std::set<ObserverHandle> fired;
+    for (const auto& event : events) {
+        for (const auto& registration : viewEntry.registrations) {
+            if ((only != 0 && registration.handle != only) || event.type != registration.type || fired.contains(registration.handle))
+                continue;
+            DataSnapshot snapshot = event.type == DatabaseEventType::Value ? DataSnapshot(path, event.node, viewEntry.spec)
+                                                                           : DataSnapshot(path.child(event.key), event.node);
+            deliveries.push_back([alive = registration.alive, callback = registration.callback, snapshot = std::move(snapshot),
+                                  previous = event.previousKey, once = registration.once] {
+                if (once ? alive->exchange(false) : alive->load()) callback(snapshot, previous);
+            });
+            if (registration.once) fired.insert(registration.handle);
+        }
+    }
+    for (ObserverHandle handle : fired) removeRegistration(path, queryId, handle, false);
+}
+
+}  // namespace platform::cloud

@@ -1,0 +1,99 @@
+#pragma once
+// The listeners of one Device's database client, by path: one view per location and query, the listeners attached
+// through it, the listen that feeds it, and the locations the server has answered whole. A change of the client's
+// view visits only the views on its path (ancestors, itself, below). Owned by the DatabaseClient and used under its
+// lock; events leave as deliveries, which the client posts to the Device's main queue.
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/cloud/database/detail/messages.h"
+#include "platform/cloud/database/detail/path_tree.h"
+#include "platform/cloud/database/detail/view.h"
+#include "platform/cloud/database/query.h"
+
+namespace platform::cloud {
+
+class DatabaseListenerRegistry {
+public:
+    using Deliveries = std::vector<std::function<void()>>;
+    // How the registry reads the client's view: the data at a path, and whether it is known whole there.
+    struct ViewReader {
+        std::function<NodePtr(const DatabasePath&)> nodeAt;
+        std::function<bool(const DatabasePath&)> complete;
+    };
+
+    // Listen and unlisten messages go out through send (the client's link, while it has one).
+    explicit DatabaseListenerRegistry(std::function<void(const ClientMessage&)> send) : send_(std::move(send)) {}
+
+    // Attaches a listener; its first events are queued at once when the location is known whole.
+    ObserverHandle add(const DatabasePath& path, const QueryParams& spec, DatabaseEventType type, EventCallback callback,
+                       CancelCallback cancel, bool once, const ViewReader& reader, Deliveries& deliveries);
+    // Detaches a listener attached at path (through any query); it receives nothing more.
+    void remove(const DatabasePath& path, ObserverHandle handle);
+    void removeAll(const DatabasePath& path);
+    // Keeps the whole location listened to without listeners.
+    void keepSynced(const DatabasePath& path, bool keep);
+    // The view changed at paths: queues the events of every view they reach.
+    void changed(const std::vector<DatabasePath>& paths, const ViewReader& reader, Deliveries& deliveries);
+
+    // The server's first answer to a listen: its location is known whole from now on.
+    void answered(uint64_t listenId);
+    // The server refused or ended a listen: its listeners are cancelled with error.
+    void revoked(uint64_t listenId, const Error& error, Deliveries& deliveries);
+    // Whether an answered listen (or a restored cache) holds the location whole.
+    bool synced(const DatabasePath& path) const;
+    void markSynced(const DatabasePath& path);
+    std::vector<DatabasePath> syncedPaths() const;
+    // Sends every listen again (a new link).
+    void resendListens() const;
+    // Silences every listener (the client is going away).
+    void silenceAll();
+
+private:
+    struct Registration {
+        ObserverHandle handle = 0;
+        DatabaseEventType type = DatabaseEventType::Value;
+        EventCallback callback;
+        CancelCallback cancel;
+        std::shared_ptr<std::atomic<bool>> alive;
+        bool once = false;
+    };
+    // One location and query: its view, its listeners and the listen that feeds it.
+    struct ViewEntry {
+        std::unique_ptr<DatabaseView> view;
+        std::shared_ptr<const QueryParams> spec;
+        std::vector<Registration> registrations;
+        uint64_t listenId = 0;  // 0 for the client's own .info node
+        bool keepSynced = false;
+    };
+    using ViewsAt = std::map<std::string, ViewEntry>;  // by query identifier
+    struct ListenState {
+        DatabasePath path;
+        std::string queryId;
+        bool answered = false;
+    };
+
+    // The entry of path and spec, made (and listened to) when missing.
+    ViewEntry& entry(const DatabasePath& path, const QueryParams& spec);
+    // silence: the listener gets nothing more, not even deliveries already queued.
+    void removeRegistration(const DatabasePath& path, const std::string& queryId, ObserverHandle handle, bool silence);
+    void dropViewIfUnused(const DatabasePath& path, const std::string& queryId);
+    void forgetListen(uint64_t listenId);
+    // Queues events for the entry's listeners (only: for that one alone, 0 for all).
+    void deliver(const DatabasePath& path, const std::string& queryId, const std::vector<ViewEvent>& events, ObserverHandle only,
+                 Deliveries& deliveries);
+
+    std::function<void(const ClientMessage&)> send_;
+    DatabasePathTree<ViewsAt> views_;
+    DatabasePathTree<int> synced_;       // answered listens by path
+    DatabasePathTree<bool> restored_;    // whole locations of a restored cache
+    std::map<uint64_t, ListenState> listens_;
+    std::map<ObserverHandle, std::pair<DatabasePath, std::string>> handles_;
+    uint64_t nextId_ = 1;  // listen ids and handles
+};
+
+}  // namespace platform::cloud

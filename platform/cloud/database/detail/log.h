@@ -1,0 +1,44 @@
+#pragma once
+// The embedded default's files for the database tree, in one folder: snapshot.json (the whole tree and the
+// number of writes it holds) and log (one checksummed line per write since). A write is appended and synced
+// before it is acknowledged; every few thousand writes a snapshot is written beside, renamed into place, and
+// the log starts again. A killed process loses at most the line it was writing, which the next open cuts off.
+// Owned by the DatabaseServer and called under its lock.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/cloud/database/detail/tree_node.h"
+#include "platform/cloud/database/detail/update.h"
+#include "platform/cloud/database/path.h"
+#include "platform/foundation/error.h"
+
+namespace platform::cloud {
+
+class DatabaseLog {
+public:
+    // Opens (making when missing) the files in folder and answers the tree they hold. A snapshot replaces the
+    // log after every snapshotEvery writes.
+    static Result<std::unique_ptr<DatabaseLog>> open(const std::filesystem::path& folder, uint64_t snapshotEvery, NodePtr& root);
+    ~DatabaseLog();
+    DatabaseLog(const DatabaseLog&) = delete;
+    DatabaseLog& operator=(const DatabaseLog&) = delete;
+
+    // One write: each (path, value) replaces the data at path, all as one change (values already resolved).
+    OptionalError append(const NodePuts& puts, const NodePtr& rootAfter);
+
+private:
+    DatabaseLog(std::filesystem::path folder, int fd, uint64_t snapshotEvery, uint64_t sequence, uint64_t sinceSnapshot);
+    OptionalError writeSnapshot(const NodePtr& root);
+
+    std::filesystem::path folder_;
+    int fd_;                 // the log, opened for appending
+    uint64_t snapshotEvery_;
+    uint64_t sequence_;      // writes made so far
+    uint64_t sinceSnapshot_; // writes in the log
+};
+
+}  // namespace platform::cloud

@@ -1,0 +1,70 @@
+#pragma once
+// One location as one query shows it, on one Device's client: the node last reported and, for ordered or
+// filtered queries, an ordered index of the children in range and of the window the limit leaves, so that a
+// change of one child costs O(log n) however many children the location has. Turns each change of the
+// location into the events its listeners get. Owned by the DatabaseClient and used under its lock.
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/cloud/database/detail/tree_node.h"
+#include "platform/cloud/database/path.h"
+#include "platform/cloud/database/query_params.h"
+
+namespace platform::cloud {
+
+enum class DatabaseEventType { Value, ChildAdded, ChildChanged, ChildRemoved };
+
+struct ViewEvent {
+    DatabaseEventType type;
+    std::string key;                         // the child's key (child events)
+    NodePtr node;                            // the child, or the whole location for a value event
+    std::optional<std::string> previousKey;  // the sibling before it in the query's order (added, changed)
+};
+
+class DatabaseView {
+public:
+    explicit DatabaseView(QueryParams spec);
+    DatabaseView(const DatabaseView&) = delete;
+    DatabaseView& operator=(const DatabaseView&) = delete;
+
+    const QueryParams& spec() const { return spec_; }
+    bool started() const { return started_; }
+    const NodePtr& node() const { return node_; }
+
+    // Takes node as the first state to report; until then the view reports nothing.
+    void start(const NodePtr& node);
+    // Forgets the state (no listener is left to report to).
+    void stop();
+    // What a listener joining now gets: child-added for each child shown, in order, then the value.
+    std::vector<ViewEvent> currentEvents() const;
+    // The location now holds node; only the children under keys can have changed (nothing: any of them).
+    std::vector<ViewEvent> update(const NodePtr& node, const std::optional<std::set<std::string>>& keys);
+
+private:
+    using Index = std::set<QueryEntry, QueryEntryLess>;
+    struct Membership {
+        bool was = false;
+        bool is = false;
+    };
+
+    bool indexed() const { return spec_.ordered || spec_.filtered(); }
+    bool limited() const { return spec_.limitFirst || spec_.limitLast; }
+    void rebuild();
+    void removeEntry(const QueryEntry& entry, std::map<std::string, Membership>& changes);
+    void insertEntry(const QueryEntry& entry, std::map<std::string, Membership>& changes);
+    void mark(std::map<std::string, Membership>& changes, const std::string& key, bool in) const;
+    bool shown(const std::string& key) const;
+    std::optional<std::string> previousKey(const std::string& key) const;
+    std::vector<std::string> inOrder(std::vector<std::string> keys) const;
+
+    QueryParams spec_;
+    bool started_ = false;
+    NodePtr node_;
+    Index range_;   // children within start/end (indexed views)
+    Index window_;  // of those, the ones the limit shows (limited views)
+};
+
+}  // namespace platform::cloud

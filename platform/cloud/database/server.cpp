@@ -1,0 +1,359 @@
+#include "platform/cloud/database/server.h"
+
+#include <algorithm>
+#include <set>
+
+#include "platform/cloud/auth/server.h"
+#include "platform/cloud/database/query_params.h"
+#include "platform/cloud/errors.h"
+#include "platform/foundation/log.h"
+#include "platform/runtime/lock_ranks.h"
+#include "platform/runtime/world.h"
+
+namespace platform::cloud {
+namespace {
+
+// One version of the tree as the rules read it.
+class TreeRuleData : public RuleData {
+public:
+    explicit TreeRuleData(NodePtr root) : root_(std::move(root)) {}
+    bool exists(const std::vector<std::string>& path) const override { return !nodeAt(root_, DatabasePath(path))->isNull(); }
+    nlohmann::json value(const std::vector<std::string>& path) const override { return nodeAt(root_, DatabasePath(path))->toJson(); }
+
+private:
+    NodePtr root_;
+};
+
+Error permissionDenied(const DatabasePath& path) {
+    return databaseError(DatabaseError::PermissionDenied, "Permission denied at " + path.text());
+}
+
+}  // namespace
+
+DatabaseServer::DatabaseServer(World& world)
+    : world_(world),
+      queue_(world.makeSerialQueue("cloud.database.server")),
+      mutex_(lock_rank::kCloudServer, "DatabaseServer"),
+      root_(Node::null()) {
+    if (world.setting("database.storage") == "disk") {
+        const auto folder = world.dataFolder() / "database";
+        const auto every = std::strtoull(world.setting("database.snapshotEvery", "5000").c_str(), nullptr, 10);
+        auto opened = DatabaseLog::open(folder, every, root_);
+        if (opened.ok()) {
+            log_ = std::move(*opened.value);
+        } else {
+            systemLog("database: cannot keep the tree on disk, keeping it in memory: " + opened.error->text());
+        }
+    }
+}
+
+DatabaseServer::~DatabaseServer() = default;
+
+OptionalError DatabaseServer::setRules(const nlohmann::json& rules) {
+    auto parsed = RuleSet::parse(rules);
+    if (!parsed.ok()) return parsed.error;
+    Outbox outbox;
+    {
+        std::lock_guard lock(mutex_);
+        rules_ = std::move(*parsed.value);
+        revokeRefusedListens(outbox);
+    }
+    send(outbox);
+    return std::nullopt;
+}
+
+OptionalError DatabaseServer::setRules(std::string_view jsonText) {
+    auto json = nlohmann::json::parse(jsonText, nullptr, false);
+    if (json.is_discarded()) return databaseError(DatabaseError::InvalidArgument, "Invalid rules: not valid JSON");
+    return setRules(json);
+}
+
+void DatabaseServer::setIdentityVerifier(IdentityVerifier verifier) {
+    std::lock_guard lock(mutex_);
+    verifier_ = std::move(verifier);
+}
+
+nlohmann::json DatabaseServer::value(std::string_view path) const {
+    auto parsed = DatabasePath::parse(path);
+    if (!parsed.ok()) return nullptr;
+    std::lock_guard lock(mutex_);
+    return nodeAt(root_, *parsed.value)->toJson();
+}
+
+OptionalError DatabaseServer::setValue(std::string_view path, const nlohmann::json& value) {
+    Outbox outbox;
+    OptionalError error;
+    {
+        std::lock_guard lock(mutex_);
+        auto puts = resolve(path, value, world_.nowMs());
+        error = puts.ok() ? commit(std::nullopt, *puts.value, outbox, false) : puts.error;
+    }
+    send(outbox);
+    return error;
+}
+
+uint64_t DatabaseServer::accept(std::shared_ptr<DatabaseServerLink> link) {
+    Outbox outbox;
+    uint64_t id;
+    {
+        std::lock_guard lock(mutex_);
+        id = nextSession_++;
+        sessions_[id].link = link;
+        outbox.emplace_back(link, ServerTimeMessage{world_.nowMs()});
+    }
+    send(outbox);
+    return id;
+}
+
+void DatabaseServer::receive(uint64_t sessionId, const ClientMessage& message) {
+    // Identity tokens are verified before our lock is taken: the verifier has locks of its own.
+    std::optional<std::optional<std::string>> verifiedUid;
+    if (const auto* credentials = std::get_if<CredentialsMessage>(&message)) {
+        IdentityVerifier verifier;
+        {
+            std::lock_guard lock(mutex_);
+            verifier = verifier_;
+        }
+        if (credentials->idToken.empty()) {
+            verifiedUid.emplace(std::nullopt);
+        } else if (verifier) {
+            verifiedUid.emplace(verifier(credentials->idToken));
+        } else {
+            auto claims = world_.shared<AuthServer>().verifyIdToken(credentials->idToken);
+            verifiedUid.emplace(claims.ok() ? std::optional<std::string>(claims.value->uid) : std::nullopt);
+        }
+    }
+    Outbox outbox;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = sessions_.find(sessionId);
+        if (it == sessions_.end()) return;
+        Session& session = it->second;
+        if (verifiedUid) {
+            session.clientId = std::get<CredentialsMessage>(message).clientId;
+            session.uid = *verifiedUid;
+            revokeRefusedListens(outbox);
+        } else if (!answerRepeatedWrite(session, message, outbox)) {
+            std::visit([&](const auto& m) { handle(session, sessionId, m, outbox); }, message);
+        }
+    }
+    send(outbox);
+}
+
+void DatabaseServer::drop(uint64_t sessionId) {
+    Outbox outbox;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = sessions_.find(sessionId);
+        if (it == sessions_.end()) return;
+        std::vector<uint64_t> listens;
+        for (const auto& entry : it->second.listens) listens.push_back(entry.first);
+        for (uint64_t listenId : listens) removeListen(sessionId, listenId);
+        Session session = std::move(it->second);
+        sessions_.erase(it);
+        // The session's on-disconnect writes land as one change, each one that the rules still allow.
+        const int64_t now = world_.nowMs();
+        Puts all;
+        for (const auto& write : session.onDisconnect) {
+            auto puts = resolve(write.path.text(), write.data, now, write.kind == OnDisconnectMessage::Kind::Merge);
+            OptionalError error = puts.ok() ? mayWrite(session.uid, *puts.value) : puts.error;
+            if (error) {
+                systemLog("database: an on-disconnect write at " + write.path.text() + " failed: " + error->text());
+            } else {
+                all.insert(all.end(), puts.value->begin(), puts.value->end());
+            }
+        }
+        if (!all.empty()) {
+            if (auto error = commit(session.uid, all, outbox, false)) systemLog("database: on-disconnect writes failed: " + error->text());
+        }
+    }
+    send(outbox);
+}
+
+size_t DatabaseServer::sessionCount() const {
+    std::lock_guard lock(mutex_);
+    return sessions_.size();
+}
+
+void DatabaseServer::handle(Session&, uint64_t, const CredentialsMessage&, Outbox&) {
+    // Handled in receive(), where the token is verified outside our lock.
+}
+
+void DatabaseServer::handle(Session& session, uint64_t sessionId, const ListenMessage& message, Outbox& outbox) {
+    auto path = DatabasePath::parse(message.path);
+    auto query = QueryParams::fromJson(message.query);
+    OptionalError error = !path.ok() ? path.error : query.error;
+    if (!error && !mayRead(session.uid, *path.value)) error = permissionDenied(*path.value);
+    if (error) {
+        outbox.emplace_back(session.link, ListenRevokedMessage{message.listenId, *error});
+        return;
+    }
+    session.listens[message.listenId] = Listen{*path.value, message.query};
+    listenTree_.at(*path.value).push_back(ListenKey{sessionId, message.listenId});
+    outbox.emplace_back(session.link, DataMessage{message.listenId, {{path.value->text(), nodeAt(root_, *path.value)->toJson()}}});
+}
+
+void DatabaseServer::handle(Session&, uint64_t sessionId, const UnlistenMessage& message, Outbox&) {
+    removeListen(sessionId, message.listenId);
+}
+
+void DatabaseServer::handle(Session& session, uint64_t, const PutMessage& message, Outbox& outbox) {
+    auto puts = resolve(message.path, message.data, world_.nowMs());
+    OptionalError error = puts.ok() ? commit(session.uid, *puts.value, outbox, true) : puts.error;
+    answerWrite(session, AckMessage{message.requestId, error, std::nullopt}, outbox);
+}
+
+void DatabaseServer::handle(Session& session, uint64_t, const MergeMessage& message, Outbox& outbox) {
+    auto puts = resolve(message.path, message.children, world_.nowMs(), true);
+    OptionalError error = puts.ok() ? commit(session.uid, *puts.value, outbox, true) : puts.error;
+    answerWrite(session, AckMessage{message.requestId, error, std::nullopt}, outbox);
+}
+
+void DatabaseServer::handle(Session& session, uint64_t, const CompareAndSetMessage& message, Outbox& outbox) {
+    auto puts = resolve(message.path, message.data, world_.nowMs());
+    auto expected = Node::fromJson(message.expected, 0, kMaxTreeDepth);
+    OptionalError error = !puts.ok() ? puts.error : expected.error;
+    if (!error) {
+        const NodePtr current = nodeAt(root_, puts.value->front().first);
+        if (!Node::equal(current, *expected.value)) {
+            auto stale = databaseError(DatabaseError::DataStale, "The data at " + message.path + " changed");
+            answerWrite(session, AckMessage{message.requestId, stale, current->toJson()}, outbox);
+            return;
+        }
+        error = commit(session.uid, *puts.value, outbox, true);
+    }
+    answerWrite(session, AckMessage{message.requestId, error, std::nullopt}, outbox);
+}
+
+void DatabaseServer::handle(Session& session, uint64_t, const OnDisconnectMessage& message, Outbox& outbox) {
+    auto path = DatabasePath::parse(message.path);
+    OptionalError error = path.error;
+    if (!error && message.kind == OnDisconnectMessage::Kind::Cancel) {
+        std::erase_if(session.onDisconnect, [&](const PendingWrite& write) { return path.value->contains(write.path); });
+    } else if (!error) {
+        // Checked now, as if the link dropped now, so that a write that can never run is refused at once.
+        const int64_t now = world_.nowMs();
+        auto puts = resolve(message.path, message.data, now, message.kind == OnDisconnectMessage::Kind::Merge);
+        error = puts.ok() ? mayWrite(session.uid, *puts.value) : puts.error;
+        if (!error) session.onDisconnect.push_back(PendingWrite{message.kind, *path.value, message.data});
+    }
+    outbox.emplace_back(session.link, AckMessage{message.requestId, error, std::nullopt});
+}
+
+Result<DatabaseServer::Puts> DatabaseServer::resolve(std::string_view path, const nlohmann::json& data, int64_t nowMs, bool merge) {
+    auto parsed = DatabasePath::parse(path);
+    if (!parsed.ok()) return Result<Puts>::failure(*parsed.error);
+    return merge ? resolveUpdate(*parsed.value, data, nowMs) : resolveSet(*parsed.value, data, nowMs);
+}
+
+OptionalError DatabaseServer::mayWrite(const std::optional<std::string>& uid, const Puts& puts) const {
+    if (rules_.allowsEverything()) return std::nullopt;
+    const TreeRuleData before(root_);
+    const TreeRuleData after(applyPuts(root_, puts));
+    for (const auto& [path, value] : puts) {
+        if (!rules_.allows(RuleAccess::Write, {path.keys(), uid, &before, &after, world_.nowMs()})) return permissionDenied(path);
+    }
+    return std::nullopt;
+}
+
+OptionalError DatabaseServer::commit(const std::optional<std::string>& uid, const Puts& puts, Outbox& outbox, bool enforceRules) {
+    if (enforceRules) {
+        if (auto error = mayWrite(uid, puts)) return error;
+    }
+    NodePtr next = applyPuts(root_, puts);
+    if (log_) {
+        if (auto error = log_->append(puts, next)) return error;
+    }
+    root_ = std::move(next);
+
+    // Each session hears each change once: the value at the written path where one of its listens covers it,
+    // else the value at each of its listened locations below the written path.
+    std::map<uint64_t, std::vector<DataMessage::Put>> updates;
+    std::map<uint64_t, std::set<DatabasePath>> sent;
+    std::map<DatabasePath, DataMessage::Put> converted;  // each path's data goes to JSON once, whoever hears it
+    auto add = [&](uint64_t sessionId, const DatabasePath& path) {
+        if (!sent[sessionId].insert(path).second) return;
+        auto it = converted.find(path);
+        if (it == converted.end()) it = converted.emplace(path, DataMessage::Put{path.text(), nodeAt(root_, path)->toJson()}).first;
+        updates[sessionId].push_back(it->second);
+    };
+    for (const auto& [path, value] : puts) {
+        std::set<uint64_t> covering;
+        listenTree_.forEachOnPath(path, [&](const DatabasePath&, std::vector<ListenKey>& keys) {
+            for (const auto& key : keys) covering.insert(key.session);
+            return true;
+        });
+        for (uint64_t sessionId : covering) add(sessionId, path);
+        listenTree_.forEachBelow(path, [&](const DatabasePath& below, std::vector<ListenKey>& keys) {
+            for (const auto& key : keys) {
+                if (!covering.contains(key.session)) add(key.session, below);
+            }
+        });
+    }
+    for (auto& [sessionId, list] : updates) {
+        outbox.emplace_back(sessions_.at(sessionId).link, DataMessage{0, std::move(list)});
+    }
+    return std::nullopt;
+}
+
+bool DatabaseServer::mayRead(const std::optional<std::string>& uid, const DatabasePath& path) const {
+    if (rules_.allowsEverything()) return true;
+    const TreeRuleData data(root_);
+    return rules_.allows(RuleAccess::Read, {path.keys(), uid, &data, nullptr, world_.nowMs()});
+}
+
+void DatabaseServer::revokeRefusedListens(Outbox& outbox) {
+    std::vector<std::pair<uint64_t, uint64_t>> refused;
+    for (auto& [sessionId, session] : sessions_) {
+        for (const auto& [listenId, listen] : session.listens) {
+            if (mayRead(session.uid, listen.path)) continue;
+            outbox.emplace_back(session.link, ListenRevokedMessage{listenId, permissionDenied(listen.path)});
+            refused.emplace_back(sessionId, listenId);
+        }
+    }
+    for (const auto& [sessionId, listenId] : refused) removeListen(sessionId, listenId);
+}
+
+void DatabaseServer::removeListen(uint64_t sessionId, uint64_t listenId) {
+    auto session = sessions_.find(sessionId);
+    if (session == sessions_.end()) return;
+    auto listen = session->second.listens.find(listenId);
+    if (listen == session->second.listens.end()) return;
+    const DatabasePath path = listen->second.path;
+    session->second.listens.erase(listen);
+    if (auto* keys = listenTree_.find(path)) {
+        std::erase(*keys, ListenKey{sessionId, listenId});
+        if (keys->empty()) listenTree_.erase(path);
+    }
+}
+
+void DatabaseServer::answerWrite(Session& session, AckMessage ack, Outbox& outbox) {
+    if (!session.clientId.empty()) {
+        WriteHistory& history = histories_[session.clientId];
+        history.lastRequestId = std::max(history.lastRequestId, ack.requestId);
+        history.answers[ack.requestId] = ack;
+        if (history.answers.size() > kKeptAnswers) history.answers.erase(history.answers.begin());
+    }
+    outbox.emplace_back(session.link, std::move(ack));
+}
+
+bool DatabaseServer::answerRepeatedWrite(Session& session, const ClientMessage& message, Outbox& outbox) {
+    std::optional<uint64_t> requestId;
+    if (const auto* put = std::get_if<PutMessage>(&message)) requestId = put->requestId;
+    if (const auto* merge = std::get_if<MergeMessage>(&message)) requestId = merge->requestId;
+    if (const auto* cas = std::get_if<CompareAndSetMessage>(&message)) requestId = cas->requestId;
+    if (!requestId || session.clientId.empty()) return false;
+    auto history = histories_.find(session.clientId);
+    if (history == histories_.end() || *requestId > history->second.lastRequestId) return false;
+    auto answer = history->second.answers.find(*requestId);
+    outbox.emplace_back(session.link, answer != history->second.answers.end() ? answer->second
+                                                                                : AckMessage{*requestId, std::nullopt, std::nullopt});
+    return true;
+}
+
+void DatabaseServer::send(Outbox& outbox) {
+    for (auto& [link, message] : outbox) link->send(std::move(message));
+    outbox.clear();
+}
+
+}  // namespace platform::cloud

@@ -1,0 +1,135 @@
+#pragma once
+// The World's realtime database: the tree (immutable shared nodes), the access rules, one session per client
+// link (its user, listens and on-disconnect writes) and, on the embedded default, the files that keep the tree.
+// A World service: world.shared<DatabaseServer>(). Thread-safe: transports call it from its queue() (the link
+// drop from anywhere), tests and World-side tools from anywhere. Answers to clients leave through their links.
+//
+// Settings: "database.storage" = "disk" keeps the tree in <world data>/database and reopens it there (the
+// executable's embedded default); anything else (the default, for tests) keeps it in memory. On disk a
+// snapshot replaces the log every "database.snapshotEvery" writes (default 5000).
+// With no rules set everything is allowed; the application sets its own with setRules.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/cloud/database/detail/connection.h"
+#include "platform/cloud/database/detail/log.h"
+#include "platform/cloud/database/detail/path_tree.h"
+#include "platform/cloud/database/detail/tree_node.h"
+#include "platform/cloud/rules/rules.h"
+#include "platform/runtime/queue.h"
+#include "platform/runtime/ranked_mutex.h"
+
+namespace platform {
+class World;
+}
+
+namespace platform::cloud {
+
+class DatabaseServer {
+public:
+    explicit DatabaseServer(World& world);
+    ~DatabaseServer();
+    DatabaseServer(const DatabaseServer&) = delete;
+    DatabaseServer& operator=(const DatabaseServer&) = delete;
+
+    // Replaces the rules; listens they no longer allow are revoked. InvalidArgument keeps the old rules.
+    OptionalError setRules(const nlohmann::json& rules);
+    OptionalError setRules(std::string_view jsonText);
+
+    // How an identity token becomes a user id (nothing: not signed in). By default the World's AuthServer
+    // verifies it.
+    using IdentityVerifier = std::function<std::optional<std::string>(const std::string& idToken)>;
+    void setIdentityVerifier(IdentityVerifier verifier);
+
+    // World side, past the rules: the data at path as JSON, and a write that listeners see like any other.
+    nlohmann::json value(std::string_view path) const;
+    OptionalError setValue(std::string_view path, const nlohmann::json& value);
+
+    // ---- for transports ----
+    // The serial queue on which transports deliver client messages.
+    Queue& queue() { return *queue_; }
+    // A new session for a link; its first answer is the server time.
+    uint64_t accept(std::shared_ptr<DatabaseServerLink> link);
+    void receive(uint64_t session, const ClientMessage& message);
+    // The link of session dropped: its listens end and its on-disconnect writes run.
+    void drop(uint64_t session);
+    size_t sessionCount() const;
+
+private:
+    struct Listen {
+        DatabasePath path;
+        nlohmann::json query;
+    };
+    struct PendingWrite {
+        OnDisconnectMessage::Kind kind;
+        DatabasePath path;
+        nlohmann::json data;
+    };
+    struct Session {
+        std::string clientId;
+        std::shared_ptr<DatabaseServerLink> link;
+        std::optional<std::string> uid;
+        std::map<uint64_t, Listen> listens;
+        std::vector<PendingWrite> onDisconnect;
+    };
+    using Puts = NodePuts;
+    // The answers to a client's latest writes, kept across its links: a write it sends again after a reconnect
+    // (its answer was lost with the link) is answered again instead of being applied twice.
+    struct WriteHistory {
+        uint64_t lastRequestId = 0;
+        std::map<uint64_t, AckMessage> answers;  // the most recent kKeptAnswers
+    };
+    static constexpr size_t kKeptAnswers = 1000;
+    using Outbox = std::vector<std::pair<std::shared_ptr<DatabaseServerLink>, ServerMessage>>;
+    struct ListenKey {
+        uint64_t session;
+        uint64_t listenId;
+        auto operator<=>(const ListenKey&) const = default;
+    };
+
+    // All of these run under mutex_ and leave messages in outbox, sent once the lock is released.
+    void handle(Session& session, uint64_t id, const CredentialsMessage& message, Outbox& outbox);
+    void handle(Session& session, uint64_t id, const ListenMessage& message, Outbox& outbox);
+    void handle(Session& session, uint64_t id, const UnlistenMessage& message, Outbox& outbox);
+    void handle(Session& session, uint64_t id, const PutMessage& message, Outbox& outbox);
+    void handle(Session& session, uint64_t id, const MergeMessage& message, Outbox& outbox);
+    void handle(Session& session, uint64_t id, const CompareAndSetMessage& message, Outbox& outbox);
+    void handle(Session& session, uint64_t id, const OnDisconnectMessage& message, Outbox& outbox);
+
+    // The puts of a set (or, with merge, of a multi-path update) at path, or why it is refused.
+    static Result<Puts> resolve(std::string_view path, const nlohmann::json& data, int64_t nowMs, bool merge = false);
+    // PermissionDenied unless the rules let uid make every put.
+    OptionalError mayWrite(const std::optional<std::string>& uid, const Puts& puts) const;
+    // Commits puts (after the rules, when enforced): the tree, the files, the listeners.
+    OptionalError commit(const std::optional<std::string>& uid, const Puts& puts, Outbox& outbox, bool enforceRules);
+    bool mayRead(const std::optional<std::string>& uid, const DatabasePath& path) const;
+    void revokeRefusedListens(Outbox& outbox);
+    // Answers a write, remembering the answer for the client.
+    void answerWrite(Session& session, AckMessage ack, Outbox& outbox);
+    // Sends the remembered answer when the client has sent this write before; answers whether it had.
+    bool answerRepeatedWrite(Session& session, const ClientMessage& message, Outbox& outbox);
+    void removeListen(uint64_t session, uint64_t listenId);
+    static void send(Outbox& outbox);
+
+    World& world_;
+    std::shared_ptr<Queue> queue_;
+    mutable RankedMutex mutex_;
+    NodePtr root_;                                         // guarded by mutex_
+    RuleSet rules_;                                        // guarded by mutex_
+    IdentityVerifier verifier_;                            // guarded by mutex_
+    std::unique_ptr<DatabaseLog> log_;                     // guarded by mutex_; null when in memory
+    std::map<uint64_t, Session> sessions_;                 // guarded by mutex_
+    std::map<std::string, WriteHistory> histories_;        // guarded by mutex_; by client id
+    DatabasePathTree<std::vector<ListenKey>> listenTree_;  // guarded by mutex_
+    uint64_t nextSession_ = 1;                             // guarded by mutex_
+};
+
+}  // namespace platform::cloud

@@ -1,0 +1,165 @@
+#include "platform/cloud/push/client.h"
+
+#include <mutex>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/cloud/errors.h"
+#include "platform/cloud/push/server.h"
+#include "platform/cloud/push/topic.h"
+#include "platform/cloud/service_call.h"
+#include "platform/foundation/files.h"
+#include "platform/foundation/log.h"
+#include "platform/media/crypto.h"
+#include "platform/runtime/device.h"
+#include "platform/runtime/lock_ranks.h"
+#include "platform/runtime/world.h"
+
+// Queued work captures `this`: every task of this client carries its Device, the runtime drops such tasks
+// once the Device is gone, and the client lives exactly as long as its Device.
+
+namespace platform::cloud {
+namespace {
+
+constexpr const char* kStateFileName = "push_state.json";
+
+Error unavailable() { return pushError(PushError::Unavailable, "The Device cannot reach the push-messaging service."); }
+
+template <class Value>
+std::optional<Value> optionalField(const nlohmann::json& document, const char* key) {
+    auto it = document.find(key);
+    if (it == document.end() || it->is_null()) return std::nullopt;
+    return it->get<Value>();
+}
+
+template <class Value>
+nlohmann::json jsonOf(const std::optional<Value>& value) {
+    return value ? nlohmann::json(*value) : nlohmann::json();
+}
+
+}  // namespace
+
+PushClient::PushClient(Device& device)
+    : device_(device),
+      server_(device.world().shared<PushServer>()),
+      stateFile_(device.libraryFolder() / kStateFileName),
+      mutex_(lock_rank::kCloudClient, "PushClient") {
+    const auto bytes = readFile(stateFile_);
+    if (!bytes) return;
+    try {
+        const auto document = nlohmann::json::parse(textOf(*bytes));
+        permission_ = optionalField<bool>(document, "permission");
+        deviceToken_ = optionalField<std::string>(document, "deviceToken");
+        registrationToken_ = optionalField<std::string>(document, "registrationToken");
+    } catch (const nlohmann::json::exception& error) {
+        permission_.reset();
+        deviceToken_.reset();
+        registrationToken_.reset();
+        systemLog(std::string("PushClient: the saved state is damaged and is ignored: ") + error.what());
+    }
+}
+
+void PushClient::saveState() const {
+    const nlohmann::json document{{"permission", jsonOf(permission_)},
+                                  {"deviceToken", jsonOf(deviceToken_)},
+                                  {"registrationToken", jsonOf(registrationToken_)}};
+    if (auto error = writeFileAtomically(stateFile_, bytesOf(document.dump()), 0600)) {
+        systemLog("PushClient: the push state will not survive a restart: " + error->text());
+    }
+}
+
+void PushClient::requestPermission(std::function<void(bool granted)> completion) {
+    bool granted = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (!permission_) {
+            permission_ = server_.permissionAnswer(device_.name());
+            saveState();
+        }
+        granted = *permission_;
+    }
+    if (completion) postToMain(device_, [completion = std::move(completion), granted] { completion(granted); });
+}
+
+std::optional<bool> PushClient::permission() const {
+    std::lock_guard lock(mutex_);
+    return permission_;
+}
+
+void PushClient::registerForRemoteNotifications(TokenCompletion completion) {
+    callService(
+        device_, Result<std::string>::failure(unavailable()),
+        [this] {
+            std::lock_guard lock(mutex_);
+            if (!deviceToken_) {
+                deviceToken_ = media::crypto::hex(media::crypto::randomBytes(32));
+                saveState();
+            }
+            return Result<std::string>::success(*deviceToken_);
+        },
+        [completion = std::move(completion)](const Result<std::string>& answer) {
+            if (completion) completion(answer);
+        });
+}
+
+std::optional<std::string> PushClient::deviceToken() const {
+    std::lock_guard lock(mutex_);
+    return deviceToken_;
+}
+
+void PushClient::registrationToken(TokenCompletion completion) {
+    std::optional<std::string> kept;
+    {
+        std::lock_guard lock(mutex_);
+        kept = registrationToken_;
+    }
+    if (kept) {
+        if (completion) postToMain(device_, [completion = std::move(completion), token = *kept] { completion(Result<std::string>::success(token)); });
+        return;
+    }
+    callService(
+        device_, Result<std::string>::failure(unavailable()), [this] { return Result<std::string>::success(ensureRegistered()); },
+        [completion = std::move(completion)](const Result<std::string>& answer) {
+            if (completion) completion(answer);
+        });
+}
+
+std::string PushClient::ensureRegistered() {
+    std::lock_guard lock(mutex_);
+    if (!registrationToken_) {
+        registrationToken_ = server_.registerDevice(device_.name());
+        saveState();
+    }
+    return *registrationToken_;
+}
+
+void PushClient::subscribe(const std::string& topic, ErrorCompletion completion) {
+    request(topic, [topic](PushServer& server, const std::string& token) { return server.subscribe(token, topic); },
+            std::move(completion));
+}
+
+void PushClient::unsubscribe(const std::string& topic, ErrorCompletion completion) {
+    request(topic, [topic](PushServer& server, const std::string& token) { return server.unsubscribe(token, topic); },
+            std::move(completion));
+}
+
+void PushClient::request(const std::string& topic, std::function<OptionalError(PushServer&, const std::string&)> call,
+                         ErrorCompletion completion) {
+    auto finish = [completion = std::move(completion)](const OptionalError& error) {
+        if (completion) completion(error);
+    };
+    if (auto invalid = checkPushTopic(topic)) {
+        postToMain(device_, [finish = std::move(finish), invalid] { finish(invalid); });
+        return;
+    }
+    callService(device_, OptionalError(unavailable()), [this, call = std::move(call)] { return call(server_, ensureRegistered()); },
+                std::move(finish));
+}
+
+Subscription PushClient::observeMessages(std::function<void(const PushMessage&)> listener) {
+    return messageListeners_.add(device_, std::move(listener));
+}
+
+void PushClient::receive(const PushMessage& message) { messageListeners_.post(device_, message); }
+
+}  // namespace platform::cloud

@@ -1,0 +1,77 @@
+#pragma once
+// A Device's client of push messaging: the notification-permission prompt (answered by the World), the
+// device token, the registration token, topic subscribe and unsubscribe, and the application's message
+// callback. The permission answer and both tokens survive a restart in an owner-only file of the Device's
+// library folder; subscriptions live at the service. Owned by the Device (device.shared<PushClient>());
+// callable from any thread. Completions and message listeners run later on the Device's main queue; when
+// the Device is cut off, requests that need the service fail with Unavailable.
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/cloud/detail/client_listeners.h"
+#include "platform/cloud/push/message.h"
+#include "platform/foundation/error.h"
+#include "platform/runtime/ranked_mutex.h"
+#include "platform/runtime/subscription.h"
+
+namespace platform {
+class Device;
+}
+
+namespace platform::cloud {
+
+class PushServer;
+
+class PushClient {
+public:
+    using ErrorCompletion = std::function<void(const OptionalError&)>;
+    using TokenCompletion = std::function<void(const Result<std::string>&)>;
+
+    explicit PushClient(Device& device);
+    PushClient(const PushClient&) = delete;
+    PushClient& operator=(const PushClient&) = delete;
+
+    // Shows the prompt once; its answer (the World's for this Device) is kept and given to every later call.
+    void requestPermission(std::function<void(bool granted)> completion);
+    // The kept answer, or nothing before the prompt was shown.
+    std::optional<bool> permission() const;
+
+    // The device token of remote-notification registration (hex), made once per installation.
+    void registerForRemoteNotifications(TokenCompletion completion);
+    std::optional<std::string> deviceToken() const;
+
+    // The registration token: the kept one, else asked of the service (Unavailable when cut off).
+    void registrationToken(TokenCompletion completion);
+
+    // InvalidTopic (at once, nothing asked), Unavailable, SubscriptionFailed.
+    void subscribe(const std::string& topic, ErrorCompletion completion);
+    void unsubscribe(const std::string& topic, ErrorCompletion completion);
+
+    // The application's callback: every message of a subscribed topic.
+    Subscription observeMessages(std::function<void(const PushMessage&)> listener);
+
+    // Called by the PushServer: hands message to the message listeners.
+    void receive(const PushMessage& message);
+
+private:
+    // The registration token, registering first when there is none. Runs on a global queue.
+    std::string ensureRegistered();
+    // Caller holds mutex_.
+    void saveState() const;
+    void request(const std::string& topic, std::function<OptionalError(PushServer&, const std::string& token)> call,
+                 ErrorCompletion completion);
+
+    Device& device_;
+    PushServer& server_;
+    std::filesystem::path stateFile_;
+    ClientListeners<PushMessage> messageListeners_;
+
+    mutable RankedMutex mutex_;
+    std::optional<bool> permission_;               // guarded by mutex_
+    std::optional<std::string> deviceToken_;       // guarded by mutex_
+    std::optional<std::string> registrationToken_;  // guarded by mutex_
+};
+
+}  // namespace platform::cloud

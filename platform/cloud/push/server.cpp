@@ -1,0 +1,140 @@
+#include "platform/cloud/push/server.h"
+
+#include <mutex>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/cloud/errors.h"
+#include "platform/cloud/push/client.h"
+#include "platform/cloud/push/topic.h"
+#include "platform/foundation/files.h"
+#include "platform/foundation/log.h"
+#include "platform/media/crypto.h"
+#include "platform/runtime/device.h"
+#include "platform/runtime/lock_ranks.h"
+#include "platform/runtime/world.h"
+
+namespace platform::cloud {
+namespace crypto = platform::media::crypto;
+namespace {
+
+Error unknownToken() { return pushError(PushError::SubscriptionFailed, "The registration token is unknown."); }
+
+}  // namespace
+
+PushServer::PushServer(World& world)
+    : world_(world), file_(world.dataFolder() / "push" / "registrations.json"), mutex_(lock_rank::kCloudServer, "PushServer") {
+    if (auto error = ensureFolder(file_.parent_path())) systemLog("PushServer: cannot make its folder: " + error->text());
+    load();
+}
+
+void PushServer::load() {
+    const auto bytes = readFile(file_);
+    if (!bytes) return;
+    try {
+        const auto document = nlohmann::json::parse(textOf(*bytes));
+        for (const auto& [token, item] : document.items()) {
+            registrations_[token] = Registration{item.at("device").get<std::string>(), item.at("topics").get<std::set<std::string>>()};
+        }
+    } catch (const nlohmann::json::exception& error) {
+        registrations_.clear();
+        systemLog(std::string("PushServer: the registrations file is damaged and is ignored: ") + error.what());
+    }
+}
+
+OptionalError PushServer::save() const {
+    nlohmann::json document = nlohmann::json::object();
+    for (const auto& [token, registration] : registrations_) {
+        document[token] = {{"device", registration.deviceName}, {"topics", registration.topics}};
+    }
+    return writeFileAtomically(file_, bytesOf(document.dump()), 0600);
+}
+
+void PushServer::setPermissionAnswer(const std::string& deviceName, bool granted) {
+    std::lock_guard lock(mutex_);
+    permissions_[deviceName] = granted;
+}
+
+bool PushServer::permissionAnswer(const std::string& deviceName) const {
+    std::lock_guard lock(mutex_);
+    auto it = permissions_.find(deviceName);
+    return it == permissions_.end() || it->second;
+}
+
+std::string PushServer::registerDevice(const std::string& deviceName) {
+    std::string token = crypto::hex(crypto::randomBytes(32));
+    std::lock_guard lock(mutex_);
+    std::erase_if(registrations_, [&deviceName](const auto& entry) { return entry.second.deviceName == deviceName; });
+    registrations_[token] = Registration{deviceName, {}};
+    if (auto error = save()) systemLog("PushServer: the registration will not survive a restart: " + error->text());
+    return token;
+}
+
+OptionalError PushServer::subscribe(const std::string& token, const std::string& topic) {
+    if (auto error = checkPushTopic(topic)) return error;
+    std::lock_guard lock(mutex_);
+    auto registration = registrations_.find(token);
+    if (registration == registrations_.end()) return unknownToken();
+    if (auto failing = failingSubscribes_.find(topic); failing != failingSubscribes_.end()) {
+        if (--failing->second == 0) failingSubscribes_.erase(failing);
+        return pushError(PushError::SubscriptionFailed, "The subscription to " + topic + " failed.");
+    }
+    if (!registration->second.topics.insert(topic).second) return std::nullopt;
+    if (auto error = save()) {
+        registration->second.topics.erase(topic);
+        return pushError(PushError::SubscriptionFailed, "The subscription cannot be kept: " + error->text());
+    }
+    return std::nullopt;
+}
+
+OptionalError PushServer::unsubscribe(const std::string& token, const std::string& topic) {
+    if (auto error = checkPushTopic(topic)) return error;
+    std::lock_guard lock(mutex_);
+    auto registration = registrations_.find(token);
+    if (registration == registrations_.end()) return unknownToken();
+    if (registration->second.topics.erase(topic) == 0) return std::nullopt;
+    if (auto error = save()) {
+        registration->second.topics.insert(topic);
+        return pushError(PushError::SubscriptionFailed, "The unsubscription cannot be kept: " + error->text());
+    }
+    return std::nullopt;
+}
+
+void PushServer::failNextSubscribe(const std::string& topic) {
+    std::lock_guard lock(mutex_);
+    ++failingSubscribes_[topic];
+}
+
+Result<int> PushServer::sendToTopic(const std::string& topic, PushMessage message) {
+    if (auto error = checkPushTopic(topic)) return Result<int>::failure(*error);
+    std::set<std::string> deviceNames;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [token, registration] : registrations_) {
+            if (registration.topics.contains(topic)) deviceNames.insert(registration.deviceName);
+        }
+    }
+    message.messageId = crypto::hex(crypto::randomBytes(8));
+    message.topic = topic;
+    message.sentAtMs = world_.nowMs();
+    int delivered = 0;
+    for (const auto& device : world_.devices()) {
+        if (!deviceNames.contains(device->name()) || !device->reachable()) continue;
+        if (auto* client = device->findShared<PushClient>()) {
+            client->receive(message);
+            ++delivered;
+        }
+    }
+    return Result<int>::success(delivered);
+}
+
+std::vector<std::string> PushServer::topicsOf(const std::string& deviceName) const {
+    std::set<std::string> topics;
+    std::lock_guard lock(mutex_);
+    for (const auto& [token, registration] : registrations_) {
+        if (registration.deviceName == deviceName) topics.insert(registration.topics.begin(), registration.topics.end());
+    }
+    return {topics.begin(), topics.end()};
+}
+
+}  // namespace platform::cloud

@@ -1,0 +1,66 @@
+#pragma once
+// The World's push-messaging service: the notification-permission answer of each Device (set by the World),
+// registration tokens, topic subscriptions (kept in the World's data folder, so a restarted Device keeps
+// them), World-side sends to a topic and failure injection for tests. A World service
+// (world.shared<PushServer>()); every operation is thread-safe and answers at once.
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/cloud/push/message.h"
+#include "platform/foundation/error.h"
+#include "platform/runtime/ranked_mutex.h"
+
+namespace platform {
+class World;
+}
+
+namespace platform::cloud {
+
+class PushServer {
+public:
+    explicit PushServer(World& world);
+    PushServer(const PushServer&) = delete;
+    PushServer& operator=(const PushServer&) = delete;
+
+    // What the person holding the Device answers to the permission prompt; granted unless set otherwise.
+    void setPermissionAnswer(const std::string& deviceName, bool granted);
+    bool permissionAnswer(const std::string& deviceName) const;
+
+    // A new registration token for the Device; earlier tokens of that Device end with their subscriptions.
+    std::string registerDevice(const std::string& deviceName);
+    // InvalidTopic; SubscriptionFailed for an unknown token or an injected failure.
+    OptionalError subscribe(const std::string& token, const std::string& topic);
+    // InvalidTopic; SubscriptionFailed for an unknown token. Unsubscribing a topic not subscribed is no error.
+    OptionalError unsubscribe(const std::string& token, const std::string& topic);
+
+    // Tests: the next subscribe to topic fails with SubscriptionFailed (once per call).
+    void failNextSubscribe(const std::string& topic);
+
+    // World side: hands the message to the application of every subscribed Device that is alive and can be
+    // reached, on its main queue. Answers how many Devices it went to. InvalidTopic.
+    Result<int> sendToTopic(const std::string& topic, PushMessage message);
+    // The topics the Device is subscribed to, sorted.
+    std::vector<std::string> topicsOf(const std::string& deviceName) const;
+
+private:
+    struct Registration {
+        std::string deviceName;
+        std::set<std::string> topics;
+    };
+    void load();               // at construction, before the server is shared
+    OptionalError save() const;  // caller holds mutex_
+
+    World& world_;
+    std::filesystem::path file_;
+    mutable RankedMutex mutex_;
+    std::map<std::string, Registration> registrations_;  // by token; guarded by mutex_
+    std::map<std::string, bool> permissions_;            // by Device name; guarded by mutex_
+    std::map<std::string, int> failingSubscribes_;       // by topic; guarded by mutex_
+    uint64_t sent_ = 0;                                  // guarded by mutex_
+};
+
+}  // namespace platform::cloud

@@ -1,0 +1,475 @@
+#include "platform/cloud/rules/detail/expression.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <variant>
+
+namespace platform::cloud {
+namespace {
+
+// ---- Values an expression evaluates to ----
+
+struct DataRef {
+    const RuleData* source = nullptr;  // nullptr: no data at all
+    std::vector<std::string> path;
+    bool operator==(const DataRef&) const = default;
+};
+struct Invalid {  // a failed evaluation: makes the whole condition false
+    bool operator==(const Invalid&) const = default;
+};
+
+using Value = std::variant<Invalid, std::monostate, bool, double, std::string, nlohmann::json, DataRef>;
+
+Value fromJson(const nlohmann::json& json) {
+    if (json.is_null()) return std::monostate{};
+    if (json.is_boolean()) return json.get<bool>();
+    if (json.is_number()) return json.get<double>();
+    if (json.is_string()) return json.get<std::string>();
+    return json;
+}
+
+std::optional<bool> asBool(const Value& value) {
+    if (const bool* b = std::get_if<bool>(&value)) return *b;
+    return std::nullopt;
+}
+
+// ---- Syntax ----
+
+enum class Op { Or, And, Eq, Ne, Lt, Le, Gt, Ge, Add, Sub, Not, Neg };
+
+}  // namespace
+
+struct RuleSyntax {
+    enum class Kind { Literal, Name, Variable, Member, Call, Unary, Binary } kind = Kind::Literal;
+    Value literal;
+    std::string name;                        // Name, Variable, Member and Call
+    Op op = Op::Or;                          // Unary and Binary
+    std::shared_ptr<const RuleSyntax> left;  // operand, object of a member or call
+    std::shared_ptr<const RuleSyntax> right;
+    std::vector<std::shared_ptr<const RuleSyntax>> args;
+};
+
+namespace {
+
+using Expr = RuleSyntax;
+using ExprPtr = std::shared_ptr<const RuleSyntax>;
+
+struct Token {
+    enum class Kind { End, Number, Text, Ident, Variable, Symbol } kind = Kind::End;
+    std::string text;
+    double number = 0;
+};
+
+class Parser {
+public:
+    explicit Parser(std::string_view source) : source_(source) {}
+
+    std::optional<ExprPtr> parseAll(std::string& error) {
+        if (!tokenize(error)) return std::nullopt;
+        auto expr = parseBinary(0, error);
+        if (expr && peek().kind != Token::Kind::End) {
+            error = "unexpected \"" + peek().text + "\"";
+            return std::nullopt;
+        }
+        return expr;
+    }
+
+private:
+    bool tokenize(std::string& error) {
+        size_t i = 0;
+        while (i < source_.size()) {
+            const char c = source_[i];
+            if (std::isspace(static_cast<unsigned char>(c))) {
+                ++i;
+            } else if (std::isdigit(static_cast<unsigned char>(c))) {
+                size_t end = i;
+                while (end < source_.size() && (std::isdigit(static_cast<unsigned char>(source_[end])) || source_[end] == '.')) ++end;
+                Token token{Token::Kind::Number, std::string(source_.substr(i, end - i))};
+                token.number = std::strtod(token.text.c_str(), nullptr);
+                tokens_.push_back(token);
+                i = end;
+            } else if (c == '\'' || c == '"') {
+                std::string text;
+                size_t end = i + 1;
+                while (end < source_.size() && source_[end] != c) {
+                    if (source_[end] == '\\' && end + 1 < source_.size()) ++end;
+                    text += source_[end++];
+                }
+                if (end >= source_.size()) {
+                    error = "unterminated text literal";
+                    return false;
+                }
+                tokens_.push_back({Token::Kind::Text, text});
+                i = end + 1;
+            } else if (std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '$') {
+                size_t end = i + 1;
+                while (end < source_.size() && (std::isalnum(static_cast<unsigned char>(source_[end])) || source_[end] == '_')) ++end;
+                tokens_.push_back({c == '$' ? Token::Kind::Variable : Token::Kind::Ident, std::string(source_.substr(i, end - i))});
+                i = end;
+            } else {
+                static const char* symbols[] = {"===", "!==", "==", "!=", "<=", ">=", "&&", "||", "<", ">", "!",
+                                                "+",   "-",   "(",  ")",  ".",  ",",  "[",  "]"};
+                bool matched = false;
+                for (const char* symbol : symbols) {
+                    if (source_.substr(i).starts_with(symbol)) {
+                        tokens_.push_back({Token::Kind::Symbol, symbol});
+                        i += std::strlen(symbol);
+                        matched = true;
+                        break;
+                    }
+                }
+                if (!matched) {
+                    error = std::string("unexpected character '") + c + "'";
+                    return false;
+                }
+            }
+        }
+        tokens_.push_back({Token::Kind::End, "end of condition"});
+        return true;
+    }
+
+    const Token& peek() const { return tokens_[position_]; }
+    bool takeSymbol(std::string_view symbol) {
+        if (peek().kind == Token::Kind::Symbol && peek().text == symbol) {
+            ++position_;
+            return true;
+        }
+        return false;
+    }
+
+    struct BinaryOp {
+        const char* symbol;
+        Op op;
+        int level;
+    };
+    static constexpr BinaryOp kBinary[] = {
+        {"||", Op::Or, 0}, {"&&", Op::And, 1}, {"===", Op::Eq, 2}, {"!==", Op::Ne, 2}, {"==", Op::Eq, 2},
+        {"!=", Op::Ne, 2}, {"<=", Op::Le, 3},  {">=", Op::Ge, 3},  {"<", Op::Lt, 3},   {">", Op::Gt, 3},
+        {"+", Op::Add, 4}, {"-", Op::Sub, 4},
+    };
+    static constexpr int kUnaryLevel = 5;
+
+    ExprPtr parseBinary(int level, std::string& error) {
+        if (level == kUnaryLevel) return parseUnary(error);
+        ExprPtr left = parseBinary(level + 1, error);
+        while (left) {
+            const BinaryOp* found = nullptr;
+            for (const auto& candidate : kBinary) {
+                if (candidate.level == level && peek().kind == Token::Kind::Symbol && peek().text == candidate.symbol) {
+                    found = &candidate;
+                    break;
+                }
+            }
+            if (!found) break;
+            ++position_;
+            ExprPtr right = parseBinary(level + 1, error);
+            if (!right) return nullptr;
+            auto expr = std::make_shared<Expr>();
+            expr->kind = Expr::Kind::Binary;
+            expr->op = found->op;
+            expr->left = left;
+            expr->right = right;
+            left = expr;
+        }
+        return left;
+    }
+
+    ExprPtr parseUnary(std::string& error) {
+        for (auto [symbol, op] : {std::pair{"!", Op::Not}, std::pair{"-", Op::Neg}}) {
+            if (takeSymbol(symbol)) {
+                ExprPtr operand = parseUnary(error);
+                if (!operand) return nullptr;
+                auto expr = std::make_shared<Expr>();
+                expr->kind = Expr::Kind::Unary;
+                expr->op = op;
+                expr->left = operand;
+                return expr;
+            }
+        }
+        return parsePostfix(error);
+    }
+
+    ExprPtr parsePostfix(std::string& error) {
+        ExprPtr expr = parsePrimary(error);
+        while (expr) {
+            if (takeSymbol(".")) {
+                if (peek().kind != Token::Kind::Ident) {
+                    error = "a name must follow \".\"";
+                    return nullptr;
+                }
+                auto member = std::make_shared<Expr>();
+                member->kind = Expr::Kind::Member;
+                member->name = tokens_[position_++].text;
+                member->left = expr;
+                if (takeSymbol("(")) {
+                    member->kind = Expr::Kind::Call;
+                    if (!takeSymbol(")")) {
+                        do {
+                            ExprPtr arg = parseBinary(0, error);
+                            if (!arg) return nullptr;
+                            member->args.push_back(arg);
+                        } while (takeSymbol(","));
+                        if (!takeSymbol(")")) {
+                            error = "missing \")\" after the arguments of " + member->name;
+                            return nullptr;
+                        }
+                    }
+                }
+                expr = member;
+            } else if (takeSymbol("[")) {
+                // a[b] reads member b of a: the same as a.child(b) for data.
+                ExprPtr key = parseBinary(0, error);
+                if (!key) return nullptr;
+                if (!takeSymbol("]")) {
+                    error = "missing \"]\"";
+                    return nullptr;
+                }
+                auto call = std::make_shared<Expr>();
+                call->kind = Expr::Kind::Call;
+                call->name = "child";
+                call->left = expr;
+                call->args.push_back(key);
+                expr = call;
+            } else {
+                break;
+            }
+        }
+        return expr;
+    }
+
+    ExprPtr parsePrimary(std::string& error) {
+        const Token token = peek();
+        auto expr = std::make_shared<Expr>();
+        switch (token.kind) {
+        case Token::Kind::Number:
+            ++position_;
+            expr->literal = token.number;
+            return expr;
+        case Token::Kind::Text:
+            ++position_;
+            expr->literal = token.text;
+            return expr;
+        case Token::Kind::Variable:
+            ++position_;
+            expr->kind = Expr::Kind::Variable;
+            expr->name = token.text;
+            return expr;
+        case Token::Kind::Ident:
+            ++position_;
+            if (token.text == "true" || token.text == "false") {
+                expr->literal = token.text == "true";
+                return expr;
+            }
+            if (token.text == "null") {
+                expr->literal = std::monostate{};
+                return expr;
+            }
+            if (token.text != "auth" && token.text != "root" && token.text != "data" && token.text != "newData" &&
+                token.text != "now") {
+                error = "unknown name \"" + token.text + "\"";
+                return nullptr;
+            }
+            expr->kind = Expr::Kind::Name;
+            expr->name = token.text;
+            return expr;
+        case Token::Kind::Symbol:
+            if (takeSymbol("(")) {
+                ExprPtr inner = parseBinary(0, error);
+                if (inner && !takeSymbol(")")) {
+                    error = "missing \")\"";
+                    return nullptr;
+                }
+                return inner;
+            }
+            break;
+        case Token::Kind::End:
+            break;
+        }
+        error = "unexpected \"" + token.text + "\"";
+        return nullptr;
+    }
+
+    std::string_view source_;
+    std::vector<Token> tokens_;
+    size_t position_ = 0;
+};
+
+// ---- Evaluation ----
+
+Value evaluate(const Expr& expr, const RuleScope& scope);
+
+bool equalValues(const Value& a, const Value& b) {
+    if (a.index() != b.index()) return false;
+    if (std::holds_alternative<DataRef>(a) || std::holds_alternative<Invalid>(a)) return false;
+    return a == b;
+}
+
+std::optional<std::weak_ordering> orderValues(const Value& a, const Value& b) {
+    if (const double* x = std::get_if<double>(&a)) {
+        if (const double* y = std::get_if<double>(&b)) return *x < *y ? std::weak_ordering::less : *x > *y ? std::weak_ordering::greater : std::weak_ordering::equivalent;
+    }
+    if (const auto* x = std::get_if<std::string>(&a)) {
+        if (const auto* y = std::get_if<std::string>(&b)) return *x <=> *y;
+    }
+    return std::nullopt;
+}
+
+std::string textOf(const Value& value) {
+    if (const auto* text = std::get_if<std::string>(&value)) return *text;
+    if (const double* number = std::get_if<double>(&value)) {
+        if (std::floor(*number) == *number && std::fabs(*number) < 1e15) return std::to_string(static_cast<int64_t>(*number));
+        return std::to_string(*number);
+    }
+    if (const bool* b = std::get_if<bool>(&value)) return *b ? "true" : "false";
+    return "null";
+}
+
+Value evaluateBinary(const Expr& expr, const RuleScope& scope) {
+    if (expr.op == Op::Or || expr.op == Op::And) {
+        const auto left = asBool(evaluate(*expr.left, scope));
+        if (!left) return Invalid{};
+        if (expr.op == Op::Or && *left) return true;
+        if (expr.op == Op::And && !*left) return false;
+        const auto right = asBool(evaluate(*expr.right, scope));
+        if (!right) return Invalid{};
+        return *right;
+    }
+    const Value left = evaluate(*expr.left, scope);
+    const Value right = evaluate(*expr.right, scope);
+    if (std::holds_alternative<Invalid>(left) || std::holds_alternative<Invalid>(right)) return Invalid{};
+    switch (expr.op) {
+    case Op::Eq: return equalValues(left, right);
+    case Op::Ne: return !equalValues(left, right);
+    case Op::Lt:
+    case Op::Le:
+    case Op::Gt:
+    case Op::Ge: {
+        const auto order = orderValues(left, right);
+        if (!order) return Invalid{};
+        if (expr.op == Op::Lt) return *order < 0;
+        if (expr.op == Op::Le) return *order <= 0;
+        if (expr.op == Op::Gt) return *order > 0;
+        return *order >= 0;
+    }
+    case Op::Add:
+        if (std::holds_alternative<double>(left) && std::holds_alternative<double>(right))
+            return std::get<double>(left) + std::get<double>(right);
+        if (std::holds_alternative<std::string>(left) || std::holds_alternative<std::string>(right))
+            return textOf(left) + textOf(right);
+        return Invalid{};
+    case Op::Sub:
+        if (std::holds_alternative<double>(left) && std::holds_alternative<double>(right))
+            return std::get<double>(left) - std::get<double>(right);
+        return Invalid{};
+    default: return Invalid{};
+    }
+}
+
+Value callOnData(const DataRef& ref, const std::string& name, const std::vector<Value>& args) {
+    auto argText = [&](size_t index) -> std::optional<std::string> {
+        if (index >= args.size()) return std::nullopt;
+        if (std::holds_alternative<std::string>(args[index]) || std::holds_alternative<double>(args[index]))
+            return textOf(args[index]);
+        return std::nullopt;
+    };
+    auto json = [&] { return ref.source ? ref.source->value(ref.path) : nlohmann::json(); };
+    if (name == "child" || name == "hasChild") {
+        const auto key = argText(0);
+        if (!key) return Invalid{};
+        DataRef child = ref;
+        for (auto& part : RuleSet::splitPath(*key)) child.path.push_back(part);
+        if (name == "child") return child;
+        return child.source != nullptr && child.source->exists(child.path);
+    }
+    if (name == "parent") {
+        if (ref.path.empty()) return Invalid{};
+        DataRef parent = ref;
+        parent.path.pop_back();
+        return parent;
+    }
+    if (name == "exists") return ref.source != nullptr && ref.source->exists(ref.path);
+    if (name == "val") return fromJson(json());
+    if (name == "isString") return json().is_string();
+    if (name == "isNumber") return json().is_number();
+    if (name == "isBoolean") return json().is_boolean();
+    return Invalid{};
+}
+
+Value callOnText(const std::string& text, const std::string& name, const std::vector<Value>& args) {
+    if (args.size() != 1 || !std::holds_alternative<std::string>(args[0])) return Invalid{};
+    const auto& arg = std::get<std::string>(args[0]);
+    if (name == "contains") return text.find(arg) != std::string::npos;
+    if (name == "beginsWith") return text.starts_with(arg);
+    if (name == "endsWith") return text.ends_with(arg);
+    return Invalid{};
+}
+
+Value evaluate(const Expr& expr, const RuleScope& scope) {
+    switch (expr.kind) {
+    case Expr::Kind::Literal: return expr.literal;
+    case Expr::Kind::Variable: {
+        auto it = scope.variables.find(expr.name);
+        if (it == scope.variables.end()) return Invalid{};
+        return it->second;
+    }
+    case Expr::Kind::Name:
+        if (expr.name == "auth") {
+            if (!scope.request.uid) return std::monostate{};
+            return nlohmann::json{{"uid", *scope.request.uid}};
+        }
+        if (expr.name == "now") return static_cast<double>(scope.request.nowMs);
+        if (expr.name == "root") return DataRef{scope.request.data, {}};
+        if (expr.name == "data") return DataRef{scope.request.data, scope.location};
+        return DataRef{scope.request.newData ? scope.request.newData : scope.request.data, scope.location};
+    case Expr::Kind::Member: {
+        const Value object = evaluate(*expr.left, scope);
+        if (const auto* json = std::get_if<nlohmann::json>(&object)) {
+            return json->contains(expr.name) ? fromJson((*json)[expr.name]) : Value(std::monostate{});
+        }
+        if (const auto* text = std::get_if<std::string>(&object); text && expr.name == "length")
+            return static_cast<double>(text->size());
+        return Invalid{};
+    }
+    case Expr::Kind::Call: {
+        const Value object = evaluate(*expr.left, scope);
+        std::vector<Value> args;
+        for (const auto& arg : expr.args) args.push_back(evaluate(*arg, scope));
+        if (const auto* ref = std::get_if<DataRef>(&object)) return callOnData(*ref, expr.name, args);
+        if (const auto* text = std::get_if<std::string>(&object)) return callOnText(*text, expr.name, args);
+        return Invalid{};
+    }
+    case Expr::Kind::Unary: {
+        const Value operand = evaluate(*expr.left, scope);
+        if (expr.op == Op::Not) {
+            const auto b = asBool(operand);
+            return b ? Value(!*b) : Value(Invalid{});
+        }
+        if (const double* number = std::get_if<double>(&operand)) return -*number;
+        return Invalid{};
+    }
+    case Expr::Kind::Binary: return evaluateBinary(expr, scope);
+    }
+    return Invalid{};
+}
+
+}  // namespace
+
+std::optional<RuleExpression> RuleExpression::parse(std::string_view text, std::string& error) {
+    auto parsed = Parser(text).parseAll(error);
+    if (!parsed || !*parsed) {
+        if (error.empty()) error = "empty condition";
+        return std::nullopt;
+    }
+    return RuleExpression(*parsed);
+}
+
+RuleExpression RuleExpression::constant(bool value) {
+    auto literal = std::make_shared<Expr>();
+    literal->literal = value;
+    return RuleExpression(literal);
+}
+
+bool RuleExpression::holds(const RuleScope& scope) const { return asBool(evaluate(*root_, scope)).value_or(false); }
+
+}  // namespace platform::cloud

@@ -1,0 +1,38 @@
+#pragma once
+// One condition of a rule set ("auth.uid == $uid && !data.exists()"): parsed once, then evaluated against a
+// request. Used by RuleSet (rules.h), which documents the language. Immutable: copy it freely, any thread.
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/cloud/rules/rules.h"
+
+namespace platform::cloud {
+
+// What a condition sees: the request, the location of the rule that holds it and the $variables bound so far.
+struct RuleScope {
+    const RuleRequest& request;
+    const std::vector<std::string>& location;
+    const std::map<std::string, std::string>& variables;
+};
+
+struct RuleSyntax;  // a node of a parsed condition, private to expression.cpp
+
+class RuleExpression {
+public:
+    // The parsed condition, or nothing with error saying what does not parse.
+    static std::optional<RuleExpression> parse(std::string_view text, std::string& error);
+    static RuleExpression constant(bool value);
+
+    // Whether the condition evaluates to true; anything else (false, another type, a failed step) is false.
+    bool holds(const RuleScope& scope) const;
+
+private:
+    explicit RuleExpression(std::shared_ptr<const RuleSyntax> root) : root_(std::move(root)) {}
+    std::shared_ptr<const RuleSyntax> root_;
+};
+
+}  // namespace platform::cloud

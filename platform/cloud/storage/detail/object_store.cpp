@@ -1,0 +1,124 @@
+#include "platform/cloud/storage/detail/object_store.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/cloud/errors.h"
+#include "platform/cloud/storage/detail/path.h"
+#include "platform/foundation/files.h"
+#include "platform/foundation/log.h"
+#include "platform/media/crypto.h"
+
+namespace platform::cloud {
+namespace crypto = platform::media::crypto;
+namespace {
+
+constexpr size_t kPieceBytes = 64 * 1024;
+constexpr size_t kBlobNameBytes = 16;
+
+Error diskError(const Error& cause) { return storageError(StorageError::Unknown, "The file cannot be stored: " + cause.text()); }
+
+// Blob names come from our own metadata files; anything but our hex names stays out of the folder all the same.
+bool isBlobName(const std::string& name) {
+    return name.size() == kBlobNameBytes * 2 &&
+           std::all_of(name.begin(), name.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+}  // namespace
+
+StorageObjectStore::StorageObjectStore(std::filesystem::path folder) : objects_(folder / "objects"), blobs_(folder / "blobs") {
+    for (const auto& made : {objects_, blobs_}) {
+        if (auto error = ensureFolder(made)) systemLog("StorageObjectStore: cannot make its folder: " + error->text());
+    }
+}
+
+std::filesystem::path StorageObjectStore::metadataFile(const std::string& path) const {
+    return objects_ / (crypto::sha256Hex(path) + ".json");
+}
+
+std::filesystem::path StorageObjectStore::blobFile(const std::string& blob) const { return blobs_ / blob; }
+
+std::optional<StoredObject> StorageObjectStore::find(const std::string& path) const {
+    const auto bytes = readFile(metadataFile(path));
+    if (!bytes) return std::nullopt;
+    try {
+        const auto document = nlohmann::json::parse(textOf(*bytes));
+        StoredObject object;
+        object.metadata.path = document.at("path").get<std::string>();
+        object.metadata.name = storageName(object.metadata.path);
+        object.metadata.contentType = document.at("contentType").get<std::string>();
+        object.metadata.size = document.at("size").get<int64_t>();
+        object.metadata.updatedAtMs = document.at("updatedAtMs").get<int64_t>();
+        object.token = document.at("token").get<std::string>();
+        object.blob = document.at("blob").get<std::string>();
+        if (object.metadata.path != path || !isBlobName(object.blob)) return std::nullopt;
+        return object;
+    } catch (const nlohmann::json::exception& error) {
+        systemLog(std::string("StorageObjectStore: damaged metadata of a stored file is ignored: ") + error.what());
+        return std::nullopt;
+    }
+}
+
+std::optional<Bytes> StorageObjectStore::read(const StoredObject& object) const { return readFile(blobFile(object.blob)); }
+
+Result<std::string> StorageObjectStore::writeBlob(const Bytes& bytes, const Progress& progress,
+                                                  const std::function<bool()>& cancelled) const {
+    const std::string blob = crypto::hex(crypto::randomBytes(kBlobNameBytes));
+    const auto file = blobFile(blob);
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return Result<std::string>::failure(diskError(posixError(errno, "open", file)));
+    const auto fail = [&](Error error) {
+        ::close(fd);
+        discardBlob(blob);
+        return Result<std::string>::failure(std::move(error));
+    };
+    const auto total = static_cast<int64_t>(bytes.size());
+    size_t sent = 0;
+    do {
+        if (cancelled && cancelled()) return fail(storageError(StorageError::Cancelled, "The upload was cancelled."));
+        const size_t piece = std::min(kPieceBytes, bytes.size() - sent);
+        size_t written = 0;
+        while (written < piece) {
+            const ssize_t n = ::write(fd, bytes.data() + sent + written, piece - written);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return fail(diskError(posixError(errno, "write", file)));
+            written += static_cast<size_t>(n);
+        }
+        sent += piece;
+        if (progress) progress(static_cast<int64_t>(sent), total);
+    } while (sent < bytes.size());
+    if (::fsync(fd) != 0) return fail(diskError(posixError(errno, "fsync", file)));
+    ::close(fd);
+    return Result<std::string>::success(blob);
+}
+
+void StorageObjectStore::discardBlob(const std::string& blob) const {
+    std::error_code ignored;
+    std::filesystem::remove(blobFile(blob), ignored);
+}
+
+OptionalError StorageObjectStore::commit(const StoredObject& object) {
+    const auto replaced = find(object.metadata.path);
+    const nlohmann::json document{{"path", object.metadata.path},        {"contentType", object.metadata.contentType},
+                                  {"size", object.metadata.size},        {"updatedAtMs", object.metadata.updatedAtMs},
+                                  {"token", object.token},               {"blob", object.blob}};
+    if (auto error = writeFileAtomically(metadataFile(object.metadata.path), bytesOf(document.dump()), 0600)) return diskError(*error);
+    if (replaced && replaced->blob != object.blob) discardBlob(replaced->blob);
+    return std::nullopt;
+}
+
+OptionalError StorageObjectStore::remove(const std::string& path) {
+    const auto object = find(path);
+    if (!object) return storageError(StorageError::ObjectNotFound, "No file at " + path + ".");
+    std::error_code error;
+    std::filesystem::remove(metadataFile(path), error);
+    if (error) return diskError(posixError(error.value(), "remove", metadataFile(path)));
+    discardBlob(object->blob);
+    return std::nullopt;
+}
+
+}  // namespace platform::cloud

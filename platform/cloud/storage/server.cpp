@@ -1,0 +1,156 @@
+#include "platform/cloud/storage/server.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "platform/cloud/auth/server.h"
+#include "platform/cloud/errors.h"
+#include "platform/cloud/storage/address.h"
+#include "platform/cloud/storage/detail/path.h"
+#include "platform/media/crypto.h"
+#include "platform/runtime/lock_ranks.h"
+#include "platform/runtime/world.h"
+
+namespace platform::cloud {
+namespace crypto = platform::media::crypto;
+namespace {
+
+constexpr const char* kDefaultContentType = "application/octet-stream";
+constexpr size_t kMaxContentTypeBytes = 256;
+constexpr size_t kTokenBytes = 16;
+
+OptionalError checkContentType(std::string_view type) {
+    const bool printable = std::all_of(type.begin(), type.end(), [](unsigned char c) { return c >= 0x20 && c < 0x7f; });
+    if (type.size() > kMaxContentTypeBytes || !printable) {
+        return storageError(StorageError::InvalidArgument, "The content type must be printable ASCII of at most 256 bytes.");
+    }
+    return std::nullopt;
+}
+
+net::UrlHandlerReply errorReply(int status, const std::string& message) {
+    const nlohmann::json body{{"error", {{"code", status}, {"message", message}}}};
+    return net::UrlHandlerReply{status, {{"Content-Type", "application/json"}}, bytesOf(body.dump())};
+}
+
+Error notFound(const std::string& path) { return storageError(StorageError::ObjectNotFound, "No file at " + path + "."); }
+
+}  // namespace
+
+StorageServer::StorageServer(World& world)
+    : world_(world),
+      bucket_(world.setting("storage.bucket", "tandivo")),
+      mutex_(lock_rank::kCloudServer, "StorageServer"),
+      store_(world.dataFolder() / "storage") {
+    handler_ = world.shared<net::UrlHandlerRegistry>().registerHandler(
+        kStorageOrigin, [this](const net::UrlRequest& request, const net::UrlReply& reply) { reply(serve(request)); });
+}
+
+OptionalError StorageServer::setRules(const nlohmann::json& rules) {
+    auto parsed = RuleSet::parse(rules);
+    if (!parsed.ok()) return storageError(StorageError::InvalidArgument, "The storage rules do not parse: " + parsed.error->description);
+    std::lock_guard lock(mutex_);
+    rules_ = std::move(*parsed.value);
+    return std::nullopt;
+}
+
+Result<std::optional<std::string>> StorageServer::callerOf(const std::string& idToken) const {
+    using Answer = Result<std::optional<std::string>>;
+    if (idToken.empty()) return Answer::success(std::nullopt);
+    const auto claims = world_.shared<AuthServer>().verifyIdToken(idToken);
+    if (!claims.ok()) return Answer::failure(storageError(StorageError::Unauthorized, "The identity token is not valid: " + claims.error->description));
+    return Answer::success(claims.value->uid);
+}
+
+bool StorageServer::rulesAllow(RuleAccess access, const std::string& path, const std::optional<std::string>& uid) const {
+    std::optional<RuleSet> rules;
+    {
+        std::lock_guard lock(mutex_);
+        rules = rules_;
+    }
+    if (!rules) return uid.has_value();
+    RuleRequest request;
+    request.path = RuleSet::splitPath(path);
+    request.uid = uid;
+    request.nowMs = world_.nowMs();
+    return rules->allows(access, request);
+}
+
+OptionalError StorageServer::admit(RuleAccess access, const std::string& path, const std::string& idToken) const {
+    if (auto invalid = checkStoragePath(path)) return invalid;
+    const auto caller = callerOf(idToken);
+    if (!caller.ok()) return caller.error;
+    if (!rulesAllow(access, path, *caller.value)) {
+        return storageError(StorageError::Unauthorized, std::string("The rules do not let this user ") +
+                                                            (access == RuleAccess::Read ? "read " : "write ") + path + ".");
+    }
+    return std::nullopt;
+}
+
+Result<StorageMetadata> StorageServer::put(const std::string& path, const Bytes& bytes, const std::string& contentType,
+                                           const std::string& idToken, const Progress& progress,
+                                           const std::function<bool()>& cancelled) {
+    using Answer = Result<StorageMetadata>;
+    if (auto refused = admit(RuleAccess::Write, path, idToken)) return Answer::failure(*refused);
+    const std::string type = contentType.empty() ? kDefaultContentType : contentType;
+    if (auto invalid = checkContentType(type)) return Answer::failure(*invalid);
+
+    // The copy runs outside the lock; the new file becomes the path's only in the commit below.
+    const auto blob = store_.writeBlob(bytes, progress, cancelled);
+    if (!blob.ok()) return Answer::failure(*blob.error);
+    std::lock_guard lock(mutex_);
+    if (cancelled && cancelled()) {
+        store_.discardBlob(*blob.value);
+        return Answer::failure(storageError(StorageError::Cancelled, "The upload was cancelled."));
+    }
+    const auto replaced = store_.find(path);
+    const StoredObject object{StorageMetadata{path, storageName(path), type, static_cast<int64_t>(bytes.size()), world_.nowMs()},
+                              replaced ? replaced->token : crypto::hex(crypto::randomBytes(kTokenBytes)), *blob.value};
+    if (auto error = store_.commit(object)) {
+        store_.discardBlob(object.blob);
+        return Answer::failure(*error);
+    }
+    return Answer::success(object.metadata);
+}
+
+Result<StorageMetadata> StorageServer::metadata(const std::string& path, const std::string& idToken) const {
+    using Answer = Result<StorageMetadata>;
+    if (auto refused = admit(RuleAccess::Read, path, idToken)) return Answer::failure(*refused);
+    std::lock_guard lock(mutex_);
+    const auto object = store_.find(path);
+    if (!object) return Answer::failure(notFound(path));
+    return Answer::success(object->metadata);
+}
+
+Result<std::string> StorageServer::downloadAddress(const std::string& path, const std::string& idToken) const {
+    using Answer = Result<std::string>;
+    if (auto refused = admit(RuleAccess::Read, path, idToken)) return Answer::failure(*refused);
+    std::lock_guard lock(mutex_);
+    const auto object = store_.find(path);
+    if (!object) return Answer::failure(notFound(path));
+    return Answer::success(StorageAddress{bucket_, path, object->token}.text());
+}
+
+OptionalError StorageServer::remove(const std::string& path, const std::string& idToken) {
+    if (auto refused = admit(RuleAccess::Write, path, idToken)) return refused;
+    std::lock_guard lock(mutex_);
+    return store_.remove(path);
+}
+
+net::UrlHandlerReply StorageServer::serve(const net::UrlRequest& request) const {
+    if (request.method != "GET") return errorReply(405, "Only GET is served.");
+    const auto address = StorageAddress::parse(request.url);
+    if (!address || checkStoragePath(address->path)) return errorReply(400, "Not a valid storage address.");
+    if (address->bucket != bucket_) return errorReply(404, "No such bucket.");
+    if (!address->token && !rulesAllow(RuleAccess::Read, address->path, std::nullopt)) {
+        return errorReply(403, "This file cannot be read without a token.");
+    }
+    std::lock_guard lock(mutex_);
+    const auto object = store_.find(address->path);
+    if (!object) return errorReply(404, "No such file.");
+    if (address->token && !crypto::constantTimeEquals(*address->token, object->token)) return errorReply(403, "Wrong token.");
+    auto bytes = store_.read(*object);
+    if (!bytes) return errorReply(404, "No such file.");
+    return net::UrlHandlerReply{200, {{"Content-Type", object->metadata.contentType}}, std::move(*bytes)};
+}
+
+}  // namespace platform::cloud

@@ -1,0 +1,72 @@
+#pragma once
+// The World's file-storage service: files by path with a content type, kept in the World's data folder
+// (StorageObjectStore), access rules by path and signed-in user (the cloud rules engine), and download
+// addresses carrying an unguessable token, answered by an in-process URL handler so that every Device's
+// UrlLoader fetches them like any https address. A World service (world.shared<StorageServer>()), which
+// registers its handler when it is made; every operation is thread-safe and answers at once.
+//
+// Setting: "storage.bucket" (default "tandivo"), the bucket part of the addresses.
+// With no rules set, signed-in users may read and write everything and nobody else anything.
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/cloud/rules/rules.h"
+#include "platform/cloud/storage/detail/object_store.h"
+#include "platform/cloud/storage/metadata.h"
+#include "platform/foundation/error.h"
+#include "platform/net/url_handler_registry.h"
+#include "platform/runtime/ranked_mutex.h"
+#include "platform/runtime/subscription.h"
+
+namespace platform {
+class World;
+}
+
+namespace platform::cloud {
+
+class StorageServer {
+public:
+    using Progress = StorageObjectStore::Progress;
+
+    explicit StorageServer(World& world);
+    StorageServer(const StorageServer&) = delete;
+    StorageServer& operator=(const StorageServer&) = delete;
+
+    // Rules as {"rules": {...}} (see platform/cloud/rules/rules.h); paths split at "/". InvalidArgument when they do not parse.
+    OptionalError setRules(const nlohmann::json& rules);
+
+    // Every request names the caller by its identity token ("" when signed out). Errors common to all:
+    // InvalidArgument (bad path), Unauthorized (a token that is not valid, or the rules refuse).
+
+    // Stores bytes at path, reporting progress; Cancelled when cancelled() holds before the file is stored.
+    Result<StorageMetadata> put(const std::string& path, const Bytes& bytes, const std::string& contentType,
+                                const std::string& idToken, const Progress& progress, const std::function<bool()>& cancelled);
+    // ObjectNotFound for the three below.
+    Result<StorageMetadata> metadata(const std::string& path, const std::string& idToken) const;
+    Result<std::string> downloadAddress(const std::string& path, const std::string& idToken) const;
+    OptionalError remove(const std::string& path, const std::string& idToken);
+
+    // Answers a download address: 200 with the bytes; 400 for a malformed address or path, 403 for a wrong
+    // token (or, without one, when the rules do not let a signed-out reader read the path), 404 for a missing
+    // file or another bucket, 405 for anything but GET.
+    net::UrlHandlerReply serve(const net::UrlRequest& request) const;
+
+private:
+    // The caller's uid (nothing when signed out), or Unauthorized for a token that is not valid.
+    Result<std::optional<std::string>> callerOf(const std::string& idToken) const;
+    // Checks path, caller and rules for a request; answers the error that refuses it, if any.
+    OptionalError admit(RuleAccess access, const std::string& path, const std::string& idToken) const;
+    bool rulesAllow(RuleAccess access, const std::string& path, const std::optional<std::string>& uid) const;
+
+    World& world_;
+    std::string bucket_;
+    mutable RankedMutex mutex_;
+    std::optional<RuleSet> rules_;  // guarded by mutex_; nothing: the signed-in-only default
+    StorageObjectStore store_;      // guarded by mutex_, but for writeBlob
+    Subscription handler_;
+};
+
+}  // namespace platform::cloud

@@ -1,0 +1,318 @@
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/cloud/auth/client.h"
+#include "platform/cloud/auth/server.h"
+#include "platform/cloud/errors.h"
+#include "platform/foundation/files.h"
+#include "platform/runtime/device.h"
+#include "platform/runtime/world.h"
+#include "tests/support/test_world.h"
+
+using platform::Device;
+using platform::Result;
+using platform::cloud::AuthClient;
+using platform::cloud::AuthError;
+using platform::cloud::AuthServer;
+using platform::cloud::AuthUser;
+using tandivo::test::TestWorld;
+
+namespace {
+
+constexpr int64_t kLifetimeMs = 60'000;
+
+int code(AuthError error) { return static_cast<int>(error); }
+
+class AuthClientTest : public ::testing::Test {
+protected:
+    TestWorld t{{{"auth.pbkdf2Iterations", "2"}, {"auth.idTokenLifetimeMs", std::to_string(kLifetimeMs)}}};
+
+    AuthClient& client(const std::string& device) { return t.device(device).shared<AuthClient>(); }
+    AuthServer& server() { return t.world().shared<AuthServer>(); }
+
+    Result<AuthUser> signUp(const std::string& device, const std::string& email, const std::string& password) {
+        std::optional<Result<AuthUser>> answer;
+        client(device).signUp(email, password, [&](const Result<AuthUser>& got) { answer = got; });
+        t.drain();
+        return answer.value_or(Result<AuthUser>::failure(platform::Error{"test", -1, "no answer"}));
+    }
+    Result<AuthUser> signIn(const std::string& device, const std::string& email, const std::string& password) {
+        std::optional<Result<AuthUser>> answer;
+        client(device).signIn(email, password, [&](const Result<AuthUser>& got) { answer = got; });
+        t.drain();
+        return answer.value_or(Result<AuthUser>::failure(platform::Error{"test", -1, "no answer"}));
+    }
+    // Whether the Device's Credentials name uid with an identity token the service accepts now.
+    bool credentialsValidFor(const std::string& device, const std::string& uid) {
+        const auto value = t.device(device).credentials().get();
+        const auto claims = server().verifyIdToken(value.idToken);
+        return value.userId == uid && claims.ok() && claims.value->uid == uid;
+    }
+};
+
+TEST_F(AuthClientTest, SignUpSurvivesARestartOfTheDeviceAndSignOutDoesNot) {
+    const auto made = signUp("a", "Ada@Example.com", "correct horse");
+    ASSERT_TRUE(made.ok()) << made.error->text();
+    const std::string uid = made.value->uid;
+    EXPECT_EQ(client("a").currentUser(), (AuthUser{uid, "Ada@Example.com"}));
+    EXPECT_TRUE(credentialsValidFor("a", uid));
+
+    t.dropDevice("a");
+    EXPECT_EQ(client("a").currentUser(), (AuthUser{uid, "Ada@Example.com"})) << "restarted Device still signed in";
+    EXPECT_TRUE(credentialsValidFor("a", uid)) << "restore gives a fresh identity token at once";
+
+    EXPECT_FALSE(client("a").signOut().has_value());
+    EXPECT_EQ(client("a").currentUser(), std::nullopt);
+    EXPECT_EQ(t.device("a").credentials().get(), platform::CredentialsValue{});
+
+    t.dropDevice("a");
+    EXPECT_EQ(client("a").currentUser(), std::nullopt) << "signed out stays signed out after a restart";
+    EXPECT_TRUE(signIn("a", "ada@example.com", "correct horse").ok()) << "e-mail is matched without regard to case";
+}
+
+TEST_F(AuthClientTest, ErrorsCarryTheCodesTheAccountScreensMap) {
+    ASSERT_TRUE(signUp("a", "taken@example.com", "secret1").ok());
+    ASSERT_FALSE(client("a").signOut().has_value());
+    struct Case {
+        bool signUp;
+        std::string email, password;
+        AuthError expected;
+    };
+    const std::vector<Case> cases = {
+        {true, "", "secret1", AuthError::MissingEmail},
+        {true, "no-at-sign", "secret1", AuthError::InvalidEmail},
+        {true, "a@nodot", "secret1", AuthError::InvalidEmail},
+        {true, "two@@example.com", "secret1", AuthError::InvalidEmail},
+        {true, "sp ace@example.com", "secret1", AuthError::InvalidEmail},
+        {true, "taken@example.com", "secret1", AuthError::EmailAlreadyInUse},
+        {true, "TAKEN@example.com", "another1", AuthError::EmailAlreadyInUse},
+        {true, "new@example.com", "12345", AuthError::WeakPassword},
+        {true, "new@example.com", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", AuthError::WeakPassword},  // 5 characters, 10 bytes
+        {false, "", "secret1", AuthError::MissingEmail},
+        {false, "no-at-sign", "secret1", AuthError::InvalidEmail},
+        {false, "nobody@example.com", "secret1", AuthError::UserNotFound},
+        {false, "taken@example.com", "Secret1", AuthError::WrongPassword},
+        {false, "taken@example.com", "", AuthError::WrongPassword},
+    };
+    for (const auto& c : cases) {
+        const auto answer = c.signUp ? signUp("a", c.email, c.password) : signIn("a", c.email, c.password);
+        ASSERT_FALSE(answer.ok()) << c.email;
+        EXPECT_EQ(answer.error->domain, platform::cloud::kAuthErrorDomain) << c.email;
+        EXPECT_EQ(answer.error->code, code(c.expected)) << (c.signUp ? "sign-up " : "sign-in ") << c.email;
+        EXPECT_EQ(client("a").currentUser(), std::nullopt) << "a refusal signs nobody in";
+    }
+}
+
+TEST_F(AuthClientTest, NeitherTheAccountStoreNorTheDeviceKeepsThePassword) {
+    const std::string password = "Pa55word-that-must-not-leak";
+    ASSERT_TRUE(signUp("a", "ada@example.com", password).ok());
+    ASSERT_TRUE(signIn("b", "ada@example.com", password).ok());
+    int files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(t.folder())) {
+        if (!entry.is_regular_file()) continue;
+        ++files;
+        const auto bytes = platform::readFile(entry.path());
+        ASSERT_TRUE(bytes);
+        EXPECT_EQ(platform::textOf(*bytes).find(password), std::string::npos) << entry.path();
+    }
+    EXPECT_GE(files, 3) << "account store and two saved sessions";
+    for (const auto& file : {server().folder() / "accounts.json", server().folder() / "token_secret",
+                             t.device("a").libraryFolder() / "auth_session.json"}) {
+        ASSERT_TRUE(std::filesystem::exists(file)) << file;
+        EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+            << file;
+    }
+}
+
+TEST_F(AuthClientTest, CompletionsAndStateListenersRunLaterOnTheMainQueue) {
+    Device& a = t.device("a");
+    std::vector<std::optional<AuthUser>> states;
+    bool offMain = false;
+    auto subscription = client("a").addStateListener([&](const std::optional<AuthUser>& user) {
+        offMain |= !a.isMainQueueCurrent();
+        states.push_back(user);
+    });
+    bool completed = false;
+    client("a").signUp("ada@example.com", "secret1", [&](const Result<AuthUser>&) {
+        offMain |= !a.isMainQueueCurrent();
+        completed = true;
+    });
+    EXPECT_TRUE(states.empty());
+    EXPECT_FALSE(completed) << "never inside the call";
+    t.drain();
+    ASSERT_TRUE(completed);
+    ASSERT_EQ(states.size(), 2u);
+    EXPECT_EQ(states[0], std::nullopt);
+    ASSERT_TRUE(states[1]);
+    EXPECT_EQ(states[1]->email, "ada@example.com");
+
+    client("a").signOut();
+    t.drain();
+    ASSERT_EQ(states.size(), 3u);
+    EXPECT_EQ(states[2], std::nullopt);
+
+    subscription.reset();
+    signIn("a", "ada@example.com", "secret1");
+    EXPECT_EQ(states.size(), 3u) << "a removed listener hears nothing";
+    EXPECT_FALSE(offMain);
+}
+
+TEST_F(AuthClientTest, AnUnreachableDeviceFailsAtOnceWithTheNetworkError) {
+    t.world().setReachable(t.device("a"), false);
+    const auto answer = signUp("a", "ada@example.com", "secret1");
+    ASSERT_FALSE(answer.ok());
+    EXPECT_EQ(answer.error->code, code(AuthError::NetworkError));
+
+    std::optional<platform::OptionalError> reset;
+    client("a").sendPasswordReset("ada@example.com", [&](const platform::OptionalError& error) { reset = error; });
+    t.drain();
+    ASSERT_TRUE(reset && *reset);
+    EXPECT_EQ((*reset)->code, code(AuthError::NetworkError));
+
+    t.world().setReachable(t.device("a"), true);
+    EXPECT_EQ(signIn("a", "ada@example.com", "secret1").error->code, code(AuthError::UserNotFound))
+        << "the refused sign-up never reached the service";
+}
+
+TEST_F(AuthClientTest, AnIdentityTokenExpiresButTheClientRenewsItsOwnInTime) {
+    const auto made = signUp("a", "ada@example.com", "secret1");
+    ASSERT_TRUE(made.ok());
+    const std::string first = t.device("a").credentials().get().idToken;
+    ASSERT_TRUE(server().verifyIdToken(first).ok());
+
+    t.advance(kLifetimeMs);
+    const auto expired = server().verifyIdToken(first);
+    ASSERT_FALSE(expired.ok());
+    EXPECT_EQ(expired.error->code, code(AuthError::UserTokenExpired));
+    EXPECT_TRUE(credentialsValidFor("a", made.value->uid)) << "renewed before the old one ran out";
+
+    // Cut off when renewal is due: the token lapses, and is renewed once the Device is back.
+    t.world().setReachable(t.device("a"), false);
+    t.advance(2 * kLifetimeMs);
+    EXPECT_FALSE(credentialsValidFor("a", made.value->uid));
+    t.world().setReachable(t.device("a"), true);
+    t.drain();
+    EXPECT_TRUE(credentialsValidFor("a", made.value->uid));
+
+    std::optional<Result<std::string>> token;
+    client("a").idToken(false, [&](const Result<std::string>& got) { token = got; });
+    t.drain();
+    ASSERT_TRUE(token && token->ok());
+    EXPECT_EQ(*token->value, t.device("a").credentials().get().idToken);
+}
+
+TEST_F(AuthClientTest, IdTokenWithoutASignedInUserIsRefused) {
+    std::optional<Result<std::string>> token;
+    client("a").idToken(true, [&](const Result<std::string>& got) { token = got; });
+    t.drain();
+    ASSERT_TRUE(token);
+    ASSERT_FALSE(token->ok());
+    EXPECT_EQ(token->error->code, code(AuthError::NoSignedInUser));
+}
+
+TEST_F(AuthClientTest, APasswordResetEndsTheOtherSessionsAndTheOldPassword) {
+    ASSERT_TRUE(signUp("a", "ada@example.com", "secret1").ok());
+    ASSERT_TRUE(signIn("b", "ada@example.com", "secret1").ok());
+
+    std::optional<platform::OptionalError> sent;
+    client("a").sendPasswordReset("ADA@example.com", [&](const platform::OptionalError& error) { sent = error; });
+    t.drain();
+    ASSERT_TRUE(sent);
+    EXPECT_FALSE(sent->has_value());
+    const auto outbox = server().passwordResetOutbox();
+    ASSERT_EQ(outbox.size(), 1u);
+    EXPECT_EQ(outbox[0].email, "ada@example.com");
+
+    EXPECT_FALSE(server().confirmPasswordReset(outbox[0].code, "brand-new").has_value());
+    EXPECT_EQ(server().confirmPasswordReset(outbox[0].code, "another1")->code, code(AuthError::InvalidResetCode)) << "single use";
+    EXPECT_EQ(signIn("c", "ada@example.com", "secret1").error->code, code(AuthError::WrongPassword));
+    EXPECT_TRUE(signIn("c", "ada@example.com", "brand-new").ok());
+
+    // The reset ended every session of the account: a restart finds none, and b's next renewal signs it out.
+    t.dropDevice("a");
+    EXPECT_EQ(client("a").currentUser(), std::nullopt);
+    EXPECT_FALSE(std::filesystem::exists(t.device("a").libraryFolder() / "auth_session.json"));
+    t.advance(kLifetimeMs);
+    EXPECT_EQ(client("b").currentUser(), std::nullopt);
+    EXPECT_EQ(t.device("b").credentials().get(), platform::CredentialsValue{});
+    EXPECT_TRUE(client("c").currentUser()) << "the session opened with the new password lives on";
+
+    std::optional<platform::OptionalError> unknown;
+    client("a").sendPasswordReset("nobody@example.com", [&](const platform::OptionalError& error) { unknown = error; });
+    t.drain();
+    ASSERT_TRUE(unknown && *unknown);
+    EXPECT_EQ((*unknown)->code, code(AuthError::UserNotFound));
+}
+
+TEST_F(AuthClientTest, RepeatedWrongPasswordsLockTheAccountForAWhile) {
+    ASSERT_TRUE(signUp("a", "ada@example.com", "secret1").ok());
+    client("a").signOut();
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(signIn("a", "ada@example.com", "wrong-one").error->code, code(AuthError::WrongPassword));
+    EXPECT_EQ(signIn("a", "ada@example.com", "secret1").error->code, code(AuthError::TooManyRequests))
+        << "even the right password waits";
+    t.advance(5 * 60 * 1000);
+    EXPECT_TRUE(signIn("a", "ada@example.com", "secret1").ok());
+}
+
+TEST_F(AuthClientTest, CustomTokensSignInTheirUidAndNothingElse) {
+    const auto minted = server().mintCustomToken("peer-1");
+    ASSERT_TRUE(minted.ok());
+    std::optional<Result<AuthUser>> answer;
+    client("a").signInWithCustomToken(*minted.value, [&](const Result<AuthUser>& got) { answer = got; });
+    t.drain();
+    ASSERT_TRUE(answer && answer->ok());
+    EXPECT_EQ(answer->value->uid, "peer-1");
+    EXPECT_TRUE(credentialsValidFor("a", "peer-1"));
+
+    std::string tampered = *minted.value;
+    tampered[tampered.size() / 3] ^= 1;
+    const std::vector<std::string> refused = {"", "not-a-token", tampered, t.device("a").credentials().get().idToken};
+    for (const auto& token : refused) {
+        answer.reset();
+        client("b").signInWithCustomToken(token, [&](const Result<AuthUser>& got) { answer = got; });
+        t.drain();
+        ASSERT_TRUE(answer);
+        ASSERT_FALSE(answer->ok()) << token;
+        EXPECT_EQ(answer->error->code, code(AuthError::InvalidCustomToken)) << token;
+    }
+    t.advance(60 * 60 * 1000);
+    answer.reset();
+    client("b").signInWithCustomToken(*minted.value, [&](const Result<AuthUser>& got) { answer = got; });
+    t.drain();
+    EXPECT_EQ(answer->error->code, code(AuthError::InvalidCustomToken)) << "expired";
+
+    for (const std::string& uid : std::vector<std::string>{"", "a/b", "a.b", "x[1]", std::string(129, 'u')}) {
+        EXPECT_FALSE(server().mintCustomToken(uid).ok()) << uid;
+    }
+}
+
+TEST(AuthServerRestart, TokensAndAccountsSurviveARestartOfTheWorldOnItsEmbeddedSecret) {
+    tandivo::test::TempFolder folder;
+    const auto makeWorld = [](const std::filesystem::path& data) {
+        platform::WorldOptions options;
+        options.dataFolder = data;
+        options.settings = {{"auth.pbkdf2Iterations", "2"}};
+        return platform::World::create(options);
+    };
+    std::string idToken;
+    {
+        auto world = makeWorld(folder.path());
+        const auto session = world->shared<AuthServer>().signUp("ada@example.com", "secret1");
+        ASSERT_TRUE(session.ok());
+        idToken = session.value->idToken;
+    }
+    auto restarted = makeWorld(folder.path());
+    EXPECT_TRUE(restarted->shared<AuthServer>().verifyIdToken(idToken).ok());
+    EXPECT_TRUE(restarted->shared<AuthServer>().signIn("ada@example.com", "secret1").ok());
+
+    tandivo::test::TempFolder other;
+    auto stranger = makeWorld(other.path());
+    EXPECT_EQ(stranger->shared<AuthServer>().verifyIdToken(idToken).error->code, code(AuthError::InvalidUserToken))
+        << "another World's secret does not open it";
+}
+
+}  // namespace

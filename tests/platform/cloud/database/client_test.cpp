@@ -1,0 +1,487 @@
+#include <gtest/gtest.h>
+
+#include "platform/cloud/auth/server.h"
+#include "platform/cloud/database/database.h"
+#include "platform/cloud/database/server.h"
+#include "platform/cloud/errors.h"
+#include "tests/support/test_world.h"
+
+namespace platform::cloud {
+namespace {
+
+using nlohmann::json;
+
+// Writes down everything listeners and completions receive, as lines of text in arrival order.
+struct Recorder {
+    std::vector<std::string> lines;
+
+    EventCallback on(const std::string& label) {
+        return [this, label](const DataSnapshot& snapshot, const std::optional<std::string>& previous) {
+            std::string line = label + " " + snapshot.key().value_or("/") + " " + snapshot.value().dump();
+            if (previous) line += " after " + *previous;
+            lines.push_back(line);
+        };
+    }
+    CancelCallback cancelled(const std::string& label) {
+        return [this, label](const Error& error) { lines.push_back(label + " cancelled " + std::to_string(error.code)); };
+    }
+    WriteCompletion done(const std::string& label) {
+        return [this, label](const OptionalError& error, const DatabaseReference&) {
+            lines.push_back(label + (error ? " failed " + std::to_string(error->code) : " done"));
+        };
+    }
+    std::vector<std::string> take() { return std::exchange(lines, {}); }
+};
+
+class DatabaseClientTest : public ::testing::Test {
+protected:
+    tandivo::test::TestWorld world{{{"database.wire", "json"}}};
+    Device& a = world.device("a");
+    Device& b = world.device("b");
+    Recorder recorder;
+
+    DatabaseReference at(Device& device, std::string_view path) { return Database::of(device).reference(path); }
+    DatabaseServer& server() { return world.world().shared<DatabaseServer>(); }
+    void signIn(Device& device, const std::string& uid) {
+        auto& auth = world.world().shared<AuthServer>();
+        auto session = auth.signInWithCustomToken(*auth.mintCustomToken(uid).value);
+        ASSERT_TRUE(session.ok());
+        device.credentials().set({uid, session.value->idToken});
+    }
+};
+
+TEST_F(DatabaseClientTest, LocalWritesShowAtOnceAndTheirEchoRaisesNothing) {
+    at(a, "rooms/r1").observe(DatabaseEventType::Value, recorder.on("value"));
+    at(a, "rooms/r1").observe(DatabaseEventType::ChildAdded, recorder.on("added"));
+    at(a, "rooms/r1").observe(DatabaseEventType::ChildChanged, recorder.on("changed"));
+    world.drain();
+    EXPECT_EQ(recorder.take(), std::vector<std::string>{"value r1 null"});
+
+    at(a, "rooms/r1/title").setValue("Hello", recorder.done("set title"));
+    at(a, "rooms/r1/title").setValue("Hello again", recorder.done("set again"));
+    EXPECT_TRUE(recorder.lines.empty()) << "nothing runs inside the call";
+    world.drain();
+    EXPECT_EQ(recorder.take(), (std::vector<std::string>{
+                                   R"(added title "Hello")", R"(value r1 {"title":"Hello"})",
+                                   R"(changed title "Hello again")", R"(value r1 {"title":"Hello again"})",
+                                   "set title done", "set again done"}));
+    EXPECT_EQ(server().value("rooms/r1/title"), "Hello again");
+}
+
+TEST_F(DatabaseClientTest, AnotherDeviceSeesTheWriteWithPreviousSiblingKeys) {
+    at(b, "chat").observe(DatabaseEventType::ChildAdded, recorder.on("b added"));
+    at(b, "chat").observe(DatabaseEventType::ChildRemoved, recorder.on("b removed"));
+    world.drain();
+    at(a, "chat").updateChildValues({{"m2", "two"}, {"m10", "ten"}, {"2", "int two"}, {"10", "int ten"}});
+    world.drain();
+    at(a, "chat/1").setValue("int one");
+    world.drain();
+    at(a, "chat/m2").removeValue();
+    world.drain();
+    // Integer-like keys first, by number; then the others by their text.
+    EXPECT_EQ(recorder.take(), (std::vector<std::string>{R"(b added 2 "int two")", R"(b added 10 "int ten" after 2)",
+                                                         R"(b added m10 "ten" after 10)", R"(b added m2 "two" after m10)",
+                                                         R"(b added 1 "int one")", R"(b removed m2 "two")"}));
+}
+
+TEST_F(DatabaseClientTest, MultiPathUpdateIsOneChangeWithPlaceholdersResolved) {
+    server().setValue("users/u1", {{"name", "Ann"}, {"count", 1}});
+    at(b, "users").observe(DatabaseEventType::Value, recorder.on("b users"));
+    at(b, "feed").observe(DatabaseEventType::Value, recorder.on("b feed"));
+    world.drain();
+    recorder.take();
+    world.advance(5000);
+    const int64_t writeTime = world.world().nowMs();
+    Recorder writer;
+    at(a, "").updateChildValues({{"users/u1/count", 2},
+                                 {"users/u1/seen", {{".sv", "timestamp"}}},
+                                 {"feed/p1", {{"by", "u1"}, {"at", {{".sv", "timestamp"}}}}}},
+                                writer.done("update"));
+    world.drain();
+    EXPECT_EQ(writer.take(), std::vector<std::string>{"update done"});
+    const auto lines = recorder.take();
+    ASSERT_EQ(lines.size(), 2u) << ::testing::PrintToString(lines);
+    const json users = {{"u1", {{"count", 2}, {"name", "Ann"}, {"seen", writeTime}}}};
+    const json feed = {{"p1", {{"at", writeTime}, {"by", "u1"}}}};
+    EXPECT_EQ(lines[0], "b feed feed " + feed.dump());
+    EXPECT_EQ(lines[1], "b users users " + users.dump());
+}
+
+TEST_F(DatabaseClientTest, PlaceholderShowsTheDeviceEstimateUntilTheServerValueArrives) {
+    a.setClockSkew(-60000);  // the phone's clock is a minute slow
+    at(a, "").observe(DatabaseEventType::Value, [](const DataSnapshot&, const std::optional<std::string>&) {});
+    world.drain();  // connected: the client now knows the server's offset
+    std::vector<int64_t> seen;
+    at(a, "presence/u1").observe(DatabaseEventType::Value, [&](const DataSnapshot& snapshot, const std::optional<std::string>&) {
+        if (snapshot.exists()) seen.push_back(snapshot.value().get<int64_t>());
+    });
+    world.advance(1000);
+    at(a, "presence/u1").setValue({{".sv", "timestamp"}});
+    const int64_t estimate = world.world().nowMs();
+    world.advance(7);  // the write reaches the server a little later
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front(), estimate);
+    EXPECT_EQ(server().value("presence/u1").get<int64_t>(), seen.back());
+}
+
+TEST_F(DatabaseClientTest, NoCallbackRunsInsideTheCall) {
+    server().setRules(json{{"rules", {{"open", {{".read", true}, {".write", true}}}}}});
+    struct Case {
+        const char* what;
+        std::function<void(Recorder&)> act;
+    };
+    const Case cases[] = {
+        {"listen", [&](Recorder& r) { at(a, "open/x").observe(DatabaseEventType::Value, r.on("v")); }},
+        {"single read", [&](Recorder& r) { at(a, "open/x").observeSingle(DatabaseEventType::Value, r.on("v")); }},
+        {"set", [&](Recorder& r) { at(a, "open/y").setValue(1, r.done("set")); }},
+        {"refused set", [&](Recorder& r) { at(a, "closed").setValue(1, r.done("set")); }},
+        {"bad value", [&](Recorder& r) { at(a, "open/y").setValue({{"a/b", 1}}, r.done("set")); }},
+        {"bad path", [&](Recorder& r) { at(a, "open").child("a#b").setValue(1, r.done("set")); }},
+        {"update", [&](Recorder& r) { at(a, "open").updateChildValues({{"p", 1}}, r.done("update")); }},
+        {"on disconnect", [&](Recorder& r) { at(a, "open/z").onDisconnectRemoveValue(r.done("od")); }},
+        {"transaction", [&](Recorder& r) {
+             at(a, "open/n").runTransaction([](const json& v) { return json(v.is_null() ? 1 : v.get<int>() + 1); },
+                                            [&r](const OptionalError&, bool, const DataSnapshot&) { r.lines.push_back("tx"); });
+         }},
+        {"invalid query", [&](Recorder& r) { at(a, "open").limitToFirst(0).observe(DatabaseEventType::Value, r.on("v"), r.cancelled("q")); }},
+        {"connected flag", [&](Recorder& r) { at(a, ".info/connected").observe(DatabaseEventType::Value, r.on("c")); }},
+    };
+    for (const auto& c : cases) {
+        Recorder local;
+        c.act(local);
+        EXPECT_TRUE(local.lines.empty()) << c.what;
+        world.drain();
+        EXPECT_FALSE(local.lines.empty()) << c.what << " never answered";
+    }
+}
+
+TEST_F(DatabaseClientTest, BadKeysRefuseTheWholeWrite) {
+    server().setValue("data", {{"keep", 1}});
+    at(a, "data").observe(DatabaseEventType::Value, recorder.on("value"));
+    world.drain();
+    recorder.take();
+    const std::string longKey(769, 'k');
+    struct Case {
+        const char* what;
+        json update;
+    };
+    const Case cases[] = {
+        {"a dot in a nested key", {{"ok", 1}, {"bad", {{"a.b", 1}}}}},
+        {"a hash", {{"ok", 1}, {"a#b", 1}}},
+        {"a dollar", {{"ok", 1}, {"$x", 1}}},
+        {"brackets", {{"ok", 1}, {"x", {{"[0]", 1}}}}},
+        {"a control character", {{"ok", 1}, {"x", {{"tab\there", 1}}}}},
+        {"an empty key", {{"ok", 1}, {"x", {{"", 1}}}}},
+        {"a key over 768 bytes", {{"ok", 1}, {"x", {{longKey, 1}}}}},
+        {"overlapping paths", {{"ok", 1}, {"ok/deeper", 2}}},
+        {"an unknown placeholder", {{"ok", {{".sv", "increment"}}}}},
+    };
+    for (const auto& c : cases) {
+        at(a, "data").updateChildValues(c.update, recorder.done(c.what));
+        world.drain();
+        EXPECT_EQ(recorder.take(), std::vector<std::string>{std::string(c.what) + " failed 3"});
+    }
+    EXPECT_EQ(server().value("data"), json::parse(R"({"keep":1})"));
+}
+
+TEST_F(DatabaseClientTest, LimitedQueryReportsChildrenEnteringAndLeaving) {
+    server().setValue("scores", {{"ann", 5}, {"bob", 3}, {"cid", 9}});
+    auto top2 = at(b, "scores").orderByValue().limitToLast(2);
+    top2.observe(DatabaseEventType::ChildAdded, recorder.on("added"));
+    top2.observe(DatabaseEventType::ChildRemoved, recorder.on("removed"));
+    top2.observe(DatabaseEventType::ChildChanged, recorder.on("changed"));
+    top2.observe(DatabaseEventType::Value, recorder.on("value"));
+    world.drain();
+    EXPECT_EQ(recorder.take(), (std::vector<std::string>{"added ann 5", "added cid 9 after ann", R"(value scores {"ann":5,"cid":9})"}));
+
+    at(a, "scores/bob").setValue(7);  // enters, pushing ann out
+    world.drain();
+    EXPECT_EQ(recorder.take(), (std::vector<std::string>{"removed ann 5", "added bob 7", R"(value scores {"bob":7,"cid":9})"}));
+
+    at(a, "scores/cid").removeValue();  // leaves, letting ann back in
+    world.drain();
+    EXPECT_EQ(recorder.take(), (std::vector<std::string>{"removed cid 9", "added ann 5", R"(value scores {"ann":5,"bob":7})"}));
+
+    at(a, "scores/ann").setValue(6);  // changes inside the window
+    world.drain();
+    EXPECT_EQ(recorder.take(), (std::vector<std::string>{"changed ann 6", R"(value scores {"ann":6,"bob":7})"}));
+}
+
+TEST_F(DatabaseClientTest, RemovedListenerGetsNothingMoreEvenWhenAlreadyQueued) {
+    auto ref = at(a, "items");
+    const auto handle = ref.orderByChild("rank").limitToFirst(5).observe(DatabaseEventType::ChildAdded, recorder.on("added"));
+    world.drain();
+    ref.child("i1").setValue({{"rank", 1}});  // queues a child-added for the listener
+    ref.removeObserver(handle);               // removed through the plain reference of the location
+    world.drain();
+    ref.child("i2").setValue({{"rank", 2}});
+    world.drain();
+    EXPECT_TRUE(recorder.lines.empty()) << ::testing::PrintToString(recorder.lines);
+}
+
+TEST_F(DatabaseClientTest, SingleReadAnswersOnceFromTheServer) {
+    server().setValue("public/APP_MIN_VERSION_ALLOWED", 104);
+    at(a, "public/APP_MIN_VERSION_ALLOWED").observeSingle(DatabaseEventType::Value, recorder.on("read"));
+    world.drain();
+    server().setValue("public/APP_MIN_VERSION_ALLOWED", 106);
+    world.drain();
+    EXPECT_EQ(recorder.take(), std::vector<std::string>{"read APP_MIN_VERSION_ALLOWED 104"});
+}
+
+TEST_F(DatabaseClientTest, TransactionsFromTwoDevicesConflictAndAllCommit) {
+    int steps = 0;
+    int committed = 0;
+    auto increment = [&](const json& current) -> std::optional<json> {
+        ++steps;
+        return current.is_null() ? 1 : current.get<int>() + 1;
+    };
+    auto counted = [&](const OptionalError& error, bool didCommit, const DataSnapshot&) {
+        EXPECT_FALSE(error) << error->text();
+        committed += didCommit ? 1 : 0;
+    };
+    for (int i = 0; i < 100; ++i) {
+        at(a, "counters/likes").runTransaction(increment, counted);
+        at(b, "counters/likes").runTransaction(increment, counted);
+    }
+    world.drain();
+    EXPECT_EQ(committed, 200);
+    EXPECT_EQ(server().value("counters/likes"), 200);
+    EXPECT_GT(steps, 200) << "both devices must have raced for the same value at least once";
+}
+
+TEST_F(DatabaseClientTest, AWriteWhoseAnswerWasLostInACutIsNotAppliedTwice) {
+    int committed = 0;
+    at(a, "counters/views").runTransaction([](const json& v) { return json(v.is_null() ? 1 : v.get<int>() + 1); },
+                                           [&](const OptionalError& error, bool didCommit, const DataSnapshot&) {
+                                               EXPECT_FALSE(error);
+                                               committed += didCommit;
+                                           });
+    // The server commits, and the link drops before its answer reaches the Device.
+    ASSERT_TRUE(world.waitFor([&] { return server().value("counters/views") == 1; }));
+    world.world().setReachable(a, false);
+    world.drain();
+    world.world().setReachable(a, true);
+    world.drain();
+    EXPECT_EQ(server().value("counters/views"), 1);
+    EXPECT_EQ(committed, 1);
+}
+
+TEST_F(DatabaseClientTest, TransactionAbortsOnASetAndOnItsOwnRequest) {
+    std::vector<std::string> outcomes;
+    auto outcome = [&](const std::string& label) {
+        return [&outcomes, label](const OptionalError& error, bool committed, const DataSnapshot& snapshot) {
+            outcomes.push_back(label + (committed ? " committed " : " not committed ") + (error ? std::to_string(error->code) : "-") +
+                               " " + snapshot.value().dump());
+        };
+    };
+    at(a, "n").runTransaction([](const json&) { return json(1); }, outcome("first"));
+    at(a, "n").setValue(5);  // a set on the location aborts the transaction that has not committed
+    at(a, "n").runTransaction([](const json&) -> std::optional<json> { return std::nullopt; }, outcome("second"));
+    world.drain();
+    EXPECT_EQ(outcomes, (std::vector<std::string>{"first not committed 4 5", "second not committed - 5"}));
+    EXPECT_EQ(server().value("n"), 5);
+}
+
+TEST_F(DatabaseClientTest, CuttingTheLinkRunsOnDisconnectWritesAndOfflineWritesFollowInOrder) {
+    std::vector<bool> connected;
+    at(a, ".info/connected").observe(DatabaseEventType::Value, [&](const DataSnapshot& s, const std::optional<std::string>&) {
+        connected.push_back(s.value().get<bool>());
+    });
+    auto mine = at(a, "presence/u1/connections").childByAutoId();
+    mine.setValue(true);
+    mine.onDisconnectRemoveValue();
+    at(a, "presence/u1/lastOnline").onDisconnectSetValue({{".sv", "timestamp"}});
+    at(b, "presence/u1").observe(DatabaseEventType::Value, recorder.on("b presence"));
+    world.drain();
+    EXPECT_EQ(connected, (std::vector<bool>{false, true}));
+    recorder.take();
+
+    world.advance(1000);
+    world.world().setReachable(a, false);
+    const int64_t cutTime = world.world().nowMs();
+    at(a, "log/1").setValue("written offline first");
+    at(a, "log/2").setValue("written offline second");
+    at(a, "log/1").setValue("written offline third");
+    world.drain();
+    const json lastOnline = {{"lastOnline", cutTime}};
+    EXPECT_EQ(recorder.take(), std::vector<std::string>{"b presence u1 " + lastOnline.dump()});
+    EXPECT_EQ(connected, (std::vector<bool>{false, true, false}));
+    EXPECT_TRUE(server().value("log").is_null());
+
+    at(b, "log").observe(DatabaseEventType::ChildAdded, recorder.on("b log added"));
+    at(b, "log").observe(DatabaseEventType::ChildChanged, recorder.on("b log changed"));
+    world.drain();
+    world.world().setReachable(a, true);
+    world.drain();
+    EXPECT_EQ(connected, (std::vector<bool>{false, true, false, true}));
+    EXPECT_EQ(recorder.take(), (std::vector<std::string>{R"(b log added 1 "written offline first")",
+                                                         R"(b log added 2 "written offline second" after 1)",
+                                                         R"(b log changed 1 "written offline third")"}));
+}
+
+TEST_F(DatabaseClientTest, ADeviceThatGoesAwayRunsItsOnDisconnectWrites) {
+    at(world.device("c"), "presence/c").onDisconnectRemoveValue();
+    at(world.device("c"), "presence/c").setValue(true);
+    at(b, "presence").observe(DatabaseEventType::ChildRemoved, recorder.on("b removed"));
+    world.drain();
+    world.dropDevice("c");
+    world.drain();
+    EXPECT_EQ(recorder.take(), std::vector<std::string>{"b removed c true"});
+    EXPECT_EQ(server().sessionCount(), 1u);
+}
+
+TEST_F(DatabaseClientTest, RefusedListenIsCancelledAndDeliversNothing) {
+    server().setRules(json{{"rules", {{"users", {{"$uid", {{".read", "auth.uid == $uid"}, {".write", "auth.uid == $uid"}}}}}}}});
+    signIn(a, "ann");
+    server().setValue("users/bob/private", "secret");
+    at(a, "users/bob").observe(DatabaseEventType::Value, recorder.on("value"), recorder.cancelled("bob"));
+    at(a, "users/bob").observe(DatabaseEventType::ChildAdded, recorder.on("added"), recorder.cancelled("bob added"));
+    at(a, "users/ann").observe(DatabaseEventType::Value, recorder.on("mine"), recorder.cancelled("mine"));
+    world.drain();
+    EXPECT_EQ(recorder.take(), (std::vector<std::string>{"bob cancelled 1", "bob added cancelled 1", "mine ann null"}));
+    server().setValue("users/bob/private", "still secret");
+    world.drain();
+    EXPECT_TRUE(recorder.lines.empty());
+
+    a.credentials().set({});  // signing out revokes what only the user could read
+    world.drain();
+    EXPECT_EQ(recorder.take(), std::vector<std::string>{"mine cancelled 1"});
+}
+
+TEST_F(DatabaseClientTest, RefusedWriteRollsBackTheLocalView) {
+    server().setRules(json{{"rules", {{"posts", {{".read", true}, {"$pid", {{".write", "newData.child('by').val() == auth.uid"}}}}}}}});
+    signIn(a, "ann");
+    at(a, "posts").observe(DatabaseEventType::ChildAdded, recorder.on("added"));
+    at(a, "posts").observe(DatabaseEventType::ChildRemoved, recorder.on("removed"));
+    world.drain();
+    at(a, "posts/p1").setValue({{"by", "bob"}}, recorder.done("forged"));
+    at(a, "posts/p2").setValue({{"by", "ann"}}, recorder.done("own"));
+    world.drain();
+    EXPECT_EQ(recorder.take(), (std::vector<std::string>{R"(added p1 {"by":"bob"})", R"(added p2 {"by":"ann"} after p1)",
+                                                         R"(removed p1 {"by":"bob"})", "forged failed 1", "own done"}));
+    EXPECT_EQ(server().value("posts"), json::parse(R"({"p2":{"by":"ann"}})"));
+}
+
+TEST_F(DatabaseClientTest, KeptSyncedDataAnswersReadsWhileOffline) {
+    at(a, "constants").keepSynced(true);
+    world.drain();
+    server().setValue("constants/ARCHITECTURE_MODE", "LATERAL_MENU");
+    server().setValue("other", "not kept");
+    world.drain();
+    world.world().setReachable(a, false);
+    at(a, "constants/ARCHITECTURE_MODE").observeSingle(DatabaseEventType::Value, recorder.on("kept"));
+    at(a, "other").observeSingle(DatabaseEventType::Value, recorder.on("other"));
+    world.drain();
+    EXPECT_EQ(recorder.take(), std::vector<std::string>{R"(kept ARCHITECTURE_MODE "LATERAL_MENU")"});
+    world.world().setReachable(a, true);
+    world.drain();
+    EXPECT_EQ(recorder.take(), std::vector<std::string>{R"(other other "not kept")"});
+}
+
+TEST_F(DatabaseClientTest, PushKeysAreOrderedAndUniqueInBursts) {
+    auto list = at(a, "list");
+    std::vector<std::string> keys;
+    for (int i = 0; i < 300; ++i) {
+        if (i % 100 == 0) world.advance(1);
+        keys.push_back(*list.childByAutoId().key());
+    }
+    for (size_t i = 1; i < keys.size(); ++i) {
+        ASSERT_EQ(keys[i].size(), 20u);
+        EXPECT_LT(keys[i - 1], keys[i]);
+    }
+}
+
+TEST_F(DatabaseClientTest, ReferencesNavigateAndKnowTheirAddress) {
+    auto ref = at(a, "/test_marsek//constants/");
+    EXPECT_EQ(ref.url(), "https://tandivo-database.local/test_marsek/constants");
+    EXPECT_EQ(ref.child("a b/c").url(), "https://tandivo-database.local/test_marsek/constants/a%20b/c");
+    EXPECT_EQ(*ref.child("x/y").key(), "y");
+    EXPECT_EQ(ref.child("x/y").parent()->path().text(), "/test_marsek/constants/x");
+    EXPECT_TRUE(ref.root().path().isRoot());
+    EXPECT_FALSE(ref.root().parent());
+    EXPECT_FALSE(ref.root().key());
+    EXPECT_TRUE(ref.child("bad.key").error());
+}
+
+TEST_F(DatabaseClientTest, PersistenceKeepsTheCacheAndUnsentWritesAcrossARestart) {
+    server().setValue("constants/ARCHITECTURE_MODE", "TABBAR");
+    {
+        Device& phone = world.device("phone");
+        ASSERT_FALSE(Database::of(phone).setPersistenceEnabled(true));
+        at(phone, "constants").observe(DatabaseEventType::Value, recorder.on("first run"));
+        world.drain();
+        world.world().setReachable(phone, false);
+        at(phone, "notes/n1").setValue({{"text", "written offline"}, {"at", {{".sv", "timestamp"}}}});
+        at(phone, "notes").updateChildValues({{"n2/text", "also offline"}});
+        world.drain();
+        world.dropDevice("phone");  // the application ends with its writes unsent
+    }
+    recorder.take();
+    Device& phone = world.device("phone");
+    world.world().setReachable(phone, false);
+    ASSERT_FALSE(Database::of(phone).setPersistenceEnabled(true));
+    at(phone, "constants/ARCHITECTURE_MODE").observe(DatabaseEventType::Value, recorder.on("offline"));
+    at(phone, "notes/n1").observe(DatabaseEventType::Value, [&](const DataSnapshot& s, const std::optional<std::string>&) {
+        recorder.lines.push_back("unsent " + s.child("text").value().dump());
+    });
+    world.drain();
+    EXPECT_EQ(recorder.take(), (std::vector<std::string>{R"(offline ARCHITECTURE_MODE "TABBAR")", R"(unsent "written offline")"}));
+
+    world.world().setReachable(phone, true);
+    world.drain();
+    EXPECT_EQ(server().value("notes/n1/text"), "written offline");
+    EXPECT_EQ(server().value("notes/n2/text"), "also offline");
+    EXPECT_TRUE(server().value("notes/n1/at").is_number_integer());
+}
+
+TEST_F(DatabaseClientTest, PersistenceSettingIsRefusedAfterFirstUse) {
+    EXPECT_FALSE(Database::of(a).setPersistenceEnabled(true));
+    at(a, "x").setValue(1);
+    const auto error = Database::of(a).setPersistenceEnabled(false);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, static_cast<int>(DatabaseError::PersistenceLocked));
+    EXPECT_FALSE(Database::of(a).setPersistenceEnabled(true)) << "setting the same value again is harmless";
+}
+
+}  // namespace
+}  // namespace platform::cloud
+
+namespace platform::cloud {
+namespace {
+
+// The executable's World: real threads. Writes come from several queues at once, listeners and completions on
+// each Device's main queue; nothing may deadlock, break the lock order or lose a change. A transaction may give
+// up after its bounded retries when the other Device keeps winning, but never counts twice or gets lost.
+TEST(DatabaseThreadedTest, ConcurrentWritersAndListenersAgree) {
+    tandivo::test::TempFolder folder;
+    WorldOptions options;
+    options.dataFolder = folder.path();
+    options.mode = WorldOptions::Mode::Threaded;
+    options.threads = 4;
+    auto world = World::create(options);
+    auto reader = world->makeDevice("reader");
+    auto writer = world->makeDevice("writer");
+    std::atomic<int> added{0};
+    std::atomic<int> committed{0};
+    std::atomic<int> gaveUp{0};
+    Database::of(*reader).reference("items").observe(DatabaseEventType::ChildAdded,
+                                                     [&](const DataSnapshot&, const std::optional<std::string>&) { ++added; });
+    for (int i = 0; i < 200; ++i) {
+        Device& device = i % 2 ? *writer : *reader;
+        DeviceScope scope(device);
+        world->globalQueue().async([&device, &committed, &gaveUp, i] {
+            Database::of(device).reference("items").child("i" + std::to_string(i)).setValue(i);
+            Database::of(device).reference("count").runTransaction(
+                [](const nlohmann::json& v) { return nlohmann::json(v.is_null() ? 1 : v.get<int>() + 1); },
+                [&](const OptionalError& error, bool done, const DataSnapshot&) {
+                    committed += done;
+                    if (error && error->code == static_cast<int>(DatabaseError::MaxRetries)) ++gaveUp;
+                });
+        });
+    }
+    EXPECT_TRUE(world->waitFor([&] { return added == 200 && committed + gaveUp == 200; }, 20000));
+    EXPECT_EQ(world->shared<DatabaseServer>().value("count"), committed.load());
+}
+
+}  // namespace
+}  // namespace platform::cloud

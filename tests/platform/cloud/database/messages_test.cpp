@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include "platform/cloud/database/detail/messages.h"
+#include "platform/cloud/errors.h"
+
+namespace platform::cloud {
+namespace {
+
+using nlohmann::json;
+
+template <class Message, class Read>
+void expectRoundTrip(const Message& message, Read read) {
+    const json written = toJson(message);
+    auto back = read(json::parse(written.dump()));
+    ASSERT_TRUE(back.ok()) << written.dump();
+    EXPECT_EQ(back.value->index(), message.index());
+    EXPECT_EQ(toJson(*back.value), written);
+}
+
+TEST(DatabaseMessagesTest, EveryMessageSurvivesJson) {
+    const json value = {{"a", {1, 2.5, "x", nullptr, true}}, {"t", {{".sv", "timestamp"}}}};
+    const ClientMessage clientMessages[] = {
+        CredentialsMessage{"c9f2", "u1", "token"},
+        ListenMessage{7, "/a/b", {{"orderBy", "child"}, {"child", "/time"}, {"limitLast", 3}}},
+        UnlistenMessage{7},
+        PutMessage{8, "/a", value},
+        MergeMessage{9, "/", {{"a/b", 1}, {"c", value}}},
+        CompareAndSetMessage{10, "/n", nullptr, 1},
+        OnDisconnectMessage{11, OnDisconnectMessage::Kind::Merge, "/p", {{"x", nullptr}}},
+        OnDisconnectMessage{12, OnDisconnectMessage::Kind::Cancel, "/p", nullptr},
+    };
+    for (const auto& message : clientMessages) expectRoundTrip(message, clientMessageFromJson);
+
+    const ServerMessage serverMessages[] = {
+        ServerTimeMessage{1765584000000},
+        AckMessage{8, std::nullopt, std::nullopt},
+        AckMessage{10, databaseError(DatabaseError::DataStale, "moved on"), json(41)},
+        DataMessage{7, {{"/a/b", value}, {"/c", nullptr}}},
+        ListenRevokedMessage{7, databaseError(DatabaseError::PermissionDenied, "no")},
+    };
+    for (const auto& message : serverMessages) expectRoundTrip(message, serverMessageFromJson);
+}
+
+TEST(DatabaseMessagesTest, UnreadableMessagesAreRefused) {
+    for (const char* text : {R"({"type":"put","requestId":"one","path":"/a","data":1})", R"({"type":"teleport"})",
+                             R"({"type":"onDisconnect","requestId":1,"kind":"explode","path":"/","data":null})", "[1,2]",
+                             R"({"type":"listen","listenId":1})"}) {
+        auto message = clientMessageFromJson(json::parse(text));
+        ASSERT_FALSE(message.ok()) << text;
+        EXPECT_EQ(message.error->code, static_cast<int>(DatabaseError::InvalidArgument));
+    }
+    EXPECT_FALSE(serverMessageFromJson(json::parse(R"({"type":"ack"})")).ok());
+}
+
+}  // namespace
+}  // namespace platform::cloud

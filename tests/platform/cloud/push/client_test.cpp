@@ -1,0 +1,185 @@
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/cloud/errors.h"
+#include "platform/cloud/push/client.h"
+#include "platform/cloud/push/server.h"
+#include "platform/runtime/device.h"
+#include "platform/runtime/world.h"
+#include "tests/support/test_world.h"
+
+using platform::Device;
+using platform::OptionalError;
+using platform::Result;
+using platform::cloud::PushClient;
+using platform::cloud::PushError;
+using platform::cloud::PushMessage;
+using platform::cloud::PushServer;
+using tandivo::test::TestWorld;
+
+namespace {
+
+class PushClientTest : public ::testing::Test {
+protected:
+    TestWorld t;
+
+    PushClient& client(const std::string& device) { return t.device(device).shared<PushClient>(); }
+    PushServer& server() { return t.world().shared<PushServer>(); }
+
+    // The completion's answer; "no answer" fails the expectation that compares it.
+    OptionalError subscribe(const std::string& device, const std::string& topic, bool subscribing = true) {
+        std::optional<OptionalError> answer;
+        auto keep = [&](const OptionalError& error) { answer = error; };
+        if (subscribing) client(device).subscribe(topic, keep);
+        else client(device).unsubscribe(topic, keep);
+        t.drain();
+        return answer.value_or(platform::Error{"test", -1, "no answer"});
+    }
+    int send(const std::string& topic, const std::string& body) {
+        PushMessage message;
+        message.title = "Tandivo";
+        message.body = body;
+        const auto sent = server().sendToTopic(topic, message);
+        t.drain();
+        return sent.ok() ? *sent.value : -1;
+    }
+    // Records the messages a Device's application receives, checking they arrive on its main queue.
+    struct Inbox {
+        std::vector<PushMessage> messages;
+        bool offMain = false;
+        platform::Subscription subscription;
+    };
+    void listen(const std::string& device, Inbox& inbox) {
+        Device& d = t.device(device);
+        inbox.subscription = client(device).observeMessages([&inbox, &d](const PushMessage& message) {
+            inbox.offMain |= !d.isMainQueueCurrent();
+            inbox.messages.push_back(message);
+        });
+    }
+};
+
+TEST_F(PushClientTest, OnlyTheSubscribedDeviceReceivesATopicMessageUntilItUnsubscribes) {
+    Inbox a, b;
+    listen("a", a);
+    listen("b", b);
+    EXPECT_EQ(subscribe("a", "conversation-42"), std::nullopt);
+    EXPECT_EQ(subscribe("b", "invitations_u2"), std::nullopt);
+
+    EXPECT_EQ(send("conversation-42", "hello"), 1);
+    ASSERT_EQ(a.messages.size(), 1u);
+    EXPECT_EQ(a.messages[0].topic, "conversation-42");
+    EXPECT_EQ(a.messages[0].body, "hello");
+    EXPECT_EQ(a.messages[0].sentAtMs, t.world().nowMs());
+    EXPECT_TRUE(b.messages.empty());
+
+    EXPECT_EQ(subscribe("a", "conversation-42", false), std::nullopt);
+    EXPECT_EQ(send("conversation-42", "again"), 0);
+    EXPECT_EQ(a.messages.size(), 1u) << "unsubscribe stops delivery";
+    EXPECT_EQ(subscribe("a", "never-subscribed", false), std::nullopt) << "unsubscribing an unknown topic is no error";
+    EXPECT_FALSE(a.offMain);
+}
+
+TEST_F(PushClientTest, TopicNamesAreCheckedBeforeAnythingIsAsked) {
+    struct Case {
+        std::string topic;
+        bool valid;
+    };
+    const std::vector<Case> cases = {
+        {"news_ALL", true},         {"a-Z_0.9~%", true},     {std::string(900, 't'), true}, {"", false},
+        {std::string(901, 't'), false}, {"with space", false}, {"a/b", false},               {"caf\xC3\xA9", false},
+        {"line\nbreak", false},
+    };
+    for (const auto& c : cases) {
+        const auto error = subscribe("a", c.topic);
+        if (c.valid) {
+            EXPECT_EQ(error, std::nullopt) << c.topic;
+            continue;
+        }
+        ASSERT_TRUE(error) << c.topic;
+        EXPECT_EQ(error->domain, platform::cloud::kPushErrorDomain);
+        EXPECT_EQ(error->code, static_cast<int>(PushError::InvalidTopic)) << c.topic;
+        EXPECT_FALSE(server().sendToTopic(c.topic, PushMessage{}).ok()) << c.topic;
+    }
+    EXPECT_EQ(server().topicsOf("a").size(), 3u);
+}
+
+TEST_F(PushClientTest, AnInjectedFailureRefusesTheNextSubscribeOnly) {
+    server().failNextSubscribe("news_ALL");
+    const auto failed = subscribe("a", "news_ALL");
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->code, static_cast<int>(PushError::SubscriptionFailed));
+    EXPECT_TRUE(server().topicsOf("a").empty());
+    EXPECT_EQ(subscribe("a", "news_ALL"), std::nullopt);
+    EXPECT_EQ(server().topicsOf("a"), std::vector<std::string>{"news_ALL"});
+}
+
+TEST_F(PushClientTest, AnUnreachableDeviceCannotSubscribeNorReceive) {
+    Inbox a;
+    listen("a", a);
+    ASSERT_EQ(subscribe("a", "news_ALL"), std::nullopt);
+    t.world().setReachable(t.device("a"), false);
+    const auto error = subscribe("a", "other");
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, static_cast<int>(PushError::Unavailable));
+    EXPECT_EQ(send("news_ALL", "missed"), 0);
+    EXPECT_TRUE(a.messages.empty());
+}
+
+TEST_F(PushClientTest, PermissionIsTheWorldsAnswerAskedOnceAndKept) {
+    server().setPermissionAnswer("b", false);
+    std::map<std::string, bool> answers;  // two Devices' main queues: no order between them
+    for (const char* device : {"a", "b"}) {
+        EXPECT_EQ(client(device).permission(), std::nullopt);
+        client(device).requestPermission([&answers, device](bool granted) { answers.emplace(device, granted); });
+    }
+    EXPECT_TRUE(answers.empty()) << "answered later, on the main queue";
+    t.drain();
+    EXPECT_EQ(answers, (std::map<std::string, bool>{{"a", true}, {"b", false}}));
+
+    server().setPermissionAnswer("b", true);
+    t.dropDevice("b");
+    EXPECT_EQ(client("b").permission(), false) << "the prompt is not shown again after a restart";
+}
+
+TEST_F(PushClientTest, TokensAndSubscriptionsSurviveARestartOfTheDevice) {
+    std::optional<Result<std::string>> registration, device;
+    client("a").registrationToken([&](const Result<std::string>& got) { registration = got; });
+    client("a").registerForRemoteNotifications([&](const Result<std::string>& got) { device = got; });
+    t.drain();
+    ASSERT_TRUE(registration && registration->ok());
+    ASSERT_TRUE(device && device->ok());
+    EXPECT_EQ(device->value->size(), 64u);
+    EXPECT_NE(*registration->value, *device->value);
+    ASSERT_EQ(subscribe("a", "news_ALL"), std::nullopt);
+
+    t.dropDevice("a");
+    EXPECT_EQ(client("a").deviceToken(), *device->value);
+    std::optional<Result<std::string>> again;
+    client("a").registrationToken([&](const Result<std::string>& got) { again = got; });
+    t.drain();
+    ASSERT_TRUE(again && again->ok());
+    EXPECT_EQ(*again->value, *registration->value);
+
+    Inbox a;
+    listen("a", a);
+    EXPECT_EQ(send("news_ALL", "after restart"), 1);
+    EXPECT_EQ(a.messages.size(), 1u);
+}
+
+TEST_F(PushClientTest, ARemovedMessageListenerHearsNothing) {
+    Inbox a;
+    listen("a", a);
+    ASSERT_EQ(subscribe("a", "news_ALL"), std::nullopt);
+    PushMessage message;
+    message.body = "queued before removal";
+    ASSERT_TRUE(server().sendToTopic("news_ALL", message).ok());
+    a.subscription.reset();
+    t.drain();
+    EXPECT_TRUE(a.messages.empty());
+}
+
+}  // namespace

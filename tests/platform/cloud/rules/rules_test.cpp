@@ -1,0 +1,167 @@
+#include "platform/cloud/rules/rules.h"
+
+#include <gtest/gtest.h>
+
+namespace platform::cloud {
+namespace {
+
+// Stored data held as one JSON document, as a service would answer rule reads.
+class JsonRuleData : public RuleData {
+public:
+    explicit JsonRuleData(nlohmann::json root) : root_(std::move(root)) {}
+    bool exists(const std::vector<std::string>& path) const override { return !value(path).is_null(); }
+    nlohmann::json value(const std::vector<std::string>& path) const override {
+        const nlohmann::json* node = &root_;
+        for (const auto& key : path) {
+            if (!node->is_object() || !node->contains(key)) return nullptr;
+            node = &(*node)[key];
+        }
+        return *node;
+    }
+
+private:
+    nlohmann::json root_;
+};
+
+RuleSet parsed(const char* text) {
+    auto rules = RuleSet::parse(std::string_view(text));
+    EXPECT_TRUE(rules.ok()) << (rules.error ? rules.error->text() : "");
+    return rules.value.value_or(RuleSet());
+}
+
+TEST(RulesTest, WithoutRulesEverythingIsAllowed) {
+    RuleSet rules;
+    EXPECT_TRUE(rules.allowsEverything());
+    EXPECT_TRUE(rules.allows(RuleAccess::Write, {{"anything", "at", "all"}, std::nullopt}));
+}
+
+TEST(RulesTest, GrantsCascadeDownAndWildcardsBindTheKey) {
+    const RuleSet rules = parsed(R"js({"rules": {
+        "public": {".read": true},
+        "users": {"$uid": {".read": "auth != null", ".write": "auth.uid == $uid",
+                           "inbox": {".write": "auth != null"}}}}})js");
+    struct Case {
+        const char* what;
+        RuleAccess access;
+        std::vector<std::string> path;
+        std::optional<std::string> uid;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"public data, signed out", RuleAccess::Read, {"public", "news", "1"}, std::nullopt, true},
+        {"the root itself is granted by nothing", RuleAccess::Read, {}, "alice", false},
+        {"a parent is not granted by a child's rule", RuleAccess::Read, {"users"}, "alice", false},
+        {"any signed-in user reads a profile", RuleAccess::Read, {"users", "bob", "name"}, "alice", true},
+        {"signed out reads nothing under users", RuleAccess::Read, {"users", "bob"}, std::nullopt, false},
+        {"the owner writes below her node", RuleAccess::Write, {"users", "alice", "name"}, "alice", true},
+        {"another user may not", RuleAccess::Write, {"users", "bob", "name"}, "alice", false},
+        {"a deeper grant opens only its own branch", RuleAccess::Write, {"users", "bob", "inbox", "m1"}, "alice", true},
+        {"unmatched paths are refused", RuleAccess::Read, {"secret"}, "alice", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(rules.allows(c.access, {c.path, c.uid}), c.allowed) << c.what;
+    }
+}
+
+TEST(RulesTest, ConditionsSeeExistingAndNewData) {
+    const RuleSet rules = parsed(R"js({"rules": {
+        "admins": {".read": "auth != null"},
+        "posts": {"$pid": {
+            ".write": "(!data.exists() && newData.child('owner').val() == auth.uid) || root.child('admins/' + auth.uid).exists()"}},
+        "counters": {"$c": {".write": "newData.isNumber() && newData.val() >= data.val()"}}}})js");
+    const JsonRuleData stored(nlohmann::json{{"admins", {{"root1", true}}},
+                                             {"posts", {{"p1", {{"owner", "bob"}}}}},
+                                             {"counters", {{"likes", 5}}}});
+    struct Case {
+        const char* what;
+        std::vector<std::string> path;
+        std::string uid;
+        nlohmann::json after;  // the whole tree after the write
+        bool allowed;
+    };
+    const nlohmann::json base = nlohmann::json::parse(R"js({"admins": {"root1": true}, "posts": {"p1": {"owner": "bob"}}, "counters": {"likes": 5}})js");
+    auto with = [&](const char* pointer, nlohmann::json value) {
+        nlohmann::json after = base;
+        after[nlohmann::json::json_pointer(pointer)] = std::move(value);
+        return after;
+    };
+    const Case cases[] = {
+        {"creating a post of one's own", {"posts", "p2"}, "alice", with("/posts/p2", {{"owner", "alice"}}), true},
+        {"creating a post for someone else", {"posts", "p2"}, "alice", with("/posts/p2", {{"owner", "bob"}}), false},
+        {"overwriting an existing post", {"posts", "p1"}, "bob", with("/posts/p1", {{"owner", "bob"}}), false},
+        {"an administrator may overwrite", {"posts", "p1"}, "root1", with("/posts/p1", {{"owner", "x"}}), true},
+        {"a counter may grow", {"counters", "likes"}, "alice", with("/counters/likes", 6), true},
+        {"a counter may not shrink", {"counters", "likes"}, "alice", with("/counters/likes", 4), false},
+        {"a counter must stay a number (the type error is false)", {"counters", "likes"}, "alice",
+         with("/counters/likes", "many"), false},
+    };
+    for (const auto& c : cases) {
+        const JsonRuleData after(c.after);
+        EXPECT_EQ(rules.allows(RuleAccess::Write, {c.path, c.uid, &stored, &after}), c.allowed) << c.what;
+    }
+}
+
+TEST(RulesTest, StorageUsesPathsAndUsersWithoutData) {
+    const RuleSet rules = parsed(R"js({"rules": {"test_marsek": {"image": {"$owner": {
+        ".read": "auth != null", ".write": "auth.uid == $owner && !data.exists()"}}}}})js");
+    const auto path = RuleSet::splitPath("/test_marsek/image/alice//photo_1.jpg");
+    EXPECT_EQ(path, (std::vector<std::string>{"test_marsek", "image", "alice", "photo_1.jpg"}));
+    EXPECT_TRUE(rules.allows(RuleAccess::Write, {path, "alice"}));
+    EXPECT_FALSE(rules.allows(RuleAccess::Write, {path, "bob"}));
+    EXPECT_TRUE(rules.allows(RuleAccess::Read, {path, "bob"}));
+    EXPECT_FALSE(rules.allows(RuleAccess::Read, {path, std::nullopt}));
+}
+
+TEST(RulesTest, ExpressionOperatorsAndTextMethods) {
+    struct Case {
+        const char* condition;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"true && !false", true},
+        {"1 + 2 == 3 && 3 - 1 === 2", true},
+        {"'ab' + 1 == 'ab1'", true},
+        {"now > 1000 && now <= 1000000", true},
+        {"$id.length == 3 && $id.beginsWith('m') && $id.endsWith('9') && $id.contains('x')", true},
+        {"$id < 'n' && $id >= 'mx9'", true},
+        {"auth.uid == 'alice' || false", true},
+        {"auth.token == null", true},
+        {"auth.uid > 3", false},             // a type error is false
+        {"data.val() + 1 == 1", false},      // null plus a number fails
+        {"'text'", false},                   // a condition must be a boolean
+        {"data.child('a').parent().exists() == false", true},
+    };
+    for (const auto& c : cases) {
+        const std::string text = nlohmann::json{{"rules", {{"$id", {{".read", c.condition}}}}}}.dump();
+        const RuleSet rules = parsed(text.c_str());
+        RuleRequest request{{"mx9"}, "alice"};
+        request.nowMs = 5000;
+        EXPECT_EQ(rules.allows(RuleAccess::Read, request), c.allowed) << c.condition;
+    }
+}
+
+TEST(RulesTest, BadRuleSetsAreRefusedWithTheirLocation) {
+    struct Case {
+        const char* json;
+        const char* mentions;
+    };
+    const Case cases[] = {
+        {R"js({"users": {".read": true}})js", "expected {\"rules\""},
+        {R"js({"rules": {"a": {".read": "auth =="}}})js", "/a/.read"},
+        {R"js({"rules": {"a": {".read": "nobody.uid"}}})js", "unknown name"},
+        {R"js({"rules": {"a": {".write": 3}}})js", "condition text or a boolean"},
+        {R"js({"rules": {"$a": {}, "$b": {}}})js", "two wildcards"},
+        {R"js({"rules": {"a": {".validate": "true"}}})js", "unsupported rule"},
+        {R"js({"rules": {"a": {".read": "'open"}}})js", "unterminated"},
+        {R"js({"rules": {"a": {".read": "(true"}}})js", "missing \")\""},
+        {R"js(not json)js", "not valid JSON"},
+    };
+    for (const auto& c : cases) {
+        auto rules = RuleSet::parse(std::string_view(c.json));
+        ASSERT_FALSE(rules.ok()) << c.json;
+        EXPECT_NE(rules.error->description.find(c.mentions), std::string::npos) << rules.error->description;
+    }
+}
+
+}  // namespace
+}  // namespace platform::cloud

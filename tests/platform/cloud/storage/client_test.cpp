@@ -1,0 +1,350 @@
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/cloud/auth/client.h"
+#include "platform/cloud/auth/server.h"
+#include "platform/cloud/errors.h"
+#include "platform/cloud/push/client.h"
+#include "platform/cloud/push/server.h"
+#include "platform/cloud/storage/address.h"
+#include "platform/cloud/storage/client.h"
+#include "platform/cloud/storage/server.h"
+#include "platform/net/url_loader.h"
+#include "platform/runtime/device.h"
+#include "platform/runtime/failure.h"
+#include "platform/runtime/world.h"
+#include "tests/support/test_world.h"
+
+using platform::Bytes;
+using platform::Device;
+using platform::OptionalError;
+using platform::Result;
+using platform::cloud::StorageClient;
+using platform::cloud::StorageError;
+using platform::cloud::StorageMetadata;
+using platform::cloud::StorageServer;
+using tandivo::test::TestWorld;
+
+namespace {
+
+int code(StorageError error) { return static_cast<int>(error); }
+
+// n bytes of a repeating pattern, so that a misplaced piece shows.
+Bytes pattern(size_t n) {
+    Bytes bytes(n);
+    for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>((i * 7 + i / 251) & 0xFF);
+    return bytes;
+}
+
+// What fetching an address with the Device's UrlLoader gave: the body, or the HTTP status of a refusal.
+struct Fetched {
+    Bytes body;
+    std::string contentType;
+    int status = 0;  // 200, or the refusing status; -1 for any other failure
+};
+
+class StorageClientTest : public ::testing::Test {
+protected:
+    TestWorld t{{{"auth.pbkdf2Iterations", "2"}}};
+
+    StorageClient& storage(const std::string& device) { return t.device(device).shared<StorageClient>(); }
+
+    // Signs a new account in on the Device and answers its uid.
+    std::string signUp(const std::string& device) {
+        std::string uid;
+        t.device(device).shared<platform::cloud::AuthClient>().signUp(device + "@example.com", "secret1", [&](const auto& answer) {
+            if (answer.ok()) uid = answer.value->uid;
+        });
+        t.drain();
+        EXPECT_FALSE(uid.empty());
+        return uid;
+    }
+    Result<StorageMetadata> put(const std::string& device, const std::string& path, const Bytes& bytes,
+                                std::optional<std::string> type = std::nullopt) {
+        std::optional<Result<StorageMetadata>> answer;
+        storage(device).put(path, bytes, std::move(type), nullptr, [&](const Result<StorageMetadata>& got) { answer = got; });
+        t.drain();
+        return answer.value_or(Result<StorageMetadata>::failure(platform::Error{"test", -1, "no answer"}));
+    }
+    Result<std::string> address(const std::string& device, const std::string& path) {
+        std::optional<Result<std::string>> answer;
+        storage(device).downloadAddress(path, [&](const Result<std::string>& got) { answer = got; });
+        t.drain();
+        return answer.value_or(Result<std::string>::failure(platform::Error{"test", -1, "no answer"}));
+    }
+    Fetched fetch(const std::string& device, const std::string& url) {
+        Fetched fetched;
+        t.device(device).shared<platform::net::UrlLoader>().fetch(platform::net::UrlRequest{url}, [&](const platform::net::UrlResult& result) {
+            if (result.ok()) {
+                const auto& headers = result.response->headers;
+                const auto type = headers.find("content-type");
+                fetched = Fetched{result.body, type == headers.end() ? "" : type->second, result.response->status};
+            } else {
+                fetched.status = result.error->userInfo.value("status", -1);
+            }
+        });
+        t.drain();
+        return fetched;
+    }
+    void setRules(const char* json) { ASSERT_FALSE(t.world().shared<StorageServer>().setRules(nlohmann::json::parse(json))); }
+};
+
+TEST_F(StorageClientTest, UploadThenDownloadThroughTheUrlLoaderGivesTheSameBytes) {
+    const std::string uid = signUp("a");
+    const std::string path = "users/" + uid + "/details/image/photo 1.jpg";
+    const Bytes bytes = pattern(200'000);
+    Device& a = t.device("a");
+    std::vector<std::pair<int64_t, int64_t>> progress;
+    std::optional<Result<StorageMetadata>> stored;
+    bool offMain = false;
+    storage("a").put(path, bytes, "image/jpeg",
+                     [&](int64_t sent, int64_t total) {
+                         offMain |= !a.isMainQueueCurrent();
+                         EXPECT_FALSE(stored) << "progress comes before the completion";
+                         progress.emplace_back(sent, total);
+                     },
+                     [&](const Result<StorageMetadata>& got) {
+                         offMain |= !a.isMainQueueCurrent();
+                         stored = got;
+                     });
+    EXPECT_FALSE(stored) << "never inside the call";
+    t.drain();
+    ASSERT_TRUE(stored && stored->ok()) << (stored && stored->error ? stored->error->text() : "no answer");
+    EXPECT_EQ(stored->value->path, path);
+    EXPECT_EQ(stored->value->name, "photo 1.jpg");
+    EXPECT_EQ(stored->value->contentType, "image/jpeg");
+    EXPECT_EQ(stored->value->size, 200'000);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back(), (std::pair<int64_t, int64_t>{200'000, 200'000}));
+    for (size_t i = 1; i < progress.size(); ++i) EXPECT_LT(progress[i - 1].first, progress[i].first);
+    EXPECT_FALSE(offMain);
+
+    const auto url = address("a", path);
+    ASSERT_TRUE(url.ok()) << url.error->text();
+    EXPECT_EQ(url.value->rfind("https://storage.tandivo.local/", 0), 0u) << *url.value;
+    const auto fetched = fetch("b", *url.value);
+    EXPECT_EQ(fetched.status, 200) << "the address alone lets any Device read the file";
+    EXPECT_EQ(fetched.body, bytes);
+    EXPECT_EQ(fetched.contentType, "image/jpeg");
+
+    // Replacing the file keeps its address.
+    ASSERT_TRUE(put("a", path, platform::bytesOf("second")).ok());
+    EXPECT_EQ(address("a", path).value, url.value);
+    EXPECT_EQ(fetch("b", *url.value).body, platform::bytesOf("second"));
+}
+
+TEST_F(StorageClientTest, BadPathsAreRefusedAndNeverReachTheDisk) {
+    signUp("a");
+    const std::vector<std::string> paths = {
+        "", "/a", "a/", "a//b", "..", "a/../b", "../outside", "./a", "a/./b", "a/\x01" "b", "a\x7f", "bad\xff" "utf8",
+        "over\xC0\xAFlong", std::string(1025, 'p'),
+    };
+    for (const auto& path : paths) {
+        const auto answer = put("a", path, platform::bytesOf("x"));
+        ASSERT_FALSE(answer.ok()) << path;
+        EXPECT_EQ(answer.error->domain, platform::cloud::kStorageErrorDomain);
+        EXPECT_EQ(answer.error->code, code(StorageError::InvalidArgument)) << path;
+    }
+    EXPECT_TRUE(put("a", std::string(1024, 'p'), platform::bytesOf("x")).ok());
+    EXPECT_FALSE(std::filesystem::exists(t.folder() / "outside"));
+    EXPECT_FALSE(std::filesystem::exists(t.folder() / "storage" / "outside"));
+}
+
+TEST_F(StorageClientTest, AddressesWithAWrongTokenOrPathAreRefused) {
+    signUp("a");
+    ASSERT_TRUE(put("a", "docs/a.pdf", platform::bytesOf("%PDF")).ok());
+    const auto url = address("a", "docs/a.pdf");
+    ASSERT_TRUE(url.ok());
+    auto parsed = platform::cloud::StorageAddress::parse(*url.value);
+    ASSERT_TRUE(parsed && parsed->token);
+    const auto with = [&](std::string path, std::optional<std::string> token, std::string bucket = "tandivo") {
+        return platform::cloud::StorageAddress{std::move(bucket), std::move(path), std::move(token)}.text();
+    };
+    std::string wrongToken = *parsed->token;
+    wrongToken[0] = wrongToken[0] == 'a' ? 'b' : 'a';
+    const std::string base = "https://storage.tandivo.local/v0/b/tandivo/o/";
+    struct Case {
+        std::string url;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {*url.value, 200},
+        {base + "docs/a.pdf?alt=media&token=" + *parsed->token, 200},  // plain separators name the same file
+        {with("docs/a.pdf", wrongToken), 403},
+        {with("docs/a.pdf", ""), 403},
+        {with("docs/a.pdf", std::nullopt), 403},  // no token, and no rule lets signed-out readers in
+        {with("docs/missing.pdf", *parsed->token), 404},
+        {with("docs/a.pdf", *parsed->token, "elsewhere"), 404},
+        {base + "docs%2F..%2F..%2Fauth%2Faccounts.json?alt=media&token=" + *parsed->token, 400},
+        {base + "..%2Fauth%2Faccounts.json", 400},
+        {base + "docs%2Fa.pdf%ZZ?alt=media", 400},
+        {base + "docs%2F%00a.pdf?alt=media", 400},
+    };
+    for (const auto& c : cases) EXPECT_EQ(fetch("b", c.url).status, c.status) << c.url;
+}
+
+TEST_F(StorageClientTest, RulesDecideWhoWritesWhereAndWhatIsPublic) {
+    const std::string uid = signUp("a");
+    const std::string other = signUp("b");
+    setRules(R"({"rules": {
+        "users": {"$uid": {".read": "auth != null", ".write": "auth.uid == $uid"}},
+        "profiles": {"$id": {".read": true, ".write": "auth.uid == $id"}}}})");
+
+    EXPECT_TRUE(put("a", "users/" + uid + "/image/x.jpg", platform::bytesOf("mine")).ok());
+    const auto refused = put("a", "users/" + other + "/image/x.jpg", platform::bytesOf("theirs"));
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error->code, code(StorageError::Unauthorized));
+    EXPECT_EQ(address("b", "users/" + other + "/image/x.jpg").error->code, code(StorageError::ObjectNotFound)) << "nothing was stored";
+    EXPECT_TRUE(address("b", "users/" + uid + "/image/x.jpg").ok()) << "signed-in users may read";
+
+    // A file under a publicly readable path is served without a token, one under a private path is not.
+    ASSERT_TRUE(put("a", "profiles/" + uid + "/photo.jpg", platform::bytesOf("face")).ok());
+    const std::string base = "https://storage.tandivo.local/v0/b/tandivo/o/";
+    EXPECT_EQ(fetch("c", base + "profiles%2F" + uid + "%2Fphoto.jpg?alt=media").body, platform::bytesOf("face"));
+    EXPECT_EQ(fetch("c", base + "users%2F" + uid + "%2Fimage%2Fx.jpg?alt=media").status, 403);
+
+    // Signed out, the rules see no user.
+    ASSERT_FALSE(t.device("a").shared<platform::cloud::AuthClient>().signOut());
+    EXPECT_EQ(put("a", "users/" + uid + "/image/y.jpg", platform::bytesOf("x")).error->code, code(StorageError::Unauthorized));
+}
+
+TEST_F(StorageClientTest, WithoutRulesOnlySignedInUsersGetIn) {
+    EXPECT_EQ(put("a", "anything", platform::bytesOf("x")).error->code, code(StorageError::Unauthorized));
+    signUp("a");
+    EXPECT_TRUE(put("a", "anything", platform::bytesOf("x")).ok());
+
+    // The service trusts the identity token, never a user id the Device claims.
+    t.device("c").credentials().set(platform::CredentialsValue{"someone", "forged.token"});
+    EXPECT_EQ(put("c", "anything", platform::bytesOf("y")).error->code, code(StorageError::Unauthorized));
+}
+
+TEST_F(StorageClientTest, ACancelledUploadStoresNothing) {
+    signUp("a");
+    std::optional<Result<StorageMetadata>> answer;
+    auto task = storage("a").put("big.bin", pattern(300'000), std::nullopt, nullptr, [&](const auto& got) { answer = got; });
+    task.cancel();
+    t.drain();
+    ASSERT_TRUE(answer);
+    ASSERT_FALSE(answer->ok());
+    EXPECT_EQ(answer->error->code, code(StorageError::Cancelled));
+    EXPECT_EQ(address("a", "big.bin").error->code, code(StorageError::ObjectNotFound));
+    EXPECT_TRUE(std::filesystem::is_empty(t.folder() / "storage" / "blobs")) << "no partial file left behind";
+}
+
+TEST_F(StorageClientTest, DeleteRemovesTheFileAndItsAddress) {
+    signUp("a");
+    ASSERT_TRUE(put("a", "tmp/file.txt", platform::bytesOf("bye")).ok());
+    const auto url = address("a", "tmp/file.txt");
+    ASSERT_TRUE(url.ok());
+    const auto remove = [&] {
+        std::optional<OptionalError> answer;
+        storage("a").remove("tmp/file.txt", [&](const OptionalError& error) { answer = error; });
+        t.drain();
+        return answer.value_or(platform::Error{"test", -1, "no answer"});
+    };
+    EXPECT_EQ(remove(), std::nullopt);
+    EXPECT_EQ(fetch("a", *url.value).status, 404);
+    EXPECT_EQ(remove()->code, code(StorageError::ObjectNotFound));
+
+    std::optional<Result<StorageMetadata>> metadata;
+    storage("a").metadata("tmp/file.txt", [&](const Result<StorageMetadata>& got) { metadata = got; });
+    t.drain();
+    EXPECT_EQ(metadata->error->code, code(StorageError::ObjectNotFound));
+}
+
+TEST_F(StorageClientTest, AnUnreachableDeviceFailsAtOnceWithUnavailable) {
+    signUp("a");
+    t.world().setReachable(t.device("a"), false);
+    const auto answer = put("a", "x.txt", platform::bytesOf("x"));
+    ASSERT_FALSE(answer.ok());
+    EXPECT_EQ(answer.error->code, code(StorageError::Unavailable));
+    t.world().setReachable(t.device("a"), true);
+    EXPECT_EQ(address("a", "x.txt").error->code, code(StorageError::ObjectNotFound));
+}
+
+TEST(StorageServerRestart, StoredFilesAndTheirAddressesSurviveARestartOfTheWorld) {
+    tandivo::test::TempFolder folder;
+    const auto makeWorld = [&] {
+        platform::WorldOptions options;
+        options.dataFolder = folder.path();
+        options.settings = {{"auth.pbkdf2Iterations", "2"}};
+        return platform::World::create(options);
+    };
+    std::string url;
+    {
+        auto world = makeWorld();
+        const auto session = world->shared<platform::cloud::AuthServer>().signUp("ada@example.com", "secret1");
+        ASSERT_TRUE(session.ok());
+        auto& server = world->shared<StorageServer>();
+        ASSERT_TRUE(server.put("keep/me.txt", platform::bytesOf("kept"), "text/plain", session.value->idToken, nullptr, nullptr).ok());
+        url = *server.downloadAddress("keep/me.txt", session.value->idToken).value;
+    }
+    auto world = makeWorld();
+    world->shared<StorageServer>();
+    const auto device = world->makeDevice("phone");
+    std::optional<platform::net::UrlResult> result;
+    device->shared<platform::net::UrlLoader>().fetch(platform::net::UrlRequest{url}, [&](const platform::net::UrlResult& got) { result = got; });
+    world->drain();
+    ASSERT_TRUE(result && result->ok()) << (result && result->error ? result->error->text() : "no answer");
+    EXPECT_EQ(result->body, platform::bytesOf("kept"));
+}
+
+}  // namespace
+
+namespace {
+
+// The three services on real threads: every lock is taken in the documented order (a violation fails the
+// test through the failure handler) and every answer arrives.
+TEST(CloudServicesThreaded, SignUpUploadDownloadAndPushOnRealThreads) {
+    tandivo::test::TempFolder folder;
+    platform::setFailureHandler([](const std::string& message) { ADD_FAILURE() << message; });
+    {
+        platform::WorldOptions options;
+        options.dataFolder = folder.path();
+        options.mode = platform::WorldOptions::Mode::Threaded;
+        options.settings = {{"auth.pbkdf2Iterations", "2"}};
+        auto world = platform::World::create(options);
+        auto phone = world->makeDevice("phone");
+        auto& auth = phone->shared<platform::cloud::AuthClient>();
+        auto& storage = phone->shared<StorageClient>();
+        auto& push = phone->shared<platform::cloud::PushClient>();
+
+        std::atomic<int> steps{0};
+        std::mutex mutex;
+        Bytes downloaded;
+        auto received = push.observeMessages([&](const platform::cloud::PushMessage&) { ++steps; });
+        auth.signUp("ada@example.com", "secret1", [&](const auto& user) {
+            ASSERT_TRUE(user.ok());
+            push.subscribe("news_ALL", [&](const OptionalError& error) {
+                EXPECT_FALSE(error);
+                ++steps;
+            });
+            storage.put("users/" + user.value->uid + "/a.bin", pattern(150'000), std::nullopt, nullptr, [&, uid = user.value->uid](const auto& stored) {
+                ASSERT_TRUE(stored.ok());
+                storage.downloadAddress("users/" + uid + "/a.bin", [&](const Result<std::string>& url) {
+                    ASSERT_TRUE(url.ok());
+                    phone->shared<platform::net::UrlLoader>().fetch(platform::net::UrlRequest{*url.value}, [&](const platform::net::UrlResult& result) {
+                        std::lock_guard lock(mutex);
+                        downloaded = result.body;
+                        ++steps;
+                    });
+                });
+            });
+        });
+        ASSERT_TRUE(world->waitFor([&] { return steps.load() == 2; }));
+        ASSERT_TRUE(world->shared<platform::cloud::PushServer>().sendToTopic("news_ALL", platform::cloud::PushMessage{}).ok());
+        ASSERT_TRUE(world->waitFor([&] { return steps.load() == 3; }));
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(downloaded, pattern(150'000));
+        received.reset();
+        world->drain();
+    }
+    platform::setFailureHandler(nullptr);
+}
+
+}  // namespace
