@@ -35,7 +35,7 @@ public:
     StorageServer(const StorageServer&) = delete;
     StorageServer& operator=(const StorageServer&) = delete;
 
-    // Rules as {"rules": {...}} (see platform/cloud/rules/rules.h); paths split at "/". InvalidArgument when they do not parse.
+    // Rules as {"rules": {...}} (see rules/rules.h); paths split at "/". InvalidArgument when they do not parse.
     OptionalError setRules(const nlohmann::json& rules);
 
     // Every request names the caller by its identity token ("" when signed out). Errors common to all:
