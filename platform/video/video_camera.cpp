@@ -1,5 +1,6 @@
 #include "platform/video/video_camera.h"
 
+#include <cstring>
 #include <mutex>
 
 #include "platform/runtime/device.h"
@@ -19,9 +20,43 @@ constexpr ui::Color kBars[] = {ui::Color::rgb(0xC0C0C0), ui::Color::rgb(0xC0C000
 constexpr ui::Color kCaptionBackground = ui::Color::rgb(0x101010);
 constexpr double kCaptionFontSize = 20;
 
+constexpr double kWidth = VideoCamera::kFrameWidth;
+constexpr double kHeight = VideoCamera::kFrameHeight;
+constexpr double kBarsHeight = kHeight * 2 / 3;
+constexpr double kLineHeight = kCaptionFontSize * ui::TextMetric::kLineHeightEm;
+constexpr double kNameTop = kBarsHeight + 8;
+constexpr double kNumberTop = kNameTop + kLineHeight + 4;
+
 size_t indexOf(VideoCameraPosition position) { return position == VideoCameraPosition::Front ? 0 : 1; }
 
+// One caption line, centred across the frame's width, on the caption's background.
+void drawCaption(ui::Canvas& canvas, const std::string& text, double top) {
+    const std::vector<ui::TextRun> runs{{text, ui::Font::boldSystem(kCaptionFontSize), ui::Color::white()}};
+    const ui::TextLayout layout = ui::TextMetric::layout(runs, kWidth - 16, 1, ui::LineBreak::TruncateTail);
+    canvas.drawText(layout, runs, {8, top, kWidth - 16, kLineHeight}, ui::TextAlignment::Center);
+}
+
+media::Image captionLine(const std::string& text) {
+    ui::Canvas canvas({kWidth, kLineHeight}, 1);
+    canvas.fillRect({0, 0, kWidth, kLineHeight}, kCaptionBackground);
+    drawCaption(canvas, text, 0);
+    return canvas.image();
+}
+
 }  // namespace
+
+media::Image VideoCamera::patternBase(VideoCameraPosition position) const {
+    constexpr size_t barCount = std::size(kBars);
+    ui::Canvas canvas({kWidth, kHeight}, 1);
+    for (size_t i = 0; i < barCount; ++i) {
+        const double x0 = kWidth * i / barCount;
+        const double x1 = kWidth * (i + 1) / barCount;
+        canvas.fillRect({x0, 0, x1 - x0, kBarsHeight}, kBars[i]);
+    }
+    canvas.fillRect({0, kBarsHeight, kWidth, kHeight - kBarsHeight}, kCaptionBackground);
+    drawCaption(canvas, deviceName_ + "  " + videoCameraSide(position), kNameTop);
+    return canvas.image();
+}
 
 const char* videoCameraSide(VideoCameraPosition position) {
     return position == VideoCameraPosition::Front ? "front" : "back";
@@ -64,25 +99,23 @@ std::shared_ptr<const media::Image> VideoCamera::frame(VideoCameraPosition posit
     return pattern(position, number);
 }
 
+// Bars and the caption's first line are the same in every frame of a side: drawn once, copied per frame,
+// and only the frame number is drawn anew.
 std::shared_ptr<const media::Image> VideoCamera::pattern(VideoCameraPosition position, int64_t number) const {
-    constexpr double width = kFrameWidth;
-    constexpr double height = kFrameHeight;
-    constexpr double barsHeight = height * 2 / 3;
-    constexpr size_t barCount = std::size(kBars);
-    ui::Canvas canvas({width, height}, 1);
-    for (size_t i = 0; i < barCount; ++i) {
-        const double x0 = width * i / barCount;
-        const double x1 = width * (i + 1) / barCount;
-        canvas.fillRect({x0, 0, x1 - x0, barsHeight}, kBars[i]);
+    std::shared_ptr<const media::Image> base;
+    {
+        std::lock_guard lock(mutex_);
+        auto& cached = patterns_[indexOf(position)];
+        if (!cached) cached = std::make_shared<const media::Image>(patternBase(position));
+        base = cached;
     }
-    canvas.fillRect({0, barsHeight, width, height - barsHeight}, kCaptionBackground);
-    const ui::Font font = ui::Font::boldSystem(kCaptionFontSize);
-    const std::vector<ui::TextRun> runs{
-        {deviceName_ + "\n" + videoCameraSide(position) + "  #" + std::to_string(number), font, ui::Color::white()}};
-    const ui::TextLayout layout = ui::TextMetric::layout(runs, width - 16, 2, ui::LineBreak::TruncateTail);
-    const double top = barsHeight + (height - barsHeight - layout.size.height) / 2;
-    canvas.drawText(layout, runs, {8, top, width - 16, layout.size.height}, ui::TextAlignment::Center);
-    return std::make_shared<const media::Image>(canvas.image());
+    auto frame = std::make_shared<media::Image>(*base);
+    const media::Image caption = captionLine("#" + std::to_string(number));
+    const int top = static_cast<int>(kNumberTop);
+    for (int y = 0; y < caption.height() && top + y < frame->height(); ++y) {
+        std::memcpy(frame->row(top + y), caption.row(y), caption.stride());
+    }
+    return frame;
 }
 
 }  // namespace platform::video

@@ -41,11 +41,13 @@ public:
 
 private:
     std::shared_ptr<const media::Image> pattern(VideoCameraPosition position, int64_t number) const;
+    media::Image patternBase(VideoCameraPosition position) const;
 
     const std::string deviceName_;
     mutable RankedMutex mutex_;
     bool present_ = true;                                  // guarded by mutex_
     std::shared_ptr<const media::Image> pictures_[2];      // by position; guarded by mutex_
+    mutable std::shared_ptr<const media::Image> patterns_[2];  // by position, without a frame number; guarded by mutex_
 };
 
 }  // namespace platform::video
