@@ -12,6 +12,11 @@ namespace tandivo::test {
 
 using namespace platform::ui;
 
+void VideoTest::joinAndSubscribe(std::initializer_list<VideoPeer*> peers) {
+    for (VideoPeer* peer : peers) peer->join(sessionId);
+    for (VideoPeer* peer : peers) peer->subscribeAll();
+}
+
 platform::media::Image VideoTest::screenOf(VideoPeer& peer, const std::vector<std::string>& others, const std::string& file) {
     platform::media::Image picture;
     peer.act([&] {

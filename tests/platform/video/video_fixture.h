@@ -2,6 +2,7 @@
 // The World of live video tests: sign-ups made cheap, video tokens that live two seconds, one session id,
 // and a test screen per Device that shows its own camera above the views of the others.
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@ inline constexpr int64_t kVideoTokenLifetimeMs = 2000;
 class VideoTest : public ::testing::Test {
 public:
     platform::video::VideoHub& hub() { return t.world().shared<platform::video::VideoHub>(); }
+
+    // Each peer joins the session in turn, then each subscribes to all the others.
+    void joinAndSubscribe(std::initializer_list<VideoPeer*> peers);
 
     // Puts peer's own view and the views of the others (by user id) on its Device's screen, draws it and
     // answers the picture; with TANDIVO_VIDEO_SAMPLES set to a folder, also writes it there as <file>.

@@ -264,10 +264,8 @@ TEST_F(VideoTest, ASwitchedDisconnectFailsOnceAndTheSessionStays) {
 TEST_F(VideoTest, ASwitchedSubscriberHasNoView) {
     VideoPeer a(t, "a");
     VideoPeer b(t, "b");
-    a.join(sessionId);
-    b.join(sessionId);
     hub().withholdNextSubscriberView();
-    b.subscribeAll();
+    joinAndSubscribe({&b, &a});
     EXPECT_EQ(b.viewOf(a.userId()), nullptr);
     EXPECT_TRUE(b.subscriberOf(a.userId())->subscribed());
     // Frames for a subscriber without a view go nowhere, harmlessly.

@@ -112,11 +112,8 @@ TEST_F(VideoTest, ALateJoinerHearsEveryStreamAndTheOthersHearEachLeave) {
 TEST_F(VideoTest, ReleasingTheSessionEndsItsStreamForTheOthers) {
     VideoPeer a(t, "a");
     VideoPeer b(t, "b");
-    a.join(sessionId);
-    b.join(sessionId);
-    b.subscribeAll();
+    joinAndSubscribe({&a, &b});
     const std::string aStream = streamIdOf(a);
-    auto aView = a.publisher()->view();
     a.releaseSession();
     EXPECT_EQ(b.events().events.back(), "stream destroyed " + aStream + " " + a.userId());
     EXPECT_EQ(hub().connectionCount(), 1u);
@@ -156,10 +153,7 @@ TEST_F(VideoTest, CallbacksComeLaterAndNeverToADelegateReleasedBefore) {
 TEST_F(VideoTest, StoppingVideoShowsThePanelAndACameraSwapShowsTheOtherSource) {
     VideoPeer a(t, "a");
     VideoPeer b(t, "b");
-    a.join(sessionId);
-    b.join(sessionId);
-    a.subscribeAll();
-    b.subscribeAll();
+    joinAndSubscribe({&a, &b});
     t.advance(200);
 
     b.act([&] { b.publisher()->setPublishVideo(false); });
