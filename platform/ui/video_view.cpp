@@ -29,7 +29,6 @@ VideoView::VideoView() : panelLabel_(std::make_shared<Label>()) {
     panelLabel_->setFont(Font::system(15));
     panelLabel_->setTextColor(kPanelTextColor);
     panelLabel_->setAlignment(TextAlignment::Center);
-    panelLabel_->setIdentifier("videoPanel");
     addSubview(panelLabel_);
     showPanel(VideoPanel::Waiting);
 }

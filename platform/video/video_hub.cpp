@@ -73,16 +73,16 @@ VideoHub::~VideoHub() = default;
 
 uint64_t VideoHub::connect(Join join) {
     const std::string tokenUser = world_.shared<VideoSessionService>().tokenUser(join.token, join.sessionId).value_or("");
+    const auto device = join.device.lock();
     Outbox outbox;
     uint64_t id;
-    if (auto refused = refusal(join, tokenUser)) {
+    if (auto refused = refusal(join, device.get(), tokenUser)) {
         // The reason only: the token and the identity stay out of the log.
         systemLog("VideoHub: refused a connection: " + refused->description);
         outbox.push_back({join.device, join.receiver, failure(VideoHubEvent::Kind::Failed, *refused)});
         std::lock_guard lock(mutex_);
         id = ++nextId_;
     } else {
-        auto device = join.device.lock();
         std::lock_guard lock(mutex_);
         id = ++nextId_;
         auto connection = std::make_unique<Connection>();
@@ -102,11 +102,11 @@ uint64_t VideoHub::connect(Join join) {
     }
     send(outbox);
     // Cut off between the admission and the observer: the observer never heard of it.
-    if (auto device = join.device.lock(); device && !device->reachable()) deviceReachability(id, false);
+    if (device && !device->reachable()) deviceReachability(id, false);
     return id;
 }
 
-std::optional<Error> VideoHub::refusal(const Join& join, const std::string& tokenUser) const {
+std::optional<Error> VideoHub::refusal(const Join& join, Device* device, const std::string& tokenUser) const {
     if (join.projectKey != projectKey_) {
         return videoError(VideoErrorCode::WrongProjectKey, "the project key is not this video service's");
     }
@@ -117,7 +117,6 @@ std::optional<Error> VideoHub::refusal(const Join& join, const std::string& toke
     if (tokenUser.empty()) {
         return videoError(VideoErrorCode::TokenRefused, "the token is not a live token of this session");
     }
-    auto device = join.device.lock();
     if (!device || !device->reachable()) return videoError(VideoErrorCode::Unreachable, "the Device cannot reach the video service");
     // Pass values can be had, and with them a token for anyone: the token's member must be the one the
     // Device is signed in as.

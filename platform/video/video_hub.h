@@ -105,8 +105,8 @@ private:
     struct Post;
     using Outbox = std::vector<Post>;
 
-    // Why join may not connect, or nothing.
-    std::optional<Error> refusal(const Join& join, const std::string& tokenUser) const;
+    // Why join, from device, may not connect, or nothing.
+    std::optional<Error> refusal(const Join& join, Device* device, const std::string& tokenUser) const;
     void deviceReachability(uint64_t connection, bool reachable);
     // Removes the connection and everything it published or subscribed; answers it for the caller to
     // destroy with no lock held. Caller holds mutex_.

@@ -4,6 +4,7 @@
 
 #include "platform/media/image.h"
 #include "platform/runtime/world.h"
+#include "platform/ui/application.h"
 #include "platform/ui/video_view.h"
 #include "platform/video/video_camera.h"
 #include "platform/video/video_error.h"
@@ -12,6 +13,7 @@
 #include "platform/video/video_stream.h"
 #include "platform/video/video_subscriber.h"
 #include "tests/platform/video/video_fixture.h"
+#include "tests/support/ui/tree_dump.h"
 
 namespace tandivo::test {
 namespace {
@@ -67,6 +69,10 @@ TEST_F(VideoTest, TwoMembersEachSeeTheOthersPatternAndTheirOwn) {
         // Scale 2: the own tile's first bar, then the other's, both drawn on the screen.
         EXPECT_EQ(screen.pixel(2 * 40, 2 * 40), kFirstBar);
         EXPECT_EQ(screen.pixel(2 * 40, 2 * 290), kFirstBar);
+        peer->act([&] {
+            const std::string dump = TreeDump::of(peer->device().shared<platform::ui::Application>());
+            EXPECT_NE(dump.find("name " + other.userId() + " side front frame 15"), std::string::npos) << dump;
+        });
     }
 }
 
@@ -164,6 +170,7 @@ TEST_F(VideoTest, StoppingVideoShowsThePanelAndACameraSwapShowsTheOtherSource) {
     EXPECT_EQ(b.publisher()->view()->panel(), VideoPanel::Off);
     t.advance(500);
     EXPECT_EQ(a.viewOf(b.userId())->panel(), VideoPanel::Off) << "no frames while video is off";
+    EXPECT_EQ(screenOf(a, {b.userId()}, "video-off-a.png").pixel(2 * 40, 2 * 290), (Rgba{0x1C, 0x1C, 0x1E, 0xFF}));
 
     const Rgba green{0x20, 0xA0, 0x40, 0xFF};
     b.act([&] {
