@@ -105,9 +105,13 @@ std::shared_ptr<const media::Image> VideoCamera::pattern(VideoCameraPosition pos
     std::shared_ptr<const media::Image> base;
     {
         std::lock_guard lock(mutex_);
-        auto& cached = patterns_[indexOf(position)];
-        if (!cached) cached = std::make_shared<const media::Image>(patternBase(position));
-        base = cached;
+        base = patterns_[indexOf(position)];
+    }
+    if (!base) {
+        // Drawn with no lock held; should two threads draw it at once, both drawings are the same.
+        base = std::make_shared<const media::Image>(patternBase(position));
+        std::lock_guard lock(mutex_);
+        patterns_[indexOf(position)] = base;
     }
     auto frame = std::make_shared<media::Image>(*base);
     const media::Image caption = captionLine("#" + std::to_string(number));
