@@ -16,15 +16,19 @@ void ImageView::setImage(std::optional<media::Image> image) {
     image_ = std::move(image);
 }
 
-Rect ImageView::imageRect() const {
-    const Rect box{0, 0, frame().width(), frame().height()};
-    if (!image_ || image_->empty() || contentMode_ == ContentMode::ScaleToFill) return box;
-    const double w = image_->pointWidth();
-    const double h = image_->pointHeight();
+Rect fittedRect(Size content, Size box, ContentMode mode) {
+    if (content.width <= 0 || content.height <= 0 || mode == ContentMode::ScaleToFill) return {{0, 0}, box};
+    const double w = content.width;
+    const double h = content.height;
     double factor = 1;
-    if (contentMode_ == ContentMode::AspectFit) factor = std::min(box.width() / w, box.height() / h);
-    if (contentMode_ == ContentMode::AspectFill) factor = std::max(box.width() / w, box.height() / h);
-    return {(box.width() - w * factor) / 2, (box.height() - h * factor) / 2, w * factor, h * factor};
+    if (mode == ContentMode::AspectFit) factor = std::min(box.width / w, box.height / h);
+    if (mode == ContentMode::AspectFill) factor = std::max(box.width / w, box.height / h);
+    return {(box.width - w * factor) / 2, (box.height - h * factor) / 2, w * factor, h * factor};
+}
+
+Rect ImageView::imageRect() const {
+    if (!image_ || image_->empty()) return {{0, 0}, frame().size};
+    return fittedRect({image_->pointWidth(), image_->pointHeight()}, frame().size, contentMode_);
 }
 
 Size ImageView::sizeThatFits(Size) const {

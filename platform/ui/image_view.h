@@ -10,6 +10,10 @@ namespace platform::ui {
 
 enum class ContentMode { ScaleToFill, AspectFit, AspectFill, Center };
 
+// Where content of the given size lands in a box of size box by mode, centred (it may reach outside the box
+// for AspectFill and Center). An empty content size fills the box.
+Rect fittedRect(Size content, Size box, ContentMode mode);
+
 class ImageView : public View {
 public:
     ImageView();

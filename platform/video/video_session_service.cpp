@@ -1,7 +1,6 @@
 #include "platform/video/video_session_service.h"
 
 #include <algorithm>
-#include <charconv>
 #include <map>
 
 #include <nlohmann/json.hpp>
@@ -10,6 +9,7 @@
 #include "platform/media/crypto.h"
 #include "platform/runtime/world.h"
 #include "platform/video/video_session_cipher.h"
+#include "platform/video/video_settings.h"
 
 namespace platform::video {
 namespace crypto = platform::media::crypto;
@@ -26,22 +26,6 @@ constexpr const char* kTimestampPath = "/timestamp";
 constexpr const char* kSession1v1Path = "/session/1v1";
 constexpr const char* kSessionGroupPath = "/session/group";
 constexpr const char* kTokenPath = "/token";
-
-std::optional<int64_t> decimal(const std::string& text) {
-    int64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
-int64_t positiveMsSetting(const World& world, const std::string& key, int64_t fallback) {
-    const std::string text = world.setting(key);
-    if (text.empty()) return fallback;
-    const auto value = decimal(text);
-    if (value && *value > 0) return *value;
-    systemLog("VideoSessionService: setting " + key + " is not a positive number; using " + std::to_string(fallback));
-    return fallback;
-}
 
 std::optional<std::string> passSetting(const World& world, const std::string& key) {
     std::string value = world.setting(key);
@@ -90,8 +74,8 @@ struct VideoSessionService::Admitted {
 VideoSessionService::VideoSessionService(World& world)
     : world_(world),
       passes_(passesOf(world)),
-      windowMs_(positiveMsSetting(world, "video.timestamp_window_ms", kDefaultWindowMs)),
-      tokens_(positiveMsSetting(world, "video.token_lifetime_ms", kDefaultTokenLifetimeMs)) {
+      windowMs_(positiveSetting(world, "video.timestamp_window_ms", kDefaultWindowMs)),
+      tokens_(positiveSetting(world, "video.token_lifetime_ms", kDefaultTokenLifetimeMs)) {
     const auto session = [this](const net::LoopbackRequest& request) { return answerSession(request); };
     auto started = net::LoopbackServer::start(
         world, {
@@ -114,6 +98,14 @@ Result<VideoSessionAddresses> VideoSessionService::addresses() const {
     if (!server_) return Result<VideoSessionAddresses>::failure(*startError_);
     return Result<VideoSessionAddresses>::success(
         {server_->url(kTimestampPath), server_->url(kSession1v1Path), server_->url(kSessionGroupPath), server_->url(kTokenPath)});
+}
+
+std::string VideoSessionService::issueToken(const std::string& sessionId, const std::string& userId) {
+    return tokens_.issue(sessionId, userId, world_.nowMs());
+}
+
+std::optional<std::string> VideoSessionService::tokenUser(const std::string& token, const std::string& sessionId) const {
+    return tokens_.userOf(token, sessionId, world_.nowMs());
 }
 
 bool VideoSessionService::tokenValid(const std::string& token, const std::string& sessionId,

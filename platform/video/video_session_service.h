@@ -58,6 +58,11 @@ public:
     Result<VideoSessionAddresses> addresses() const;
     const VideoSessionPasses& passes() const { return passes_; }
 
+    // World side, for fixtures and the walk (no Device reaches it): a token for userId in sessionId, as the
+    // token request would answer it before sealing.
+    std::string issueToken(const std::string& sessionId, const std::string& userId);
+    // The user a live (unexpired, World time) token of sessionId was handed out for; nullopt otherwise.
+    std::optional<std::string> tokenUser(const std::string& token, const std::string& sessionId) const;
     // True when token was handed out for exactly this session and user and has not expired in World time.
     bool tokenValid(const std::string& token, const std::string& sessionId, const std::string& userId) const;
 

@@ -27,10 +27,15 @@ std::string VideoTokenBook::issue(const std::string& sessionId, const std::strin
 
 bool VideoTokenBook::valid(const std::string& token, const std::string& sessionId, const std::string& userId,
                            int64_t nowMs) const {
+    return userOf(token, sessionId, nowMs) == userId;
+}
+
+std::optional<std::string> VideoTokenBook::userOf(const std::string& token, const std::string& sessionId,
+                                                  int64_t nowMs) const {
     std::lock_guard lock(mutex_);
     const auto it = grants_.find(token);
-    return it != grants_.end() && it->second.sessionId == sessionId && it->second.userId == userId &&
-           nowMs < it->second.expiresAtMs;
+    if (it == grants_.end() || it->second.sessionId != sessionId || nowMs >= it->second.expiresAtMs) return std::nullopt;
+    return it->second.userId;
 }
 
 size_t VideoTokenBook::size() const {

@@ -4,6 +4,7 @@
 // more request. Owned by the VideoSessionService; thread-safe (a leaf lock), any thread may call.
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -23,6 +24,9 @@ public:
 
     // True when token was issued for exactly this session and this user and has not expired at nowMs.
     bool valid(const std::string& token, const std::string& sessionId, const std::string& userId, int64_t nowMs) const;
+
+    // The user token was issued to when it was issued for sessionId and has not expired at nowMs.
+    std::optional<std::string> userOf(const std::string& token, const std::string& sessionId, int64_t nowMs) const;
 
     // Tokens kept, expired ones not yet forgotten included.
     size_t size() const;

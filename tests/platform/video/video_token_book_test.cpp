@@ -1,4 +1,4 @@
-// Tokens are bound to their session, their user and their lifetime, and expired ones do not pile up.
+// Tokens are bound to their session, their user and their lifetime, name that user, and expired ones do not pile up.
 #include "platform/video/video_token_book.h"
 
 #include <gtest/gtest.h>
@@ -23,19 +23,21 @@ TEST(VideoTokenBook, ATokenOpensOnlyItsOwnSessionForItsOwnUserUntilItExpires) {
         std::string token, sessionId, userId;
         int64_t atMs;
         bool valid;
+        std::optional<std::string> owner;  // whom the token names in that session at that time
     };
     const Case cases[] = {
-        {"as issued", token, "session-a", "uid_alice", kStartMs, true},
-        {"just before expiry", token, "session-a", "uid_alice", kStartMs + kLifetimeMs - 1, true},
-        {"at expiry", token, "session-a", "uid_alice", kStartMs + kLifetimeMs, false},
-        {"another session", token, "session-b", "uid_alice", kStartMs, false},
-        {"another user", token, "session-a", "uid_bob", kStartMs, false},
-        {"never issued", std::string(64, '0'), "session-a", "uid_alice", kStartMs, false},
-        {"empty", "", "session-a", "uid_alice", kStartMs, false},
+        {"as issued", token, "session-a", "uid_alice", kStartMs, true, "uid_alice"},
+        {"just before expiry", token, "session-a", "uid_alice", kStartMs + kLifetimeMs - 1, true, "uid_alice"},
+        {"at expiry", token, "session-a", "uid_alice", kStartMs + kLifetimeMs, false, std::nullopt},
+        {"another session", token, "session-b", "uid_alice", kStartMs, false, std::nullopt},
+        {"another user", token, "session-a", "uid_bob", kStartMs, false, "uid_alice"},
+        {"never issued", std::string(64, '0'), "session-a", "uid_alice", kStartMs, false, std::nullopt},
+        {"empty", "", "session-a", "uid_alice", kStartMs, false, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(book.valid(c.token, c.sessionId, c.userId, c.atMs), c.valid);
+        EXPECT_EQ(book.userOf(c.token, c.sessionId, c.atMs), c.owner);
     }
 }
 
