@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
-#include "platform/cloud/auth_server.h"
+#include "platform/cloud/auth/server.h"
 #include "platform/foundation/log.h"
 #include "platform/media/crypto.h"
 #include "platform/runtime/device.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/cloud/auth_client.h"
+#include "platform/cloud/auth/client.h"
 #include "platform/foundation/log.h"
 #include "platform/runtime/world.h"
 #include "platform/ui/video_view.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/cloud/auth_client.h"
+#include "platform/cloud/auth/client.h"
 #include "platform/runtime/world.h"
 #include "platform/ui/video_view.h"
 #include "platform/video/video_camera.h"
