@@ -4,6 +4,7 @@
 #include "core/MyTD_NetworkManager.h"
 #include "users/MyTD_Users_NetworkManager.h"
 #include "platform/cloud/database_server.h"
+#include "platform/cloud/push_server.h"
 #include "tests/users/login_fixture.h"
 
 namespace tandivo::test {
@@ -140,6 +141,22 @@ TEST_F(LoginStartTest, LogoutDetachesTheStartsListenersSoLaterCloudChangesPostNo
                                                                       "Milan");
     world_.drain();
     EXPECT_TRUE(events_.empty()) << eventNames().front();
+}
+
+TEST_F(LoginStartTest, TheMembersSpecializationNewsIsSubscribedAndTheNextMemberOnTheDeviceDoesNotGetIt) {
+    using Topics = std::vector<std::string>;
+    const auto subscribed = [&] { return world_.world().shared<platform::cloud::PushServer>().topicsOf("phone"); };
+    registerMember("ana@example.com");
+    ASSERT_FALSE(runLoginStart().error);
+    EXPECT_EQ(subscribed(), (Topics{"test_marsek_news_ALL", "test_marsek_news_CARDIO"}));
+
+    login().logout(nullptr);
+    world_.drain();
+    EXPECT_EQ(subscribed(), Topics{"test_marsek_news_ALL"});
+
+    registerMember("bea@example.com", "Bea", "NEURO");
+    ASSERT_FALSE(runLoginStart().error);
+    EXPECT_EQ(subscribed(), (Topics{"test_marsek_news_ALL", "test_marsek_news_NEURO"}));
 }
 
 TEST_F(LoginStartTest, NobodySignedInCompletesOnceWithAnError) {
