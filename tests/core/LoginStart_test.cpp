@@ -2,9 +2,11 @@
 
 #include "core/MyTD_Constants_NetworkManager.h"
 #include "core/MyTD_NetworkManager.h"
+#include "core/MyTD_PushManager.h"
 #include "users/MyTD_Users_NetworkManager.h"
 #include "platform/cloud/database_server.h"
 #include "platform/cloud/push_server.h"
+#include "platform/foundation/user_defaults.h"
 #include "tests/users/login_fixture.h"
 
 namespace tandivo::test {
@@ -153,6 +155,8 @@ TEST_F(LoginStartTest, TheMembersSpecializationNewsIsSubscribedAndTheNextMemberO
     login().logout(nullptr);
     world_.drain();
     EXPECT_EQ(subscribed(), Topics{"test_marsek_news_ALL"});
+    EXPECT_EQ(current_->shared<platform::UserDefaults>().stringValue(KEY_ALL_PUSH_SUBSCRIPTIONS), "")
+        << "the next member's topics start from an empty list";
 
     registerMember("bea@example.com", "Bea", "NEURO");
     ASSERT_FALSE(runLoginStart().error);
