@@ -1,5 +1,7 @@
 #include "core/MyTD_Data_Manager.h"
 
+#include <mutex>
+
 #include "conversations/MyTD_Conversations_Manager.h"
 #include "conversations/MyTD_Invitations_Manager.h"
 #include "conversations/MyTD_Messages_Manager.h"
@@ -164,17 +166,24 @@ void MyTD_Data_Manager::uploadSaveNewMedia(const std::string& mediaId, const std
 
     MyTandivo::networkManager().uploadFileAndGetUrl(
         std::move(thumbnail), *thumbnailPath,
-        [record, table, data = std::move(data), dataPath = *dataPath, fail, completion](
+        [mediaId, table, data = std::move(data), dataPath = *dataPath, fail, completion](
             const std::optional<std::string>& thumbnailUrl, const std::optional<platform::Error>& thumbnailError) mutable {
             if (thumbnailError || !thumbnailUrl) return fail();
             MyTandivo::networkManager().uploadFileAndGetUrl(
                 std::move(data), dataPath,
-                [record = std::move(record), table, thumbnailUrl, fail, completion](
-                    const std::optional<std::string>& dataUrl, const std::optional<platform::Error>& dataError) mutable {
+                [mediaId, table, thumbnailUrl, fail, completion](const std::optional<std::string>& dataUrl,
+                                                                 const std::optional<platform::Error>& dataError) {
                     if (dataError || !dataUrl) return fail();
-                    record.data_url = dataUrl;
-                    record.thumbnail_url = thumbnailUrl;
-                    table->insertUpdateMedia(record);
+                    {
+                        // Only the two addresses go into the entry as it is now: whatever was stored during
+                        // the uploads (an address, downloaded bytes) stays.
+                        std::lock_guard lock(MyTandivo::dbManager().dbSynchObject());
+                        if (auto current = table->getMediaById(mediaId)) {
+                            current->data_url = dataUrl;
+                            current->thumbnail_url = thumbnailUrl;
+                            table->insertUpdateMedia(*current);
+                        }
+                    }
                     if (completion) completion(dataUrl, thumbnailUrl, std::nullopt);
                 });
         });

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/MyTD_Data_Manager.h"
 #include "core/MyTD_Environment.h"
 #include "core/MyTD_SpecializationManager.h"
 #include "core/MyTD_Utils.h"
@@ -16,6 +17,7 @@
 #include "platform/net/url_loader.h"
 #include "platform/runtime/device.h"
 #include "platform/runtime/world.h"
+#include "users/MyTD_User_Logged_Manager.h"
 
 namespace tandivo {
 namespace {
@@ -65,25 +67,21 @@ void MyTD_PushManager::registerForPushNotifications(DeviceTokenCompletion didReg
 
 void MyTD_PushManager::initializePushToken(const std::string& token) {
     MyTD_Utils::logCurrentMethod("MyTD_PushManager:initializePushToken");
-    SpecializationFunction specializationOf;
     {
         std::lock_guard lock(stateMutex_);
         if (!MyTD_Utils::isStringEmptyOrNull(token)) pushToken_ = token;
-        specializationOf = loggedUserSpecialization_;
     }
-    const auto specialization = specializationOf ? specializationOf() : std::nullopt;
-    if (!MyTD_Utils::isStringEmptyOrNull(specialization)) registerForPushChannel(getChannelIdBySpecId(*specialization));
+    const auto logged = device_.shared<MyTD_Data_Manager>().userLoggedManager();
+    const auto userPublic = logged ? logged->getUserLoggedPublic() : std::nullopt;
+    if (userPublic && !MyTD_Utils::isStringEmptyOrNull(userPublic->details.specialization)) {
+        registerForPushChannel(getChannelIdBySpecId(userPublic->details.specialization));
+    }
     registerForPushChannel(newsTopicOfAll());
 }
 
 std::string MyTD_PushManager::getPushToken() const {
     std::lock_guard lock(stateMutex_);
     return pushToken_;
-}
-
-void MyTD_PushManager::setLoggedUserSpecializationFunction(SpecializationFunction function) {
-    std::lock_guard lock(stateMutex_);
-    loggedUserSpecialization_ = std::move(function);
 }
 
 std::string MyTD_PushManager::getChannelIdBySpecId(const std::string& specializationId) const {
@@ -173,6 +171,12 @@ void MyTD_PushManager::storeSubscriptions(const std::vector<std::string>& topics
         platform::systemLog("MyTD_PushManager: the topic list is not on disk: " + error->text());
     }
 }
+
+void MyTD_PushManager::sendPushNewMessage(const MyTD_Message&, const MyTD_Conversation&) {}
+
+void MyTD_PushManager::sendPushNewInvitation(const MyTD_Invitation&, const MyTD_Conversation&) {}
+
+void MyTD_PushManager::sendPushNewPost(const MyTD_Post&) {}
 
 std::optional<platform::Error> MyTD_PushManager::sendPushTopic(const std::string& topic, const std::string& text,
                                                                const std::string& title, const std::string&) {

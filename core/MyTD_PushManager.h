@@ -20,6 +20,11 @@ class Device;
 
 namespace tandivo {
 
+struct MyTD_Conversation;
+struct MyTD_Invitation;
+struct MyTD_Message;
+struct MyTD_Post;
+
 inline constexpr const char* KEY_ALL_PUSH_SUBSCRIPTIONS = "KEY_ALL_PUSH_SUBSCRIPTIONS";
 // World settings of the HTTP publication to a topic: the service's server key, and the sending service's
 // address as "https://host[:port]". Deployment values, empty unless configured.
@@ -28,8 +33,6 @@ inline constexpr const char* kPushSendHostSetting = "push.send_host";
 
 class MyTD_PushManager {
 public:
-    // The logged member's specialization id; none (or "") while nobody is logged in.
-    using SpecializationFunction = std::function<std::optional<std::string>()>;
     // The device token of remote-notification registration, or why there is none.
     using DeviceTokenCompletion = std::function<void(const platform::Result<std::string>& deviceToken)>;
 
@@ -44,13 +47,12 @@ public:
     // notifications; didRegister gets the device token on the main queue, as the application's delegate would.
     void registerForPushNotifications(DeviceTokenCompletion didRegister);
 
-    // Keeps token unless it is empty or "null", then subscribes the news topic of the logged member's
-    // specialization and the "ALL" news topic. Before anyone is logged in only the "ALL" topic.
+    // Keeps token unless it is empty or "null", then subscribes the news topic of the specialization in
+    // the logged member's stored public details and the "ALL" news topic. Before anyone is logged in (or
+    // before their public record is stored, or with no specialization set) only the "ALL" topic.
     void initializePushToken(const std::string& token);
     // The kept registration token, "" when none.
     std::string getPushToken() const;
-    // Who the logged member is, as the accounts code tells it: their specialization id.
-    void setLoggedUserSpecializationFunction(SpecializationFunction function);
 
     // "<environment root>_news_<specialization id>"
     std::string getChannelIdBySpecId(const std::string& specializationId) const;
@@ -72,6 +74,13 @@ public:
     // this Device may have another specialization), keeps the "ALL" news topic subscribed and stores "".
     void logout();
 
+    // Hooks for notifying the other members of something new; members are told through their topics by
+    // the publishers outside the application, so each does nothing. The messages manager's send calls the
+    // first after each message that is not a "SYSTEM" one.
+    void sendPushNewMessage(const MyTD_Message& message, const MyTD_Conversation& conversation);
+    void sendPushNewInvitation(const MyTD_Invitation& invitation, const MyTD_Conversation& conversation);
+    void sendPushNewPost(const MyTD_Post& post);
+
     // Publishes a notification to topic over HTTP. Without a configured server key and sending host it
     // sends nothing and answers an error; otherwise the request goes out and its answer is only logged.
     std::optional<platform::Error> sendPushTopic(const std::string& topic, const std::string& text,
@@ -88,8 +97,7 @@ private:
     // Ranked after the managers' own locks and the store lock, so that any data-layer code may call in.
     mutable platform::RankedMutex synchObject_{platform::lock_rank::kPushSubscriptions, "MyTD_PushManager.synchObject"};
     mutable platform::RankedMutex stateMutex_{platform::lock_rank::kLeaf, "MyTD_PushManager.state"};
-    std::string pushToken_;                            // guarded by stateMutex_
-    SpecializationFunction loggedUserSpecialization_;  // guarded by stateMutex_
+    std::string pushToken_;  // guarded by stateMutex_
 };
 
 }  // namespace tandivo

@@ -240,6 +240,26 @@ MyTD_RecordMember<R> part(std::string key, Part R::*member) {
     return described;
 }
 
+// A part that may be absent (a holder assembled from what is stored): an absent part is left out of the
+// dictionary, and a present mapping makes it (from its reset values) before it takes the mapping.
+template <class R, class Part>
+MyTD_RecordMember<R> part(std::string key, std::optional<Part> R::*member) {
+    MyTD_RecordMember<R> described;
+    described.key = std::move(key);
+    described.role = MyTD_RecordMember<R>::Role::Part;
+    described.assign = [member](R& target, const R& source) { target.*member = source.*member; };
+    described.take = [member](R& record, const nlohmann::json& value) {
+        if (!value.is_object()) return;
+        if (!(record.*member)) (record.*member).emplace();
+        (record.*member)->setFromDictionary(value);
+    };
+    described.value = [member](const R& record, const MyTD_RecordOutput& output) -> std::optional<nlohmann::json> {
+        if (!(record.*member)) return std::nullopt;
+        return (record.*member)->getDictionary(output);
+    };
+    return described;
+}
+
 // A member kept only on the device (a message's local status): reset gives its default, nothing else
 // touches it.
 template <class R, class T>

@@ -14,8 +14,10 @@ std::string MyTD_RecordJson::dump(const nlohmann::json& dictionary) {
     try {
         return dictionary.dump();
     } catch (const nlohmann::json::exception& error) {
+        // One bad text must not lose the whole record: it is written with U+FFFD in place of each invalid
+        // sequence.
         platform::systemLog(platform::format("Error: %@", {error.what()}));
-        return "";
+        return dictionary.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     }
 }
 

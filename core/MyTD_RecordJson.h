@@ -15,8 +15,8 @@ public:
     // The parsed text, or null when it is not JSON: a record then fills from nothing (a field record ends
     // reset, a holder unchanged, a collection empty). No error is reported.
     static nlohmann::json parse(std::string_view text);
-    // Compact UTF-8 JSON. A dictionary that cannot be written (a text that is not UTF-8) gives "" and the
-    // line "Error: <reason>" in the system log.
+    // Compact UTF-8 JSON. A text that is not UTF-8 is written with U+FFFD for each invalid sequence, and
+    // the line "Error: <reason>" goes to the system log.
     static std::string dump(const nlohmann::json& dictionary);
 };
 

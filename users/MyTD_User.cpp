@@ -3,8 +3,9 @@
 namespace tandivo {
 
 bool MyTD_User::isEqualToUser(const MyTD_User& other) const {
-    const MyTD_User_Public_Details& mine = userPublic.details;
-    const MyTD_User_Public_Details& theirs = other.userPublic.details;
+    static const MyTD_User_Public_Details none;
+    const MyTD_User_Public_Details& mine = userPublic ? userPublic->details : none;
+    const MyTD_User_Public_Details& theirs = other.userPublic ? other.userPublic->details : none;
     return mine.lastname == theirs.lastname && mine.firstname == theirs.firstname && userId == other.userId;
 }
 

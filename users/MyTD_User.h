@@ -15,13 +15,15 @@ namespace tandivo {
 struct MyTD_User : MyTD_Record<MyTD_User> {
     // Never serialised, never taken from a dictionary, untouched by reset.
     std::optional<std::string> userId;
-    MyTD_User_Public userPublic;
-    MyTD_User_Private userPrivate;
+    // A new record holds both parts, reset; the logged-user manager leaves a part none when it is not stored.
+    std::optional<MyTD_User_Public> userPublic = MyTD_User_Public{};
+    std::optional<MyTD_User_Private> userPrivate = MyTD_User_Private{};
 
     MyTD_User() = default;
     explicit MyTD_User(std::string initialUserId) : userId(std::move(initialUserId)) {}
 
-    // The same member as far as the screens tell: equal last name, first name and user id.
+    // The same member as far as the screens tell: equal last name, first name and user id (an absent public
+    // part counts as empty names). operator== compares every field.
     bool isEqualToUser(const MyTD_User& other) const;
 
     static const MyTD_RecordDescriptor<MyTD_User>& descriptor();

@@ -17,6 +17,7 @@
 #include "users/MyTD_Login_Manager.h"
 #include "users/MyTD_Users_NetworkManager.h"
 #include "users/MyTD_Users_Private_DBManager.h"
+#include "users/MyTD_Users_Public_Manager.h"
 #include "users/MyTD_Users_Public_DBManager.h"
 
 namespace tandivo {
@@ -80,6 +81,44 @@ void keepNewestWatermark(MyTD_User_Private_Conversation& row, const std::string&
     }
 }
 
+// Writes values into the conversation row at ref as one compare-and-set step at the server, so that the
+// read mark never goes back there, whichever Device writes last: a cloud mark newer than the one in
+// values stays. With onlyTheMark such a write is dropped whole; otherwise the other keys still go in.
+// The completion (may be empty) gets the write's error.
+void writeConversationRow(const MyTD_Users_NetworkManager::Reference& ref, nlohmann::json values, bool onlyTheMark,
+                          const MyTD_User_Logged_Manager::Completion& completion) {
+    if (!ref.ok() || !ref.value) {
+        if (completion) completion(ref.error.value_or(MyTD_Utils::createGenericErrorWithCode(0)));
+        return;
+    }
+    const auto mark = values.find("last_message_read_timestamp");
+    const int64_t readTime = mark != values.end() && mark->is_number() ? mark->get<int64_t>() : 0;
+    ref.value->runTransaction(
+        [values = std::move(values), readTime, onlyTheMark](const nlohmann::json& current) -> std::optional<nlohmann::json> {
+            nlohmann::json next = current.is_object() ? current : nlohmann::json::object();
+            const auto stored = next.find("last_message_read_timestamp");
+            const bool cloudNewer = stored != next.end() && stored->is_number() && stored->get<int64_t>() > readTime;
+            if (cloudNewer && onlyTheMark) return std::nullopt;
+            nlohmann::json incoming = values;
+            if (cloudNewer) {
+                incoming.erase("last_message_read_timestamp");
+                incoming.erase("last_message_readId");
+            }
+            next.update(incoming);
+            return next;
+        },
+        [completion](const platform::OptionalError& error, bool, const platform::cloud::DataSnapshot&) {
+            if (completion) completion(error);
+        });
+}
+
+// What the profile save tells its caller: the account's e-mail and the user id where the given record has
+// none.
+void completeCallersDetails(MyTD_User_Public_Details& details, const std::string& userId) {
+    if (MyTD_Utils::isStringEmptyOrNull(details.email)) details.email = MyTandivo::loginManager().getUserLoggedEmail();
+    if (details.userId.empty()) details.userId = userId;
+}
+
 }  // namespace
 
 // First local records ------------------------------------------------------------------------------------
@@ -126,8 +165,8 @@ MyTD_User MyTD_User_Logged_Manager::getUserLogged() { return getUserNewInstance(
 MyTD_User MyTD_User_Logged_Manager::getUserNewInstance() {
     log("getUserNewInstance");
     MyTD_User user;
-    if (auto userPublic = getUserLoggedPublic()) user.userPublic = std::move(*userPublic);
-    if (auto userPrivate = getUserLoggedPrivate()) user.userPrivate = std::move(*userPrivate);
+    user.userPublic = getUserLoggedPublic();
+    user.userPrivate = getUserLoggedPrivate();
     return user;
 }
 
@@ -223,7 +262,12 @@ bool MyTD_User_Logged_Manager::hasRole(const char* constantId) {
 
 void MyTD_User_Logged_Manager::saveUserPublicDetails(const MyTD_User_Public_Details& details) {
     log("saveUserPublicDetails");
-    if (const auto userId = loggedUserId()) publicTable().insertUpdateUserPublicDetails(details, *userId);
+    const auto userId = loggedUserId();
+    if (!userId) return;
+    publicTable().insertUpdateUserPublicDetails(details, *userId);
+    // The member's own avatar record: made on a Device that has none, marked stale when another Device
+    // changed the picture.
+    if (auto users = MyTandivo::dataManager().usersPublicManager()) users->checkMedia(details, *userId);
 }
 
 void MyTD_User_Logged_Manager::saveUserPublicStatus(const MyTD_User_Public_Status& status) {
@@ -273,38 +317,47 @@ void MyTD_User_Logged_Manager::saveUserPrivateConversation(const MyTD_User_Priva
 
 void MyTD_User_Logged_Manager::saveUserPrivatePosts(const MyTD_User_Private_Posts& posts) {
     log("saveUserPrivatePosts");
-    if (const auto userId = loggedUserId()) privateTable().insertUpdateUserPrivatePosts(*userId, posts);
+    const auto userId = loggedUserId();
+    if (!userId) return;
+    const Lock lock(_synchObject);  // not between a flag's read and its write
+    privateTable().insertUpdateUserPrivatePosts(*userId, posts);
 }
 
 void MyTD_User_Logged_Manager::saveUserPrivatePost(const MyTD_User_Private_Post& post) {
     log("saveUserPrivatePost");
-    if (const auto userId = loggedUserId()) privateTable().insertUpdateUserPrivatePost(*userId, post);
+    const auto userId = loggedUserId();
+    if (!userId) return;
+    const Lock lock(_synchObject);  // not between a flag's read and its write
+    privateTable().insertUpdateUserPrivatePost(*userId, post);
 }
 
 // Writes ------------------------------------------------------------------------------------------------------
 
-void MyTD_User_Logged_Manager::updateUserPublicDetails(MyTD_User_Public_Details details,
+void MyTD_User_Logged_Manager::updateUserPublicDetails(MyTD_User_Public_Details& details,
                                                        std::optional<platform::Bytes> image,
                                                        std::optional<platform::Bytes> thumbnail, Completion completion) {
     log("updateUserPublicDetails");
     const auto userId = loggedUserId();
-    if (!image || !thumbnail || !userId) return updateUserPublicDetails(std::move(details), std::move(completion));
+    if (!image || !thumbnail || !userId) return updateUserPublicDetails(details, std::move(completion));
+    // The merge after the upload takes the record as given, not the account's e-mail filled in here.
+    MyTD_User_Public_Details given = details;
+    completeCallersDetails(details, *userId);
     MyTandivo::dataManager().uploadSaveNewMedia(
         MyTD_Media_Manager::getUser_MediaId(*userId), "IMAGE", std::move(*image), std::move(*thumbnail),
         MyTD_Media_Manager::getUser_MediaPath_Image(*userId), MyTD_Media_Manager::getUser_MediaPath_Thumbnail(*userId),
-        [this, details = std::move(details), completion = std::move(completion)](
+        [this, given = std::move(given), completion = std::move(completion)](
             const std::optional<std::string>& imageUrl, const std::optional<std::string>& thumbnailUrl,
             const std::optional<platform::Error>& uploadError) mutable {
-            details.image_url = imageUrl.value_or("");
-            details.thumbnail_url = thumbnailUrl.value_or("");
+            given.image_url = imageUrl.value_or("");
+            given.thumbnail_url = thumbnailUrl.value_or("");
             // The text fields are saved either way; a failed upload is what the member must hear about.
-            updateUserPublicDetails(std::move(details), [uploadError, completion](const std::optional<platform::Error>& error) {
+            updateUserPublicDetails(given, [uploadError, completion](const std::optional<platform::Error>& error) {
                 if (completion) completion(uploadError ? uploadError : error);
             });
         });
 }
 
-void MyTD_User_Logged_Manager::updateUserPublicDetails(MyTD_User_Public_Details details, Completion completion) {
+void MyTD_User_Logged_Manager::updateUserPublicDetails(MyTD_User_Public_Details& details, Completion completion) {
     log("updateUserPublicDetails");
     const auto userId = loggedUserId();
     if (!userId) return fail(completion);
@@ -322,6 +375,7 @@ void MyTD_User_Logged_Manager::updateUserPublicDetails(MyTD_User_Public_Details 
         }
         saveUserPublicDetails(stored);
     }
+    completeCallersDetails(details, *userId);
     if (auto manager = users()) manager->updateMyUserPublicDetailsWithCompletion(completion);
     else fail(completion);
     setOnlineNow();
@@ -333,8 +387,14 @@ void MyTD_User_Logged_Manager::updateUserPrivateConversation(const MyTD_User_Pri
     const auto userId = loggedUserId();
     if (!userId || conversation.conversationId.empty()) return fail(completion);
     saveUserPrivateConversation(conversation);
-    if (auto manager = users()) manager->updateMyUserPrivateConversation(conversation, completion);
-    else fail(completion);
+    // Not the caller's whole row: its read mark may be older than one another Device already wrote.
+    const auto manager = users();
+    if (!manager || !MyTandivo::networkManager().isConnected()) {
+        fail(completion);
+    } else {
+        writeConversationRow(manager->getUserPrivateConversationPath(*userId, conversation.conversationId),
+                             conversation.getDictionary(DATA_FOR_SERVER_UPDATE), false, completion);
+    }
     setOnlineNow();
 }
 
@@ -421,23 +481,11 @@ void MyTD_User_Logged_Manager::updateLastMessageRead(const MyTD_Message& message
         row.last_message_read_timestamp = readTime;
         privateTable().insertUpdateUserPrivateConversation(*userId, row);
     }
-    // Compare-and-set at the cloud too, so Devices reading concurrently end at the newest message.
     const nlohmann::json changed =
         onlyKeys(row, {"conversationId", "last_message_readId", "last_message_read_timestamp", "timestamp_update"});
-    const auto manager = users();
-    const auto ref = manager ? manager->getUserPrivateConversationPath(*userId, conversationId)
-                             : MyTD_Users_NetworkManager::Reference{};
-    if (ref.value) ref.value->runTransaction(
-        [changed, readTime](const nlohmann::json& current) -> std::optional<nlohmann::json> {
-            const auto stored = current.is_object() ? current.find("last_message_read_timestamp") : current.end();
-            if (current.is_object() && stored != current.end() && stored->is_number() &&
-                stored->get<int64_t>() > readTime) {
-                return std::nullopt;
-            }
-            nlohmann::json next = current.is_object() ? current : nlohmann::json::object();
-            next.update(changed);
-            return next;
-        });
+    if (const auto manager = users()) {
+        writeConversationRow(manager->getUserPrivateConversationPath(*userId, conversationId), changed, true, nullptr);
+    }
     setOnlineNow();
 }
 

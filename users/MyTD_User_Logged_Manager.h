@@ -68,11 +68,14 @@ public:
 
     // Profile save: non-empty given fields merged into the stored details, stored, written to the cloud,
     // presence refreshed. With both image and thumbnail, they are uploaded first; a failed upload is
-    // reported to the completion (the text fields are still saved and written).
-    void updateUserPublicDetails(MyTD_User_Public_Details details, std::optional<platform::Bytes> image,
+    // reported to the completion (the text fields are still saved and written). The caller's record gets
+    // the account's e-mail and the user id where it has none, before the call returns (the picture's
+    // addresses go to the stored details only).
+    void updateUserPublicDetails(MyTD_User_Public_Details& details, std::optional<platform::Bytes> image,
                                  std::optional<platform::Bytes> thumbnail, Completion completion);
-    void updateUserPublicDetails(MyTD_User_Public_Details details, Completion completion);
-    // Whole-row writes: stored, written to the cloud in update mode, presence refreshed.
+    void updateUserPublicDetails(MyTD_User_Public_Details& details, Completion completion);
+    // Whole-row writes: stored, written to the cloud in update mode, presence refreshed. A conversation
+    // row goes to the cloud in one compare-and-set step that never moves the cloud's read mark back.
     void updateUserPrivateConversation(const MyTD_User_Private_Conversation& conversation, Completion completion);
     void updateUserPrivatePost(const MyTD_User_Private_Post& post, Completion completion);
     // Language and push token set on details, stored, written to the cloud, presence refreshed.

@@ -18,6 +18,7 @@
 #include "users/MyTD_User_Logged_Manager.h"
 #include "users/MyTD_Users_Private_DBManager.h"
 #include "users/MyTD_Users_Public_Manager.h"
+#include "users/MyTD_Users_RowsFromCloud.h"
 
 namespace tandivo {
 namespace {
@@ -195,6 +196,9 @@ void MyTD_Users_NetworkManager::checkUserPrivate(const std::string& userId, Priv
                  }
                  MyTD_User_Private record;
                  record.setFromDictionary(value);
+                 record.conversations = rowsFromCloud<MyTD_User_Private_Conversations>(
+                     value, "conversations", &MyTD_User_Private_Conversation::conversationId);
+                 record.posts = rowsFromCloud<MyTD_User_Private_Posts>(value, "posts", &MyTD_User_Private_Post::postId);
                  MyTD_User_Logged_Manager& logged = loggedManager();
                  logged.saveUserPrivateDetails(record.details);
                  logged.saveUserPrivateCounters(record.counters);

@@ -19,6 +19,7 @@
 #include "users/MyTD_Users_NetworkManager.h"
 #include "users/MyTD_Users_Private_DBManager.h"
 #include "users/MyTD_Users_Public_DBManager.h"
+#include "users/MyTD_Users_RowsFromCloud.h"
 
 namespace tandivo {
 namespace {
@@ -73,15 +74,6 @@ ObserverHandle observePublicPart(const DatabaseReference& ref, const std::string
 
 MyTD_User_Logged_Manager& loggedManager() { return *MyTandivo::dataManager().userLoggedManager(); }
 MyTD_Users_Private_DBManager& privateTable() { return *MyTandivo::dbManager().usersPrivateDBManager(); }
-
-// A row as it arrived; one without its own id takes the key it arrived under, so it is never stored as "".
-template <class Row>
-Row rowFrom(const std::string& key, const nlohmann::json& value, std::string Row::*id) {
-    Row row;
-    row.setFromDictionary(value);
-    if ((row.*id).empty()) row.*id = key;
-    return row;
-}
 
 // The cancel texts of the private listeners: "<label> UserID <uid> with error: ".
 std::string privateCancelText(const char* label, const std::string& userId) {
@@ -225,7 +217,7 @@ void MyTD_Users_NetworkManager::synchMyUserPrivateConversations() {
         getUserPrivateConversationsPath(userId), label, privateCancelText("synchUserPrivateConversations", userId),
         [userId] { return privateTable().getUserPrivateConversationMaxTimestamp(userId); },
         [userId](const std::string& key, const nlohmann::json& value) {
-            const auto row = rowFrom(key, value, &MyTD_User_Private_Conversation::conversationId);
+            const auto row = rowFromCloud(key, value, &MyTD_User_Private_Conversation::conversationId);
             if (isLoggedUser(userId)) {
                 loggedManager().saveUserPrivateConversation(row);
             } else {
@@ -245,7 +237,7 @@ void MyTD_Users_NetworkManager::synchMyUserPrivatePosts() {
         getUserPrivatePostsPath(userId), label, privateCancelText("synchUserPrivatePosts", userId),
         [userId] { return privateTable().getUserPrivatePostMaxTimestamp(userId); },
         [userId](const std::string& key, const nlohmann::json& value) {
-            const auto row = rowFrom(key, value, &MyTD_User_Private_Post::postId);
+            const auto row = rowFromCloud(key, value, &MyTD_User_Private_Post::postId);
             if (isLoggedUser(userId)) {
                 loggedManager().saveUserPrivatePost(row);
             } else {

@@ -1,5 +1,6 @@
 #include "users/MyTD_Users_Public_Manager.h"
 
+#include <mutex>
 #include <utility>
 
 #include "core/MyTD_DBManager.h"
@@ -71,6 +72,9 @@ void MyTD_Users_Public_Manager::checkMedia(const MyTD_User_Public_Details& detai
     log("checkMedia");
     MyTD_Media_DBManager& mediaTable = *MyTandivo::dbManager().mediaDBManager();
     const std::string mediaId = MyTD_Media_Manager::getUser_MediaId(userId);
+    // The read and the write under one hold of the store lock, so bytes a download stores meanwhile are
+    // not written over by this copy.
+    std::lock_guard lock(MyTandivo::dbManager().dbSynchObject());
     MyTD_Media media;
     if (auto stored = mediaTable.getMediaById(mediaId)) {
         media = std::move(*stored);

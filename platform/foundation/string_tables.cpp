@@ -32,8 +32,8 @@ StringTables& StringTables::shared() {
 
 std::filesystem::path StringTables::resourcesFolder() {
     if (const char* configured = std::getenv("TANDIVO_RESOURCES"); configured && *configured) return configured;
-    // This file sits at <source>/platform/foundation/.
-    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "resources";
+    // The build names the source tree's folder: __FILE__ may be relative when a shared compiler cache rewrote it.
+    return TANDIVO_RESOURCES_DIR;
 }
 
 std::string StringTables::text(const std::string& key, const std::string& table) const {

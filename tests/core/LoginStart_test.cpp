@@ -2,7 +2,10 @@
 
 #include "core/MyTD_Constants_NetworkManager.h"
 #include "core/MyTD_NetworkManager.h"
+#include "core/MyTD_PushManager.h"
 #include "platform/cloud/database/server.h"
+#include "platform/cloud/push/server.h"
+#include "platform/foundation/user_defaults.h"
 #include "tests/users/login_fixture.h"
 #include "users/MyTD_Users_NetworkManager.h"
 
@@ -140,6 +143,24 @@ TEST_F(LoginStartTest, LogoutDetachesTheStartsListenersSoLaterCloudChangesPostNo
                                                                       "Milan");
     world_.drain();
     EXPECT_TRUE(events_.empty()) << eventNames().front();
+}
+
+TEST_F(LoginStartTest, TheMembersSpecializationNewsIsSubscribedAndTheNextMemberOnTheDeviceDoesNotGetIt) {
+    using Topics = std::vector<std::string>;
+    const auto subscribed = [&] { return world_.world().shared<platform::cloud::PushServer>().topicsOf("phone"); };
+    registerMember("ana@example.com");
+    ASSERT_FALSE(runLoginStart().error);
+    EXPECT_EQ(subscribed(), (Topics{"test_marsek_news_ALL", "test_marsek_news_CARDIO"}));
+
+    login().logout(nullptr);
+    world_.drain();
+    EXPECT_EQ(subscribed(), Topics{"test_marsek_news_ALL"});
+    EXPECT_EQ(current_->shared<platform::UserDefaults>().stringValue(KEY_ALL_PUSH_SUBSCRIPTIONS), "")
+        << "the next member's topics start from an empty list";
+
+    registerMember("bea@example.com", "Bea", "NEURO");
+    ASSERT_FALSE(runLoginStart().error);
+    EXPECT_EQ(subscribed(), (Topics{"test_marsek_news_ALL", "test_marsek_news_NEURO"}));
 }
 
 TEST_F(LoginStartTest, NobodySignedInCompletesOnceWithAnError) {

@@ -89,6 +89,31 @@ TEST_F(MyTD_Data_ManagerTest, AnUploadOnlineStoresBothFilesAndTheirAddressesInTh
     EXPECT_EQ(cached->thumbnail_height, 3.0);
 }
 
+TEST_F(MyTD_Data_ManagerTest, AnUploadWritesOnlyItsAddressesOverWhatWasStoredDuringIt) {
+    const std::string mediaId = M::getUser_MediaId(userId_);
+    UploadAnswer answer;
+    data().uploadSaveNewMedia(mediaId, "IMAGE", file_, thumbnail_, M::getUser_MediaPath_Image(userId_),
+                              M::getUser_MediaPath_Thumbnail(userId_), answerInto(answer));
+    // Before the uploads answer, the entry changes: a caption, and newer bytes marked not valid.
+    MyTD_Media meanwhile;
+    meanwhile.mediaId = mediaId;
+    meanwhile.caption = "at the congress";
+    meanwhile.data = platform::bytesOf("newer bytes");
+    meanwhile.setDataNotValid();
+    mediaTable().insertUpdateMedia(meanwhile);
+    world_.drain();
+
+    ASSERT_FALSE(answer.error);
+    const auto cached = media().getMedia(mediaId);
+    ASSERT_TRUE(cached);
+    EXPECT_EQ(cached->data_url, answer.dataUrl);
+    EXPECT_EQ(cached->thumbnail_url, answer.thumbnailUrl);
+    EXPECT_EQ(cached->caption, "at the congress");
+    EXPECT_EQ(cached->data, platform::bytesOf("newer bytes"));
+    EXPECT_FALSE(cached->isDataValid());
+    EXPECT_EQ(cached->thumbnail_data, thumbnail_);
+}
+
 TEST_F(MyTD_Data_ManagerTest, AFailedUploadKeepsTheNewBytesValidWithoutAnyAddress) {
     struct Case {
         const char* name;

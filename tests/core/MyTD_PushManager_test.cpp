@@ -1,5 +1,5 @@
-// Push topics: the news topics of the logged member's specialization, the stored topic list as a list of
-// entries, failed subscriptions, log-out, and the HTTP publication to a topic.
+// Push topics: the "ALL" news topic before any log-in, the stored topic list as a list of entries,
+// failed subscriptions, and the HTTP publication to a topic.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,7 +26,6 @@ namespace {
 using Topics = std::vector<std::string>;
 
 const std::string kNewsAll = "test_marsek_news_ALL";
-const std::string kNewsGeneric = "test_marsek_news_GENERIC_ID";
 
 class PushManagerTest : public ::testing::Test {
 protected:
@@ -42,9 +41,6 @@ protected:
     void storeList(const std::string& list) {
         phone.shared<platform::UserDefaults>().setString(KEY_ALL_PUSH_SUBSCRIPTIONS, list);
     }
-    void logIn(std::optional<std::string> specialization) {
-        push().setLoggedUserSpecializationFunction([specialization] { return specialization; });
-    }
     size_t subscribeRequests() const {
         const auto lines = log.lines();
         return std::count_if(lines.begin(), lines.end(),
@@ -57,35 +53,23 @@ protected:
     platform::DeviceScope scope{phone};
 };
 
-TEST_F(PushManagerTest, TheLoggedMembersNewsTopicsAreSubscribedAndListedOnce) {
-    logIn("GENERIC_ID");
+// The logged member's own specialization topic comes through the real log-in start (LoginStart_test).
+TEST_F(PushManagerTest, WithNobodyLoggedInOnlyTheAllTopicIsSubscribedAndListedOnce) {
     push().initializePushToken("registration-1");
     world.drain();
-    EXPECT_EQ(subscribed(), (Topics{kNewsAll, kNewsGeneric}));
-    EXPECT_EQ(storedList(), kNewsGeneric + "," + kNewsAll);
-    EXPECT_EQ(subscribeRequests(), 2u);
+    EXPECT_EQ(push().getPushToken(), "registration-1");
+    EXPECT_EQ(subscribed(), Topics{kNewsAll});
+    EXPECT_EQ(storedList(), kNewsAll);
+    EXPECT_EQ(subscribeRequests(), 1u);
 
-    // The posts start after log-in, and tokens that are no tokens: the kept token stays, nothing new is asked.
+    // Tokens that are no tokens: the kept token stays, nothing new is asked.
     for (const std::string token : {"", "null", "NULL"}) {
         push().initializePushToken(token);
         world.drain();
         EXPECT_EQ(push().getPushToken(), "registration-1") << token;
     }
-    EXPECT_EQ(subscribeRequests(), 2u);
-    EXPECT_EQ(storedList(), kNewsGeneric + "," + kNewsAll);
-}
-
-TEST_F(PushManagerTest, ARegistrationTokenBeforeAnyLogInSubscribesOnlyTheAllTopic) {
-    for (const bool hookSet : {false, true}) {
-        SCOPED_TRACE(hookSet ? "the accounts code answers nobody" : "no accounts code yet");
-        if (hookSet) logIn(std::nullopt);
-        storeList("");
-        push().initializePushToken("registration-1");
-        world.drain();
-        EXPECT_EQ(push().getPushToken(), "registration-1");
-        EXPECT_EQ(subscribed(), Topics{kNewsAll});
-        EXPECT_EQ(storedList(), kNewsAll);
-    }
+    EXPECT_EQ(subscribeRequests(), 1u);
+    EXPECT_EQ(storedList(), kNewsAll);
 }
 
 TEST_F(PushManagerTest, TheListIsEditedByWholeEntries) {
@@ -150,25 +134,6 @@ TEST_F(PushManagerTest, AFailedSubscriptionLeavesTheListSoALaterCallRetries) {
     world.drain();
     EXPECT_EQ(storedList(), "conv-1");
     EXPECT_EQ(subscribed(), Topics{"conv-1"});
-}
-
-TEST_F(PushManagerTest, LogOutEmptiesTheListAndKeepsOnlyTheAllNewsSubscribed) {
-    logIn("GENERIC_ID");
-    push().initializePushToken("registration-1");
-    push().registerForPushChannel("invitations_uid1");
-    world.drain();
-    // The log-out sequence: the invitations and conversations give up their topics first.
-    push().unRegisterForPushChannel("invitations_uid1");
-    push().logout();
-    world.drain();
-    EXPECT_EQ(storedList(), "");
-    EXPECT_EQ(subscribed(), Topics{kNewsAll});
-
-    // The next member on this Device starts from the "ALL" topic again.
-    logIn(std::nullopt);
-    push().initializePushToken("");
-    world.drain();
-    EXPECT_EQ(storedList(), kNewsAll);
 }
 
 TEST_F(PushManagerTest, PermissionIsAskedAndTheDeviceRegisters) {

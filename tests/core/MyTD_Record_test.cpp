@@ -509,14 +509,33 @@ TEST_F(MyTD_RecordTest, JsonThatDoesNotParseFillsFromNothing) {
     }
 }
 
-TEST_F(MyTD_RecordTest, JsonThatCannotBeWrittenGivesEmptyTextAndALogLine) {
-    Sample_Details details;
-    details.title = "\xff\xfe not UTF-8";
-    platform::LogCapture capture;
-    EXPECT_EQ(details.getJson(DATA_FOR_DATABASE), "");
-    bool logged = false;
-    for (const std::string& line : capture.lines()) logged = logged || line.rfind("Error: ", 0) == 0;
-    EXPECT_TRUE(logged);
+TEST_F(MyTD_RecordTest, ATextThatIsNotUtf8IsRepairedAndEveryOtherFieldKept) {
+    struct Case {
+        const char* name;
+        std::string title;
+        std::string written;
+    };
+    const Case cases[] = {
+        {"bytes that start no sequence", "\xff\xfe not UTF-8", "\xEF\xBF\xBD\xEF\xBF\xBD not UTF-8"},
+        {"a sequence cut short", "caf\xc3", "caf\xEF\xBF\xBD"},
+        {"a lone continuation byte", "a\x80" "b", "a\xEF\xBF\xBD" "b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sample_Details details;
+        details.itemId = "i1";
+        details.title = c.title;
+        details.sequence = 7;
+        platform::LogCapture capture;
+        const json written = json::parse(details.getJson(DATA_FOR_DATABASE), nullptr, false);
+        ASSERT_TRUE(written.is_object());
+        EXPECT_EQ(written.value("title", ""), c.written);
+        EXPECT_EQ(written.value("itemId", ""), "i1");
+        EXPECT_EQ(written.value("sequence", 0), 7);
+        bool logged = false;
+        for (const std::string& line : capture.lines()) logged = logged || line.rfind("Error: ", 0) == 0;
+        EXPECT_TRUE(logged) << "the repair is logged";
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -1,9 +1,12 @@
 #include "conversations/MyTD_Message.h"
 #include "core/MyTD_Constants_DBManager.h"
 #include "core/MyTD_DBManager.h"
+#include "core/MyTD_Media_DBManager.h"
+#include "core/MyTD_Media_Manager.h"
 #include "core/MyTD_NetworkManager.h"
 #include "core/MyTD_Utils.h"
 #include "platform/cloud/storage/server.h"
+#include "platform/media/image.h"
 #include "tests/users/login_fixture.h"
 #include "users/MyTD_Users_Private_DBManager.h"
 
@@ -77,8 +80,8 @@ TEST_F(LoggedManagerTest, FirstRecordsComeFromTheLoginRecordAndTheSignedInAccoun
 TEST_F(LoggedManagerTest, NobodyLoggedInReadsNothing) {
     login().logout(nullptr);
     const MyTD_User user = logged().getUserLogged();
-    EXPECT_EQ(user.userPublic, MyTD_User_Public{});
-    EXPECT_EQ(user.userPrivate, MyTD_User_Private{});
+    EXPECT_FALSE(user.userPublic) << "a part that is not stored is none, not an empty part";
+    EXPECT_FALSE(user.userPrivate);
     EXPECT_FALSE(logged().getUserLoggedPublic());
     EXPECT_TRUE(logged().getUserLoggedPrivateConversations().elements.empty());
     EXPECT_TRUE(await([&](auto done) { logged().setLikeToPost("p1", done); }));
@@ -187,6 +190,86 @@ TEST_F(LoggedManagerTest, ConcurrentWatermarksOfTwoDevicesEndAtTheHighest) {
     EXPECT_EQ(row.value("last_message_readId", ""), "late");
 }
 
+TEST_F(LoggedManagerTest, TwoDevicesWritingAConversationRowLeaveTheNewestReadMarkInTheCloud) {
+    struct Case {
+        const char* name;
+        bool olderLast;     // the Device with the older mark writes second
+        bool drainBetween;  // the second Device has heard the first one's row
+    };
+    const Case cases[] = {{"older last, after hearing the newer", true, true},
+                          {"older last, at once", true, false},
+                          {"newer last, after hearing the older", false, true},
+                          {"newer last, at once", false, false}};
+    MyTandivo::dataManager().initializeProfileJustLoggedIn(nullptr);
+    start("tablet");
+    ASSERT_FALSE(loginMember("ana@example.com"));
+    MyTandivo::dataManager().initializeProfileJustLoggedIn(nullptr);
+    world_.drain();
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string conversationId = "c" + std::to_string(round++);
+        // The phone reads up to 200, the tablet up to 800; the row written second also switches notifications off.
+        const auto write = [&](const char* device, int64_t readTime, const char* notifications) {
+            use(device);
+            MyTD_User_Private_Conversation row = conversationRow(conversationId, readTime);
+            row.status_notifications = notifications;
+            logged().updateUserPrivateConversation(row, nullptr);
+        };
+        write(c.olderLast ? "tablet" : "phone", c.olderLast ? 800 : 200, "ENABLED");
+        if (c.drainBetween) world_.drain();
+        write(c.olderLast ? "phone" : "tablet", c.olderLast ? 200 : 800, "DISABLED");
+        world_.drain();
+        const nlohmann::json row = cloudValue("users/" + uid_ + "/private/conversations/" + conversationId);
+        EXPECT_EQ(row.value("last_message_read_timestamp", int64_t{0}), 800) << row.dump();
+        EXPECT_EQ(row.value("last_message_readId", ""), "m800");
+        // Written at once, the two rows commit in either order; heard first, the second row's keys go in.
+        if (c.drainBetween) {
+            EXPECT_EQ(row.value("status_notifications", ""), "DISABLED") << row.dump();
+        }
+    }
+}
+
+TEST_F(LoggedManagerTest, AnotherDevicesNewPictureMarksTheCachedOneStaleAndTheNewOneIsDownloaded) {
+    const auto picture = [](int width) {
+        return platform::media::Image(width, width, platform::media::Rgba{10, 20, 30, 255}).encodePng().value.value_or(
+            platform::Bytes{});
+    };
+    // The width of the picture this Device shows for the member's own avatar; none with an error.
+    const auto shownWidth = [&]() -> std::optional<int> {
+        std::optional<int> width;
+        const auto details = logged().getUserLoggedPublicDetails();
+        EXPECT_TRUE(details);
+        if (!details) return width;
+        details->getImageWithCompletion([&](const auto& image, const auto& error) {
+            if (image && !error) width = image->width();
+        });
+        world_.drain();
+        return width;
+    };
+    const auto changePicture = [&](int width) {
+        use("phone");
+        MyTD_User_Public_Details edit;
+        ASSERT_FALSE(await([&](auto done) { logged().updateUserPublicDetails(edit, picture(width), picture(2), done); }));
+    };
+    start("tablet");
+    ASSERT_FALSE(loginMember("ana@example.com"));
+    MyTandivo::dataManager().initializeProfileJustLoggedIn(nullptr);
+    world_.drain();
+
+    changePicture(3);
+    EXPECT_EQ(shownWidth(), 3) << "on the Device that uploaded it";
+    use("tablet");
+    EXPECT_EQ(shownWidth(), 3) << "on a Device that never had it";
+
+    changePicture(5);
+    use("tablet");
+    const auto cached = MyTandivo::dbManager().mediaDBManager()->getMediaById(MyTD_Media_Manager::getUser_MediaId(uid_));
+    ASSERT_TRUE(cached);
+    EXPECT_FALSE(cached->isDataValid()) << "the cached picture is stale";
+    EXPECT_EQ(shownWidth(), 5);
+}
+
 TEST_F(LoggedManagerTest, NotificationSwitchWritesOnlyItsKeyAndIgnoresAConversationWithoutRow) {
     ASSERT_FALSE(await([&](auto done) { logged().updateUserPrivateConversation(conversationRow("c1", 50), done); }));
     const std::string path = "users/" + uid_ + "/private/conversations/c1";
@@ -217,6 +300,8 @@ TEST_F(LoggedManagerTest, ProfileSaveMergesOnlyFilledFieldsAndReportsAFailedPict
     EXPECT_EQ(stored->lastname, "Bianchi");
     EXPECT_EQ(stored->email, "ana@example.com");
     EXPECT_EQ(cloudValue("users/" + uid_ + "/public/details").value("lastname", ""), "Bianchi");
+    EXPECT_EQ(edit.email, "ana@example.com") << "the caller's record is completed";
+    EXPECT_EQ(edit.userId, uid_);
 
     ASSERT_FALSE(world_.world().shared<platform::cloud::StorageServer>().setRules(
         nlohmann::json{{"rules", {{".read", true}, {".write", false}}}}));

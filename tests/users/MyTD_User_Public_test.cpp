@@ -167,12 +167,12 @@ TEST(MyTD_User_Records, HoldersChangeOnlyThePartsTheDictionaryNames) {
                                          {"conversations", {{"c1", {{"conversationId", "c1"}}}}}}},
                             {"userId", "intruder"}});
     EXPECT_EQ(user.userId, "u1") << "the user id belongs to the device";
-    EXPECT_EQ(user.userPublic.details.lastname, "Rossi");
-    EXPECT_EQ(user.userPrivate.details.language, "ITALIAN");
-    ASSERT_EQ(user.userPrivate.conversations.elements.size(), 1u);
+    EXPECT_EQ(user.userPublic->details.lastname, "Rossi");
+    EXPECT_EQ(user.userPrivate->details.language, "ITALIAN");
+    ASSERT_EQ(user.userPrivate->conversations.elements.size(), 1u);
     user.reset();
     EXPECT_EQ(user.userId, "u1") << "reset leaves the user id";
-    EXPECT_EQ(user.userPublic.details.lastname, "");
+    EXPECT_EQ(user.userPublic->details.lastname, "");
 
     const json written = MyTD_User("u2").getDictionary(DATA_FOR_DATABASE);
     EXPECT_FALSE(written.contains("userId"));
@@ -182,17 +182,18 @@ TEST(MyTD_User_Records, HoldersChangeOnlyThePartsTheDictionaryNames) {
 
 TEST(MyTD_User_Records, MembersAreEqualByNamesAndUserId) {
     MyTD_User a("u1");
-    a.userPublic.details.firstname = "Ana";
-    a.userPublic.details.lastname = "Rossi";
+    a.userPublic->details.firstname = "Ana";
+    a.userPublic->details.lastname = "Rossi";
     MyTD_User b = a;
-    b.userPublic.details.email = "other@example.com";
-    b.userPublic.details.city = "Roma";
-    b.userPrivate.details.language = "GERMAN";
+    b.userPublic->details.email = "other@example.com";
+    b.userPublic->details.city = "Roma";
+    b.userPrivate->details.language = "GERMAN";
     EXPECT_TRUE(a.isEqualToUser(b)) << "other fields do not count";
+    EXPECT_NE(a, b) << "== compares every field";
     b.userId = "u2";
     EXPECT_FALSE(a.isEqualToUser(b));
 
-    MyTD_User_Public_Details details = a.userPublic.details;
+    MyTD_User_Public_Details details = a.userPublic->details;
     MyTD_User_Public_Details sameProfile = details;
     sameProfile.city = "Milano";
     EXPECT_TRUE(details.isEqualToUser(sameProfile));

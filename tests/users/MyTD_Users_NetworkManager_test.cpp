@@ -211,8 +211,14 @@ TEST_F(UsersCloudChecks, ThePrivateNodeIsStoredRowByRowForTheLoggedUser) {
     setCloud("users/" + me + "/private",
              {{"details", {{"language", "ITALIAN"}}},
               {"counters", {{"counter_private_messages_sent", 4}}},
-              {"conversations", {{"c1", {{"conversationId", "c1"}, {"status", "OPEN"}, {"timestamp_update", 500}}}}},
-              {"posts", {{"p1", {{"postId", "p1"}, {"like", "YES"}, {"timestamp_update", 600}}}}}});
+              {"conversations",
+               {{"c1", {{"conversationId", "c1"}, {"status", "OPEN"}, {"timestamp_update", 500}}},
+                // Rows without their own id: each is stored under its key, not all under "".
+                {"c2", {{"status", "LEFT"}}},
+                {"c3", {{"status", "DELETED"}}}}},
+              {"posts", {{"p1", {{"postId", "p1"}, {"like", "YES"}, {"timestamp_update", 600}}},
+                         {"p2", {{"like", "NO"}}},
+                         {"p3", {{"status", "FAVORITE"}}}}}});
     PrivateAnswer check;
     users().checkMyUserPrivateWithCompletion(check.completion());
     world_.drain();
@@ -224,6 +230,14 @@ TEST_F(UsersCloudChecks, ThePrivateNodeIsStoredRowByRowForTheLoggedUser) {
     ASSERT_TRUE(logged().getUserLoggedPrivateConversation("c1"));
     EXPECT_EQ(logged().getUserLoggedPrivateConversation("c1")->status, "OPEN");
     EXPECT_EQ(logged().getUserLoggedPrivatePost("p1")->like, "YES");
+    ASSERT_TRUE(logged().getUserLoggedPrivateConversation("c2"));
+    EXPECT_EQ(logged().getUserLoggedPrivateConversation("c2")->status, "LEFT");
+    ASSERT_TRUE(logged().getUserLoggedPrivateConversation("c3"));
+    EXPECT_EQ(logged().getUserLoggedPrivateConversation("c3")->status, "DELETED");
+    ASSERT_TRUE(logged().getUserLoggedPrivatePost("p2"));
+    EXPECT_EQ(logged().getUserLoggedPrivatePost("p3")->status, "FAVORITE");
+    EXPECT_FALSE(logged().getUserLoggedPrivateConversation(""));
+    EXPECT_FALSE(logged().getUserLoggedPrivatePost(""));
     EXPECT_TRUE(logged().getUserLoggedPrivateConversation("___INITIALIZATION___")) << "stored rows stay";
 }
 

@@ -75,9 +75,10 @@ protected:
     MyTD_User_Logged_Manager& logged() { return *MyTandivo::dataManager().userLoggedManager(); }
 
     // Registers an account through the log-in manager and answers its uid.
-    std::string registerMember(const std::string& email, const std::string& name = "Ana") {
+    std::string registerMember(const std::string& email, const std::string& name = "Ana",
+                               const std::string& specialization = "CARDIO") {
         std::optional<std::string> uid;
-        login().registerNewUser(name, "Rossi", email, kPassword, "Turin", "Molinette", "CARDIO",
+        login().registerNewUser(name, "Rossi", email, kPassword, "Turin", "Molinette", specialization,
                                 [&](const auto& userId, const auto& error) {
                                     EXPECT_FALSE(error) << error->text();
                                     uid = userId;

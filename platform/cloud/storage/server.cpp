@@ -102,9 +102,10 @@ Result<StorageMetadata> StorageServer::put(const std::string& path, const Bytes&
         store_.discardBlob(*blob.value);
         return Answer::failure(storageError(StorageError::Cancelled, "The upload was cancelled."));
     }
-    const auto replaced = store_.find(path);
+    // A new token for every version: a file replaced at its path gets a new download address, which is how
+    // Devices holding the previous version in a cache learn that it changed.
     const StoredObject object{StorageMetadata{path, storageName(path), type, static_cast<int64_t>(bytes.size()), world_.nowMs()},
-                              replaced ? replaced->token : crypto::hex(crypto::randomBytes(kTokenBytes)), *blob.value};
+                              crypto::hex(crypto::randomBytes(kTokenBytes)), *blob.value};
     if (auto error = store_.commit(object)) {
         store_.discardBlob(object.blob);
         return Answer::failure(*error);

@@ -1,7 +1,7 @@
 #pragma once
 // The World's file-storage service: files by path with a content type, kept in the World's data folder
 // (StorageObjectStore), access rules by path and signed-in user (the cloud rules engine), and download
-// addresses carrying an unguessable token, answered by an in-process URL handler so that every Device's
+// addresses carrying an unguessable token (a new one for each version of a file), answered by an in-process URL handler so that every Device's
 // UrlLoader fetches them like any https address. A World service (world.shared<StorageServer>()), which
 // registers its handler when it is made; every operation is thread-safe and answers at once.
 //

@@ -70,6 +70,8 @@ struct HitCase {
     std::string problem;   // part of the reason it cannot be tapped; "" when the tap lands
     std::string counted;   // the button whose action the tap fires
 };
+// The test log shows a case by its name, not as raw bytes.
+void PrintTo(const HitCase& tested, std::ostream* out) { *out << tested.target; }
 
 class HitTestingTest : public UiTest, public ::testing::WithParamInterface<HitCase> {};
 

@@ -25,6 +25,8 @@ struct TransitionCase {
     Events atTheCall;
     Events nextTurn;
 };
+// The test log shows a case by its name, not as raw bytes.
+void PrintTo(const TransitionCase& tested, std::ostream* out) { *out << tested.name; }
 
 class TransitionOrderTest : public LifecycleTest, public ::testing::WithParamInterface<TransitionCase> {};
 
@@ -126,6 +128,8 @@ struct RefusalCase {
     std::function<std::pair<std::shared_ptr<ViewController>, std::shared_ptr<ViewController>>(LifecycleTest&)> arrange;
     std::string reason;  // "" when the presentation goes ahead
 };
+// The test log shows a case by its name, not as raw bytes.
+void PrintTo(const RefusalCase& tested, std::ostream* out) { *out << tested.name; }
 
 class RefusalTest : public LifecycleTest, public ::testing::WithParamInterface<RefusalCase> {};
 

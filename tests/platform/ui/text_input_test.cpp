@@ -99,6 +99,8 @@ struct EditCase {
     std::string expected;
     std::vector<std::pair<TextRange, std::u16string>> asked;  // what the delegate was asked
 };
+// The test log shows a case by its name, not as raw bytes.
+void PrintTo(const EditCase& tested, std::ostream* out) { *out << tested.name; }
 
 class EditTableTest : public TextInputTest, public ::testing::WithParamInterface<EditCase> {};
 

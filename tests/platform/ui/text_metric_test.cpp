@@ -18,6 +18,8 @@ struct MetricCase {
     Size size;
     bool truncated;
 };
+// The test log shows a case by its name, not as raw bytes.
+void PrintTo(const MetricCase& tested, std::ostream* out) { *out << tested.name; }
 
 class TextMetricTest : public ::testing::TestWithParam<MetricCase> {};
 

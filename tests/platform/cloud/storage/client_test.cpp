@@ -132,10 +132,14 @@ TEST_F(StorageClientTest, UploadThenDownloadThroughTheUrlLoaderGivesTheSameBytes
     EXPECT_EQ(fetched.body, bytes);
     EXPECT_EQ(fetched.contentType, "image/jpeg");
 
-    // Replacing the file keeps its address.
+    // Replacing the file gives it a new address (caches holding the old one see the change); the old
+    // address no longer reads it.
     ASSERT_TRUE(put("a", path, platform::bytesOf("second")).ok());
-    EXPECT_EQ(address("a", path).value, url.value);
-    EXPECT_EQ(fetch("b", *url.value).body, platform::bytesOf("second"));
+    const auto replaced = address("a", path);
+    ASSERT_TRUE(replaced.ok());
+    EXPECT_NE(replaced.value, url.value);
+    EXPECT_EQ(fetch("b", *replaced.value).body, platform::bytesOf("second"));
+    EXPECT_EQ(fetch("b", *url.value).status, 403);
 }
 
 TEST_F(StorageClientTest, BadPathsAreRefusedAndNeverReachTheDisk) {
