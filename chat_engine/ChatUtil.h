@@ -69,7 +69,7 @@ public:
     // ---- pictures and files ----
     // A picture whose side is half the given one's shorter side (in points, at its scale) holding the
     // whole picture squeezed into that square and clipped to the inscribed circle. The empty picture, or
-    // one too small to halve, answers an error.
+    // one whose half side rounds to no pixel, answers an error.
     static platform::Result<platform::media::Image> circleImage(const platform::media::Image& image);
     // The folder folderName in the Device's Documents folder; an error when folderName is not one plain
     // path component.
