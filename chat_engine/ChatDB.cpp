@@ -184,11 +184,12 @@ bool ChatDB::write(const char* label, const std::string& sql, const Values& valu
     return true;
 }
 
-std::vector<ChatMessage> ChatDB::queryMessages(const char* label, const std::string& sql, const Values& values,
-                                               const char* failure) {
-    std::vector<ChatMessage> messages;
+template <class Record>
+std::vector<Record> ChatDB::query(const char* label, const std::string& sql, const Values& values,
+                                  const char* failure, Record (*fromStatement)(const CachedStatement&)) {
+    std::vector<Record> records;
     auto connection = open("ChatDB");
-    if (!connection) return messages;
+    if (!connection) return records;
     logSql(label, sql);
     auto statement = connection->prepare(sql);
     platform::OptionalError error = statement.error;
@@ -197,35 +198,23 @@ std::vector<ChatMessage> ChatDB::queryMessages(const char* label, const std::str
         auto step = statement.value->step();
         if (!step.ok()) error = step.error;
         else if (!*step.value) break;
-        else messages.push_back(messageFromStatement(*statement.value));
+        else records.push_back(fromStatement(*statement.value));
     }
     if (error) {
         platform::systemLog(failure);
         logError(*error);
     }
-    return messages;
+    return records;
+}
+
+std::vector<ChatMessage> ChatDB::queryMessages(const char* label, const std::string& sql, const Values& values,
+                                               const char* failure) {
+    return query(label, sql, values, failure, &messageFromStatement);
 }
 
 std::vector<ChatConversation> ChatDB::queryConversations(const char* label, const std::string& sql,
                                                          const Values& values) {
-    std::vector<ChatConversation> conversations;
-    auto connection = open("ChatDB");
-    if (!connection) return conversations;
-    logSql(label, sql);
-    auto statement = connection->prepare(sql);
-    platform::OptionalError error = statement.error;
-    if (!error) error = statement.value->bind(values);
-    while (!error) {
-        auto step = statement.value->step();
-        if (!step.ok()) error = step.error;
-        else if (!*step.value) break;
-        else conversations.push_back(conversationFromStatement(*statement.value));
-    }
-    if (error) {
-        platform::systemLog("**** ERROR: PROBLEMS WHILE QUERYING CONVERSATIONS...");
-        logError(*error);
-    }
-    return conversations;
+    return query(label, sql, values, "**** ERROR: PROBLEMS WHILE QUERYING CONVERSATIONS...", &conversationFromStatement);
 }
 
 bool ChatDB::insertMessageIfNotExists(const ChatMessage& message) {

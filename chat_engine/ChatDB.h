@@ -88,6 +88,10 @@ private:
     Connection open(const char* where);
     // Runs sql with values bound; true when it completes.
     bool write(const char* where, const std::string& sql, const Values& values, const char* failure);
+    // The records of sql's rows, read by fromStatement.
+    template <class Record>
+    std::vector<Record> query(const char* label, const std::string& sql, const Values& values, const char* failure,
+                              Record (*fromStatement)(const platform::store::CachedStatement&));
     std::vector<ChatMessage> queryMessages(const char* where, const std::string& sql,
                                            const Values& values, const char* failure);
     std::vector<ChatConversation> queryConversations(const char* where, const std::string& sql,

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstdlib>
 
+#include <unicode/utf8.h>
+
 #include "platform/foundation/files.h"
 
 namespace platform {
@@ -23,24 +25,6 @@ std::string_view trimmed(std::string_view text) {
     while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
     while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
     return text;
-}
-
-void appendUtf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
 }
 
 // Text content with XML's five named entities and numeric character references resolved.
@@ -69,7 +53,10 @@ std::optional<std::string> decodeText(std::string_view raw) {
                 cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
                 return std::nullopt;
             }
-            appendUtf8(out, cp);
+            char encoded[U8_MAX_LENGTH];
+            int32_t length = 0;
+            U8_APPEND_UNSAFE(encoded, length, static_cast<UChar32>(cp));
+            out.append(encoded, static_cast<size_t>(length));
         } else {
             return std::nullopt;
         }
