@@ -171,6 +171,21 @@ TEST_F(ChatDBTest, ReopeningAnUpgradedFileLogsTheFailedAlterAndStillSucceeds) {
     EXPECT_TRUE(std::filesystem::exists(a.documentsFolder() / "u-2_chat.db"));
 }
 
+TEST_F(ChatDBTest, EachMembersDeviceHasItsOwnStore) {
+    platform::Device& b = world.device("B");
+    configureSignedIn(b, "B");
+    onMain(b, [&] {
+        ChatDB& store = ChatDB::getSharedInstance();
+        ASSERT_TRUE(store.createDBWithName("B"));
+        EXPECT_EQ(*store.databasePath(), b.documentsFolder() / "B_chat.db");
+        ASSERT_TRUE(store.insertMessage(messageIn("A", "from-b", kT)));
+    });
+    withStore([&](ChatDB& store) {
+        EXPECT_EQ(*store.databasePath(), a.documentsFolder() / "A_chat.db");
+        EXPECT_FALSE(store.getMessageById("from-b"));
+    });
+}
+
 TEST_F(ChatDBTest, AnIdThatIsNoPlainNameOpensNoFileAndLeavesTheStoreOnNone) {
     for (const char* id : {"", ".", "..", "../A", "x/y"}) {
         withStore([&](ChatDB& store) {

@@ -3,6 +3,7 @@
 // differ, and the path of the committed fixtures.
 #include <filesystem>
 
+#include "platform/foundation/string_tables.h"
 #include "platform/media/image.h"
 
 namespace tandivo::test {
@@ -21,8 +22,10 @@ inline platform::media::Image patternedImage(int width, int height, bool opaque 
     return image;
 }
 
+// Found from the source tree's resources folder: a shared compiler cache may shorten __FILE__ to a path
+// relative to the build folder, which the tests do not run in.
 inline std::filesystem::path mediaFixture(const char* name) {
-    return std::filesystem::path(__FILE__).parent_path() / "fixtures" / name;
+    return platform::StringTables::resourcesFolder().parent_path() / "tests" / "platform" / "media" / "fixtures" / name;
 }
 
 }  // namespace tandivo::test
