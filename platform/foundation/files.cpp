@@ -60,6 +60,11 @@ std::filesystem::path tempPathFor(const std::filesystem::path& path) {
 
 }  // namespace
 
+bool isPlainPathComponent(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+           name.find('\0') == std::string_view::npos;
+}
+
 Error posixError(int code, const std::string& what, const std::filesystem::path& path) {
     return Error{"posix", code, what + " " + path.string() + ": " + std::strerror(code)};
 }

@@ -3,6 +3,7 @@
 // Stateless and safe on any thread. Callers confine paths to their own folders before calling.
 #include <filesystem>
 #include <optional>
+#include <string_view>
 #include <sys/types.h>
 
 #include "platform/foundation/bytes.h"
@@ -29,6 +30,11 @@ OptionalError writeFileAtomically(const std::filesystem::path& path, const Bytes
 
 // The whole contents of a regular file, or nothing when it is missing or unreadable.
 std::optional<Bytes> readFile(const std::filesystem::path& path);
+
+// Whether name can stand as one component of a path inside a folder without leaving it: not empty, not
+// "." or "..", without "/" and without NUL. Ids that come from outside are checked with it before they
+// name a file.
+bool isPlainPathComponent(std::string_view name);
 
 // An error of the "posix" domain for errno value code, naming the operation and the path.
 Error posixError(int code, const std::string& what, const std::filesystem::path& path);

@@ -66,6 +66,18 @@ void World::setSetting(const std::string& key, std::string value) {
     options_.settings[key] = std::move(value);
 }
 
+std::string World::serviceAddress(const std::string& service) const {
+    std::lock_guard lock(mutex_);
+    auto it = serviceAddresses_.find(service);
+    return it == serviceAddresses_.end() ? std::string() : it->second;
+}
+
+void World::setServiceAddress(const std::string& service, std::string address) {
+    std::lock_guard lock(mutex_);
+    if (address.empty()) serviceAddresses_.erase(service);
+    else serviceAddresses_[service] = std::move(address);
+}
+
 std::shared_ptr<Device> World::makeDevice(const std::string& name) {
     const auto folder = options_.dataFolder / "devices" / name;
     makeOwnerOnlyFolder(folder);

@@ -65,6 +65,12 @@ public:
     std::string setting(const std::string& key, const std::string& fallback = "") const;
     void setSetting(const std::string& key, std::string value);
 
+    // Where a World service that listens on a port of its own answers (its base address), by service
+    // name: "" while the service does not run. A service publishes it when it starts listening and
+    // clears it when it stops.
+    std::string serviceAddress(const std::string& service) const;
+    void setServiceAddress(const std::string& service, std::string address);
+
     // A new installation of the application, with its data folder under devices/<name>. The caller owns it.
     std::shared_ptr<Device> makeDevice(const std::string& name);
     // Devices still alive, in creation order.
@@ -108,6 +114,7 @@ private:
     std::shared_ptr<Executor> executor_;
     std::vector<std::weak_ptr<Device>> devices_;
     std::map<Priority, std::shared_ptr<Queue>> globalQueues_;
+    std::map<std::string, std::string> serviceAddresses_;  // guarded by mutex_
     SharedRegistry services_;
 };
 

@@ -1,6 +1,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +63,15 @@ TEST(Files, ReadFileAnswersNothingForAMissingFileOrAFolder) {
     auto empty = platform::readFile(folder.path() / "empty");
     ASSERT_TRUE(empty);
     EXPECT_TRUE(empty->empty());
+}
+
+TEST(Files, PlainPathComponentsAreSingleNamesThatStayInTheirFolder) {
+    for (const char* good : {"u1", "a.b", "...", "_chat", "-KxYz_09", "a b", "\"quoted\"", "%"}) {
+        EXPECT_TRUE(platform::isPlainPathComponent(good)) << good;
+    }
+    for (const std::string& bad : std::vector<std::string>{"", ".", "..", "a/b", "/", "../x", std::string("a\0b", 3)}) {
+        EXPECT_FALSE(platform::isPlainPathComponent(bad)) << bad;
+    }
 }
 
 }  // namespace

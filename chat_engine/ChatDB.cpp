@@ -1,0 +1,395 @@
+#include "chat_engine/ChatDB.h"
+
+#include <cmath>
+#include <system_error>
+
+#include "platform/foundation/files.h"
+#include "platform/foundation/format.h"
+#include "platform/foundation/log.h"
+#include "platform/runtime/device.h"
+#include "platform/store/sqlite_connection.h"
+
+namespace tandivo::chat {
+namespace {
+
+using platform::store::AttributeType;
+using platform::store::CachedStatement;
+using platform::store::Value;
+
+constexpr const char* kCreateMessages =
+    "create table if not exists messages (messageId text primary key, conversationId text, text_body text, "
+    "sender text, recipient text, status integer, timestamp real, type text, channel_type text, snapshot text, "
+    "media integer, document integer, link integer)";
+constexpr const char* kCreateConversations =
+    "create table if not exists conversations (conversationId text primary key, user text, sender text, "
+    "sender_fullname, recipient text, recipient_fullname text, last_message_text text, convers_with text, "
+    "convers_with_fullname text, is_new integer, timestamp real, status integer, channel_type text)";
+constexpr const char* kUpgrade = "alter table conversations add column archived integer";
+
+constexpr const char* kInsertMessage =
+    "insert into messages (messageId, conversationId, sender, recipient, text_body, status, timestamp, type, "
+    "channel_type, snapshot) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+constexpr const char* kUpdateStatus = "UPDATE messages SET status = ? WHERE messageId = ?";
+constexpr const char* kUpdateStatusTextSnapshot =
+    "UPDATE messages SET status = ?, snapshot = ?, text_body = ? WHERE messageId = ?";
+constexpr const char* kSelectMessages =
+    "select messageId, conversationId, sender, recipient, text_body, status, timestamp, type, channel_type, "
+    "snapshot from messages ";
+constexpr const char* kDeleteMessages = "DELETE FROM messages WHERE conversationId = ?";
+
+constexpr const char* kInsertConversation =
+    "insert into conversations (conversationId, user, sender, sender_fullname, recipient, recipient_fullname, "
+    "last_message_text, convers_with, convers_with_fullname, is_new, timestamp, status, channel_type, archived) "
+    "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+constexpr const char* kUpdateConversation =
+    "UPDATE conversations SET sender = ?, sender_fullname = ?, recipient = ?, recipient_fullname = ?, "
+    "convers_with_fullname = ?, last_message_text = ?, is_new = ?, timestamp = ?, status = ?, archived = ? "
+    "WHERE conversationId = ?";
+constexpr const char* kSelectConversations =
+    "SELECT conversationId, user, sender, sender_fullname, recipient, recipient_fullname, last_message_text, "
+    "convers_with, convers_with_fullname, channel_type, is_new, timestamp, status, archived FROM conversations ";
+constexpr const char* kDeleteConversation = "DELETE FROM conversations WHERE conversationId = ?";
+
+Value bound(const Text& text) { return text ? Value(*text) : Value(); }
+Value bound(int64_t number) { return Value(number); }
+// The store keeps times as real seconds since 1970.
+Value boundSeconds(int64_t ms) { return Value(static_cast<double>(ms) / 1000.0); }
+
+Text textColumn(const CachedStatement& statement, int index) {
+    Value value = statement.column(index, AttributeType::Text);
+    if (auto* text = std::get_if<std::string>(&value)) return std::move(*text);
+    return std::nullopt;
+}
+
+int64_t integerColumn(const CachedStatement& statement, int index) { return statement.integer(index); }
+
+// Real seconds back to the milliseconds they were written from: a double holds them to far better than
+// half a millisecond, so rounding (not truncating) gives the same whole number back.
+int64_t millisecondsColumn(const CachedStatement& statement, int index) {
+    Value value = statement.column(index, AttributeType::Real);
+    const double* seconds = std::get_if<double>(&value);
+    return seconds ? std::llround(*seconds * 1000.0) : 0;
+}
+
+void logError(const platform::Error& error) {
+    platform::systemLog(platform::format("Database returned error %d: %@",
+                                         {platform::store::sqlitePrimaryCode(error), error.description}));
+}
+
+}  // namespace
+
+ChatDB::ChatDB(platform::Device& device) : documents_(device.documentsFolder()) {}
+
+ChatDB& ChatDB::getSharedInstance() { return platform::Device::current().shared<ChatDB>(); }
+
+void ChatDB::logSql(const char* label, const std::string& sql) const {
+    if (logQuery) platform::systemLog(platform::format(label, {sql}));
+}
+
+ChatDB::Connection ChatDB::open(const char* where) {
+    platform::assertMainQueue(where);
+    if (!databasePath_) {
+        platform::systemLog(platform::format("%@: no chat database is open", {where}));
+        return nullptr;
+    }
+    auto connection = platform::store::SqliteConnection::open(*databasePath_);
+    if (!connection.ok()) {
+        platform::systemLog("Failed to open database.");
+        logError(*connection.error);
+        return nullptr;
+    }
+    return std::move(*connection.value);
+}
+
+bool ChatDB::createDBWithName(const std::string& userId) {
+    platform::assertMainQueue("ChatDB::createDBWithName");
+    if (!platform::isPlainPathComponent(userId)) {
+        platform::systemLog(platform::format("No chat database for the user id \"%@\": not a plain name", {userId}));
+        databasePath_.reset();
+        return false;
+    }
+    const auto path = documents_ / platform::format("%@_chat.db", {userId});
+    databasePath_ = path;
+    platform::systemLog(platform::format("Using chat database: %@", {path.string()}));
+    std::error_code error;
+    if (std::filesystem::exists(path, error)) {
+        platform::systemLog(platform::format("Database %@ already exists. Opening.", {path.string()}));
+        if (!open("ChatDB::createDBWithName")) return false;
+        upgradeSchema(path);
+        return true;
+    }
+    platform::systemLog(platform::format("Database %@ not exists. Creating...", {path.string()}));
+    auto connection = open("ChatDB::createDBWithName");
+    if (!connection) {
+        platform::systemLog("Failed to open/create database");
+        return false;
+    }
+    platform::systemLog("**** CREATING TABLE MESSAGES...");
+    const bool messagesMade = !connection->execute(kCreateMessages);
+    platform::systemLog(messagesMade ? "Table messages successfully created." : "Failed to create table messages");
+    platform::systemLog("**** CREATING TABLE CONVERSATIONS...");
+    const bool conversationsMade = !connection->execute(kCreateConversations);
+    connection.reset();
+    if (conversationsMade) {
+        platform::systemLog("Table conversations successfully created.");
+        upgradeSchema(path);
+    } else {
+        platform::systemLog("Failed to create table conversations");
+    }
+    return messagesMade && conversationsMade;
+}
+
+void ChatDB::upgradeSchema(const std::filesystem::path& path) {
+    platform::assertMainQueue("ChatDB::upgradeSchema");
+    platform::systemLog("Upgrading schema");
+    auto connection = platform::store::SqliteConnection::open(path);
+    if (!connection.ok()) {
+        platform::systemLog("Failed to alter table messages.");
+        return;
+    }
+    logSql("**** QUERY:%@", kUpgrade);
+    platform::systemLog("**** UPGRADING TABLE conversations...");
+    const auto failed = (*connection.value)->execute(kUpgrade);
+    platform::systemLog(failed ? "Failed to alter table conversations" : "Table conversations successfully altered.");
+}
+
+void ChatDB::drop_database() {
+    platform::assertMainQueue("ChatDB::drop_database");
+    if (!databasePath_) return;
+    platform::systemLog(platform::format("**** YOU DROPPED THE CHAT ARCHIVE: %@", {databasePath_->string()}));
+    std::error_code error;
+    if (std::filesystem::remove(*databasePath_, error)) {
+        platform::systemLog(platform::format("**** DROPPED DATABASE %@", {databasePath_->string()}));
+    } else if (error) {
+        platform::systemLog(platform::format("Could not drop %@: %@", {databasePath_->string(), error.message()}));
+    }
+}
+
+bool ChatDB::write(const char* label, const std::string& sql, const Values& values, const char* failure) {
+    auto connection = open("ChatDB");
+    if (!connection) return false;
+    logSql(label, sql);
+    auto statement = connection->prepare(sql);
+    platform::OptionalError error = statement.error;
+    if (!error) error = statement.value->bind(values);
+    if (!error) {
+        auto step = statement.value->step();
+        if (!step.ok()) error = step.error;
+    }
+    if (error) {
+        platform::systemLog(failure);
+        logError(*error);
+        return false;
+    }
+    return true;
+}
+
+template <class Record>
+std::vector<Record> ChatDB::query(const char* label, const std::string& sql, const Values& values,
+                                  const char* failure, Record (*fromStatement)(const CachedStatement&)) {
+    std::vector<Record> records;
+    auto connection = open("ChatDB");
+    if (!connection) return records;
+    logSql(label, sql);
+    auto statement = connection->prepare(sql);
+    platform::OptionalError error = statement.error;
+    if (!error) error = statement.value->bind(values);
+    while (!error) {
+        auto step = statement.value->step();
+        if (!step.ok()) error = step.error;
+        else if (!*step.value) break;
+        else records.push_back(fromStatement(*statement.value));
+    }
+    if (error) {
+        platform::systemLog(failure);
+        logError(*error);
+    }
+    return records;
+}
+
+std::vector<ChatMessage> ChatDB::queryMessages(const char* label, const std::string& sql, const Values& values,
+                                               const char* failure) {
+    return query(label, sql, values, failure, &messageFromStatement);
+}
+
+std::vector<ChatConversation> ChatDB::queryConversations(const char* label, const std::string& sql,
+                                                         const Values& values) {
+    return query(label, sql, values, "**** ERROR: PROBLEMS WHILE QUERYING CONVERSATIONS...", &conversationFromStatement);
+}
+
+bool ChatDB::insertMessageIfNotExists(const ChatMessage& message) {
+    platform::assertMainQueue("ChatDB::insertMessageIfNotExists");
+    const std::vector<platform::FormatArg> described = {message.messageId.value_or("(null)"),
+                                                        message.text.value_or("(null)"),
+                                                        message.conversationId().value_or("(null)")};
+    if (!message.conversationId()) {
+        platform::systemLog(platform::format("ERROR: CAN'T INSERT A MESSAGE WITHOUT A CONVERSATION ID. MESSAGE ID: "
+                                             "%@ MESSAGE TEXT: %@ MESSAGE CONVID: %@",
+                                             described));
+        return false;
+    }
+    if (!message.messageId) {
+        platform::systemLog(platform::format(
+            "ERROR: CAN'T INSERT A MESSAGE WITHOUT THE ID. MESSAGE ID: %@ MESSAGE TEXT: %@ MESSAGE CONVID: %@", described));
+        return false;
+    }
+    if (getMessageById(*message.messageId)) {
+        platform::systemLog("Present. Not inserting.");
+        return false;
+    }
+    return insertMessage(message);
+}
+
+bool ChatDB::insertMessage(const ChatMessage& message) {
+    return write("**** QUERY:%@", kInsertMessage,
+                 {bound(message.messageId), bound(message.conversationId()), bound(message.sender),
+                  bound(message.recipient), bound(message.text), bound(message.status), boundSeconds(message.date),
+                  bound(message.mtype), bound(message.channel_type), Value(message.snapshotAsJSONString())},
+                 "Insert message, database error");
+}
+
+bool ChatDB::updateMessage(const std::string& messageId, int32_t status) {
+    return write("**** QUERY:%@", kUpdateStatus, {bound(status), Value(messageId)},
+                 "Update message status/imageURL, database error");
+}
+
+bool ChatDB::updateMessage(const std::string& messageId, int32_t status, const std::string& text,
+                           const std::string& snapshotAsJSONString) {
+    if (logQuery) platform::systemLog(platform::format("snapshot: %@", {snapshotAsJSONString}));
+    return write("**** QUERY:%@", kUpdateStatusTextSnapshot,
+                 {bound(status), Value(snapshotAsJSONString), Value(text), Value(messageId)},
+                 "Update message status/imageURL, database error");
+}
+
+std::vector<ChatMessage> ChatDB::getAllMessagesForConversation(const std::string& conversationId, int32_t start,
+                                                               int32_t count) {
+    return queryMessages("querySQL: %@",
+                         std::string(kSelectMessages) + "WHERE conversationId = ? order by timestamp desc limit ?,?",
+                         {Value(conversationId), bound(start), bound(count)},
+                         "getAllMessagesForConversation. **** PROBLEMS WHILE QUERYING MESSAGES...");
+}
+
+std::vector<ChatMessage> ChatDB::getAllMessagesForConversation(const std::string& conversationId) {
+    return getAllMessagesForConversation(conversationId, 0, -1);
+}
+
+std::vector<ChatMessage> ChatDB::getAllMessages() {
+    return queryMessages("**** QUERY:%@", std::string(kSelectMessages) + "order by timestamp desc limit 40", {},
+                         "**** getAllMessages. PROBLEMS WHILE QUERYING MESSAGES...");
+}
+
+std::optional<ChatMessage> ChatDB::getMessageById(const std::string& messageId) {
+    auto found = queryMessages("QUERY:%@", std::string(kSelectMessages) + "where messageId = ?", {Value(messageId)},
+                               "**** getMessageById. PROBLEMS WHILE QUERYING MESSAGES...");
+    if (found.empty()) return std::nullopt;
+    return std::move(found.front());
+}
+
+bool ChatDB::removeAllMessagesForConversation(const std::string& conversationId) {
+    return write("**** QUERY:%@", kDeleteMessages, {Value(conversationId)}, "Error on removeConversation.");
+}
+
+bool ChatDB::insertOrUpdateConversation(const ChatConversation& conversation) {
+    platform::assertMainQueue("ChatDB::insertOrUpdateConversation");
+    if (!conversation.conversationId) {
+        platform::systemLog("Error on insertConversation.");
+        platform::systemLog("A conversation without id is not stored");
+        return false;
+    }
+    if (getConversationById(*conversation.conversationId)) return updateConversation(conversation);
+    return insertConversation(conversation);
+}
+
+bool ChatDB::insertConversation(const ChatConversation& c) {
+    const bool inserted =
+        write("**** QUERY:%@", kInsertConversation,
+              {bound(c.conversationId), bound(c.user), bound(c.sender), bound(c.senderFullname), bound(c.recipient),
+               bound(c.recipientFullname), bound(c.last_message_text), bound(c.conversWith),
+               bound(c.conversWith_fullname), bound(c.is_new ? 1 : 0), boundSeconds(c.date), bound(c.status),
+               bound(c.channel_type), bound(c.archived ? 1 : 0)},
+              "Error on insertConversation.");
+    if (inserted) platform::systemLog("Conversation successfully inserted.");
+    return inserted;
+}
+
+bool ChatDB::updateConversation(const ChatConversation& c) {
+    return write("**** QUERY:%@", kUpdateConversation,
+                 {bound(c.sender), bound(c.senderFullname), bound(c.recipient), bound(c.recipientFullname),
+                  bound(c.conversWith_fullname), bound(c.last_message_text), bound(c.is_new ? 1 : 0),
+                  boundSeconds(c.date), bound(c.status), bound(c.archived ? 1 : 0), bound(c.conversationId)},
+                 "Error while updating conversation.");
+}
+
+std::vector<ChatConversation> ChatDB::getAllConversations() {
+    return queryConversations("*** QUERY: %@", std::string(kSelectConversations) + "order by timestamp desc", {});
+}
+
+std::vector<ChatConversation> ChatDB::getAllConversationsForUser(const std::string& user, bool archived,
+                                                                 int32_t limit) {
+    std::string sql = std::string(kSelectConversations) + "WHERE user = ? and archived = ? order by timestamp desc";
+    Values values = {Value(user), bound(archived ? 1 : 0)};
+    if (limit != 0) {
+        sql += " limit ?";
+        values.push_back(bound(limit));
+    }
+    return queryConversations("getAllConversationsForUser.QUERY: %@", sql, values);
+}
+
+std::optional<ChatConversation> ChatDB::getConversationById(const std::string& conversationId) {
+    auto found = queryConversations("*** QUERY: %@", std::string(kSelectConversations) + "where conversationId = ?",
+                                    {Value(conversationId)});
+    if (found.empty()) return std::nullopt;
+    return std::move(found.front());
+}
+
+bool ChatDB::removeConversation(const std::string& conversationId) {
+    return write("**** QUERY:%@", kDeleteConversation, {Value(conversationId)}, "Error on removeConversation.");
+}
+
+ChatMessage ChatDB::messageFromStatement(const CachedStatement& statement) {
+    ChatMessage message;
+    message.messageId = textColumn(statement, 0);
+    message.setConversationId(textColumn(statement, 1));
+    message.sender = textColumn(statement, 2);
+    message.recipient = textColumn(statement, 3);
+    message.text = textColumn(statement, 4);
+    message.status = clampToInt32(integerColumn(statement, 5));
+    message.date = millisecondsColumn(statement, 6);
+    message.mtype = textColumn(statement, 7);
+    message.channel_type = textColumn(statement, 8);
+    message.archived = true;
+    message.metadata.reset();
+    const Text snapshotText = textColumn(statement, 9);
+    const nlohmann::json snapshot =
+        snapshotText ? nlohmann::json::parse(*snapshotText, nullptr, false) : nlohmann::json();
+    if (snapshot.is_object()) {
+        message.subtype = textValue(snapshot, "subtype");
+        message.senderFullname = textValue(snapshot, "sender_fullname");
+        message.recipientFullName = textValue(snapshot, "recipient_fullname");
+        message.lang = textValue(snapshot, "language");
+        message.attributes = objectValue(snapshot, "attributes");
+        if (snapshot.contains("metadata")) message.metadata = ChatMessageMetadata::fromDictionaryFactory(snapshot["metadata"]);
+    }
+    return message;
+}
+
+ChatConversation ChatDB::conversationFromStatement(const CachedStatement& statement) {
+    ChatConversation conversation;
+    conversation.conversationId = textColumn(statement, 0);
+    conversation.user = textColumn(statement, 1);
+    conversation.sender = textColumn(statement, 2);
+    conversation.senderFullname = textColumn(statement, 3);
+    conversation.recipient = textColumn(statement, 4);
+    conversation.recipientFullname = textColumn(statement, 5);
+    conversation.last_message_text = textColumn(statement, 6);
+    conversation.conversWith = textColumn(statement, 7);
+    conversation.conversWith_fullname = textColumn(statement, 8);
+    conversation.channel_type = textColumn(statement, 9);
+    conversation.is_new = integerColumn(statement, 10) != 0;
+    conversation.date = millisecondsColumn(statement, 11);
+    conversation.status = clampToInt32(integerColumn(statement, 12));
+    conversation.archived = integerColumn(statement, 13) != 0;
+    return conversation;
+}
+
+}  // namespace tandivo::chat

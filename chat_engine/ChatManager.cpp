@@ -1,0 +1,165 @@
+#include "chat_engine/ChatManager.h"
+
+#include <mutex>
+
+#include "chat_engine/ChatConversation.h"
+#include "chat_engine/ChatDB.h"
+#include "platform/cloud/database/database.h"
+#include "platform/cloud/storage/address.h"
+#include "platform/foundation/files.h"
+#include "platform/foundation/format.h"
+#include "platform/foundation/log.h"
+#include "platform/foundation/main_bundle.h"
+#include "platform/runtime/device.h"
+#include "platform/runtime/service_names.h"
+#include "platform/runtime/world.h"
+
+namespace tandivo::chat {
+namespace {
+
+constexpr const char* kPhotoFile = "photo.jpg";
+constexpr const char* kThumbPhotoFile = "thumb_photo.jpg";
+
+// The Device's engine instance; configure replaces it as a whole.
+struct ChatManagerInstance {
+    std::mutex mutex;
+    std::shared_ptr<ChatManager> instance;
+};
+
+ChatManagerInstance& slot() { return platform::Device::current().shared<ChatManagerInstance>(); }
+
+void logWrongType(const char* key, const char* type) {
+    platform::systemLog(platform::format("Chat-Info: \"%@\" is not a %@; keeping its default", {key, type}));
+}
+
+void applyText(const platform::PropertyList& info, const char* key, std::string& field) {
+    if (!info.contains(key)) return;
+    if (auto value = info.string(key)) field = *value;
+    else logWrongType(key, "string");
+}
+
+void applyChatInfo(const platform::PropertyList& info, ChatManager& manager) {
+    applyText(info, ChatManager::kTenantKey, manager.tenant);
+    if (info.contains(ChatManager::kGroupsModeKey)) {
+        if (auto value = info.boolean(ChatManager::kGroupsModeKey)) manager.groupsMode = *value;
+        else logWrongType(ChatManager::kGroupsModeKey, "boolean");
+    }
+    if (info.contains(ChatManager::kTabBarIndexKey)) {
+        if (auto value = info.integer(ChatManager::kTabBarIndexKey)) manager.tabBarIndex = *value;
+        else logWrongType(ChatManager::kTabBarIndexKey, "integer");
+    }
+    applyText(info, ChatManager::kBaseURLKey, manager.baseURL);
+    applyText(info, ChatManager::kArchiveConversationURIKey, manager.archiveConversationURI);
+    applyText(info, ChatManager::kArchiveAndSupportConversationURIKey, manager.archiveAndCloseSupportConversationURI);
+    applyText(info, ChatManager::kDeleteProfilePhotoURIKey, manager.deleteProfilePhotoURI);
+}
+
+// A text value of a bundle property list, nothing when the file or the value is missing or empty.
+std::optional<std::string> bundleText(const char* list, const char* key) {
+    auto info = platform::MainBundle::current().propertyList(list);
+    if (!info.ok()) return std::nullopt;
+    auto value = info.value->string(key);
+    if (!value || value->empty()) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+void ChatManager::install(std::shared_ptr<ChatManager> instance) {
+    auto& current = slot();
+    std::lock_guard lock(current.mutex);
+    current.instance = std::move(instance);
+}
+
+void ChatManager::configure() {
+    auto manager = std::make_shared<ChatManager>();
+    manager->tenant = "chat";
+    manager->groupsMode = true;
+    manager->tabBarIndex = 0;
+    manager->baseURL = platform::Device::current().world().serviceAddress(platform::kChatBackendService);
+    manager->archiveConversationURI = "/api/%@/conversations/%@";
+    manager->archiveAndCloseSupportConversationURI = "/supportapi/%@/groups/%@";
+    manager->deleteProfilePhotoURI = "";
+    auto info = platform::MainBundle::current().propertyList(kChatInfo);
+    if (info.ok()) {
+        applyChatInfo(*info.value, *manager);
+    } else if (info.error->code != static_cast<int64_t>(platform::PropertyListError::NotFound)) {
+        platform::systemLog("Chat-Info unreadable, keeping the defaults: " + info.error->description);
+    }
+    manager->loggedUser.reset();
+    install(std::move(manager));
+}
+
+void ChatManager::configureWithAppId(const std::string& appId) {
+    auto manager = std::make_shared<ChatManager>();
+    auto refused = platform::cloud::Database::of(platform::Device::current()).setPersistenceEnabled(false);
+    if (refused) platform::systemLog("Offline persistence stays as it is: " + refused->description);
+    manager->tenant = appId;
+    manager->loggedUser.reset();
+    manager->groupsMode = false;
+    install(std::move(manager));
+}
+
+std::shared_ptr<ChatManager> ChatManager::getInstance() {
+    auto& current = slot();
+    std::lock_guard lock(current.mutex);
+    return current.instance;
+}
+
+void ChatManager::updateConversationIsNew(const platform::cloud::DatabaseReference& ref, bool isNew) const {
+    ref.updateChildValues({{"is_new", isNew}});
+}
+
+void ChatManager::removeConversation(const ChatConversation& conversation) const {
+    platform::systemLog("Removing conversation from local DB...");
+    removeConversationFromDB(conversation.conversationId.value_or(""));
+    auto ref = conversation.ref();
+    if (!ref) {
+        platform::systemLog("Conversation without id or user: no cloud node to remove");
+        return;
+    }
+    platform::systemLog(platform::format("Removing conversation with ref %@...", {ref->url()}));
+    ref->removeValue([](const platform::OptionalError& error, const platform::cloud::DatabaseReference& removed) {
+        platform::systemLog(platform::format("Conversation %@ removed from the cloud with error: %@",
+                                             {removed.url(), error ? error->text() : std::string("(null)")}));
+    });
+}
+
+void ChatManager::removeConversationFromDB(const std::string& conversationId) const {
+    ChatDB& store = ChatDB::getSharedInstance();
+    store.removeConversation(conversationId);
+    store.removeAllMessagesForConversation(conversationId);
+}
+
+std::optional<std::string> ChatManager::filePathOfProfile(const std::string& profileId, const std::string& fileName) {
+    if (!platform::isPlainPathComponent(profileId) || !platform::isPlainPathComponent(fileName)) return std::nullopt;
+    return platform::format("profiles/%@/%@", {profileId, fileName});
+}
+
+std::optional<std::string> ChatManager::profileImagePathOf(const std::string& profileId) {
+    return filePathOfProfile(profileId, kPhotoFile);
+}
+
+std::optional<std::string> ChatManager::profileBaseURL(const std::string& profileId) {
+    const auto base = bundleText(kChatInfo, kProfileImageBaseURLKey);
+    const auto bucket = bundleText(kCloudServiceInfo, kStorageBucketKey);
+    if (!base || !bucket) return std::nullopt;
+    const std::string bucketAddress = platform::format(*base, {*bucket});
+    return platform::format("%@/profiles%%2F%@", {bucketAddress, platform::cloud::percentEscape(profileId)});
+}
+
+std::optional<std::string> ChatManager::fileURLOfProfile(const std::string& profileId, const std::string& fileName) {
+    auto base = profileBaseURL(profileId);
+    if (!base) return std::nullopt;
+    return platform::format("%@%%2F%@?alt=media", {*base, platform::cloud::percentEscape(fileName)});
+}
+
+std::optional<std::string> ChatManager::profileImageURLOf(const std::string& profileId) {
+    return fileURLOfProfile(profileId, kPhotoFile);
+}
+
+std::optional<std::string> ChatManager::profileThumbImageURLOf(const std::string& profileId) {
+    return fileURLOfProfile(profileId, kThumbPhotoFile);
+}
+
+}  // namespace tandivo::chat

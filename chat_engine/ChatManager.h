@@ -1,0 +1,82 @@
+#pragma once
+// The chat engine's one entry object per Device: its configuration (tenant, backend address and request
+// paths, groups mode, the chat tab's index), the session's signed-in user, the profile-photo paths and
+// addresses, and the conversation maintenance writes. Made by configure or configureWithAppId and held by
+// the current Device (getInstance); used from the Device's main queue.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "chat_engine/ChatUser.h"
+
+namespace platform::cloud {
+class DatabaseReference;
+}
+
+namespace tandivo::chat {
+
+struct ChatConversation;
+
+class ChatManager {
+public:
+    // The configuration property list in the application's bundle, and its keys.
+    static constexpr const char* kChatInfo = "Chat-Info";
+    static constexpr const char* kTenantKey = "tenant";
+    static constexpr const char* kGroupsModeKey = "groups-mode";
+    static constexpr const char* kTabBarIndexKey = "conversations-tabbar-index";
+    static constexpr const char* kBaseURLKey = "base-url";
+    static constexpr const char* kArchiveConversationURIKey = "archive-conversation-uri";
+    static constexpr const char* kArchiveAndSupportConversationURIKey = "archive-and-support-conversation-uri";
+    static constexpr const char* kDeleteProfilePhotoURIKey = "delete-profile-photo-uri";
+    static constexpr const char* kProfileImageBaseURLKey = "profile-image-base-url";
+    // The property list naming the storage bucket, and its key.
+    static constexpr const char* kCloudServiceInfo = "CloudService-Info";
+    static constexpr const char* kStorageBucketKey = "STORAGE_BUCKET";
+
+    // A fresh instance becomes the current Device's (the previous one is dropped as it is): defaults, then
+    // the keys of "Chat-Info" that are present and of the right type (a missing or unreadable file keeps
+    // the defaults; a value of the wrong type keeps its default and is logged). The backend address
+    // defaults to where the World's chat backend answers now, "" when none runs.
+    static void configure();
+    // A fresh instance for the tenant appId with groups mode off and no backend address or request paths;
+    // no property list is read. Switches the database's offline persistence off.
+    static void configureWithAppId(const std::string& appId);
+    // The current Device's instance, or nothing before either configure operation ran.
+    static std::shared_ptr<ChatManager> getInstance();
+
+    std::string tenant;
+    std::string baseURL;
+    std::string archiveConversationURI;
+    std::string archiveAndCloseSupportConversationURI;
+    std::string deleteProfilePhotoURI;
+    std::optional<ChatUser> loggedUser;  // the running session's user
+    bool groupsMode = true;
+    int64_t tabBarIndex = 0;  // negative: the host has no chat tab
+
+    // ---- conversation maintenance ----
+    // Writes {"is_new": isNew} into the conversation node at ref; no completion.
+    void updateConversationIsNew(const platform::cloud::DatabaseReference& ref, bool isNew) const;
+    // Deletes the conversation and its messages from the message store, then its cloud node (only logged).
+    void removeConversation(const ChatConversation& conversation) const;
+    // The message store's rows of the conversation and of its messages.
+    void removeConversationFromDB(const std::string& conversationId) const;
+
+    // ---- profile photos (a profile id is a user id or a group id) ----
+    // "profiles/<id>/<fileName>", the storage object; nothing when id or fileName is not one plain path
+    // component.
+    static std::optional<std::string> filePathOfProfile(const std::string& profileId, const std::string& fileName);
+    static std::optional<std::string> profileImagePathOf(const std::string& profileId);
+    // "<base>/profiles%2F<id>", where <base> is "profile-image-base-url" of "Chat-Info" formatted with the
+    // storage bucket; nothing when either is missing (both files are read on every call).
+    static std::optional<std::string> profileBaseURL(const std::string& profileId);
+    // "<profileBaseURL>%2F<fileName>?alt=media".
+    static std::optional<std::string> fileURLOfProfile(const std::string& profileId, const std::string& fileName);
+    static std::optional<std::string> profileImageURLOf(const std::string& profileId);
+    static std::optional<std::string> profileThumbImageURLOf(const std::string& profileId);
+
+private:
+    static void install(std::shared_ptr<ChatManager> instance);
+};
+
+}  // namespace tandivo::chat

@@ -1,0 +1,85 @@
+#pragma once
+// A World with member A's Device, A's engine configured from the shipped bundle with A signed in, data
+// placed World-side and read back on a Device, and a bundle folder of the test's own for configuration
+// fixtures. Everything the engine does runs as A's main-queue work (onMain).
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "chat_engine/ChatManager.h"
+#include "platform/cloud/database/database.h"
+#include "platform/cloud/database/server.h"
+#include "platform/foundation/files.h"
+#include "platform/foundation/locale_settings.h"
+#include "platform/foundation/main_bundle.h"
+#include "platform/runtime/device.h"
+#include "tests/support/test_world.h"
+
+namespace tandivo::chat::test {
+
+class ChatFixture : public ::testing::Test {
+protected:
+    tandivo::test::TestWorld world;
+    platform::Device& a = world.device("A");
+
+    // Runs fn as a task of device's main queue (A's by default), with that Device current.
+    void onMain(const std::function<void()>& fn) { a.runAsMain(fn); }
+    void onMain(platform::Device& device, const std::function<void()>& fn) { device.runAsMain(fn); }
+
+    // configure() on device with userId as the session's user.
+    void configureSignedIn(platform::Device& device, const std::string& userId) {
+        onMain(device, [&] {
+            ChatManager::configure();
+            ChatManager::getInstance()->loggedUser = ChatUser(userId, userId + " Name");
+        });
+    }
+
+    // Writes value World-side, past the rules, as another member's client or the backend would.
+    void place(const std::string& path, const nlohmann::json& value) {
+        auto error = world.world().shared<platform::cloud::DatabaseServer>().setValue(path, value);
+        ASSERT_FALSE(error) << error->text();
+    }
+
+    // The snapshot device reads at path.
+    std::optional<platform::cloud::DataSnapshot> readOn(platform::Device& device, const std::string& path) {
+        std::optional<platform::cloud::DataSnapshot> read;
+        onMain(device, [&] {
+            platform::cloud::Database::of(device).reference(path).observeSingle(
+                platform::cloud::DatabaseEventType::Value,
+                [&](const platform::cloud::DataSnapshot& snapshot, const std::optional<std::string>&) { read = snapshot; });
+        });
+        world.drain();
+        return read;
+    }
+
+    // A bundle folder of this test's own holding the given files (name to contents), for device.
+    std::filesystem::path bundleWith(platform::Device& device, const std::map<std::string, std::string>& files) {
+        const auto folder = world.folder() / ("bundle-" + device.name() + std::to_string(bundles_++));
+        EXPECT_FALSE(platform::ensureFolder(folder));
+        for (const auto& [name, contents] : files) std::ofstream(folder / name) << contents;
+        onMain(device, [&] { platform::MainBundle::current().setFolder(folder); });
+        return folder;
+    }
+
+    // Pins device's language and zone, for texts with dates.
+    void pinLocale(platform::Device& device, const std::string& language, const std::string& zone) {
+        onMain(device, [&] {
+            ASSERT_FALSE(platform::LocaleSettings::current().setPreferredLanguages({language}));
+            ASSERT_FALSE(platform::LocaleSettings::current().setTimeZoneId(zone));
+        });
+    }
+
+private:
+    int bundles_ = 0;
+};
+
+// A property list of a dict with body as its entries.
+inline std::string plistDict(const std::string& body) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n" + body + "\n</dict>\n</plist>\n";
+}
+
+}  // namespace tandivo::chat::test
