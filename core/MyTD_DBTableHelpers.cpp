@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "core/MyTD_RecordJson.h"
 #include "core/MyTD_Utils.h"
 #include "platform/foundation/log.h"
 
@@ -17,6 +18,12 @@ void MyTD_DBColumnWriter::operator()(platform::store::Object& row, const char* c
     if (auto error = row.set(column, std::move(value))) {
         platform::systemLog(std::string(context_) + " " + column + ": " + error->description);
     }
+}
+
+nlohmann::json MyTD_DBJsonColumnReader::parse(const std::string& text, const char* column) const {
+    nlohmann::json parsed = MyTD_RecordJson::parse(text);
+    if (parsed.is_null()) platform::systemLog(std::string(context_) + " " + column + ": not JSON");
+    return parsed;
 }
 
 }  // namespace tandivo

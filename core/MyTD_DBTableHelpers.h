@@ -1,8 +1,11 @@
 #pragma once
-// The small steps every owner-scoped table manager takes: its method trace and a column write that logs a
-// refused value rather than failing the whole save. Constant values each manager keeps file-local; callable
+// The small steps every owner-scoped table manager takes: its method trace, a column write that logs a
+// refused value rather than failing the whole save, and a JSON column read that logs text that is no JSON. Constant values each manager keeps file-local; callable
 // from any thread, under the store lock where the row needs it (MyTD_DBManager::dbSynchObject).
+#include <string>
 #include <string_view>
+
+#include <nlohmann/json.hpp>
 
 #include "platform/store/object.h"
 #include "platform/store/value.h"
@@ -27,6 +30,23 @@ public:
     void operator()(platform::store::Object& row, const char* column, platform::store::Value value) const;
 
 private:
+    std::string_view context_;
+};
+
+// Fills a record part from a JSON column of a row. A column without text leaves the part as it is; text
+// that does not parse fills the part from nothing (a field record ends reset) and is logged as
+// "<context> <column>: not JSON".
+class MyTD_DBJsonColumnReader {
+public:
+    constexpr explicit MyTD_DBJsonColumnReader(std::string_view context) : context_(context) {}
+    template <class Part>
+    void operator()(const platform::store::Object& row, const char* column, Part& part) const {
+        const auto text = row.text(column);
+        if (text && !text->empty()) part.setFromDictionary(parse(*text, column));
+    }
+
+private:
+    nlohmann::json parse(const std::string& text, const char* column) const;
     std::string_view context_;
 };
 
