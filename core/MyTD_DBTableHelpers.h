@@ -1,9 +1,13 @@
 #pragma once
 // The small steps every owner-scoped table manager takes: its method trace, a column write that logs a
-// refused value rather than failing the whole save, and a JSON column read that logs text that is no JSON. Constant values each manager keeps file-local; callable
+// refused value rather than failing the whole save, a JSON column read that logs text that is no JSON, and
+// the row of a key. Constant values each manager keeps file-local; callable
 // from any thread, under the store lock where the row needs it (MyTD_DBManager::dbSynchObject).
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -48,6 +52,19 @@ public:
 private:
     nlohmann::json parse(const std::string& text, const char* column) const;
     std::string_view context_;
+};
+
+// A table's row by its key columns (each equal to its value, bound as a parameter), or a new row holding
+// them. Under the store lock.
+class MyTD_DBKeyedRow {
+public:
+    using Key = std::vector<std::pair<const char*, std::string>>;
+
+    // The first row of the entity with that key, or none.
+    static std::optional<platform::store::Object> find(const std::string& entityName, const Key& key);
+    // find, else a new row with the key columns written by put; none when the store cannot make one.
+    static std::optional<platform::store::Object> findOrCreate(const std::string& entityName, const Key& key,
+                                                               const MyTD_DBColumnWriter& put);
 };
 
 }  // namespace tandivo

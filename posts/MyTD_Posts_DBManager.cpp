@@ -7,6 +7,7 @@
 #include "core/DB_Posts.h"
 #include "core/MyTD_CoreDataManager.h"
 #include "core/MyTD_DBManager.h"
+#include "core/MyTD_DBRecordMerge.h"
 #include "core/MyTD_DBTableHelpers.h"
 #include "core/MyTD_RecordMode.h"
 #include "core/MyTD_Utils.h"
@@ -30,11 +31,8 @@ constexpr MyTD_DBJsonColumnReader fillFrom{"MyTD_Posts_DBManager:postFromDB"};
 
 Predicate ofOwner(const std::string& owner) { return Predicate::equal(DB_Posts::ownerId, owner); }
 
-std::optional<Object> findRow(const std::string& postId, const std::string& owner) {
-    const Predicate ofPost = Predicate::equal(DB_Posts::postId, postId);
-    auto rows = MyTandivo::coreDataManager().fetchEntitiesOfType(DB_Posts::kEntityName, ofPost && ofOwner(owner), 1);
-    if (!rows || rows->empty()) return std::nullopt;
-    return rows->front();
+MyTD_DBKeyedRow::Key keyOf(const std::string& postId, const std::string& owner) {
+    return {{DB_Posts::postId, postId}, {DB_Posts::ownerId, owner}};
 }
 
 }  // namespace
@@ -45,7 +43,8 @@ std::optional<Object> MyTD_Posts_DBManager::getDBPostById(const std::string& pos
     log("getDBPostById");
     MyTD_DBManager& db = MyTandivo::dbManager();
     std::lock_guard lock(db.dbSynchObject());
-    return db.withLoggedOwner([&](const std::string& owner) { return findRow(postId, owner); });
+    return db.withLoggedOwner(
+        [&](const std::string& owner) { return MyTD_DBKeyedRow::find(DB_Posts::kEntityName, keyOf(postId, owner)); });
 }
 
 std::optional<MyTD_Post> MyTD_Posts_DBManager::getPostById(const std::string& postId) {
@@ -113,28 +112,12 @@ int64_t MyTD_Posts_DBManager::getPostMaxTimestampCreation(const std::string& own
 
 // Insert or update --------------------------------------------------------------------------------------
 
-MyTD_Post MyTD_Posts_DBManager::storedOrNew(const std::string& postId) {
-    if (auto stored = getPostById(postId)) return std::move(*stored);
-    MyTD_Post post;
-    post.details.postId = postId;
-    return post;
-}
-
 template <class Change>
 MyTD_Post MyTD_Posts_DBManager::update(const std::string& postId, Change&& change) {
-    if (MyTD_Utils::isStringEmptyOrNull(postId)) {
-        platform::systemLog(std::string(kClass) + "stored nothing for a post without identifier");
-        MyTD_Post post;
-        std::forward<Change>(change)(post);
-        return post;
-    }
-    std::lock_guard lock(MyTandivo::dbManager().dbSynchObject());
-    MyTD_Post post = storedOrNew(postId);
-    std::forward<Change>(change)(post);
-    // A details merge resets the id; the row it was asked for keeps it.
-    post.details.postId = postId;
-    save(post);
-    return post;
+    return MyTD_DBRecordMerge::run<MyTD_Post>(
+        kClass, postId, [this](const std::string& id) { return getPostById(id); },
+        [](MyTD_Post& post) -> std::string& { return post.details.postId; }, [this](const MyTD_Post& post) { save(post); },
+        std::forward<Change>(change));
 }
 
 template <class Part>
@@ -202,14 +185,8 @@ void MyTD_Posts_DBManager::save(const MyTD_Post& post) {
         platform::systemLog(std::string(kClass) + "save stored nothing: nobody is logged in");
         return;
     }
-    MyTD_CoreDataManager& coreData = MyTandivo::coreDataManager();
-    auto row = findRow(postId, *owner);
-    if (!row) {
-        row = coreData.createEntity(DB_Posts::kEntityName);
-        if (!row) return;
-        put(*row, DB_Posts::postId, postId);
-        put(*row, DB_Posts::ownerId, *owner);
-    }
+    auto row = MyTD_DBKeyedRow::findOrCreate(DB_Posts::kEntityName, keyOf(postId, *owner), put);
+    if (!row) return;
     // The key columns only ever take a value: a details part without one keeps the row findable.
     if (!post.details.conversationId.empty()) put(*row, DB_Posts::conversationId, post.details.conversationId);
     if (!post.details.sectionId.empty()) put(*row, DB_Posts::sectionId, post.details.sectionId);
@@ -217,7 +194,7 @@ void MyTD_Posts_DBManager::save(const MyTD_Post& post) {
     put(*row, DB_Posts::json_counters, post.counters.getJson(DATA_FOR_DATABASE));
     put(*row, DB_Posts::json_details, post.details.getJson(DATA_FOR_DATABASE));
     put(*row, DB_Posts::timestamp_creation, post.details.timestamp_creation);
-    coreData.saveWithCompletion([] {});
+    MyTandivo::coreDataManager().saveWithCompletion([] {});
 }
 
 }  // namespace tandivo

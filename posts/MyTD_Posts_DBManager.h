@@ -68,9 +68,7 @@ public:
     void save(const MyTD_Post& post);
 
 private:
-    // The stored post, or a new one whose details carry the id.
-    MyTD_Post storedOrNew(const std::string& postId);
-    // storedOrNew, changed by change, saved under postId; answers the merged record.
+    // The stored post (or a new one), changed by change, saved under postId; answers the merged record.
     template <class Change>
     MyTD_Post update(const std::string& postId, Change&& change);
     // update that refills one part from the dictionary; answers that part.

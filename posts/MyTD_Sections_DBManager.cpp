@@ -7,18 +7,17 @@
 #include "core/DB_Sections.h"
 #include "core/MyTD_CoreDataManager.h"
 #include "core/MyTD_DBManager.h"
+#include "core/MyTD_DBRecordMerge.h"
 #include "core/MyTD_DBTableHelpers.h"
 #include "core/MyTD_RecordMode.h"
 #include "core/MyTD_Utils.h"
 #include "core/MyTandivo.h"
 #include "platform/foundation/log.h"
-#include "platform/store/predicate.h"
 
 namespace tandivo {
 namespace {
 
 using platform::store::Object;
-using platform::store::Predicate;
 
 constexpr const char* kClass = "MyTD_Sections_DBManager:";
 
@@ -28,12 +27,7 @@ constexpr MyTD_DBColumnWriter put{"MyTD_Sections_DBManager:save"};
 
 constexpr MyTD_DBJsonColumnReader fillFrom{"MyTD_Sections_DBManager:sectionFromDB"};
 
-std::optional<Object> findRow(const std::string& sectionId) {
-    auto rows = MyTandivo::coreDataManager().fetchEntitiesOfType(
-        DB_Sections::kEntityName, Predicate::equal(DB_Sections::sectionId, sectionId), 1);
-    if (!rows || rows->empty()) return std::nullopt;
-    return rows->front();
-}
+MyTD_DBKeyedRow::Key keyOf(const std::string& sectionId) { return {{DB_Sections::sectionId, sectionId}}; }
 
 }  // namespace
 
@@ -42,13 +36,13 @@ std::optional<Object> findRow(const std::string& sectionId) {
 std::optional<Object> MyTD_Sections_DBManager::getDBSectionById(const std::string& sectionId) {
     log("getDBSectionById");
     std::lock_guard lock(MyTandivo::dbManager().dbSynchObject());
-    return findRow(sectionId);
+    return MyTD_DBKeyedRow::find(DB_Sections::kEntityName, keyOf(sectionId));
 }
 
 std::optional<MyTD_Section> MyTD_Sections_DBManager::getSectionById(const std::string& sectionId) {
     log("getSectionById");
     std::lock_guard lock(MyTandivo::dbManager().dbSynchObject());
-    const auto row = findRow(sectionId);
+    const auto row = MyTD_DBKeyedRow::find(DB_Sections::kEntityName, keyOf(sectionId));
     if (!row) return std::nullopt;
     return sectionFromDB(*row);
 }
@@ -96,28 +90,12 @@ std::vector<MyTD_Section> MyTD_Sections_DBManager::listShown(const std::string& 
 
 // Insert or update --------------------------------------------------------------------------------------
 
-MyTD_Section MyTD_Sections_DBManager::storedOrNew(const std::string& sectionId) {
-    if (auto stored = getSectionById(sectionId)) return std::move(*stored);
-    MyTD_Section section;
-    section.details.sectionId = sectionId;
-    return section;
-}
-
 template <class Change>
 MyTD_Section MyTD_Sections_DBManager::update(const std::string& sectionId, Change&& change) {
-    if (MyTD_Utils::isStringEmptyOrNull(sectionId)) {
-        platform::systemLog(std::string(kClass) + "stored nothing for a section without identifier");
-        MyTD_Section section;
-        std::forward<Change>(change)(section);
-        return section;
-    }
-    std::lock_guard lock(MyTandivo::dbManager().dbSynchObject());
-    MyTD_Section section = storedOrNew(sectionId);
-    std::forward<Change>(change)(section);
-    // A details merge resets the id; the row it was asked for keeps it.
-    section.details.sectionId = sectionId;
-    save(section);
-    return section;
+    return MyTD_DBRecordMerge::run<MyTD_Section>(
+        kClass, sectionId, [this](const std::string& id) { return getSectionById(id); },
+        [](MyTD_Section& section) -> std::string& { return section.details.sectionId; },
+        [this](const MyTD_Section& section) { save(section); }, std::forward<Change>(change));
 }
 
 template <class Part>
@@ -170,16 +148,11 @@ void MyTD_Sections_DBManager::save(const MyTD_Section& section) {
         return;
     }
     std::lock_guard lock(MyTandivo::dbManager().dbSynchObject());
-    MyTD_CoreDataManager& coreData = MyTandivo::coreDataManager();
-    auto row = findRow(sectionId);
-    if (!row) {
-        row = coreData.createEntity(DB_Sections::kEntityName);
-        if (!row) return;
-        put(*row, DB_Sections::sectionId, sectionId);
-    }
+    auto row = MyTD_DBKeyedRow::findOrCreate(DB_Sections::kEntityName, keyOf(sectionId), put);
+    if (!row) return;
     put(*row, DB_Sections::json_counters, section.counters.getJson(DATA_FOR_DATABASE));
     put(*row, DB_Sections::json_details, section.details.getJson(DATA_FOR_DATABASE));
-    coreData.saveWithCompletion([] {});
+    MyTandivo::coreDataManager().saveWithCompletion([] {});
 }
 
 }  // namespace tandivo

@@ -60,7 +60,6 @@ public:
     void save(const MyTD_Section& section);
 
 private:
-    MyTD_Section storedOrNew(const std::string& sectionId);
     template <class Change>
     MyTD_Section update(const std::string& sectionId, Change&& change);
     template <class Part>
