@@ -1,8 +1,8 @@
 #pragma once
 // The small steps every owner-scoped table manager takes: its method trace, a column write that logs a
 // refused value rather than failing the whole save, a JSON column read that logs text that is no JSON, and
-// the row of a key. Constant values each manager keeps file-local; callable
-// from any thread, under the store lock where the row needs it (MyTD_DBManager::dbSynchObject).
+// the row of a key. Constant values each manager keeps file-local; callable from any thread, under the
+// store lock where the row needs it (MyTD_DBManager::dbSynchObject).
 #include <optional>
 #include <string>
 #include <string_view>

@@ -9,14 +9,13 @@
 #include <optional>
 #include <string>
 
+#include "core/MyTD_Media.h"
 #include "core/MyTD_Record.h"
 #include "platform/foundation/bytes.h"
 #include "platform/foundation/error.h"
 #include "platform/media/image.h"
 
 namespace tandivo {
-
-struct MyTD_Media;
 
 // Posted after an attachment's file or thumbnail was downloaded into the media cache for a getter below,
 // with {MyTD_EVENT_USERINFO_MEDIA_ID: the attachment's own mediaId}.
