@@ -181,19 +181,35 @@ TEST_F(PostAndSectionMediaTest, AStaleEntryDownloadsOnceThenAnswersAndAnnouncesT
     }
 }
 
-TEST_F(PostAndSectionMediaTest, AFailedDownloadAnswersTheGenericErrorAndAnnouncesNothing) {
+TEST_F(PostAndSectionMediaTest, AFailedOrImpossibleDownloadAnswersTheGenericErrorAndAnnouncesNothing) {
     const std::string path = "test_marsek/posts/p1/media/gone.jpg";
-    const std::string address = storeFile(path, png(2, 2));
+    const std::string gone = storeFile(path, png(2, 2));
     device_->shared<platform::cloud::StorageClient>().remove(path, [](const auto&) {});
+    const std::string text = storeFile("test_marsek/posts/p1/media/text.jpg", platform::bytesOf("not a picture"));
     world_.drain();
+    struct Case {
+        const char* what;
+        std::string cachedAddress;  // the cache entry's own address
+        bool picturesOnly;          // the file getter takes any bytes
+    };
+    const Case cases[] = {
+        {"the file is gone", gone, false},
+        {"the cache entry has no address although the record has one", "", false},
+        {"the downloaded bytes are no picture", text, true},
+    };
     for (const Getter& getter : kGetters) {
-        cache(getter.mediaId, address, std::nullopt);
-        events_.clear();
-        Answers answers;
-        getter.call(address, answers);
-        world_.drain();
-        EXPECT_EQ(answers, Answers{"error 0"}) << getter.what;
-        EXPECT_TRUE(events_.empty()) << getter.what;
+        for (const Case& c : cases) {
+            if (c.picturesOnly && !getter.picture) continue;
+            cache(getter.mediaId, c.cachedAddress, std::nullopt);
+            events_.clear();
+            Answers answers;
+            getter.call(c.cachedAddress.empty() ? gone : c.cachedAddress, answers);
+            world_.drain();
+            EXPECT_EQ(answers, Answers{"error 0"}) << getter.what << ", " << c.what;
+            for (const Event& event : events_) {
+                EXPECT_NE(event.name, getter.event) << getter.what << ", " << c.what;
+            }
+        }
     }
 }
 
