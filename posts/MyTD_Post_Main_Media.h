@@ -5,14 +5,13 @@
 // called from any thread; what they fetch comes through the media cache and answers on the Device's main
 // queue.
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 
 #include "core/MyTD_Media.h"
+#include "core/MyTD_Media_Fetch.h"
 #include "core/MyTD_Record.h"
 #include "platform/foundation/bytes.h"
-#include "platform/foundation/error.h"
 #include "platform/media/image.h"
 
 namespace tandivo {
@@ -22,10 +21,8 @@ namespace tandivo {
 inline constexpr const char* MyTD_EVENT_POST_UPDATED_MAIN_MEDIA = "MyTD_EVENT_POST_UPDATED_MAIN_MEDIA";
 
 struct MyTD_Post_Main_Media : MyTD_Record<MyTD_Post_Main_Media> {
-    using DataCompletion =
-        std::function<void(const std::optional<platform::Bytes>& data, const std::optional<platform::Error>& error)>;
-    using ThumbnailCompletion = std::function<void(const std::optional<platform::media::Image>& thumbnail,
-                                                   const std::optional<platform::Error>& error)>;
+    using DataCompletion = MyTD_Media_Fetch::Completion<platform::Bytes>;
+    using ThumbnailCompletion = MyTD_Media_Fetch::Completion<platform::media::Image>;
 
     // The attachment's key under "medias".
     std::string mediaId;

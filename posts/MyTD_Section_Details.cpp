@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "core/MyTD_Data_Manager.h"
-#include "core/MyTD_Media_Fetch.h"
 #include "core/MyTD_Media_Manager.h"
 #include "core/MyTD_SpecializationManager.h"
 #include "core/MyTandivo.h"

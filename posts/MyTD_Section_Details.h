@@ -5,13 +5,11 @@
 // field record) inside a MyTD_Section, one thread at a time per copy; the getters may be called from any
 // thread with a Device current, and a download answers on the Device's main queue.
 #include <cstdint>
-#include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/MyTD_Media_Fetch.h"
 #include "core/MyTD_Record.h"
-#include "platform/foundation/error.h"
 #include "platform/media/image.h"
 
 namespace tandivo {
@@ -22,8 +20,7 @@ inline constexpr const char* MyTD_EVENT_SECTIONS_UPDATED_DETAILS_MEDIA = "MyTD_E
 inline constexpr const char* MyTD_EVENT_USERINFO_SECTION_ID = "MyTD_EVENT_USERINFO_SECTION_ID";
 
 struct MyTD_Section_Details : MyTD_Record<MyTD_Section_Details> {
-    using ImageCompletion = std::function<void(const std::optional<platform::media::Image>& image,
-                                               const std::optional<platform::Error>& error)>;
+    using ImageCompletion = MyTD_Media_Fetch::Completion<platform::media::Image>;
 
     std::string sectionId;
     // "SECTION_TYPE_NORMAL", "SECTION_TYPE_SPONSOR" or "SECTION_TYPE_ADMIN".
