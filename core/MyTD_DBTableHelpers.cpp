@@ -3,8 +3,12 @@
 #include <string>
 #include <utility>
 
+#include "core/MyTD_CoreDataManager.h"
+#include "core/MyTD_RecordJson.h"
 #include "core/MyTD_Utils.h"
+#include "core/MyTandivo.h"
 #include "platform/foundation/log.h"
+#include "platform/store/predicate.h"
 
 namespace tandivo {
 
@@ -17,6 +21,32 @@ void MyTD_DBColumnWriter::operator()(platform::store::Object& row, const char* c
     if (auto error = row.set(column, std::move(value))) {
         platform::systemLog(std::string(context_) + " " + column + ": " + error->description);
     }
+}
+
+nlohmann::json MyTD_DBJsonColumnReader::parse(const std::string& text, const char* column) const {
+    nlohmann::json parsed = MyTD_RecordJson::parse(text);
+    if (parsed.is_null()) platform::systemLog(std::string(context_) + " " + column + ": not JSON");
+    return parsed;
+}
+
+std::optional<platform::store::Object> MyTD_DBKeyedRow::find(const std::string& entityName, const Key& key) {
+    std::optional<platform::store::Predicate> matches;
+    for (const auto& [column, value] : key) {
+        auto equal = platform::store::Predicate::equal(column, value);
+        matches = matches ? std::move(*matches) && std::move(equal) : std::move(equal);
+    }
+    auto rows = MyTandivo::coreDataManager().fetchEntitiesOfType(entityName, matches, 1);
+    if (!rows || rows->empty()) return std::nullopt;
+    return rows->front();
+}
+
+std::optional<platform::store::Object> MyTD_DBKeyedRow::findOrCreate(const std::string& entityName, const Key& key,
+                                                                     const MyTD_DBColumnWriter& put) {
+    if (auto row = find(entityName, key)) return row;
+    auto row = MyTandivo::coreDataManager().createEntity(entityName);
+    if (!row) return std::nullopt;
+    for (const auto& [column, value] : key) put(*row, column, value);
+    return row;
 }
 
 }  // namespace tandivo

@@ -1,8 +1,15 @@
 #pragma once
-// The small steps every owner-scoped table manager takes: its method trace and a column write that logs a
-// refused value rather than failing the whole save. Constant values each manager keeps file-local; callable
-// from any thread, under the store lock where the row needs it (MyTD_DBManager::dbSynchObject).
+// The small steps every owner-scoped table manager takes: its method trace, a column write that logs a
+// refused value rather than failing the whole save, a JSON column read that logs text that is no JSON, and
+// the row of a key. Constant values each manager keeps file-local; callable from any thread, under the
+// store lock where the row needs it (MyTD_DBManager::dbSynchObject).
+#include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "platform/store/object.h"
 #include "platform/store/value.h"
@@ -28,6 +35,36 @@ public:
 
 private:
     std::string_view context_;
+};
+
+// Fills a record part from a JSON column of a row. A column without text leaves the part as it is; text
+// that does not parse fills the part from nothing (a field record ends reset) and is logged as
+// "<context> <column>: not JSON".
+class MyTD_DBJsonColumnReader {
+public:
+    constexpr explicit MyTD_DBJsonColumnReader(std::string_view context) : context_(context) {}
+    template <class Part>
+    void operator()(const platform::store::Object& row, const char* column, Part& part) const {
+        const auto text = row.text(column);
+        if (text && !text->empty()) part.setFromDictionary(parse(*text, column));
+    }
+
+private:
+    nlohmann::json parse(const std::string& text, const char* column) const;
+    std::string_view context_;
+};
+
+// A table's row by its key columns (each equal to its value, bound as a parameter), or a new row holding
+// them. Under the store lock.
+class MyTD_DBKeyedRow {
+public:
+    using Key = std::vector<std::pair<const char*, std::string>>;
+
+    // The first row of the entity with that key, or none.
+    static std::optional<platform::store::Object> find(const std::string& entityName, const Key& key);
+    // find, else a new row with the key columns written by put; none when the store cannot make one.
+    static std::optional<platform::store::Object> findOrCreate(const std::string& entityName, const Key& key,
+                                                               const MyTD_DBColumnWriter& put);
 };
 
 }  // namespace tandivo

@@ -1,8 +1,7 @@
 #pragma once
-// A post's identity under posts/<id>/details: its id, its public discussion conversation and its creation
-// time. A plain value record (MyTD_Record); the posts managers fill, store and read it.
-//
-// Only the fields the members and conversations code reads for now; the posts work adds the rest.
+// A post's identity under posts/<id>/details: its id, section, author, type, public discussion
+// conversation, times and availability. A plain value record (MyTD_Record, field record) inside a
+// MyTD_Post; one thread at a time per copy, any thread.
 #include <cstdint>
 #include <string>
 
@@ -12,12 +11,22 @@ namespace tandivo {
 
 struct MyTD_Post_Details : MyTD_Record<MyTD_Post_Details> {
     std::string postId;
+    std::string sectionId;
+    std::string creatorId;
+    // "TYPE_NORMAL" or "TYPE_EVENT".
+    std::string post_type;
+    // The post's "PUBLIC_GROUP" discussion.
     std::string conversationId;
-    // Server time of the creation, milliseconds.
+    // Server times, milliseconds; 0 while unknown.
     int64_t timestamp_creation = 0;
+    int64_t timestamp_update = 0;
+    // "DISABLED" hides the post; anything else, "" included, shows it.
+    std::string availability_status;
 
-    // The creation time as a date: whole seconds.
+    // The times as dates: whole seconds.
     int64_t timestamp_creation_AsDate() const;
+    int64_t timestamp_update_AsDate() const;
+    bool isStatusAvailable() const;
 
     static const MyTD_RecordDescriptor<MyTD_Post_Details>& descriptor();
     bool operator==(const MyTD_Post_Details&) const = default;

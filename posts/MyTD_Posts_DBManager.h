@@ -1,8 +1,26 @@
 #pragma once
-// The posts table (DB_Posts rows, keyed by post and owner). Held by the store owner (MyTandivo dbManager
-// postsDBManager); any thread may call it, under the store lock.
+// The posts table: one DB_Posts row per post and logged member, holding the post's three parts as JSON
+// with its section, conversation and creation time as columns for the lookups. Turns rows into MyTD_Post
+// records and back, merges whole posts or single parts into the stored row, and answers the lookups, the
+// lists and the newest creation time. Held by the store owner (MyTandivo dbManager postsDBManager); any
+// thread may call it. Each operation holds the store lock from its first fetch to its save, so a
+// read-merge-write is one step for every other user of the store. It never reads the cloud and never
+// posts events: callers do.
 //
-// Minimal for now: the posts work adds its operations.
+// Rows belong to the member logged in when they were stored: with nobody logged in nothing is read (none,
+// an empty list or 0) and nothing is written (the insert-or-update operations still answer the merged
+// record), and a member never reads another member's rows. Rows are never deleted; a post whose details
+// say "DISABLED" is left out of the lists but still found by id.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/store/object.h"
+#include "posts/MyTD_Post.h"
+
 namespace tandivo {
 
 class MyTD_Posts_DBManager {
@@ -10,6 +28,53 @@ public:
     MyTD_Posts_DBManager() = default;
     MyTD_Posts_DBManager(const MyTD_Posts_DBManager&) = delete;
     MyTD_Posts_DBManager& operator=(const MyTD_Posts_DBManager&) = delete;
+
+    // Lookups -------------------------------------------------------------------------------------------
+
+    // The logged member's row of that post, or none.
+    std::optional<platform::store::Object> getDBPostById(const std::string& postId);
+    // The stored post, hidden or not, or none.
+    std::optional<MyTD_Post> getPostById(const std::string& postId);
+    // A new record whose parts come from the row's JSON columns; a column without text leaves its part
+    // reset, and so does one that is no JSON (with a log line).
+    MyTD_Post postFromDB(const platform::store::Object& row);
+    // The logged member's shown posts (of one section), newest first; equal creation times by post id.
+    std::vector<MyTD_Post> getAllPosts();
+    std::vector<MyTD_Post> getAllPostsForSection(const std::string& sectionId);
+    // The largest creation time over the rows of ownerId, hidden posts included; 0 when it has none, and
+    // for anyone but the logged member.
+    int64_t getPostMaxTimestampCreation(const std::string& ownerId);
+
+    // Insert or update ----------------------------------------------------------------------------------
+    // Each starts from the stored post, or a new one whose details carry the post id, merges, saves and
+    // answers what it merged. The row written is always the one of the given id, and the details keep that
+    // id (a details dictionary without "postId" included). An empty or "null" id stores nothing.
+
+    // The record's DATA_FOR_DATABASE dictionary under its details' id: all three parts are replaced.
+    MyTD_Post insertUpdatePost(const MyTD_Post& post);
+    // Each part the dictionary names ("details", "counters", "main") is reset and refilled; the others
+    // keep their stored content.
+    MyTD_Post insertUpdatePost(const std::string& postId, const nlohmann::json& dictionary);
+    // One part is reset and refilled: a counters dictionary without a counter sets it back to 0.
+    MyTD_Post_Details insertUpdatePostDetails(const MyTD_Post_Details& details);
+    MyTD_Post_Details insertUpdatePostDetails(const std::string& postId, const nlohmann::json& dictionary);
+    MyTD_Post_Main insertUpdatePostMain(const MyTD_Post_Main& main, const std::string& postId);
+    MyTD_Post_Main insertUpdatePostMain(const std::string& postId, const nlohmann::json& dictionary);
+    MyTD_Post_Counters insertUpdatePostCounters(const MyTD_Post_Counters& counters, const std::string& postId);
+    MyTD_Post_Counters insertUpdatePostCounters(const std::string& postId, const nlohmann::json& dictionary);
+
+    // Writes the record into the logged member's row of its details' id (made when missing) and saves. A
+    // record without identifier, or nobody logged in, stores nothing (log line only).
+    void save(const MyTD_Post& post);
+
+private:
+    // The stored post (or a new one), changed by change, saved under postId; answers the merged record.
+    template <class Change>
+    MyTD_Post update(const std::string& postId, Change&& change);
+    // update that refills one part from the dictionary; answers that part.
+    template <class Part>
+    Part updatePart(const std::string& postId, Part MyTD_Post::*part, const nlohmann::json& dictionary);
+    std::vector<MyTD_Post> listShown(const std::optional<std::string>& sectionId);
 };
 
 }  // namespace tandivo

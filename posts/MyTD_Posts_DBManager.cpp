@@ -1,0 +1,200 @@
+#include "posts/MyTD_Posts_DBManager.h"
+
+#include <algorithm>
+#include <mutex>
+#include <utility>
+
+#include "core/DB_Posts.h"
+#include "core/MyTD_CoreDataManager.h"
+#include "core/MyTD_DBManager.h"
+#include "core/MyTD_DBRecordMerge.h"
+#include "core/MyTD_DBTableHelpers.h"
+#include "core/MyTD_RecordMode.h"
+#include "core/MyTD_Utils.h"
+#include "core/MyTandivo.h"
+#include "platform/foundation/log.h"
+#include "platform/store/predicate.h"
+
+namespace tandivo {
+namespace {
+
+using platform::store::Object;
+using platform::store::Predicate;
+
+constexpr const char* kClass = "MyTD_Posts_DBManager:";
+
+constexpr MyTD_DBMethodLog log{"MyTD_Posts_DBManager:"};
+
+constexpr MyTD_DBColumnWriter put{"MyTD_Posts_DBManager:save"};
+
+constexpr MyTD_DBJsonColumnReader fillFrom{"MyTD_Posts_DBManager:postFromDB"};
+
+Predicate ofOwner(const std::string& owner) { return Predicate::equal(DB_Posts::ownerId, owner); }
+
+MyTD_DBKeyedRow::Key keyOf(const std::string& postId, const std::string& owner) {
+    return {{DB_Posts::postId, postId}, {DB_Posts::ownerId, owner}};
+}
+
+}  // namespace
+
+// Lookups -----------------------------------------------------------------------------------------------
+
+std::optional<Object> MyTD_Posts_DBManager::getDBPostById(const std::string& postId) {
+    log("getDBPostById");
+    MyTD_DBManager& db = MyTandivo::dbManager();
+    std::lock_guard lock(db.dbSynchObject());
+    return db.withLoggedOwner(
+        [&](const std::string& owner) { return MyTD_DBKeyedRow::find(DB_Posts::kEntityName, keyOf(postId, owner)); });
+}
+
+std::optional<MyTD_Post> MyTD_Posts_DBManager::getPostById(const std::string& postId) {
+    log("getPostById");
+    std::lock_guard lock(MyTandivo::dbManager().dbSynchObject());
+    const auto row = getDBPostById(postId);
+    if (!row) return std::nullopt;
+    return postFromDB(*row);
+}
+
+MyTD_Post MyTD_Posts_DBManager::postFromDB(const Object& row) {
+    log("postFromDB");
+    std::lock_guard lock(MyTandivo::dbManager().dbSynchObject());
+    MyTD_Post post;
+    fillFrom(row, DB_Posts::json_details, post.details);
+    fillFrom(row, DB_Posts::json_counters, post.counters);
+    fillFrom(row, DB_Posts::json_main, post.main);
+    return post;
+}
+
+std::vector<MyTD_Post> MyTD_Posts_DBManager::getAllPosts() {
+    log("getAllPosts");
+    return listShown(std::nullopt);
+}
+
+std::vector<MyTD_Post> MyTD_Posts_DBManager::getAllPostsForSection(const std::string& sectionId) {
+    log("getAllPostsForSection");
+    return listShown(sectionId);
+}
+
+std::vector<MyTD_Post> MyTD_Posts_DBManager::listShown(const std::optional<std::string>& sectionId) {
+    MyTD_DBManager& db = MyTandivo::dbManager();
+    std::lock_guard lock(db.dbSynchObject());
+    return db.withLoggedOwner([&](const std::string& owner) {
+        Predicate predicate = ofOwner(owner);
+        if (sectionId) predicate = predicate && Predicate::equal(DB_Posts::sectionId, *sectionId);
+        const auto rows = MyTandivo::coreDataManager().fetchEntitiesOfType(DB_Posts::kEntityName, predicate);
+        std::vector<MyTD_Post> shown;
+        for (const Object& row : rows.value_or(std::vector<Object>{})) {
+            MyTD_Post post = postFromDB(row);
+            if (post.details.isStatusAvailable()) shown.push_back(std::move(post));
+        }
+        // The store returns rows in no set order: the id settles equal times, so lists never reshuffle.
+        std::sort(shown.begin(), shown.end(), [](const MyTD_Post& a, const MyTD_Post& b) {
+            if (a.details.timestamp_creation != b.details.timestamp_creation) {
+                return a.details.timestamp_creation > b.details.timestamp_creation;
+            }
+            return a.details.postId < b.details.postId;
+        });
+        return shown;
+    });
+}
+
+int64_t MyTD_Posts_DBManager::getPostMaxTimestampCreation(const std::string& ownerId) {
+    log("getPostMaxTimestampCreation");
+    MyTD_DBManager& db = MyTandivo::dbManager();
+    std::lock_guard lock(db.dbSynchObject());
+    return db.withLoggedOwner([&](const std::string& owner) -> int64_t {
+        if (owner != ownerId) return 0;
+        const auto newest = MyTandivo::coreDataManager().fetchMaxValueOfType(
+            DB_Posts::kEntityName, DB_Posts::timestamp_creation, ofOwner(owner));
+        return newest ? newest->integer(DB_Posts::timestamp_creation).value_or(0) : 0;
+    });
+}
+
+// Insert or update --------------------------------------------------------------------------------------
+
+template <class Change>
+MyTD_Post MyTD_Posts_DBManager::update(const std::string& postId, Change&& change) {
+    return MyTD_DBRecordMerge::run<MyTD_Post>(
+        kClass, postId, [this](const std::string& id) { return getPostById(id); },
+        [](MyTD_Post& post) -> std::string& { return post.details.postId; }, [this](const MyTD_Post& post) { save(post); },
+        std::forward<Change>(change));
+}
+
+template <class Part>
+Part MyTD_Posts_DBManager::updatePart(const std::string& postId, Part MyTD_Post::*part,
+                                      const nlohmann::json& dictionary) {
+    const MyTD_Post stored =
+        update(postId, [&](MyTD_Post& post) { (post.*part).setFromDictionary(dictionary); });
+    return stored.*part;
+}
+
+MyTD_Post MyTD_Posts_DBManager::insertUpdatePost(const MyTD_Post& post) {
+    log("insertUpdatePost");
+    return insertUpdatePost(post.details.postId, post.getDictionary(DATA_FOR_DATABASE));
+}
+
+MyTD_Post MyTD_Posts_DBManager::insertUpdatePost(const std::string& postId, const nlohmann::json& dictionary) {
+    log("insertUpdatePost:withDictionary");
+    return update(postId, [&](MyTD_Post& post) { post.setFromDictionary(dictionary); });
+}
+
+MyTD_Post_Details MyTD_Posts_DBManager::insertUpdatePostDetails(const MyTD_Post_Details& details) {
+    log("insertUpdatePostDetails");
+    return insertUpdatePostDetails(details.postId, details.getDictionary(DATA_FOR_DATABASE));
+}
+
+MyTD_Post_Details MyTD_Posts_DBManager::insertUpdatePostDetails(const std::string& postId,
+                                                                const nlohmann::json& dictionary) {
+    log("insertUpdatePostDetails:withDictionary");
+    return updatePart(postId, &MyTD_Post::details, dictionary);
+}
+
+MyTD_Post_Main MyTD_Posts_DBManager::insertUpdatePostMain(const MyTD_Post_Main& main, const std::string& postId) {
+    log("insertUpdatePostMain:withPost");
+    return insertUpdatePostMain(postId, main.getDictionary(DATA_FOR_DATABASE));
+}
+
+MyTD_Post_Main MyTD_Posts_DBManager::insertUpdatePostMain(const std::string& postId, const nlohmann::json& dictionary) {
+    log("insertUpdatePostMain:withDictionary");
+    return updatePart(postId, &MyTD_Post::main, dictionary);
+}
+
+MyTD_Post_Counters MyTD_Posts_DBManager::insertUpdatePostCounters(const MyTD_Post_Counters& counters,
+                                                                  const std::string& postId) {
+    log("insertUpdatePostCounters:withPost");
+    return insertUpdatePostCounters(postId, counters.getDictionary(DATA_FOR_DATABASE));
+}
+
+MyTD_Post_Counters MyTD_Posts_DBManager::insertUpdatePostCounters(const std::string& postId,
+                                                                  const nlohmann::json& dictionary) {
+    log("insertUpdatePostCounters:withDictionary");
+    return updatePart(postId, &MyTD_Post::counters, dictionary);
+}
+
+void MyTD_Posts_DBManager::save(const MyTD_Post& post) {
+    log("save");
+    const std::string& postId = post.details.postId;
+    if (MyTD_Utils::isStringEmptyOrNull(postId)) {
+        platform::systemLog(std::string(kClass) + "save refused a post without identifier");
+        return;
+    }
+    MyTD_DBManager& db = MyTandivo::dbManager();
+    std::lock_guard lock(db.dbSynchObject());
+    const auto owner = db.loggedUserId();
+    if (!owner) {
+        platform::systemLog(std::string(kClass) + "save stored nothing: nobody is logged in");
+        return;
+    }
+    auto row = MyTD_DBKeyedRow::findOrCreate(DB_Posts::kEntityName, keyOf(postId, *owner), put);
+    if (!row) return;
+    // The key columns only ever take a value: a details part without one keeps the row findable.
+    if (!post.details.conversationId.empty()) put(*row, DB_Posts::conversationId, post.details.conversationId);
+    if (!post.details.sectionId.empty()) put(*row, DB_Posts::sectionId, post.details.sectionId);
+    put(*row, DB_Posts::json_main, post.main.getJson(DATA_FOR_DATABASE));
+    put(*row, DB_Posts::json_counters, post.counters.getJson(DATA_FOR_DATABASE));
+    put(*row, DB_Posts::json_details, post.details.getJson(DATA_FOR_DATABASE));
+    put(*row, DB_Posts::timestamp_creation, post.details.timestamp_creation);
+    MyTandivo::coreDataManager().saveWithCompletion([] {});
+}
+
+}  // namespace tandivo

@@ -1,0 +1,108 @@
+// The sections table: sections shared by every member, merged whole or by part, listed by type and exact
+// specialization in sequence order with hidden ones left out, and writes that name no section.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/DB_Sections.h"
+#include "core/MyTD_CoreDataManager.h"
+#include "tests/posts/posts_fixture.h"
+
+namespace tandivo {
+namespace {
+
+using nlohmann::json;
+using Ids = std::vector<std::string>;
+
+class MyTD_Sections_DBManagerTest : public test::PostsTest {
+protected:
+    void store(const std::string& sectionId, const std::string& type, const std::string& specialization,
+               int64_t sequence, const std::string& availability = "") {
+        sections().insertUpdateSection(
+            sectionId, {{"details",
+                         {{"sectionId", sectionId}, {"section_type", type}, {"section_specialization", specialization},
+                          {"title", "title of " + sectionId}, {"sequence", sequence},
+                          {"availability_status", availability}}},
+                        {"counters", {{"counter_post_created", 2}, {"counter_post_likes", 3}}}});
+    }
+
+    static Ids ids(const std::vector<MyTD_Section>& listed) {
+        Ids names;
+        for (const MyTD_Section& section : listed) names.push_back(section.details.sectionId);
+        return names;
+    }
+
+    int64_t rowCount() {
+        return MyTandivo::coreDataManager().countEntitiesOfType(DB_Sections::kEntityName, std::nullopt).value_or(-1);
+    }
+};
+
+TEST_F(MyTD_Sections_DBManagerTest, ListsByTypeAndExactSpecializationInSequenceOrder) {
+    store("n2", "SECTION_TYPE_NORMAL", "CARDIO", 2);
+    store("n1", "SECTION_TYPE_NORMAL", "CARDIO", 1);
+    store("nb", "SECTION_TYPE_NORMAL", "ALL", 3);
+    store("na", "SECTION_TYPE_NORMAL", "NEURO", 3);
+    store("hidden", "SECTION_TYPE_NORMAL", "CARDIO", 0, "DISABLED");
+    store("s1", "SECTION_TYPE_SPONSOR", "ALL", 1);
+    store("a1", "SECTION_TYPE_ADMIN", "", 5);
+
+    struct Case {
+        const char* type;
+        std::optional<std::string> specialization;
+        Ids listed;
+    };
+    const Case cases[] = {
+        {"SECTION_TYPE_NORMAL", std::nullopt, {"n1", "n2", "na", "nb"}},
+        {"SECTION_TYPE_NORMAL", "CARDIO", {"n1", "n2"}},
+        {"SECTION_TYPE_NORMAL", "ALL", {"nb"}},
+        {"SECTION_TYPE_NORMAL", "cardio", {}},
+        {"SECTION_TYPE_SPONSOR", "ALL", {"s1"}},
+        {"SECTION_TYPE_ADMIN", std::nullopt, {"a1"}},
+        {"section_type_admin", std::nullopt, {}},
+    };
+    for (const Case& c : cases) {
+        const auto listed = c.specialization ? sections().getAllSectionsOfType(c.type, *c.specialization)
+                                             : sections().getAllSectionsOfType(c.type);
+        EXPECT_EQ(ids(listed), c.listed) << c.type << " " << c.specialization.value_or("<any>");
+    }
+    const auto hidden = sections().getSectionById("hidden");
+    ASSERT_TRUE(hidden) << "a hidden section is still found by id";
+    EXPECT_FALSE(hidden->details.isStatusAvailable());
+}
+
+TEST_F(MyTD_Sections_DBManagerTest, PartsMergeIntoTheRowOfTheGivenIdAndEveryMemberSharesIt) {
+    store("s1", "SECTION_TYPE_NORMAL", "ALL", 1);
+    const MyTD_Section_Counters counters = sections().insertUpdateSectionCounters("s1", {{"counter_post_likes", 0}});
+    EXPECT_EQ(counters.counter_post_likes, 0);
+    EXPECT_EQ(counters.counter_post_created, 0) << "a key the dictionary lacks is back to 0";
+    EXPECT_EQ(sections().getSectionById("s1")->details.title, "title of s1");
+
+    const MyTD_Section_Details details = sections().insertUpdateSectionDetails("s1", {{"title", "renamed"}});
+    EXPECT_EQ(details.sectionId, "s1") << "a details dictionary without its id keeps the row's";
+    EXPECT_EQ(sections().getSectionById("s1")->details.title, "renamed");
+
+    MyTD_Section_Counters more;
+    more.counter_messages_sent = 8;
+    sections().insertUpdateSectionCounters(more, "s2");
+    EXPECT_EQ(sections().getSectionById("s2")->details.sectionId, "s2");
+    EXPECT_EQ(sections().getSectionById("s2")->counters.counter_messages_sent, 8);
+
+    MyTD_Section whole = *sections().getSectionById("s1");
+    whole.details.desc = "about";
+    EXPECT_EQ(sections().insertUpdateSection(whole), whole);
+
+    for (const std::string id : {"", "null"}) {
+        sections().insertUpdateSection(id, {{"details", {{"sectionId", "s9"}}}});
+        sections().insertUpdateSectionCounters(id, {{"counter_post_likes", 1}});
+    }
+    sections().save(MyTD_Section{});
+    EXPECT_EQ(rowCount(), 2);
+
+    signUp("bruno@example.com");
+    EXPECT_EQ(sections().getSectionById("s1"), whole) << "sections are the Device's, not a member's";
+}
+
+}  // namespace
+}  // namespace tandivo
