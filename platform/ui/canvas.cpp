@@ -94,6 +94,26 @@ void Canvas::fillRect(Rect rect, Color color, double radius) {
     });
 }
 
+void Canvas::fillTriangle(Point a, Point b, Point c, Color color) {
+    const auto device = [&](Point p) { return Point{(state_.origin.x + p.x) * scale_, (state_.origin.y + p.y) * scale_}; };
+    const Point p0 = device(a);
+    const Point p1 = device(b);
+    const Point p2 = device(c);
+    const double area = (p1.x - p0.x) * (p2.y - p0.y) - (p1.y - p0.y) * (p2.x - p0.x);
+    if (area == 0) return;
+    const double sign = area > 0 ? 1 : -1;
+    // Signed distance of the pixel centre inside each edge, in pixels: the smallest gives the coverage.
+    const auto inside = [&](Point from, Point to, double px, double py) {
+        const double length = std::hypot(to.x - from.x, to.y - from.y);
+        return sign * ((to.x - from.x) * (py - from.y) - (to.y - from.y) * (px - from.x)) / length;
+    };
+    forEachPixel(std::min({p0.x, p1.x, p2.x}), std::min({p0.y, p1.y, p2.y}), std::max({p0.x, p1.x, p2.x}),
+                 std::max({p0.y, p1.y, p2.y}), [&](int x, int y, double px, double py, double clipped) {
+                     const double d = std::min({inside(p0, p1, px, py), inside(p1, p2, px, py), inside(p2, p0, px, py)});
+                     blend(x, y, color, clipped * std::clamp(d + 0.5, 0.0, 1.0));
+                 });
+}
+
 void Canvas::strokeRect(Rect rect, Color color, double width, double radius) {
     const RoundedRect outer = toDevice(rect, radius);
     const RoundedRect inner = toDevice(rect.inset({width, width, width, width}), std::max(0.0, radius - width));

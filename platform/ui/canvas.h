@@ -32,6 +32,8 @@ public:
     // A border of width drawn inside rect.
     void strokeRect(Rect rect, Color color, double width, double radius = 0);
     void fillEllipse(Rect rect, Color color);
+    // The triangle a, b, c (current coordinates), antialiased at its edges.
+    void fillTriangle(Point a, Point b, Point c, Color color);
     // The image as shown (orientation applied), stretched to rect.
     void drawImage(const media::Image& image, Rect rect);
     // The layout's lines from the top of box; each line is aligned within box's width.
