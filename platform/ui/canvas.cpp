@@ -151,7 +151,7 @@ void Canvas::drawImage(const media::Image& image, Rect rect) {
 }
 
 void Canvas::drawGlyph(char32_t codePoint, const Font& font, double penX, double top, double lineHeight,
-                       double advance, Color color) {
+                       double advance, Color color, bool mark) {
     FontFace& face = FontFace::shared();
     const double pixelSize = font.size * scale_;
     const double deviceX = (state_.origin.x + penX) * scale_;
@@ -160,8 +160,9 @@ void Canvas::drawGlyph(char32_t codePoint, const Font& font, double penX, double
     const double descent = face.descent(pixelSize, font.bold);
     const double baseline = deviceTop + (lineHeight * scale_ - (ascent - descent)) / 2 + ascent;
     auto glyph = face.glyph(codePoint, pixelSize, font.bold);
+    if (!glyph && mark) return;
     if (!glyph) {
-        // Characters the font lacks (emoji, most wide scripts) show as a box filling their advance.
+        // Characters no face has (most wide scripts) show as a box filling their advance.
         save();
         state_.origin = {0, 0};
         const double inset = 0.1 * font.size;
@@ -171,8 +172,10 @@ void Canvas::drawGlyph(char32_t codePoint, const Font& font, double penX, double
         restore();
         return;
     }
-    const double centring = (advance * scale_ - face.advance(codePoint, pixelSize, font.bold)) / 2;
-    const int originX = static_cast<int>(std::lround(deviceX + centring)) + glyph->left;
+    // A glyph sits centred in its cell (the metric's advance may differ from the face's); a mark's ink is
+    // centred on the glyph before it.
+    const int originX = mark ? static_cast<int>(std::lround(deviceX + (advance * scale_ - glyph->width) / 2))
+                             : static_cast<int>(std::lround(deviceX + (advance * scale_ - glyph->advance) / 2)) + glyph->left;
     const int originY = static_cast<int>(std::lround(baseline)) + glyph->top;
     for (int gy = 0; gy < glyph->height; ++gy) {
         const int y = originY + gy;
@@ -194,10 +197,16 @@ void Canvas::drawText(const TextLayout& layout, const std::vector<TextRun>& runs
         double left = box.minX();
         if (alignment == TextAlignment::Center) left += (box.width() - line.width) / 2;
         if (alignment == TextAlignment::Right) left += box.width() - line.width;
+        const PlacedGlyph* base = nullptr;
         for (const PlacedGlyph& glyph : line.glyphs) {
-            if (glyph.advance <= 0 || glyph.run >= runs.size()) continue;
+            if (glyph.run >= runs.size()) continue;
             const TextRun& run = runs[glyph.run];
-            drawGlyph(glyph.codePoint, run.font, left + glyph.x, top, line.height, glyph.advance, run.color);
+            if (glyph.advance > 0) {
+                drawGlyph(glyph.codePoint, run.font, left + glyph.x, top, line.height, glyph.advance, run.color, false);
+                base = &glyph;
+            } else if (base) {
+                drawGlyph(glyph.codePoint, run.font, left + base->x, top, line.height, base->advance, run.color, true);
+            }
         }
         top += line.height;
     }

@@ -59,8 +59,9 @@ private:
     // Calls paint(x, y, pixelCentreX, pixelCentreY) for every pixel of the device box that clips allow.
     template <class Paint>
     void forEachPixel(double x0, double y0, double x1, double y1, Paint&& paint);
+    // A mark (a combining character) is centred on the cell of penX and advance, the glyph before it.
     void drawGlyph(char32_t codePoint, const Font& font, double penX, double top, double lineHeight, double advance,
-                   Color color);
+                   Color color, bool mark);
 
     int width_;
     int height_;
