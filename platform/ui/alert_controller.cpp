@@ -108,6 +108,10 @@ void AlertController::loadView() {
     }
     box_ = std::make_shared<View>();
     box_->setBackgroundColor(Color::rgb(0xF2F2F2));
+    if (popover) {
+        box_->setBorderWidth(0.5);
+        box_->setBorderColor(Color::lightGray());
+    }
     box_->setCornerRadius(13);
     box_->setClipsToBounds(true);
     view->addSubview(box_);
@@ -162,7 +166,9 @@ void AlertController::layoutChildren() {
         field->setFrame({kPadding, y + 4, inner, kFieldHeight});
         y += kFieldHeight + 8;
     }
-    y += kPadding - 4;
+    // A sheet with neither title nor message starts with its first action.
+    const bool bare = sheet && titleLabel_->text().empty() && message_.empty();
+    y = bare ? -0.5 : y + kPadding - 4;
     // Two actions sit side by side in an alert; otherwise they stack.
     const bool sideBySide = !sheet && buttons_.size() == 2;
     for (size_t i = 0; i < buttons_.size(); ++i) {
