@@ -31,6 +31,7 @@ double ScrollView::maxOffsetY() const {
 void ScrollView::setContentOffset(Point offset, bool animated) {
     assertMainQueue("ScrollView::setContentOffset");
     stopDeceleration();
+    if (offset == contentOffset()) return;
     if (animated) {
         std::weak_ptr<View> weak = weak_from_this();
         motion_ = Device::current().mainQueue().after(kScrollAnimationMs, [weak] {
@@ -39,7 +40,6 @@ void ScrollView::setContentOffset(Point offset, bool animated) {
             if (auto d = self->scrollDelegate()) d->didEndScrollingAnimation(*self);
         });
     }
-    if (offset == contentOffset()) return;
     setBoundsOrigin(offset);
     setNeedsLayout();
     didScroll();

@@ -33,7 +33,7 @@ public:
     Point contentOffset() const { return bounds().origin; }
     // Moves the content (not limited to the scrollable range, as in code on the phone) and tells the delegate.
     // Stops a deceleration where it is. Animated, the end state applies at once and the delegate hears
-    // didEndScrollingAnimation after kScrollAnimationMs.
+    // didEndScrollingAnimation after kScrollAnimationMs (nothing when the offset does not change).
     void setContentOffset(Point offset, bool animated = false);
     double minOffsetY() const { return -contentInset_.top; }
     double maxOffsetY() const;

@@ -28,7 +28,8 @@ using platform::media::Rgba;
 class HostScreen : public ViewController,
                    public PdfDocumentViewControllerDelegate,
                    public DocumentPickerDelegate,
-                   public MailComposeDelegate {
+                   public MailComposeDelegate,
+                   public ImagePickerDelegate {
 public:
     std::vector<std::string> heard;
     std::vector<PickedDocument> picked;
@@ -49,6 +50,10 @@ public:
         picked.insert(picked.end(), documents.begin(), documents.end());
     }
     void wasCancelled(DocumentPickerViewController&) override { heard.push_back("cancelled"); }
+    void didFinishPicking(ImagePickerController& picker, const PickedMedia& media) override {
+        heard.push_back(media.mediaType + " " + media.mediaPath.value_or("no file"));
+        picker.dismiss(true);
+    }
     void didFinish(MailComposeViewController& composer, MailComposeResult result, const platform::OptionalError& error) override {
         static constexpr const char* kNames[] = {"cancelled", "saved", "sent", "failed"};
         heard.push_back(std::string("mail ") + kNames[static_cast<int>(result)] + (error ? " with error" : ""));
@@ -262,11 +267,15 @@ TEST_F(PickersAndViewersTest, TheCameraNeedsADeviceWithACameraAndMoviesKeepTheir
     onMain([&] {
         movies->setMediaTypes({PickedMedia::kMovieType});
         movies->setVideoQuality(ImagePickerController::VideoQuality::Low);
+        movies->setDelegate(host);
     });
     present(movies);
     EXPECT_EQ(host->presented, 1);
     EXPECT_EQ(panelLines(), (std::vector<std::string>{"public.movie", "Video quality low"}));
     robot.picture("movie_picker");
+    ASSERT_TRUE(robot.pickMovie("/tmp/clip.mov"));
+    EXPECT_EQ(host->heard, (std::vector<std::string>{"public.movie /tmp/clip.mov"}));
+    EXPECT_EQ(robot.topScreen(), host);
 }
 
 TEST_F(PickersAndViewersTest, ThePlayerPlaysItsFileUntilDone) {

@@ -336,6 +336,14 @@ bool UiRobot::pickImage(const platform::media::Image& image) {
     return true;
 }
 
+bool UiRobot::pickMovie(const std::filesystem::path& path) {
+    auto picker = imagePicker();
+    if (!picker) return false;
+    onMain([&] { picker->userPicks(PickedMedia{PickedMedia::kMovieType, std::nullopt, std::nullopt, path.string()}); });
+    drain();
+    return true;
+}
+
 bool UiRobot::cancelImagePicker() {
     auto picker = imagePicker();
     if (!picker) return false;

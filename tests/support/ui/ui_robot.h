@@ -109,6 +109,8 @@ public:
     // Stand-ins: the one on top of the screens, then the user's side.
     std::shared_ptr<platform::ui::ImagePickerController> imagePicker();
     bool pickImage(const platform::media::Image& image);
+    // A movie the picker copied for the application, at path.
+    bool pickMovie(const std::filesystem::path& path);
     bool cancelImagePicker();
     std::shared_ptr<platform::ui::CropViewController> cropScreen();
     bool crop();
