@@ -50,9 +50,8 @@ std::string DocumentPickerViewController::contentTypeOf(const std::filesystem::p
 void DocumentPickerViewController::loadView() {
     auto panel = std::make_shared<StandInPanel>("Documents");
     panel->setFrame(Application::current().screen().bounds());
-    std::string types;
-    for (const auto& t : contentTypes_) types += (types.empty() ? "" : ", ") + t;
-    panel->setLines({mode_ == Mode::Import ? "Import a copy" : "Open in place", types.empty() ? "Any file" : types,
+    panel->setLines({mode_ == Mode::Import ? "Import a copy" : "Open in place",
+                     contentTypes_.empty() ? "Any file" : StandInPanel::listed(contentTypes_),
                      allowsMultipleSelection_ ? "Several files" : "One file"});
     setView(std::move(panel));
 }

@@ -24,11 +24,9 @@ void ImagePickerController::loadView() {
     auto panel = std::make_shared<StandInPanel>(sourceType_ == SourceType::Camera ? "Camera" : "Photos");
     panel->setIdentifier("imagePicker");
     panel->setFrame(Application::current().screen().bounds());
-    std::string types;
-    for (const auto& t : mediaTypes_) types += (types.empty() ? "" : ", ") + t;
     const bool movies = std::find(mediaTypes_.begin(), mediaTypes_.end(), PickedMedia::kMovieType) != mediaTypes_.end();
     static constexpr const char* kQualities[] = {"high", "medium", "low"};
-    std::vector<std::string> lines{types};
+    std::vector<std::string> lines{StandInPanel::listed(mediaTypes_)};
     if (movies) lines.push_back(std::string("Video quality ") + kQualities[static_cast<int>(videoQuality_)]);
     if (allowsEditing_) lines.push_back("Editing");
     panel->setLines(lines);

@@ -27,9 +27,7 @@ void MailComposeViewController::loadView() {
     auto panel = std::make_shared<StandInPanel>("Mail");
     panel->setIdentifier("mailComposer");
     panel->setFrame(Application::current().screen().bounds());
-    std::string to;
-    for (const auto& r : to_) to += (to.empty() ? "" : ", ") + r;
-    panel->setLines({"To: " + to, "Subject: " + subject_, body_});
+    panel->setLines({"To: " + StandInPanel::listed(to_), "Subject: " + subject_, body_});
     setView(std::move(panel));
 }
 

@@ -4,7 +4,6 @@
 
 #include "platform/runtime/device.h"
 #include "platform/ui/application.h"
-#include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/stand_in_panel.h"
 
@@ -39,14 +38,10 @@ void PdfDocumentViewController::loadView() {
     pageView_->setIdentifier("documentPage");
     pageView_->setContentMode(ContentMode::AspectFit);
     panel_->addSubview(pageView_);
-    auto done = std::make_shared<Button>("Done");
-    done->setIdentifier("documentDone");
-    done->setFrame({8, 20, 60, 44});
     std::weak_ptr<PdfDocumentViewController> weak = std::static_pointer_cast<PdfDocumentViewController>(shared_from_this());
-    done->addAction(ControlEvent::TouchUpInside, [weak] {
+    panel_->addDoneButton("documentDone", [weak] {
         if (auto self = weak.lock()) self->userTapsDone();
     });
-    panel_->addSubview(done);
     setView(panel_);
     showCurrentPage();
 }

@@ -2,7 +2,6 @@
 
 #include "platform/runtime/device.h"
 #include "platform/ui/application.h"
-#include "platform/ui/button.h"
 #include "platform/ui/stand_in_panel.h"
 
 namespace platform::ui {
@@ -40,14 +39,10 @@ void PlayerViewController::loadView() {
     panel_ = std::make_shared<StandInPanel>("Player");
     panel_->setIdentifier("player");
     panel_->setFrame(Application::current().screen().bounds());
-    auto done = std::make_shared<Button>("Done");
-    done->setIdentifier("playerDone");
-    done->setFrame({8, 20, 60, 44});
     std::weak_ptr<PlayerViewController> weak = std::static_pointer_cast<PlayerViewController>(shared_from_this());
-    done->addAction(ControlEvent::TouchUpInside, [weak] {
+    panel_->addDoneButton("playerDone", [weak] {
         if (auto self = weak.lock()) self->userTapsDone();
     });
-    panel_->addSubview(done);
     showState();
     setView(panel_);
 }

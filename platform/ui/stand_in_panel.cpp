@@ -1,5 +1,6 @@
 #include "platform/ui/stand_in_panel.h"
 
+#include "platform/ui/button.h"
 #include "platform/ui/label.h"
 
 namespace platform::ui {
@@ -9,9 +10,9 @@ constexpr double kTop = 20;
 constexpr double kMargin = 16;
 constexpr double kTitleHeight = 44;
 
-std::string joined(const std::vector<std::string>& lines) {
+std::string joined(const std::vector<std::string>& items, const char* separator) {
     std::string text;
-    for (const auto& line : lines) text += (text.empty() ? "" : "\n") + line;
+    for (size_t i = 0; i < items.size(); ++i) text += (i ? separator : "") + items[i];
     return text;
 }
 
@@ -32,9 +33,19 @@ StandInPanel::StandInPanel(std::string title)
 }
 
 void StandInPanel::setLines(const std::vector<std::string>& lines) {
-    lines_->setText(joined(lines));
+    lines_->setText(joined(lines, "\n"));
     setNeedsLayout();
 }
+
+void StandInPanel::addDoneButton(std::string identifier, std::function<void()> action) {
+    auto done = std::make_shared<Button>("Done");
+    done->setIdentifier(std::move(identifier));
+    done->setFrame({8, kTop, 60, kTitleHeight});
+    done->addAction(ControlEvent::TouchUpInside, std::move(action));
+    addSubview(done);
+}
+
+std::string StandInPanel::listed(const std::vector<std::string>& items) { return joined(items, ", "); }
 
 std::string StandInPanel::title() const { return title_->text(); }
 

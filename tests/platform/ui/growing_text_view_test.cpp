@@ -65,11 +65,7 @@ protected:
 class GrowingTextViewTest : public UiTest {
 public:
     void SetUp() override {
-        onMain([&] {
-            screen = ViewController::create<InputScreen>();
-            application().mainWindow()->setRootViewController(screen);
-        });
-        robot.drain();
+        screen = showAsRoot<InputScreen>();
         screen->log->events.clear();
     }
     double height() {

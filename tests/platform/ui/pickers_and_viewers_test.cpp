@@ -63,13 +63,7 @@ public:
 
 class PickersAndViewersTest : public UiTest {
 public:
-    void SetUp() override {
-        onMain([&] {
-            host = ViewController::create<HostScreen>();
-            application().mainWindow()->setRootViewController(host);
-        });
-        robot.drain();
-    }
+    void SetUp() override { host = showAsRoot<HostScreen>(); }
     template <class T, class... Args>
     std::shared_ptr<T> make(Args&&... args) {
         std::shared_ptr<T> made;

@@ -75,13 +75,7 @@ private:
 
 class ScrollingTest : public UiTest {
 public:
-    void SetUp() override {
-        onMain([&] {
-            screen = ViewController::create<MessageListScreen>();
-            application().mainWindow()->setRootViewController(screen);
-        });
-        robot.drain();
-    }
+    void SetUp() override { screen = showAsRoot<MessageListScreen>(); }
     double offsetY() {
         double y = 0;
         onMain([&] { y = screen->table->contentOffset().y; });
@@ -298,13 +292,7 @@ protected:
 
 class ZoomTest : public UiTest {
 public:
-    void SetUp() override {
-        onMain([&] {
-            screen = ViewController::create<PictureScreen>();
-            application().mainWindow()->setRootViewController(screen);
-        });
-        robot.drain();
-    }
+    void SetUp() override { screen = showAsRoot<PictureScreen>(); }
     std::shared_ptr<PictureScreen> screen;
 };
 

@@ -310,38 +310,41 @@ bool UiRobot::tapOutsidePopover() {
     bool popover = false;
     if (sheet) onMain([&] { popover = sheet->isPopover(); });
     if (!popover) return fail("no popover shows\n" + dump());
-    std::string problem;
+    bool tapped = false;
     onMain([&] {
         application().layoutNow();
-        // A corner away from the popover, which sits next to its anchor.
+        // A corner of the screen that the popover does not cover.
         auto outside = sheet->view()->viewWithIdentifier("popoverOutside");
-        const Rect box = sheet->view()->subviews().back()->frame();
+        auto window = application().mainWindow();
         const Rect screen = application().screen().bounds();
-        const Point corner = box.maxY() < screen.midY() ? Point{1, screen.maxY() - 1} : Point{1, 1};
-        if (!outside) problem = "the popover has no outside";
-        else application().mainWindow()->deliverTap(corner);
+        for (const Point corner : {Point{1, 1}, Point{1, screen.maxY() - 1}, Point{screen.maxX() - 1, screen.maxY() - 1}}) {
+            if (!tapped && outside && window->hitTest(corner) == outside) {
+                window->deliverTap(corner);
+                tapped = true;
+            }
+        }
     });
-    if (!problem.empty()) return fail(problem);
+    if (!tapped) return fail("no place beside the popover to tap\n" + dump());
     drain();
     return true;
 }
 
 std::shared_ptr<ImagePickerController> UiRobot::imagePicker() { return top<ImagePickerController>("image picker"); }
 
-bool UiRobot::pickImage(const platform::media::Image& image) {
+bool UiRobot::pickMedia(const PickedMedia& media) {
     auto picker = imagePicker();
     if (!picker) return false;
-    onMain([&] { picker->userPicks(PickedMedia{PickedMedia::kImageType, image, std::nullopt, std::nullopt}); });
+    onMain([&] { picker->userPicks(media); });
     drain();
     return true;
 }
 
+bool UiRobot::pickImage(const platform::media::Image& image) {
+    return pickMedia(PickedMedia{PickedMedia::kImageType, image, std::nullopt, std::nullopt});
+}
+
 bool UiRobot::pickMovie(const std::filesystem::path& path) {
-    auto picker = imagePicker();
-    if (!picker) return false;
-    onMain([&] { picker->userPicks(PickedMedia{PickedMedia::kMovieType, std::nullopt, std::nullopt, path.string()}); });
-    drain();
-    return true;
+    return pickMedia(PickedMedia{PickedMedia::kMovieType, std::nullopt, std::nullopt, path.string()});
 }
 
 bool UiRobot::cancelImagePicker() {

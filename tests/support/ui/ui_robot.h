@@ -20,6 +20,7 @@
 #include "platform/ui/index_path.h"
 #include "platform/ui/mail_compose_delegate.h"
 #include "platform/ui/picked_document.h"
+#include "platform/ui/picked_media.h"
 #include "tests/support/test_world.h"
 
 namespace platform::ui {
@@ -145,6 +146,7 @@ private:
         if (!found) fail("no " + what + " shows\n" + dump());
         return found;
     }
+    bool pickMedia(const platform::ui::PickedMedia& media);
     std::shared_ptr<platform::ui::ScrollView> scrollView(const std::string& identifier);
     // Runs fn on the scroll view under identifier as the main queue, lays out and drains.
     bool withScrollView(const std::string& identifier, const std::function<void(platform::ui::ScrollView&)>& fn);
