@@ -65,11 +65,7 @@ class KeyboardTest : public UiTest {
 public:
     void show(bool tablet) {
         if (tablet) robot.useTablet();
-        onMain([&] {
-            screen = ViewController::create<RidingScreen>();
-            application().mainWindow()->setRootViewController(ViewController::create<NavigationController>(screen));
-        });
-        robot.drain();
+        screen = showAsRoot<RidingScreen>(true);
         onMain([&] {
             subscription = device.shared<platform::NotificationCenter>().addObserver(std::nullopt, [&](const platform::Notification& n) {
                 if (n.name.starts_with("Keyboard")) notes.push_back(describe(n));

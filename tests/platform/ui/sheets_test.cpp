@@ -40,6 +40,7 @@ public:
 
 protected:
     void viewDidLoad() override {
+        setTitle("Chat");
         std::weak_ptr<AttachScreen> weak = std::static_pointer_cast<AttachScreen>(shared_from_this());
         navigationItem().setRightItem({"Attach", std::nullopt, "attachButton", BarButtonItem::Style::Plain, true, [weak] {
                                            if (auto self = weak.lock()) self->openAttachOption();
@@ -51,12 +52,7 @@ class SheetsTest : public UiTest {
 public:
     void show(bool tablet) {
         if (tablet) robot.useTablet();
-        onMain([&] {
-            screen = ViewController::create<AttachScreen>();
-            screen->setTitle("Chat");
-            application().mainWindow()->setRootViewController(ViewController::create<NavigationController>(screen));
-        });
-        robot.drain();
+        screen = showAsRoot<AttachScreen>(true);
     }
     Rect windowFrame(const std::string& identifier) {
         auto view = robot.find(identifier);

@@ -347,13 +347,7 @@ bool UiRobot::pickMovie(const std::filesystem::path& path) {
     return pickMedia(PickedMedia{PickedMedia::kMovieType, std::nullopt, std::nullopt, path.string()});
 }
 
-bool UiRobot::cancelImagePicker() {
-    auto picker = imagePicker();
-    if (!picker) return false;
-    onMain([&] { picker->userCancels(); });
-    drain();
-    return true;
-}
+bool UiRobot::cancelImagePicker() { return cancelTop<ImagePickerController>("image picker"); }
 
 std::shared_ptr<CropViewController> UiRobot::cropScreen() { return top<CropViewController>("crop screen"); }
 
@@ -366,13 +360,7 @@ bool UiRobot::crop() {
     return cropped || fail("the crop screen could not crop its picture");
 }
 
-bool UiRobot::cancelCrop() {
-    auto screen = cropScreen();
-    if (!screen) return false;
-    onMain([&] { screen->userCancels(); });
-    drain();
-    return true;
-}
+bool UiRobot::cancelCrop() { return cancelTop<CropViewController>("crop screen"); }
 
 std::shared_ptr<DocumentPickerViewController> UiRobot::documentPicker() {
     return top<DocumentPickerViewController>("document picker");
@@ -388,13 +376,7 @@ std::optional<PickedDocument> UiRobot::pickDocument(const std::filesystem::path&
     return picked.value;
 }
 
-bool UiRobot::cancelDocumentPicker() {
-    auto picker = documentPicker();
-    if (!picker) return false;
-    onMain([&] { picker->userCancels(); });
-    drain();
-    return true;
-}
+bool UiRobot::cancelDocumentPicker() { return cancelTop<DocumentPickerViewController>("document picker"); }
 
 std::shared_ptr<MailComposeViewController> UiRobot::mailComposer() { return top<MailComposeViewController>("mail composer"); }
 

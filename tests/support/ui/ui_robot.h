@@ -146,6 +146,15 @@ private:
         if (!found) fail("no " + what + " shows\n" + dump());
         return found;
     }
+    // The user cancels the T on top.
+    template <class T>
+    bool cancelTop(const std::string& what) {
+        auto shown = top<T>(what);
+        if (!shown) return false;
+        onMain([&] { shown->userCancels(); });
+        drain();
+        return true;
+    }
     bool pickMedia(const platform::ui::PickedMedia& media);
     std::shared_ptr<platform::ui::ScrollView> scrollView(const std::string& identifier);
     // Runs fn on the scroll view under identifier as the main queue, lays out and drains.

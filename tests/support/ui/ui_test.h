@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ui/application.h"
+#include "platform/ui/navigation_controller.h"
 #include "platform/ui/view_controller.h"
 #include "platform/ui/window.h"
 #include "tests/support/test_world.h"
@@ -17,13 +18,15 @@ class UiTest : public ::testing::Test {
 public:
     void onMain(const std::function<void()>& fn) { device.runAsMain(fn); }
     platform::ui::Application& application() { return device.shared<platform::ui::Application>(); }
-    // A new T installed as the main window's root, settled.
+    // A new T installed as the main window's root (in a navigation stack of its own when asked), settled.
     template <class T>
-    std::shared_ptr<T> showAsRoot() {
+    std::shared_ptr<T> showAsRoot(bool inNavigation = false) {
         std::shared_ptr<T> made;
         onMain([&] {
             made = platform::ui::ViewController::create<T>();
-            application().mainWindow()->setRootViewController(made);
+            std::shared_ptr<platform::ui::ViewController> root = made;
+            if (inNavigation) root = platform::ui::ViewController::create<platform::ui::NavigationController>(made);
+            application().mainWindow()->setRootViewController(root);
         });
         robot.drain();
         return made;
