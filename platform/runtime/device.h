@@ -35,11 +35,12 @@ public:
     std::shared_ptr<World> worldPtr() const { return world_; }
     const std::string& name() const { return name_; }
 
-    // <world data>/devices/<name>, with documents/, caches/ and library/ below it, all owner-only.
+    // <world data>/devices/<name>, with documents/, caches/, library/ and tmp/ below it, all owner-only.
     const std::filesystem::path& dataFolder() const { return dataFolder_; }
     std::filesystem::path documentsFolder() const { return dataFolder_ / "documents"; }
     std::filesystem::path cachesFolder() const { return dataFolder_ / "caches"; }
     std::filesystem::path libraryFolder() const { return dataFolder_ / "library"; }
+    std::filesystem::path temporaryFolder() const { return dataFolder_ / "tmp"; }
 
     Queue& mainQueue() const { return *mainQueue_; }
     bool isMainQueueCurrent() const { return Queue::current() == mainQueue_.get(); }

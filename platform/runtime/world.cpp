@@ -85,6 +85,7 @@ std::shared_ptr<Device> World::makeDevice(const std::string& name) {
     makeOwnerOnlyFolder(device->documentsFolder());
     makeOwnerOnlyFolder(device->cachesFolder());
     makeOwnerOnlyFolder(device->libraryFolder());
+    makeOwnerOnlyFolder(device->temporaryFolder());
     std::lock_guard lock(mutex_);
     devices_.push_back(device);
     return device;

@@ -110,10 +110,21 @@ bool Application::rotate(Orientation orientation) {
     if (!(allowed & maskOf(orientation))) return false;
     if (isLandscape(orientation) != isLandscape(orientation_)) std::swap(screen_.width, screen_.height);
     orientation_ = orientation;
+    fitWindows();
+    return true;
+}
+
+void Application::setScreen(ScreenProfile profile) {
+    assertMainQueue("Application::setScreen");
+    if (isLandscape(orientation_)) std::swap(profile.width, profile.height);
+    screen_ = profile;
+    fitWindows();
+}
+
+void Application::fitWindows() {
     for (const auto& w : {mainWindow_, alertWindow_}) {
         if (w) w->setFrame(screen_.bounds());
     }
-    return true;
 }
 
 void Application::scheduleLayout() {

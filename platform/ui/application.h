@@ -37,6 +37,15 @@ public:
     static Application& current();
     Device& device() const { return device_; }
     const ScreenProfile& screen() const { return screen_; }
+    // Makes this a device of another kind (a tablet); the windows take the new screen's size.
+    void setScreen(ScreenProfile profile);
+
+    // What this Device has: a camera (the image picker's camera source) and a mail account (the mail
+    // composer). Both by default; tests turn them off.
+    bool cameraAvailable() const { return cameraAvailable_; }
+    void setCameraAvailable(bool available) { cameraAvailable_ = available; }
+    bool canSendMail() const { return canSendMail_; }
+    void setCanSendMail(bool can) { canSendMail_ = can; }
 
     // The window screens live in (made on first use, screen-sized, white) and the one above it that holds
     // application alerts. windows() lists the visible ones, bottom to top.
@@ -81,6 +90,7 @@ private:
     // Makes view the first responder (nullptr: none) and shows or hides the keyboard to match.
     void setFirstResponder(View* view);
     std::shared_ptr<Window> makeWindow(int level);
+    void fitWindows();
 
     Device& device_;
     ScreenProfile screen_;
@@ -93,6 +103,8 @@ private:
     State state_ = State::Active;
     Orientation orientation_ = Orientation::Portrait;
     int iconBadgeNumber_ = 0;
+    bool cameraAvailable_ = true;
+    bool canSendMail_ = true;
     std::vector<std::string> openedURLs_;
     bool layoutScheduled_ = false;
     TransitionQueue transitions_;

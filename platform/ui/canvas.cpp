@@ -94,6 +94,26 @@ void Canvas::fillRect(Rect rect, Color color, double radius) {
     });
 }
 
+void Canvas::fillTriangle(Point a, Point b, Point c, Color color) {
+    const auto device = [&](Point p) { return Point{(state_.origin.x + p.x) * scale_, (state_.origin.y + p.y) * scale_}; };
+    const Point p0 = device(a);
+    const Point p1 = device(b);
+    const Point p2 = device(c);
+    const double area = (p1.x - p0.x) * (p2.y - p0.y) - (p1.y - p0.y) * (p2.x - p0.x);
+    if (area == 0) return;
+    const double sign = area > 0 ? 1 : -1;
+    // Signed distance of the pixel centre inside each edge, in pixels: the smallest gives the coverage.
+    const auto inside = [&](Point from, Point to, double px, double py) {
+        const double length = std::hypot(to.x - from.x, to.y - from.y);
+        return sign * ((to.x - from.x) * (py - from.y) - (to.y - from.y) * (px - from.x)) / length;
+    };
+    forEachPixel(std::min({p0.x, p1.x, p2.x}), std::min({p0.y, p1.y, p2.y}), std::max({p0.x, p1.x, p2.x}),
+                 std::max({p0.y, p1.y, p2.y}), [&](int x, int y, double px, double py, double clipped) {
+                     const double d = std::min({inside(p0, p1, px, py), inside(p1, p2, px, py), inside(p2, p0, px, py)});
+                     blend(x, y, color, clipped * std::clamp(d + 0.5, 0.0, 1.0));
+                 });
+}
+
 void Canvas::strokeRect(Rect rect, Color color, double width, double radius) {
     const RoundedRect outer = toDevice(rect, radius);
     const RoundedRect inner = toDevice(rect.inset({width, width, width, width}), std::max(0.0, radius - width));
@@ -131,7 +151,7 @@ void Canvas::drawImage(const media::Image& image, Rect rect) {
 }
 
 void Canvas::drawGlyph(char32_t codePoint, const Font& font, double penX, double top, double lineHeight,
-                       double advance, Color color) {
+                       double advance, Color color, bool mark) {
     FontFace& face = FontFace::shared();
     const double pixelSize = font.size * scale_;
     const double deviceX = (state_.origin.x + penX) * scale_;
@@ -140,8 +160,9 @@ void Canvas::drawGlyph(char32_t codePoint, const Font& font, double penX, double
     const double descent = face.descent(pixelSize, font.bold);
     const double baseline = deviceTop + (lineHeight * scale_ - (ascent - descent)) / 2 + ascent;
     auto glyph = face.glyph(codePoint, pixelSize, font.bold);
+    if (!glyph && mark) return;
     if (!glyph) {
-        // Characters the font lacks (emoji, most wide scripts) show as a box filling their advance.
+        // Characters no face has (most wide scripts) show as a box filling their advance.
         save();
         state_.origin = {0, 0};
         const double inset = 0.1 * font.size;
@@ -151,8 +172,10 @@ void Canvas::drawGlyph(char32_t codePoint, const Font& font, double penX, double
         restore();
         return;
     }
-    const double centring = (advance * scale_ - face.advance(codePoint, pixelSize, font.bold)) / 2;
-    const int originX = static_cast<int>(std::lround(deviceX + centring)) + glyph->left;
+    // A glyph sits centred in its cell (the metric's advance may differ from the face's); a mark's ink is
+    // centred on the glyph before it.
+    const int originX = mark ? static_cast<int>(std::lround(deviceX + (advance * scale_ - glyph->width) / 2))
+                             : static_cast<int>(std::lround(deviceX + (advance * scale_ - glyph->advance) / 2)) + glyph->left;
     const int originY = static_cast<int>(std::lround(baseline)) + glyph->top;
     for (int gy = 0; gy < glyph->height; ++gy) {
         const int y = originY + gy;
@@ -174,10 +197,16 @@ void Canvas::drawText(const TextLayout& layout, const std::vector<TextRun>& runs
         double left = box.minX();
         if (alignment == TextAlignment::Center) left += (box.width() - line.width) / 2;
         if (alignment == TextAlignment::Right) left += box.width() - line.width;
+        const PlacedGlyph* base = nullptr;
         for (const PlacedGlyph& glyph : line.glyphs) {
-            if (glyph.advance <= 0 || glyph.run >= runs.size()) continue;
+            if (glyph.run >= runs.size()) continue;
             const TextRun& run = runs[glyph.run];
-            drawGlyph(glyph.codePoint, run.font, left + glyph.x, top, line.height, glyph.advance, run.color);
+            if (glyph.advance > 0) {
+                drawGlyph(glyph.codePoint, run.font, left + glyph.x, top, line.height, glyph.advance, run.color, false);
+                base = &glyph;
+            } else if (base) {
+                drawGlyph(glyph.codePoint, run.font, left + base->x, top, line.height, base->advance, run.color, true);
+            }
         }
         top += line.height;
     }

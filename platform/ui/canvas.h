@@ -32,6 +32,8 @@ public:
     // A border of width drawn inside rect.
     void strokeRect(Rect rect, Color color, double width, double radius = 0);
     void fillEllipse(Rect rect, Color color);
+    // The triangle a, b, c (current coordinates), antialiased at its edges.
+    void fillTriangle(Point a, Point b, Point c, Color color);
     // The image as shown (orientation applied), stretched to rect.
     void drawImage(const media::Image& image, Rect rect);
     // The layout's lines from the top of box; each line is aligned within box's width.
@@ -57,8 +59,9 @@ private:
     // Calls paint(x, y, pixelCentreX, pixelCentreY) for every pixel of the device box that clips allow.
     template <class Paint>
     void forEachPixel(double x0, double y0, double x1, double y1, Paint&& paint);
+    // A mark (a combining character) is centred on the cell of penX and advance, the glyph before it.
     void drawGlyph(char32_t codePoint, const Font& font, double penX, double top, double lineHeight, double advance,
-                   Color color);
+                   Color color, bool mark);
 
     int width_;
     int height_;

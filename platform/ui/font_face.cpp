@@ -47,7 +47,7 @@ FontFace& FontFace::shared() {
     return instance;
 }
 
-FontFace::FontFace() : regular_(load(kRegularPath)), bold_(load(kBoldPath)) {}
+FontFace::FontFace() : regular_(load(kRegularPath)), bold_(load(kBoldPath)), symbols_(load(kSymbolPath)) {}
 
 FontFace::~FontFace() = default;
 
@@ -65,18 +65,10 @@ double FontFace::descent(double pixelSize, bool bold) const {
     return f ? f->descent * stbtt_ScaleForMappingEmToPixels(&f->info, static_cast<float>(pixelSize)) : -0.2 * pixelSize;
 }
 
-double FontFace::advance(char32_t codePoint, double pixelSize, bool bold) const {
-    const Face* f = face(bold);
-    if (!f) return 0.6 * pixelSize;
-    int advanceWidth = 0;
-    int leftBearing = 0;
-    stbtt_GetCodepointHMetrics(&f->info, static_cast<int>(codePoint), &advanceWidth, &leftBearing);
-    return advanceWidth * stbtt_ScaleForMappingEmToPixels(&f->info, static_cast<float>(pixelSize));
-}
-
 std::shared_ptr<const GlyphBitmap> FontFace::glyph(char32_t codePoint, double pixelSize, bool bold) {
     const Face* f = face(bold);
     if (!f) return nullptr;
+    if (stbtt_FindGlyphIndex(&f->info, static_cast<int>(codePoint)) == 0 && symbols_) f = symbols_.get();
     const int sizeKey = static_cast<int>(std::lround(pixelSize * 16));
     std::lock_guard lock(mutex_);
     const auto key = std::make_tuple(codePoint, sizeKey, bold);
@@ -85,6 +77,10 @@ std::shared_ptr<const GlyphBitmap> FontFace::glyph(char32_t codePoint, double pi
     if (stbtt_FindGlyphIndex(&f->info, static_cast<int>(codePoint)) != 0) {
         made = std::make_shared<GlyphBitmap>();
         const float scale = stbtt_ScaleForMappingEmToPixels(&f->info, static_cast<float>(pixelSize));
+        int advanceWidth = 0;
+        int leftBearing = 0;
+        stbtt_GetCodepointHMetrics(&f->info, static_cast<int>(codePoint), &advanceWidth, &leftBearing);
+        made->advance = advanceWidth * scale;
         unsigned char* bitmap = stbtt_GetCodepointBitmap(&f->info, scale, scale, static_cast<int>(codePoint), &made->width,
                                                          &made->height, &made->left, &made->top);
         if (bitmap) {

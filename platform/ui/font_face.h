@@ -1,7 +1,8 @@
 #pragma once
 // The glyph outlines every font is drawn with: DejaVu Sans Mono and its bold face (Debian fonts-dejavu-core),
-// rasterised with stb_truetype. One process-wide instance, loaded on first use; thread-safe. Used only by
-// the rasteriser: measuring text never needs it.
+// and for what they lack (emoji, symbols) the monochrome Symbola (Debian fonts-symbola), rasterised with
+// stb_truetype. One process-wide instance, loaded on first use; thread-safe. Used only by the rasteriser:
+// measuring text never needs it.
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -17,6 +18,7 @@ struct GlyphBitmap {
     int height = 0;
     int left = 0;  // from the pen position to the bitmap's left edge, in pixels
     int top = 0;   // from the baseline to the bitmap's top edge (negative: above), in pixels
+    double advance = 0;  // how far the face that drew it moves the pen, in pixels
     std::vector<uint8_t> coverage;  // width × height values from 0 to 255
 };
 
@@ -24,6 +26,7 @@ class FontFace {
 public:
     static inline const std::filesystem::path kRegularPath = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
     static inline const std::filesystem::path kBoldPath = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf";
+    static inline const std::filesystem::path kSymbolPath = "/usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf";
 
     static FontFace& shared();
     ~FontFace();
@@ -35,9 +38,8 @@ public:
     // The font's ascent and descent (negative) at pixelSize per em, in pixels.
     double ascent(double pixelSize, bool bold) const;
     double descent(double pixelSize, bool bold) const;
-    // How far the font itself moves the pen after codePoint, in pixels.
-    double advance(char32_t codePoint, double pixelSize, bool bold) const;
-    // The glyph of codePoint at pixelSize per em, or nullptr when the font lacks it.
+    // The glyph of codePoint at pixelSize per em, from the symbol face when the font lacks it, or nullptr
+    // when no face has it.
     std::shared_ptr<const GlyphBitmap> glyph(char32_t codePoint, double pixelSize, bool bold);
 
 private:
@@ -46,6 +48,7 @@ private:
     static std::unique_ptr<Face> load(const std::filesystem::path& path);
     std::unique_ptr<Face> regular_;
     std::unique_ptr<Face> bold_;
+    std::unique_ptr<Face> symbols_;
     std::mutex mutex_;
     std::map<std::tuple<char32_t, int, bool>, std::shared_ptr<const GlyphBitmap>> cache_;
     const Face* face(bool bold) const;

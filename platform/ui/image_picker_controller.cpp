@@ -1,8 +1,10 @@
 #include "platform/ui/image_picker_controller.h"
 
+#include <algorithm>
+
 #include "platform/runtime/device.h"
 #include "platform/ui/application.h"
-#include "platform/ui/label.h"
+#include "platform/ui/stand_in_panel.h"
 
 namespace platform::ui {
 
@@ -10,15 +12,25 @@ void ImagePickerDelegate::didCancel(ImagePickerController& picker) { picker.dism
 
 ImagePickerController::ImagePickerController() = default;
 
+bool ImagePickerController::isSourceTypeAvailable(SourceType type) {
+    return type != SourceType::Camera || Application::current().cameraAvailable();
+}
+
+std::string ImagePickerController::presentationProblem(ViewController&) {
+    return isSourceTypeAvailable(sourceType_) ? "" : "this device has no camera";
+}
+
 void ImagePickerController::loadView() {
-    auto view = std::make_shared<View>(Application::current().screen().bounds());
-    view->setBackgroundColor(Color::white());
-    auto label = std::make_shared<Label>(sourceType_ == SourceType::Camera ? "Camera" : "Photos");
-    label->setIdentifier("imagePickerTitle");
-    label->setAlignment(TextAlignment::Center);
-    label->setFrame({0, 20, view->frame().width(), 44});
-    view->addSubview(label);
-    setView(std::move(view));
+    auto panel = std::make_shared<StandInPanel>(sourceType_ == SourceType::Camera ? "Camera" : "Photos");
+    panel->setIdentifier("imagePicker");
+    panel->setFrame(Application::current().screen().bounds());
+    const bool movies = std::find(mediaTypes_.begin(), mediaTypes_.end(), PickedMedia::kMovieType) != mediaTypes_.end();
+    static constexpr const char* kQualities[] = {"high", "medium", "low"};
+    std::vector<std::string> lines{StandInPanel::listed(mediaTypes_)};
+    if (movies) lines.push_back(std::string("Video quality ") + kQualities[static_cast<int>(videoQuality_)]);
+    if (allowsEditing_) lines.push_back("Editing");
+    panel->setLines(lines);
+    setView(std::move(panel));
 }
 
 void ImagePickerController::userPicks(const PickedMedia& picked) {

@@ -1,6 +1,7 @@
 #pragma once
 // A recording stand-in for the system picker of photos and movies: it keeps how it was set up, and the
-// test plays the user (userPicks, userCancels), which the delegate hears. Main queue only.
+// test plays the user (userPicks, userCancels), which the delegate hears. The camera source needs a Device
+// with a camera: without one its presentation is refused. Main queue only.
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,10 @@ public:
     VideoQuality videoQuality() const { return videoQuality_; }
     void setVideoQuality(VideoQuality quality) { videoQuality_ = quality; }
     void setDelegate(std::weak_ptr<ImagePickerDelegate> delegate) { delegate_ = std::move(delegate); }
+
+    // Whether this Device offers the source (the camera only when it has one).
+    static bool isSourceTypeAvailable(SourceType type);
+    std::string presentationProblem(ViewController& presenter) override;
 
     // The user's side, played by tests.
     void userPicks(const PickedMedia& picked);

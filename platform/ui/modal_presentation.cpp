@@ -19,7 +19,7 @@ std::string refusalReason(ViewController& presenter, const std::shared_ptr<ViewC
     if (presented->parent() || presented->presentingViewController() || presented->isInWindow()) return "already shown elsewhere";
     if (presenter.presentedViewController()) return "already presenting";
     if (!presenter.isInWindow()) return "not in a window";
-    return "";
+    return presented->presentationProblem(presenter);
 }
 
 void refuse(Application& app, const std::string& presenter, const std::string& presented, const std::string& reason) {

@@ -1,6 +1,6 @@
 #pragma once
-// The measures of the simulated phone, in points: the whole screen and the bars every screen lays out
-// around. One per Application; plain value.
+// The measures of the simulated device, in points: the whole screen and the bars every screen lays out
+// around, for a phone (the default) or a tablet. One per Application; plain value.
 #include "platform/ui/geometry.h"
 
 namespace platform::ui {
@@ -13,8 +13,19 @@ struct ScreenProfile {
     double navigationBarHeight = 44;
     double tabBarHeight = 49;
     double keyboardHeight = 216;
+    bool tablet = false;
 
     Rect bounds() const { return {0, 0, width, height}; }
+
+    static ScreenProfile phone() { return {}; }
+    static ScreenProfile tabletProfile() {
+        ScreenProfile profile;
+        profile.width = 768;
+        profile.height = 1024;
+        profile.keyboardHeight = 313;
+        profile.tablet = true;
+        return profile;
+    }
 };
 
 }  // namespace platform::ui

@@ -109,8 +109,15 @@ void TabBarController::userTappedTab(int index) {
 }
 
 bool TabBarController::tabBarHidden() const {
+    if (barHiddenByScreen_) return true;
     auto nav = std::dynamic_pointer_cast<NavigationController>(selectedViewController());
     return nav && nav->hidesBottomBar();
+}
+
+void TabBarController::setTabBarHidden(bool hidden) {
+    assertMainQueue("TabBarController::setTabBarHidden");
+    barHiddenByScreen_ = hidden;
+    if (isViewLoaded()) view()->setNeedsLayout();
 }
 
 void TabBarController::refreshBar() {

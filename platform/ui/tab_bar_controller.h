@@ -26,7 +26,10 @@ public:
 
     void setDelegate(std::weak_ptr<TabBarControllerDelegate> delegate) { delegate_ = std::move(delegate); }
     std::shared_ptr<TabBar> tabBar();
+    // Hidden when a screen asked for it (setTabBarHidden) or the selected stack holds a screen that hides
+    // the bottom bar; the selected screen then gets the bar's space too.
     bool tabBarHidden() const;
+    void setTabBarHidden(bool hidden);
 
     // What a tap on tab index does (the tab bar's own tabs call it).
     void userTappedTab(int index);
@@ -43,6 +46,7 @@ private:
 
     std::vector<std::shared_ptr<ViewController>> tabs_;
     int selected_ = -1;
+    bool barHiddenByScreen_ = false;
     std::shared_ptr<TabBar> bar_;
     std::weak_ptr<TabBarControllerDelegate> delegate_;
 };

@@ -265,6 +265,7 @@ void TableView::layoutSubviews() {
     for (const auto& [indexPath, cell] : visible_) cell->setFrame(rectForRow(indexPath));
     placeSectionViews();
     setContentSize({frame().width(), contentHeight()});
+    ScrollView::layoutSubviews();
 }
 
 std::shared_ptr<TableViewCell> TableView::cellForRow(IndexPath indexPath) const {
@@ -351,7 +352,7 @@ void TableView::userTappedCell(TableViewCell& cell) {
 std::string TableView::dumpDetails() const {
     std::string rows;
     for (int s = 0; s < numberOfSections(); ++s) rows += (s ? "," : "") + std::to_string(numberOfRows(s));
-    return " rows [" + rows + "]";
+    return " rows [" + rows + "]" + ScrollView::dumpDetails();
 }
 
 }  // namespace platform::ui

@@ -1,6 +1,7 @@
 #pragma once
 // A multi-line text input (or, not editable, a block of text): wraps to its width and reports the user's
-// edits to its delegate. Main queue only.
+// edits to its delegate. Its text sits inside the text container inset, with the line fragment padding on
+// both sides of every line; text taller than the view scrolls (contentOffsetY). Main queue only.
 #include <memory>
 
 #include "platform/ui/delegating_text_input.h"
@@ -14,7 +15,19 @@ public:
 
     bool editable() const { return editable_; }
     void setEditable(bool editable) { editable_ = editable; }
-    EdgeInsets textInsets() const { return {8, 5, 8, 5}; }
+    EdgeInsets textContainerInset() const { return containerInset_; }
+    void setTextContainerInset(EdgeInsets insets);
+    double lineFragmentPadding() const { return lineFragmentPadding_; }
+    void setLineFragmentPadding(double padding);
+    // Where the text's lines start: the container inset plus the padding left and right.
+    EdgeInsets textInsets() const;
+
+    // The height of the whole text with its insets, and how far it is scrolled up.
+    double contentHeight() const;
+    double contentOffsetY() const { return contentOffsetY_; }
+    void setContentOffsetY(double offset);
+    // Scrolls the last line into view.
+    void scrollToEnd();
 
     // Inserts "\n" at the selection, asked of the delegate like any other character.
     void pressReturn() override;
@@ -28,7 +41,12 @@ protected:
     void textDidChange() override;
 
 private:
+    TextLayout layoutIn(double width) const;
+
     bool editable_ = true;
+    EdgeInsets containerInset_{8, 0, 8, 0};
+    double lineFragmentPadding_ = 5;
+    double contentOffsetY_ = 0;
 };
 
 }  // namespace platform::ui

@@ -23,6 +23,9 @@ enum class ModalPresentationStyle {
     OverFullScreen,  // the presenter stays on screen underneath
 };
 
+// How a presentation comes in; recorded for tests, drawn the same.
+enum class ModalTransitionStyle { CoverVertical, CrossDissolve };
+
 class ViewController : public std::enable_shared_from_this<ViewController> {
 public:
     enum class Appearance { Disappeared, Appearing, Appeared, Disappearing };
@@ -57,6 +60,11 @@ public:
     void setHidesBottomBarWhenPushed(bool hides) { hidesBottomBarWhenPushed_ = hides; }
     ModalPresentationStyle modalPresentationStyle() const { return modalStyle_; }
     void setModalPresentationStyle(ModalPresentationStyle style) { modalStyle_ = style; }
+    ModalTransitionStyle modalTransitionStyle() const { return transitionStyle_; }
+    void setModalTransitionStyle(ModalTransitionStyle style) { transitionStyle_ = style; }
+    // Why this screen may not be presented by presenter on this device ("" when it may); a refusal is
+    // recorded like the toolkit's own.
+    virtual std::string presentationProblem(ViewController& /*presenter*/) { return ""; }
 
     // Containment.
     std::shared_ptr<ViewController> parent() const { return parent_.lock(); }
@@ -134,6 +142,7 @@ private:
     TabBarItem tabBarItem_;
     bool hidesBottomBarWhenPushed_ = false;
     ModalPresentationStyle modalStyle_ = ModalPresentationStyle::FullScreen;
+    ModalTransitionStyle transitionStyle_ = ModalTransitionStyle::CoverVertical;
     std::weak_ptr<ViewController> parent_;
     std::vector<std::shared_ptr<ViewController>> children_;
     std::shared_ptr<ViewController> presented_;

@@ -12,6 +12,7 @@
 #include "platform/foundation/log.h"
 #include "platform/media/crypto.h"
 #include "platform/runtime/device.h"
+#include "tests/support/pdf_maker.h"
 #include "tests/support/test_world.h"
 
 namespace tandivo {
@@ -262,31 +263,7 @@ TEST_F(MyTD_UtilsTest, Aes256WithKeyAndIvDerivedFromTheirHashes) {
 // Files and PDF
 
 // A one-page PDF of 200 × 300 points, black in its top 50 points.
-std::string onePagePdf() {
-    const std::string content = "0 0 0 rg 0 250 200 50 re f\n";
-    const std::vector<std::string> objects = {
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] /Contents 4 0 R >>",
-        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream",
-    };
-    std::string pdf = "%PDF-1.4\n";
-    std::vector<size_t> offsets;
-    for (size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(pdf.size());
-        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const size_t xref = pdf.size();
-    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (size_t offset : offsets) {
-        char line[21];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-        pdf += line;
-    }
-    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return pdf;
-}
+std::string onePagePdf() { return test::makePdf({"0 0 0 rg 0 250 200 50 re f\n"}); }
 
 TEST_F(MyTD_UtilsTest, PdfThumbnailIsTheFirstPageUprightOnWhite) {
     test::TempFolder folder;

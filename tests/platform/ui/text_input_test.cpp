@@ -150,13 +150,15 @@ TEST_F(TextInputTest, FocusAskedInLoadIsTakenOnceInAWindowAndBringsTheKeyboard) 
             });
         form->view()->endEditing();
     });
-    EXPECT_EQ(notes, (std::vector<std::string>{"KeyboardWillHideNotification y=667"}));
+    EXPECT_EQ(notes, (std::vector<std::string>{"KeyboardWillHideNotification y=667", "KeyboardWillChangeFrameNotification y=667"}));
     robot.advance(Keyboard::kAnimationMs);
-    EXPECT_EQ(notes.back(), "KeyboardDidHideNotification y=667");
+    EXPECT_EQ(notes.back(), "KeyboardDidChangeFrameNotification y=667");
     ASSERT_TRUE(robot.tap("second"));
     robot.advance(Keyboard::kAnimationMs);
-    EXPECT_EQ(notes, (std::vector<std::string>{"KeyboardWillHideNotification y=667", "KeyboardDidHideNotification y=667",
-                                               "KeyboardWillShowNotification y=451", "KeyboardDidShowNotification y=451"}));
+    EXPECT_EQ(notes, (std::vector<std::string>{"KeyboardWillHideNotification y=667", "KeyboardWillChangeFrameNotification y=667",
+                                               "KeyboardDidHideNotification y=667", "KeyboardDidChangeFrameNotification y=667",
+                                               "KeyboardWillShowNotification y=451", "KeyboardWillChangeFrameNotification y=451",
+                                               "KeyboardDidShowNotification y=451", "KeyboardDidChangeFrameNotification y=451"}));
 }
 
 TEST_F(TextInputTest, ReturnMovesTheFocusAndTypingGoesOnInTheNextField) {

@@ -1,5 +1,7 @@
 #include "tests/support/ui/ui_robot.h"
 
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 #include "platform/ui/alert_controller.h"
@@ -7,7 +9,13 @@
 #include "platform/ui/application_alerts.h"
 #include "platform/ui/button.h"
 #include "platform/ui/crop_view_controller.h"
+#include "platform/ui/document_picker_view_controller.h"
 #include "platform/ui/image_picker_controller.h"
+#include "platform/ui/keyboard.h"
+#include "platform/ui/mail_compose_view_controller.h"
+#include "platform/ui/pdf_document_view_controller.h"
+#include "platform/ui/player_view_controller.h"
+#include "platform/ui/refresh_control.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/snapshot.h"
 #include "platform/ui/table_view.h"
@@ -128,15 +136,87 @@ bool UiRobot::tapTab(int index) { return tap("tab" + std::to_string(index)); }
 
 bool UiRobot::tapBack() { return tap("back"); }
 
-bool UiRobot::scroll(const std::string& identifier, double dy) {
-    auto view = std::dynamic_pointer_cast<ScrollView>(find(identifier));
-    if (!view) return fail("#" + identifier + " is no scroll view");
+std::shared_ptr<ScrollView> UiRobot::scrollView(const std::string& identifier) {
+    auto view = find(identifier);
+    auto scroll = std::dynamic_pointer_cast<ScrollView>(view);
+    if (view && !scroll) fail("#" + identifier + " is no scroll view");
+    return scroll;
+}
+
+bool UiRobot::withScrollView(const std::string& identifier, const std::function<void(ScrollView&)>& fn) {
+    auto view = scrollView(identifier);
+    if (!view) return false;
     onMain([&] {
-        view->scrollBy(dy);
+        fn(*view);
         application().layoutNow();
     });
     drain();
     return true;
+}
+
+bool UiRobot::scroll(const std::string& identifier, double dy) {
+    return withScrollView(identifier, [dy](ScrollView& view) { view.scrollBy(dy); });
+}
+
+bool UiRobot::fling(const std::string& identifier, double dy, double velocity) {
+    return withScrollView(identifier, [dy, velocity](ScrollView& view) {
+        view.userTouchesDown();
+        view.userDrags(dy);
+        view.userLifts(velocity);
+    });
+}
+
+bool UiRobot::holdDrag(const std::string& identifier, double dy) {
+    return withScrollView(identifier, [dy](ScrollView& view) {
+        if (!view.tracking()) view.userTouchesDown();
+        view.userDrags(dy);
+    });
+}
+
+bool UiRobot::lift(const std::string& identifier, double velocity) {
+    return withScrollView(identifier, [velocity](ScrollView& view) { view.userLifts(velocity); });
+}
+
+bool UiRobot::pullToRefresh(const std::string& identifier) {
+    return withScrollView(identifier, [](ScrollView& view) {
+        view.userTouchesDown();
+        view.userDrags(view.minOffsetY() - view.contentOffset().y - RefreshControl::kTriggerDistance);
+        view.userLifts(0);
+    });
+}
+
+bool UiRobot::pinch(const std::string& identifier, double scale) {
+    return withScrollView(identifier, [scale](ScrollView& view) { view.userPinches(scale); });
+}
+
+bool UiRobot::floatKeyboard(Rect frame) {
+    bool moved = false;
+    onMain([&] { moved = application().keyboard().userFloats(frame); });
+    drain();
+    return moved || fail("the keyboard could not float: it is not on screen");
+}
+
+bool UiRobot::moveUndockedKeyboard(Rect frame) {
+    bool moved = false;
+    onMain([&] { moved = application().keyboard().userMovesUndocked(frame); });
+    drain();
+    return moved || fail("the keyboard could not move undocked: it is not on a tablet's screen");
+}
+
+bool UiRobot::dockKeyboard() {
+    bool moved = false;
+    onMain([&] { moved = application().keyboard().userDocks(); });
+    drain();
+    return moved || fail("the keyboard was not away from its dock");
+}
+
+void UiRobot::connectHardwareKeyboard(bool connected) {
+    onMain([&] { application().keyboard().setHardwareKeyboard(connected); });
+    drain();
+}
+
+void UiRobot::useTablet() {
+    onMain([&] { application().setScreen(ScreenProfile::tabletProfile()); });
 }
 
 std::shared_ptr<TextInput> UiRobot::input(const std::string& identifier) {
@@ -225,33 +305,51 @@ bool UiRobot::tapAlertButton(const std::string& title) {
     return tap(button);
 }
 
-std::shared_ptr<ImagePickerController> UiRobot::imagePicker() {
-    auto picker = std::dynamic_pointer_cast<ImagePickerController>(topScreen());
-    if (!picker) fail("no image picker shows\n" + dump());
-    return picker;
+bool UiRobot::tapOutsidePopover() {
+    auto sheet = alert();
+    bool popover = false;
+    if (sheet) onMain([&] { popover = sheet->isPopover(); });
+    if (!popover) return fail("no popover shows\n" + dump());
+    bool tapped = false;
+    onMain([&] {
+        application().layoutNow();
+        // A corner of the screen that the popover does not cover.
+        auto outside = sheet->view()->viewWithIdentifier("popoverOutside");
+        auto window = application().mainWindow();
+        const Rect screen = application().screen().bounds();
+        for (const Point corner : {Point{1, 1}, Point{1, screen.maxY() - 1}, Point{screen.maxX() - 1, screen.maxY() - 1}}) {
+            if (!tapped && outside && window->hitTest(corner) == outside) {
+                window->deliverTap(corner);
+                tapped = true;
+            }
+        }
+    });
+    if (!tapped) return fail("no place beside the popover to tap\n" + dump());
+    drain();
+    return true;
+}
+
+std::shared_ptr<ImagePickerController> UiRobot::imagePicker() { return top<ImagePickerController>("image picker"); }
+
+bool UiRobot::pickMedia(const PickedMedia& media) {
+    auto picker = imagePicker();
+    if (!picker) return false;
+    onMain([&] { picker->userPicks(media); });
+    drain();
+    return true;
 }
 
 bool UiRobot::pickImage(const platform::media::Image& image) {
-    auto picker = imagePicker();
-    if (!picker) return false;
-    onMain([&] { picker->userPicks(PickedMedia{PickedMedia::kImageType, image, std::nullopt, std::nullopt}); });
-    drain();
-    return true;
+    return pickMedia(PickedMedia{PickedMedia::kImageType, image, std::nullopt, std::nullopt});
 }
 
-bool UiRobot::cancelImagePicker() {
-    auto picker = imagePicker();
-    if (!picker) return false;
-    onMain([&] { picker->userCancels(); });
-    drain();
-    return true;
+bool UiRobot::pickMovie(const std::filesystem::path& path) {
+    return pickMedia(PickedMedia{PickedMedia::kMovieType, std::nullopt, std::nullopt, path.string()});
 }
 
-std::shared_ptr<CropViewController> UiRobot::cropScreen() {
-    auto crop = std::dynamic_pointer_cast<CropViewController>(topScreen());
-    if (!crop) fail("no crop screen shows\n" + dump());
-    return crop;
-}
+bool UiRobot::cancelImagePicker() { return cancelTop<ImagePickerController>("image picker"); }
+
+std::shared_ptr<CropViewController> UiRobot::cropScreen() { return top<CropViewController>("crop screen"); }
 
 bool UiRobot::crop() {
     auto screen = cropScreen();
@@ -262,13 +360,39 @@ bool UiRobot::crop() {
     return cropped || fail("the crop screen could not crop its picture");
 }
 
-bool UiRobot::cancelCrop() {
-    auto screen = cropScreen();
-    if (!screen) return false;
-    onMain([&] { screen->userCancels(); });
+bool UiRobot::cancelCrop() { return cancelTop<CropViewController>("crop screen"); }
+
+std::shared_ptr<DocumentPickerViewController> UiRobot::documentPicker() {
+    return top<DocumentPickerViewController>("document picker");
+}
+
+std::optional<PickedDocument> UiRobot::pickDocument(const std::filesystem::path& file) {
+    auto picker = documentPicker();
+    if (!picker) return std::nullopt;
+    platform::Result<PickedDocument> picked;
+    onMain([&] { picked = picker->userPicks(file); });
+    drain();
+    if (!picked.ok()) fail("the document picker refused " + file.string() + ": " + picked.error->text());
+    return picked.value;
+}
+
+bool UiRobot::cancelDocumentPicker() { return cancelTop<DocumentPickerViewController>("document picker"); }
+
+std::shared_ptr<MailComposeViewController> UiRobot::mailComposer() { return top<MailComposeViewController>("mail composer"); }
+
+bool UiRobot::finishMail(MailComposeResult result) {
+    auto composer = mailComposer();
+    if (!composer) return false;
+    onMain([&] { composer->userFinishes(result); });
     drain();
     return true;
 }
+
+std::shared_ptr<PdfDocumentViewController> UiRobot::documentViewer() {
+    return top<PdfDocumentViewController>("PDF document viewer");
+}
+
+std::shared_ptr<PlayerViewController> UiRobot::player() { return top<PlayerViewController>("player"); }
 
 std::string UiRobot::dump() {
     std::string text;
@@ -286,6 +410,18 @@ platform::OptionalError UiRobot::snapshot(const std::filesystem::path& path) {
         error = Snapshot::writePng(Snapshot::renderScreen(application()), path);
     });
     return error;
+}
+
+platform::media::Image UiRobot::picture(const std::string& name) {
+    std::optional<platform::media::Image> image;
+    onMain([&] {
+        application().layoutNow();
+        image = Snapshot::renderScreen(application());
+    });
+    if (const char* folder = std::getenv("TANDIVO_UI_PNGS")) {
+        if (auto error = Snapshot::writePng(*image, std::filesystem::path(folder) / (name + ".png"))) fail(error->text());
+    }
+    return std::move(*image);
 }
 
 }  // namespace tandivo::test

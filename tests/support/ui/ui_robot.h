@@ -2,9 +2,11 @@
 // Plays a person using the screens of one Device: finds views by identifier or text (none or several
 // found fails the test with the tree dump), taps with real hit-testing (a hidden, covered or disabled
 // target fails with the reason), types through the delegates one character at a time, pastes, presses
-// return, taps rows, tabs, back and alert buttons, plays the picker, crop screen and web page, moves time
-// and dumps the visible tree. Every action runs as the Device's main queue and then drains the World.
-// Failures are reported with ADD_FAILURE and the action answers false (or nullptr).
+// return, taps rows, tabs, back and alert buttons, drags, flings, pulls to refresh and pinches, moves the
+// keyboard as a user can, plays the pickers, crop screen, viewers and mail composer, moves time and dumps
+// the visible tree. Every action runs as the Device's main queue and then drains the World (a fling's
+// deceleration then waits for advance()). Failures are reported with ADD_FAILURE and the action answers
+// false (or nullptr).
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -14,14 +16,23 @@
 
 #include "platform/foundation/error.h"
 #include "platform/media/image.h"
+#include "platform/ui/geometry.h"
 #include "platform/ui/index_path.h"
+#include "platform/ui/mail_compose_delegate.h"
+#include "platform/ui/picked_document.h"
+#include "platform/ui/picked_media.h"
 #include "tests/support/test_world.h"
 
 namespace platform::ui {
 class AlertController;
 class Application;
 class CropViewController;
+class DocumentPickerViewController;
 class ImagePickerController;
+class MailComposeViewController;
+class PdfDocumentViewController;
+class PlayerViewController;
+class ScrollView;
 class TableView;
 class TextInput;
 class View;
@@ -61,8 +72,17 @@ public:
     bool tapRow(const std::shared_ptr<platform::ui::TableView>& table, platform::ui::IndexPath indexPath);
     bool tapTab(int index);
     bool tapBack();
-    // Drags the content of the scroll view under identifier by dy points (positive: further down the list).
+    // Drags the content of the scroll view under identifier by dy points (positive: further down the list)
+    // and lifts the finger without speed.
     bool scroll(const std::string& identifier, double dy);
+    // Drags by dy and lifts at velocity points a second: the content decelerates on World time.
+    bool fling(const std::string& identifier, double dy, double velocity);
+    // Drags by dy and keeps the finger down until lift().
+    bool holdDrag(const std::string& identifier, double dy);
+    bool lift(const std::string& identifier, double velocity = 0);
+    // Pulls the content down from where it is to past its top, far enough for a refresh control.
+    bool pullToRefresh(const std::string& identifier);
+    bool pinch(const std::string& identifier, double scale);
 
     // Typing, through the keyboard into whatever has the focus (taking it first with a tap on target when
     // target lacks it). Each character is one edit; "\n" is the return key.
@@ -73,17 +93,37 @@ public:
     bool pressReturn(const std::string& identifier);
     bool deleteBackward(const std::string& identifier, int count = 1);
 
+    // The keyboard, as a user can move it, and the kind of device.
+    bool floatKeyboard(platform::ui::Rect frame);
+    bool moveUndockedKeyboard(platform::ui::Rect frame);
+    bool dockKeyboard();
+    void connectHardwareKeyboard(bool connected);
+    // Makes the Device a tablet (before the screens are built).
+    void useTablet();
+
     // Alerts: the application alert when one shows, else an alert or sheet on top of the screens.
     std::shared_ptr<platform::ui::AlertController> alert();
     bool tapAlertButton(const std::string& title);
+    // A tap beside the popover a sheet is on a tablet.
+    bool tapOutsidePopover();
 
     // Stand-ins: the one on top of the screens, then the user's side.
     std::shared_ptr<platform::ui::ImagePickerController> imagePicker();
     bool pickImage(const platform::media::Image& image);
+    // A movie the picker copied for the application, at path.
+    bool pickMovie(const std::filesystem::path& path);
     bool cancelImagePicker();
     std::shared_ptr<platform::ui::CropViewController> cropScreen();
     bool crop();
     bool cancelCrop();
+    std::shared_ptr<platform::ui::DocumentPickerViewController> documentPicker();
+    // The picker's copy of file, or nothing (with a failure) when it refused it.
+    std::optional<platform::ui::PickedDocument> pickDocument(const std::filesystem::path& file);
+    bool cancelDocumentPicker();
+    std::shared_ptr<platform::ui::MailComposeViewController> mailComposer();
+    bool finishMail(platform::ui::MailComposeResult result);
+    std::shared_ptr<platform::ui::PdfDocumentViewController> documentViewer();
+    std::shared_ptr<platform::ui::PlayerViewController> player();
 
     // The screen on top: the last one presented over the main window's root, or the root.
     std::shared_ptr<platform::ui::ViewController> topScreen();
@@ -94,8 +134,31 @@ public:
     std::string dump();
     // The screen as it stands, as a PNG a person can open.
     platform::OptionalError snapshot(const std::filesystem::path& path);
+    // The screen as it stands as a picture; also written as <name>.png into the folder named by the
+    // environment's TANDIVO_UI_PNGS, when set, for a person to look at.
+    platform::media::Image picture(const std::string& name);
 
 private:
+    // The screen on top when it is a T, else nullptr with a failure naming what.
+    template <class T>
+    std::shared_ptr<T> top(const std::string& what) {
+        auto found = std::dynamic_pointer_cast<T>(topScreen());
+        if (!found) fail("no " + what + " shows\n" + dump());
+        return found;
+    }
+    // The user cancels the T on top.
+    template <class T>
+    bool cancelTop(const std::string& what) {
+        auto shown = top<T>(what);
+        if (!shown) return false;
+        onMain([&] { shown->userCancels(); });
+        drain();
+        return true;
+    }
+    bool pickMedia(const platform::ui::PickedMedia& media);
+    std::shared_ptr<platform::ui::ScrollView> scrollView(const std::string& identifier);
+    // Runs fn on the scroll view under identifier as the main queue, lays out and drains.
+    bool withScrollView(const std::string& identifier, const std::function<void(platform::ui::ScrollView&)>& fn);
     std::shared_ptr<platform::ui::View> findOne(const std::function<bool(const platform::ui::View&)>& matches,
                                                 const std::string& what);
     bool focus(const std::shared_ptr<platform::ui::TextInput>& target);

@@ -1,0 +1,34 @@
+#include "platform/ui/mail_compose_view_controller.h"
+
+#include "platform/runtime/device.h"
+#include "platform/ui/application.h"
+#include "platform/ui/stand_in_panel.h"
+
+namespace platform::ui {
+
+void MailComposeDelegate::didFinish(MailComposeViewController& composer, MailComposeResult, const OptionalError&) {
+    composer.dismiss(true);
+}
+
+bool MailComposeViewController::canSendMail() { return Application::current().canSendMail(); }
+
+std::string MailComposeViewController::presentationProblem(ViewController&) {
+    return canSendMail() ? "" : "this device cannot send mail";
+}
+
+void MailComposeViewController::userFinishes(MailComposeResult result, const OptionalError& error) {
+    assertMainQueue("MailComposeViewController::userFinishes");
+    auto self = shared_from_this();
+    if (auto d = delegate_.lock()) d->didFinish(*this, result, error);
+    else dismiss(true);
+}
+
+void MailComposeViewController::loadView() {
+    auto panel = std::make_shared<StandInPanel>("Mail");
+    panel->setIdentifier("mailComposer");
+    panel->setFrame(Application::current().screen().bounds());
+    panel->setLines({"To: " + StandInPanel::listed(to_), "Subject: " + subject_, body_});
+    setView(std::move(panel));
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,81 @@
+#include "platform/ui/pdf_document_view_controller.h"
+
+#include <cmath>
+
+#include "platform/runtime/device.h"
+#include "platform/ui/application.h"
+#include "platform/ui/image_view.h"
+#include "platform/ui/stand_in_panel.h"
+
+namespace platform::ui {
+
+PdfDocumentViewController::PdfDocumentViewController(std::filesystem::path file) : file_(std::move(file)) {
+    auto opened = media::PdfDocument::open(file_);
+    if (opened.ok()) document_ = std::move(*opened.value);
+    else error_ = opened.error;
+}
+
+int PdfDocumentViewController::pageCount() const { return document_ ? document_->pageCount() : 0; }
+
+void PdfDocumentViewController::showPage(int index) {
+    assertMainQueue("PdfDocumentViewController::showPage");
+    if (index < 0 || index >= pageCount()) return;
+    page_ = index;
+    showCurrentPage();
+}
+
+void PdfDocumentViewController::userTapsDone() {
+    assertMainQueue("PdfDocumentViewController::userTapsDone");
+    auto self = shared_from_this();
+    if (auto d = delegate_.lock()) d->dismissDocumentViewer(*this);
+}
+
+void PdfDocumentViewController::loadView() {
+    panel_ = std::make_shared<StandInPanel>("Document");
+    panel_->setIdentifier("documentViewer");
+    panel_->setFrame(Application::current().screen().bounds());
+    pageView_ = std::make_shared<ImageView>();
+    pageView_->setIdentifier("documentPage");
+    pageView_->setContentMode(ContentMode::AspectFit);
+    panel_->addSubview(pageView_);
+    std::weak_ptr<PdfDocumentViewController> weak = std::static_pointer_cast<PdfDocumentViewController>(shared_from_this());
+    panel_->addDoneButton("documentDone", [weak] {
+        if (auto self = weak.lock()) self->userTapsDone();
+    });
+    setView(panel_);
+    showCurrentPage();
+}
+
+void PdfDocumentViewController::layoutChildren() {
+    if (!panel_) return;
+    panel_->layoutIfNeeded();
+    const Rect area = panel_->contentArea().inset({0, 16, 16, 16});
+    if (pageView_->frame() != area) {
+        pageView_->setFrame(area);
+        showCurrentPage();
+    }
+}
+
+void PdfDocumentViewController::showCurrentPage() {
+    if (!panel_) return;
+    const std::string name = file_.filename().string();
+    if (!document_) {
+        panel_->setLines({name, "This document cannot be opened", error_ ? error_->description : ""});
+        pageView_->setImage(std::nullopt);
+        return;
+    }
+    panel_->setLines({name, "Page " + std::to_string(page_ + 1) + " of " + std::to_string(pageCount())});
+    const Rect area = pageView_->frame();
+    if (area.isEmpty()) return;
+    const double scale = Application::current().screen().scale;
+    auto page = document_->renderPage(page_, static_cast<int>(std::lround(area.width() * scale)),
+                                      static_cast<int>(std::lround(area.height() * scale)), media::PdfDocument::Fit::ScaleToFit);
+    if (page.ok()) {
+        pageView_->setImage(std::move(*page.value));
+    } else {
+        pageView_->setImage(std::nullopt);
+        panel_->setLines({name, "This page cannot be drawn", page.error->description});
+    }
+}
+
+}  // namespace platform::ui

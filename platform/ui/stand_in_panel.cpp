@@ -1,0 +1,66 @@
+#include "platform/ui/stand_in_panel.h"
+
+#include "platform/ui/button.h"
+#include "platform/ui/label.h"
+
+namespace platform::ui {
+namespace {
+
+constexpr double kTop = 20;
+constexpr double kMargin = 16;
+constexpr double kTitleHeight = 44;
+
+std::string joined(const std::vector<std::string>& items, const char* separator) {
+    std::string text;
+    for (size_t i = 0; i < items.size(); ++i) text += (i ? separator : "") + items[i];
+    return text;
+}
+
+}  // namespace
+
+StandInPanel::StandInPanel(std::string title)
+    : title_(std::make_shared<Label>(std::move(title))), lines_(std::make_shared<Label>()) {
+    setBackgroundColor(Color::rgb(0xEFEFF4));
+    title_->setIdentifier("standInTitle");
+    title_->setFont(Font::boldSystem(17));
+    title_->setAlignment(TextAlignment::Center);
+    lines_->setIdentifier("standInLines");
+    lines_->setFont(Font::system(14));
+    lines_->setTextColor(Color::gray());
+    lines_->setNumberOfLines(0);
+    addSubview(title_);
+    addSubview(lines_);
+}
+
+void StandInPanel::setLines(const std::vector<std::string>& lines) {
+    lines_->setText(joined(lines, "\n"));
+    setNeedsLayout();
+}
+
+void StandInPanel::addDoneButton(std::string identifier, std::function<void()> action) {
+    auto done = std::make_shared<Button>("Done");
+    done->setIdentifier(std::move(identifier));
+    done->setFrame({8, kTop, 60, kTitleHeight});
+    done->addAction(ControlEvent::TouchUpInside, std::move(action));
+    addSubview(done);
+}
+
+std::string StandInPanel::listed(const std::vector<std::string>& items) { return joined(items, ", "); }
+
+std::string StandInPanel::title() const { return title_->text(); }
+
+std::vector<std::string> StandInPanel::lines() const { return lines_->textLayout().lineTexts(); }
+
+Rect StandInPanel::contentArea() const {
+    const double top = lines_->frame().maxY() + kMargin;
+    return {0, top, frame().width(), std::max(0.0, frame().height() - top)};
+}
+
+void StandInPanel::layoutSubviews() {
+    const double width = frame().width() - 2 * kMargin;
+    title_->setFrame({kMargin, kTop, width, kTitleHeight});
+    const double height = lines_->text().empty() ? 0 : lines_->sizeThatFits({width, 0}).height;
+    lines_->setFrame({kMargin, kTop + kTitleHeight, width, height});
+}
+
+}  // namespace platform::ui
