@@ -28,7 +28,6 @@ function(tandivo_test_folder name dir)
   add_executable(${name} ${sources})
   target_compile_options(${name} PRIVATE ${TANDIVO_WARNINGS})
   target_link_libraries(${name} PRIVATE tandivo_test_support ${ARGN} GTest::gtest GTest::gmock)
-  # Run where the compiler ran: a shared compiler cache may make __FILE__ relative to the build folder.
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 WORKING_DIRECTORY ${CMAKE_BINARY_DIR} PROPERTIES TIMEOUT 300
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300
     ENVIRONMENT "TANDIVO_RESOURCES=${PROJECT_SOURCE_DIR}/resources")
 endfunction()
