@@ -1,6 +1,7 @@
+#include <mutex>
+
 #include <gtest/gtest.h>
 
-#include "platform/cloud/auth/server.h"
 #include "platform/cloud/database/database.h"
 #include "platform/cloud/database/server.h"
 #include "platform/cloud/errors.h"
@@ -30,12 +31,6 @@ protected:
         auto observed = server().observeCommits(path, [&lines](const DatabaseCommit& commit) { lines.push_back(describe(commit)); });
         EXPECT_TRUE(observed.ok());
         return std::move(*observed.value);
-    }
-    void signIn(Device& device, const std::string& uid) {
-        auto& auth = world.world().shared<AuthServer>();
-        auto session = auth.signInWithCustomToken(*auth.mintCustomToken(uid).value);
-        ASSERT_TRUE(session.ok());
-        device.credentials().set({uid, session.value->idToken});
     }
 };
 
@@ -113,9 +108,7 @@ TEST_F(DatabaseWorldHooksTest, AnObservationOfABadPathIsRefused) {
 }
 
 TEST_F(DatabaseWorldHooksTest, AWorldSideUpdateGoesPastTheRulesAndReachesEveryListener) {
-    ASSERT_FALSE(server().setRules(json{{"rules", {{"rooms", {{".read", "auth != null"}, {".write", false}}}}}}));
-    signIn(a, "ua");
-    signIn(b, "ub");
+    ASSERT_FALSE(server().setRules(json{{"rules", {{"rooms", {{".read", true}, {".write", false}}}}}}));
     std::vector<std::string> heard;
     for (Device* device : {&a, &b}) {
         at(*device, "rooms").observe(DatabaseEventType::Value, [&heard, device](const DataSnapshot& snapshot, const std::optional<std::string>&) {
@@ -150,6 +143,39 @@ TEST_F(DatabaseWorldHooksTest, AWorldSideUpdateThatDoesNotResolveWritesNothing) 
         EXPECT_EQ(error->code, static_cast<int>(DatabaseError::InvalidArgument));
     }
     EXPECT_EQ(server().value(""), nullptr);
+}
+
+TEST(DatabaseWorldHooksThreadedTest, CommitOrderHoldsWhenWritersRaceOnRealThreads) {
+    tandivo::test::TempFolder folder;
+    WorldOptions options;
+    options.dataFolder = folder.path();
+    options.mode = WorldOptions::Mode::Threaded;
+    options.threads = 4;
+    auto world = World::create(options);
+    auto& server = world->shared<DatabaseServer>();
+    constexpr int kWrites = 400;
+    std::mutex mutex;
+    std::vector<DatabaseCommit::Change> heard;  // guarded by mutex
+    auto observed = server.observeCommits("last", [&](const DatabaseCommit& commit) {
+        std::lock_guard lock(mutex);
+        heard.insert(heard.end(), commit.changes.begin(), commit.changes.end());
+    });
+    ASSERT_TRUE(observed.ok());
+    for (int i = 1; i <= kWrites; ++i) {
+        world->globalQueue().async([&server, i] { EXPECT_FALSE(server.setValue("last", i)); });
+    }
+    EXPECT_TRUE(world->waitFor(
+        [&] {
+            std::lock_guard lock(mutex);
+            return heard.size() == kWrites;
+        },
+        20000));
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(heard.size(), static_cast<size_t>(kWrites));
+    // In commit order each change starts where the one before it ended.
+    EXPECT_EQ(heard.front().before, nullptr);
+    for (size_t i = 1; i < heard.size(); ++i) EXPECT_EQ(heard[i].before, heard[i - 1].after) << "change " << i;
+    EXPECT_EQ(heard.back().after, server.value("last"));
 }
 
 }  // namespace
