@@ -147,11 +147,7 @@ TEST_F(DatabaseWorldHooksTest, AWorldSideUpdateThatDoesNotResolveWritesNothing) 
 
 TEST(DatabaseWorldHooksThreadedTest, CommitOrderHoldsWhenWritersRaceOnRealThreads) {
     tandivo::test::TempFolder folder;
-    WorldOptions options;
-    options.dataFolder = folder.path();
-    options.mode = WorldOptions::Mode::Threaded;
-    options.threads = 4;
-    auto world = World::create(options);
+    auto world = World::create({.dataFolder = folder.path(), .mode = WorldOptions::Mode::Threaded, .threads = 4});
     auto& server = world->shared<DatabaseServer>();
     constexpr int kWrites = 400;
     std::mutex mutex;
