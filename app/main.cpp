@@ -69,10 +69,11 @@ int main() {
 
     std::printf("tandivo: data folder %s\n", world->dataFolder().c_str());
     std::printf("tandivo: device \"%s\" keeps its data in %s\n", device->name().c_str(), device->dataFolder().c_str());
-    if (auto error = tandivo::MyTD_CloudRules::loadDatabaseRules(*world)) {
-        std::printf("tandivo: the database rules did not load: %s\n", error->text().c_str());
+    if (auto error = tandivo::MyTD_CloudRules::loadRules(*world)) {
+        std::printf("tandivo: the cloud rules did not load: %s\n", error->text().c_str());
         return 1;
     }
+    std::printf("tandivo: cloud rules loaded for the database and the storage\n");
     std::printf("tandivo: %s\n", tandivo::app::publishVideoSessionConstants(*world).c_str());
     tandivo::MyTandivo::configure();
     std::printf("tandivo: data layer configured\n");

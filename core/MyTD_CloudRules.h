@@ -1,6 +1,7 @@
 #pragma once
-// The application's access rules for the cloud database, shipped as resources/rules/database.rules.json,
-// and their loading into the World's database server: who may read and write each branch of the tree.
+// The application's access rules for the cloud, shipped as resources/rules/database.rules.json and
+// resources/rules/storage.rules.json, and their loading into the World's database and storage servers: who may
+// read and write each branch of the tree and each folder of the files (the storage rules read the tree too).
 // No state; the start-up of a World that serves the application, and tests, call it from any thread.
 #include <filesystem>
 
@@ -16,14 +17,21 @@ class MyTD_CloudRules {
 public:
     MyTD_CloudRules() = delete;
 
-    // <resources>/rules/database.rules.json
+    // <resources>/rules/database.rules.json and <resources>/rules/storage.rules.json
     static std::filesystem::path databaseRulesFile();
+    static std::filesystem::path storageRulesFile();
 
-    // Sets the rules of file (by default the shipped one) on the World's database server. An error, with
-    // the server keeping the rules it had, when the file cannot be read, is not JSON or the server refuses
-    // the rules.
+    // The start-up step: both shipped rule files, each on its server. The first error, if any (a server whose
+    // file failed keeps the rules it had).
+    static platform::OptionalError loadRules(platform::World& world);
+
+    // Sets the rules of file (by default the shipped one) on the World's database or storage server. An
+    // error, with the server keeping the rules it had, when the file cannot be read, is not JSON or the
+    // server refuses the rules.
     static platform::OptionalError loadDatabaseRules(platform::World& world);
     static platform::OptionalError loadDatabaseRules(platform::World& world, const std::filesystem::path& file);
+    static platform::OptionalError loadStorageRules(platform::World& world);
+    static platform::OptionalError loadStorageRules(platform::World& world, const std::filesystem::path& file);
 };
 
 }  // namespace tandivo

@@ -17,7 +17,7 @@
 #include "platform/foundation/log.h"
 #include "platform/media/crypto.h"
 #include "platform/net/url_address.h"
-#include "platform/net/url_loader.h"
+#include "platform/net/service_loader.h"
 #include "platform/runtime/device.h"
 #include "platform/runtime/world.h"
 
@@ -107,9 +107,7 @@ void getServiceJson(platform::Device& device, const std::string& url, const std:
         queue.async([done = std::move(done)] { done(std::nullopt); });
         return;
     }
-    auto& loader = device.shared<platform::net::UrlLoader>();
-    loader.allowHost(address->host);
-    loader.fetch(
+    device.shared<platform::net::ServiceLoader>().fetch(
         {.url = address->text, .timeoutMs = kAnswerTimeoutMs, .maxBytes = kAnswerCap},
         [label, done = std::move(done)](const platform::net::UrlResult& result) {
             if (!result.ok() || result.response->status != 200) {
@@ -125,7 +123,7 @@ void getServiceJson(platform::Device& device, const std::string& url, const std:
             }
             done(std::move(answer));
         },
-        {}, &queue);
+        &queue);
 }
 
 // What tells a session request from a token request.

@@ -14,7 +14,7 @@
 #include "platform/foundation/log.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/net/url_address.h"
-#include "platform/net/url_loader.h"
+#include "platform/net/service_loader.h"
 #include "platform/runtime/device.h"
 #include "platform/runtime/world.h"
 #include "users/MyTD_User_Logged_Manager.h"
@@ -192,19 +192,18 @@ std::optional<platform::Error> MyTD_PushManager::sendPushTopic(const std::string
     const nlohmann::json body{{"topic", "/topics/" + topic},
                               {"priority", "high"},
                               {"notification", {{"body", text}, {"title", title}}}};
-    auto& loader = device_.shared<platform::net::UrlLoader>();
-    loader.allowHost(address->host);
-    loader.fetch({.url = address->text,
-                  .method = "POST",
-                  .headers = {{"Content-Type", "application/json"}, {"Authorization", "key=" + serverKey}},
-                  .body = platform::bytesOf(body.dump(2, ' ', false, nlohmann::json::error_handler_t::replace)),
-                  .timeoutMs = kSendTimeoutMs,
-                  .maxBytes = kSendAnswerCap},
-                 [](const platform::net::UrlResult& result) {
-                     platform::systemLog(result.ok() ? "PushManager:sendPushTopic:response sent"
-                                                     : "PushManager:sendPushTopic:response " + result.error->description);
-                 },
-                 {}, &world.globalQueue(platform::Priority::Background));
+    device_.shared<platform::net::ServiceLoader>().fetch(
+        {.url = address->text,
+         .method = "POST",
+         .headers = {{"Content-Type", "application/json"}, {"Authorization", "key=" + serverKey}},
+         .body = platform::bytesOf(body.dump(2, ' ', false, nlohmann::json::error_handler_t::replace)),
+         .timeoutMs = kSendTimeoutMs,
+         .maxBytes = kSendAnswerCap},
+        [](const platform::net::UrlResult& result) {
+            platform::systemLog(result.ok() ? "PushManager:sendPushTopic:response sent"
+                                            : "PushManager:sendPushTopic:response " + result.error->description);
+        },
+        &world.globalQueue(platform::Priority::Background));
     return std::nullopt;
 }
 

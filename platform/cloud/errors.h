@@ -55,6 +55,7 @@ enum class PushError : int {
     Unavailable = 2,
     SubscriptionFailed = 3,
     PermissionDenied = 4,
+    UnknownToken = 5,
 };
 
 inline Error makeError(const char* domain, int code, std::string description) {

@@ -1,15 +1,14 @@
 #include "platform/net/address_policy.h"
 
-#include "platform/net/ascii.h"
 #include "platform/net/net_errors.h"
 #include "platform/net/url_handler_registry.h"
 #include "platform/runtime/device.h"
 
 namespace platform::net {
 
-void AddressPolicy::allowHost(const std::string& host) {
+void AddressPolicy::allowHost(const UrlAddress& address) {
     std::lock_guard lock(mutex_);
-    hosts_.insert(asciiLower(host));
+    origins_.insert(Origin{address.scheme, address.host, address.port});
 }
 
 OptionalError AddressPolicy::admit(const UrlAddress& address) const {
@@ -22,8 +21,9 @@ OptionalError AddressPolicy::admit(const UrlAddress& address) const {
         return std::nullopt;
     }
     std::lock_guard lock(mutex_);
-    if (hosts_.contains(address.host)) return std::nullopt;
-    return netError(NetError::NotAllowed, "the host " + address.host + " is not allowed", address.text);
+    if (origins_.contains(Origin{address.scheme, address.host, address.port})) return std::nullopt;
+    return netError(NetError::NotAllowed,
+                     address.scheme + "://" + address.host + ":" + std::to_string(address.port) + " is not allowed", address.text);
 }
 
 bool AddressPolicy::isWorldService(const UrlAddress& address) const {

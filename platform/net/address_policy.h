@@ -1,6 +1,7 @@
 #pragma once
-// Which addresses one Device's UrlLoader may reach over the network: http and https only, to the hosts
-// allowed on it and to the loopback servers of its World, the latter only while the Device is reachable.
+// Which addresses one Device's UrlLoader may reach over the network: http and https only, to the origins
+// (scheme, host and port) allowed on it and to the loopback servers of its World, the latter only while the
+// Device is reachable.
 // Owned by the loader; thread-safe (libcurl's worker asks it again on every redirect).
 #include <mutex>
 #include <set>
@@ -23,8 +24,8 @@ public:
     AddressPolicy(const AddressPolicy&) = delete;
     AddressPolicy& operator=(const AddressPolicy&) = delete;
 
-    // Allows host (a name or an IP address, any port), compared without regard to case.
-    void allowHost(const std::string& host);
+    // Allows the scheme, host and port of address, exactly: not the host's other ports, nor the other scheme.
+    void allowHost(const UrlAddress& address);
 
     // Nothing when address may be loaded; else why not (NotAllowed, or Unavailable for a World service
     // while the Device is unreachable).
@@ -35,7 +36,13 @@ private:
     Device& device_;
     UrlHandlerRegistry& registry_;
     mutable std::mutex mutex_;
-    std::set<std::string> hosts_;  // lower case
+    struct Origin {
+        std::string scheme;  // lower case
+        std::string host;    // lower case
+        int port = 0;
+        auto operator<=>(const Origin&) const = default;
+    };
+    std::set<Origin> origins_;
 };
 
 // The refusal for any World service (loopback server or in-process handler) when the Device cannot reach it.

@@ -56,8 +56,8 @@ UrlLoader::~UrlLoader() {
     worker_->stop();
 }
 
-void UrlLoader::allowHost(const std::string& host) {
-    policy_->allowHost(host);
+void UrlLoader::allowHost(const UrlAddress& address) {
+    policy_->allowHost(address);
 }
 
 UrlTask UrlLoader::start(UrlRequest request, UrlCallbacks callbacks) {

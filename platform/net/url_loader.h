@@ -1,7 +1,7 @@
 #pragma once
 // URL loading for one Device (device.shared<UrlLoader>()): http and https through libcurl on a worker
 // thread, and the World's in-process handlers on its executor. Only allowed addresses are loaded: the
-// hosts allowed on this loader, the World's loopback servers and in-process prefixes; anything else
+// origins allowed on this loader, the World's loopback servers and in-process prefixes; anything else
 // (file:, ftp:, an unlisted host, a redirect to another host) is refused before a byte is sent. Requests
 // to the World's services fail with Unavailable while the Device is unreachable. A status outside 2xx is
 // an error whose body is never delivered. Any thread or queue may start, cancel or allow; nothing blocks.
@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/net/url_address.h"
 #include "platform/net/url_request.h"
 #include "platform/net/url_result.h"
 #include "platform/net/url_task.h"
@@ -30,8 +31,9 @@ public:
     UrlLoader(const UrlLoader&) = delete;
     UrlLoader& operator=(const UrlLoader&) = delete;
 
-    // Lets this loader reach host (a name or an IP address, on any port) over http and https.
-    void allowHost(const std::string& host);
+    // Lets this loader reach the scheme, host and port of address (a service the application names), and no
+    // other port or scheme of that host.
+    void allowHost(const UrlAddress& address);
 
     // Starts the request; its callbacks follow on callbacks.queue (the Device's main queue when null),
     // never inside this call. A refused or malformed request completes with its error and nothing else.

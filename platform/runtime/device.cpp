@@ -16,6 +16,8 @@ Device::Scope::~Scope() { tCurrentDevice = previous; }
 
 DeviceScope::DeviceScope(Device& device) : previous_(tCurrentDevice) { tCurrentDevice = &device; }
 DeviceScope::~DeviceScope() { tCurrentDevice = previous_; }
+WorldSideScope::WorldSideScope() : previous_(tCurrentDevice) { tCurrentDevice = nullptr; }
+WorldSideScope::~WorldSideScope() { tCurrentDevice = previous_; }
 
 Device::Device(std::shared_ptr<World> world, std::string name, std::filesystem::path dataFolder)
     : world_(std::move(world)), name_(std::move(name)), dataFolder_(std::move(dataFolder)) {

@@ -109,6 +109,19 @@ private:
     Device* previous_;
 };
 
+// World-side work done from inside a Device's work (a server answering a Device's request): no Device is
+// current within it, so what it queues belongs to the World and is not dropped with that Device.
+class WorldSideScope {
+public:
+    WorldSideScope();
+    ~WorldSideScope();
+    WorldSideScope(const WorldSideScope&) = delete;
+    WorldSideScope& operator=(const WorldSideScope&) = delete;
+
+private:
+    Device* previous_;
+};
+
 // Asserts that the calling code runs on the current Device's main queue (checks the queue, not the thread).
 void assertMainQueue(const char* where);
 

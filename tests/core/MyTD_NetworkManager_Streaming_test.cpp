@@ -20,7 +20,10 @@
 #include "core/MyTD_Utils.h"
 #include "core/MyTandivo.h"
 #include "platform/foundation/log.h"
+#include "platform/net/net_errors.h"
+#include "platform/net/url_address.h"
 #include "platform/net/url_handler_registry.h"
+#include "platform/net/url_loader.h"
 #include "platform/runtime/queue.h"
 #include "platform/runtime/world.h"
 #include "platform/video/video_session_service.h"
@@ -312,6 +315,32 @@ TEST(StreamingClient, TheWorldsServiceMakesSessionsAndTokens) {
     EXPECT_TRUE(service.tokenValid(*token.value, sessionId, "uid_alice"));
     EXPECT_FALSE(phone.log.contains(*token.value));
     for (const auto& [id, pass] : kPasses) EXPECT_FALSE(phone.log.contains(pass)) << id;
+}
+
+TEST(StreamingClient, ACallToTheServiceOpensNoOtherPortOfItsHostToTheDevicesLoader) {
+    StreamingPhone phone(kServicePasses);
+    auto& service = phone.world.world().shared<platform::video::VideoSessionService>();
+    const auto addresses = service.addresses();
+    ASSERT_TRUE(addresses.ok());
+    phone.storeConstant("STREAMING_GET_TIMESTAMP_URL", addresses.value->timestamp);
+    std::optional<int64_t> time;
+    phone.core().streaming_getTimestampOnServer([&](int64_t t, const std::optional<platform::Error>&) { time = t; });
+    phone.world.drain();
+    ASSERT_TRUE(time && *time > 0) << "the service call went through";
+
+    // A member writes another port of the service's host as a media address.
+    const auto serviceAddress = platform::net::UrlAddress::parse(addresses.value->timestamp);
+    ASSERT_TRUE(serviceAddress);
+    const std::string media = "http://" + serviceAddress->host + ":" + std::to_string(serviceAddress->port + 1) + "/media/a.jpg";
+    std::optional<platform::net::UrlResult> fetched;
+    phone.phone.shared<platform::net::UrlLoader>().fetch({.url = media}, [&](platform::net::UrlResult result) { fetched = std::move(result); });
+    std::optional<std::optional<platform::Bytes>> downloaded;
+    phone.core().downloadDataFromUrl(media, [&](const std::optional<platform::Bytes>& data) { downloaded = data; });
+    phone.world.drain();
+    ASSERT_TRUE(fetched && fetched->error);
+    EXPECT_EQ(fetched->error->code, static_cast<int64_t>(platform::net::NetError::NotAllowed)) << fetched->error->text();
+    ASSERT_TRUE(downloaded);
+    EXPECT_FALSE(*downloaded) << "the data layer's download is refused too";
 }
 
 TEST(StreamingClient, EachFailureEndsInOneGenericError) {

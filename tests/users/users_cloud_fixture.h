@@ -81,7 +81,7 @@ protected:
         platform::Queue* queue = nullptr;
     };
 
-    UsersCloudTest() { EXPECT_FALSE(MyTD_CloudRules::loadDatabaseRules(world_.world())); }
+    UsersCloudTest() { EXPECT_FALSE(MyTD_CloudRules::loadRules(world_.world())); }
 
     // A new phone made current, configured as the application does at launch, with a member signed up
     // (and so signed in) on it; answers the member's uid. Unless told otherwise, the member's local records

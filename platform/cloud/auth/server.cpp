@@ -8,6 +8,7 @@
 #include "platform/cloud/errors.h"
 #include "platform/foundation/files.h"
 #include "platform/foundation/log.h"
+#include "platform/foundation/utf8.h"
 #include "platform/media/crypto.h"
 #include "platform/runtime/lock_ranks.h"
 #include "platform/runtime/world.h"
@@ -62,6 +63,8 @@ OptionalError checkEmail(std::string_view email) {
                 domain.back() != '.' && domain.find("..") == std::string_view::npos;
     }
     for (const unsigned char c : email) valid = valid && c > 0x20 && c != 0x7f;
+    // The address goes into identity tokens and the accounts file, both JSON, which holds UTF-8 only.
+    valid = valid && isUtf8(email);
     if (!valid) return authError(AuthError::InvalidEmail, "The e-mail address is badly formatted.");
     return std::nullopt;
 }

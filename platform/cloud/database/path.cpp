@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/cloud/errors.h"
+#include "platform/foundation/utf8.h"
 
 namespace platform::cloud {
 
@@ -10,6 +11,8 @@ OptionalError validateKey(std::string_view key) {
     auto refuse = [&](const std::string& why) {
         return databaseError(DatabaseError::InvalidArgument, "Invalid key \"" + std::string(key) + "\": " + why);
     };
+    // Named without its bytes: the error's text must itself stay UTF-8.
+    if (!isUtf8(key)) return databaseError(DatabaseError::InvalidArgument, "Invalid key: keys must be UTF-8 text");
     if (key.empty()) return refuse("keys must not be empty");
     if (key.size() > kMaxKeyBytes) return refuse("keys must be at most 768 bytes");
     for (char c : key) {

@@ -3,6 +3,7 @@
 #include "platform/cloud/database/client.h"
 #include "platform/cloud/database/reference.h"
 #include "platform/cloud/errors.h"
+#include "platform/foundation/utf8.h"
 
 namespace platform::cloud {
 
@@ -40,6 +41,7 @@ DatabaseQuery DatabaseQuery::withBound(bool start, bool end, const nlohmann::jso
     if (value.is_object() || value.is_array()) return invalid("a range bound must be null, a boolean, a number or a text");
     auto node = Node::fromJson(value, 0);
     if (!node.ok()) return invalid(node.error->description);
+    if (key && !isUtf8(*key)) return invalid("a tie-breaking key must be UTF-8 text");
     if (spec_.order == QueryParams::Order::Key && (!value.is_string() || key))
         return invalid("a range of keys takes one text bound");
     DatabaseQuery query = *this;

@@ -120,7 +120,7 @@ Result<QueryParams> QueryParams::fromJson(const nlohmann::json& json) {
             if (!path.ok()) return Result<QueryParams>::failure(*path.error);
             spec.childPath = *path.value;
         } else {
-            return bad("unknown order " + json["orderBy"].dump());
+            return bad("unknown order " + json["orderBy"].dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
         }
     }
     for (auto [name, bound] : {std::pair{"start", &spec.start}, std::pair{"end", &spec.end}}) {

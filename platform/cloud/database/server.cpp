@@ -4,6 +4,7 @@
 #include <set>
 
 #include "platform/cloud/auth/server.h"
+#include "platform/cloud/database/detail/tree_rule_data.h"
 #include "platform/cloud/database/query_params.h"
 #include "platform/cloud/errors.h"
 #include "platform/foundation/log.h"
@@ -12,17 +13,6 @@
 
 namespace platform::cloud {
 namespace {
-
-// One version of the tree as the rules read it.
-class TreeRuleData : public RuleData {
-public:
-    explicit TreeRuleData(NodePtr root) : root_(std::move(root)) {}
-    bool exists(const std::vector<std::string>& path) const override { return !nodeAt(root_, DatabasePath(path))->isNull(); }
-    nlohmann::json value(const std::vector<std::string>& path) const override { return nodeAt(root_, DatabasePath(path))->toJson(); }
-
-private:
-    NodePtr root_;
-};
 
 Error permissionDenied(const DatabasePath& path) {
     return databaseError(DatabaseError::PermissionDenied, "Permission denied at " + path.text());
@@ -34,7 +24,8 @@ DatabaseServer::DatabaseServer(World& world)
     : world_(world),
       queue_(world.makeSerialQueue("cloud.database.server")),
       mutex_(lock_rank::kCloudServer, "DatabaseServer"),
-      root_(Node::null()) {
+      root_(Node::null()),
+      commitObservers_(world) {
     if (world.setting("database.storage") == "disk") {
         const auto folder = world.dataFolder() / "database";
         const auto every = std::strtoull(world.setting("database.snapshotEvery", "5000").c_str(), nullptr, 10);
@@ -81,15 +72,34 @@ nlohmann::json DatabaseServer::value(std::string_view path) const {
 }
 
 OptionalError DatabaseServer::setValue(std::string_view path, const nlohmann::json& value) {
+    return commitWorldSide(path, value, false);
+}
+
+OptionalError DatabaseServer::update(std::string_view path, const nlohmann::json& children) {
+    return commitWorldSide(path, children, true);
+}
+
+OptionalError DatabaseServer::commitWorldSide(std::string_view path, const nlohmann::json& data, bool merge) {
     Outbox outbox;
     OptionalError error;
     {
         std::lock_guard lock(mutex_);
-        auto puts = resolve(path, value, world_.nowMs());
-        error = puts.ok() ? commit(std::nullopt, *puts.value, outbox, false) : puts.error;
+        auto puts = resolve(path, data, world_.nowMs(), merge);
+        error = puts.ok() ? commit(std::nullopt, *puts.value, outbox, false, true) : puts.error;
     }
     send(outbox);
     return error;
+}
+
+Result<Subscription> DatabaseServer::observeCommits(std::string_view path, CommitObserver observer) {
+    auto location = DatabasePath::parse(path);
+    if (!location.ok()) return Result<Subscription>::failure(*location.error);
+    return Result<Subscription>::success(commitObservers_.add(std::move(*location.value), std::move(observer)));
+}
+
+std::shared_ptr<const RuleData> DatabaseServer::ruleData() const {
+    std::lock_guard lock(mutex_);
+    return std::make_shared<TreeRuleData>(root_);
 }
 
 uint64_t DatabaseServer::accept(std::shared_ptr<DatabaseServerLink> link) {
@@ -256,7 +266,8 @@ OptionalError DatabaseServer::mayWrite(const std::optional<std::string>& uid, co
     return std::nullopt;
 }
 
-OptionalError DatabaseServer::commit(const std::optional<std::string>& uid, const Puts& puts, Outbox& outbox, bool enforceRules) {
+OptionalError DatabaseServer::commit(const std::optional<std::string>& uid, const Puts& puts, Outbox& outbox, bool enforceRules,
+                                     bool worldSide) {
     if (enforceRules) {
         if (auto error = mayWrite(uid, puts)) return error;
     }
@@ -264,6 +275,7 @@ OptionalError DatabaseServer::commit(const std::optional<std::string>& uid, cons
     if (log_) {
         if (auto error = log_->append(puts, next)) return error;
     }
+    commitObservers_.record(root_, next, puts, worldSide);
     root_ = std::move(next);
 
     // Each session hears each change once: the value at the written path where one of its listens covers it,
@@ -354,6 +366,7 @@ bool DatabaseServer::answerRepeatedWrite(Session& session, const ClientMessage& 
 void DatabaseServer::send(Outbox& outbox) {
     for (auto& [link, message] : outbox) link->send(std::move(message));
     outbox.clear();
+    commitObservers_.announce();
 }
 
 }  // namespace platform::cloud

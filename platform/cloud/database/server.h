@@ -19,6 +19,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/cloud/database/commit.h"
+#include "platform/cloud/database/detail/commit_observers.h"
 #include "platform/cloud/database/detail/connection.h"
 #include "platform/cloud/database/detail/log.h"
 #include "platform/cloud/database/detail/path_tree.h"
@@ -26,6 +28,7 @@
 #include "platform/cloud/rules/rules.h"
 #include "platform/runtime/queue.h"
 #include "platform/runtime/ranked_mutex.h"
+#include "platform/runtime/subscription.h"
 
 namespace platform {
 class World;
@@ -49,9 +52,20 @@ public:
     using IdentityVerifier = std::function<std::optional<std::string>(const std::string& idToken)>;
     void setIdentityVerifier(IdentityVerifier verifier);
 
-    // World side, past the rules: the data at path as JSON, and a write that listeners see like any other.
+    // ---- World side: for the World's own services; no message of a Device's link reaches these ----
+    // The data at path as JSON.
     nlohmann::json value(std::string_view path) const;
+    // Writes past the rules that every listener hears like any other: a set, and a multi-path update (children
+    // keyed by relative paths, one atomic commit). InvalidArgument for a bad path or value; nothing is written.
     OptionalError setValue(std::string_view path, const nlohmann::json& value);
+    OptionalError update(std::string_view path, const nlohmann::json& children);
+    // Calls observer once per commit that changes anything at or below path, after the commit and outside the
+    // server's lock, on a serial queue of the observer's own, in commit order (see DatabaseCommit). Ends when
+    // the Subscription is dropped. InvalidArgument for a bad path.
+    using CommitObserver = std::function<void(const DatabaseCommit& commit)>;
+    Result<Subscription> observeCommits(std::string_view path, CommitObserver observer);
+    // The tree as it stands, as the rules of another World service read it (the storage rules' `root`).
+    std::shared_ptr<const RuleData> ruleData() const;
 
     // ---- for transports ----
     // The serial queue on which transports deliver client messages.
@@ -109,7 +123,10 @@ private:
     // PermissionDenied unless the rules let uid make every put.
     OptionalError mayWrite(const std::optional<std::string>& uid, const Puts& puts) const;
     // Commits puts (after the rules, when enforced): the tree, the files, the listeners.
-    OptionalError commit(const std::optional<std::string>& uid, const Puts& puts, Outbox& outbox, bool enforceRules);
+    // worldSide: made by the World, as its observers are told.
+    OptionalError commit(const std::optional<std::string>& uid, const Puts& puts, Outbox& outbox, bool enforceRules,
+                         bool worldSide = false);
+    OptionalError commitWorldSide(std::string_view path, const nlohmann::json& data, bool merge);
     bool mayRead(const std::optional<std::string>& uid, const DatabasePath& path) const;
     void revokeRefusedListens(Outbox& outbox);
     // Answers a write, remembering the answer for the client.
@@ -117,7 +134,8 @@ private:
     // Sends the remembered answer when the client has sent this write before; answers whether it had.
     bool answerRepeatedWrite(Session& session, const ClientMessage& message, Outbox& outbox);
     void removeListen(uint64_t session, uint64_t listenId);
-    static void send(Outbox& outbox);
+    // Outside mutex_: the messages, then what the commit observers are owed.
+    void send(Outbox& outbox);
 
     World& world_;
     std::shared_ptr<Queue> queue_;
@@ -130,6 +148,7 @@ private:
     std::map<std::string, WriteHistory> histories_;        // guarded by mutex_; by client id
     DatabasePathTree<std::vector<ListenKey>> listenTree_;  // guarded by mutex_
     uint64_t nextSession_ = 1;                             // guarded by mutex_
+    CommitObservers commitObservers_;                      // records under mutex_, announces outside it
 };
 
 }  // namespace platform::cloud

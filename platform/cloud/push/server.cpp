@@ -114,8 +114,26 @@ Result<int> PushServer::sendToTopic(const std::string& topic, PushMessage messag
             if (registration.topics.contains(topic)) deviceNames.insert(registration.deviceName);
         }
     }
-    message.messageId = crypto::hex(crypto::randomBytes(8));
     message.topic = topic;
+    return Result<int>::success(deliver(deviceNames, std::move(message)));
+}
+
+Result<int> PushServer::sendToToken(const std::string& token, PushMessage message) {
+    std::string deviceName;
+    {
+        std::lock_guard lock(mutex_);
+        auto registration = registrations_.find(token);
+        if (registration == registrations_.end()) {
+            return Result<int>::failure(pushError(PushError::UnknownToken, "No Device holds this registration token."));
+        }
+        deviceName = registration->second.deviceName;
+    }
+    message.topic.clear();
+    return Result<int>::success(deliver({deviceName}, std::move(message)));
+}
+
+int PushServer::deliver(const std::set<std::string>& deviceNames, PushMessage message) {
+    message.messageId = crypto::hex(crypto::randomBytes(8));
     message.sentAtMs = world_.nowMs();
     int delivered = 0;
     for (const auto& device : world_.devices()) {
@@ -125,7 +143,7 @@ Result<int> PushServer::sendToTopic(const std::string& topic, PushMessage messag
             ++delivered;
         }
     }
-    return Result<int>::success(delivered);
+    return delivered;
 }
 
 std::vector<std::string> PushServer::topicsOf(const std::string& deviceName) const {

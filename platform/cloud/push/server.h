@@ -1,7 +1,7 @@
 #pragma once
 // The World's push-messaging service: the notification-permission answer of each Device (set by the World),
 // registration tokens, topic subscriptions (kept in the World's data folder, so a restarted Device keeps
-// them), World-side sends to a topic and failure injection for tests. A World service
+// them), World-side sends to a topic or to one registration token, and failure injection for tests. A World service
 // (world.shared<PushServer>()); every operation is thread-safe and answers at once.
 #include <cstdint>
 #include <filesystem>
@@ -43,6 +43,9 @@ public:
     // World side: hands the message to the application of every subscribed Device that is alive and can be
     // reached, on its main queue. Answers how many Devices it went to. InvalidTopic.
     Result<int> sendToTopic(const std::string& topic, PushMessage message);
+    // World side: the same for the one Device holding a registration token (the message's topic stays "").
+    // Answers 1, or 0 when that Device is gone or cannot be reached. UnknownToken for a token no Device holds.
+    Result<int> sendToToken(const std::string& token, PushMessage message);
     // The topics the Device is subscribed to, sorted.
     std::vector<std::string> topicsOf(const std::string& deviceName) const;
 
@@ -53,6 +56,8 @@ private:
     };
     void load();               // at construction, before the server is shared
     OptionalError save() const;  // caller holds mutex_
+    // Stamps message and hands it to each named Device that is alive and reachable; answers how many got it.
+    int deliver(const std::set<std::string>& deviceNames, PushMessage message);
 
     World& world_;
     std::filesystem::path file_;

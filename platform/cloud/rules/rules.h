@@ -24,7 +24,8 @@
 namespace platform::cloud {
 
 // Stored data as a rule sees it, addressed by keys from the root. The database passes its tree; a service
-// without data (storage) passes nothing, and data-based conditions then see null.
+// without data of its own (storage) passes nothing, so data and newData see null, and may pass the database's
+// tree for root.
 class RuleData {
 public:
     virtual ~RuleData() = default;
@@ -39,6 +40,8 @@ struct RuleRequest {
     const RuleData* data = nullptr;     // the stored data, or nullptr
     const RuleData* newData = nullptr;  // the data after the write (writes only), or nullptr
     int64_t nowMs = 0;
+    // What `root` reads when it is not data's tree (storage rules read the database's), or nullptr.
+    const RuleData* root = nullptr;
 };
 
 enum class RuleAccess { Read, Write };

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "platform/cloud/auth/server.h"
+#include "platform/cloud/database/server.h"
 #include "platform/cloud/errors.h"
 #include "platform/cloud/storage/address.h"
 #include "platform/cloud/storage/detail/path.h"
@@ -40,7 +41,8 @@ StorageServer::StorageServer(World& world)
     : world_(world),
       bucket_(world.setting("storage.bucket", "tandivo")),
       mutex_(lock_rank::kCloudServer, "StorageServer"),
-      store_(world.dataFolder() / "storage") {
+      store_(world.dataFolder() / "storage"),
+      observers_(world, "cloud.storage.observer") {
     handler_ = world.shared<net::UrlHandlerRegistry>().registerHandler(
         kStorageOrigin, [this](const net::UrlRequest& request, const net::UrlReply& reply) { reply(serve(request)); });
 }
@@ -68,9 +70,11 @@ bool StorageServer::rulesAllow(RuleAccess access, const std::string& path, const
         rules = rules_;
     }
     if (!rules) return uid.has_value();
+    const auto database = world_.shared<DatabaseServer>().ruleData();
     RuleRequest request;
     request.path = RuleSet::splitPath(path);
     request.uid = uid;
+    request.root = database.get();
     request.nowMs = world_.nowMs();
     return rules->allows(access, request);
 }
@@ -89,28 +93,44 @@ OptionalError StorageServer::admit(RuleAccess access, const std::string& path, c
 Result<StorageMetadata> StorageServer::put(const std::string& path, const Bytes& bytes, const std::string& contentType,
                                            const std::string& idToken, const Progress& progress,
                                            const std::function<bool()>& cancelled) {
+    if (auto refused = admit(RuleAccess::Write, path, idToken)) return Result<StorageMetadata>::failure(*refused);
+    return store(path, bytes, contentType, progress, cancelled, false);
+}
+
+Result<StorageMetadata> StorageServer::storeFile(const std::string& path, const Bytes& bytes, const std::string& contentType) {
+    if (auto invalid = checkStoragePath(path)) return Result<StorageMetadata>::failure(*invalid);
+    return store(path, bytes, contentType, nullptr, nullptr, true);
+}
+
+Result<StorageMetadata> StorageServer::store(const std::string& path, const Bytes& bytes, const std::string& contentType,
+                                             const Progress& progress, const std::function<bool()>& cancelled, bool worldSide) {
     using Answer = Result<StorageMetadata>;
-    if (auto refused = admit(RuleAccess::Write, path, idToken)) return Answer::failure(*refused);
     const std::string type = contentType.empty() ? kDefaultContentType : contentType;
     if (auto invalid = checkContentType(type)) return Answer::failure(*invalid);
 
     // The copy runs outside the lock; the new file becomes the path's only in the commit below.
     const auto blob = store_.writeBlob(bytes, progress, cancelled);
     if (!blob.ok()) return Answer::failure(*blob.error);
-    std::lock_guard lock(mutex_);
-    if (cancelled && cancelled()) {
-        store_.discardBlob(*blob.value);
-        return Answer::failure(storageError(StorageError::Cancelled, "The upload was cancelled."));
+    Answer answer;
+    {
+        std::lock_guard lock(mutex_);
+        if (cancelled && cancelled()) {
+            store_.discardBlob(*blob.value);
+            return Answer::failure(storageError(StorageError::Cancelled, "The upload was cancelled."));
+        }
+        // A new token for every version: a file replaced at its path gets a new download address, which is how
+        // Devices holding the previous version in a cache learn that it changed.
+        const StoredObject object{StorageMetadata{path, storageName(path), type, static_cast<int64_t>(bytes.size()), world_.nowMs()},
+                                  crypto::hex(crypto::randomBytes(kTokenBytes)), *blob.value};
+        if (auto error = store_.commit(object)) {
+            store_.discardBlob(object.blob);
+            return Answer::failure(*error);
+        }
+        recordChange(StorageChange{StorageChange::Kind::Stored, object.metadata, worldSide});
+        answer = Answer::success(object.metadata);
     }
-    // A new token for every version: a file replaced at its path gets a new download address, which is how
-    // Devices holding the previous version in a cache learn that it changed.
-    const StoredObject object{StorageMetadata{path, storageName(path), type, static_cast<int64_t>(bytes.size()), world_.nowMs()},
-                              crypto::hex(crypto::randomBytes(kTokenBytes)), *blob.value};
-    if (auto error = store_.commit(object)) {
-        store_.discardBlob(object.blob);
-        return Answer::failure(*error);
-    }
-    return Answer::success(object.metadata);
+    observers_.announce();
+    return answer;
 }
 
 Result<StorageMetadata> StorageServer::metadata(const std::string& path, const std::string& idToken) const {
@@ -133,8 +153,39 @@ Result<std::string> StorageServer::downloadAddress(const std::string& path, cons
 
 OptionalError StorageServer::remove(const std::string& path, const std::string& idToken) {
     if (auto refused = admit(RuleAccess::Write, path, idToken)) return refused;
-    std::lock_guard lock(mutex_);
-    return store_.remove(path);
+    return erase(path, false);
+}
+
+OptionalError StorageServer::deleteFile(const std::string& path) {
+    if (auto invalid = checkStoragePath(path)) return invalid;
+    return erase(path, true);
+}
+
+OptionalError StorageServer::erase(const std::string& path, bool worldSide) {
+    {
+        std::lock_guard lock(mutex_);
+        const auto object = store_.find(path);
+        if (auto error = store_.remove(path)) return error;
+        if (object) recordChange(StorageChange{StorageChange::Kind::Deleted, object->metadata, worldSide});
+    }
+    observers_.announce();
+    return std::nullopt;
+}
+
+Result<Subscription> StorageServer::observeFiles(const std::string& folder, FileObserver observer) {
+    if (!folder.empty()) {
+        if (auto invalid = checkStoragePath(folder)) return Result<Subscription>::failure(*invalid);
+    }
+    return Result<Subscription>::success(observers_.add(folder, std::move(observer)));
+}
+
+void StorageServer::recordChange(const StorageChange& change) {
+    observers_.record([&](const std::string& folder) -> std::optional<StorageChange> {
+        const std::string& path = change.metadata.path;
+        const bool inside = folder.empty() || (path.starts_with(folder) && (path.size() == folder.size() || path[folder.size()] == '/'));
+        if (!inside) return std::nullopt;
+        return change;
+    });
 }
 
 net::UrlHandlerReply StorageServer::serve(const net::UrlRequest& request) const {

@@ -5,6 +5,8 @@
 // UrlLoader fetches them like any https address. A World service (world.shared<StorageServer>()), which
 // registers its handler when it is made; every operation is thread-safe and answers at once.
 //
+// The storage rules may read the World's database through `root` (DatabaseServer::ruleData).
+//
 // Setting: "storage.bucket" (default "tandivo"), the bucket part of the addresses.
 // With no rules set, signed-in users may read and write everything and nobody else anything.
 #include <functional>
@@ -13,7 +15,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/cloud/detail/ordered_observers.h"
 #include "platform/cloud/rules/rules.h"
+#include "platform/cloud/storage/change.h"
 #include "platform/cloud/storage/detail/object_store.h"
 #include "platform/cloud/storage/metadata.h"
 #include "platform/foundation/error.h"
@@ -49,6 +53,17 @@ public:
     Result<std::string> downloadAddress(const std::string& path, const std::string& idToken) const;
     OptionalError remove(const std::string& path, const std::string& idToken);
 
+    // ---- World side: for the World's own services; no Device's client reaches these ----
+    // Stores or deletes a file past the rules. InvalidArgument (bad path or content type); ObjectNotFound
+    // for deleting a path that holds no file.
+    Result<StorageMetadata> storeFile(const std::string& path, const Bytes& bytes, const std::string& contentType);
+    OptionalError deleteFile(const std::string& path);
+    // Calls observer for each file stored or deleted in folder ("" for everywhere), by a Device or the World,
+    // after the change and outside the server's lock, on a serial queue of the observer's own, in the order
+    // of the changes. Ends when the Subscription is dropped. InvalidArgument for a bad folder.
+    using FileObserver = std::function<void(const StorageChange& change)>;
+    Result<Subscription> observeFiles(const std::string& folder, FileObserver observer);
+
     // Answers a download address: 200 with the bytes; 400 for a malformed address or path, 403 for a wrong
     // token (or, without one, when the rules do not let a signed-out reader read the path), 404 for a missing
     // file or another bucket, 405 for anything but GET.
@@ -60,12 +75,19 @@ private:
     // Checks path, caller and rules for a request; answers the error that refuses it, if any.
     OptionalError admit(RuleAccess access, const std::string& path, const std::string& idToken) const;
     bool rulesAllow(RuleAccess access, const std::string& path, const std::optional<std::string>& uid) const;
+    // The store and the removal behind both the Device's and the World's calls, once admitted.
+    Result<StorageMetadata> store(const std::string& path, const Bytes& bytes, const std::string& contentType,
+                                  const Progress& progress, const std::function<bool()>& cancelled, bool worldSide);
+    OptionalError erase(const std::string& path, bool worldSide);
+    // Under mutex_: tells the observers whose folder holds the file.
+    void recordChange(const StorageChange& change);
 
     World& world_;
     std::string bucket_;
     mutable RankedMutex mutex_;
     std::optional<RuleSet> rules_;  // guarded by mutex_; nothing: the signed-in-only default
     StorageObjectStore store_;      // guarded by mutex_, but for writeBlob
+    OrderedObservers<std::string, StorageChange> observers_;  // records under mutex_, announces outside it
     Subscription handler_;
 };
 

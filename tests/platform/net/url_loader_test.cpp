@@ -141,13 +141,34 @@ TEST_F(NetTest, FetchHandsOverTheWholeBodyOrNothing) {
 
 TEST_F(NetTest, SilentServerTimesOut) {
     SilentPort silent;
-    loader.allowHost("127.0.0.1");
+    loader.allowHost(*UrlAddress::parse("http://127.0.0.1:" + std::to_string(silent.port())));
     const auto r = load({.url = "http://127.0.0.1:" + std::to_string(silent.port()) + "/", .timeoutMs = 200});
     EXPECT_EQ(r->events, std::vector<std::string>{errorEvent(NetError::TimedOut)});
 }
 
+TEST_F(NetTest, AnAllowedOriginAdmitsItsSchemeHostAndPortOnly) {
+    SilentPort allowed, other;
+    const std::string host = "http://127.0.0.1:";
+    loader.allowHost(*UrlAddress::parse(host + std::to_string(allowed.port()) + "/service/call?x=1"));
+    struct Case {
+        std::string url;
+        NetError error;  // TimedOut: the address was reached (the port answers nothing)
+    };
+    const std::vector<Case> cases = {
+        {host + std::to_string(allowed.port()) + "/any/other/path", NetError::TimedOut},
+        {host + std::to_string(other.port()) + "/", NetError::NotAllowed},
+        {"https://127.0.0.1:" + std::to_string(allowed.port()) + "/", NetError::NotAllowed},
+        {"http://localhost:" + std::to_string(allowed.port()) + "/", NetError::NotAllowed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        const auto r = load({.url = c.url, .timeoutMs = 200});
+        EXPECT_EQ(r->events, std::vector<std::string>{errorEvent(c.error)});
+    }
+}
+
 TEST_F(NetTest, RefusesAddressesOutsideTheAllowListBeforeAnyTransfer) {
-    loader.allowHost("Listed.Example");
+    loader.allowHost(*UrlAddress::parse("http://Listed.Example"));
     struct Case {
         std::string url;
         NetError error;
@@ -160,6 +181,8 @@ TEST_F(NetTest, RefusesAddressesOutsideTheAllowListBeforeAnyTransfer) {
         {"http://unlisted.example/data", NetError::NotAllowed},
         {"https://listed.example.unlisted.example/", NetError::NotAllowed},
         {"http://listed.example@unlisted.example/", NetError::NotAllowed},  // user info is not the host
+        {"http://listed.example:8080/", NetError::NotAllowed},              // another port of the host
+        {"https://listed.example/", NetError::NotAllowed},                  // the other scheme
         {"http://127.0.0.1:9/", NetError::NotAllowed},                      // loopback, but no server of the World
         {"not an address", NetError::BadRequest},
         {"", NetError::BadRequest},
@@ -196,7 +219,7 @@ TEST_F(NetTest, RefusesRequestsThatWouldPutSomethingElseOnTheWire) {
 }
 
 TEST_F(NetTest, FollowsRedirectsOnlyWithinTheHost) {
-    loader.allowHost("listed.example");
+    loader.allowHost(*UrlAddress::parse("http://listed.example/"));
     const auto redirect = [](std::string pattern, std::string location, int status = 302) {
         return LoopbackRoute{"GET", std::move(pattern), [location, status](const LoopbackRequest&) {
                                  return LoopbackResponse{.status = status, .headers = {{"Location", location}},

@@ -11,7 +11,9 @@ namespace {
 template <class Message, class Read>
 std::optional<Message> overTheWire(Message message, bool jsonWire, Read read) {
     if (!jsonWire) return message;
-    const std::string text = toJson(message).dump();
+    // Both ends refuse text that is not UTF-8 before it becomes a message; should some slip through, it
+    // crosses with replacement characters rather than throwing out of send().
+    const std::string text = toJson(message).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     auto back = read(nlohmann::json::parse(text, nullptr, false));
     if (!back.ok()) {
         systemLog("database: a message did not survive the wire: " + back.error->text());

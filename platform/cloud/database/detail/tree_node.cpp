@@ -4,6 +4,7 @@
 
 #include "platform/cloud/database/detail/key_order.h"
 #include "platform/cloud/errors.h"
+#include "platform/foundation/utf8.h"
 
 namespace platform::cloud {
 namespace {
@@ -37,8 +38,11 @@ Result<NodePtr> convert(const nlohmann::json& json, int64_t timestampMs, const s
         if (!std::isfinite(value)) return R::failure(invalidValue(where, "numbers must be finite"));
         return R::success(Node::real(value));
     }
-    case nlohmann::json::value_t::string:
-        return R::success(Node::text(json.get<std::string>()));
+    case nlohmann::json::value_t::string: {
+        const auto& text = json.get_ref<const std::string&>();
+        if (!isUtf8(text)) return R::failure(invalidValue(where, "text must be UTF-8"));
+        return R::success(Node::text(text));
+    }
     case nlohmann::json::value_t::binary:
         return R::failure(invalidValue(where, "binary values are not supported"));
     case nlohmann::json::value_t::array: {
@@ -54,7 +58,8 @@ Result<NodePtr> convert(const nlohmann::json& json, int64_t timestampMs, const s
     case nlohmann::json::value_t::object: {
         if (json.contains(".sv")) {
             if (isTimestampPlaceholder(json)) return R::success(Node::integer(timestampMs));
-            return R::failure(invalidValue(where, "unknown server value placeholder " + json.dump()));
+            const std::string shown = json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+            return R::failure(invalidValue(where, "unknown server value placeholder " + shown));
         }
         TreeChildMap children;
         for (const auto& [key, value] : json.items()) {

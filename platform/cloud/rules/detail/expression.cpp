@@ -419,7 +419,7 @@ Value evaluate(const Expr& expr, const RuleScope& scope) {
             return nlohmann::json{{"uid", *scope.request.uid}};
         }
         if (expr.name == "now") return static_cast<double>(scope.request.nowMs);
-        if (expr.name == "root") return DataRef{scope.request.data, {}};
+        if (expr.name == "root") return DataRef{scope.request.root ? scope.request.root : scope.request.data, {}};
         if (expr.name == "data") return DataRef{scope.request.data, scope.location};
         return DataRef{scope.request.newData ? scope.request.newData : scope.request.data, scope.location};
     case Expr::Kind::Member: {

@@ -88,12 +88,14 @@ TEST_F(AuthClientTest, ErrorsCarryTheCodesTheAccountScreensMap) {
         {true, "a@nodot", "secret1", AuthError::InvalidEmail},
         {true, "two@@example.com", "secret1", AuthError::InvalidEmail},
         {true, "sp ace@example.com", "secret1", AuthError::InvalidEmail},
+        {true, "caf\xC3@example.com", "secret1", AuthError::InvalidEmail},  // not UTF-8
         {true, "taken@example.com", "secret1", AuthError::EmailAlreadyInUse},
         {true, "TAKEN@example.com", "another1", AuthError::EmailAlreadyInUse},
         {true, "new@example.com", "12345", AuthError::WeakPassword},
         {true, "new@example.com", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", AuthError::WeakPassword},  // 5 characters, 10 bytes
         {false, "", "secret1", AuthError::MissingEmail},
         {false, "no-at-sign", "secret1", AuthError::InvalidEmail},
+        {false, "caf\xC3@example.com", "secret1", AuthError::InvalidEmail},
         {false, "nobody@example.com", "secret1", AuthError::UserNotFound},
         {false, "taken@example.com", "Secret1", AuthError::WrongPassword},
         {false, "taken@example.com", "", AuthError::WrongPassword},

@@ -107,6 +107,43 @@ TEST_F(PushClientTest, TopicNamesAreCheckedBeforeAnythingIsAsked) {
     EXPECT_EQ(server().topicsOf("a").size(), 3u);
 }
 
+TEST_F(PushClientTest, ASendToARegistrationTokenReachesThatDeviceAlone) {
+    Inbox a, b;
+    listen("a", a);
+    listen("b", b);
+    ASSERT_EQ(subscribe("a", "news_ALL"), std::nullopt);
+    ASSERT_EQ(subscribe("b", "news_ALL"), std::nullopt);
+    std::optional<std::string> token;
+    client("b").registrationToken([&](const Result<std::string>& answer) { token = answer.value; });
+    t.drain();
+    ASSERT_TRUE(token);
+
+    PushMessage message;
+    message.body = "for b only";
+    message.data = {{"conversationId", "c1"}};
+    const auto sent = server().sendToToken(*token, message);
+    t.drain();
+    ASSERT_TRUE(sent.ok());
+    EXPECT_EQ(*sent.value, 1);
+    EXPECT_TRUE(a.messages.empty());
+    ASSERT_EQ(b.messages.size(), 1u);
+    EXPECT_FALSE(b.offMain);
+    EXPECT_EQ(b.messages[0].body, "for b only");
+    EXPECT_EQ(b.messages[0].data, message.data);
+    EXPECT_EQ(b.messages[0].topic, "");
+    EXPECT_FALSE(b.messages[0].messageId.empty());
+
+    t.world().setReachable(t.device("b"), false);
+    EXPECT_EQ(*server().sendToToken(*token, message).value, 0) << "an unreachable Device misses it";
+    for (const std::string& unknown : {std::string(), std::string("not-a-token"), *token + "0"}) {
+        const auto refused = server().sendToToken(unknown, message);
+        ASSERT_FALSE(refused.ok());
+        EXPECT_EQ(refused.error->code, static_cast<int>(PushError::UnknownToken));
+    }
+    t.drain();
+    EXPECT_EQ(b.messages.size(), 1u);
+}
+
 TEST_F(PushClientTest, AnInjectedFailureRefusesTheNextSubscribeOnly) {
     server().failNextSubscribe("news_ALL");
     const auto failed = subscribe("a", "news_ALL");

@@ -18,6 +18,7 @@
 #include "platform/runtime/device.h"
 #include "platform/runtime/failure.h"
 #include "platform/runtime/world.h"
+#include "tests/platform/cloud/storage/storage_fixture.h"
 #include "tests/support/test_world.h"
 
 using platform::Bytes;
@@ -28,71 +29,15 @@ using platform::cloud::StorageClient;
 using platform::cloud::StorageError;
 using platform::cloud::StorageMetadata;
 using platform::cloud::StorageServer;
+using tandivo::test::Fetched;
+using tandivo::test::pattern;
 using tandivo::test::TestWorld;
 
 namespace {
 
+using StorageClientTest = tandivo::test::StorageTest;
+
 int code(StorageError error) { return static_cast<int>(error); }
-
-// n bytes of a repeating pattern, so that a misplaced piece shows.
-Bytes pattern(size_t n) {
-    Bytes bytes(n);
-    for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>((i * 7 + i / 251) & 0xFF);
-    return bytes;
-}
-
-// What fetching an address with the Device's UrlLoader gave: the body, or the HTTP status of a refusal.
-struct Fetched {
-    Bytes body;
-    std::string contentType;
-    int status = 0;  // 200, or the refusing status; -1 for any other failure
-};
-
-class StorageClientTest : public ::testing::Test {
-protected:
-    TestWorld t{{{"auth.pbkdf2Iterations", "2"}}};
-
-    StorageClient& storage(const std::string& device) { return t.device(device).shared<StorageClient>(); }
-
-    // Signs a new account in on the Device and answers its uid.
-    std::string signUp(const std::string& device) {
-        std::string uid;
-        t.device(device).shared<platform::cloud::AuthClient>().signUp(device + "@example.com", "secret1", [&](const auto& answer) {
-            if (answer.ok()) uid = answer.value->uid;
-        });
-        t.drain();
-        EXPECT_FALSE(uid.empty());
-        return uid;
-    }
-    Result<StorageMetadata> put(const std::string& device, const std::string& path, const Bytes& bytes,
-                                std::optional<std::string> type = std::nullopt) {
-        std::optional<Result<StorageMetadata>> answer;
-        storage(device).put(path, bytes, std::move(type), nullptr, [&](const Result<StorageMetadata>& got) { answer = got; });
-        t.drain();
-        return answer.value_or(Result<StorageMetadata>::failure(platform::Error{"test", -1, "no answer"}));
-    }
-    Result<std::string> address(const std::string& device, const std::string& path) {
-        std::optional<Result<std::string>> answer;
-        storage(device).downloadAddress(path, [&](const Result<std::string>& got) { answer = got; });
-        t.drain();
-        return answer.value_or(Result<std::string>::failure(platform::Error{"test", -1, "no answer"}));
-    }
-    Fetched fetch(const std::string& device, const std::string& url) {
-        Fetched fetched;
-        t.device(device).shared<platform::net::UrlLoader>().fetch(platform::net::UrlRequest{url}, [&](const platform::net::UrlResult& result) {
-            if (result.ok()) {
-                const auto& headers = result.response->headers;
-                const auto type = headers.find("content-type");
-                fetched = Fetched{result.body, type == headers.end() ? "" : type->second, result.response->status};
-            } else {
-                fetched.status = result.error->userInfo.value("status", -1);
-            }
-        });
-        t.drain();
-        return fetched;
-    }
-    void setRules(const char* json) { ASSERT_FALSE(t.world().shared<StorageServer>().setRules(nlohmann::json::parse(json))); }
-};
 
 TEST_F(StorageClientTest, UploadThenDownloadThroughTheUrlLoaderGivesTheSameBytes) {
     const std::string uid = signUp("a");

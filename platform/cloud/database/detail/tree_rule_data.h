@@ -1,0 +1,23 @@
+#pragma once
+// One version of the database tree as access rules read it: the database's own rules, and the storage
+// rules that look at the tree through `root`. Holds the version's root, so it stays the same whatever is
+// committed meanwhile. Immutable; any thread.
+#include <string>
+#include <vector>
+
+#include "platform/cloud/database/detail/tree_node.h"
+#include "platform/cloud/rules/rules.h"
+
+namespace platform::cloud {
+
+class TreeRuleData : public RuleData {
+public:
+    explicit TreeRuleData(NodePtr root) : root_(std::move(root)) {}
+    bool exists(const std::vector<std::string>& path) const override { return !nodeAt(root_, DatabasePath(path))->isNull(); }
+    nlohmann::json value(const std::vector<std::string>& path) const override { return nodeAt(root_, DatabasePath(path))->toJson(); }
+
+private:
+    NodePtr root_;
+};
+
+}  // namespace platform::cloud
