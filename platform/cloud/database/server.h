@@ -7,7 +7,10 @@
 // Settings: "database.storage" = "disk" keeps the tree in <world data>/database and reopens it there (the
 // executable's embedded default); anything else (the default, for tests) keeps it in memory. On disk a
 // snapshot replaces the log every "database.snapshotEvery" writes (default 5000).
-// With no rules set everything is allowed; the application sets its own with setRules.
+// With no rules set everything is allowed; the application sets its own with setRules. A listen is checked
+// when it is made, when the rules or its session's user change, and after each commit that changed data its
+// read condition read when last checked; one now refused is revoked with PermissionDenied, once, and stays
+// revoked (the client listens again if it wants to).
 #include <cstdint>
 #include <functional>
 #include <map>
