@@ -58,12 +58,11 @@ DatabaseServer::DatabaseServer(World& world)
 
 DatabaseServer::~DatabaseServer() = default;
 
-OptionalError DatabaseServer::setRules(const nlohmann::json& rules) {
-    return setRules(std::vector<RuleFile>{{"rules", rules}});
-}
+OptionalError DatabaseServer::setRules(const nlohmann::json& rules) { return useRules(RuleSet::parse(rules)); }
 
-OptionalError DatabaseServer::setRules(const std::vector<RuleFile>& files) {
-    auto parsed = RuleSet::parse(files);
+OptionalError DatabaseServer::setRules(const std::vector<RuleFile>& files) { return useRules(RuleSet::parse(files)); }
+
+OptionalError DatabaseServer::useRules(Result<RuleSet> parsed) {
     if (!parsed.ok()) return parsed.error;
     Outbox outbox;
     {

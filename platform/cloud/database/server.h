@@ -116,6 +116,8 @@ private:
     void handle(Session& session, uint64_t id, const CompareAndSetMessage& message, Outbox& outbox);
     void handle(Session& session, uint64_t id, const OnDisconnectMessage& message, Outbox& outbox);
 
+    // Replaces the rules with parsed ones, or answers why they do not parse.
+    OptionalError useRules(Result<RuleSet> parsed);
     // The puts of a set (or, with merge, of a multi-path update) at path, or why it is refused.
     static Result<Puts> resolve(std::string_view path, const nlohmann::json& data, int64_t nowMs, bool merge = false);
     // PermissionDenied unless the rules let caller make every put.

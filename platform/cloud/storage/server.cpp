@@ -45,12 +45,11 @@ StorageServer::StorageServer(World& world)
         kStorageOrigin, [this](const net::UrlRequest& request, const net::UrlReply& reply) { reply(serve(request)); });
 }
 
-OptionalError StorageServer::setRules(const nlohmann::json& rules) {
-    return setRules(std::vector<RuleFile>{{"rules", rules}});
-}
+OptionalError StorageServer::setRules(const nlohmann::json& rules) { return useRules(RuleSet::parse(rules)); }
 
-OptionalError StorageServer::setRules(const std::vector<RuleFile>& files) {
-    auto parsed = RuleSet::parse(files);
+OptionalError StorageServer::setRules(const std::vector<RuleFile>& files) { return useRules(RuleSet::parse(files)); }
+
+OptionalError StorageServer::useRules(Result<RuleSet> parsed) {
     if (!parsed.ok()) return storageError(StorageError::InvalidArgument, "The storage rules do not parse: " + parsed.error->description);
     std::lock_guard lock(mutex_);
     rules_ = std::move(*parsed.value);

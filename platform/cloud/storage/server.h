@@ -58,6 +58,8 @@ public:
     net::UrlHandlerReply serve(const net::UrlRequest& request) const;
 
 private:
+    // Replaces the rules with parsed ones, or answers why they do not parse.
+    OptionalError useRules(Result<RuleSet> parsed);
     // The caller's verified claims (nothing when signed out), or Unauthorized for a token that is not valid.
     Result<std::optional<IdTokenClaims>> callerOf(const std::string& idToken) const;
     // Checks path, caller and rules for a request; answers the error that refuses it, if any.
