@@ -190,6 +190,19 @@ private:
         return parsePostfix(error);
     }
 
+    // Comma-separated expressions up to close (whose opening symbol is taken), into items.
+    bool parseItems(std::string_view close, const std::string& what, std::vector<ExprPtr>& items, std::string& error) {
+        if (takeSymbol(close)) return true;
+        do {
+            ExprPtr item = parseBinary(0, error);
+            if (!item) return false;
+            items.push_back(item);
+        } while (takeSymbol(","));
+        if (takeSymbol(close)) return true;
+        error = "missing \"" + std::string(close) + "\" after " + what;
+        return false;
+    }
+
     ExprPtr parsePostfix(std::string& error) {
         ExprPtr expr = parsePrimary(error);
         while (expr) {
@@ -204,17 +217,7 @@ private:
                 member->left = expr;
                 if (takeSymbol("(")) {
                     member->kind = Expr::Kind::Call;
-                    if (!takeSymbol(")")) {
-                        do {
-                            ExprPtr arg = parseBinary(0, error);
-                            if (!arg) return nullptr;
-                            member->args.push_back(arg);
-                        } while (takeSymbol(","));
-                        if (!takeSymbol(")")) {
-                            error = "missing \")\" after the arguments of " + member->name;
-                            return nullptr;
-                        }
-                    }
+                    if (!parseItems(")", "the arguments of " + member->name, member->args, error)) return nullptr;
                 }
                 expr = member;
             } else if (takeSymbol("[")) {
@@ -276,17 +279,7 @@ private:
         case Token::Kind::Symbol:
             if (takeSymbol("[")) {
                 expr->kind = Expr::Kind::List;
-                if (takeSymbol("]")) return expr;
-                do {
-                    ExprPtr item = parseBinary(0, error);
-                    if (!item) return nullptr;
-                    expr->args.push_back(item);
-                } while (takeSymbol(","));
-                if (!takeSymbol("]")) {
-                    error = "missing \"]\" after a list";
-                    return nullptr;
-                }
-                return expr;
+                return parseItems("]", "a list", expr->args, error) ? expr : nullptr;
             }
             if (takeSymbol("(")) {
                 ExprPtr inner = parseBinary(0, error);
