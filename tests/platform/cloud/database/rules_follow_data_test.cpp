@@ -85,6 +85,7 @@ TEST_F(RulesFollowDataTest, ARuleOnTheVerifiedAddressIgnoresWhatAMemberWritesAbo
     world.drain();
 
     at(a, "reports").observe(DatabaseEventType::ChildAdded, recorder.on("editor"), recorder.cancelled("editor"));
+    world.drain();
     at(b, "reports").observe(DatabaseEventType::ChildAdded, recorder.on("mallory"), recorder.cancelled("mallory"));
     world.drain();
     EXPECT_EQ(recorder.take(), (std::vector<std::string>{R"(editor r1 "quarterly")", "mallory cancelled " + std::to_string(kPermissionDenied)}));
