@@ -4,6 +4,7 @@
 #include <set>
 
 #include "platform/cloud/auth/server.h"
+#include "platform/cloud/database/detail/rule_read_recorder.h"
 #include "platform/cloud/database/detail/tree_rule_data.h"
 #include "platform/cloud/database/query_params.h"
 #include "platform/cloud/errors.h"
@@ -40,8 +41,11 @@ DatabaseServer::DatabaseServer(World& world)
 
 DatabaseServer::~DatabaseServer() = default;
 
-OptionalError DatabaseServer::setRules(const nlohmann::json& rules) {
-    auto parsed = RuleSet::parse(rules);
+OptionalError DatabaseServer::setRules(const nlohmann::json& rules) { return useRules(RuleSet::parse(rules)); }
+
+OptionalError DatabaseServer::setRules(const std::vector<RuleFile>& files) { return useRules(RuleSet::parse(files)); }
+
+OptionalError DatabaseServer::useRules(Result<RuleSet> parsed) {
     if (!parsed.ok()) return parsed.error;
     Outbox outbox;
     {
@@ -85,7 +89,7 @@ OptionalError DatabaseServer::commitWorldSide(std::string_view path, const nlohm
     {
         std::lock_guard lock(mutex_);
         auto puts = resolve(path, data, world_.nowMs(), merge);
-        error = puts.ok() ? commit(std::nullopt, *puts.value, outbox, false, true) : puts.error;
+        error = puts.ok() ? commit(Caller{}, *puts.value, outbox, false, true) : puts.error;
     }
     send(outbox);
     return error;
@@ -117,21 +121,22 @@ uint64_t DatabaseServer::accept(std::shared_ptr<DatabaseServerLink> link) {
 
 void DatabaseServer::receive(uint64_t sessionId, const ClientMessage& message) {
     // Identity tokens are verified before our lock is taken: the verifier has locks of its own.
-    std::optional<std::optional<std::string>> verifiedUid;
+    std::optional<Caller> verified;
     if (const auto* credentials = std::get_if<CredentialsMessage>(&message)) {
         IdentityVerifier verifier;
         {
             std::lock_guard lock(mutex_);
             verifier = verifier_;
         }
-        if (credentials->idToken.empty()) {
-            verifiedUid.emplace(std::nullopt);
-        } else if (verifier) {
-            verifiedUid.emplace(verifier(credentials->idToken));
-        } else {
-            auto claims = world_.shared<AuthServer>().verifyIdToken(credentials->idToken);
-            verifiedUid.emplace(claims.ok() ? std::optional<std::string>(claims.value->uid) : std::nullopt);
+        std::optional<IdTokenClaims> claims;
+        if (!credentials->idToken.empty()) {
+            if (verifier) {
+                claims = verifier(credentials->idToken);
+            } else if (auto checked = world_.shared<AuthServer>().verifyIdToken(credentials->idToken); checked.ok()) {
+                claims = *checked.value;
+            }
         }
+        verified.emplace(claims ? Caller{claims->uid, claims->email} : Caller{});
     }
     Outbox outbox;
     {
@@ -139,9 +144,9 @@ void DatabaseServer::receive(uint64_t sessionId, const ClientMessage& message) {
         auto it = sessions_.find(sessionId);
         if (it == sessions_.end()) return;
         Session& session = it->second;
-        if (verifiedUid) {
+        if (verified) {
             session.clientId = std::get<CredentialsMessage>(message).clientId;
-            session.uid = *verifiedUid;
+            session.caller = *verified;
             revokeRefusedListens(outbox);
         } else if (!answerRepeatedWrite(session, message, outbox)) {
             std::visit([&](const auto& m) { handle(session, sessionId, m, outbox); }, message);
@@ -166,7 +171,7 @@ void DatabaseServer::drop(uint64_t sessionId) {
         Puts all;
         for (const auto& write : session.onDisconnect) {
             auto puts = resolve(write.path.text(), write.data, now, write.kind == OnDisconnectMessage::Kind::Merge);
-            OptionalError error = puts.ok() ? mayWrite(session.uid, *puts.value) : puts.error;
+            OptionalError error = puts.ok() ? mayWrite(session.caller, *puts.value) : puts.error;
             if (error) {
                 systemLog("database: an on-disconnect write at " + write.path.text() + " failed: " + error->text());
             } else {
@@ -174,7 +179,7 @@ void DatabaseServer::drop(uint64_t sessionId) {
             }
         }
         if (!all.empty()) {
-            if (auto error = commit(session.uid, all, outbox, false)) systemLog("database: on-disconnect writes failed: " + error->text());
+            if (auto error = commit(session.caller, all, outbox, false)) systemLog("database: on-disconnect writes failed: " + error->text());
         }
     }
     send(outbox);
@@ -193,7 +198,7 @@ void DatabaseServer::handle(Session& session, uint64_t sessionId, const ListenMe
     auto path = DatabasePath::parse(message.path);
     auto query = QueryParams::fromJson(message.query);
     OptionalError error = !path.ok() ? path.error : query.error;
-    if (!error && !mayRead(session.uid, *path.value)) error = permissionDenied(*path.value);
+    if (!error && !allowsListen(session, {sessionId, message.listenId}, *path.value)) error = permissionDenied(*path.value);
     if (error) {
         outbox.emplace_back(session.link, ListenRevokedMessage{message.listenId, *error});
         return;
@@ -209,13 +214,13 @@ void DatabaseServer::handle(Session&, uint64_t sessionId, const UnlistenMessage&
 
 void DatabaseServer::handle(Session& session, uint64_t, const PutMessage& message, Outbox& outbox) {
     auto puts = resolve(message.path, message.data, world_.nowMs());
-    OptionalError error = puts.ok() ? commit(session.uid, *puts.value, outbox, true) : puts.error;
+    OptionalError error = puts.ok() ? commit(session.caller, *puts.value, outbox, true) : puts.error;
     answerWrite(session, AckMessage{message.requestId, error, std::nullopt}, outbox);
 }
 
 void DatabaseServer::handle(Session& session, uint64_t, const MergeMessage& message, Outbox& outbox) {
     auto puts = resolve(message.path, message.children, world_.nowMs(), true);
-    OptionalError error = puts.ok() ? commit(session.uid, *puts.value, outbox, true) : puts.error;
+    OptionalError error = puts.ok() ? commit(session.caller, *puts.value, outbox, true) : puts.error;
     answerWrite(session, AckMessage{message.requestId, error, std::nullopt}, outbox);
 }
 
@@ -230,7 +235,7 @@ void DatabaseServer::handle(Session& session, uint64_t, const CompareAndSetMessa
             answerWrite(session, AckMessage{message.requestId, stale, current->toJson()}, outbox);
             return;
         }
-        error = commit(session.uid, *puts.value, outbox, true);
+        error = commit(session.caller, *puts.value, outbox, true);
     }
     answerWrite(session, AckMessage{message.requestId, error, std::nullopt}, outbox);
 }
@@ -244,7 +249,7 @@ void DatabaseServer::handle(Session& session, uint64_t, const OnDisconnectMessag
         // Checked now, as if the link dropped now, so that a write that can never run is refused at once.
         const int64_t now = world_.nowMs();
         auto puts = resolve(message.path, message.data, now, message.kind == OnDisconnectMessage::Kind::Merge);
-        error = puts.ok() ? mayWrite(session.uid, *puts.value) : puts.error;
+        error = puts.ok() ? mayWrite(session.caller, *puts.value) : puts.error;
         if (!error) session.onDisconnect.push_back(PendingWrite{message.kind, *path.value, message.data});
     }
     outbox.emplace_back(session.link, AckMessage{message.requestId, error, std::nullopt});
@@ -256,20 +261,21 @@ Result<DatabaseServer::Puts> DatabaseServer::resolve(std::string_view path, cons
     return merge ? resolveUpdate(*parsed.value, data, nowMs) : resolveSet(*parsed.value, data, nowMs);
 }
 
-OptionalError DatabaseServer::mayWrite(const std::optional<std::string>& uid, const Puts& puts) const {
+OptionalError DatabaseServer::mayWrite(const Caller& caller, const Puts& puts) const {
     if (rules_.allowsEverything()) return std::nullopt;
     const TreeRuleData before(root_);
     const TreeRuleData after(applyPuts(root_, puts));
     for (const auto& [path, value] : puts) {
-        if (!rules_.allows(RuleAccess::Write, {path.keys(), uid, &before, &after, world_.nowMs()})) return permissionDenied(path);
+        if (!rules_.allows(RuleAccess::Write, {path.keys(), caller.uid, &before, &after, world_.nowMs(), caller.email})) {
+            return permissionDenied(path);
+        }
     }
     return std::nullopt;
 }
 
-OptionalError DatabaseServer::commit(const std::optional<std::string>& uid, const Puts& puts, Outbox& outbox, bool enforceRules,
-                                     bool worldSide) {
+OptionalError DatabaseServer::commit(const Caller& caller, const Puts& puts, Outbox& outbox, bool enforceRules, bool worldSide) {
     if (enforceRules) {
-        if (auto error = mayWrite(uid, puts)) return error;
+        if (auto error = mayWrite(caller, puts)) return error;
     }
     NodePtr next = applyPuts(root_, puts);
     if (log_) {
@@ -277,6 +283,14 @@ OptionalError DatabaseServer::commit(const std::optional<std::string>& uid, cons
     }
     commitObservers_.record(root_, next, puts, worldSide);
     root_ = std::move(next);
+
+    // Listens whose read condition read what changed are checked again first, so that one now refused hears
+    // nothing of this change.
+    std::vector<DatabasePath> written;
+    for (const auto& put : puts) written.push_back(put.first);
+    std::vector<ListenKey> dependent;
+    for (const auto& [sessionId, listenId] : dependencies_.affectedBy(written)) dependent.push_back({sessionId, listenId});
+    recheckListens(dependent, outbox);
 
     // Each session hears each change once: the value at the written path where one of its listens covers it,
     // else the value at each of its listened locations below the written path.
@@ -308,22 +322,43 @@ OptionalError DatabaseServer::commit(const std::optional<std::string>& uid, cons
     return std::nullopt;
 }
 
-bool DatabaseServer::mayRead(const std::optional<std::string>& uid, const DatabasePath& path) const {
-    if (rules_.allowsEverything()) return true;
+bool DatabaseServer::allowsListen(const Session& session, const ListenKey& listen, const DatabasePath& path) {
+    const ListenDependencies::Key key{listen.session, listen.listenId};
+    if (rules_.allowsEverything()) {
+        dependencies_.remove(key);
+        return true;
+    }
     const TreeRuleData data(root_);
-    return rules_.allows(RuleAccess::Read, {path.keys(), uid, &data, nullptr, world_.nowMs()});
+    const RuleReadRecorder recorder(data);
+    const bool allowed = rules_.allows(RuleAccess::Read, {path.keys(), session.caller.uid, &recorder, nullptr, world_.nowMs(), session.caller.email});
+    if (allowed) {
+        dependencies_.set(key, recorder.paths());
+    } else {
+        dependencies_.remove(key);
+    }
+    return allowed;
 }
 
 void DatabaseServer::revokeRefusedListens(Outbox& outbox) {
-    std::vector<std::pair<uint64_t, uint64_t>> refused;
-    for (auto& [sessionId, session] : sessions_) {
-        for (const auto& [listenId, listen] : session.listens) {
-            if (mayRead(session.uid, listen.path)) continue;
-            outbox.emplace_back(session.link, ListenRevokedMessage{listenId, permissionDenied(listen.path)});
-            refused.emplace_back(sessionId, listenId);
-        }
+    std::vector<ListenKey> all;
+    for (const auto& [sessionId, session] : sessions_) {
+        for (const auto& entry : session.listens) all.push_back({sessionId, entry.first});
     }
-    for (const auto& [sessionId, listenId] : refused) removeListen(sessionId, listenId);
+    recheckListens(all, outbox);
+}
+
+void DatabaseServer::recheckListens(const std::vector<ListenKey>& listens, Outbox& outbox) {
+    for (const auto& key : listens) {
+        auto session = sessions_.find(key.session);
+        if (session == sessions_.end()) continue;
+        auto listen = session->second.listens.find(key.listenId);
+        if (listen == session->second.listens.end()) continue;
+        const DatabasePath path = listen->second.path;
+        if (allowsListen(session->second, key, path)) continue;
+        // Answered once: the client cancels its listeners, and a listen allowed again later is made anew.
+        outbox.emplace_back(session->second.link, ListenRevokedMessage{key.listenId, permissionDenied(path)});
+        removeListen(key.session, key.listenId);
+    }
 }
 
 void DatabaseServer::removeListen(uint64_t sessionId, uint64_t listenId) {
@@ -333,6 +368,7 @@ void DatabaseServer::removeListen(uint64_t sessionId, uint64_t listenId) {
     if (listen == session->second.listens.end()) return;
     const DatabasePath path = listen->second.path;
     session->second.listens.erase(listen);
+    dependencies_.remove({sessionId, listenId});
     if (auto* keys = listenTree_.find(path)) {
         std::erase(*keys, ListenKey{sessionId, listenId});
         if (keys->empty()) listenTree_.erase(path);

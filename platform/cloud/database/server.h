@@ -7,7 +7,10 @@
 // Settings: "database.storage" = "disk" keeps the tree in <world data>/database and reopens it there (the
 // executable's embedded default); anything else (the default, for tests) keeps it in memory. On disk a
 // snapshot replaces the log every "database.snapshotEvery" writes (default 5000).
-// With no rules set everything is allowed; the application sets its own with setRules.
+// With no rules set everything is allowed; the application sets its own with setRules. A listen is checked
+// when it is made, when the rules or its session's user change, and after each commit that changed data its
+// read condition read when last checked; one now refused is revoked with PermissionDenied, once, and stays
+// revoked (the client listens again if it wants to).
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -19,9 +22,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/cloud/auth/records.h"
 #include "platform/cloud/database/commit.h"
 #include "platform/cloud/database/detail/commit_observers.h"
 #include "platform/cloud/database/detail/connection.h"
+#include "platform/cloud/database/detail/listen_dependencies.h"
 #include "platform/cloud/database/detail/log.h"
 #include "platform/cloud/database/detail/path_tree.h"
 #include "platform/cloud/database/detail/tree_node.h"
@@ -46,10 +51,12 @@ public:
     // Replaces the rules; listens they no longer allow are revoked. InvalidArgument keeps the old rules.
     OptionalError setRules(const nlohmann::json& rules);
     OptionalError setRules(std::string_view jsonText);
+    // Several rule files at once, each owning its top-level branches (RuleSet::parse).
+    OptionalError setRules(const std::vector<RuleFile>& files);
 
-    // How an identity token becomes a user id (nothing: not signed in). By default the World's AuthServer
+    // How an identity token becomes its claims (nothing: not signed in). By default the World's AuthServer
     // verifies it.
-    using IdentityVerifier = std::function<std::optional<std::string>(const std::string& idToken)>;
+    using IdentityVerifier = std::function<std::optional<IdTokenClaims>(const std::string& idToken)>;
     void setIdentityVerifier(IdentityVerifier verifier);
 
     // ---- World side: for the World's own services; no message of a Device's link reaches these ----
@@ -87,10 +94,15 @@ private:
         DatabasePath path;
         nlohmann::json data;
     };
+    // Who a session speaks for, as its verified identity token says; nothing in it comes from the client.
+    struct Caller {
+        std::optional<std::string> uid;
+        std::string email;
+    };
     struct Session {
         std::string clientId;
         std::shared_ptr<DatabaseServerLink> link;
-        std::optional<std::string> uid;
+        Caller caller;
         std::map<uint64_t, Listen> listens;
         std::vector<PendingWrite> onDisconnect;
     };
@@ -118,17 +130,22 @@ private:
     void handle(Session& session, uint64_t id, const CompareAndSetMessage& message, Outbox& outbox);
     void handle(Session& session, uint64_t id, const OnDisconnectMessage& message, Outbox& outbox);
 
+    // Replaces the rules with parsed ones, or answers why they do not parse.
+    OptionalError useRules(Result<RuleSet> parsed);
     // The puts of a set (or, with merge, of a multi-path update) at path, or why it is refused.
     static Result<Puts> resolve(std::string_view path, const nlohmann::json& data, int64_t nowMs, bool merge = false);
-    // PermissionDenied unless the rules let uid make every put.
-    OptionalError mayWrite(const std::optional<std::string>& uid, const Puts& puts) const;
+    // PermissionDenied unless the rules let caller make every put.
+    OptionalError mayWrite(const Caller& caller, const Puts& puts) const;
     // Commits puts (after the rules, when enforced): the tree, the files, the listeners.
     // worldSide: made by the World, as its observers are told.
-    OptionalError commit(const std::optional<std::string>& uid, const Puts& puts, Outbox& outbox, bool enforceRules,
-                         bool worldSide = false);
+    OptionalError commit(const Caller& caller, const Puts& puts, Outbox& outbox, bool enforceRules, bool worldSide = false);
     OptionalError commitWorldSide(std::string_view path, const nlohmann::json& data, bool merge);
-    bool mayRead(const std::optional<std::string>& uid, const DatabasePath& path) const;
+    // Whether the session may (still) read the listen's location; what the check read becomes what the listen
+    // depends on.
+    bool allowsListen(const Session& session, const ListenKey& listen, const DatabasePath& path);
     void revokeRefusedListens(Outbox& outbox);
+    // Checks the listens again and revokes those now refused, with the permission error.
+    void recheckListens(const std::vector<ListenKey>& listens, Outbox& outbox);
     // Answers a write, remembering the answer for the client.
     void answerWrite(Session& session, AckMessage ack, Outbox& outbox);
     // Sends the remembered answer when the client has sent this write before; answers whether it had.
@@ -147,6 +164,7 @@ private:
     std::map<uint64_t, Session> sessions_;                 // guarded by mutex_
     std::map<std::string, WriteHistory> histories_;        // guarded by mutex_; by client id
     DatabasePathTree<std::vector<ListenKey>> listenTree_;  // guarded by mutex_
+    ListenDependencies dependencies_;                      // guarded by mutex_
     uint64_t nextSession_ = 1;                             // guarded by mutex_
     CommitObservers commitObservers_;                      // records under mutex_, announces outside it
 };

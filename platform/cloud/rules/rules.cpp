@@ -1,5 +1,6 @@
 #include "platform/cloud/rules/rules.h"
 
+#include <algorithm>
 #include <map>
 
 #include "platform/cloud/errors.h"
@@ -12,6 +13,8 @@ namespace platform::cloud {
 struct RuleSet::Tree {
     std::optional<RuleExpression> read;
     std::optional<RuleExpression> write;
+    std::optional<RuleExpression> validate;
+    bool validatesBelow = false;  // a ".validate" here or somewhere below
     std::map<std::string, std::shared_ptr<Tree>> children;
     std::string wildcard;  // "$name" of the wildcard child, or ""
     std::shared_ptr<Tree> wildcardChild;
@@ -27,7 +30,7 @@ OptionalError parseTree(const nlohmann::json& json, const std::string& where, Ru
     if (!json.is_object()) return ruleError(where, "expected an object");
     for (const auto& [key, value] : json.items()) {
         const std::string here = where + "/" + key;
-        if (key == ".read" || key == ".write") {
+        if (key == ".read" || key == ".write" || key == ".validate") {
             std::optional<RuleExpression> expr;
             if (value.is_boolean()) {
                 expr = RuleExpression::constant(value.get<bool>());
@@ -38,7 +41,7 @@ OptionalError parseTree(const nlohmann::json& json, const std::string& where, Ru
             } else {
                 return ruleError(here, "a rule is a condition text or a boolean");
             }
-            (key == ".read" ? tree.read : tree.write) = expr;
+            (key == ".read" ? tree.read : key == ".write" ? tree.write : tree.validate) = expr;
         } else if (key == ".indexOn") {
             continue;  // indexes are a hint for hosted services; every query here keeps its own index
         } else if (key.starts_with(".")) {
@@ -55,8 +58,67 @@ OptionalError parseTree(const nlohmann::json& json, const std::string& where, Ru
             }
         }
     }
+    tree.validatesBelow = tree.validate.has_value() ||
+                          (tree.wildcardChild && tree.wildcardChild->validatesBelow) ||
+                          std::any_of(tree.children.begin(), tree.children.end(), [](const auto& c) { return c.second->validatesBelow; });
     return std::nullopt;
 }
+
+// Evaluates the ".validate" rules of one write against the data it leaves (request.newData).
+class Validation {
+public:
+    explicit Validation(const RuleRequest& request) : request_(request) {}
+
+    bool holds(const RuleSet::Tree& root) {
+        const RuleSet::Tree* node = &root;
+        for (size_t depth = 0; depth < request_.path.size(); ++depth) {
+            if (!holdsAt(*node)) return false;
+            const std::string& key = request_.path[depth];
+            node = descend(*node, key);
+            if (!node) return true;  // no rule below: nothing more applies
+            location_.push_back(key);
+        }
+        return holdsBelow(*node);
+    }
+
+private:
+    bool holdsAt(const RuleSet::Tree& node) {
+        return !node.validate || !request_.newData->exists(location_) || node.validate->holds(RuleScope{request_, location_, variables_});
+    }
+    bool holdsBelow(const RuleSet::Tree& node) {
+        if (!node.validatesBelow || !request_.newData->exists(location_)) return true;
+        if (!holdsAt(node)) return false;
+        for (const auto& [key, child] : node.children) {
+            if (child->validatesBelow && !holdsUnder(key, *child)) return false;
+        }
+        if (node.wildcardChild && node.wildcardChild->validatesBelow) {
+            for (const auto& key : request_.newData->childKeys(location_)) {
+                if (node.children.contains(key)) continue;
+                variables_[node.wildcard] = key;
+                if (!holdsUnder(key, *node.wildcardChild)) return false;
+            }
+            variables_.erase(node.wildcard);
+        }
+        return true;
+    }
+    bool holdsUnder(const std::string& key, const RuleSet::Tree& child) {
+        location_.push_back(key);
+        const bool holds = holdsBelow(child);
+        location_.pop_back();
+        return holds;
+    }
+    // The rule node for key below node (binding a wildcard), or nullptr.
+    const RuleSet::Tree* descend(const RuleSet::Tree& node, const std::string& key) {
+        if (auto it = node.children.find(key); it != node.children.end()) return it->second.get();
+        if (!node.wildcardChild) return nullptr;
+        variables_[node.wildcard] = key;
+        return node.wildcardChild.get();
+    }
+
+    const RuleRequest& request_;
+    std::vector<std::string> location_;
+    std::map<std::string, std::string> variables_;
+};
 
 }  // namespace
 
@@ -70,6 +132,30 @@ Result<RuleSet> RuleSet::parse(const nlohmann::json& json) {
     return Result<RuleSet>::success(RuleSet(std::move(tree)));
 }
 
+Result<RuleSet> RuleSet::parse(const std::vector<RuleFile>& files) {
+    auto refused = [](const RuleFile& file, const std::string& why) {
+        return Result<RuleSet>::failure(databaseError(DatabaseError::InvalidArgument, "Rule file " + file.name + ": " + why));
+    };
+    if (files.empty()) return Result<RuleSet>::failure(ruleError("/", "no rule files"));
+    auto combined = std::make_shared<Tree>();
+    std::map<std::string, std::string> owners;  // top-level branch -> the file that claims it
+    for (const auto& file : files) {
+        auto parsed = parse(file.json);
+        if (!parsed.ok()) return refused(file, parsed.error->description);
+        if (files.size() == 1) return parsed;
+        const Tree& tree = *parsed.value->tree_;
+        if (tree.read || tree.write || tree.validate) return refused(file, "rules at the root would reach the other files' branches");
+        if (tree.wildcardChild) return refused(file, "the top-level " + tree.wildcard + " would claim the other files' branches");
+        for (const auto& [branch, child] : tree.children) {
+            auto [owner, claimed] = owners.emplace(branch, file.name);
+            if (!claimed) return refused(file, "the branch \"" + branch + "\" is already claimed by " + owner->second);
+            combined->children[branch] = child;
+            combined->validatesBelow = combined->validatesBelow || child->validatesBelow;
+        }
+    }
+    return Result<RuleSet>::success(RuleSet(std::move(combined)));
+}
+
 Result<RuleSet> RuleSet::parse(std::string_view jsonText) {
     auto json = nlohmann::json::parse(jsonText, nullptr, false);
     if (json.is_discarded()) return Result<RuleSet>::failure(ruleError("/", "the rules are not valid JSON"));
@@ -78,6 +164,11 @@ Result<RuleSet> RuleSet::parse(std::string_view jsonText) {
 
 bool RuleSet::allows(RuleAccess access, const RuleRequest& request) const {
     if (!tree_) return true;
+    if (!grants(access, request)) return false;
+    return access == RuleAccess::Read || !request.newData || Validation(request).holds(*tree_);
+}
+
+bool RuleSet::grants(RuleAccess access, const RuleRequest& request) const {
     std::map<std::string, std::string> variables;
     std::vector<std::string> location;
     const Tree* node = tree_.get();
@@ -96,6 +187,22 @@ bool RuleSet::allows(RuleAccess access, const RuleRequest& request) const {
             return false;
         }
     }
+}
+
+size_t RuleData::numChildren(const std::vector<std::string>& path) const {
+    const auto json = value(path);
+    return json.is_object() || json.is_array() ? json.size() : 0;
+}
+
+std::vector<std::string> RuleData::childKeys(const std::vector<std::string>& path) const {
+    const auto json = value(path);
+    std::vector<std::string> keys;
+    if (json.is_object()) {
+        for (const auto& item : json.items()) keys.push_back(item.key());
+    } else if (json.is_array()) {
+        for (size_t i = 0; i < json.size(); ++i) keys.push_back(std::to_string(i));
+    }
+    return keys;
 }
 
 std::vector<std::string> RuleSet::splitPath(std::string_view path) {

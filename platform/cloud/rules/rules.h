@@ -3,13 +3,19 @@
 //   {"rules": {"users": {"$uid": {".read": "auth != null", ".write": "auth.uid == $uid"}}}}
 // and then answers whether a read or write at a path is allowed. Grants cascade: a ".read" or ".write" that holds
 // at a location or any of its ancestors allows the access; nothing below can take it back. A location no rule
-// grants is refused. "$name" keys match any key and bind it as $name. Conditions are expressions over auth
-// (null when signed out; auth.uid), $variables, now (server milliseconds), root, data and newData (stored data at
-// the rule's location and the data the write would leave there: .child(path), .parent(), .exists(), .val(),
-// .hasChild(key), .isString(), .isNumber(), .isBoolean()), text and number literals, true, false, null,
+// grants is refused. A granted write must also pass every ".validate" that applies to the data it leaves: those
+// at the written location's ancestors, at the location and below it, wherever the new data exists (validation
+// does not cascade: each one must hold, and a write that removes data validates nothing there). "$name" keys
+// match any key and bind it as $name. Conditions are expressions over auth (null when signed out; auth.uid,
+// auth.token.email from the verified identity token), $variables, now (server milliseconds), root, data and
+// newData (stored data at the rule's location and the data the write would leave there: .child(path),
+// .parent(), .exists(), .val(), .hasChild(key), .hasChildren(), .hasChildren(['a', 'b']), .numChildren(),
+// .isString(), .isNumber(), .isBoolean()), text and number literals, lists of them in [ ], true, false, null,
 // == != < <= > >= + - && || ! and parentheses; text values have .length, .contains(), .beginsWith(),
 // .endsWith(). A condition that fails to evaluate (wrong types, missing data) is false.
+// Several files may be loaded as one rule set, each owning the top-level branches it names.
 // An immutable value once parsed: copy it freely and call it from any thread.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -32,6 +38,10 @@ public:
     virtual bool exists(const std::vector<std::string>& path) const = 0;
     // The value at path: null, boolean, number, text, or an object for a node with children.
     virtual nlohmann::json value(const std::vector<std::string>& path) const = 0;
+    // The number of children and their keys at path; by default taken from value(), which a service holding
+    // large nodes should not have to build for a count.
+    virtual size_t numChildren(const std::vector<std::string>& path) const;
+    virtual std::vector<std::string> childKeys(const std::vector<std::string>& path) const;
 };
 
 struct RuleRequest {
@@ -40,8 +50,15 @@ struct RuleRequest {
     const RuleData* data = nullptr;     // the stored data, or nullptr
     const RuleData* newData = nullptr;  // the data after the write (writes only), or nullptr
     int64_t nowMs = 0;
+    std::string email;  // auth.token.email: the address in the caller's verified identity token, "" when none
     // What `root` reads when it is not data's tree (storage rules read the database's), or nullptr.
     const RuleData* root = nullptr;
+};
+
+// One file of rules ({"rules": {...}}) and the name errors give it.
+struct RuleFile {
+    std::string name;
+    nlohmann::json json;
 };
 
 enum class RuleAccess { Read, Write };
@@ -56,6 +73,10 @@ public:
     // an unknown ".rule".
     static Result<RuleSet> parse(const nlohmann::json& json);
     static Result<RuleSet> parse(std::string_view jsonText);
+    // Several files as one rule set, each owning the top-level branches it names. InvalidArgument naming the
+    // file for one that does not parse, for a branch two files claim, and, when there are several, for a file
+    // with rules at the root or a top-level $wildcard (either would reach the other files' branches).
+    static Result<RuleSet> parse(const std::vector<RuleFile>& files);
 
     bool allows(RuleAccess access, const RuleRequest& request) const;
     bool allowsEverything() const { return tree_ == nullptr; }
@@ -66,6 +87,9 @@ public:
     struct Tree;
 
 private:
+    // Whether a ".read" or ".write" on the path to the request's location holds.
+    bool grants(RuleAccess access, const RuleRequest& request) const;
+
     explicit RuleSet(std::shared_ptr<const Tree> tree) : tree_(std::move(tree)) {}
     std::shared_ptr<const Tree> tree_;
 };

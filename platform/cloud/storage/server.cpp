@@ -47,33 +47,39 @@ StorageServer::StorageServer(World& world)
         kStorageOrigin, [this](const net::UrlRequest& request, const net::UrlReply& reply) { reply(serve(request)); });
 }
 
-OptionalError StorageServer::setRules(const nlohmann::json& rules) {
-    auto parsed = RuleSet::parse(rules);
+OptionalError StorageServer::setRules(const nlohmann::json& rules) { return useRules(RuleSet::parse(rules)); }
+
+OptionalError StorageServer::setRules(const std::vector<RuleFile>& files) { return useRules(RuleSet::parse(files)); }
+
+OptionalError StorageServer::useRules(Result<RuleSet> parsed) {
     if (!parsed.ok()) return storageError(StorageError::InvalidArgument, "The storage rules do not parse: " + parsed.error->description);
     std::lock_guard lock(mutex_);
     rules_ = std::move(*parsed.value);
     return std::nullopt;
 }
 
-Result<std::optional<std::string>> StorageServer::callerOf(const std::string& idToken) const {
-    using Answer = Result<std::optional<std::string>>;
+Result<std::optional<IdTokenClaims>> StorageServer::callerOf(const std::string& idToken) const {
+    using Answer = Result<std::optional<IdTokenClaims>>;
     if (idToken.empty()) return Answer::success(std::nullopt);
     const auto claims = world_.shared<AuthServer>().verifyIdToken(idToken);
     if (!claims.ok()) return Answer::failure(storageError(StorageError::Unauthorized, "The identity token is not valid: " + claims.error->description));
-    return Answer::success(claims.value->uid);
+    return Answer::success(*claims.value);
 }
 
-bool StorageServer::rulesAllow(RuleAccess access, const std::string& path, const std::optional<std::string>& uid) const {
+bool StorageServer::rulesAllow(RuleAccess access, const std::string& path, const std::optional<IdTokenClaims>& caller) const {
     std::optional<RuleSet> rules;
     {
         std::lock_guard lock(mutex_);
         rules = rules_;
     }
-    if (!rules) return uid.has_value();
+    if (!rules) return caller.has_value();
     const auto database = world_.shared<DatabaseServer>().ruleData();
     RuleRequest request;
     request.path = RuleSet::splitPath(path);
-    request.uid = uid;
+    if (caller) {
+        request.uid = caller->uid;
+        request.email = caller->email;
+    }
     request.root = database.get();
     request.nowMs = world_.nowMs();
     return rules->allows(access, request);

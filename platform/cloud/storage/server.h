@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/cloud/auth/records.h"
 #include "platform/cloud/detail/ordered_observers.h"
 #include "platform/cloud/rules/rules.h"
 #include "platform/cloud/storage/change.h"
@@ -41,6 +42,8 @@ public:
 
     // Rules as {"rules": {...}} (see rules/rules.h); paths split at "/". InvalidArgument when they do not parse.
     OptionalError setRules(const nlohmann::json& rules);
+    // Several rule files at once, each owning its top-level folders (RuleSet::parse).
+    OptionalError setRules(const std::vector<RuleFile>& files);
 
     // Every request names the caller by its identity token ("" when signed out). Errors common to all:
     // InvalidArgument (bad path), Unauthorized (a token that is not valid, or the rules refuse).
@@ -70,11 +73,13 @@ public:
     net::UrlHandlerReply serve(const net::UrlRequest& request) const;
 
 private:
-    // The caller's uid (nothing when signed out), or Unauthorized for a token that is not valid.
-    Result<std::optional<std::string>> callerOf(const std::string& idToken) const;
+    // Replaces the rules with parsed ones, or answers why they do not parse.
+    OptionalError useRules(Result<RuleSet> parsed);
+    // The caller's verified claims (nothing when signed out), or Unauthorized for a token that is not valid.
+    Result<std::optional<IdTokenClaims>> callerOf(const std::string& idToken) const;
     // Checks path, caller and rules for a request; answers the error that refuses it, if any.
     OptionalError admit(RuleAccess access, const std::string& path, const std::string& idToken) const;
-    bool rulesAllow(RuleAccess access, const std::string& path, const std::optional<std::string>& uid) const;
+    bool rulesAllow(RuleAccess access, const std::string& path, const std::optional<IdTokenClaims>& caller) const;
     // The store and the removal behind both the Device's and the World's calls, once admitted.
     Result<StorageMetadata> store(const std::string& path, const Bytes& bytes, const std::string& contentType,
                                   const Progress& progress, const std::function<bool()>& cancelled, bool worldSide);

@@ -15,6 +15,14 @@ public:
     explicit TreeRuleData(NodePtr root) : root_(std::move(root)) {}
     bool exists(const std::vector<std::string>& path) const override { return !nodeAt(root_, DatabasePath(path))->isNull(); }
     nlohmann::json value(const std::vector<std::string>& path) const override { return nodeAt(root_, DatabasePath(path))->toJson(); }
+    size_t numChildren(const std::vector<std::string>& path) const override {
+        return nodeAt(root_, DatabasePath(path))->children().size();
+    }
+    std::vector<std::string> childKeys(const std::vector<std::string>& path) const override {
+        std::vector<std::string> keys;
+        for (auto it = nodeAt(root_, DatabasePath(path))->children().begin(); !it.done(); it.next()) keys.push_back(it.key());
+        return keys;
+    }
 
 private:
     NodePtr root_;

@@ -41,13 +41,13 @@ enum class Op { Or, And, Eq, Ne, Lt, Le, Gt, Ge, Add, Sub, Not, Neg };
 }  // namespace
 
 struct RuleSyntax {
-    enum class Kind { Literal, Name, Variable, Member, Call, Unary, Binary } kind = Kind::Literal;
+    enum class Kind { Literal, List, Name, Variable, Member, Call, Unary, Binary } kind = Kind::Literal;
     Value literal;
     std::string name;                        // Name, Variable, Member and Call
     Op op = Op::Or;                          // Unary and Binary
     std::shared_ptr<const RuleSyntax> left;  // operand, object of a member or call
     std::shared_ptr<const RuleSyntax> right;
-    std::vector<std::shared_ptr<const RuleSyntax>> args;
+    std::vector<std::shared_ptr<const RuleSyntax>> args;  // arguments of a call, items of a list
 };
 
 namespace {
@@ -190,6 +190,19 @@ private:
         return parsePostfix(error);
     }
 
+    // Comma-separated expressions up to close (whose opening symbol is taken), into items.
+    bool parseItems(std::string_view close, const std::string& what, std::vector<ExprPtr>& items, std::string& error) {
+        if (takeSymbol(close)) return true;
+        do {
+            ExprPtr item = parseBinary(0, error);
+            if (!item) return false;
+            items.push_back(item);
+        } while (takeSymbol(","));
+        if (takeSymbol(close)) return true;
+        error = "missing \"" + std::string(close) + "\" after " + what;
+        return false;
+    }
+
     ExprPtr parsePostfix(std::string& error) {
         ExprPtr expr = parsePrimary(error);
         while (expr) {
@@ -204,17 +217,7 @@ private:
                 member->left = expr;
                 if (takeSymbol("(")) {
                     member->kind = Expr::Kind::Call;
-                    if (!takeSymbol(")")) {
-                        do {
-                            ExprPtr arg = parseBinary(0, error);
-                            if (!arg) return nullptr;
-                            member->args.push_back(arg);
-                        } while (takeSymbol(","));
-                        if (!takeSymbol(")")) {
-                            error = "missing \")\" after the arguments of " + member->name;
-                            return nullptr;
-                        }
-                    }
+                    if (!parseItems(")", "the arguments of " + member->name, member->args, error)) return nullptr;
                 }
                 expr = member;
             } else if (takeSymbol("[")) {
@@ -274,6 +277,10 @@ private:
             expr->name = token.text;
             return expr;
         case Token::Kind::Symbol:
+            if (takeSymbol("[")) {
+                expr->kind = Expr::Kind::List;
+                return parseItems("]", "a list", expr->args, error) ? expr : nullptr;
+            }
             if (takeSymbol("(")) {
                 ExprPtr inner = parseBinary(0, error);
                 if (inner && !takeSymbol(")")) {
@@ -389,6 +396,19 @@ Value callOnData(const DataRef& ref, const std::string& name, const std::vector<
         return parent;
     }
     if (name == "exists") return ref.source != nullptr && ref.source->exists(ref.path);
+    if (name == "numChildren") return ref.source ? static_cast<double>(ref.source->numChildren(ref.path)) : 0.0;
+    if (name == "hasChildren") {
+        if (args.empty()) return ref.source != nullptr && ref.source->numChildren(ref.path) > 0;
+        const auto* keys = args.size() == 1 ? std::get_if<nlohmann::json>(&args[0]) : nullptr;
+        if (!keys || !keys->is_array()) return Invalid{};
+        for (const auto& key : *keys) {
+            if (!key.is_string()) return Invalid{};
+            DataRef child = ref;
+            for (auto& part : RuleSet::splitPath(key.get_ref<const std::string&>())) child.path.push_back(part);
+            if (child.source == nullptr || !child.source->exists(child.path)) return false;
+        }
+        return true;
+    }
     if (name == "val") return fromJson(json());
     if (name == "isString") return json().is_string();
     if (name == "isNumber") return json().is_number();
@@ -408,6 +428,20 @@ Value callOnText(const std::string& text, const std::string& name, const std::ve
 Value evaluate(const Expr& expr, const RuleScope& scope) {
     switch (expr.kind) {
     case Expr::Kind::Literal: return expr.literal;
+    case Expr::Kind::List: {
+        nlohmann::json list = nlohmann::json::array();
+        for (const auto& item : expr.args) {
+            const Value value = evaluate(*item, scope);
+            if (const auto* text = std::get_if<std::string>(&value)) {
+                list.push_back(*text);
+            } else if (const double* number = std::get_if<double>(&value)) {
+                list.push_back(*number);
+            } else {
+                return Invalid{};
+            }
+        }
+        return list;
+    }
     case Expr::Kind::Variable: {
         auto it = scope.variables.find(expr.name);
         if (it == scope.variables.end()) return Invalid{};
@@ -416,7 +450,9 @@ Value evaluate(const Expr& expr, const RuleScope& scope) {
     case Expr::Kind::Name:
         if (expr.name == "auth") {
             if (!scope.request.uid) return std::monostate{};
-            return nlohmann::json{{"uid", *scope.request.uid}};
+            nlohmann::json token = nlohmann::json::object();
+            if (!scope.request.email.empty()) token["email"] = scope.request.email;
+            return nlohmann::json{{"uid", *scope.request.uid}, {"token", std::move(token)}};
         }
         if (expr.name == "now") return static_cast<double>(scope.request.nowMs);
         if (expr.name == "root") return DataRef{scope.request.root ? scope.request.root : scope.request.data, {}};

@@ -1,54 +1,14 @@
 #include <gtest/gtest.h>
 
-#include "platform/cloud/auth/server.h"
-#include "platform/cloud/database/database.h"
-#include "platform/cloud/database/server.h"
 #include "platform/cloud/errors.h"
-#include "tests/support/test_world.h"
+#include "tests/platform/cloud/database/database_fixture.h"
 
 namespace platform::cloud {
 namespace {
 
 using nlohmann::json;
-
-// Writes down everything listeners and completions receive, as lines of text in arrival order.
-struct Recorder {
-    std::vector<std::string> lines;
-
-    EventCallback on(const std::string& label) {
-        return [this, label](const DataSnapshot& snapshot, const std::optional<std::string>& previous) {
-            std::string line = label + " " + snapshot.key().value_or("/") + " " + snapshot.value().dump();
-            if (previous) line += " after " + *previous;
-            lines.push_back(line);
-        };
-    }
-    CancelCallback cancelled(const std::string& label) {
-        return [this, label](const Error& error) { lines.push_back(label + " cancelled " + std::to_string(error.code)); };
-    }
-    WriteCompletion done(const std::string& label) {
-        return [this, label](const OptionalError& error, const DatabaseReference&) {
-            lines.push_back(label + (error ? " failed " + std::to_string(error->code) : " done"));
-        };
-    }
-    std::vector<std::string> take() { return std::exchange(lines, {}); }
-};
-
-class DatabaseClientTest : public ::testing::Test {
-protected:
-    tandivo::test::TestWorld world{{{"database.wire", "json"}}};
-    Device& a = world.device("a");
-    Device& b = world.device("b");
-    Recorder recorder;
-
-    DatabaseReference at(Device& device, std::string_view path) { return Database::of(device).reference(path); }
-    DatabaseServer& server() { return world.world().shared<DatabaseServer>(); }
-    void signIn(Device& device, const std::string& uid) {
-        auto& auth = world.world().shared<AuthServer>();
-        auto session = auth.signInWithCustomToken(*auth.mintCustomToken(uid).value);
-        ASSERT_TRUE(session.ok());
-        device.credentials().set({uid, session.value->idToken});
-    }
-};
+using test::DatabaseClientTest;
+using test::Recorder;
 
 TEST_F(DatabaseClientTest, LocalWritesShowAtOnceAndTheirEchoRaisesNothing) {
     at(a, "rooms/r1").observe(DatabaseEventType::Value, recorder.on("value"));

@@ -69,7 +69,9 @@ TEST_F(DatabaseWorldHooksTest, ObserversHearCommitsInOrderOnTheirOwnQueueOutside
         EXPECT_EQ(Device::currentOrNull(), nullptr) << "World-side work belongs to no Device";
         // Outside the server's lock: the observer may read and write through the server itself.
         const int64_t seen = commit.changes.back().after.get<int64_t>();
-        if (seen % 10 == 5) EXPECT_FALSE(server().setValue("echo", seen));
+        if (seen % 10 == 5) {
+            EXPECT_FALSE(server().setValue("echo", seen));
+        }
     });
     ASSERT_TRUE(observed.ok());
     for (int i = 1; i <= 20; ++i) {

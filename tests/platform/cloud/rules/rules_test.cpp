@@ -125,7 +125,7 @@ TEST(RulesTest, ExpressionOperatorsAndTextMethods) {
         {"$id.length == 3 && $id.beginsWith('m') && $id.endsWith('9') && $id.contains('x')", true},
         {"$id < 'n' && $id >= 'mx9'", true},
         {"auth.uid == 'alice' || false", true},
-        {"auth.token == null", true},
+        {"auth.token.email == null", true},  // an account without an address
         {"auth.uid > 3", false},             // a type error is false
         {"data.val() + 1 == 1", false},      // null plus a number fails
         {"'text'", false},                   // a condition must be a boolean
@@ -151,7 +151,8 @@ TEST(RulesTest, BadRuleSetsAreRefusedWithTheirLocation) {
         {R"js({"rules": {"a": {".read": "nobody.uid"}}})js", "unknown name"},
         {R"js({"rules": {"a": {".write": 3}}})js", "condition text or a boolean"},
         {R"js({"rules": {"$a": {}, "$b": {}}})js", "two wildcards"},
-        {R"js({"rules": {"a": {".validate": "true"}}})js", "unsupported rule"},
+        {R"js({"rules": {"a": {".value": "true"}}})js", "unsupported rule"},
+        {R"js({"rules": {"a": {".validate": "newData.hasChildren(['a'"}}})js", "missing \"]\""},
         {R"js({"rules": {"a": {".read": "'open"}}})js", "unterminated"},
         {R"js({"rules": {"a": {".read": "(true"}}})js", "missing \")\""},
         {R"js(not json)js", "not valid JSON"},
@@ -160,6 +161,118 @@ TEST(RulesTest, BadRuleSetsAreRefusedWithTheirLocation) {
         auto rules = RuleSet::parse(std::string_view(c.json));
         ASSERT_FALSE(rules.ok()) << c.json;
         EXPECT_NE(rules.error->description.find(c.mentions), std::string::npos) << rules.error->description;
+    }
+}
+
+TEST(RulesTest, ChildCountsAndTheVerifiedAddress) {
+    const JsonRuleData stored(nlohmann::json::parse(R"js({"group": {"a": 1, "b": {"c": true}, "d": "x"}})js"));
+    struct Case {
+        const char* condition;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"data.numChildren() == 3", true},
+        {"data.child('b').numChildren() == 1 && data.child('d').numChildren() == 0", true},
+        {"root.child('none').numChildren() == 0 && !root.child('none').hasChildren()", true},
+        {"data.hasChildren() && !data.child('a').hasChildren()", true},
+        {"data.hasChildren(['a', 'b/c'])", true},
+        {"data.hasChildren(['a', 'z'])", false},
+        {"data.hasChildren([])", true},
+        {"data.hasChildren('a')", false},    // a list or nothing: a type error is false
+        {"data.hasChildren([1])", false},    // keys are texts
+        {"auth.token.email == 'ann@example.com' && auth.token.email.endsWith('@example.com')", true},
+        {"auth.token.email == 'bob@example.com'", false},
+    };
+    for (const auto& c : cases) {
+        const std::string text = nlohmann::json{{"rules", {{"group", {{".read", c.condition}}}}}}.dump();
+        const RuleSet rules = parsed(text.c_str());
+        RuleRequest request{{"group"}, "ann", &stored};
+        request.email = "ann@example.com";
+        EXPECT_EQ(rules.allows(RuleAccess::Read, request), c.allowed) << c.condition;
+    }
+    const RuleSet rules = parsed(R"js({"rules": {".read": "auth.token.email == 'ann@example.com'"}})js");
+    EXPECT_FALSE(rules.allows(RuleAccess::Read, {{}, std::nullopt, &stored})) << "signed out: auth is null";
+}
+
+TEST(RulesTest, ValidateRulesAllHoldForTheDataAWriteLeavesAndGrantNothing) {
+    const RuleSet rules = parsed(R"js({"rules": {"profiles": {"$uid": {
+        ".write": "auth.uid == $uid",
+        ".validate": "newData.hasChildren(['name'])",
+        "name": {".validate": "newData.isString() && newData.val().length > 0"},
+        "age": {".validate": "newData.isNumber() && newData.val() >= data.val()"},
+        "tags": {"$tag": {".validate": "newData.val() == true && $tag.length <= 5"}},
+        "locked": {".write": true}}}}})js");
+    const nlohmann::json base = nlohmann::json::parse(R"js({"profiles": {"ann": {"name": "Ann", "age": 30}}})js");
+    const JsonRuleData stored(base);
+    struct Case {
+        const char* what;
+        std::vector<std::string> path;
+        std::string uid;
+        const char* pointer;     // where the write lands in the tree
+        nlohmann::json written;  // null: a removal
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"a valid profile", {"profiles", "ann"}, "ann", "/profiles/ann", {{"name", "Ann B"}}, true},
+        {"a profile without its name (the location's own rule)", {"profiles", "ann"}, "ann", "/profiles/ann", {{"age", 31}}, false},
+        {"an empty name (a rule below the location)", {"profiles", "ann"}, "ann", "/profiles/ann", {{"name", ""}}, false},
+        {"a grown age (the ancestor's rule holds too)", {"profiles", "ann", "age"}, "ann", "/profiles/ann/age", 31, true},
+        {"an age going down", {"profiles", "ann", "age"}, "ann", "/profiles/ann/age", 29, false},
+        {"a tag under the wildcard", {"profiles", "ann", "tags"}, "ann", "/profiles/ann/tags", {{"blue", true}}, true},
+        {"a false tag", {"profiles", "ann", "tags"}, "ann", "/profiles/ann/tags", {{"blue", true}, {"red", false}}, false},
+        {"a tag key too long for its rule", {"profiles", "ann"}, "ann", "/profiles/ann", {{"name", "A"}, {"tags", {{"verylong", true}}}}, false},
+        {"removing the age validates nothing there", {"profiles", "ann", "age"}, "ann", "/profiles/ann/age", nullptr, true},
+        {"removing the name breaks the ancestor's rule", {"profiles", "ann", "name"}, "ann", "/profiles/ann/name", nullptr, false},
+        {"removing the whole profile", {"profiles", "ann"}, "ann", "/profiles/ann", nullptr, true},
+        {"valid data does not grant a write", {"profiles", "ann"}, "bob", "/profiles/ann", {{"name", "Bob"}}, false},
+        {"a grant below does not skip the rules above", {"profiles", "ann", "locked"}, "bob", "/profiles/ann/locked", 1, true},
+        {"nor their validation", {"profiles", "bob", "locked"}, "bob", "/profiles/bob/locked", 1, false},
+    };
+    for (const auto& c : cases) {
+        nlohmann::json tree = base;
+        const nlohmann::json::json_pointer pointer(c.pointer);
+        if (c.written.is_null()) {
+            tree[pointer.parent_pointer()].erase(pointer.back());
+        } else {
+            tree[pointer] = c.written;
+        }
+        const JsonRuleData after(tree);
+        EXPECT_EQ(rules.allows(RuleAccess::Write, {c.path, c.uid, &stored, &after}), c.allowed) << c.what;
+    }
+}
+
+TEST(RulesTest, SeveralFilesEachOwnTheirTopLevelBranches) {
+    auto file = [](const char* name, const char* json) { return RuleFile{name, nlohmann::json::parse(json)}; };
+    const auto users = file("users.json", R"js({"rules": {"users": {"$uid": {".read": "auth.uid == $uid"}}}})js");
+    const auto chat = file("chat.json", R"js({"rules": {"apps": {".read": true}, "chats": {".read": "auth != null"}}})js");
+    auto rules = RuleSet::parse(std::vector<RuleFile>{users, chat});
+    ASSERT_TRUE(rules.ok()) << rules.error->text();
+    EXPECT_TRUE(rules.value->allows(RuleAccess::Read, {{"users", "ann"}, "ann"}));
+    EXPECT_FALSE(rules.value->allows(RuleAccess::Read, {{"users", "bob"}, "ann"}));
+    EXPECT_TRUE(rules.value->allows(RuleAccess::Read, {{"apps", "t1"}, std::nullopt}));
+    EXPECT_TRUE(rules.value->allows(RuleAccess::Read, {{"chats"}, "ann"}));
+    EXPECT_FALSE(rules.value->allows(RuleAccess::Read, {{}, "ann"})) << "the root belongs to nobody";
+
+    // One file alone may rule the root, as a single rule set does.
+    EXPECT_TRUE(RuleSet::parse(std::vector<RuleFile>{file("all.json", R"js({"rules": {".read": true}})js")}).ok());
+
+    struct Case {
+        const char* what;
+        std::vector<RuleFile> files;
+        const char* mentions;
+    };
+    const Case cases[] = {
+        {"a branch claimed twice", {users, chat, file("more.json", R"js({"rules": {"chats": {".write": true}}})js")},
+         "more.json: the branch \"chats\" is already claimed by chat.json"},
+        {"rules at the root", {users, file("root.json", R"js({"rules": {".read": true, "x": {}}})js")}, "root.json: rules at the root"},
+        {"a top-level wildcard", {file("any.json", R"js({"rules": {"$any": {".read": true}}})js"), users}, "any.json: the top-level $any"},
+        {"a file that does not parse", {users, file("bad.json", R"js({"rules": {"x": {".read": "auth =="}}})js")}, "bad.json: Invalid rules at /x/.read"},
+        {"no file at all", {}, "no rule files"},
+    };
+    for (const auto& c : cases) {
+        auto refused = RuleSet::parse(c.files);
+        ASSERT_FALSE(refused.ok()) << c.what;
+        EXPECT_NE(refused.error->description.find(c.mentions), std::string::npos) << c.what << ": " << refused.error->description;
     }
 }
 

@@ -162,6 +162,28 @@ TEST_F(StorageClientTest, RulesDecideWhoWritesWhereAndWhatIsPublic) {
     EXPECT_EQ(put("a", "users/" + uid + "/image/y.jpg", platform::bytesOf("x")).error->code, code(StorageError::Unauthorized));
 }
 
+TEST_F(StorageClientTest, RuleFilesEachOwnTheirFoldersAndMayAdmitByTheVerifiedAddress) {
+    const std::string uid = signUp("a");  // a@example.com
+    signUp("b");
+    auto& server = t.world().shared<StorageServer>();
+    const platform::cloud::RuleFile users{"storage.rules.json", nlohmann::json::parse(R"({"rules": {
+        "users": {"$uid": {".read": "auth != null", ".write": "auth.uid == $uid"}}}})")};
+    const platform::cloud::RuleFile press{"press.rules.json", nlohmann::json::parse(R"({"rules": {
+        "press": {".read": true, ".write": "auth.token.email == 'a@example.com'"}}})")};
+    ASSERT_FALSE(server.setRules(std::vector{users, press}));
+    EXPECT_TRUE(put("a", "users/" + uid + "/x.jpg", platform::bytesOf("mine")).ok());
+    EXPECT_TRUE(put("a", "press/kit.pdf", platform::bytesOf("kit")).ok());
+    EXPECT_EQ(put("b", "press/kit.pdf", platform::bytesOf("forged")).error->code, code(StorageError::Unauthorized));
+    EXPECT_EQ(put("a", "elsewhere/x", platform::bytesOf("x")).error->code, code(StorageError::Unauthorized)) << "no file owns it";
+
+    const platform::cloud::RuleFile clash{"open.rules.json", nlohmann::json::parse(R"({"rules": {"press": {".write": true}}})")};
+    const auto refused = server.setRules(std::vector{users, press, clash});
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->code, code(StorageError::InvalidArgument));
+    EXPECT_NE(refused->description.find("\"press\" is already claimed by press.rules.json"), std::string::npos) << refused->description;
+    EXPECT_EQ(put("b", "press/kit.pdf", platform::bytesOf("forged")).error->code, code(StorageError::Unauthorized)) << "the old rules stay";
+}
+
 TEST_F(StorageClientTest, WithoutRulesOnlySignedInUsersGetIn) {
     EXPECT_EQ(put("a", "anything", platform::bytesOf("x")).error->code, code(StorageError::Unauthorized));
     signUp("a");
