@@ -3,11 +3,11 @@
 #include "platform/foundation/string_tables.h"
 #include "platform/runtime/device.h"
 #include "platform/ui/bar_button_item.h"
-#include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/tap_gesture_recognizer.h"
 #include "platform/ui/text_input.h"
+#include "shell/RoundedSaveButton.h"
 #include "shell/ScreenHeader.h"
 
 namespace tandivo {
@@ -51,11 +51,7 @@ void TextEditorViewController::viewDidLoad() {
     input_->setBorderWidth(1);
     input_->setBorderColor(platform::ui::Color::lightGray());
     const std::string saveTitle = platform::localizedString("strlocSave");
-    saveButton_ = std::make_shared<platform::ui::Button>(saveTitle);
-    saveButton_->setIdentifier("saveButton");
-    saveButton_->setCornerRadius(10);
-    saveButton_->setBackgroundColor(platform::ui::Color::rgb(0x74BD91));
-    saveButton_->setTitleColor(platform::ui::Color::white());
+    saveButton_ = std::make_shared<RoundedSaveButton>();
     saveButton_->addAction(platform::ui::ControlEvent::TouchUpInside, [weak] {
         if (auto self = weak.lock()) self->savePressed();
     });
