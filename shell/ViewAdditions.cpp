@@ -101,7 +101,7 @@ void ViewAdditions::alertWithTitle(const std::string& title, const std::string& 
 }
 
 void ViewAdditions::alertWithTitle(const std::string& title, const platform::Error& error) {
-    alertWithTitle(title, error.text());
+    alertWithTitle(title, error.description);
 }
 
 std::string ViewAdditions::timeAgo(int64_t dateMs) {
