@@ -67,9 +67,19 @@ public:
 };
 
 // A member ("ana@example.com", Ana Rossi of Turin) registered and logged in on the phone, with the
-// data layer started on it as the application does.
+// data layer and the log-in start run on it as the application does.
 class ProfileScreenTest : public LoginTest {
 public:
+    ProfileScreenTest() {
+        bool started = false;
+        MyTandivo::dataManager().initializeProfileJustLoggedIn([&](const std::optional<platform::Error>& error) {
+            EXPECT_FALSE(error) << error->text();
+            started = true;
+        });
+        world_.drain();
+        EXPECT_TRUE(started) << "the log-in start";
+    }
+
     const std::string uid = loggedInMember("ana@example.com");
     UiRobot robot{world_, *current_};
     ScreenStack stack{robot};
