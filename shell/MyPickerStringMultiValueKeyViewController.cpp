@@ -76,6 +76,8 @@ void MyPickerStringMultiValueKeyViewController::viewDidLoad() {
                                    }});
 }
 
+void MyPickerStringMultiValueKeyViewController::viewWillAppear(bool) { ScreenHeader::hideNavigationBar(*this); }
+
 void MyPickerStringMultiValueKeyViewController::viewDidLayoutSubviews() {
     const platform::ui::Rect bounds = view()->bounds();
     header_->setFrame({0, 0, bounds.width(), ScreenHeader::kHeight});

@@ -29,7 +29,7 @@ void MyPrivacyPolicyViewController::viewDidLoad() {
 }
 
 void MyPrivacyPolicyViewController::viewWillAppear(bool) {
-    if (auto navigation = navigationController()) navigation->setNavigationBarHidden(true, false);
+    ScreenHeader::hideNavigationBar(*this);
 }
 
 void MyPrivacyPolicyViewController::viewDidLayoutSubviews() {

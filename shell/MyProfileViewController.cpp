@@ -90,8 +90,7 @@ void MyProfileViewController::viewDidLoad() {
 }
 
 void MyProfileViewController::viewWillAppear(bool) {
-    // The screen draws its own bar; the stack's bar stays hidden also when an editor comes back.
-    if (auto navigation = navigationController()) navigation->setNavigationBarHidden(true, false);
+    ScreenHeader::hideNavigationBar(*this);
     tableView_->reloadData();
 }
 

@@ -48,6 +48,8 @@ void MyWebViewViewController::viewDidLoad() {
     }
 }
 
+void MyWebViewViewController::viewWillAppear(bool) { ScreenHeader::hideNavigationBar(*this); }
+
 void MyWebViewViewController::viewDidLayoutSubviews() {
     const platform::ui::Rect bounds = view()->bounds();
     header_->setFrame({0, 0, bounds.width(), ScreenHeader::kHeight});

@@ -3,6 +3,7 @@
 #include "platform/foundation/string_tables.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
+#include "platform/ui/navigation_controller.h"
 
 namespace tandivo {
 namespace {
@@ -40,6 +41,10 @@ void ScreenHeader::layoutSubviews() {
     back_->setFrame({4, kStatusBar, kButtonWidth, barHeight});
     title_->setFrame({kButtonWidth + 4, kStatusBar, width - 2 * (kButtonWidth + 4), barHeight});
     if (right_) right_->setFrame({width - kButtonWidth - 4, kStatusBar, kButtonWidth, barHeight});
+}
+
+void ScreenHeader::hideNavigationBar(platform::ui::ViewController& screen) {
+    if (auto navigation = screen.navigationController()) navigation->setNavigationBarHidden(true, false);
 }
 
 }  // namespace tandivo

@@ -10,6 +10,7 @@
 namespace platform::ui {
 class Button;
 class Label;
+class ViewController;
 }  // namespace platform::ui
 
 namespace tandivo {
@@ -27,6 +28,10 @@ public:
     std::shared_ptr<platform::ui::Button> rightButton(const std::string& identifier, const std::string& title);
 
     void layoutSubviews() override;
+
+    // Hides the bar of screen's navigation stack, which the header stands in for; screens call it before
+    // each appearance, so the bar stays hidden also when they come back from a screen that showed it.
+    static void hideNavigationBar(platform::ui::ViewController& screen);
 
 private:
     std::shared_ptr<platform::ui::Button> back_;

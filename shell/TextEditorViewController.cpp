@@ -76,7 +76,10 @@ void TextEditorViewController::viewDidLoad() {
                                    }});
 }
 
-void TextEditorViewController::viewWillAppear(bool) { showTexts(); }
+void TextEditorViewController::viewWillAppear(bool) {
+    ScreenHeader::hideNavigationBar(*this);
+    showTexts();
+}
 
 void TextEditorViewController::viewDidAppear(bool) { input_->setText(textToVisualize_); }
 
