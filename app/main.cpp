@@ -62,8 +62,6 @@ std::string autoLoginAndStart(platform::World& world, platform::Device& device) 
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The resources of the source tree this executable was built from, unless the caller names others.
-    setenv("TANDIVO_RESOURCES", TANDIVO_RESOURCES_DIR, 0);
     if (argc > 1 && std::string_view(argv[1]) == "--screens") {
         return tandivo::app::runScreensWalk(argc > 2 ? argv[2] : "build/screens");
     }

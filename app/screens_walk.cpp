@@ -274,6 +274,8 @@ int runScreensWalk(const std::filesystem::path& folder) {
     platform::WorldOptions options;
     options.dataFolder = scratch.path() / "world";
     options.mode = platform::WorldOptions::Mode::Deterministic;
+    // The tests play the walk under their scheduling seeds too.
+    if (const char* seed = std::getenv("TANDIVO_SEED"); seed && *seed) options.seed = std::strtoull(seed, nullptr, 10);
     int failures = 0;
     {
         auto world = platform::World::create(options);
