@@ -28,7 +28,6 @@ struct ScaleTransform {
     double sx = 1;
     double sy = 1;
 
-    bool isIdentity() const { return sx == 1 && sy == 1; }
     bool operator==(const ScaleTransform&) const = default;
 };
 
