@@ -252,6 +252,11 @@ TEST_F(MyUtilsTest, LocalNotificationsAtADateOrDailyAndNeverInThePast) {
     EXPECT_EQ(centre.pendingRequests()[1].trigger,
               (platform::ui::CalendarTrigger{std::nullopt, std::nullopt, std::nullopt, 1, 2, 3, true}));
 
+    onMain([&] { MyUtils::setLocalNotificationWithId("once", now + 60'000, "Congress", "Moved", false); });
+    world_.drain();
+    ASSERT_EQ(centre.pendingRequests().size(), 2u) << "a new request under an identifier replaces the old";
+    EXPECT_EQ(centre.pendingRequests()[1].content.body, "Moved");
+
     centre.failAdds(platform::Error{"notifications", 1, "not allowed"});
     onMain([&] { MyUtils::setLocalNotificationWithId("refused", now + 5000, "T", "M", false); });
     world_.drain();

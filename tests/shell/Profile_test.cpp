@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/cloud/storage/server.h"
+#include "platform/foundation/string_tables.h"
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/crop_view_controller.h"
 #include "platform/ui/image_view.h"
@@ -211,8 +212,8 @@ TEST_F(ProfileTest, ARefusedUploadShowsTheErrorAndKeepsThePictureForAnotherTry) 
     ASSERT_TRUE(robot.tap("rightButton"));
     auto failed = robot.alert();
     ASSERT_TRUE(failed);
-    EXPECT_EQ(failed->title(), "Errore");
-    EXPECT_EQ(failed->message(), "Errore di connessione, riprova più tardi.");
+    EXPECT_EQ(failed->title(), platform::localizedString("strlocAlertErrorTitle"));
+    EXPECT_EQ(failed->message(), platform::localizedString("strlocErrorConnection"));
     ASSERT_TRUE(robot.tapAlertButton("Ok"));
     EXPECT_TRUE(isSomethingToSave()) << "the picture is still pending";
     robot.onMain([&] { EXPECT_TRUE(profile->imageData()); });

@@ -10,7 +10,8 @@
 
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/window.h"
-#include "tests/support/ui/screen_test.h"
+#include "tests/support/test_world.h"
+#include "tests/support/ui/ui_test.h"
 #include "tests/support/ui/ui_robot.h"
 #include "tests/users/login_fixture.h"
 
