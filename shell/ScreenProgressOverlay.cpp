@@ -9,10 +9,6 @@ namespace tandivo {
 ScreenProgressOverlay::ScreenProgressOverlay(Form form, std::string fixedText)
     : form_(form), fixedText_(std::move(fixedText)) {}
 
-ScreenProgressOverlay::~ScreenProgressOverlay() {
-    if (timer_) timer_->invalidate();
-}
-
 void ScreenProgressOverlay::showHUD(platform::ui::View& screenView, const std::string& text) {
     platform::assertMainQueue("ScreenProgressOverlay::showHUD");
     using platform::ui::ProgressOverlay;
@@ -42,11 +38,12 @@ void ScreenProgressOverlay::hideHUDWithDuration(float seconds) {
 
 void ScreenProgressOverlay::restartTimer() {
     if (timer_) timer_->invalidate();
-    // The timer dies with this object (the destructor invalidates it), so it may call back into it.
-    timer_ = platform::ui::Timer::schedule(kShowDelayMs, false, [this](platform::ui::Timer&) {
-        timer_.reset();
-        showHudNow();
-    });
+    timer_ = platform::ui::Timer::schedule(kShowDelayMs, false,
+                                           [this, alive = std::weak_ptr<const bool>(alive_)](platform::ui::Timer&) {
+                                               if (alive.expired()) return;
+                                               timer_.reset();
+                                               showHudNow();
+                                           });
 }
 
 }  // namespace tandivo

@@ -2,7 +2,8 @@
 // The progress overlay a screen carries as its own: its overlay and its pending show timer, shown and
 // hidden with the screen's operations. The immediate form shows a fresh overlay at once (and its fade-in
 // again after 0.3 s); the deferred form shows one kept overlay only when 0.3 s have passed, so that a
-// shorter operation never shows it. Owned by its screen (the timer dies with it); main queue only.
+// shorter operation never shows it. Owned by its screen; a show timer still pending when the screen goes
+// finds it gone and does nothing. Main queue only.
 #include <memory>
 #include <string>
 
@@ -22,7 +23,6 @@ public:
 
     // fixedText is what showHUD() without a text shows.
     explicit ScreenProgressOverlay(Form form = Form::Immediate, std::string fixedText = "");
-    ~ScreenProgressOverlay();
     ScreenProgressOverlay(const ScreenProgressOverlay&) = delete;
     ScreenProgressOverlay& operator=(const ScreenProgressOverlay&) = delete;
 
@@ -46,6 +46,8 @@ private:
     std::string fixedText_;
     std::shared_ptr<platform::ui::ProgressOverlay> hud_;
     std::shared_ptr<platform::ui::Timer> timer_;
+    // Expires with this object; the timer's block checks it before calling back.
+    std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };
 
 }  // namespace tandivo

@@ -269,5 +269,19 @@ TEST_F(ProfileTest, LogOutPopsFirstAsksNothingAndPostsLoggedOut) {
     EXPECT_EQ(loginEvents().back(), MyTD_EVENT_LOGGED_OUT);
 }
 
+TEST_F(ProfileTest, ASaveAnsweredAfterTheScreenIsGoneDoesNothing) {
+    edit(Section::City, 5, "Milan");
+    std::weak_ptr<MyProfileViewController> gone = profile;
+    robot.onMain([&] {
+        profile->onClick_RightButton();
+        stack.navigation->setViewControllers({stack.root}, false);
+    });
+    profile.reset();
+    robot.drain();
+    EXPECT_TRUE(gone.expired()) << "the stack let the screen go before the cloud answered";
+    EXPECT_EQ(robot.alert(), nullptr) << "no alert for a screen that is gone";
+    EXPECT_EQ(storedDetails().value("city", ""), "Milan") << "the save itself goes on";
+}
+
 }  // namespace
 }  // namespace tandivo::test

@@ -2,7 +2,6 @@
 // frame helpers, fades and the shake, the one-button alert, and the screen's progress overlay in both
 // forms on World time.
 #include <cmath>
-#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -211,13 +210,12 @@ TEST_F(OverlayTest, HidingWhatWasNeverShownAndAScreenGoneBeforeItsTimerAreHarmle
         never.hideHUD();
         EXPECT_EQ(never.hud(), nullptr);
     });
-    onMain([&] {
-        // The screen owning it goes away (on the main queue, as screens do) with its show still pending.
-        auto shortLived = std::make_unique<ScreenProgressOverlay>();
-        shortLived->showHUD(*screen->view(), "Gone");
-        shortLived.reset();
-    });
-    world.advance(1000);  // the timer died with its owner
+    {
+        // The screen owning it goes away with its show still pending.
+        ScreenProgressOverlay shortLived;
+        onMain([&] { shortLived.showHUD(*screen->view(), "Gone"); });
+    }
+    world.advance(1000);  // the timer finds its owner gone
     EXPECT_EQ(overlays(), 1u);
 }
 
