@@ -53,6 +53,7 @@ public:
 
 TEST_F(PickerTest, SingleChoiceMovesTheMarkAndATapOnTheMarkedRowEmptiesIt) {
     open({"A"}, true);
+    EXPECT_TRUE(picker->hidesBottomBarWhenPushed());
     EXPECT_EQ(marks(), "x..");
     stack.snapshot("picker-single-choice.png");
     tapRow(1);
