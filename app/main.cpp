@@ -1,7 +1,8 @@
 // The tandivo executable: one threaded World on the embedded default (a data folder on disk) and one
 // Device, the installation of the application on it. It starts the data layer as the application does at
 // launch, logs the last member in again when the Device's log-in record says so, reports what it did and
-// stops after a bounded wait.
+// stops after a bounded wait. With --screens [folder] it plays the screens walk instead, on a World of
+// its own (see screens_walk.h).
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -9,7 +10,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "app/screens_walk.h"
 #include "app/video_session_constants.h"
 #include "core/MyTD_CloudRules.h"
 #include "core/MyTD_Data_Manager.h"
@@ -58,7 +61,10 @@ std::string autoLoginAndStart(platform::World& world, platform::Device& device) 
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc > 1 && std::string_view(argv[1]) == "--screens") {
+        return tandivo::app::runScreensWalk(argc > 2 ? argv[2] : "build/screens");
+    }
     platform::WorldOptions options;
     options.dataFolder = std::filesystem::absolute(dataFolder());
     options.mode = platform::WorldOptions::Mode::Threaded;

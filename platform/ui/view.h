@@ -9,6 +9,7 @@
 
 #include "platform/ui/color.h"
 #include "platform/ui/geometry.h"
+#include "platform/ui/layer_animation.h"
 
 namespace platform::ui {
 
@@ -66,6 +67,13 @@ public:
     void setBorderColor(Color color) { borderColor_ = color; }
     bool clipsToBounds() const { return clipsToBounds_; }
     void setClipsToBounds(bool clips) { clipsToBounds_ = clips; }
+    ScaleTransform transform() const { return transform_; }
+    void setTransform(ScaleTransform transform) { transform_ = transform; }
+    // Keyed layer animations in the order they were added; a new one under a key replaces the old.
+    void addAnimation(const std::string& key, LayerAnimation animation);
+    std::vector<std::string> animationKeys() const;
+    std::optional<LayerAnimation> animation(const std::string& key) const;
+    void removeAllAnimations();
     // The tint of this view: its own when set, else its superview's, else the system blue.
     Color tintColor() const;
     void setTintColor(std::optional<Color> color) { tintColor_ = color; }
@@ -156,6 +164,8 @@ private:
     double borderWidth_ = 0;
     Color borderColor_ = Color::black();
     bool clipsToBounds_ = false;
+    ScaleTransform transform_;
+    std::vector<std::pair<std::string, LayerAnimation>> animations_;
     std::optional<Color> tintColor_;
     bool userInteractionEnabled_ = true;
     int tag_ = 0;

@@ -33,6 +33,8 @@ public:
     static bool isAddress(const std::string& text);
     std::string kindName() const override { return "WebView"; }
     std::string dumpDetails() const override;
+    // A panel that names the address shown (the page itself is not drawn).
+    void draw(Canvas& canvas) const override;
 
 private:
     std::vector<std::string> loaded_;

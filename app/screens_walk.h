@@ -1,0 +1,28 @@
+#pragma once
+// The scripted walk of `tandivo --screens [folder]`: a fresh deterministic World in a temporary folder
+// (never the member's data folder), a demo member registered and logged in, the application's screens
+// opened on a plain navigation stack, one numbered PNG per step and an index of what each shows. Each
+// step is a name, an action and a description; an action answers "" or what went wrong, so the walk
+// doubles as a check of the screens it opens. Screen issues add their steps to the one list in
+// screens_walk.cpp.
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tandivo::app {
+
+struct ScreensWalkStep {
+    std::string name;         // the PNG's name after its number ("profile-before")
+    std::string description;  // what the picture shows, for the index
+    // Runs on the Device's main queue; answers "" or the problem found.
+    std::function<std::string()> action;
+    // Whether the World settles (drains) before the picture; false shows a state in flight.
+    bool settle = true;
+};
+
+// Plays the walk into folder (created when missing); answers the number of steps that failed, and
+// prints each step and problem.
+int runScreensWalk(const std::filesystem::path& folder);
+
+}  // namespace tandivo::app

@@ -1,0 +1,45 @@
+#include "shell/MyPrivacyPolicyViewController.h"
+
+#include "platform/foundation/string_tables.h"
+#include "platform/ui/button.h"
+#include "platform/ui/label.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/text_view.h"
+#include "shell/ScreenHeader.h"
+
+namespace tandivo {
+
+MyPrivacyPolicyViewController::MyPrivacyPolicyViewController() { setTitle(platform::localizedString("strlocPrivacyTitle")); }
+
+void MyPrivacyPolicyViewController::viewDidLoad() {
+    std::weak_ptr<MyPrivacyPolicyViewController> weak =
+        std::static_pointer_cast<MyPrivacyPolicyViewController>(shared_from_this());
+    header_ = std::make_shared<ScreenHeader>("pageTitle");
+    header_->titleLabel()->setText(title());
+    header_->backButton()->addAction(platform::ui::ControlEvent::TouchUpInside, [weak] {
+        if (auto self = weak.lock()) self->onClick_back();
+    });
+    text_ = std::make_shared<platform::ui::TextView>();
+    text_->setIdentifier("text");
+    text_->setEditable(false);
+    text_->setFont(platform::ui::Font::system(14));
+    text_->setText(platform::localizedString("strlocPrivacyPolicyText"));
+    view()->addSubview(header_);
+    view()->addSubview(text_);
+}
+
+void MyPrivacyPolicyViewController::viewWillAppear(bool) {
+    ScreenHeader::hideNavigationBar(*this);
+}
+
+void MyPrivacyPolicyViewController::viewDidLayoutSubviews() {
+    const platform::ui::Rect bounds = view()->bounds();
+    header_->setFrame({0, 0, bounds.width(), ScreenHeader::kHeight});
+    text_->setFrame({0, ScreenHeader::kHeight, bounds.width(), bounds.height() - ScreenHeader::kHeight});
+}
+
+void MyPrivacyPolicyViewController::onClick_back() {
+    if (auto navigation = navigationController()) navigation->pop(true);
+}
+
+}  // namespace tandivo

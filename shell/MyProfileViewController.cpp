@@ -1,0 +1,356 @@
+#include "shell/MyProfileViewController.h"
+
+#include "core/ImageResize.h"
+#include "core/MyTD_Data_Manager.h"
+#include "core/MyTD_SpecializationManager.h"
+#include "core/MyTandivo.h"
+#include "core/MyUtils.h"
+#include "platform/foundation/format.h"
+#include "platform/foundation/log.h"
+#include "platform/foundation/string_tables.h"
+#include "platform/runtime/device.h"
+#include "platform/ui/alert_controller.h"
+#include "platform/ui/button.h"
+#include "platform/ui/crop_view_controller.h"
+#include "platform/ui/image_picker_controller.h"
+#include "platform/ui/label.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/table_view.h"
+#include "shell/AutoSingleLabelTableViewCell.h"
+#include "shell/ImageResources.h"
+#include "shell/MyModifierStringOneLineViewController.h"
+#include "shell/MyModifierStringViewController.h"
+#include "shell/MyPickerStringMultiValueKeyViewController.h"
+#include "shell/MyProfilePictureTableViewCell.h"
+#include "shell/ScreenHeader.h"
+#include "shell/ViewAdditions.h"
+#include "users/MyTD_Login_Manager.h"
+#include "users/MyTD_User_Logged_Manager.h"
+
+namespace tandivo {
+namespace {
+
+using platform::localizedString;
+
+constexpr const char* kEmptyProfileImage = "empty_profile.png";
+constexpr double kEstimatedRowHeight = 50;
+
+const char* headerKey(int section) {
+    switch (section) {
+        case MyProfileViewController::Picture: return "strlocProfilePicture";
+        case MyProfileViewController::Name: return "strlocProfileName";
+        case MyProfileViewController::Surname: return "strlocProfileSurname";
+        case MyProfileViewController::Affiliation: return "strlocProfileAffiliation";
+        case MyProfileViewController::Specialization: return "strlocProfileSpecialization";
+        case MyProfileViewController::City: return "strlocProfileCity";
+        default: return "strlocProfileInfo";
+    }
+}
+
+// The value, or the placeholder's text when the value counts as missing.
+std::string shown(const std::string& value, const char* placeholderKey) {
+    return MyUtils::isStringEmptyOrNull(value) ? localizedString(placeholderKey) : value;
+}
+
+std::optional<platform::Bytes> pngOf(const std::optional<platform::media::Image>& image) {
+    if (!image) return std::nullopt;
+    auto png = image->encodePng();
+    if (!png.ok()) return std::nullopt;
+    return std::move(*png.value);
+}
+
+}  // namespace
+
+std::weak_ptr<MyProfileViewController> MyProfileViewController::weakSelf() {
+    return std::static_pointer_cast<MyProfileViewController>(shared_from_this());
+}
+
+void MyProfileViewController::viewDidLoad() {
+    auto root = view();
+    const auto weak = weakSelf();
+    header_ = std::make_shared<ScreenHeader>("pageTitle");
+    header_->titleLabel()->setText(localizedString("strlocUsers_Profile_Title"));
+    header_->backButton()->addAction(platform::ui::ControlEvent::TouchUpInside, [weak] {
+        if (auto self = weak.lock()) self->onClick_LeftButton();
+    });
+    header_->rightButton("rightButton", localizedString("strlocSave"))
+        ->addAction(platform::ui::ControlEvent::TouchUpInside, [weak] {
+            if (auto self = weak.lock()) self->onClick_RightButton();
+        });
+    tableView_ = std::make_shared<platform::ui::TableView>();
+    tableView_->setIdentifier("tableView");
+    tableView_->registerCell<AutoSingleLabelTableViewCell>(kCellAutoIdentifier);
+    tableView_->registerCell<MyProfilePictureTableViewCell>(kCellProfileIdentifier);
+    tableView_->setEstimatedRowHeight(kEstimatedRowHeight);
+    tableView_->setDataSource(weak);
+    tableView_->setDelegate(weak);
+    root->addSubview(header_);
+    root->addSubview(tableView_);
+    initialize();
+}
+
+void MyProfileViewController::viewWillAppear(bool) {
+    ScreenHeader::hideNavigationBar(*this);
+    tableView_->reloadData();
+}
+
+void MyProfileViewController::viewDidLayoutSubviews() {
+    const platform::ui::Rect bounds = view()->bounds();
+    header_->setFrame({0, 0, bounds.width(), ScreenHeader::kHeight});
+    tableView_->setFrame({0, ScreenHeader::kHeight, bounds.width(), bounds.height() - ScreenHeader::kHeight});
+}
+
+void MyProfileViewController::initialize() {
+    imageData_.reset();
+    thumbnailData_.reset();
+    toSave_ = MyTD_User_Public{};
+    auto manager = MyTandivo::dataManager().userLoggedManager();
+    currentUser_ = manager ? manager->getUserLoggedPublic() : std::nullopt;
+    if (currentUser_) toSave_.details.copy(currentUser_->details);
+    if (tableView_) tableView_->reloadData();
+}
+
+bool MyProfileViewController::isSomethingToSave() const {
+    if (imageData_) return true;
+    const MyTD_User_Public_Details stored = currentUser_ ? currentUser_->details : MyTD_User_Public_Details{};
+    const MyTD_User_Public_Details& edited = toSave_.details;
+    return edited.firstname != stored.firstname || edited.lastname != stored.lastname ||
+           edited.affiliation != stored.affiliation || edited.specialization != stored.specialization ||
+           edited.city != stored.city;
+}
+
+int MyProfileViewController::numberOfRows(platform::ui::TableView&, int section) { return section == Info ? 2 : 1; }
+
+std::optional<std::string> MyProfileViewController::titleForHeader(platform::ui::TableView&, int section) {
+    return localizedString(headerKey(section));
+}
+
+std::optional<std::string> MyProfileViewController::titleForFooter(platform::ui::TableView&, int section) {
+    return section == Info ? localizedString("strlocProfileLogoutMessage") : std::string();
+}
+
+std::optional<double> MyProfileViewController::heightForRow(platform::ui::TableView&, platform::ui::IndexPath indexPath) {
+    if (indexPath.section == Picture) return MyProfilePictureTableViewCell::kHeight;
+    return platform::ui::TableView::kAutomaticDimension;
+}
+
+std::shared_ptr<platform::ui::TableViewCell> MyProfileViewController::pictureCell(platform::ui::TableView& table) {
+    auto cell = table.dequeue<MyProfilePictureTableViewCell>(kCellProfileIdentifier);
+    MyUtils::resetCell(*cell);
+    cell->label()->setText(localizedString("strlocProfilePicturePlaceHolder"));
+    if (imageData_) {
+        if (auto chosen = platform::media::Image::decode(*imageData_); chosen.ok()) cell->setImage(*chosen.value);
+        return cell;
+    }
+    cell->setImage(ImageResources::imageNamed(kEmptyProfileImage));
+    cell->setAccessoryType(platform::ui::AccessoryType::DisclosureIndicator);
+    const auto weak = weakSelf();
+    std::weak_ptr<MyProfilePictureTableViewCell> weakCell = cell;
+    toSave_.details.getImageWithCompletion(
+        [weak, weakCell](const std::optional<platform::media::Image>& image, const std::optional<platform::Error>&) {
+            auto self = weak.lock();
+            auto shownCell = weakCell.lock();
+            // A picture chosen meanwhile wins over the stored one arriving late.
+            if (!self || !shownCell || !image || self->imageData_) return;
+            shownCell->setImage(*image);
+        });
+    return cell;
+}
+
+std::shared_ptr<platform::ui::TableViewCell> MyProfileViewController::cellForRow(platform::ui::TableView& table,
+                                                                                 platform::ui::IndexPath indexPath) {
+    if (indexPath.section == Picture) return pictureCell(table);
+    auto cell = table.dequeue<AutoSingleLabelTableViewCell>(kCellAutoIdentifier);
+    MyUtils::resetCell(*cell);
+    cell->setAccessoryType(platform::ui::AccessoryType::DisclosureIndicator);
+    const MyTD_User_Public_Details& details = toSave_.details;
+    switch (indexPath.section) {
+        case Name: cell->setMyLabelText(shown(details.firstname, "strlocProfileNamePlaceHolder")); break;
+        case Surname: cell->setMyLabelText(shown(details.lastname, "strlocProfileSurnamePlaceHolder")); break;
+        case Affiliation: cell->setMyLabelText(shown(details.affiliation, "strlocProfileAffiliationPlaceHolder")); break;
+        case Specialization: {
+            const std::string name = MyUtils::isStringEmptyOrNull(details.specialization)
+                                         ? std::string()
+                                         : MyTandivo::specializationManager().getSpecializationNameWithId(details.specialization);
+            cell->setMyLabelText(shown(name, "strlocProfileSpecializationPlaceHolder"));
+            break;
+        }
+        case City: cell->setMyLabelText(shown(details.city, "strlocProfileCityPlaceHolder")); break;
+        default:
+            if (indexPath.row == 0) {
+                cell->setMyLabelText(platform::format("Email:\n%@", {details.email}));
+                cell->setAccessoryType(platform::ui::AccessoryType::None);
+            } else {
+                cell->setMyLabelText("Logout");
+                cell->myLabel()->setTextColor(platform::ui::Color::red());
+            }
+    }
+    return cell;
+}
+
+void MyProfileViewController::didSelectRow(platform::ui::TableView& table, platform::ui::IndexPath indexPath) {
+    table.deselectRow(indexPath, true);
+    switch (indexPath.section) {
+        case Picture: return choosePicture();
+        case Name:
+            return editText(&MyTD_User_Public_Details::firstname, false, "strlocProfileName", "strlocProfileNamePlaceHolder");
+        case Surname:
+            return editText(&MyTD_User_Public_Details::lastname, false, "strlocProfileSurname",
+                            "strlocProfileSurnamePlaceHolder");
+        case Affiliation:
+            return editText(&MyTD_User_Public_Details::affiliation, true, "strlocProfileAffiliation",
+                            "strlocProfileAffiliationPlaceHolder");
+        case Specialization: return pickSpecialization();
+        case City:
+            return editText(&MyTD_User_Public_Details::city, false, "strlocProfileCity", "strlocProfileCityPlaceHolder");
+        default:
+            if (indexPath.row == 1) logout();
+    }
+}
+
+void MyProfileViewController::editText(std::string MyTD_User_Public_Details::*field, bool multiLine,
+                                       const char* titleKey, const char* pageTitleKey) {
+    auto navigation = navigationController();
+    if (!navigation) return;
+    const std::string value = toSave_.details.*field;
+    std::shared_ptr<TextEditorViewController> editor;
+    if (multiLine) {
+        editor = ViewController::create<MyModifierStringViewController>(value, localizedString(titleKey),
+                                                                        localizedString(pageTitleKey));
+    } else {
+        editor = ViewController::create<MyModifierStringOneLineViewController>(value, localizedString(titleKey),
+                                                                               localizedString(pageTitleKey));
+    }
+    const auto weak = weakSelf();
+    editor->setSavedPressed([weak, field](const std::string& text) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->toSave_.details.*field = text;
+        self->tableView_->reloadData();
+    });
+    navigation->push(editor, true);
+}
+
+void MyProfileViewController::pickSpecialization() {
+    auto navigation = navigationController();
+    if (!navigation) return;
+    auto& specializations = MyTandivo::specializationManager();
+    const std::string& current = toSave_.details.specialization;
+    auto picker = ViewController::create<MyPickerStringMultiValueKeyViewController>(
+        current.empty() ? std::vector<std::string>{} : std::vector<std::string>{current},
+        specializations.getAllSpecializationIds(), specializations.getAllSpecializationNames(),
+        localizedString("strlocProfileSpecializationPlaceHolder"), true);
+    const auto weak = weakSelf();
+    picker->setSavedPressed([weak](const std::vector<std::string>& selected) {
+        auto self = weak.lock();
+        if (!self) return;
+        if (!selected.empty()) self->toSave_.details.specialization = selected.front();
+        self->tableView_->reloadData();
+    });
+    navigation->push(picker, true);
+}
+
+void MyProfileViewController::choosePicture() {
+    if (!picker_) {
+        picker_ = ViewController::create<platform::ui::ImagePickerController>();
+        picker_->setDelegate(weakSelf());
+    }
+    picker_->setSourceType(platform::ui::ImagePickerController::SourceType::PhotoLibrary);
+    present(picker_, true);
+}
+
+void MyProfileViewController::didFinishPicking(platform::ui::ImagePickerController& picker,
+                                               const platform::ui::PickedMedia& picked) {
+    const std::optional<platform::media::Image> original = picked.originalImage;
+    const auto weak = weakSelf();
+    picker.dismiss(true, [weak, original] {
+        auto self = weak.lock();
+        if (!self || !original) return;
+        auto crop = ViewController::create<platform::ui::CropViewController>(
+            *original, platform::ui::CropViewController::CroppingStyle::Circular);
+        crop->setSquareAspectRatio(true);
+        crop->setAspectRatioLocked(true);
+        crop->setResetAspectRatioEnabled(false);
+        crop->setAspectRatioPickerHidden(true);
+        crop->setDelegate(weak);
+        self->present(crop, true);
+    });
+}
+
+void MyProfileViewController::didCancel(platform::ui::ImagePickerController& picker) { picker.dismiss(false); }
+
+void MyProfileViewController::didCropToImage(platform::ui::CropViewController& crop, const platform::media::Image& image,
+                                             platform::media::PixelRect, int) {
+    saveImage(image);
+    crop.dismiss(true);
+    tableView_->reloadData();
+}
+
+void MyProfileViewController::didFinishCancelled(platform::ui::CropViewController& crop, bool) { crop.dismiss(true); }
+
+void MyProfileViewController::saveImage(const platform::media::Image& image) {
+    using platform::media::Interpolation;
+    const auto picture = ImageResize::resizedImage(image, kPictureSide, kPictureSide, Interpolation::High);
+    const auto thumbnail =
+        picture ? ImageResize::resizedImage(*picture, kThumbnailSide, kThumbnailSide, Interpolation::High) : std::nullopt;
+    auto imagePng = pngOf(picture);
+    auto thumbnailPng = pngOf(thumbnail);
+    if (!imagePng || !thumbnailPng) {
+        platform::systemLog("MyProfileViewController: the cropped picture could not be redrawn; nothing to save");
+        return;
+    }
+    imageData_ = std::move(imagePng);
+    thumbnailData_ = std::move(thumbnailPng);
+}
+
+void MyProfileViewController::onClick_RightButton() {
+    platform::assertMainQueue("MyProfileViewController::onClick_RightButton");
+    overlay_.showHUD(*view(), localizedString("strlocSaving"));
+    const auto weak = weakSelf();
+    auto manager = MyTandivo::dataManager().userLoggedManager();
+    if (!manager) {
+        // Before the data layer started there is nobody to save for: the same answer as a failed save.
+        ViewAdditions::alertWithTitle(localizedString("strlocAlertErrorTitle"), localizedString("strlocErrorConnection"));
+        overlay_.hideHUD();
+        return;
+    }
+    manager->updateUserPublicDetails(
+        toSave_.details, imageData_, thumbnailData_, [weak](const std::optional<platform::Error>& error) {
+            auto self = weak.lock();
+            if (!self) return;
+            if (error) {
+                ViewAdditions::alertWithTitle(localizedString("strlocAlertErrorTitle"),
+                                              localizedString("strlocErrorConnection"));
+            } else {
+                ViewAdditions::alertWithTitle(localizedString("strlocAlertSuccessTitle"), localizedString("strlocSaveDone"));
+                self->initialize();
+            }
+            self->overlay_.hideHUD();
+        });
+}
+
+void MyProfileViewController::onClick_LeftButton() {
+    auto navigation = navigationController();
+    if (!navigation) return;
+    if (!isSomethingToSave()) {
+        navigation->pop(true);
+        return;
+    }
+    auto dialog = ViewController::create<platform::ui::AlertController>(localizedString("strlocConfirmClose"),
+                                                                        localizedString("strlocConfirmCloseMessage"),
+                                                                        platform::ui::AlertController::Style::Alert);
+    dialog->addAction({localizedString("strlocAlertButtonCancel"), platform::ui::AlertAction::Style::Cancel, {}});
+    std::weak_ptr<platform::ui::NavigationController> weakNavigation = navigation;
+    dialog->addAction({localizedString("strlocConfirmClose"), platform::ui::AlertAction::Style::Default, [weakNavigation] {
+                           if (auto shown = weakNavigation.lock()) shown->pop(true);
+                       }});
+    dialog->view()->setTintColor(platform::ui::Color::systemBlue());
+    navigation->present(dialog, true);
+}
+
+void MyProfileViewController::logout() {
+    if (auto navigation = navigationController()) navigation->pop(true);
+    MyTandivo::loginManager().logout([](const std::optional<platform::Error>&) {});
+}
+
+}  // namespace tandivo

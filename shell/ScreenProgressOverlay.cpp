@@ -1,0 +1,49 @@
+#include "shell/ScreenProgressOverlay.h"
+
+#include "platform/runtime/device.h"
+#include "platform/ui/progress_overlay.h"
+#include "platform/ui/timer.h"
+
+namespace tandivo {
+
+ScreenProgressOverlay::ScreenProgressOverlay(Form form, std::string fixedText)
+    : form_(form), fixedText_(std::move(fixedText)) {}
+
+void ScreenProgressOverlay::showHUD(platform::ui::View& screenView, const std::string& text) {
+    platform::assertMainQueue("ScreenProgressOverlay::showHUD");
+    using platform::ui::ProgressOverlay;
+    if (form_ == Form::Immediate) {
+        if (hud_) ProgressOverlay::hideTopmostOn(screenView, false);
+        hud_ = ProgressOverlay::showOn(screenView, false);
+    } else if (!hud_) {
+        hud_ = ProgressOverlay::showOn(screenView, false);
+        hud_->hide(false);
+    }
+    hud_->setText(text);
+    restartTimer();
+}
+
+void ScreenProgressOverlay::showHudNow() {
+    if (hud_) hud_->show(true);
+}
+
+void ScreenProgressOverlay::hideHUDWithDuration(float seconds) {
+    platform::assertMainQueue("ScreenProgressOverlay::hideHUDWithDuration");
+    if (timer_) {
+        timer_->invalidate();
+        timer_.reset();
+    }
+    if (hud_) hud_->hide(seconds != 0);
+}
+
+void ScreenProgressOverlay::restartTimer() {
+    if (timer_) timer_->invalidate();
+    timer_ = platform::ui::Timer::schedule(kShowDelayMs, false,
+                                           [this, alive = std::weak_ptr<const bool>(alive_)](platform::ui::Timer&) {
+                                               if (alive.expired()) return;
+                                               timer_.reset();
+                                               showHudNow();
+                                           });
+}
+
+}  // namespace tandivo
