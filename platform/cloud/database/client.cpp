@@ -284,6 +284,30 @@ void DatabaseClient::handleLocked(const DataMessage& message, Deliveries& delive
     scheduleCacheSaveLocked();
 }
 
+void DatabaseClient::handleLocked(const WindowMessage& message, Deliveries& deliveries) {
+    NodePuts puts;
+    for (const auto& put : message.puts) {
+        auto path = DatabasePath::parse(put.path);
+        auto node = Node::fromJson(put.data, 0, kMaxTreeDepth);
+        if (!path.ok() || path.value->isRoot() || !node.ok()) {
+            systemLog("database: ignoring an unreadable window from the server at " + put.path);
+            return;
+        }
+        puts.emplace_back(*path.value, *node.value);
+    }
+    std::vector<std::pair<std::string, NodePtr>> children;
+    for (const auto& [path, node] : puts) children.emplace_back(path.lastKey(), node);
+    const auto location = registry_.windowReceived(message.listenId, message.first, children, message.left);
+    if (!location) return;
+    confirmed_ = applyPuts(confirmed_, puts);
+    std::vector<DatabasePath> changed;
+    if (message.first) changed.push_back(*location);
+    for (const auto& put : puts) changed.push_back(put.first);
+    for (const auto& key : message.left) changed.push_back(location->child(key));
+    refreshLocked(changed, deliveries);
+    scheduleCacheSaveLocked();
+}
+
 void DatabaseClient::handleLocked(const ListenRevokedMessage& message, Deliveries& deliveries) {
     registry_.revoked(message.listenId, message.error, deliveries);
 }
@@ -446,8 +470,8 @@ void DatabaseClient::setInfoLocked(const std::string& key, NodePtr value, Delive
     refreshLocked({path}, deliveries);
 }
 
-NodePtr DatabaseClient::viewAtLocked(const DatabasePath& path) const {
-    NodePtr region = nodeAt(confirmed_, path);
+NodePtr DatabaseClient::viewAtLocked(const DatabasePath& path, const NodePtr* base) const {
+    NodePtr region = base ? *base : nodeAt(confirmed_, path);
     for (const auto& request : requests_) {
         for (const auto& [written, value] : request.puts) {
             if (written.contains(path)) {
@@ -480,6 +504,7 @@ void DatabaseClient::restoreLocked() {
     DatabaseClientCache::Saved saved = disk_->load();
     confirmed_ = saved.cache->withChild(kInfoKey, nodeAt(confirmed_, kInfoPath));
     for (const auto& path : saved.complete) registry_.markSynced(path);
+    for (const auto& window : saved.windows) registry_.windows().restore(window, confirmed_);
     for (auto& message : saved.requests) {
         const uint64_t id = nextId_++;
         Request request{id, message, DatabasePath(), {}, nullptr, 0};
@@ -538,7 +563,7 @@ void DatabaseClient::saveCacheLocked() const {
     for (auto& path : registry_.syncedPaths()) {
         if (!path.isInfo()) complete.push_back(std::move(path));
     }
-    disk_->saveCache(confirmed_->withChild(kInfoKey, Node::null()), complete);
+    disk_->saveCache(confirmed_->withChild(kInfoKey, Node::null()), complete, registry_.windows().saved());
 }
 
 void DatabaseClient::refreshLocked(const std::vector<DatabasePath>& changed, Deliveries& deliveries) {
@@ -549,7 +574,8 @@ void DatabaseClient::refreshLocked(const std::vector<DatabasePath>& changed, Del
 
 DatabaseListenerRegistry::ViewReader DatabaseClient::readerLocked() const {
     return {[this](const DatabasePath& path) { return nodeAt(view_, path); },
-            [this](const DatabasePath& path) { return isCompleteLocked(path); }};
+            [this](const DatabasePath& path) { return isCompleteLocked(path); },
+            [this](const DatabasePath& path, const NodePtr& base) { return viewAtLocked(path, &base); }};
 }
 
 }  // namespace platform::cloud

@@ -56,6 +56,7 @@ OptionalError DatabaseServer::setRules(const nlohmann::json& rules) {
     {
         std::lock_guard lock(mutex_);
         rules_ = std::move(*parsed.value);
+        queries_.setIndexes(rules_.indexes(), root_);
         revokeRefusedListens(outbox);
     }
     send(outbox);
@@ -189,6 +190,10 @@ void DatabaseServer::handle(Session& session, uint64_t sessionId, const ListenMe
         return;
     }
     session.listens[message.listenId] = Listen{*path.value, message.query};
+    if (query.value->filtered()) {
+        outbox.emplace_back(session.link, queries_.listen(sessionId, message.listenId, *path.value, *query.value, root_));
+        return;
+    }
     listenTree_.at(*path.value).push_back(ListenKey{sessionId, message.listenId});
     outbox.emplace_back(session.link, DataMessage{message.listenId, {{path.value->text(), nodeAt(root_, *path.value)->toJson()}}});
 }
@@ -264,6 +269,9 @@ OptionalError DatabaseServer::commit(const std::optional<std::string>& uid, cons
     if (log_) {
         if (auto error = log_->append(puts, next)) return error;
     }
+    queries_.committed(root_, next, puts, [&](uint64_t sessionId, WindowMessage message) {
+        outbox.emplace_back(sessions_.at(sessionId).link, std::move(message));
+    });
     root_ = std::move(next);
 
     // Each session hears each change once: the value at the written path where one of its listens covers it,
@@ -321,6 +329,7 @@ void DatabaseServer::removeListen(uint64_t sessionId, uint64_t listenId) {
     if (listen == session->second.listens.end()) return;
     const DatabasePath path = listen->second.path;
     session->second.listens.erase(listen);
+    queries_.unlisten(sessionId, listenId);
     if (auto* keys = listenTree_.find(path)) {
         std::erase(*keys, ListenKey{sessionId, listenId});
         if (keys->empty()) listenTree_.erase(path);

@@ -22,6 +22,7 @@
 #include "platform/cloud/database/detail/connection.h"
 #include "platform/cloud/database/detail/log.h"
 #include "platform/cloud/database/detail/path_tree.h"
+#include "platform/cloud/database/detail/server_queries.h"
 #include "platform/cloud/database/detail/tree_node.h"
 #include "platform/cloud/rules/rules.h"
 #include "platform/runtime/queue.h"
@@ -128,7 +129,8 @@ private:
     std::unique_ptr<DatabaseLog> log_;                     // guarded by mutex_; null when in memory
     std::map<uint64_t, Session> sessions_;                 // guarded by mutex_
     std::map<std::string, WriteHistory> histories_;        // guarded by mutex_; by client id
-    DatabasePathTree<std::vector<ListenKey>> listenTree_;  // guarded by mutex_
+    DatabasePathTree<std::vector<ListenKey>> listenTree_;  // guarded by mutex_; listens answered whole
+    DatabaseServerQueries queries_;                        // guarded by mutex_; listens answered with a window
     uint64_t nextSession_ = 1;                             // guarded by mutex_
 };
 

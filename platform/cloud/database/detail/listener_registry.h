@@ -7,9 +7,11 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/cloud/database/detail/client_windows.h"
 #include "platform/cloud/database/detail/messages.h"
 #include "platform/cloud/database/detail/path_tree.h"
 #include "platform/cloud/database/detail/view.h"
@@ -24,6 +26,8 @@ public:
     struct ViewReader {
         std::function<NodePtr(const DatabasePath&)> nodeAt;
         std::function<bool(const DatabasePath&)> complete;
+        // The node the server sent for path (a query's window) with the pending writes applied over it.
+        std::function<NodePtr(const DatabasePath&, const NodePtr&)> withPending;
     };
 
     // Listen and unlisten messages go out through send (the client's link, while it has one).
@@ -42,6 +46,11 @@ public:
 
     // The server's first answer to a listen: its location is known whole from now on.
     void answered(uint64_t listenId);
+    // The server's window of a listen's query; answers the listen's location (nothing for an unknown listen).
+    std::optional<DatabasePath> windowReceived(uint64_t listenId, bool first, const std::vector<std::pair<std::string, NodePtr>>& children,
+                                               const std::vector<std::string>& left);
+    DatabaseClientWindows& windows() { return windows_; }
+    const DatabaseClientWindows& windows() const { return windows_; }
     // The server refused or ended a listen: its listeners are cancelled with error.
     void revoked(uint64_t listenId, const Error& error, Deliveries& deliveries);
     // Whether an answered listen (or a restored cache) holds the location whole.
@@ -75,6 +84,7 @@ private:
         DatabasePath path;
         std::string queryId;
         bool answered = false;
+        bool windowed = false;  // answered with a window: the location is not known whole
     };
 
     // The entry of path and spec, made (and listened to) when missing.
@@ -86,11 +96,14 @@ private:
     // Queues events for the entry's listeners (only: for that one alone, 0 for all).
     void deliver(const DatabasePath& path, const std::string& queryId, const std::vector<ViewEvent>& events, ObserverHandle only,
                  Deliveries& deliveries);
+    // What the entry's view shows: the location when known whole, else the query's window when held; else nothing.
+    std::optional<NodePtr> source(const DatabasePath& path, const std::string& queryId, const ViewReader& reader) const;
 
     std::function<void(const ClientMessage&)> send_;
     DatabasePathTree<ViewsAt> views_;
     DatabasePathTree<int> synced_;       // answered listens by path
     DatabasePathTree<bool> restored_;    // whole locations of a restored cache
+    DatabaseClientWindows windows_;      // query windows held without their location
     std::map<uint64_t, ListenState> listens_;
     std::map<ObserverHandle, std::pair<DatabasePath, std::string>> handles_;
     uint64_t nextId_ = 1;  // listen ids and handles

@@ -54,6 +54,11 @@ struct ServerToJson {
         for (const auto& put : m.puts) puts.push_back({{"path", put.path}, {"data", put.data}});
         return {{"type", "data"}, {"listenId", m.listenId}, {"puts", puts}};
     }
+    json operator()(const WindowMessage& m) const {
+        json puts = json::array();
+        for (const auto& put : m.puts) puts.push_back({{"path", put.path}, {"data", put.data}});
+        return {{"type", "window"}, {"listenId", m.listenId}, {"first", m.first}, {"puts", puts}, {"left", m.left}};
+    }
     json operator()(const ListenRevokedMessage& m) const {
         return {{"type", "listenRevoked"}, {"listenId", m.listenId}, {"error", errorJson(m.error)}};
     }
@@ -102,6 +107,12 @@ std::optional<ServerMessage> serverFrom(const json& value) {
         DataMessage data{value.at("listenId").get<uint64_t>(), {}};
         for (const auto& put : value.at("puts")) data.puts.push_back({put.at("path").get<std::string>(), put.at("data")});
         return data;
+    }
+    if (type == "window") {
+        WindowMessage window{value.at("listenId").get<uint64_t>(), value.at("first").get<bool>(), {}, {}};
+        for (const auto& put : value.at("puts")) window.puts.push_back({put.at("path").get<std::string>(), put.at("data")});
+        window.left = value.at("left").get<std::vector<std::string>>();
+        return window;
     }
     if (type == "listenRevoked") return ListenRevokedMessage{value.at("listenId").get<uint64_t>(), errorFrom(value.at("error"))};
     return std::nullopt;

@@ -85,13 +85,22 @@ struct DataMessage {
     uint64_t listenId = 0;
     std::vector<Put> puts;
 };
+// A listen whose query the server answers with its window alone (an order with a range or a limit). The first
+// message holds the whole window and replaces what the client held for the query; later ones carry the children
+// that entered or changed in it and the keys of those that left it. Puts are at the children's paths.
+struct WindowMessage {
+    uint64_t listenId = 0;
+    bool first = false;
+    std::vector<DataMessage::Put> puts;
+    std::vector<std::string> left;
+};
 // A listen the server refuses or stops (the rules no longer allow it); nothing more arrives for it.
 struct ListenRevokedMessage {
     uint64_t listenId = 0;
     Error error;
 };
 
-using ServerMessage = std::variant<ServerTimeMessage, AckMessage, DataMessage, ListenRevokedMessage>;
+using ServerMessage = std::variant<ServerTimeMessage, AckMessage, DataMessage, WindowMessage, ListenRevokedMessage>;
 
 nlohmann::json toJson(const ClientMessage& message);
 nlohmann::json toJson(const ServerMessage& message);

@@ -36,6 +36,8 @@ TEST(DatabaseMessagesTest, EveryMessageSurvivesJson) {
         AckMessage{8, std::nullopt, std::nullopt},
         AckMessage{10, databaseError(DatabaseError::DataStale, "moved on"), json(41)},
         DataMessage{7, {{"/a/b", value}, {"/c", nullptr}}},
+        WindowMessage{7, true, {{"/a/m1", value}}, {}},
+        WindowMessage{7, false, {{"/a/m2", 2}}, {"m1"}},
         ListenRevokedMessage{7, databaseError(DatabaseError::PermissionDenied, "no")},
     };
     for (const auto& message : serverMessages) expectRoundTrip(message, serverMessageFromJson);
