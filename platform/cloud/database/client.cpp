@@ -269,12 +269,11 @@ void DatabaseClient::handleLocked(const DataMessage& message, Deliveries& delive
     NodePuts puts;
     for (const auto& put : message.puts) {
         auto path = DatabasePath::parse(put.path);
-        auto node = Node::fromJson(put.data, 0, kMaxTreeDepth);
-        if (!path.ok() || !node.ok()) {
+        if (!path.ok() || !put.data) {
             systemLog("database: ignoring unreadable data from the server at " + put.path);
             return;
         }
-        puts.emplace_back(*path.value, *node.value);
+        puts.emplace_back(*path.value, put.data);
     }
     confirmed_ = applyPuts(confirmed_, puts);
     if (message.listenId != 0) registry_.answered(message.listenId);
@@ -288,12 +287,11 @@ void DatabaseClient::handleLocked(const WindowMessage& message, Deliveries& deli
     NodePuts puts;
     for (const auto& put : message.puts) {
         auto path = DatabasePath::parse(put.path);
-        auto node = Node::fromJson(put.data, 0, kMaxTreeDepth);
-        if (!path.ok() || path.value->isRoot() || !node.ok()) {
+        if (!path.ok() || path.value->isRoot() || !put.data) {
             systemLog("database: ignoring an unreadable window from the server at " + put.path);
             return;
         }
-        puts.emplace_back(*path.value, *node.value);
+        puts.emplace_back(*path.value, put.data);
     }
     std::vector<std::pair<std::string, NodePtr>> children;
     for (const auto& [path, node] : puts) children.emplace_back(path.lastKey(), node);

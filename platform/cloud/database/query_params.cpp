@@ -132,9 +132,9 @@ Result<QueryParams> QueryParams::fromJson(const nlohmann::json& json) {
     }
     for (auto [name, limit] : {std::pair{"limitFirst", &spec.limitFirst}, std::pair{"limitLast", &spec.limitLast}}) {
         if (!json.contains(name)) continue;
-        if (!json[name].is_number_unsigned() || json[name].get<size_t>() == 0)
+        if (!json[name].is_number_integer() || json[name].get<int64_t>() < 1)
             return bad(std::string(name) + " must be a whole number of at least 1, not " + json[name].dump());
-        *limit = json[name].get<size_t>();
+        *limit = static_cast<size_t>(json[name].get<int64_t>());
     }
     if (spec.limitFirst && spec.limitLast) return bad("one limit at most");
     return Result<QueryParams>::success(std::move(spec));

@@ -195,7 +195,7 @@ void DatabaseServer::handle(Session& session, uint64_t sessionId, const ListenMe
         return;
     }
     listenTree_.at(*path.value).push_back(ListenKey{sessionId, message.listenId});
-    outbox.emplace_back(session.link, DataMessage{message.listenId, {{path.value->text(), nodeAt(root_, *path.value)->toJson()}}});
+    outbox.emplace_back(session.link, DataMessage{message.listenId, {{path.value->text(), nodeAt(root_, *path.value)}}});
 }
 
 void DatabaseServer::handle(Session&, uint64_t sessionId, const UnlistenMessage& message, Outbox&) {
@@ -278,12 +278,9 @@ OptionalError DatabaseServer::commit(const std::optional<std::string>& uid, cons
     // else the value at each of its listened locations below the written path.
     std::map<uint64_t, std::vector<DataMessage::Put>> updates;
     std::map<uint64_t, std::set<DatabasePath>> sent;
-    std::map<DatabasePath, DataMessage::Put> converted;  // each path's data goes to JSON once, whoever hears it
     auto add = [&](uint64_t sessionId, const DatabasePath& path) {
         if (!sent[sessionId].insert(path).second) return;
-        auto it = converted.find(path);
-        if (it == converted.end()) it = converted.emplace(path, DataMessage::Put{path.text(), nodeAt(root_, path)->toJson()}).first;
-        updates[sessionId].push_back(it->second);
+        updates[sessionId].push_back(DataMessage::Put{path.text(), nodeAt(root_, path)});
     };
     for (const auto& [path, value] : puts) {
         std::set<uint64_t> covering;

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/cloud/database/detail/tree_node.h"
 #include "platform/foundation/error.h"
 
 namespace platform::cloud {
@@ -76,11 +77,12 @@ struct AckMessage {
     std::optional<nlohmann::json> current;
 };
 // New data: each put replaces the data at its path; all of them form one change. A listen's first answer
-// carries its listenId; later updates carry 0.
+// carries its listenId; later updates carry 0. The data travels as immutable tree nodes, shared as they are on an
+// in-process link and turned into JSON only on a wire that needs text.
 struct DataMessage {
     struct Put {
         std::string path;
-        nlohmann::json data;
+        NodePtr data;
     };
     uint64_t listenId = 0;
     std::vector<Put> puts;

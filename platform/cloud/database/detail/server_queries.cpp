@@ -96,7 +96,7 @@ WindowMessage DatabaseServerQueries::message(const Listen& listen, const Databas
     WindowMessage message{listen.listenId, false, {}, change.left};
     const NodePtr location = nodeAt(root, listen.path);
     for (const auto* keys : {&change.entered, &change.changed}) {
-        for (const auto& key : *keys) message.puts.push_back({listen.path.child(key).text(), location->child(key)->toJson()});
+        for (const auto& key : *keys) message.puts.push_back({listen.path.child(key).text(), location->child(key)});
     }
     return message;
 }
