@@ -573,7 +573,13 @@ void DatabaseClient::refreshLocked(const std::vector<DatabasePath>& changed, Del
 DatabaseListenerRegistry::ViewReader DatabaseClient::readerLocked() const {
     return {[this](const DatabasePath& path) { return nodeAt(view_, path); },
             [this](const DatabasePath& path) { return isCompleteLocked(path); },
-            [this](const DatabasePath& path, const NodePtr& base) { return viewAtLocked(path, &base); }};
+            [this](const DatabasePath& path, const NodePtr& base) { return viewAtLocked(path, &base); },
+            [this](const DatabasePath& path) {
+                return std::any_of(requests_.begin(), requests_.end(), [&path](const Request& request) {
+                    return std::any_of(request.puts.begin(), request.puts.end(),
+                                       [&path](const auto& put) { return put.first.contains(path) || path.contains(put.first); });
+                });
+            }};
 }
 
 }  // namespace platform::cloud

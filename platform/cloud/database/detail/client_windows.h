@@ -25,8 +25,8 @@ public:
         std::vector<std::string> keys;
     };
 
-    // The server's window message for the query queryId at path: first replaces the window, later ones set the
-    // children given and take out the keys that left.
+    // The server's window message for the query queryId at path: first replaces the window (query is its
+    // description, for saving), later ones set the children given and take out the keys that left.
     void received(const DatabasePath& path, const std::string& queryId, const nlohmann::json& query, bool first,
                   const std::vector<std::pair<std::string, NodePtr>>& children, const std::vector<std::string>& left);
     // The children of the window, or nullptr when the query is not held complete.
@@ -44,7 +44,7 @@ private:
         NodePtr children = Node::null();
         bool restored = false;
     };
-    std::map<std::pair<DatabasePath, std::string>, Window> windows_;
+    std::map<DatabasePath, std::map<std::string, Window, std::less<>>> windows_;  // by location, then query
 };
 
 }  // namespace platform::cloud

@@ -16,7 +16,7 @@ ObserverHandle DatabaseListenerRegistry::add(const DatabasePath& path, const Que
     handles_[handle] = {path, queryId};
     if (target.view->started()) {
         deliver(path, queryId, target.view->currentEvents(), handle, deliveries);
-    } else if (auto node = source(path, queryId, reader)) {
+    } else if (auto node = source(path, queryId, target, reader)) {
         target.view->start(*node);
         deliver(path, queryId, target.view->currentEvents(), 0, deliveries);
     }
@@ -84,7 +84,7 @@ void DatabaseListenerRegistry::changed(const std::vector<DatabasePath>& paths, c
         if (!at || !at->contains(queryId)) continue;
         ViewEntry& viewEntry = at->at(queryId);
         if (viewEntry.registrations.empty()) continue;
-        const auto shown = source(path, queryId, reader);
+        const auto shown = source(path, queryId, viewEntry, reader, reach.all ? nullptr : &reach.keys);
         if (!shown) continue;
         const NodePtr& node = *shown;
         if (!viewEntry.view->started()) {
@@ -137,15 +137,30 @@ std::optional<DatabasePath> DatabaseListenerRegistry::windowReceived(uint64_t li
     const ViewsAt* at = views_.find(it->second.path);
     if (!at || !at->contains(it->second.queryId)) return std::nullopt;
     it->second.answered = true;
-    windows_.received(it->second.path, it->second.queryId, at->at(it->second.queryId).spec->toJson(), first, children, left);
+    windows_.received(it->second.path, it->second.queryId, first ? at->at(it->second.queryId).spec->toJson() : nlohmann::json(), first,
+                      children, left);
     return it->second.path;
 }
 
-std::optional<NodePtr> DatabaseListenerRegistry::source(const DatabasePath& path, const std::string& queryId,
-                                                        const ViewReader& reader) const {
-    if (reader.complete(path)) return reader.nodeAt(path);
-    if (const NodePtr* window = windows_.find(path, queryId)) return reader.withPending(path, *window);
-    return std::nullopt;
+std::optional<NodePtr> DatabaseListenerRegistry::source(const DatabasePath& path, const std::string& queryId, ViewEntry& viewEntry,
+                                                        const ViewReader& reader, const std::set<std::string>* keys) const {
+    if (reader.complete(path)) {
+        viewEntry.windowFed = false;
+        return reader.nodeAt(path);
+    }
+    const NodePtr* window = windows_.find(path, queryId);
+    if (!window) return std::nullopt;
+    const bool incremental = keys && viewEntry.windowFed && viewEntry.view->started();
+    viewEntry.windowFed = true;
+    if (!incremental) return reader.withPending(path, *window);
+    // Child by child: a child is shown from the client's view when the window holds it or a pending write made it.
+    NodePtr node = viewEntry.view->node();
+    for (const auto& key : *keys) {
+        const DatabasePath child = path.child(key);
+        const bool held = !(*window)->child(key)->isNull() || reader.pending(child);
+        node = node->withChild(key, held ? reader.nodeAt(child) : Node::null());
+    }
+    return node;
 }
 
 bool DatabaseListenerRegistry::synced(const DatabasePath& path) const {

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@ public:
         std::function<bool(const DatabasePath&)> complete;
         // The node the server sent for path (a query's window) with the pending writes applied over it.
         std::function<NodePtr(const DatabasePath&, const NodePtr&)> withPending;
+        // Whether a pending write changes path (at it, above or below it).
+        std::function<bool(const DatabasePath&)> pending;
     };
 
     // Listen and unlisten messages go out through send (the client's link, while it has one).
@@ -78,6 +81,7 @@ private:
         std::vector<Registration> registrations;
         uint64_t listenId = 0;  // 0 for the client's own .info node
         bool keepSynced = false;
+        bool windowFed = false;  // the view was last given the query's window, not the whole location
     };
     using ViewsAt = std::map<std::string, ViewEntry>;  // by query identifier
     struct ListenState {
@@ -97,7 +101,9 @@ private:
     void deliver(const DatabasePath& path, const std::string& queryId, const std::vector<ViewEvent>& events, ObserverHandle only,
                  Deliveries& deliveries);
     // What the entry's view shows: the location when known whole, else the query's window when held; else nothing.
-    std::optional<NodePtr> source(const DatabasePath& path, const std::string& queryId, const ViewReader& reader) const;
+    // With keys, only those children can have changed since the view was last given the window.
+    std::optional<NodePtr> source(const DatabasePath& path, const std::string& queryId, ViewEntry& viewEntry, const ViewReader& reader,
+                                  const std::set<std::string>* keys = nullptr) const;
 
     std::function<void(const ClientMessage&)> send_;
     DatabasePathTree<ViewsAt> views_;

@@ -108,7 +108,7 @@ DatabaseQueryWindow::Change DatabaseQueryWindow::reset(const QueryChildSource& s
     for (const auto& entry : shown_) old.insert(entry.key);
     shown_.clear();
     if (spec_.limitLast) {
-        settle(source, nullptr);
+        settle([&source]() -> const QueryChildSource& { return source; }, nullptr);
     } else {
         for (auto entry = source.first(spec_.start); entry && spec_.inRange(*entry); entry = source.after(*entry)) {
             if (spec_.limitFirst && shown_.size() >= *spec_.limitFirst) break;
@@ -127,7 +127,7 @@ DatabaseQueryWindow::Change DatabaseQueryWindow::reset(const QueryChildSource& s
     return change;
 }
 
-DatabaseQueryWindow::Change DatabaseQueryWindow::update(const QueryChildSource& source, const std::vector<ChildChange>& changes) {
+DatabaseQueryWindow::Change DatabaseQueryWindow::update(const SourceMaker& source, const std::vector<ChildChange>& changes) {
     // Every child sorting past the boundary (the near end of a full window) was shown before the change, so the
     // window stays the top of the range when only the moved children are taken out and put back past it.
     std::optional<QueryEntry> boundary;
@@ -144,7 +144,11 @@ DatabaseQueryWindow::Change DatabaseQueryWindow::update(const QueryChildSource& 
         shown_.insert(std::move(entry));
         mark(marks, change.key, true);
     }
-    settle(source, &marks);
+    std::unique_ptr<QueryChildSource> made;
+    settle([&]() -> const QueryChildSource& {
+        if (!made) made = source();
+        return *made;
+    }, &marks);
     Change result;
     for (const auto& [key, membership] : marks) {
         if (!membership.was && membership.is) result.entered.push_back(key);
@@ -158,7 +162,7 @@ DatabaseQueryWindow::Change DatabaseQueryWindow::update(const QueryChildSource& 
     return result;
 }
 
-void DatabaseQueryWindow::settle(const QueryChildSource& source, std::map<std::string, Membership>* marks) {
+void DatabaseQueryWindow::settle(const std::function<const QueryChildSource&()>& source, std::map<std::string, Membership>* marks) {
     if (!limited()) return;
     while (shown_.size() > limit()) {
         auto far = spec_.limitLast ? shown_.begin() : std::prev(shown_.end());
@@ -168,9 +172,9 @@ void DatabaseQueryWindow::settle(const QueryChildSource& source, std::map<std::s
     while (shown_.size() < limit()) {
         std::optional<QueryEntry> next;
         if (spec_.limitLast) {
-            next = shown_.empty() ? source.last(spec_.end) : source.before(*shown_.begin());
+            next = shown_.empty() ? source().last(spec_.end) : source().before(*shown_.begin());
         } else {
-            next = shown_.empty() ? source.first(spec_.start) : source.after(*shown_.rbegin());
+            next = shown_.empty() ? source().first(spec_.start) : source().after(*shown_.rbegin());
         }
         if (!next || !spec_.inRange(*next)) return;
         if (marks) mark(*marks, next->key, true);

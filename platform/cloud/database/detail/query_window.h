@@ -69,14 +69,16 @@ public:
     // Computes the window afresh from source; before gives the old value of a child (for what changed).
     Change reset(const QueryChildSource& source, const std::function<NodePtr(const std::string&)>& before,
                  const std::function<NodePtr(const std::string&)>& after);
-    // Only the children in changes moved; source walks the location as it is now.
-    Change update(const QueryChildSource& source, const std::vector<ChildChange>& changes);
+    // Only the children in changes moved; source makes a walk of the location as it is now, needed only when the
+    // window must be filled from outside (so a child appended to a full window costs no walk at all).
+    using SourceMaker = std::function<std::unique_ptr<QueryChildSource>()>;
+    Change update(const SourceMaker& source, const std::vector<ChildChange>& changes);
 
 private:
     bool limited() const { return spec_.limitFirst || spec_.limitLast; }
     size_t limit() const { return spec_.limitFirst ? *spec_.limitFirst : *spec_.limitLast; }
     // Brings a limited window back to its limit, trimming and filling at the end the limit cuts; marks what flips.
-    void settle(const QueryChildSource& source, std::map<std::string, Membership>* marks);
+    void settle(const std::function<const QueryChildSource&()>& source, std::map<std::string, Membership>* marks);
 
     QueryParams spec_;
     QueryEntrySet shown_;

@@ -80,7 +80,7 @@ void DatabaseServerQueries::committed(const NodePtr& before, const NodePtr& afte
             if (was != is) changes.push_back({key, std::move(was), std::move(is)});
         }
         if (changes.empty()) continue;
-        report(*listen, listen->window.update(*sourceFor(listen->path, listen->window.spec(), after), changes));
+        report(*listen, listen->window.update([&] { return sourceFor(listen->path, listen->window.spec(), after); }, changes));
     }
 }
 
