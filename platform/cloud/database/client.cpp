@@ -293,9 +293,9 @@ void DatabaseClient::handleLocked(const WindowMessage& message, Deliveries& deli
         }
         puts.emplace_back(*path.value, put.data);
     }
-    std::vector<std::pair<std::string, NodePtr>> children;
-    for (const auto& [path, node] : puts) children.emplace_back(path.lastKey(), node);
-    const auto location = registry_.windowReceived(message.listenId, message.first, children, message.left);
+    std::vector<std::string> entered;
+    for (const auto& put : puts) entered.push_back(put.first.lastKey());
+    const auto location = registry_.windowReceived(message.listenId, message.first, entered, message.left);
     if (!location) return;
     confirmed_ = applyPuts(confirmed_, puts);
     std::vector<DatabasePath> changed;
@@ -502,7 +502,7 @@ void DatabaseClient::restoreLocked() {
     DatabaseClientCache::Saved saved = disk_->load();
     confirmed_ = saved.cache->withChild(kInfoKey, nodeAt(confirmed_, kInfoPath));
     for (const auto& path : saved.complete) registry_.markSynced(path);
-    for (const auto& window : saved.windows) registry_.windows().restore(window, confirmed_);
+    for (const auto& window : saved.windows) registry_.windows().restore(window);
     for (auto& message : saved.requests) {
         const uint64_t id = nextId_++;
         Request request{id, message, DatabasePath(), {}, nullptr, 0};
@@ -566,14 +566,27 @@ void DatabaseClient::saveCacheLocked() const {
 
 void DatabaseClient::refreshLocked(const std::vector<DatabasePath>& changed, Deliveries& deliveries) {
     if (changed.empty()) return;
-    for (const auto& path : changed) view_ = nodeWithValueAt(view_, path, viewAtLocked(path));
+    if (requests_.empty()) {
+        view_ = confirmed_;  // nothing pending: the view is the cache itself
+    } else {
+        for (const auto& path : changed) {
+            // A change that leaves the view as it was (a child that only left a query's window) copies no path.
+            NodePtr value = viewAtLocked(path);
+            if (value != nodeAt(view_, path)) view_ = nodeWithValueAt(view_, path, value);
+        }
+    }
     registry_.changed(changed, readerLocked(), deliveries);
 }
 
 DatabaseListenerRegistry::ViewReader DatabaseClient::readerLocked() const {
     return {[this](const DatabasePath& path) { return nodeAt(view_, path); },
             [this](const DatabasePath& path) { return isCompleteLocked(path); },
-            [this](const DatabasePath& path, const NodePtr& base) { return viewAtLocked(path, &base); },
+            [this](const DatabasePath& path, const DatabaseClientWindows::Keys& keys) {
+                const NodePtr location = nodeAt(confirmed_, path);
+                NodePtr base = Node::null();
+                for (const auto& key : keys) base = base->withChild(key, location->child(key));
+                return viewAtLocked(path, &base);
+            },
             [this](const DatabasePath& path) {
                 return std::any_of(requests_.begin(), requests_.end(), [&path](const Request& request) {
                     return std::any_of(request.puts.begin(), request.puts.end(),

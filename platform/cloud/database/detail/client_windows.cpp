@@ -3,21 +3,18 @@
 namespace platform::cloud {
 
 void DatabaseClientWindows::received(const DatabasePath& path, const std::string& queryId, const nlohmann::json& query, bool first,
-                                     const std::vector<std::pair<std::string, NodePtr>>& children,
-                                     const std::vector<std::string>& left) {
+                                     const std::vector<std::string>& entered, const std::vector<std::string>& left) {
     Window& window = windows_[path][queryId];
-    if (first) window = Window{query, Node::null(), false};
-    NodePtr node = window.children;
-    for (const auto& key : left) node = node->withChild(key, Node::null());
-    for (const auto& [key, child] : children) node = node->withChild(key, child);
-    window.children = std::move(node);
+    if (first) window = Window{query, {}, false};
+    for (const auto& key : left) window.keys.erase(key);
+    window.keys.insert(entered.begin(), entered.end());
 }
 
-const NodePtr* DatabaseClientWindows::find(const DatabasePath& path, const std::string& queryId) const {
+const DatabaseClientWindows::Keys* DatabaseClientWindows::find(const DatabasePath& path, const std::string& queryId) const {
     auto at = windows_.find(path);
     if (at == windows_.end()) return nullptr;
     auto it = at->second.find(queryId);
-    return it == at->second.end() ? nullptr : &it->second.children;
+    return it == at->second.end() ? nullptr : &it->second.keys;
 }
 
 void DatabaseClientWindows::forget(const DatabasePath& path, const std::string& queryId) {
@@ -33,19 +30,15 @@ std::vector<DatabaseClientWindows::Saved> DatabaseClientWindows::saved() const {
     std::vector<Saved> all;
     for (const auto& [path, queries] : windows_) {
         for (const auto& [queryId, window] : queries) {
-            Saved saved{path, window.query, {}};
-            for (auto it = window.children->children().begin(); !it.done(); it.next()) saved.keys.push_back(it.key());
+            Saved saved{path, window.query, std::vector<std::string>(window.keys.begin(), window.keys.end())};
             all.push_back(std::move(saved));
         }
     }
     return all;
 }
 
-void DatabaseClientWindows::restore(const Saved& saved, const NodePtr& cache) {
-    const NodePtr location = nodeAt(cache, saved.path);
-    NodePtr children = Node::null();
-    for (const auto& key : saved.keys) children = children->withChild(key, location->child(key));
-    windows_[saved.path][saved.query.dump()] = Window{saved.query, children, true};
+void DatabaseClientWindows::restore(const Saved& saved) {
+    windows_[saved.path][saved.query.dump()] = Window{saved.query, Keys(saved.keys.begin(), saved.keys.end()), true};
 }
 
 }  // namespace platform::cloud

@@ -129,8 +129,7 @@ void DatabaseListenerRegistry::revoked(uint64_t listenId, const Error& error, De
     dropViewIfUnused(listen.path, listen.queryId);
 }
 
-std::optional<DatabasePath> DatabaseListenerRegistry::windowReceived(uint64_t listenId, bool first,
-                                                                     const std::vector<std::pair<std::string, NodePtr>>& children,
+std::optional<DatabasePath> DatabaseListenerRegistry::windowReceived(uint64_t listenId, bool first, const std::vector<std::string>& entered,
                                                                      const std::vector<std::string>& left) {
     auto it = listens_.find(listenId);
     if (it == listens_.end()) return std::nullopt;
@@ -138,7 +137,7 @@ std::optional<DatabasePath> DatabaseListenerRegistry::windowReceived(uint64_t li
     if (!at || !at->contains(it->second.queryId)) return std::nullopt;
     it->second.answered = true;
     windows_.received(it->second.path, it->second.queryId, first ? at->at(it->second.queryId).spec->toJson() : nlohmann::json(), first,
-                      children, left);
+                      entered, left);
     return it->second.path;
 }
 
@@ -148,16 +147,16 @@ std::optional<NodePtr> DatabaseListenerRegistry::source(const DatabasePath& path
         viewEntry.windowFed = false;
         return reader.nodeAt(path);
     }
-    const NodePtr* window = windows_.find(path, queryId);
+    const DatabaseClientWindows::Keys* window = windows_.find(path, queryId);
     if (!window) return std::nullopt;
     const bool incremental = keys && viewEntry.windowFed && viewEntry.view->started();
     viewEntry.windowFed = true;
-    if (!incremental) return reader.withPending(path, *window);
+    if (!incremental) return reader.window(path, *window);
     // Child by child: a child is shown from the client's view when the window holds it or a pending write made it.
     NodePtr node = viewEntry.view->node();
     for (const auto& key : *keys) {
         const DatabasePath child = path.child(key);
-        const bool held = !(*window)->child(key)->isNull() || reader.pending(child);
+        const bool held = window->contains(key) || reader.pending(child);
         node = node->withChild(key, held ? reader.nodeAt(child) : Node::null());
     }
     return node;

@@ -27,8 +27,8 @@ public:
     struct ViewReader {
         std::function<NodePtr(const DatabasePath&)> nodeAt;
         std::function<bool(const DatabasePath&)> complete;
-        // The node the server sent for path (a query's window) with the pending writes applied over it.
-        std::function<NodePtr(const DatabasePath&, const NodePtr&)> withPending;
+        // A query's window at path: those children of the confirmed cache, with the pending writes applied over them.
+        std::function<NodePtr(const DatabasePath&, const DatabaseClientWindows::Keys&)> window;
         // Whether a pending write changes path (at it, above or below it).
         std::function<bool(const DatabasePath&)> pending;
     };
@@ -50,7 +50,7 @@ public:
     // The server's first answer to a listen: its location is known whole from now on.
     void answered(uint64_t listenId);
     // The server's window of a listen's query; answers the listen's location (nothing for an unknown listen).
-    std::optional<DatabasePath> windowReceived(uint64_t listenId, bool first, const std::vector<std::pair<std::string, NodePtr>>& children,
+    std::optional<DatabasePath> windowReceived(uint64_t listenId, bool first, const std::vector<std::string>& entered,
                                                const std::vector<std::string>& left);
     DatabaseClientWindows& windows() { return windows_; }
     const DatabaseClientWindows& windows() const { return windows_; }
