@@ -158,6 +158,39 @@ TEST_F(DatabaseServerQueryTest, AWindowOnNothingOrOnAPlainValueAnswersEmptyAndFi
     }
 }
 
+// The writer's own window shows its writes at once, from its pending writes, and the echo raises nothing more;
+// a write the rules refuse is taken back out of the window.
+TEST_F(DatabaseServerQueryTest, TheWritersWindowShowsItsWritesAtOnceAndUndoesARefusedOne) {
+    ASSERT_FALSE(server().setRules(json{{"rules", {{"scores", {{".read", true}, {"$name", {{".write", "newData.val() < 100"}}}}}}}}));
+    ASSERT_FALSE(server().setValue("scores", {{"ann", 5}, {"bob", 3}, {"cid", 9}}));
+    Device& device = world.device("d");
+    std::vector<std::string> seen;
+    auto top2 = at(device, "scores").orderByValue().limitToLast(2);
+    top2.observe(DatabaseEventType::ChildAdded, [&](const DataSnapshot& s, const auto&) { seen.push_back("added " + *s.key()); });
+    top2.observe(DatabaseEventType::ChildRemoved, [&](const DataSnapshot& s, const auto&) { seen.push_back("removed " + *s.key()); });
+    world.drain();
+    EXPECT_EQ(seen, (std::vector<std::string>{"added ann", "added cid"}));
+
+    struct Case {
+        const char* what;
+        json score;
+        std::vector<std::string> events;
+    };
+    const Case cases[] = {
+        {"a score that enters", 7, {"removed ann", "added dan"}},
+        {"a refused score shows, then goes", 500, {"removed dan", "added eve", "removed eve", "added dan"}},
+        {"a score below the window", 1, {}},
+    };
+    const char* names[] = {"dan", "eve", "fay"};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        seen.clear();
+        at(device, std::string("scores/") + names[i]).setValue(cases[i].score);
+        world.drain();
+        EXPECT_EQ(seen, cases[i].events) << cases[i].what;
+    }
+    EXPECT_EQ(server().value("scores"), json::parse(R"({"ann":5,"bob":3,"cid":9,"dan":7,"fay":1})"));
+}
+
 TEST_F(DatabaseServerQueryTest, QueriesThatDoNotParseAreRefusedWithAClearError) {
     auto link = std::make_shared<RecordingLink>();
     const uint64_t session = server().accept(link);
