@@ -7,7 +7,9 @@
 // Settings: "database.storage" = "disk" keeps the tree in <world data>/database and reopens it there (the
 // executable's embedded default); anything else (the default, for tests) keeps it in memory. On disk a
 // snapshot replaces the log every "database.snapshotEvery" writes (default 5000).
-// With no rules set everything is allowed; the application sets its own with setRules.
+// With no rules set everything is allowed; the application sets its own with setRules. A listen whose query has a
+// range or a limit is answered with its window alone, then what enters, leaves or changes in it; the rules'
+// ".indexOn" names the children kept ordered so that such a window costs about its own size.
 #include <cstdint>
 #include <functional>
 #include <map>
