@@ -269,17 +269,39 @@ void DatabaseClient::handleLocked(const DataMessage& message, Deliveries& delive
     NodePuts puts;
     for (const auto& put : message.puts) {
         auto path = DatabasePath::parse(put.path);
-        auto node = Node::fromJson(put.data, 0, kMaxTreeDepth);
-        if (!path.ok() || !node.ok()) {
+        if (!path.ok() || !put.data) {
             systemLog("database: ignoring unreadable data from the server at " + put.path);
             return;
         }
-        puts.emplace_back(*path.value, *node.value);
+        puts.emplace_back(*path.value, put.data);
     }
     confirmed_ = applyPuts(confirmed_, puts);
     if (message.listenId != 0) registry_.answered(message.listenId);
     std::vector<DatabasePath> changed;
     for (const auto& put : puts) changed.push_back(put.first);
+    refreshLocked(changed, deliveries);
+    scheduleCacheSaveLocked();
+}
+
+void DatabaseClient::handleLocked(const WindowMessage& message, Deliveries& deliveries) {
+    NodePuts puts;
+    for (const auto& put : message.puts) {
+        auto path = DatabasePath::parse(put.path);
+        if (!path.ok() || path.value->isRoot() || !put.data) {
+            systemLog("database: ignoring an unreadable window from the server at " + put.path);
+            return;
+        }
+        puts.emplace_back(*path.value, put.data);
+    }
+    std::vector<std::string> entered;
+    for (const auto& put : puts) entered.push_back(put.first.lastKey());
+    const auto location = registry_.windowReceived(message.listenId, message.first, entered, message.left);
+    if (!location) return;
+    confirmed_ = applyPuts(confirmed_, puts);
+    std::vector<DatabasePath> changed;
+    if (message.first) changed.push_back(*location);
+    for (const auto& put : puts) changed.push_back(put.first);
+    for (const auto& key : message.left) changed.push_back(location->child(key));
     refreshLocked(changed, deliveries);
     scheduleCacheSaveLocked();
 }
@@ -446,8 +468,8 @@ void DatabaseClient::setInfoLocked(const std::string& key, NodePtr value, Delive
     refreshLocked({path}, deliveries);
 }
 
-NodePtr DatabaseClient::viewAtLocked(const DatabasePath& path) const {
-    NodePtr region = nodeAt(confirmed_, path);
+NodePtr DatabaseClient::viewAtLocked(const DatabasePath& path, const NodePtr* base) const {
+    NodePtr region = base ? *base : nodeAt(confirmed_, path);
     for (const auto& request : requests_) {
         for (const auto& [written, value] : request.puts) {
             if (written.contains(path)) {
@@ -480,6 +502,7 @@ void DatabaseClient::restoreLocked() {
     DatabaseClientCache::Saved saved = disk_->load();
     confirmed_ = saved.cache->withChild(kInfoKey, nodeAt(confirmed_, kInfoPath));
     for (const auto& path : saved.complete) registry_.markSynced(path);
+    for (const auto& window : saved.windows) registry_.windows().restore(window);
     for (auto& message : saved.requests) {
         const uint64_t id = nextId_++;
         Request request{id, message, DatabasePath(), {}, nullptr, 0};
@@ -538,18 +561,38 @@ void DatabaseClient::saveCacheLocked() const {
     for (auto& path : registry_.syncedPaths()) {
         if (!path.isInfo()) complete.push_back(std::move(path));
     }
-    disk_->saveCache(confirmed_->withChild(kInfoKey, Node::null()), complete);
+    disk_->saveCache(confirmed_->withChild(kInfoKey, Node::null()), complete, registry_.windows().saved());
 }
 
 void DatabaseClient::refreshLocked(const std::vector<DatabasePath>& changed, Deliveries& deliveries) {
     if (changed.empty()) return;
-    for (const auto& path : changed) view_ = nodeWithValueAt(view_, path, viewAtLocked(path));
+    if (requests_.empty()) {
+        view_ = confirmed_;  // nothing pending: the view is the cache itself
+    } else {
+        for (const auto& path : changed) {
+            // A change that leaves the view as it was (a child that only left a query's window) copies no path.
+            NodePtr value = viewAtLocked(path);
+            if (value != nodeAt(view_, path)) view_ = nodeWithValueAt(view_, path, value);
+        }
+    }
     registry_.changed(changed, readerLocked(), deliveries);
 }
 
 DatabaseListenerRegistry::ViewReader DatabaseClient::readerLocked() const {
     return {[this](const DatabasePath& path) { return nodeAt(view_, path); },
-            [this](const DatabasePath& path) { return isCompleteLocked(path); }};
+            [this](const DatabasePath& path) { return isCompleteLocked(path); },
+            [this](const DatabasePath& path, const DatabaseClientWindows::Keys& keys) {
+                const NodePtr location = nodeAt(confirmed_, path);
+                NodePtr base = Node::null();
+                for (const auto& key : keys) base = base->withChild(key, location->child(key));
+                return viewAtLocked(path, &base);
+            },
+            [this](const DatabasePath& path) {
+                return std::any_of(requests_.begin(), requests_.end(), [&path](const Request& request) {
+                    return std::any_of(request.puts.begin(), request.puts.end(),
+                                       [&path](const auto& put) { return put.first.contains(path) || path.contains(put.first); });
+                });
+            }};
 }
 
 }  // namespace platform::cloud

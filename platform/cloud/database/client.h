@@ -105,8 +105,8 @@ private:
     void setInfoLocked(const std::string& key, NodePtr value, Deliveries& deliveries);
     void writeFailedLocked(const Error& error, WriteCompletion completion, const DatabasePath& path, Deliveries& deliveries);
 
-    // The view at path: the cache there with every pending write applied, in order.
-    NodePtr viewAtLocked(const DatabasePath& path) const;
+    // The view at path: the cache there (or base, a query's window) with every pending write applied, in order.
+    NodePtr viewAtLocked(const DatabasePath& path, const NodePtr* base = nullptr) const;
     bool isCompleteLocked(const DatabasePath& path) const;
     // Recomputes the view at the changed paths from the cache and pending writes, and raises its events.
     void refreshLocked(const std::vector<DatabasePath>& changed, Deliveries& deliveries);
@@ -123,6 +123,7 @@ private:
     void handleLocked(const ServerTimeMessage& message, Deliveries& deliveries);
     void handleLocked(const AckMessage& message, Deliveries& deliveries);
     void handleLocked(const DataMessage& message, Deliveries& deliveries);
+    void handleLocked(const WindowMessage& message, Deliveries& deliveries);
     void handleLocked(const ListenRevokedMessage& message, Deliveries& deliveries);
     void runTransactionStep(uint64_t transactionId, std::optional<NodePtr> base);
     void reachabilityChanged(bool reachable);

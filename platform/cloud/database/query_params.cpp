@@ -13,18 +13,6 @@ int compareKeysInt(const std::string& a, const std::string& b) {
     return order < 0 ? -1 : order > 0 ? 1 : 0;
 }
 
-// Compares an entry with a bound: -1 when the entry sorts before it. A bound without a key covers every key.
-int compareWithBound(const QueryParams& spec, const QueryEntry& entry, const QueryBound& bound, bool isStart) {
-    if (spec.order == QueryParams::Order::Key) {
-        const std::string boundKey = bound.value->kind() == Node::Kind::Text ? bound.value->textValue() : std::string();
-        return compareKeysInt(entry.key, boundKey);
-    }
-    const auto order = compareValues(*entry.sortValue, *bound.value);
-    if (order != 0) return order < 0 ? -1 : 1;
-    if (!bound.key) return isStart ? 1 : -1;
-    return compareKeysInt(entry.key, *bound.key);
-}
-
 nlohmann::json boundJson(const QueryBound& bound) {
     nlohmann::json json{{"value", bound.value->toJson()}};
     if (bound.key) json["key"] = *bound.key;
@@ -63,9 +51,20 @@ bool QueryParams::less(const QueryEntry& a, const QueryEntry& b) const {
 }
 
 bool QueryParams::inRange(const QueryEntry& candidate) const {
-    if (start && compareWithBound(*this, candidate, *start, true) < 0) return false;
-    if (end && compareWithBound(*this, candidate, *end, false) > 0) return false;
+    if (start && compareToBound(candidate, *start, true) < 0) return false;
+    if (end && compareToBound(candidate, *end, false) > 0) return false;
     return true;
+}
+
+int QueryParams::compareToBound(const QueryEntry& candidate, const QueryBound& bound, bool isStart) const {
+    if (order == Order::Key) {
+        const std::string boundKey = bound.value->kind() == Node::Kind::Text ? bound.value->textValue() : std::string();
+        return compareKeysInt(candidate.key, boundKey);
+    }
+    const auto byValue = compareValues(*candidate.sortValue, *bound.value);
+    if (byValue != 0) return byValue < 0 ? -1 : 1;
+    if (!bound.key) return isStart ? 1 : -1;
+    return compareKeysInt(candidate.key, *bound.key);
 }
 
 std::vector<std::pair<std::string, NodePtr>> QueryParams::window(const NodePtr& node) const {
@@ -118,6 +117,7 @@ Result<QueryParams> QueryParams::fromJson(const nlohmann::json& json) {
             spec.order = Order::Child;
             auto path = DatabasePath::parse(json["child"].get<std::string>());
             if (!path.ok()) return Result<QueryParams>::failure(*path.error);
+            if (path.value->isRoot()) return bad("order by an empty child path");
             spec.childPath = *path.value;
         } else {
             return bad("unknown order " + json["orderBy"].dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
@@ -127,12 +127,16 @@ Result<QueryParams> QueryParams::fromJson(const nlohmann::json& json) {
         if (!json.contains(name)) continue;
         *bound = boundFrom(json[name]);
         if (!*bound) return bad(std::string("bad ") + name);
+        if (spec.order == Order::Key && ((*bound)->value->kind() != Node::Kind::Text || (*bound)->key))
+            return bad("a range of keys takes one text bound");
     }
     for (auto [name, limit] : {std::pair{"limitFirst", &spec.limitFirst}, std::pair{"limitLast", &spec.limitLast}}) {
         if (!json.contains(name)) continue;
-        if (!json[name].is_number_unsigned() || json[name].get<size_t>() == 0) return bad(std::string("bad ") + name);
-        *limit = json[name].get<size_t>();
+        if (!json[name].is_number_integer() || json[name].get<int64_t>() < 1)
+            return bad(std::string(name) + " must be a whole number of at least 1, not " + json[name].dump());
+        *limit = static_cast<size_t>(json[name].get<int64_t>());
     }
+    if (spec.limitFirst && spec.limitLast) return bad("one limit at most");
     return Result<QueryParams>::success(std::move(spec));
 }
 

@@ -40,12 +40,16 @@ public:
 
     // No order, range or limit: the whole location.
     bool isDefault() const { return !ordered && !start && !end && !limitFirst && !limitLast; }
+    // A range or a limit: the server answers such a query with its window, not the whole location.
     bool filtered() const { return start || end || limitFirst || limitLast; }
 
     QueryEntry entry(const std::string& key, const NodePtr& child) const;
     // Entries in the query's order (value order, then key order).
     bool less(const QueryEntry& a, const QueryEntry& b) const;
     bool inRange(const QueryEntry& entry) const;
+    // Where entry sorts against bound: below 0 before it, above 0 after it. A bound without a key covers every key
+    // of its value, so such a start sorts before them and such an end after them.
+    int compareToBound(const QueryEntry& entry, const QueryBound& bound, bool isStart) const;
     // The children the query shows of node, in its order.
     std::vector<std::pair<std::string, NodePtr>> window(const NodePtr& node) const;
 
@@ -55,9 +59,18 @@ public:
     std::string identifier() const { return toJson().dump(); }
 };
 
+// A range bound looked up among ordered entries (lower_bound of a start, upper_bound of an end).
+struct QueryBoundProbe {
+    const QueryBound* bound;
+    bool isStart;
+};
+
 struct QueryEntryLess {
+    using is_transparent = void;
     const QueryParams* spec;
     bool operator()(const QueryEntry& a, const QueryEntry& b) const { return spec->less(a, b); }
+    bool operator()(const QueryEntry& a, const QueryBoundProbe& p) const { return spec->compareToBound(a, *p.bound, p.isStart) < 0; }
+    bool operator()(const QueryBoundProbe& p, const QueryEntry& a) const { return spec->compareToBound(a, *p.bound, p.isStart) > 0; }
 };
 
 }  // namespace platform::cloud

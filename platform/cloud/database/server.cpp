@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 #include "platform/cloud/auth/server.h"
 #include "platform/cloud/database/detail/rule_read_recorder.h"
@@ -51,6 +52,7 @@ OptionalError DatabaseServer::useRules(Result<RuleSet> parsed) {
     {
         std::lock_guard lock(mutex_);
         rules_ = std::move(*parsed.value);
+        queries_.setIndexes(rules_.indexes(), root_);
         revokeRefusedListens(outbox);
     }
     send(outbox);
@@ -204,8 +206,12 @@ void DatabaseServer::handle(Session& session, uint64_t sessionId, const ListenMe
         return;
     }
     session.listens[message.listenId] = Listen{*path.value, message.query};
+    if (query.value->filtered()) {
+        outbox.emplace_back(session.link, queries_.listen(sessionId, message.listenId, *path.value, *query.value, root_));
+        return;
+    }
     listenTree_.at(*path.value).push_back(ListenKey{sessionId, message.listenId});
-    outbox.emplace_back(session.link, DataMessage{message.listenId, {{path.value->text(), nodeAt(root_, *path.value)->toJson()}}});
+    outbox.emplace_back(session.link, DataMessage{message.listenId, {{path.value->text(), nodeAt(root_, *path.value)}}});
 }
 
 void DatabaseServer::handle(Session&, uint64_t sessionId, const UnlistenMessage& message, Outbox&) {
@@ -282,7 +288,7 @@ OptionalError DatabaseServer::commit(const Caller& caller, const Puts& puts, Out
         if (auto error = log_->append(puts, next)) return error;
     }
     commitObservers_.record(root_, next, puts, worldSide);
-    root_ = std::move(next);
+    const NodePtr previous = std::exchange(root_, std::move(next));
 
     // Listens whose read condition read what changed are checked again first, so that one now refused hears
     // nothing of this change.
@@ -292,16 +298,17 @@ OptionalError DatabaseServer::commit(const Caller& caller, const Puts& puts, Out
     for (const auto& [sessionId, listenId] : dependencies_.affectedBy(written)) dependent.push_back({sessionId, listenId});
     recheckListens(dependent, outbox);
 
+    queries_.committed(previous, root_, puts, [&](uint64_t sessionId, WindowMessage message) {
+        outbox.emplace_back(sessions_.at(sessionId).link, std::move(message));
+    });
+
     // Each session hears each change once: the value at the written path where one of its listens covers it,
     // else the value at each of its listened locations below the written path.
     std::map<uint64_t, std::vector<DataMessage::Put>> updates;
     std::map<uint64_t, std::set<DatabasePath>> sent;
-    std::map<DatabasePath, DataMessage::Put> converted;  // each path's data goes to JSON once, whoever hears it
     auto add = [&](uint64_t sessionId, const DatabasePath& path) {
         if (!sent[sessionId].insert(path).second) return;
-        auto it = converted.find(path);
-        if (it == converted.end()) it = converted.emplace(path, DataMessage::Put{path.text(), nodeAt(root_, path)->toJson()}).first;
-        updates[sessionId].push_back(it->second);
+        updates[sessionId].push_back(DataMessage::Put{path.text(), nodeAt(root_, path)});
     };
     for (const auto& [path, value] : puts) {
         std::set<uint64_t> covering;
@@ -369,6 +376,7 @@ void DatabaseServer::removeListen(uint64_t sessionId, uint64_t listenId) {
     const DatabasePath path = listen->second.path;
     session->second.listens.erase(listen);
     dependencies_.remove({sessionId, listenId});
+    queries_.unlisten(sessionId, listenId);
     if (auto* keys = listenTree_.find(path)) {
         std::erase(*keys, ListenKey{sessionId, listenId});
         if (keys->empty()) listenTree_.erase(path);

@@ -10,7 +10,9 @@
 // With no rules set everything is allowed; the application sets its own with setRules. A listen is checked
 // when it is made, when the rules or its session's user change, and after each commit that changed data its
 // read condition read when last checked; one now refused is revoked with PermissionDenied, once, and stays
-// revoked (the client listens again if it wants to).
+// revoked (the client listens again if it wants to). A listen whose query has a range or a limit is answered
+// with its window alone, then what enters, leaves or changes in it; the rules' ".indexOn" names the children
+// kept ordered so that such a window costs about its own size.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -29,6 +31,7 @@
 #include "platform/cloud/database/detail/listen_dependencies.h"
 #include "platform/cloud/database/detail/log.h"
 #include "platform/cloud/database/detail/path_tree.h"
+#include "platform/cloud/database/detail/server_queries.h"
 #include "platform/cloud/database/detail/tree_node.h"
 #include "platform/cloud/rules/rules.h"
 #include "platform/runtime/queue.h"
@@ -163,8 +166,9 @@ private:
     std::unique_ptr<DatabaseLog> log_;                     // guarded by mutex_; null when in memory
     std::map<uint64_t, Session> sessions_;                 // guarded by mutex_
     std::map<std::string, WriteHistory> histories_;        // guarded by mutex_; by client id
-    DatabasePathTree<std::vector<ListenKey>> listenTree_;  // guarded by mutex_
+    DatabasePathTree<std::vector<ListenKey>> listenTree_;  // guarded by mutex_; listens answered whole
     ListenDependencies dependencies_;                      // guarded by mutex_
+    DatabaseServerQueries queries_;                        // guarded by mutex_; listens answered with a window
     uint64_t nextSession_ = 1;                             // guarded by mutex_
     CommitObservers commitObservers_;                      // records under mutex_, announces outside it
 };

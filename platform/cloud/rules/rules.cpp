@@ -15,6 +15,7 @@ struct RuleSet::Tree {
     std::optional<RuleExpression> write;
     std::optional<RuleExpression> validate;
     bool validatesBelow = false;  // a ".validate" here or somewhere below
+    std::vector<std::string> indexOn;  // child paths ("a/b"), ".value" for the children's own values
     std::map<std::string, std::shared_ptr<Tree>> children;
     std::string wildcard;  // "$name" of the wildcard child, or ""
     std::shared_ptr<Tree> wildcardChild;
@@ -24,6 +25,30 @@ namespace {
 
 Error ruleError(const std::string& where, const std::string& why) {
     return databaseError(DatabaseError::InvalidArgument, "Invalid rules at " + where + ": " + why);
+}
+
+// One child path or a list of them; each is kept as its keys joined by "/".
+OptionalError parseIndexOn(const nlohmann::json& value, const std::string& where, std::vector<std::string>& indexOn) {
+    const nlohmann::json list = value.is_string() ? nlohmann::json::array({value}) : value;
+    if (!list.is_array()) return ruleError(where, "an index is a child path or a list of them");
+    for (const auto& entry : list) {
+        if (!entry.is_string()) return ruleError(where, "an index is a child path or a list of them");
+        const auto& text = entry.get_ref<const std::string&>();
+        if (text == ".value") {
+            indexOn.push_back(text);
+            continue;
+        }
+        auto keys = RuleSet::splitPath(text);
+        std::string joined;
+        for (const auto& key : keys) {
+            if (key.empty() || key.find_first_of(".#$[]") != std::string::npos || key.find('\0') != std::string::npos)
+                return ruleError(where, "\"" + text + "\" is not a child path");
+            joined += (joined.empty() ? "" : "/") + key;
+        }
+        if (joined.empty()) return ruleError(where, "an index names a child path");
+        indexOn.push_back(joined);
+    }
+    return std::nullopt;
 }
 
 OptionalError parseTree(const nlohmann::json& json, const std::string& where, RuleSet::Tree& tree) {
@@ -43,7 +68,7 @@ OptionalError parseTree(const nlohmann::json& json, const std::string& where, Ru
             }
             (key == ".read" ? tree.read : key == ".write" ? tree.write : tree.validate) = expr;
         } else if (key == ".indexOn") {
-            continue;  // indexes are a hint for hosted services; every query here keeps its own index
+            if (auto error = parseIndexOn(value, here, tree.indexOn)) return error;
         } else if (key.starts_with(".")) {
             return ruleError(here, "unsupported rule \"" + key + "\"");
         } else {
@@ -203,6 +228,41 @@ std::vector<std::string> RuleData::childKeys(const std::vector<std::string>& pat
         for (size_t i = 0; i < json.size(); ++i) keys.push_back(std::to_string(i));
     }
     return keys;
+}
+
+std::vector<std::string> RuleSet::indexedOn(const std::vector<std::string>& path) const {
+    if (!tree_) return {};
+    const Tree* node = tree_.get();
+    for (const auto& key : path) {
+        if (auto it = node->children.find(key); it != node->children.end()) {
+            node = it->second.get();
+        } else if (node->wildcardChild) {
+            node = node->wildcardChild.get();
+        } else {
+            return {};
+        }
+    }
+    return node->indexOn;
+}
+
+std::vector<RuleIndex> RuleSet::indexes() const {
+    std::vector<RuleIndex> found;
+    auto visit = [&found](auto& self, const Tree& node, std::vector<std::string>& pattern) -> void {
+        if (!node.indexOn.empty()) found.push_back(RuleIndex{pattern, node.indexOn});
+        for (const auto& [key, child] : node.children) {
+            pattern.push_back(key);
+            self(self, *child, pattern);
+            pattern.pop_back();
+        }
+        if (node.wildcardChild) {
+            pattern.push_back(node.wildcard);
+            self(self, *node.wildcardChild, pattern);
+            pattern.pop_back();
+        }
+    };
+    std::vector<std::string> pattern;
+    if (tree_) visit(visit, *tree_, pattern);
+    return found;
 }
 
 std::vector<std::string> RuleSet::splitPath(std::string_view path) {

@@ -12,7 +12,8 @@
 // .parent(), .exists(), .val(), .hasChild(key), .hasChildren(), .hasChildren(['a', 'b']), .numChildren(),
 // .isString(), .isNumber(), .isBoolean()), text and number literals, lists of them in [ ], true, false, null,
 // == != < <= > >= + - && || ! and parentheses; text values have .length, .contains(), .beginsWith(),
-// .endsWith(). A condition that fails to evaluate (wrong types, missing data) is false.
+// .endsWith(). A condition that fails to evaluate (wrong types, missing data) is false. ".indexOn" names the
+// children (a child path, or a list of them) the database keeps ordered at a location for its queries.
 // Several files may be loaded as one rule set, each owning the top-level branches it names.
 // An immutable value once parsed: copy it freely and call it from any thread.
 #include <cstddef>
@@ -63,6 +64,14 @@ struct RuleFile {
 
 enum class RuleAccess { Read, Write };
 
+// The children a location keeps ordered (".indexOn"): pattern is the location's keys from the root, "$name" for
+// a wildcard; each child path is its keys joined by "/" ("details/timestamp_creation"), ".value" for the children's
+// own values.
+struct RuleIndex {
+    std::vector<std::string> pattern;
+    std::vector<std::string> childPaths;
+};
+
 class RuleSet {
 public:
     // Allows everything: the state of a service before the application sets its rules.
@@ -80,6 +89,11 @@ public:
 
     bool allows(RuleAccess access, const RuleRequest& request) const;
     bool allowsEverything() const { return tree_ == nullptr; }
+
+    // The indexed child paths of the location at path (wildcards match any key), empty when it has none.
+    std::vector<std::string> indexedOn(const std::vector<std::string>& path) const;
+    // Every location that declares an index, parents before children.
+    std::vector<RuleIndex> indexes() const;
 
     // "a/b/c" as keys (empty parts dropped), for services that address by path text.
     static std::vector<std::string> splitPath(std::string_view path);

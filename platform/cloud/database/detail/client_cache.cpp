@@ -56,6 +56,18 @@ DatabaseClientCache::Saved DatabaseClientCache::load() const {
                 auto path = text.is_string() ? DatabasePath::parse(text.get<std::string>()) : Result<DatabasePath>{};
                 if (path.ok() && path.value) saved.complete.push_back(*path.value);
             }
+            for (const auto& window : cache.value("windows", nlohmann::json::array())) {
+                if (!window.is_object() || !window.contains("path") || !window["path"].is_string() || !window.contains("query") ||
+                    !window["query"].is_object() || !window.contains("keys") || !window["keys"].is_array())
+                    continue;
+                auto path = DatabasePath::parse(window["path"].get<std::string>());
+                if (!path.ok()) continue;
+                DatabaseClientWindows::Saved kept{*path.value, window["query"], {}};
+                for (const auto& key : window["keys"]) {
+                    if (key.is_string() && !validateKey(key.get<std::string>())) kept.keys.push_back(key.get<std::string>());
+                }
+                saved.windows.push_back(std::move(kept));
+            }
         }
     }
     const auto requests = readFile(folder_ / kRequestsName);
@@ -73,10 +85,13 @@ void DatabaseClientCache::saveRequests(const std::vector<ClientMessage>& request
     replaceFile(folder_ / kRequestsName, list.dump());
 }
 
-void DatabaseClientCache::saveCache(const NodePtr& cache, const std::vector<DatabasePath>& complete) const {
+void DatabaseClientCache::saveCache(const NodePtr& cache, const std::vector<DatabasePath>& complete,
+                                    const std::vector<DatabaseClientWindows::Saved>& windows) const {
     nlohmann::json paths = nlohmann::json::array();
     for (const auto& path : complete) paths.push_back(path.text());
-    replaceFile(folder_ / kCacheName, nlohmann::json{{"tree", cache->toJson()}, {"complete", paths}}.dump());
+    nlohmann::json windowList = nlohmann::json::array();
+    for (const auto& window : windows) windowList.push_back({{"path", window.path.text()}, {"query", window.query}, {"keys", window.keys}});
+    replaceFile(folder_ / kCacheName, nlohmann::json{{"tree", cache->toJson()}, {"complete", paths}, {"windows", windowList}}.dump());
 }
 
 }  // namespace platform::cloud

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/cloud/database/detail/client_windows.h"
 #include "platform/cloud/database/detail/messages.h"
 #include "platform/cloud/database/detail/tree_node.h"
 #include "platform/cloud/database/path.h"
@@ -21,6 +22,7 @@ public:
         NodePtr cache = Node::null();
         std::vector<DatabasePath> complete;
         std::vector<ClientMessage> requests;
+        std::vector<DatabaseClientWindows::Saved> windows;
     };
 
     explicit DatabaseClientCache(std::filesystem::path folder);
@@ -28,7 +30,8 @@ public:
     // What the files hold; unreadable parts are left out (and logged), never guessed at.
     Saved load() const;
     void saveRequests(const std::vector<ClientMessage>& requests) const;
-    void saveCache(const NodePtr& cache, const std::vector<DatabasePath>& complete) const;
+    void saveCache(const NodePtr& cache, const std::vector<DatabasePath>& complete,
+                   const std::vector<DatabaseClientWindows::Saved>& windows) const;
 
 private:
     std::filesystem::path folder_;

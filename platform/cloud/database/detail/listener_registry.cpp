@@ -16,8 +16,8 @@ ObserverHandle DatabaseListenerRegistry::add(const DatabasePath& path, const Que
     handles_[handle] = {path, queryId};
     if (target.view->started()) {
         deliver(path, queryId, target.view->currentEvents(), handle, deliveries);
-    } else if (reader.complete(path)) {
-        target.view->start(reader.nodeAt(path));
+    } else if (auto node = source(path, queryId, target, reader)) {
+        target.view->start(*node);
         deliver(path, queryId, target.view->currentEvents(), 0, deliveries);
     }
     return handle;
@@ -83,8 +83,10 @@ void DatabaseListenerRegistry::changed(const std::vector<DatabasePath>& paths, c
         ViewsAt* at = views_.find(path);
         if (!at || !at->contains(queryId)) continue;
         ViewEntry& viewEntry = at->at(queryId);
-        if (viewEntry.registrations.empty() || !reader.complete(path)) continue;
-        const NodePtr node = reader.nodeAt(path);
+        if (viewEntry.registrations.empty()) continue;
+        const auto shown = source(path, queryId, viewEntry, reader, reach.all ? nullptr : &reach.keys);
+        if (!shown) continue;
+        const NodePtr& node = *shown;
         if (!viewEntry.view->started()) {
             viewEntry.view->start(node);
             deliver(path, queryId, viewEntry.view->currentEvents(), 0, deliveries);
@@ -125,6 +127,39 @@ void DatabaseListenerRegistry::revoked(uint64_t listenId, const Error& error, De
     viewEntry.listenId = 0;  // the server has dropped it: nothing to unlisten
     forgetListen(listenId);
     dropViewIfUnused(listen.path, listen.queryId);
+}
+
+std::optional<DatabasePath> DatabaseListenerRegistry::windowReceived(uint64_t listenId, bool first, const std::vector<std::string>& entered,
+                                                                     const std::vector<std::string>& left) {
+    auto it = listens_.find(listenId);
+    if (it == listens_.end()) return std::nullopt;
+    const ViewsAt* at = views_.find(it->second.path);
+    if (!at || !at->contains(it->second.queryId)) return std::nullopt;
+    it->second.answered = true;
+    windows_.received(it->second.path, it->second.queryId, first ? at->at(it->second.queryId).spec->toJson() : nlohmann::json(), first,
+                      entered, left);
+    return it->second.path;
+}
+
+std::optional<NodePtr> DatabaseListenerRegistry::source(const DatabasePath& path, const std::string& queryId, ViewEntry& viewEntry,
+                                                        const ViewReader& reader, const std::set<std::string>* keys) const {
+    if (reader.complete(path)) {
+        viewEntry.windowFed = false;
+        return reader.nodeAt(path);
+    }
+    const DatabaseClientWindows::Keys* window = windows_.find(path, queryId);
+    if (!window) return std::nullopt;
+    const bool incremental = keys && viewEntry.windowFed && viewEntry.view->started();
+    viewEntry.windowFed = true;
+    if (!incremental) return reader.window(path, *window);
+    // Child by child: a child is shown from the client's view when the window holds it or a pending write made it.
+    NodePtr node = viewEntry.view->node();
+    for (const auto& key : *keys) {
+        const DatabasePath child = path.child(key);
+        const bool held = window->contains(key) || reader.pending(child);
+        node = node->withChild(key, held ? reader.nodeAt(child) : Node::null());
+    }
+    return node;
 }
 
 bool DatabaseListenerRegistry::synced(const DatabasePath& path) const {
@@ -177,7 +212,7 @@ DatabaseListenerRegistry::ViewEntry& DatabaseListenerRegistry::entry(const Datab
     made.spec = std::make_shared<const QueryParams>(spec);
     if (!path.isInfo()) {
         made.listenId = nextId_++;
-        listens_[made.listenId] = ListenState{path, queryId, false};
+        listens_[made.listenId] = ListenState{path, queryId, false, spec.filtered()};
         send_(ListenMessage{made.listenId, path.text(), spec.toJson()});
     }
     return made;
@@ -218,7 +253,9 @@ void DatabaseListenerRegistry::dropViewIfUnused(const DatabasePath& path, const 
 void DatabaseListenerRegistry::forgetListen(uint64_t listenId) {
     auto it = listens_.find(listenId);
     if (it == listens_.end()) return;
-    if (it->second.answered) {
+    if (it->second.windowed) {
+        windows_.forget(it->second.path, it->second.queryId);
+    } else if (it->second.answered) {
         int* count = synced_.find(it->second.path);
         if (count && --*count == 0) synced_.erase(it->second.path);
     }

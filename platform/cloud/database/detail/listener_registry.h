@@ -7,9 +7,12 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "platform/cloud/database/detail/client_windows.h"
 #include "platform/cloud/database/detail/messages.h"
 #include "platform/cloud/database/detail/path_tree.h"
 #include "platform/cloud/database/detail/view.h"
@@ -24,6 +27,10 @@ public:
     struct ViewReader {
         std::function<NodePtr(const DatabasePath&)> nodeAt;
         std::function<bool(const DatabasePath&)> complete;
+        // A query's window at path: those children of the confirmed cache, with the pending writes applied over them.
+        std::function<NodePtr(const DatabasePath&, const DatabaseClientWindows::Keys&)> window;
+        // Whether a pending write changes path (at it, above or below it).
+        std::function<bool(const DatabasePath&)> pending;
     };
 
     // Listen and unlisten messages go out through send (the client's link, while it has one).
@@ -42,6 +49,11 @@ public:
 
     // The server's first answer to a listen: its location is known whole from now on.
     void answered(uint64_t listenId);
+    // The server's window of a listen's query; answers the listen's location (nothing for an unknown listen).
+    std::optional<DatabasePath> windowReceived(uint64_t listenId, bool first, const std::vector<std::string>& entered,
+                                               const std::vector<std::string>& left);
+    DatabaseClientWindows& windows() { return windows_; }
+    const DatabaseClientWindows& windows() const { return windows_; }
     // The server refused or ended a listen: its listeners are cancelled with error.
     void revoked(uint64_t listenId, const Error& error, Deliveries& deliveries);
     // Whether an answered listen (or a restored cache) holds the location whole.
@@ -69,12 +81,14 @@ private:
         std::vector<Registration> registrations;
         uint64_t listenId = 0;  // 0 for the client's own .info node
         bool keepSynced = false;
+        bool windowFed = false;  // the view was last given the query's window, not the whole location
     };
     using ViewsAt = std::map<std::string, ViewEntry>;  // by query identifier
     struct ListenState {
         DatabasePath path;
         std::string queryId;
         bool answered = false;
+        bool windowed = false;  // answered with a window: the location is not known whole
     };
 
     // The entry of path and spec, made (and listened to) when missing.
@@ -86,11 +100,16 @@ private:
     // Queues events for the entry's listeners (only: for that one alone, 0 for all).
     void deliver(const DatabasePath& path, const std::string& queryId, const std::vector<ViewEvent>& events, ObserverHandle only,
                  Deliveries& deliveries);
+    // What the entry's view shows: the location when known whole, else the query's window when held; else nothing.
+    // With keys, only those children can have changed since the view was last given the window.
+    std::optional<NodePtr> source(const DatabasePath& path, const std::string& queryId, ViewEntry& viewEntry, const ViewReader& reader,
+                                  const std::set<std::string>* keys = nullptr) const;
 
     std::function<void(const ClientMessage&)> send_;
     DatabasePathTree<ViewsAt> views_;
     DatabasePathTree<int> synced_;       // answered listens by path
     DatabasePathTree<bool> restored_;    // whole locations of a restored cache
+    DatabaseClientWindows windows_;      // query windows held without their location
     std::map<uint64_t, ListenState> listens_;
     std::map<ObserverHandle, std::pair<DatabasePath, std::string>> handles_;
     uint64_t nextId_ = 1;  // listen ids and handles

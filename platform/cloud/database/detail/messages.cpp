@@ -51,8 +51,13 @@ struct ServerToJson {
     }
     json operator()(const DataMessage& m) const {
         json puts = json::array();
-        for (const auto& put : m.puts) puts.push_back({{"path", put.path}, {"data", put.data}});
+        for (const auto& put : m.puts) puts.push_back({{"path", put.path}, {"data", put.data->toJson()}});
         return {{"type", "data"}, {"listenId", m.listenId}, {"puts", puts}};
+    }
+    json operator()(const WindowMessage& m) const {
+        json puts = json::array();
+        for (const auto& put : m.puts) puts.push_back({{"path", put.path}, {"data", put.data->toJson()}});
+        return {{"type", "window"}, {"listenId", m.listenId}, {"first", m.first}, {"puts", puts}, {"left", m.left}};
     }
     json operator()(const ListenRevokedMessage& m) const {
         return {{"type", "listenRevoked"}, {"listenId", m.listenId}, {"error", errorJson(m.error)}};
@@ -89,6 +94,17 @@ std::optional<ClientMessage> clientFrom(const json& value) {
     return std::nullopt;
 }
 
+// Puts whose data does not make a tree (a bad key, nesting too deep) are refused: nothing when any is bad.
+std::optional<std::vector<DataMessage::Put>> putsFrom(const json& list) {
+    std::vector<DataMessage::Put> puts;
+    for (const auto& put : list) {
+        auto node = Node::fromJson(put.at("data"), 0, kMaxTreeDepth);
+        if (!node.ok()) return std::nullopt;
+        puts.push_back({put.at("path").get<std::string>(), *node.value});
+    }
+    return puts;
+}
+
 std::optional<ServerMessage> serverFrom(const json& value) {
     const auto type = value.at("type").get<std::string>();
     if (type == "serverTime") return ServerTimeMessage{value.at("serverTimeMs").get<int64_t>()};
@@ -99,9 +115,15 @@ std::optional<ServerMessage> serverFrom(const json& value) {
         return ack;
     }
     if (type == "data") {
-        DataMessage data{value.at("listenId").get<uint64_t>(), {}};
-        for (const auto& put : value.at("puts")) data.puts.push_back({put.at("path").get<std::string>(), put.at("data")});
-        return data;
+        auto puts = putsFrom(value.at("puts"));
+        if (!puts) return std::nullopt;
+        return DataMessage{value.at("listenId").get<uint64_t>(), std::move(*puts)};
+    }
+    if (type == "window") {
+        auto puts = putsFrom(value.at("puts"));
+        if (!puts) return std::nullopt;
+        return WindowMessage{value.at("listenId").get<uint64_t>(), value.at("first").get<bool>(), std::move(*puts),
+                             value.at("left").get<std::vector<std::string>>()};
     }
     if (type == "listenRevoked") return ListenRevokedMessage{value.at("listenId").get<uint64_t>(), errorFrom(value.at("error"))};
     return std::nullopt;
@@ -112,7 +134,7 @@ template <class Message, class Read>
 Result<Message> readMessage(const json& value, Read read) {
     try {
         if (auto message = read(value)) return Result<Message>::success(std::move(*message));
-        return refused<Message>("unknown message " + value.dump());
+        return refused<Message>("unknown or malformed message " + value.dump());
     } catch (const json::exception& error) {
         return refused<Message>(error.what());
     }

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/cloud/database/detail/tree_node.h"
 #include "platform/foundation/error.h"
 
 namespace platform::cloud {
@@ -76,14 +77,24 @@ struct AckMessage {
     std::optional<nlohmann::json> current;
 };
 // New data: each put replaces the data at its path; all of them form one change. A listen's first answer
-// carries its listenId; later updates carry 0.
+// carries its listenId; later updates carry 0. The data travels as immutable tree nodes, shared as they are on an
+// in-process link and turned into JSON only on a wire that needs text.
 struct DataMessage {
     struct Put {
         std::string path;
-        nlohmann::json data;
+        NodePtr data;
     };
     uint64_t listenId = 0;
     std::vector<Put> puts;
+};
+// A listen whose query the server answers with its window alone (an order with a range or a limit). The first
+// message holds the whole window and replaces what the client held for the query; later ones carry the children
+// that entered or changed in it and the keys of those that left it. Puts are at the children's paths.
+struct WindowMessage {
+    uint64_t listenId = 0;
+    bool first = false;
+    std::vector<DataMessage::Put> puts;
+    std::vector<std::string> left;
 };
 // A listen the server refuses or stops (the rules no longer allow it); nothing more arrives for it.
 struct ListenRevokedMessage {
@@ -91,7 +102,7 @@ struct ListenRevokedMessage {
     Error error;
 };
 
-using ServerMessage = std::variant<ServerTimeMessage, AckMessage, DataMessage, ListenRevokedMessage>;
+using ServerMessage = std::variant<ServerTimeMessage, AckMessage, DataMessage, WindowMessage, ListenRevokedMessage>;
 
 nlohmann::json toJson(const ClientMessage& message);
 nlohmann::json toJson(const ServerMessage& message);

@@ -8,6 +8,8 @@ namespace {
 
 using nlohmann::json;
 
+NodePtr node(const json& value) { return *Node::fromJson(value, 1765584000000).value; }
+
 template <class Message, class Read>
 void expectRoundTrip(const Message& message, Read read) {
     const json written = toJson(message);
@@ -35,7 +37,9 @@ TEST(DatabaseMessagesTest, EveryMessageSurvivesJson) {
         ServerTimeMessage{1765584000000},
         AckMessage{8, std::nullopt, std::nullopt},
         AckMessage{10, databaseError(DatabaseError::DataStale, "moved on"), json(41)},
-        DataMessage{7, {{"/a/b", value}, {"/c", nullptr}}},
+        DataMessage{7, {{"/a/b", node(value)}, {"/c", Node::null()}}},
+        WindowMessage{7, true, {{"/a/m1", node(value)}}, {}},
+        WindowMessage{7, false, {{"/a/m2", Node::integer(2)}}, {"m1"}},
         ListenRevokedMessage{7, databaseError(DatabaseError::PermissionDenied, "no")},
     };
     for (const auto& message : serverMessages) expectRoundTrip(message, serverMessageFromJson);
@@ -50,6 +54,8 @@ TEST(DatabaseMessagesTest, UnreadableMessagesAreRefused) {
         EXPECT_EQ(message.error->code, static_cast<int>(DatabaseError::InvalidArgument));
     }
     EXPECT_FALSE(serverMessageFromJson(json::parse(R"({"type":"ack"})")).ok());
+    EXPECT_FALSE(serverMessageFromJson(json::parse(R"({"type":"data","listenId":0,"puts":[{"path":"/a","data":{"b.c":1}}]})")).ok())
+        << "data that makes no tree";
 }
 
 }  // namespace

@@ -1,0 +1,44 @@
+#include "platform/cloud/database/detail/client_windows.h"
+
+namespace platform::cloud {
+
+void DatabaseClientWindows::received(const DatabasePath& path, const std::string& queryId, const nlohmann::json& query, bool first,
+                                     const std::vector<std::string>& entered, const std::vector<std::string>& left) {
+    Window& window = windows_[path][queryId];
+    if (first) window = Window{query, {}, false};
+    for (const auto& key : left) window.keys.erase(key);
+    window.keys.insert(entered.begin(), entered.end());
+}
+
+const DatabaseClientWindows::Keys* DatabaseClientWindows::find(const DatabasePath& path, const std::string& queryId) const {
+    auto at = windows_.find(path);
+    if (at == windows_.end()) return nullptr;
+    auto it = at->second.find(queryId);
+    return it == at->second.end() ? nullptr : &it->second.keys;
+}
+
+void DatabaseClientWindows::forget(const DatabasePath& path, const std::string& queryId) {
+    auto at = windows_.find(path);
+    if (at == windows_.end()) return;
+    auto it = at->second.find(queryId);
+    if (it == at->second.end() || it->second.restored) return;
+    at->second.erase(it);
+    if (at->second.empty()) windows_.erase(at);
+}
+
+std::vector<DatabaseClientWindows::Saved> DatabaseClientWindows::saved() const {
+    std::vector<Saved> all;
+    for (const auto& [path, queries] : windows_) {
+        for (const auto& [queryId, window] : queries) {
+            Saved saved{path, window.query, std::vector<std::string>(window.keys.begin(), window.keys.end())};
+            all.push_back(std::move(saved));
+        }
+    }
+    return all;
+}
+
+void DatabaseClientWindows::restore(const Saved& saved) {
+    windows_[saved.path][saved.query.dump()] = Window{saved.query, Keys(saved.keys.begin(), saved.keys.end()), true};
+}
+
+}  // namespace platform::cloud

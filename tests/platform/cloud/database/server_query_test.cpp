@@ -1,0 +1,353 @@
+#include <algorithm>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "platform/cloud/database/database.h"
+#include "platform/cloud/database/detail/server_queries.h"
+#include "platform/cloud/database/server.h"
+#include "platform/cloud/errors.h"
+#include "tests/support/test_world.h"
+
+namespace platform::cloud {
+namespace {
+
+using nlohmann::json;
+
+// The server's end of a link, keeping what the server sends.
+struct RecordingLink : DatabaseServerLink {
+    std::vector<ServerMessage> received;
+    void send(ServerMessage message) override { received.push_back(std::move(message)); }
+    std::vector<ServerMessage> take() { return std::exchange(received, {}); }
+};
+
+std::string messageKey(int index) {
+    char key[16];
+    std::snprintf(key, sizeof key, "m%06d", index);
+    return key;
+}
+
+json conversationMessage(int index) { return {{"text", "message " + std::to_string(index)}, {"details", {{"timestamp_creation", 1000 + index}}}}; }
+
+json conversation(int count) {
+    json all = json::object();
+    for (int i = 0; i < count; ++i) all[messageKey(i)] = conversationMessage(i);
+    return all;
+}
+
+const json kIndexedRules = {{"rules",
+                             {{".read", true},
+                              {".write", true},
+                              {"conversations", {{"$cid", {{"messages", {{".indexOn", {"details/timestamp_creation"}}}}}}}}}}};
+
+json newestByCreation(size_t count) {
+    return {{"orderBy", "child"}, {"child", "details/timestamp_creation"}, {"limitLast", count}};
+}
+
+std::vector<std::string> keysOf(const std::vector<DataMessage::Put>& puts) {
+    std::vector<std::string> keys;
+    for (const auto& put : puts) keys.push_back(put.path.substr(put.path.rfind('/') + 1));
+    return keys;
+}
+
+class DatabaseServerQueryTest : public ::testing::Test {
+protected:
+    tandivo::test::TestWorld world{{{"database.wire", "json"}}};
+    DatabaseServer& server() { return world.world().shared<DatabaseServer>(); }
+    DatabaseReference at(Device& device, std::string_view path) { return Database::of(device).reference(path); }
+};
+
+TEST_F(DatabaseServerQueryTest, ALimitToLast100OnAHundredThousandChildrenSendsTheWindowThenWhatEntersAndLeaves) {
+    ASSERT_FALSE(server().setRules(kIndexedRules));
+    ASSERT_FALSE(server().setValue("conversations/c1/messages", conversation(100'000)));
+    auto link = std::make_shared<RecordingLink>();
+    const uint64_t session = server().accept(link);
+    link->take();
+    server().receive(session, ListenMessage{1, "/conversations/c1/messages", newestByCreation(100)});
+    auto first = link->take();
+    ASSERT_EQ(first.size(), 1u);
+    const auto& window = std::get<WindowMessage>(first.front());
+    EXPECT_TRUE(window.first);
+    ASSERT_EQ(window.puts.size(), 100u);
+    EXPECT_EQ(keysOf(window.puts).front(), messageKey(99'900));
+    EXPECT_EQ(keysOf(window.puts).back(), messageKey(99'999));
+
+    ASSERT_FALSE(server().setValue("conversations/c1/messages/" + messageKey(100'000), conversationMessage(100'000)));
+    auto next = link->take();
+    ASSERT_EQ(next.size(), 1u);
+    const auto& update = std::get<WindowMessage>(next.front());
+    EXPECT_FALSE(update.first);
+    EXPECT_EQ(keysOf(update.puts), std::vector<std::string>{messageKey(100'000)});
+    EXPECT_EQ(update.left, std::vector<std::string>{messageKey(99'900)}) << "the oldest is pushed out";
+
+    ASSERT_FALSE(server().setValue("conversations/c1/messages/" + messageKey(5), nullptr));
+    EXPECT_TRUE(link->take().empty()) << "a change outside the window is not sent";
+    server().drop(session);
+}
+
+// On the in-process link: the JSON wire would only slow the hundred thousand children down.
+TEST(DatabaseServerQueryDeviceTest, ADeviceHearsTheWindowAndAPlainListenStillGetsEverything) {
+    tandivo::test::TestWorld world;
+    auto server = [&]() -> DatabaseServer& { return world.world().shared<DatabaseServer>(); };
+    auto at = [](Device& device, std::string_view path) { return Database::of(device).reference(path); };
+    ASSERT_FALSE(server().setRules(kIndexedRules));
+    ASSERT_FALSE(server().setValue("conversations/c1/messages", conversation(100'000)));
+    Device& reader = world.device("reader");
+    Device& writer = world.device("writer");
+    std::vector<std::string> events;
+    size_t shown = 0;
+    auto newest = at(reader, "conversations/c1/messages").orderByChild("details/timestamp_creation").limitToLast(100);
+    newest.observe(DatabaseEventType::ChildAdded, [&](const DataSnapshot& s, const auto&) { events.push_back("added " + *s.key()); });
+    newest.observe(DatabaseEventType::ChildRemoved, [&](const DataSnapshot& s, const auto&) { events.push_back("removed " + *s.key()); });
+    newest.observe(DatabaseEventType::Value, [&](const DataSnapshot& s, const auto&) { shown = s.childrenCount(); });
+    world.drain();
+    EXPECT_EQ(events.size(), 100u);
+    EXPECT_EQ(events.front(), "added " + messageKey(99'900));
+    EXPECT_EQ(shown, 100u);
+
+    // The reader holds the window, not the location: a plain read cannot be answered from it while offline.
+    world.world().setReachable(reader, false);
+    size_t offlineWindow = 0;
+    bool plainAnswered = false;
+    newest.observeSingle(DatabaseEventType::Value, [&](const DataSnapshot& s, const auto&) { offlineWindow = s.childrenCount(); });
+    at(reader, "conversations/c1/messages").observeSingle(DatabaseEventType::Value, [&](const DataSnapshot&, const auto&) {
+        plainAnswered = true;
+    });
+    world.drain();
+    EXPECT_EQ(offlineWindow, 100u) << "the cache answers the window offline";
+    EXPECT_FALSE(plainAnswered);
+    world.world().setReachable(reader, true);
+    world.drain();
+    EXPECT_TRUE(plainAnswered);
+
+    events.clear();
+    at(writer, "conversations/c1/messages/" + messageKey(100'000)).setValue(conversationMessage(100'000));
+    world.drain();
+    EXPECT_EQ(events, (std::vector<std::string>{"removed " + messageKey(99'900), "added " + messageKey(100'000)}));
+    EXPECT_EQ(shown, 100u);
+
+    size_t everything = 0;
+    at(reader, "conversations/c1/messages").observeSingle(DatabaseEventType::Value, [&](const DataSnapshot& s, const auto&) {
+        everything = s.childrenCount();
+    });
+    world.drain();
+    EXPECT_EQ(everything, 100'001u);
+}
+
+TEST_F(DatabaseServerQueryTest, AWindowOnNothingOrOnAPlainValueAnswersEmptyAndFillsAsChildrenArrive) {
+    Device& device = world.device("d");
+    for (const json& before : {json(nullptr), json("a plain value"), json(42)}) {
+        ASSERT_FALSE(server().setValue("place", before));
+        std::vector<std::string> seen;
+        auto query = at(device, "place").orderByValue().limitToFirst(2);
+        const auto added = query.observe(DatabaseEventType::ChildAdded, [&](const DataSnapshot& s, const auto&) {
+            seen.push_back("added " + *s.key());
+        });
+        const auto value = query.observe(DatabaseEventType::Value, [&](const DataSnapshot& s, const auto&) {
+            seen.push_back("value " + s.value().dump());
+        });
+        world.drain();
+        EXPECT_EQ(seen, std::vector<std::string>{"value null"}) << before;
+        seen.clear();
+        ASSERT_FALSE(server().setValue("place", {{"x", 3}, {"y", 1}, {"z", 2}}));
+        world.drain();
+        EXPECT_EQ(seen, (std::vector<std::string>{"added y", "added z", R"(value {"y":1,"z":2})"})) << before;
+        query.removeObserver(added);
+        query.removeObserver(value);
+        world.drain();
+    }
+}
+
+// The writer's own window shows its writes at once, from its pending writes, and the echo raises nothing more;
+// a write the rules refuse is taken back out of the window.
+TEST_F(DatabaseServerQueryTest, TheWritersWindowShowsItsWritesAtOnceAndUndoesARefusedOne) {
+    ASSERT_FALSE(server().setRules(json{{"rules", {{"scores", {{".read", true}, {"$name", {{".write", "newData.val() < 100"}}}}}}}}));
+    ASSERT_FALSE(server().setValue("scores", {{"ann", 5}, {"bob", 3}, {"cid", 9}}));
+    Device& device = world.device("d");
+    std::vector<std::string> seen;
+    auto top2 = at(device, "scores").orderByValue().limitToLast(2);
+    top2.observe(DatabaseEventType::ChildAdded, [&](const DataSnapshot& s, const auto&) { seen.push_back("added " + *s.key()); });
+    top2.observe(DatabaseEventType::ChildRemoved, [&](const DataSnapshot& s, const auto&) { seen.push_back("removed " + *s.key()); });
+    world.drain();
+    EXPECT_EQ(seen, (std::vector<std::string>{"added ann", "added cid"}));
+
+    struct Case {
+        const char* what;
+        json score;
+        std::vector<std::string> events;
+    };
+    const Case cases[] = {
+        {"a score that enters", 7, {"removed ann", "added dan"}},
+        {"a refused score shows, then goes", 500, {"removed dan", "added eve", "removed eve", "added dan"}},
+        {"a score below the window", 1, {}},
+    };
+    const char* names[] = {"dan", "eve", "fay"};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        seen.clear();
+        at(device, std::string("scores/") + names[i]).setValue(cases[i].score);
+        world.drain();
+        EXPECT_EQ(seen, cases[i].events) << cases[i].what;
+    }
+    EXPECT_EQ(server().value("scores"), json::parse(R"({"ann":5,"bob":3,"cid":9,"dan":7,"fay":1})"));
+}
+
+TEST_F(DatabaseServerQueryTest, QueriesThatDoNotParseAreRefusedWithAClearError) {
+    auto link = std::make_shared<RecordingLink>();
+    const uint64_t session = server().accept(link);
+    link->take();
+    struct Case {
+        const char* what;
+        json query;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a limit of 0", {{"limitFirst", 0}}, "limitFirst must be a whole number of at least 1"},
+        {"a negative limit", {{"limitLast", -3}}, "limitLast must be a whole number of at least 1"},
+        {"a limit that is not a number", {{"limitLast", "ten"}}, "limitLast must be a whole number of at least 1"},
+        {"two limits", {{"limitFirst", 1}, {"limitLast", 1}}, "one limit at most"},
+        {"an unknown order", {{"orderBy", "size"}}, "unknown order"},
+        {"an empty child to order by", {{"orderBy", "child"}, {"child", ""}}, "empty child path"},
+        {"a key range of numbers", {{"orderBy", "key"}, {"start", {{"value", 3}}}}, "a range of keys takes one text bound"},
+        {"not an object", json::array({1}), "expected an object"},
+    };
+    uint64_t listenId = 1;
+    for (const auto& c : cases) {
+        server().receive(session, ListenMessage{listenId, "/data", c.query});
+        auto answers = link->take();
+        ASSERT_EQ(answers.size(), 1u) << c.what;
+        const auto* revoked = std::get_if<ListenRevokedMessage>(&answers.front());
+        ASSERT_TRUE(revoked) << c.what;
+        EXPECT_EQ(revoked->listenId, listenId) << c.what;
+        EXPECT_EQ(revoked->error.code, static_cast<int>(DatabaseError::InvalidArgument)) << c.what;
+        EXPECT_NE(revoked->error.description.find(c.says), std::string::npos) << c.what << ": " << revoked->error.description;
+        ++listenId;
+    }
+    server().drop(session);
+
+    // The client refuses the same before anything is sent, and the listener hears it once.
+    Device& device = world.device("d");
+    std::vector<std::string> cancels;
+    auto cancel = [&](const Error& error) { cancels.push_back(error.description); };
+    at(device, "data").limitToLast(0).observe(DatabaseEventType::Value, [](const DataSnapshot&, const auto&) {}, cancel);
+    world.drain();
+    ASSERT_EQ(cancels.size(), 1u);
+    EXPECT_NE(cancels.front().find("one limit of at least 1"), std::string::npos) << cancels.front();
+}
+
+TEST_F(DatabaseServerQueryTest, WindowsPersistAndAnswerOfflineAfterARestart) {
+    ASSERT_FALSE(server().setValue("scores", {{"ann", 5}, {"bob", 3}, {"cid", 9}, {"dan", 1}}));
+    {
+        Device& phone = world.device("phone");
+        ASSERT_FALSE(Database::of(phone).setPersistenceEnabled(true));
+        at(phone, "scores").orderByValue().limitToLast(2).observe(DatabaseEventType::Value, [](const DataSnapshot&, const auto&) {});
+        world.drain();
+        world.dropDevice("phone");
+    }
+    Device& phone = world.device("phone");
+    world.world().setReachable(phone, false);
+    ASSERT_FALSE(Database::of(phone).setPersistenceEnabled(true));
+    std::vector<std::string> seen;
+    at(phone, "scores").orderByValue().limitToLast(2).observeSingle(DatabaseEventType::Value, [&](const DataSnapshot& s, const auto&) {
+        seen.push_back(s.value().dump());
+    });
+    at(phone, "scores").observeSingle(DatabaseEventType::Value, [&](const DataSnapshot& s, const auto&) {
+        seen.push_back("whole " + s.value().dump());
+    });
+    world.drain();
+    EXPECT_EQ(seen, std::vector<std::string>{R"({"ann":5,"cid":9})"}) << "the location itself was never held whole";
+}
+
+// The server's windows against the window computed from scratch, under random writes: children, whole locations
+// and ancestors, with indexed, key-ordered and unindexed queries. The client side is replayed from the messages.
+TEST(DatabaseServerQueriesTest, WindowsFollowRandomWritesExactly) {
+    const DatabasePath location = *DatabasePath::parse("rooms/r1/items").value;
+    auto spec = [](const json& query) { return *QueryParams::fromJson(query).value; };
+    const std::vector<QueryParams> specs = {
+        spec({{"orderBy", "child"}, {"child", "meta/rank"}, {"limitLast", 4}}),
+        spec({{"orderBy", "child"}, {"child", "meta/rank"}, {"limitFirst", 3}, {"start", {{"value", 10}}}}),
+        spec({{"orderBy", "child"}, {"child", "meta/rank"}, {"start", {{"value", 5}}}, {"end", {{"value", 20}, {"key", "c7"}}}}),
+        spec({{"orderBy", "child"}, {"child", "other"}, {"limitLast", 3}}),  // not indexed
+        spec({{"orderBy", "value"}, {"limitFirst", 5}}),                     // indexed on .value
+        spec({{"orderBy", "key"}, {"limitLast", 5}, {"end", {{"value", "c5"}}}}),
+        spec({{"orderBy", "key"}, {"start", {{"value", "c12"}}}, {"limitFirst", 2}}),
+    };
+    DatabaseServerQueries queries;
+    NodePtr root = Node::null();
+    queries.setIndexes({RuleIndex{{"rooms", "$rid", "items"}, {"meta/rank", ".value"}}}, root);
+    std::map<uint64_t, std::set<std::string>> replicas;  // by listen id: the keys the client holds
+    auto replay = [&](const WindowMessage& message) {
+        auto& keys = replicas[message.listenId];
+        if (message.first) keys.clear();
+        for (const auto& key : message.left) keys.erase(key);
+        for (const auto& key : keysOf(message.puts)) keys.insert(key);
+    };
+    for (size_t i = 0; i < specs.size(); ++i) replay(queries.listen(1, i + 1, location, specs[i], root));
+
+    std::mt19937 random(7);
+    auto randomChild = [&]() -> json {
+        switch (random() % 6) {
+        case 0: return nullptr;
+        case 1: return static_cast<int>(random() % 30);
+        default: return {{"meta", {{"rank", static_cast<int>(random() % 30)}}}, {"other", static_cast<int>(random() % 10)}};
+        }
+    };
+    for (int step = 0; step < 1500; ++step) {
+        NodePuts puts;
+        const int kind = static_cast<int>(random() % 20);
+        if (kind == 0) {  // the whole location at once
+            json all = json::object();
+            for (int k = 0; k < 12; ++k) all["c" + std::to_string(random() % 25)] = randomChild();
+            puts.emplace_back(location, *Node::fromJson(all, 0).value);
+        } else if (kind == 1) {  // an ancestor
+            puts.emplace_back(location.parent(), *Node::fromJson({{"items", {{"c1", randomChild()}}}}, 0).value);
+        } else {  // a few children in one change, some deeper than the child itself
+            for (int k = 0, count = 1 + static_cast<int>(random() % 3); k < count; ++k) {
+                DatabasePath path = location.child("c" + std::to_string(random() % 25));
+                if (random() % 3 == 0) {
+                    puts.emplace_back(path.child("meta").child("rank"), *Node::fromJson(static_cast<int>(random() % 30), 0).value);
+                } else if (std::none_of(puts.begin(), puts.end(), [&](const auto& put) { return put.first.contains(path) || path.contains(put.first); })) {
+                    puts.emplace_back(path, *Node::fromJson(randomChild(), 0).value);
+                }
+            }
+        }
+        const NodePtr after = applyPuts(root, puts);
+        queries.committed(root, after, puts, [&](uint64_t, WindowMessage message) { replay(message); });
+        root = after;
+        for (size_t i = 0; i < specs.size(); ++i) {
+            std::set<std::string> expected;
+            for (const auto& [key, child] : specs[i].window(nodeAt(root, location))) expected.insert(key);
+            ASSERT_EQ(replicas[i + 1], expected) << specs[i].identifier() << " after step " << step;
+        }
+    }
+}
+
+TEST(DatabaseRulesIndexTest, IndexesAreReadPerLocationAndBadOnesRefused) {
+    auto rules = RuleSet::parse(json{{"rules",
+                                      {{"users_search", {{".indexOn", {"lastname", "city"}}}},
+                                       {"conversations", {{"$cid", {{"messages", {{".indexOn", "details/timestamp_creation"}}}}}}},
+                                       {"scores", {{".indexOn", ".value"}}}}}});
+    ASSERT_TRUE(rules.ok()) << rules.error->text();
+    struct Case {
+        std::vector<std::string> path;
+        std::vector<std::string> indexed;
+    };
+    const Case cases[] = {
+        {{"users_search"}, {"lastname", "city"}},
+        {{"conversations", "c1", "messages"}, {"details/timestamp_creation"}},
+        {{"conversations", "c2", "messages"}, {"details/timestamp_creation"}},
+        {{"conversations", "c1"}, {}},
+        {{"scores"}, {".value"}},
+        {{"nowhere", "at", "all"}, {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(rules.value->indexedOn(c.path), c.indexed) << ::testing::PrintToString(c.path);
+    EXPECT_EQ(rules.value->indexes().size(), 3u);
+
+    for (const json& bad : {json(5), json::array({"a.b"}), json::array({1}), json::array({""}), json("x/$y")}) {
+        auto parsed = RuleSet::parse(json{{"rules", {{"list", {{".indexOn", bad}}}}}});
+        ASSERT_FALSE(parsed.ok()) << bad;
+        EXPECT_NE(parsed.error->description.find("/list/.indexOn"), std::string::npos) << parsed.error->description;
+    }
+}
+
+}  // namespace
+}  // namespace platform::cloud
