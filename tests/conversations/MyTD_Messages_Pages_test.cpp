@@ -7,13 +7,8 @@
 namespace tandivo {
 namespace {
 
-class MyTD_Messages_PagesTest : public test::MessagesCloudTest {
+class MyTD_Messages_PagesTest : public test::TwoMembersTest {
 protected:
-    void SetUp() override {
-        bob_ = startPhone("B", "bob@example.com");
-        ana_ = startPhone("A", "ana@example.com");
-    }
-
     // Bob sends count messages a second apart into a conversation ana belongs to; answers their ids, oldest
     // first. Ana does not follow it, so nothing is stored on her phone.
     std::vector<std::string> history(const std::string& conversationId, const std::string& type, int count) {
@@ -55,8 +50,6 @@ protected:
         return listed;
     }
 
-    std::string ana_;
-    std::string bob_;
     test::MessagesAnswer answer_;
 };
 

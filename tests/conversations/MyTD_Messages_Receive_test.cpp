@@ -10,13 +10,8 @@
 namespace tandivo {
 namespace {
 
-class MyTD_Messages_ReceiveTest : public test::MessagesCloudTest {
+class MyTD_Messages_ReceiveTest : public test::TwoMembersTest {
 protected:
-    void SetUp() override {
-        bob_ = startPhone("B", "bob@example.com");
-        ana_ = startPhone("A", "ana@example.com");
-    }
-
     // Both members store the conversation; ana follows it.
     void share(const std::string& conversationId, const std::string& type) {
         shareConversation(conversationId, type, {{ana_, "ACTIVE"}, {bob_, "ACTIVE"}});
@@ -37,8 +32,6 @@ protected:
         return found;
     }
 
-    std::string ana_;
-    std::string bob_;
 };
 
 TEST_F(MyTD_Messages_ReceiveTest, PeerTextInOneToOneIsReceivedAnsweredAndThenRead) {

@@ -7,13 +7,8 @@
 namespace tandivo {
 namespace {
 
-class MyTD_Messages_SyncTest : public test::MessagesCloudTest {
+class MyTD_Messages_SyncTest : public test::TwoMembersTest {
 protected:
-    void SetUp() override {
-        bob_ = startPhone("B", "bob@example.com");
-        ana_ = startPhone("A", "ana@example.com");
-    }
-
     // A stored row of conversation c at that creation time, sent by ana or bob, then given status when set.
     void storeRow(const std::string& messageId, int64_t created, bool own, const std::string& status = "") {
         MyTD_Message message = newMessage("c", "1_V_1", "stored");
@@ -24,8 +19,6 @@ protected:
         if (!status.empty()) messageTable().insertUpdateMessageWithNewStatus(messageId, status);
     }
 
-    std::string ana_;
-    std::string bob_;
 };
 
 TEST_F(MyTD_Messages_SyncTest, StartValues) {

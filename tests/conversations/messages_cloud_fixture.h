@@ -94,4 +94,16 @@ protected:
     }
 };
 
+// Bob's phone, then ana's, which stays current.
+class TwoMembersTest : public MessagesCloudTest {
+protected:
+    void SetUp() override {
+        bob_ = startPhone("B", "bob@example.com");
+        ana_ = startPhone("A", "ana@example.com");
+    }
+
+    std::string ana_;
+    std::string bob_;
+};
+
 }  // namespace tandivo::test
