@@ -127,7 +127,7 @@ void MyTD_Messages_Manager::receiveMessage(const std::string& messageId) {
         return;
     }
     if (countsAsRead(*message, userId)) {
-        if (message->status != "READ") message->status = table().insertUpdateMessageWithNewStatus(messageId, "READ").status;
+        if (message->status != "READ") table().insertUpdateMessageWithNewStatus(messageId, "READ");
         cloud().uploadStatusMessageRead(*message, nullptr);
     } else {
         cloud().uploadStatusMessageReceived(*message, nullptr);
