@@ -48,12 +48,15 @@ std::optional<Object> findRow(const std::string& messageId, const std::string& o
     return rows->front();
 }
 
-// The creation time of the conversation's row picked by extremum, 0 without one.
+// The creation time of the conversation's row picked by extremum among those also matching, 0 without one.
 template <class Extremum>
-int64_t timestampOf(const std::string& conversationId, Extremum extremum) {
+int64_t timestampOf(const std::string& conversationId, Extremum extremum,
+                    const std::optional<Predicate>& also = std::nullopt) {
     return MyTandivo::dbManager().withLoggedOwner([&](const std::string& owner) -> int64_t {
+        Predicate rows = inConversation(owner, conversationId);
+        if (also) rows = rows && *also;
         const auto row = (MyTandivo::coreDataManager().*extremum)(DB_Messages::kEntityName, DB_Messages::timestamp_creation,
-                                                                  inConversation(owner, conversationId));
+                                                                  rows);
         return row ? row->integer(DB_Messages::timestamp_creation).value_or(0) : 0;
     });
 }
@@ -93,6 +96,12 @@ std::optional<MyTD_Message> MyTD_Messages_DBManager::getMessageById(const std::s
 int64_t MyTD_Messages_DBManager::getMessageMaxTimestampForConversation(const std::string& conversationId) {
     log("getMessageMaxTimestampForConversation");
     return timestampOf(conversationId, &MyTD_CoreDataManager::fetchMaxValueOfType);
+}
+
+int64_t MyTD_Messages_DBManager::getDeliveredMessageMaxTimestampForConversation(const std::string& conversationId) {
+    log("getDeliveredMessageMaxTimestampForConversation");
+    return timestampOf(conversationId, &MyTD_CoreDataManager::fetchMaxValueOfType,
+                       isNot(DB_Messages::status, "SENDING") && isNot(DB_Messages::status, "FAILED"));
 }
 
 int64_t MyTD_Messages_DBManager::getMessageMinTimestampForConversation(const std::string& conversationId) {

@@ -40,6 +40,9 @@ public:
     // The newest and oldest creation time stored for the conversation; 0 without messages.
     int64_t getMessageMaxTimestampForConversation(const std::string& conversationId);
     int64_t getMessageMinTimestampForConversation(const std::string& conversationId);
+    // The newest creation time among the rows the cloud has delivered: an own row still "SENDING" carries
+    // this Device's clock, and one "FAILED" never reached the cloud. 0 without one.
+    int64_t getDeliveredMessageMaxTimestampForConversation(const std::string& conversationId);
     // The oldest shown message of the conversation whose local status is "RECEIVED" (system messages
     // included), or none.
     std::optional<MyTD_Message> getFirstUnreadMessageForConversation(const std::string& conversationId);

@@ -1,15 +1,98 @@
 #pragma once
-// The messages domain: sending, receiving, receipts and paging of the followed conversations' messages.
-// Held by the data manager (MyTandivo dataManager messagesManager); any thread may call it.
+// The messages domain, receive side: starts and stops the listeners the messages' cloud manager keeps,
+// saves what they deliver (row, media cache row, conversation's last message), applies the delivery and read
+// receipts, marks shown messages read and serves the conversation screens' pages and queries from the
+// message table. Held by the data manager (MyTandivo dataManager messagesManager); holds no state and no
+// lock. saveMessage and saveMessageRecipient run on the background queue of the listener handlers; the rest
+// on the caller's thread.
 //
-// Minimal for now: nothing calls it at log-in or log-out; the messages work fills it in.
+// Receipts never go down: a message counts as read when its row is "READ", when it is the one the user's
+// read pointer names, when it is older than the pointer's time, or when the user's own entry in the
+// delivered message already says "READ" (another Device of the user read it); its entry is then written
+// "READ", never "RECEIVED" ("PENDING" < "RECEIVED" < "READ").
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "conversations/MyTD_Message.h"
+#include "platform/foundation/error.h"
+
 namespace tandivo {
 
 class MyTD_Messages_Manager {
 public:
+    using Completion = std::function<void(const std::optional<platform::Error>& error)>;
+    using MessagesCompletion = std::function<void(const std::optional<std::vector<MyTD_Message>>& messages,
+                                                  const std::optional<platform::Error>& error)>;
+
     MyTD_Messages_Manager() = default;
     MyTD_Messages_Manager(const MyTD_Messages_Manager&) = delete;
     MyTD_Messages_Manager& operator=(const MyTD_Messages_Manager&) = delete;
+
+    // Listener control --------------------------------------------------------------------------------------
+
+    void synchMessagesForConversation(const std::string& conversationId);
+    // Detaches that conversation's message listener (the others stay) and every recipient listener.
+    void stopSynchMessagesForConversation(const std::string& conversationId);
+    // Attaches the message's recipient listeners unless it is read by all or in a public group.
+    void synchMessageRecipients(const MyTD_Message& message);
+    void stopSynchMessageRecipients(const MyTD_Message& message);
+    void stopSynchAllMessageRecipients();
+
+    // What the listeners deliver ----------------------------------------------------------------------------
+
+    // Stores a message from the cloud (a new row: "SENDING" when the logged user sent it, else "RECEIVED"; a
+    // stored row keeps its status), its media cache row, then receiveMessage. Answers the message as stored
+    // after its receipts.
+    MyTD_Message saveMessage(const MyTD_Message& message);
+    // Stores the entry in the message's recipient list, then receiveRecipient. Answers the stored entry.
+    std::optional<MyTD_Message_Recipient> saveMessageRecipient(const MyTD_Message_Recipient& recipient,
+                                                               const std::string& messageId);
+    // The conversation's last message, then the receipts of a one-to-one or private-group message that is
+    // not "SYSTEM": the own message "SENT" (row and entry) and the read pointer moved to it; another member's
+    // "READ" when it counts as read (see above), else "RECEIVED", in the row and the own entry.
+    void receiveMessage(const std::string& messageId);
+    // Detaches the message's recipient listeners once it is read by all.
+    void receiveRecipient(const std::string& messageId);
+    // Marks the message read: the own entry "READ" for another member's one-to-one or private-group message
+    // (on every call), the row "READ", the read pointer moved to it.
+    void readMessage(const std::string& messageId);
+    // Creates or refreshes the message's media cache row; bytes stay valid only while their address does.
+    void checkMedia(const MyTD_Message& message);
+
+    // Set and store the local status, then write the user's own entry with it; the completion (may be
+    // empty) gets the write's error.
+    void uploadStatusMessageSent(MyTD_Message message, Completion completion);
+    void uploadStatusMessageReceived(MyTD_Message message, Completion completion);
+    void uploadStatusMessageRead(MyTD_Message message, Completion completion);
+
+    // Pages and queries ---------------------------------------------------------------------------------------
+
+    // Up to limit stored messages created before firstMessage (none without one), newest first. With
+    // onlyOnDB or at least 5 of them: answered at once on the calling thread. Otherwise the cloud's older
+    // page follows them, answered on the background queue; a refused or empty cloud page leaves the stored
+    // page alone. Never an error.
+    void getPreviousMessages(const std::string& conversationId, const std::optional<MyTD_Message>& firstMessage,
+                             int64_t limit, bool onlyOnDB, MessagesCompletion completion);
+    // The stored messages created after lastMessage (every one without it), newest first, at most limit
+    // (below 1: no limit); answered at once on the calling thread.
+    void getNextMessages(const std::string& conversationId, const std::optional<MyTD_Message>& lastMessage,
+                         int64_t limit, MessagesCompletion completion);
+
+    std::optional<MyTD_Message> getMessageById(const std::string& messageId);
+    std::optional<MyTD_Message> getFirstUnreadMessageForConversation(const std::string& conversationId);
+    std::vector<MyTD_Message> getMessagesForConversation(const std::string& conversationId, int64_t limit);
+    std::vector<MyTD_Message> getMessagesForConversation(const std::string& conversationId,
+                                                         const std::string& messageType);
+    // The stored message the stored conversation names as its last message, or none.
+    std::optional<MyTD_Message> getLastMessageForConversation(const std::string& conversationId);
+    int64_t getUnreadMessagePublicConversation();
+    int64_t getUnreadMessagePrivateConversation();
+
+private:
+    void uploadStatus(MyTD_Message message, const char* status, Completion completion);
 };
 
 }  // namespace tandivo

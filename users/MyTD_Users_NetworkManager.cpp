@@ -4,15 +4,13 @@
 #include <mutex>
 #include <utility>
 
+#include "core/MyTD_CloudPath.h"
 #include "core/MyTD_DBManager.h"
 #include "core/MyTD_Data_Manager.h"
-#include "core/MyTD_Environment.h"
 #include "core/MyTD_NetworkManager.h"
 #include "core/MyTD_RecordMode.h"
 #include "core/MyTD_Utils.h"
 #include "core/MyTandivo.h"
-#include "platform/cloud/database/database.h"
-#include "platform/cloud/database/path.h"
 #include "platform/runtime/device.h"
 #include "platform/runtime/world.h"
 #include "users/MyTD_User_Logged_Manager.h"
@@ -27,20 +25,12 @@ using platform::cloud::DatabaseReference;
 using platform::cloud::DataSnapshot;
 using Reference = MyTD_Users_NetworkManager::Reference;
 
-DatabaseReference environmentRoot() {
-    return platform::cloud::Database::of(platform::Device::current()).reference(kEnvironmentRootName);
-}
+DatabaseReference environmentRoot() { return MyTD_CloudPath::environmentRoot(); }
 
-// parent/id when id is one valid key; otherwise the id's error, so an id can never name another node.
-Reference keyed(const Reference& parent, const std::string& id) {
-    if (!parent.ok()) return parent;
-    if (auto error = platform::cloud::validateKey(id)) return Reference::failure(*error);
-    return Reference::success(parent.value->child(id));
-}
+Reference keyed(const Reference& parent, const std::string& id) { return MyTD_CloudPath::keyed(parent, id); }
 
 Reference below(Reference ref, std::string_view relativePath) {
-    if (ref.ok()) ref.value = ref.value->child(relativePath);
-    return ref;
+    return MyTD_CloudPath::below(std::move(ref), relativePath);
 }
 
 // The check's read, answered on the background global queue: the database's answer, or at once the

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "conversations/MyTD_Conversation_Details.h"
+#include "core/MyTD_CloudListener.h"
 #include "core/MyTD_DBManager.h"
 #include "core/MyTD_Data_Manager.h"
 #include "core/MyTD_NetworkManager.h"
@@ -29,29 +30,12 @@ using platform::cloud::DatabaseReference;
 using platform::cloud::DataSnapshot;
 using platform::cloud::ObserverHandle;
 
-// One delivery that is not a removal (the same type as the manager's RowDelivery).
-using Delivery = std::function<void(const std::string& key, const nlohmann::json& value)>;
+using Delivery = MyTD_CloudListener::Delivery;
 
-// Listens to type on query. Each delivery moves to the background global queue, logs responseLabel and,
-// unless its value is null (a removed node or child: nothing stored, nothing posted), goes to deliver. A
-// cancelled listener writes cancelText and the error's description to the log, and stays recorded.
 ObserverHandle observeInBackground(const platform::cloud::DatabaseQuery& query, DatabaseEventType type,
                                    std::string responseLabel, std::string cancelText, Delivery deliver) {
-    return query.observe(
-        type,
-        [responseLabel = std::move(responseLabel), deliver = std::move(deliver)](const DataSnapshot& snapshot,
-                                                                                 const auto&) {
-            platform::Device::current()
-                .world()
-                .globalQueue(platform::Priority::Background)
-                .async([responseLabel, deliver, key = snapshot.key().value_or(""), value = snapshot.value()] {
-                    MyTD_Utils::logCurrentMethod(responseLabel);
-                    if (!value.is_null()) deliver(key, value);
-                });
-        },
-        [cancelText = std::move(cancelText)](const platform::Error& error) {
-            platform::systemLog(cancelText + error.description);
-        });
+    return MyTD_CloudListener::observeInBackground(query, type, std::move(responseLabel), std::move(cancelText),
+                                                   std::move(deliver));
 }
 
 void post(const char* event, const std::string& userId) {

@@ -1,0 +1,269 @@
+// The receive side of the messages domain: listener control, saving, receipts, reading, pages and queries.
+#include "conversations/MyTD_Messages_Manager.h"
+
+#include <mutex>
+#include <utility>
+
+#include "conversations/MyTD_Conversation_LastMessage.h"
+#include "conversations/MyTD_Conversations_DBManager.h"
+#include "conversations/MyTD_Messages_DBManager.h"
+#include "conversations/MyTD_Messages_NetworkManager.h"
+#include "core/MyTD_DBManager.h"
+#include "core/MyTD_Data_Manager.h"
+#include "core/MyTD_Media.h"
+#include "core/MyTD_Media_DBManager.h"
+#include "core/MyTD_Media_Manager.h"
+#include "core/MyTD_NetworkManager.h"
+#include "core/MyTD_Utils.h"
+#include "core/MyTandivo.h"
+#include "users/MyTD_User_Logged_Manager.h"
+
+namespace tandivo {
+namespace {
+
+// Below this many stored older messages the older page also asks the cloud.
+constexpr size_t kStoredPageEnough = 5;
+
+void log(const char* method) { MyTD_Utils::logCurrentMethod(std::string("MyTD_Messages_Manager:") + method); }
+
+MyTD_Messages_NetworkManager& cloud() { return *MyTandivo::networkManager().messagesNetworkManager(); }
+MyTD_Messages_DBManager& table() { return *MyTandivo::dbManager().messagesDBManager(); }
+std::string loggedUserId() { return MyTandivo::dataManager().getUserLoggedId().value_or(""); }
+
+bool hasReceipts(const MyTD_Message& message) {
+    const std::string& type = message.details.conversation_type;
+    return type == "1_V_1" || type == "PRIVATE_GROUP";
+}
+
+// The order a member's own entry only ever climbs.
+int receiptRank(const std::string& status) {
+    if (status == "READ") return 2;
+    if (status == "RECEIVED") return 1;
+    return 0;
+}
+
+// Whether another member's delivered message counts as read by the logged user.
+bool countsAsRead(const MyTD_Message& message, const std::string& userId) {
+    if (message.status == "READ") return true;
+    const MyTD_Message_Recipient* own = message.recipients.getUserById(userId);
+    if (own && receiptRank(own->status) >= receiptRank("READ")) return true;
+    const auto row =
+        MyTandivo::dataManager().userLoggedManager()->getUserLoggedPrivateConversation(message.details.conversationId);
+    if (!row) return false;
+    return message.details.timestamp_creation < row->last_message_read_timestamp ||
+           (!row->last_message_readId.empty() && row->last_message_readId == message.details.messageId);
+}
+
+}  // namespace
+
+// Listener control ------------------------------------------------------------------------------------------
+
+void MyTD_Messages_Manager::synchMessagesForConversation(const std::string& conversationId) {
+    log("synchMessagesForConversation");
+    cloud().synchConversation(conversationId);
+}
+
+void MyTD_Messages_Manager::stopSynchMessagesForConversation(const std::string& conversationId) {
+    log("stopSynchMessagesForConversation");
+    cloud().removeSynchConversation(conversationId);
+    cloud().removeAllHandlersOnMessages(true);
+}
+
+void MyTD_Messages_Manager::synchMessageRecipients(const MyTD_Message& message) {
+    log("synchMessageRecipients");
+    if (message.isReadByAll() || message.details.conversation_type == "PUBLIC_GROUP") return;
+    cloud().synchMessageRecipients(message);
+}
+
+void MyTD_Messages_Manager::stopSynchMessageRecipients(const MyTD_Message& message) {
+    log("stopSynchMessageRecipients");
+    cloud().removeSynchForMessageRecipients(message);
+}
+
+void MyTD_Messages_Manager::stopSynchAllMessageRecipients() {
+    log("stopSynchAllMessageRecipients");
+    cloud().removeAllHandlersOnMessages(true);
+}
+
+// What the listeners deliver ---------------------------------------------------------------------------------
+
+MyTD_Message MyTD_Messages_Manager::saveMessage(const MyTD_Message& message) {
+    log("saveMessage");
+    const MyTD_Message merged = table().insertUpdateMessage(message);
+    checkMedia(message);
+    receiveMessage(message.details.messageId);
+    // The merged record of a new row says "SENDING" whatever the row got; a screen must see the status the
+    // receipts left, or it would never mark the message read.
+    return table().getMessageById(message.details.messageId).value_or(merged);
+}
+
+std::optional<MyTD_Message_Recipient> MyTD_Messages_Manager::saveMessageRecipient(
+    const MyTD_Message_Recipient& recipient, const std::string& messageId) {
+    log("saveMessageRecipient");
+    auto stored = table().insertUpdateMessageRecipient(recipient, messageId);
+    receiveRecipient(messageId);
+    return stored;
+}
+
+void MyTD_Messages_Manager::receiveMessage(const std::string& messageId) {
+    log("receiveMessage");
+    auto message = table().getMessageById(messageId);
+    if (!message) return;
+    MyTD_Conversation_LastMessage lastMessage;
+    if (lastMessage.setLastMessage(*message)) {
+        MyTandivo::dbManager().conversationsDBManager()->insertUpdateConversationLastMessage(
+            lastMessage, message->details.conversationId);
+    }
+    if (message->details.message_type == "SYSTEM" || !hasReceipts(*message)) return;
+
+    const std::string userId = loggedUserId();
+    if (!userId.empty() && message->details.senderId == userId) {
+        table().insertUpdateMessageWithNewStatus(messageId, "SENT");
+        MyTD_Utils::logCurrentMethod("receiveMessage_pre:" + messageId);
+        uploadStatusMessageSent(*message, [messageId](const std::optional<platform::Error>&) {
+            MyTD_Utils::logCurrentMethod("receiveMessage_post:" + messageId);
+        });
+        MyTandivo::dataManager().userLoggedManager()->updateLastMessageRead(*message);
+        return;
+    }
+    if (countsAsRead(*message, userId)) {
+        if (message->status != "READ") table().insertUpdateMessageWithNewStatus(messageId, "READ");
+        cloud().uploadStatusMessageRead(*message, nullptr);
+    } else {
+        cloud().uploadStatusMessageReceived(*message, nullptr);
+    }
+}
+
+void MyTD_Messages_Manager::receiveRecipient(const std::string& messageId) {
+    log("receiveRecipient");
+    const auto message = table().getMessageById(messageId);
+    if (message && message->isReadByAll()) stopSynchMessageRecipients(*message);
+}
+
+void MyTD_Messages_Manager::readMessage(const std::string& messageId) {
+    log("readMessage");
+    const auto message = table().getMessageById(messageId);
+    if (!message) return;
+    if (hasReceipts(*message) && !message->isSentByMe()) cloud().uploadStatusMessageRead(*message, nullptr);
+    if (message->status != "READ") table().insertUpdateMessageWithNewStatus(messageId, "READ");
+    MyTandivo::dataManager().userLoggedManager()->updateLastMessageRead(*message);
+}
+
+void MyTD_Messages_Manager::checkMedia(const MyTD_Message& message) {
+    log("checkMedia");
+    MyTD_Media_DBManager& mediaTable = *MyTandivo::dbManager().mediaDBManager();
+    const std::string mediaId = MyTD_Media_Manager::getMessage_MediaId(message.details.messageId);
+    // The read and the write under one hold of the store lock, so bytes a download stores meanwhile are
+    // not written over by this copy.
+    const std::lock_guard lock(MyTandivo::dbManager().dbSynchObject());
+    MyTD_Media media;
+    if (auto stored = mediaTable.getMediaById(mediaId)) {
+        media = std::move(*stored);
+        if (media.data_url != message.media.file_url) media.setDataNotValid();
+        if (media.thumbnail_url != message.media.thumbnail_url) media.setThumbnailNotValid();
+    } else {
+        media.mediaId = mediaId;
+        media.setDataNotValid();
+        media.setThumbnailNotValid();
+    }
+    media.media_type = message.media.file_type;
+    media.thumbnail_url = message.media.thumbnail_url;
+    media.data_url = message.media.file_url;
+    media.timestamp_update = message.media.timestamp_update;
+    mediaTable.insertUpdateMedia(media);
+}
+
+// Status uploads ---------------------------------------------------------------------------------------------
+
+void MyTD_Messages_Manager::uploadStatus(MyTD_Message message, const char* status, Completion completion) {
+    message.status = status;
+    table().insertUpdateMessageWithNewStatus(message.details.messageId, status);
+    const auto answer = [completion = std::move(completion)](const std::optional<platform::Error>& error) {
+        if (completion) completion(error);
+    };
+    if (message.status == "SENT") return cloud().uploadStatusMessageSent(message, answer);
+    if (message.status == "RECEIVED") return cloud().uploadStatusMessageReceived(message, answer);
+    cloud().uploadStatusMessageRead(message, answer);
+}
+
+void MyTD_Messages_Manager::uploadStatusMessageSent(MyTD_Message message, Completion completion) {
+    log("uploadStatusMessageSent");
+    uploadStatus(std::move(message), "SENT", std::move(completion));
+}
+
+void MyTD_Messages_Manager::uploadStatusMessageReceived(MyTD_Message message, Completion completion) {
+    log("uploadStatusMessageReceived");
+    uploadStatus(std::move(message), "RECEIVED", std::move(completion));
+}
+
+void MyTD_Messages_Manager::uploadStatusMessageRead(MyTD_Message message, Completion completion) {
+    log("uploadStatusMessageRead");
+    uploadStatus(std::move(message), "READ", std::move(completion));
+}
+
+// Pages and queries ------------------------------------------------------------------------------------------
+
+void MyTD_Messages_Manager::getPreviousMessages(const std::string& conversationId,
+                                                const std::optional<MyTD_Message>& firstMessage, int64_t limit,
+                                                bool onlyOnDB, MessagesCompletion completion) {
+    log("getPreviousMessages");
+    std::vector<MyTD_Message> stored;
+    if (firstMessage) {
+        stored = table().getPreviousMessagesForConversation(conversationId, firstMessage->details.timestamp_creation,
+                                                            limit);
+    }
+    if (onlyOnDB || stored.size() >= kStoredPageEnough) {
+        if (completion) completion(stored, std::nullopt);
+        return;
+    }
+    cloud().checkPreviousMessages(
+        conversationId, limit,
+        [stored, completion = std::move(completion)](const std::optional<std::vector<MyTD_Message>>& fromCloud,
+                                                     const std::optional<platform::Error>&) {
+            std::vector<MyTD_Message> page = stored;
+            if (fromCloud) page.insert(page.end(), fromCloud->begin(), fromCloud->end());
+            if (completion) completion(page, std::nullopt);
+        });
+}
+
+void MyTD_Messages_Manager::getNextMessages(const std::string& conversationId,
+                                            const std::optional<MyTD_Message>& lastMessage, int64_t limit,
+                                            MessagesCompletion completion) {
+    log("getNextMessages");
+    const int64_t after = lastMessage ? lastMessage->details.timestamp_creation : 0;
+    auto page = table().getNextMessagesForConversation(conversationId, after, limit);
+    if (completion) completion(page, std::nullopt);
+}
+
+std::optional<MyTD_Message> MyTD_Messages_Manager::getMessageById(const std::string& messageId) {
+    return table().getMessageById(messageId);
+}
+
+std::optional<MyTD_Message> MyTD_Messages_Manager::getFirstUnreadMessageForConversation(
+    const std::string& conversationId) {
+    return table().getFirstUnreadMessageForConversation(conversationId);
+}
+
+std::vector<MyTD_Message> MyTD_Messages_Manager::getMessagesForConversation(const std::string& conversationId,
+                                                                            int64_t limit) {
+    return table().getMessagesForConversation(conversationId, limit);
+}
+
+std::vector<MyTD_Message> MyTD_Messages_Manager::getMessagesForConversation(const std::string& conversationId,
+                                                                            const std::string& messageType) {
+    return table().getMessagesForConversation(conversationId, messageType);
+}
+
+std::optional<MyTD_Message> MyTD_Messages_Manager::getLastMessageForConversation(const std::string& conversationId) {
+    const auto conversation = MyTandivo::dbManager().conversationsDBManager()->getConversationById(conversationId);
+    if (!conversation || conversation->last_message.messageId.empty()) return std::nullopt;
+    return table().getMessageById(conversation->last_message.messageId);
+}
+
+int64_t MyTD_Messages_Manager::getUnreadMessagePublicConversation() { return table().getUnreadMessagesNumPublic(); }
+
+int64_t MyTD_Messages_Manager::getUnreadMessagePrivateConversation() {
+    return table().getUnreadMessagesNumPrivate();
+}
+
+}  // namespace tandivo

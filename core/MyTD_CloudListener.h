@@ -1,0 +1,28 @@
+#pragma once
+// How the cloud managers listen: the database calls on the main queue, and every delivery moves at once to
+// the background global queue, where it is parsed, stored and posted. Plain functions; any thread.
+#include <functional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/cloud/database/query.h"
+
+namespace tandivo {
+
+struct MyTD_CloudListener {
+    // One delivery that is not a removal: the key of the node or child delivered, and its value.
+    using Delivery = std::function<void(const std::string& key, const nlohmann::json& value)>;
+
+    // Listens to type on query. Each delivery moves to the background global queue, logs responseLabel and,
+    // unless its value is null (a removed node or child: nothing stored, nothing posted), goes to deliver.
+    // A cancelled listener writes cancelText and the error's description to the log, then runs cancelled
+    // (when given) on the main queue.
+    static platform::cloud::ObserverHandle observeInBackground(const platform::cloud::DatabaseQuery& query,
+                                                               platform::cloud::DatabaseEventType type,
+                                                               std::string responseLabel, std::string cancelText,
+                                                               Delivery deliver,
+                                                               std::function<void()> cancelled = nullptr);
+};
+
+}  // namespace tandivo

@@ -1,0 +1,25 @@
+#pragma once
+// References under the environment root built from ids that come from outside (the cloud, a screen, another
+// member): an id that is not one valid key of the database (empty, or with . # $ [ ] / or control
+// characters) answers the database's InvalidArgument error instead of a reference, so it can never name
+// another node. Plain functions of the current Device's database; any thread.
+#include <string>
+#include <string_view>
+
+#include "platform/cloud/database/reference.h"
+#include "platform/foundation/error.h"
+
+namespace tandivo {
+
+struct MyTD_CloudPath {
+    using Reference = platform::Result<platform::cloud::DatabaseReference>;
+
+    // The environment root node of the current Device's database.
+    static platform::cloud::DatabaseReference environmentRoot();
+    // parent/id when id is one valid key; parent's error, or else the id's error.
+    static Reference keyed(const Reference& parent, const std::string& id);
+    // ref/relativePath (a fixed path of the application's own); ref's error passes through.
+    static Reference below(Reference ref, std::string_view relativePath);
+};
+
+}  // namespace tandivo

@@ -1,0 +1,109 @@
+#pragma once
+// Phones of members who share conversations: each conversation's info node in the cloud (type and member
+// statuses, written past the rules as the conversations work will write it), the same conversation and the
+// member's own row stored on each phone, and the messages managers of the current phone.
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "conversations/MyTD_Conversations_DBManager.h"
+#include "conversations/MyTD_Messages_DBManager.h"
+#include "conversations/MyTD_Messages_Manager.h"
+#include "conversations/MyTD_Messages_NetworkManager.h"
+#include "tests/users/users_cloud_fixture.h"
+#include "users/MyTD_User_Private_Conversation.h"
+
+namespace tandivo::test {
+
+using MessageAnswer = Answered<MyTD_Message>;
+using MessagesAnswer = Answered<std::vector<MyTD_Message>>;
+
+class MessagesCloudTest : public UsersCloudTest {
+protected:
+    MyTD_Messages_NetworkManager& messagesCloud() { return *MyTandivo::networkManager().messagesNetworkManager(); }
+    MyTD_Messages_Manager& messages() { return *MyTandivo::dataManager().messagesManager(); }
+    MyTD_Messages_DBManager& messageTable() { return *MyTandivo::dbManager().messagesDBManager(); }
+    MyTD_Conversations_DBManager& conversationTable() { return *MyTandivo::dbManager().conversationsDBManager(); }
+
+    // The conversation's info in the cloud: its type and each member's status.
+    void shareConversation(const std::string& conversationId, const std::string& type,
+                           const std::map<std::string, std::string>& memberStatuses) {
+        nlohmann::json users = nlohmann::json::object();
+        for (const auto& [userId, status] : memberStatuses) users[userId] = {{"userId", userId}, {"status", status}};
+        setCloud("conversations/" + conversationId + "/info",
+                 {{"details", {{"conversationId", conversationId}, {"conversation_type", type}}}, {"users", users}});
+    }
+
+    // The conversation stored on the current phone, with the member's own row (joined and last read at
+    // the given times) unless withRow is false.
+    void storeConversation(const std::string& conversationId, const std::string& type, int64_t joined = 0,
+                           int64_t lastRead = 0, bool withRow = true) {
+        conversationTable().insertUpdateConversation(
+            conversationId, {{"details", {{"conversationId", conversationId}, {"conversation_type", type}}}});
+        if (!withRow) return;
+        MyTD_User_Private_Conversation row;
+        row.conversationId = conversationId;
+        row.conversation_type = type;
+        row.status = "OPEN";
+        row.timestamp_joined = joined;
+        row.last_message_read_timestamp = lastRead;
+        logged().saveUserPrivateConversation(row);
+    }
+
+    // A new message of the current phone's member, as the send side hands it to the send write.
+    MyTD_Message newMessage(const std::string& conversationId, const std::string& type, const std::string& text,
+                            const std::vector<std::string>& recipients = {}, const std::string& messageType = "TEXT") {
+        MyTD_Message message;
+        message.details.conversationId = conversationId;
+        message.details.conversation_type = type;
+        message.details.message_type = messageType;
+        message.details.senderId = MyTandivo::dataManager().getUserLoggedId().value_or("");
+        message.details.text = text;
+        message.details.timestamp_creation = MyTD_Utils::getCurrentTimestampNumber();
+        for (const std::string& userId : recipients) {
+            MyTD_Message_Recipient recipient;
+            recipient.userId = userId;
+            recipient.status = "PENDING";
+            message.recipients.insertUpdateRecipient(recipient);
+        }
+        return message;
+    }
+
+    // Sends through the send write on the current phone and answers the message's id ("" on failure).
+    std::string send(const MyTD_Message& message) {
+        MessageAnswer sent;
+        messagesCloud().sendMessage(message, sent.completion());
+        world_.drain();
+        EXPECT_EQ(sent.calls, 1);
+        EXPECT_FALSE(sent.error) << sent.error->text();
+        return sent.value ? sent.value->details.messageId : "";
+    }
+
+    std::string storedStatus(const std::string& messageId) {
+        const auto stored = messageTable().getMessageById(messageId);
+        return stored ? stored->status : "(none)";
+    }
+
+    // A member's entry status in the cloud, "" when there is none.
+    std::string cloudReceipt(const std::string& conversationId, const std::string& messageId,
+                             const std::string& userId) {
+        const nlohmann::json status =
+            cloud("conversations/" + conversationId + "/messages/" + messageId + "/recipients/" + userId + "/status");
+        return status.is_string() ? status.get<std::string>() : "";
+    }
+};
+
+// Bob's phone, then ana's, which stays current.
+class TwoMembersTest : public MessagesCloudTest {
+protected:
+    void SetUp() override {
+        bob_ = startPhone("B", "bob@example.com");
+        ana_ = startPhone("A", "ana@example.com");
+    }
+
+    std::string ana_;
+    std::string bob_;
+};
+
+}  // namespace tandivo::test
