@@ -41,26 +41,13 @@ void postSectionEvent(const char* name, const std::string& sectionId) {
     platform::NotificationCenter::current().post(name, {{MyTD_EVENT_USERINFO_SECTION_ID, sectionId}});
 }
 
-// parent/relativePath below the section's node; the id's error when the id is not one key, so that an id
-// can never name another node.
+// sections/<id>, or relativePath below it; the id's error when the id is not one key, so that an id can
+// never name another node.
 Reference sectionChild(const DatabaseReference& sections, const std::string& sectionId, std::string_view relativePath) {
     if (auto error = platform::cloud::validateKey(sectionId)) return Reference::failure(*error);
     DatabaseReference ref = sections.child(sectionId);
     if (!relativePath.empty()) ref = ref.child(relativePath);
     return Reference::success(std::move(ref));
-}
-
-// Attaches a listener of type on ref (under the caller's lock) unless that address and type are recorded.
-template <class Listen>
-void attachOnce(MyTD_CloudManager_Base& manager, const DatabaseReference& ref, std::string_view type, Listen&& listen) {
-    if (manager.getHandlerForPath(ref.url(), type)) return;
-    manager.addHandler(listen(), ref, type);
-}
-
-std::function<void(const platform::Error&)> logCancel(std::string label) {
-    return [label = std::move(label)](const platform::Error& error) {
-        platform::systemLog("MyTD_Sections_NetworkManager:" + label + " with error: " + error.description);
-    };
 }
 
 }  // namespace
@@ -118,23 +105,11 @@ void MyTD_Sections_NetworkManager::initializeSectionsWithCompletion(SectionsComp
         });
 
     // Recorded, so that the log-out sweep detaches it and a later log-in start does not add a second one.
-    std::lock_guard lock(_synchObject);
-    attachOnce(*this, sections, MyTD_HANDLER_TYPE_ADDED, [&] {
-        return sections.observe(
-            DatabaseEventType::ChildAdded,
-            [completion](const DataSnapshot& child, const auto&) {
-                onBackground([completion, child] {
-                    log("initializeSectionsWithCompletion:response2");
-                    if (!child.exists()) {
-                        if (completion) completion(std::nullopt, MyTD_Utils::createGenericErrorWithCode(0));
-                        return;
-                    }
-                    auto section = storeSection(child.key().value_or(""), child.value());
-                    if (section && completion) completion(std::vector<MyTD_Section>{std::move(*section)}, std::nullopt);
-                });
-            },
-            logCancel("initializeSectionsWithCompletion"));
-    });
+    listenOnce(sections, DatabaseEventType::ChildAdded, MyTD_HANDLER_TYPE_ADDED, "initializeSectionsWithCompletion",
+               [completion](const DataSnapshot& child) {
+                   auto section = storeSection(child.key().value_or(""), child.value());
+                   if (section && completion) completion(std::vector<MyTD_Section>{std::move(*section)}, std::nullopt);
+               });
 }
 
 void MyTD_Sections_NetworkManager::synchSection(const std::string& sectionId) {
@@ -147,44 +122,45 @@ void MyTD_Sections_NetworkManager::synchSection(const std::string& sectionId) {
 void MyTD_Sections_NetworkManager::synchSectionsDetails(const std::string& sectionId) {
     const Reference ref = getSectionDetailsPath(sectionId);
     if (!ref.ok()) return platform::systemLog("MyTD_Sections_NetworkManager:synchSectionsDetails: " + ref.error->description);
-    std::lock_guard lock(_synchObject);
-    attachOnce(*this, *ref.value, MyTD_HANDLER_TYPE_UPDATE, [&] {
-        return ref.value->observe(
-            DatabaseEventType::Value,
-            [sectionId](const DataSnapshot& snapshot, const auto&) {
-                onBackground([sectionId, snapshot] {
-                    log("synchSectionsDetails:response");
-                    // Deleted details leave the stored section as it was.
-                    if (!snapshot.exists()) return;
-                    MyTD_Section_Details details;
-                    details.setFromDictionary(snapshot.value());
-                    // Stored in the row of the section listened to, whatever id the details carry.
-                    details.sectionId = sectionId;
-                    sectionsManager().saveSectionDetails(details);
-                    postSectionEvent(MyTD_EVENT_SECTIONS_UPDATED, sectionId);
-                });
-            },
-            logCancel("synchSectionsDetails " + sectionId));
-    });
+    listenOnce(*ref.value, DatabaseEventType::Value, MyTD_HANDLER_TYPE_UPDATE, "synchSectionsDetails",
+               [sectionId](const DataSnapshot& snapshot) {
+                   MyTD_Section_Details details;
+                   details.setFromDictionary(snapshot.value());
+                   // Stored in the row of the section listened to, whatever id the details carry.
+                   details.sectionId = sectionId;
+                   sectionsManager().saveSectionDetails(details);
+                   postSectionEvent(MyTD_EVENT_SECTIONS_UPDATED, sectionId);
+               });
 }
 
 void MyTD_Sections_NetworkManager::synchSectionsCounters(const std::string& sectionId) {
     const Reference ref = getSectionCountersPath(sectionId);
     if (!ref.ok()) return platform::systemLog("MyTD_Sections_NetworkManager:synchSectionsCounters: " + ref.error->description);
-    std::lock_guard lock(_synchObject);
     // Changes only: the counters the initial load stored are the starting values.
-    attachOnce(*this, *ref.value, MyTD_HANDLER_TYPE_UPDATE, [&] {
-        return ref.value->observe(
-            DatabaseEventType::ChildChanged,
-            [this, sectionId](const DataSnapshot& child, const auto&) {
-                onBackground([this, sectionId, child] {
-                    log("synchSectionsCounters:response");
-                    if (!child.exists()) return;
-                    mergeCounter(sectionId, child.key().value_or(""), child.value());
-                });
-            },
-            logCancel("synchSectionsCounters " + sectionId));
-    });
+    listenOnce(*ref.value, DatabaseEventType::ChildChanged, MyTD_HANDLER_TYPE_UPDATE, "synchSectionsCounters",
+               [this, sectionId](const DataSnapshot& child) {
+                   mergeCounter(sectionId, child.key().value_or(""), child.value());
+               });
+}
+
+void MyTD_Sections_NetworkManager::listenOnce(const DatabaseReference& ref, DatabaseEventType eventType,
+                                              std::string_view handlerType, const std::string& label,
+                                              std::function<void(const DataSnapshot&)> deliver) {
+    std::lock_guard lock(_synchObject);
+    if (getHandlerForPath(ref.url(), handlerType)) return;
+    const auto handle = ref.observe(
+        eventType,
+        [label, deliver = std::move(deliver)](const DataSnapshot& snapshot, const auto&) {
+            onBackground([label, deliver, snapshot] {
+                log(label + ":response");
+                // A node that is gone (deleted details, say) leaves what is stored as it was.
+                if (snapshot.exists()) deliver(snapshot);
+            });
+        },
+        [label, path = ref.url()](const platform::Error& error) {
+            platform::systemLog("MyTD_Sections_NetworkManager:" + label + " " + path + " with error: " + error.description);
+        });
+    addHandler(handle, ref, handlerType);
 }
 
 void MyTD_Sections_NetworkManager::mergeCounter(const std::string& sectionId, const std::string& key,

@@ -13,12 +13,15 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "core/MyTD_CloudManager_Base.h"
+#include "platform/cloud/database/query.h"
 #include "platform/cloud/database/reference.h"
+#include "platform/cloud/database/snapshot.h"
 #include "platform/foundation/error.h"
 #include "platform/runtime/lock_ranks.h"
 #include "platform/runtime/ranked_mutex.h"
@@ -72,6 +75,12 @@ public:
 private:
     // Stores one section delivered under key and answers it; none when its id is no valid key.
     static std::optional<MyTD_Section> storeSection(const std::string& key, const nlohmann::json& value);
+    // Attaches, under _synchObject and unless that address and handler type are recorded, a listener of
+    // eventType on ref, and records it. Answers that hold a value go to deliver on the background global
+    // queue; a refused listener is logged.
+    void listenOnce(const platform::cloud::DatabaseReference& ref, platform::cloud::DatabaseEventType eventType,
+                    std::string_view handlerType, const std::string& label,
+                    std::function<void(const platform::cloud::DataSnapshot&)> deliver);
     // Merges one changed counter into the stored counters, stores them and posts.
     void mergeCounter(const std::string& sectionId, const std::string& key, const nlohmann::json& value);
 
