@@ -68,8 +68,9 @@ public:
     // id's error) when the read is refused or the id is no key.
     void checkSection(const std::string& sectionId, SectionCompletion completion);
 
-    // Adds the whole part of seconds to the section's "counter_livestreaming_seconds" by the core's counter
-    // transaction. The completion is not used: the transaction has no answer.
+    // Adds the whole part of seconds, held to the 32-bit counter's range (nothing for NaN or infinity), to
+    // the section's "counter_livestreaming_seconds" by the core's counter transaction. The completion is not
+    // used: the transaction has no answer.
     void addLivestreamingSeconds(const std::string& sectionId, double seconds, std::function<void()> completion);
 
 private:
