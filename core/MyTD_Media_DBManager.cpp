@@ -1,6 +1,7 @@
 #include "core/MyTD_Media_DBManager.h"
 
 #include <mutex>
+#include <utility>
 
 #include "core/DB_Media.h"
 #include "core/MyTD_CoreDataManager.h"
@@ -106,6 +107,27 @@ void MyTD_Media_DBManager::insertUpdateMedia(const MyTD_Media& media) {
     put(*row, DB_Media::thumbnail_width, wholePixels(media.thumbnail_width));
     put(*row, DB_Media::thumbnail_height, wholePixels(media.thumbnail_height));
     MyTandivo::coreDataManager().saveWithCompletion([] {});
+}
+
+void MyTD_Media_DBManager::refreshImageAddresses(const std::string& mediaId, const std::string& imageUrl,
+                                                 const std::string& thumbnailUrl, int64_t timestampUpdate) {
+    MyTD_Utils::logCurrentMethod("MyTD_Media_DBManager:refreshImageAddresses");
+    std::lock_guard lock(MyTandivo::dbManager().dbSynchObject());
+    MyTD_Media media;
+    if (auto stored = getMediaById(mediaId)) {
+        media = std::move(*stored);
+        if (media.data_url != imageUrl) media.setDataNotValid();
+        if (media.thumbnail_url != thumbnailUrl) media.setThumbnailNotValid();
+    } else {
+        media.mediaId = mediaId;
+        media.media_type = "IMAGE";
+        media.setDataNotValid();
+        media.setThumbnailNotValid();
+    }
+    media.thumbnail_url = thumbnailUrl;
+    media.data_url = imageUrl;
+    media.timestamp_update = timestampUpdate;
+    insertUpdateMedia(media);
 }
 
 }  // namespace tandivo

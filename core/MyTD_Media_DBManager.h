@@ -2,6 +2,7 @@
 // The media cache's table: one DB_Media row per media identifier and logged user. Held by the store owner
 // (MyTandivo dbManager mediaDBManager); any thread may call it. Every operation runs under the store lock
 // on the caller's thread, and with nobody logged in there is no row to read or write.
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -24,6 +25,13 @@ public:
     // holds (absent fields leave their columns as they are), always writes the thumbnail size (whole
     // pixels, 0 when absent), and saves. A record without media id, or nobody logged in, stores nothing.
     void insertUpdateMedia(const MyTD_Media& media);
+    // Keeps the picture entry of a record (a profile's, a section's) in step with the record's addresses:
+    // a side whose stored address is missing or differs is marked stale, then the addresses and the update
+    // time are copied. No entry: a new "IMAGE" entry with both sides stale. Nothing downloads here; a
+    // stale side is fetched again when a screen asks for it. Read and write under one hold of the store
+    // lock, so bytes a download stores meanwhile are not written over.
+    void refreshImageAddresses(const std::string& mediaId, const std::string& imageUrl,
+                               const std::string& thumbnailUrl, int64_t timestampUpdate);
 };
 
 }  // namespace tandivo

@@ -1,10 +1,8 @@
 #include "users/MyTD_Users_Public_Manager.h"
 
-#include <mutex>
 #include <utility>
 
 #include "core/MyTD_DBManager.h"
-#include "core/MyTD_Media.h"
 #include "core/MyTD_Media_DBManager.h"
 #include "core/MyTD_Media_Manager.h"
 #include "core/MyTD_NetworkManager.h"
@@ -70,26 +68,9 @@ void MyTD_Users_Public_Manager::saveUserPublicCounters(const MyTD_User_Public_Co
 
 void MyTD_Users_Public_Manager::checkMedia(const MyTD_User_Public_Details& details, const std::string& userId) {
     log("checkMedia");
-    MyTD_Media_DBManager& mediaTable = *MyTandivo::dbManager().mediaDBManager();
-    const std::string mediaId = MyTD_Media_Manager::getUser_MediaId(userId);
-    // The read and the write under one hold of the store lock, so bytes a download stores meanwhile are
-    // not written over by this copy.
-    std::lock_guard lock(MyTandivo::dbManager().dbSynchObject());
-    MyTD_Media media;
-    if (auto stored = mediaTable.getMediaById(mediaId)) {
-        media = std::move(*stored);
-        if (media.data_url != details.image_url) media.setDataNotValid();
-        if (media.thumbnail_url != details.thumbnail_url) media.setThumbnailNotValid();
-    } else {
-        media.mediaId = mediaId;
-        media.media_type = "IMAGE";
-        media.setDataNotValid();
-        media.setThumbnailNotValid();
-    }
-    media.thumbnail_url = details.thumbnail_url;
-    media.data_url = details.image_url;
-    media.timestamp_update = details.timestamp_update;
-    mediaTable.insertUpdateMedia(media);
+    MyTandivo::dbManager().mediaDBManager()->refreshImageAddresses(MyTD_Media_Manager::getUser_MediaId(userId),
+                                                                   details.image_url, details.thumbnail_url,
+                                                                   details.timestamp_update);
 }
 
 void MyTD_Users_Public_Manager::getUsersWithKeyword(const std::string& keyword, SearchCompletion completion) {

@@ -94,12 +94,14 @@ TEST_F(MyTD_CloudRulesTest, EachBranchHasItsReadersAndWriters) {
         {"ana", Access::Write, "test_marsek/constants/ADMIN_EMAILS", false},
         {"ana", Access::Write, "test_marsek/public/APP_MIN_VERSION_ALLOWED", false},
         {"ana", Access::Read, "test_marsek/public/other", false},
+        {"", Access::Read, "test_marsek/sections", false},
+        {"ana", Access::Read, "test_marsek/sections", true},
+        {"ana", Access::Write, "test_marsek/sections/s1", false},
         // Branches whose own rules come with their subsystems: open to members until then.
         {"ana", Access::Write, "test_marsek/conversations/c1/info", true},
         {"ana", Access::Read, "test_marsek/mailbox/bob", true},
         {"ana", Access::Write, "test_marsek/mailbox/bob/invitations/i1", true},
         {"ana", Access::Write, "test_marsek/posts/p1", true},
-        {"ana", Access::Read, "test_marsek/sections", true},
         {"ana", Access::Write, "apps/t1", true},
         // Anything else is closed (a conversation's messages have rules of their own).
         {"ana", Access::Write, "test_marsek/conversations/c1", false},

@@ -18,35 +18,19 @@ using Ids = std::vector<std::string>;
 
 class MyTD_Sections_DBManagerTest : public test::PostsTest {
 protected:
-    void store(const std::string& sectionId, const std::string& type, const std::string& specialization,
-               int64_t sequence, const std::string& availability = "") {
-        sections().insertUpdateSection(
-            sectionId, {{"details",
-                         {{"sectionId", sectionId}, {"section_type", type}, {"section_specialization", specialization},
-                          {"title", "title of " + sectionId}, {"sequence", sequence},
-                          {"availability_status", availability}}},
-                        {"counters", {{"counter_post_created", 2}, {"counter_post_likes", 3}}}});
-    }
-
-    static Ids ids(const std::vector<MyTD_Section>& listed) {
-        Ids names;
-        for (const MyTD_Section& section : listed) names.push_back(section.details.sectionId);
-        return names;
-    }
-
     int64_t rowCount() {
         return MyTandivo::coreDataManager().countEntitiesOfType(DB_Sections::kEntityName, std::nullopt).value_or(-1);
     }
 };
 
 TEST_F(MyTD_Sections_DBManagerTest, ListsByTypeAndExactSpecializationInSequenceOrder) {
-    store("n2", "SECTION_TYPE_NORMAL", "CARDIO", 2);
-    store("n1", "SECTION_TYPE_NORMAL", "CARDIO", 1);
-    store("nb", "SECTION_TYPE_NORMAL", "ALL", 3);
-    store("na", "SECTION_TYPE_NORMAL", "NEURO", 3);
-    store("hidden", "SECTION_TYPE_NORMAL", "CARDIO", 0, "DISABLED");
-    store("s1", "SECTION_TYPE_SPONSOR", "ALL", 1);
-    store("a1", "SECTION_TYPE_ADMIN", "", 5);
+    storeSection("n2", "SECTION_TYPE_NORMAL", "CARDIO", 2);
+    storeSection("n1", "SECTION_TYPE_NORMAL", "CARDIO", 1);
+    storeSection("nb", "SECTION_TYPE_NORMAL", "ALL", 3);
+    storeSection("na", "SECTION_TYPE_NORMAL", "NEURO", 3);
+    storeSection("hidden", "SECTION_TYPE_NORMAL", "CARDIO", 0, "DISABLED");
+    storeSection("s1", "SECTION_TYPE_SPONSOR", "ALL", 1);
+    storeSection("a1", "SECTION_TYPE_ADMIN", "", 5);
 
     struct Case {
         const char* type;
@@ -65,7 +49,7 @@ TEST_F(MyTD_Sections_DBManagerTest, ListsByTypeAndExactSpecializationInSequenceO
     for (const Case& c : cases) {
         const auto listed = c.specialization ? sections().getAllSectionsOfType(c.type, *c.specialization)
                                              : sections().getAllSectionsOfType(c.type);
-        EXPECT_EQ(ids(listed), c.listed) << c.type << " " << c.specialization.value_or("<any>");
+        EXPECT_EQ(sectionIds(listed), c.listed) << c.type << " " << c.specialization.value_or("<any>");
     }
     const auto hidden = sections().getSectionById("hidden");
     ASSERT_TRUE(hidden) << "a hidden section is still found by id";
@@ -73,7 +57,7 @@ TEST_F(MyTD_Sections_DBManagerTest, ListsByTypeAndExactSpecializationInSequenceO
 }
 
 TEST_F(MyTD_Sections_DBManagerTest, PartsMergeIntoTheRowOfTheGivenIdAndEveryMemberSharesIt) {
-    store("s1", "SECTION_TYPE_NORMAL", "ALL", 1);
+    storeSection("s1", "SECTION_TYPE_NORMAL", "ALL", 1);
     const MyTD_Section_Counters counters = sections().insertUpdateSectionCounters("s1", {{"counter_post_likes", 0}});
     EXPECT_EQ(counters.counter_post_likes, 0);
     EXPECT_EQ(counters.counter_post_created, 0) << "a key the dictionary lacks is back to 0";

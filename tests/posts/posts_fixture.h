@@ -4,6 +4,7 @@
 // attachment and section picture fetches.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +64,23 @@ protected:
             entry.setThumbnailNotValid();
         }
         mediaTable().insertUpdateMedia(entry);
+    }
+
+    // Stores a section of that type, specialization and display order, with two counters set.
+    void storeSection(const std::string& sectionId, const std::string& type, const std::string& specialization,
+                      int64_t sequence, const std::string& availability = "") {
+        sections().insertUpdateSection(
+            sectionId, {{"details",
+                         {{"sectionId", sectionId}, {"section_type", type}, {"section_specialization", specialization},
+                          {"title", "title of " + sectionId}, {"sequence", sequence},
+                          {"availability_status", availability}}},
+                        {"counters", {{"counter_post_created", 2}, {"counter_post_likes", 3}}}});
+    }
+
+    static std::vector<std::string> sectionIds(const std::vector<MyTD_Section>& listed) {
+        std::vector<std::string> ids;
+        for (const MyTD_Section& section : listed) ids.push_back(section.details.sectionId);
+        return ids;
     }
 
     platform::LogCapture log_;
