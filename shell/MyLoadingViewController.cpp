@@ -15,8 +15,6 @@ constexpr double kIndicatorSide = 40;
 constexpr double kMessageHeight = 80;
 }  // namespace
 
-MyLoadingViewController::~MyLoadingViewController() { stopTimer(); }
-
 void MyLoadingViewController::viewDidLoad() {
     message_ = std::make_shared<platform::ui::Label>(platform::localizedString("strlocUpdatingFirstTime"));
     message_->setIdentifier("message");
@@ -29,8 +27,11 @@ void MyLoadingViewController::viewDidLoad() {
     if (!timerCC_) {
         std::weak_ptr<MyLoadingViewController> weak =
             std::static_pointer_cast<MyLoadingViewController>(shared_from_this());
-        timerCC_ = platform::ui::Timer::schedule(kPollMs, true, [weak](platform::ui::Timer&) {
-            if (auto self = weak.lock()) self->checkUpdateEnded();
+        // The queue keeps a repeating timer alive; once the screen is gone the next tick stops it.
+        timerCC_ = platform::ui::Timer::schedule(kPollMs, true, [weak](platform::ui::Timer& timer) {
+            auto self = weak.lock();
+            if (!self) return timer.invalidate();
+            self->checkUpdateEnded();
         });
     }
 }

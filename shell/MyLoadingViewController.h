@@ -2,7 +2,7 @@
 // The screen that covers the log-in stack during a member's first opening on this Device: a fixed
 // message, and a poll of the store once a second that, on the first calm answer, records the first
 // opening as done and closes the screen. No time-out: only a calm store closes it. The poll stops with the
-// screen. Presented full screen by the log-in or registration screen; main queue only.
+// screen, at its next tick at the latest. Presented full screen by the log-in or registration screen; main queue only.
 #include <memory>
 
 #include "platform/ui/view_controller.h"
@@ -18,8 +18,6 @@ namespace tandivo {
 class MyLoadingViewController : public platform::ui::ViewController {
 public:
     static constexpr int64_t kPollMs = 1000;
-
-    ~MyLoadingViewController() override;
 
     // One poll of the store's calm window.
     void checkUpdateEnded();
