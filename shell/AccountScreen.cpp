@@ -63,11 +63,14 @@ void AccountScreen::simpleCheckVersion() {
 
 void AccountScreen::startAfterLogin(std::function<void()> started) {
     overlay_.showHUD(*view(), "");
-    platform::Device& device = platform::Device::current();
+    std::weak_ptr<platform::Device> device = platform::Device::current().shared_from_this();
     MyTandivo::dataManager().initializeProfileJustLoggedIn(
-        [weak = weakScreen(), started = std::move(started), &device](const std::optional<platform::Error>& error) {
+        [weak = weakScreen(), started = std::move(started), device](const std::optional<platform::Error>& error) {
             const bool failed = error.has_value();
-            device.mainQueue().async([weak, started, failed] {
+            auto phone = device.lock();
+            if (!phone) return;
+            // The start answers on a background queue; the screen lives on the main one.
+            phone->mainQueue().async([weak, started, failed] {
                 auto self = weak.lock();
                 if (!self) return;
                 if (failed) {

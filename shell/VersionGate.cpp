@@ -49,12 +49,12 @@ void VersionGate::check(std::function<void(Outcome)> completion) {
     pending->completion = std::move(completion);
     pending->timeout = platform::ui::Timer::schedule(kTimeoutMs, false,
                                                      [pending](platform::ui::Timer&) { pending->finish(Outcome::Failed); });
-    platform::Device& device = platform::Device::current();
+    std::weak_ptr<platform::Device> device = platform::Device::current().shared_from_this();
     MyTandivo::networkManager().checkVersion(
-        [pending, &device](const std::optional<nlohmann::json>& value, const std::optional<platform::Error>& error) {
+        [pending, device](const std::optional<nlohmann::json>& value, const std::optional<platform::Error>& error) {
             // The answer comes on a background queue; the screens that wait for it live on the main one.
             const Outcome outcome = error ? Outcome::Failed : outcomeOf(value);
-            device.mainQueue().async([pending, outcome] { pending->finish(outcome); });
+            if (auto phone = device.lock()) phone->mainQueue().async([pending, outcome] { pending->finish(outcome); });
         });
 }
 

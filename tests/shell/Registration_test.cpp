@@ -71,13 +71,17 @@ public:
     }
 };
 
-TEST_F(Registration, ValidationRowsInTheirOrder) {
+TEST_F(Registration, ValidationRowsInTheirOrderThenTheServicesRefusals) {
+    // Forms that pass reach the service, which refuses a taken address: the boundaries that pass make
+    // nothing new either.
+    const std::string taken = registerAccount("taken@example.com");
     const std::string passwordRange =
         errorAlert(platform::format(localizedString("strlocLoginPasswordInvalid"), {6, 15}));
+    const std::string inUse = errorAlert(localizedString("strlocRegistrationError_EmailAlreadyInUse"));
     struct Case {
         std::string name;
         Form form;
-        std::string alert;  // "" when the form passes and the account is made
+        std::string alert;
     };
     auto with = [](auto change) {
         Form form;
@@ -100,36 +104,13 @@ TEST_F(Registration, ValidationRowsInTheirOrder) {
              f.city = "To";
          }),
          errorAlert(localizedString("strlocRegistrationNameError"))},
-    };
-    openRegistration();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        submit(c.form);
-        EXPECT_EQ(shownAlert(), c.alert);
-        closeAlert();
-        EXPECT_EQ(text("nameTextField"), c.form.name) << "the form keeps what was typed";
-        EXPECT_EQ(text("affiliationTextView"), c.form.affiliation);
-    }
-    EXPECT_EQ(login().loginUser()->getLastUserIdLoggeidIn(), "") << "nothing was sent";
-}
-
-TEST_F(Registration, BoundariesThatPassReachTheServiceWhichRefusesWithItsOwnWords) {
-    registerAccount("taken@example.com");
-    const std::string inUse = errorAlert(localizedString("strlocRegistrationError_EmailAlreadyInUse"));
-    struct Case {
-        std::string name;
-        Form form;
-        std::string alert;
-    };
-    Form threes{"Ana", "Li3", "taken@example.com", "pass-w", "Rho", "ABC"};
-    Form longest = threes;
-    longest.password = std::string(15, 'p');
-    Form badAddress = threes;
-    badAddress.email = "a@b";  // passes the form, not the service
-    const std::vector<Case> cases = {
-        {"names, city and affiliation of 3, password of 6", threes, inUse},
-        {"password of 15", longest, inUse},
-        {"an address the service refuses", badAddress,
+        {"rows of 3, password of 6", Form{"Ana", "Li3", "taken@example.com", "pass-w", "Rho", "ABC"}, inUse},
+        {"password of 15", with([](Form& f) {
+             f.email = "taken@example.com";
+             f.password = std::string(15, 'p');
+         }),
+         inUse},
+        {"an address only the service refuses", with([](Form& f) { f.email = "a@b"; }),
          errorAlert(localizedString("strlocRegistrationError_EmailNotValid"))},
     };
     openRegistration();
@@ -138,8 +119,11 @@ TEST_F(Registration, BoundariesThatPassReachTheServiceWhichRefusesWithItsOwnWord
         submit(c.form);
         EXPECT_EQ(shownAlert(), c.alert);
         closeAlert();
+        EXPECT_EQ(text("nameTextField"), c.form.name) << "the form keeps what was typed";
         EXPECT_EQ(text("emailTextField"), c.form.email);
+        EXPECT_EQ(text("affiliationTextView"), c.form.affiliation);
     }
+    EXPECT_EQ(login().loginUser()->getLastUserIdLoggeidIn(), taken) << "no account was made";
     EXPECT_TRUE(loginStackShown());
 }
 

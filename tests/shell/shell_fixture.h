@@ -117,15 +117,7 @@ public:
 
     // Registers an account with kFormPassword through the log-in manager and answers its uid.
     std::string registerAccount(const std::string& email) {
-        std::optional<std::string> uid;
-        login().registerNewUser("Ana", "Rossi", email, kFormPassword, "Turin", "Molinette", "GENERIC_ID",
-                                [&](const auto& userId, const auto& error) {
-                                    EXPECT_FALSE(error) << error->text();
-                                    uid = userId;
-                                });
-        world_.drain();
-        EXPECT_TRUE(uid) << "registration of " << email;
-        return uid.value_or("");
+        return registerMember(email, "Ana", "GENERIC_ID", kFormPassword);
     }
 
     // The value of the minimum version node; null removes it.
