@@ -5,7 +5,9 @@
 #include "core/MyTandivo.h"
 #include "platform/foundation/string_tables.h"
 #include "platform/runtime/device.h"
+#include "platform/ui/button.h"
 #include "platform/ui/navigation_controller.h"
+#include "platform/ui/text_field.h"
 #include "platform/ui/utf16.h"
 #include "shell/MyLoadingViewController.h"
 #include "shell/VersionGate.h"
@@ -21,6 +23,24 @@ size_t AccountScreen::characters(const std::string& text) { return platform::ui:
 
 bool AccountScreen::isEmailValid(const std::string& email) {
     return characters(email) >= 3 && email.find('@') != std::string::npos;
+}
+
+std::shared_ptr<platform::ui::TextField> AccountScreen::makeField(const char* identifier, const char* placeholderKey) {
+    auto field = std::make_shared<platform::ui::TextField>();
+    field->setIdentifier(identifier);
+    field->setPlaceholder(platform::localizedString(placeholderKey));
+    field->setBorderStyle(platform::ui::TextField::BorderStyle::RoundedRect);
+    return field;
+}
+
+std::shared_ptr<platform::ui::Button> AccountScreen::makeMainButton(const char* identifier, const char* titleKey) {
+    constexpr double kCornerRadius = 10;
+    auto button = std::make_shared<platform::ui::Button>(platform::localizedString(titleKey));
+    button->setIdentifier(identifier);
+    button->setCornerRadius(kCornerRadius);
+    button->setBackgroundColor(platform::ui::Color::systemBlue());
+    button->setTitleColor(platform::ui::Color::white());
+    return button;
 }
 
 void AccountScreen::viewDidDisappear(bool) { overlay_.hideHUDWithDuration(0); }

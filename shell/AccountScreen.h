@@ -10,6 +10,11 @@
 #include "platform/ui/view_controller.h"
 #include "shell/ScreenProgressOverlay.h"
 
+namespace platform::ui {
+class Button;
+class TextField;
+}  // namespace platform::ui
+
 namespace tandivo {
 
 class AccountScreen : public platform::ui::ViewController {
@@ -29,6 +34,11 @@ public:
 
 protected:
     void viewDidDisappear(bool animated) override;
+
+    // The forms' parts: a rounded one-line field with its placeholder, and the blue main button with
+    // corners of radius 10.
+    static std::shared_ptr<platform::ui::TextField> makeField(const char* identifier, const char* placeholderKey);
+    static std::shared_ptr<platform::ui::Button> makeMainButton(const char* identifier, const char* titleKey);
 
     // The version gate before an attempt: the overlay is up; on a passed gate runs next, otherwise hides
     // the overlay and tells why (connection, maintenance, the new-version dialog).

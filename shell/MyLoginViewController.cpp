@@ -23,7 +23,6 @@ constexpr double kMargin = 32;
 constexpr double kTop = 160;
 constexpr double kRowHeight = 44;
 constexpr double kGap = 16;
-constexpr double kButtonCornerRadius = 10;
 
 // The sign-in errors of the authentication service that have words of their own.
 constexpr int64_t kInvalidEmail = 17008;
@@ -34,14 +33,6 @@ const char* signInMessage(const platform::Error& error) {
     if (error.code == kInvalidEmail || error.code == kWrongPassword) return "strlocLoginErrorPasswordWrong";
     if (error.code == kUserNotFound) return "strlocLoginErrorAccountNotFound";
     return "strlocErrorConnection";
-}
-
-std::shared_ptr<platform::ui::TextField> makeField(const char* identifier, const char* placeholderKey) {
-    auto field = std::make_shared<platform::ui::TextField>();
-    field->setIdentifier(identifier);
-    field->setPlaceholder(localizedString(placeholderKey));
-    field->setBorderStyle(platform::ui::TextField::BorderStyle::RoundedRect);
-    return field;
 }
 
 }  // namespace
@@ -62,11 +53,7 @@ void MyLoginViewController::viewDidLoad() {
     passwordField_->setSecureTextEntry(true);
     usernameField_->setDelegate(weakSelf());
     passwordField_->setDelegate(weakSelf());
-    loginButton_ = std::make_shared<platform::ui::Button>(localizedString("strlocLoginButton"));
-    loginButton_->setIdentifier("loginButton");
-    loginButton_->setCornerRadius(kButtonCornerRadius);
-    loginButton_->setBackgroundColor(platform::ui::Color::systemBlue());
-    loginButton_->setTitleColor(platform::ui::Color::white());
+    loginButton_ = makeMainButton("loginButton", "strlocLoginButton");
     loginButton_->addTarget(self, &MyLoginViewController::loginButtonPressed, platform::ui::ControlEvent::TouchUpInside);
     forgotPasswordButton_ = std::make_shared<platform::ui::Button>(localizedString("strlocLoginForgotPasswordButton"));
     forgotPasswordButton_->setIdentifier("forgotPasswordButton");

@@ -30,7 +30,6 @@ constexpr double kFieldHeight = 36;
 constexpr double kTextViewHeight = 72;
 constexpr double kGap = 10;
 constexpr double kTop = 40;
-constexpr double kButtonCornerRadius = 10;
 
 // The registration errors of the authentication service that have words of their own.
 const char* registrationMessage(const platform::Error& error) {
@@ -61,12 +60,9 @@ std::shared_ptr<platform::ui::Label> MyRegistrationViewController::makeLabel(con
     return label;
 }
 
-std::shared_ptr<platform::ui::TextField> MyRegistrationViewController::makeField(const char* identifier,
-                                                                                 const char* placeholderKey) {
-    auto field = std::make_shared<platform::ui::TextField>();
-    field->setIdentifier(identifier);
-    field->setPlaceholder(localizedString(placeholderKey));
-    field->setBorderStyle(platform::ui::TextField::BorderStyle::RoundedRect);
+std::shared_ptr<platform::ui::TextField> MyRegistrationViewController::makeDelegatedField(const char* identifier,
+                                                                                          const char* placeholderKey) {
+    auto field = makeField(identifier, placeholderKey);
     field->setDelegate(weakSelf());
     return field;
 }
@@ -82,17 +78,17 @@ void MyRegistrationViewController::viewDidLoad() {
     scrollView_->addGestureRecognizer(recogniser);
     view()->addSubview(scrollView_);
 
-    nameTextField_ = makeField("nameTextField", "strlocRegistrationNamePlaceHolder");
-    surnamelTextField_ = makeField("surnamelTextField", "strlocRegistrationSurnamePlaceHolder");
-    emailTextField_ = makeField("emailTextField", "strlocRegistrationEmailPlaceHolder");
-    pwdTextField_ = makeField("pwdTextField", "strlocRegistrationPwdPlaceHolder");
+    nameTextField_ = makeDelegatedField("nameTextField", "strlocRegistrationNamePlaceHolder");
+    surnamelTextField_ = makeDelegatedField("surnamelTextField", "strlocRegistrationSurnamePlaceHolder");
+    emailTextField_ = makeDelegatedField("emailTextField", "strlocRegistrationEmailPlaceHolder");
+    pwdTextField_ = makeDelegatedField("pwdTextField", "strlocRegistrationPwdPlaceHolder");
     pwdTextField_->setSecureTextEntry(true);
-    cityTextField_ = makeField("cityTextField", "strlocRegistrationCityPlaceHolder");
+    cityTextField_ = makeDelegatedField("cityTextField", "strlocRegistrationCityPlaceHolder");
     affiliationTextView_ = std::make_shared<platform::ui::TextView>();
     affiliationTextView_->setIdentifier("affiliationTextView");
     affiliationTextView_->setBorderWidth(1);
     affiliationTextView_->setBorderColor(platform::ui::Color::lightGray());
-    specializationTextField_ = makeField("specializationTextField", "strlocRegistrationSpecializationPlaceHolder");
+    specializationTextField_ = makeDelegatedField("specializationTextField", "strlocRegistrationSpecializationPlaceHolder");
     rows_ = {
         {makeLabel("nameLabel", "strlocRegistrationNameLabel"), nameTextField_},
         {makeLabel("surnameLabel", "strlocRegistrationSurnameLabel"), surnamelTextField_},
@@ -106,11 +102,7 @@ void MyRegistrationViewController::viewDidLoad() {
         scrollView_->addSubview(label);
         scrollView_->addSubview(input);
     }
-    registrationButton_ = std::make_shared<platform::ui::Button>(localizedString("strlocRegistrationButton"));
-    registrationButton_->setIdentifier("registrationButton");
-    registrationButton_->setCornerRadius(kButtonCornerRadius);
-    registrationButton_->setBackgroundColor(platform::ui::Color::systemBlue());
-    registrationButton_->setTitleColor(platform::ui::Color::white());
+    registrationButton_ = makeMainButton("registrationButton", "strlocRegistrationButton");
     registrationButton_->addTarget(self, &MyRegistrationViewController::registerButtonPressed,
                                    platform::ui::ControlEvent::TouchUpInside);
     alreadyHaveAccountButton_ =

@@ -58,7 +58,7 @@ private:
     void registrationStep2(const Form& form);
     void loginSuccess();
     std::shared_ptr<platform::ui::Label> makeLabel(const char* identifier, const char* key);
-    std::shared_ptr<platform::ui::TextField> makeField(const char* identifier, const char* placeholderKey);
+    std::shared_ptr<platform::ui::TextField> makeDelegatedField(const char* identifier, const char* placeholderKey);
 
     std::string specializationId_;
     std::shared_ptr<platform::ui::ScrollView> scrollView_;
