@@ -1,8 +1,9 @@
 #pragma once
 // The screen that covers the log-in stack during a member's first opening on this Device: a fixed
 // message, and a poll of the store once a second that, on the first calm answer, records the first
-// opening as done and closes the screen. No time-out: only a calm store closes it. The poll stops with the
-// screen, at its next tick at the latest. Presented full screen by the log-in or registration screen; main queue only.
+// opening as done and closes the screen. No time-out: only a calm store closes it. The poll stops with
+// the screen, at its next tick at the latest. Presented full screen by the log-in or registration screen;
+// main queue only.
 #include <memory>
 
 #include "platform/ui/view_controller.h"
