@@ -26,8 +26,14 @@
 #include "platform/ui/text_input.h"
 #include "platform/ui/utf16.h"
 #include "platform/ui/window.h"
+#include "core/MyTD_Environment.h"
+#include "platform/cloud/database/server.h"
+#include "platform/ui/text_field.h"
+#include "shell/MyLoadingViewController.h"
+#include "shell/MyLoginViewController.h"
 #include "shell/MyPrivacyPolicyViewController.h"
 #include "shell/MyProfileViewController.h"
+#include "shell/MyRegistrationViewController.h"
 #include "shell/MyWebViewViewController.h"
 #include "shell/TextEditorViewController.h"
 #include "users/MyTD_Login_Manager.h"
@@ -39,8 +45,8 @@ using namespace platform::ui;
 using Section = MyProfileViewController::Section;
 
 constexpr const char* kDemoEmail = "demo.member@example.org";
-// Only ever used on the walk's own throw-away World.
-constexpr const char* kDemoPassword = "walk-demo-password";
+// Only ever used on the walk's own throw-away World; short enough for the log-in form.
+constexpr const char* kDemoPassword = "walk-demo-pw";
 
 // A folder made for the walk and removed after it.
 class WalkFolder {
@@ -70,6 +76,10 @@ public:
 
     std::string start() {
         if (auto error = MyTD_CloudRules::loadDatabaseRules(world_)) return "rules: " + error->text();
+        if (auto error = world_.shared<platform::cloud::DatabaseServer>().setValue(
+                std::string(kEnvironmentRootName) + "/public/APP_MIN_VERSION_ALLOWED", 105)) {
+            return "minimum version: " + error->text();
+        }
         std::string problem;
         device_.runAsMain([&] {
             MyTandivo::configure();
@@ -190,6 +200,49 @@ public:
                  profile_->didSelectRow(*profile_->tableView(), {Section::Info, 1});
                  return std::string();
              }},
+            {"login", "The log-in stack over the home screen: the demo member's e-mail refilled, the password "
+                      "field empty (no password is kept on the phone).",
+             [this] {
+                 login_ = ViewController::create<MyLoginViewController>();
+                 auto stack = ViewController::create<NavigationController>(login_);
+                 stack->setModalPresentationStyle(ModalPresentationStyle::FullScreen);
+                 navigation_->present(stack, true);
+                 return std::string();
+             }},
+            {"registration", "The registration button: the form refilled with the demo member's answers, the "
+                             "first specialization chosen, the password empty.",
+             [this] {
+                 login_->notHaveAccount();
+                 return std::string();
+             }},
+            {"login-back", "\"Already have an account\": back on the log-in screen.",
+             [this] {
+                 auto form = std::dynamic_pointer_cast<MyRegistrationViewController>(
+                     login_->navigationController()->topViewController());
+                 if (!form) return std::string("no registration screen");
+                 form->alreadyHaveAccount();
+                 return std::string();
+             }},
+            {"login-typed", "The password typed: bullets only.",
+             [this] {
+                 login_->passwordField()->setText(kDemoPassword);
+                 return std::string();
+             }},
+            {"first-opening", "Log-in tapped: signed in and started, the loading screen covers the log-in stack "
+                              "on the member's first opening on this phone.",
+             [this] {
+                 login_->loginButtonPressed();
+                 world_.drain();
+                 return check(std::dynamic_pointer_cast<MyLoadingViewController>(
+                                  login_->navigationController()->presentedViewController()) != nullptr,
+                              "no loading screen");
+             }},
+            {"home-after-first-opening", "Four quiet seconds later: the loading screen and the log-in stack closed, "
+                                         "the home screen uncovered.",
+             [this] {
+                 world_.advance(4000);
+                 return check(navigation_->presentedViewController() == nullptr, "the log-in stack is still up");
+             }},
         };
     }
 
@@ -249,6 +302,7 @@ private:
     std::shared_ptr<ViewController> home_;
     std::shared_ptr<NavigationController> navigation_;
     std::shared_ptr<MyProfileViewController> profile_;
+    std::shared_ptr<MyLoginViewController> login_;
 };
 
 std::string numbered(size_t number, const std::string& name) {

@@ -76,9 +76,9 @@ protected:
 
     // Registers an account through the log-in manager and answers its uid.
     std::string registerMember(const std::string& email, const std::string& name = "Ana",
-                               const std::string& specialization = "CARDIO") {
+                               const std::string& specialization = "CARDIO", const std::string& password = kPassword) {
         std::optional<std::string> uid;
-        login().registerNewUser(name, "Rossi", email, kPassword, "Turin", "Molinette", specialization,
+        login().registerNewUser(name, "Rossi", email, password, "Turin", "Molinette", specialization,
                                 [&](const auto& userId, const auto& error) {
                                     EXPECT_FALSE(error) << error->text();
                                     uid = userId;
