@@ -109,7 +109,9 @@ TEST_F(LoginScreen, TheVersionGateBeforeAnAttempt) {
         EXPECT_EQ(shownAlert(), c.alert);
         EXPECT_EQ(dialog() != nullptr, c.dialog);
         EXPECT_EQ(loginEvents().size(), c.signedIn ? 1u : 0u);
-        if (!c.signedIn) EXPECT_FALSE(overlayVisible(screen));
+        if (!c.signedIn) {
+            EXPECT_FALSE(overlayVisible(screen));
+        }
         if (auto shown = dialog()) {
             EXPECT_EQ(shown->title(), localizedString("strlocAlertErrorTitle"));
             EXPECT_EQ(shown->message(), localizedString("strloc_error_app_version_old"));
