@@ -14,6 +14,7 @@
 #include "core/MyTD_CloudRules.h"
 #include "core/MyTD_Data_Manager.h"
 #include "core/MyTandivo.h"
+#include "platform/chat_backend/chat_backend_service.h"
 #include "platform/runtime/device.h"
 #include "platform/runtime/world.h"
 #include "users/MyTD_Login_Manager.h"
@@ -75,6 +76,13 @@ int main() {
     }
     std::printf("tandivo: cloud rules loaded for the database and the storage\n");
     std::printf("tandivo: %s\n", tandivo::app::publishVideoSessionConstants(*world).c_str());
+    // Before the data layer: the chat engine reads the backend's address when it is configured.
+    const auto chatBackend = world->shared<platform::chat_backend::ChatBackendService>().address();
+    if (!chatBackend.ok()) {
+        std::printf("tandivo: the chat backend did not start: %s\n", chatBackend.error->text().c_str());
+        return 1;
+    }
+    std::printf("tandivo: chat backend answers at %s\n", chatBackend.value->c_str());
     tandivo::MyTandivo::configure();
     std::printf("tandivo: data layer configured\n");
     std::printf("tandivo: %s\n", autoLoginAndStart(*world, *device).c_str());
