@@ -73,13 +73,15 @@ protected:
                 {"sender_fullname", "Sender Name"}};
     }
 
-    // The HTTP status the backend answers to method on path (after its base address), with token as bearer.
+    // The HTTP status the backend answers to method on path (after its base address), with token as bearer
+    // and an empty JSON object as the body.
     int call(const std::string& method, const std::string& path, const std::optional<std::string>& token) {
         Device& caller = world.device("http-caller");
         std::optional<int> status;
         net::UrlRequest request{.url = *backend().address().value + path, .method = method};
         if (token) request.headers["Authorization"] = "Bearer " + *token;
         request.headers["Content-Type"] = "application/json";
+        request.body = bytesOf("{}");
         caller.runAsMain([&] {
             caller.shared<net::UrlLoader>().fetch(request, [&status](net::UrlResult result) {
                 status = result.ok() ? result.response->status : static_cast<int>(result.error->userInfo.value("status", 0));
