@@ -1,5 +1,6 @@
 #include "tests/platform/chat_backend/chat_backend_fixture.h"
 
+#include "platform/foundation/log.h"
 #include "platform/runtime/service_names.h"
 
 namespace platform::chat_backend::test {
@@ -18,6 +19,7 @@ TEST_F(BackendRequestsTest, TheWorldPublishesWhereTheBackendAnswers) {
 }
 
 TEST_F(BackendRequestsTest, ArchivingMovesTheCallersOwnConversationOnly) {
+    LogCapture log;
     struct Case {
         const char* what;
         const char* method;
@@ -46,6 +48,8 @@ TEST_F(BackendRequestsTest, ArchivingMovesTheCallersOwnConversationOnly) {
     EXPECT_TRUE(value("users/B/conversations/A").is_null());
     EXPECT_EQ(value("users/B/archived_conversations/A"), row);
     EXPECT_TRUE(value("users/A/conversations/B").is_object()) << "the other side keeps its row";
+    EXPECT_TRUE(log.contains("refused a DELETE request"));
+    for (const auto& uid : {"B", "C"}) EXPECT_FALSE(log.contains(token(uid))) << "a token in the log";
 }
 
 TEST_F(BackendRequestsTest, ClosingASupportGroupArchivesItTheSameWay) {
