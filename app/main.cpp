@@ -21,6 +21,9 @@
 
 namespace {
 
+// The chat engine's tenant as shipped: the backend keeps its contacts.
+constexpr const char* kChatTenant = "chat";
+
 // How long the log-in start may take before the process stops without it.
 constexpr int64_t kStartWaitMs = 10'000;
 
@@ -83,6 +86,12 @@ int main() {
         return 1;
     }
     std::printf("tandivo: chat backend answers at %s\n", chatBackend.value->c_str());
+    const auto contacts = world->shared<platform::chat_backend::ChatBackendService>().keepContacts(kChatTenant);
+    if (!contacts.ok()) {
+        std::printf("tandivo: the chat contacts are not kept: %s\n", contacts.error->text().c_str());
+        return 1;
+    }
+    std::printf("tandivo: chat contacts kept for every account (%d written)\n", *contacts.value);
     tandivo::MyTandivo::configure();
     std::printf("tandivo: data layer configured\n");
     std::printf("tandivo: %s\n", autoLoginAndStart(*world, *device).c_str());

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/chat_backend/chat_tree.h"
+#include "platform/cloud/auth/server.h"
 #include "platform/cloud/database/path.h"
 #include "platform/cloud/database/server.h"
 #include "platform/cloud/storage/server.h"
@@ -11,6 +12,30 @@
 #include "platform/runtime/world.h"
 
 namespace platform::chat_backend {
+namespace {
+
+OptionalError writeContact(World& world, const std::string& tenant, const ChatContact& contact) {
+    for (const auto& key : {tenant, contact.uid}) {
+        if (auto error = cloud::validateKey(key)) return error;
+    }
+    const nlohmann::json node = {{"uid", contact.uid},           {"firstname", contact.firstname},
+                                 {"lastname", contact.lastname}, {"email", contact.email},
+                                 {"imageurl", contact.imageurl}, {"timestamp", world.nowMs()}};
+    return world.shared<cloud::DatabaseServer>().setValue(chatPath({tenantRoot(tenant), "contacts", contact.uid}), node);
+}
+
+// Writes the account's contact unless one with its e-mail is there: a start rewrites nothing it wrote before.
+bool keepContact(World& world, const std::string& tenant, const cloud::AuthUser& user) {
+    const auto stored = world.shared<cloud::DatabaseServer>().value(chatPath({tenantRoot(tenant), "contacts", user.uid}));
+    if (stored.is_object() && stored.value("email", "") == user.email) return false;
+    if (auto error = writeContact(world, tenant, {.uid = user.uid, .email = user.email})) {
+        systemLog("ChatBackendService: no contact for account " + user.uid + ": " + error->description);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 ChatBackendService::ChatBackendService(World& world)
     : world_(world),
@@ -51,13 +76,17 @@ Result<std::string> ChatBackendService::address() const {
 }
 
 OptionalError ChatBackendService::updateContact(const std::string& tenant, const ChatContact& contact) {
-    for (const auto& key : {tenant, contact.uid}) {
-        if (auto error = cloud::validateKey(key)) return error;
-    }
-    const nlohmann::json node = {{"uid", contact.uid},           {"firstname", contact.firstname},
-                                 {"lastname", contact.lastname}, {"email", contact.email},
-                                 {"imageurl", contact.imageurl}, {"timestamp", world_.nowMs()}};
-    return world_.shared<cloud::DatabaseServer>().setValue(chatPath({tenantRoot(tenant), "contacts", contact.uid}), node);
+    return writeContact(world_, tenant, contact);
+}
+
+Result<int> ChatBackendService::keepContacts(const std::string& tenant) {
+    if (auto error = cloud::validateKey(tenant)) return Result<int>::failure(*error);
+    auto& auth = world_.shared<cloud::AuthServer>();
+    // Following first: an account made while the others are written is not missed.
+    accounts_ = auth.observeNewAccounts([&world = world_, tenant](const cloud::AuthUser& user) { keepContact(world, tenant, user); });
+    int written = 0;
+    for (const auto& user : auth.accounts()) written += keepContact(world_, tenant, user) ? 1 : 0;
+    return Result<int>::success(written);
 }
 
 }  // namespace platform::chat_backend

@@ -51,6 +51,10 @@ public:
     // World side: adds or replaces apps/<tenant>/contacts/<uid> with "timestamp" World time.
     // InvalidArgument for a tenant or uid that is not a database key.
     OptionalError updateContact(const std::string& tenant, const ChatContact& contact);
+    // World side, the executable's start: a contact (uid and e-mail) for every account of the World's
+    // AuthServer that has none or whose e-mail changed, now and for each account made from now on, while the
+    // service lives. Answers how many contacts it wrote now. InvalidArgument for a tenant that is not a key.
+    Result<int> keepContacts(const std::string& tenant);
 
 private:
     World& world_;
@@ -61,6 +65,7 @@ private:
     OptionalError startError_;
     Subscription commits_;
     Subscription files_;
+    Subscription accounts_;
     std::unique_ptr<net::LoopbackServer> server_;  // last: stopped, its calls finished, before the rest goes
 };
 
