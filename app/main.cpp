@@ -17,11 +17,15 @@
 #include "core/MyTD_CloudRules.h"
 #include "core/MyTD_Data_Manager.h"
 #include "core/MyTandivo.h"
+#include "platform/chat_backend/chat_backend_service.h"
 #include "platform/runtime/device.h"
 #include "platform/runtime/world.h"
 #include "users/MyTD_Login_Manager.h"
 
 namespace {
+
+// The chat engine's tenant as shipped: the backend keeps its contacts.
+constexpr const char* kChatTenant = "chat";
 
 // How long the log-in start may take before the process stops without it.
 constexpr int64_t kStartWaitMs = 10'000;
@@ -81,6 +85,19 @@ int main(int argc, char** argv) {
     }
     std::printf("tandivo: cloud rules loaded for the database and the storage\n");
     std::printf("tandivo: %s\n", tandivo::app::publishVideoSessionConstants(*world).c_str());
+    // Before the data layer: the chat engine reads the backend's address when it is configured.
+    const auto chatBackend = world->shared<platform::chat_backend::ChatBackendService>().address();
+    if (!chatBackend.ok()) {
+        std::printf("tandivo: the chat backend did not start: %s\n", chatBackend.error->text().c_str());
+        return 1;
+    }
+    std::printf("tandivo: chat backend answers at %s\n", chatBackend.value->c_str());
+    const auto contacts = world->shared<platform::chat_backend::ChatBackendService>().keepContacts(kChatTenant);
+    if (!contacts.ok()) {
+        std::printf("tandivo: the chat contacts are not kept: %s\n", contacts.error->text().c_str());
+        return 1;
+    }
+    std::printf("tandivo: chat contacts kept for every account (%d written)\n", *contacts.value);
     tandivo::MyTandivo::configure();
     std::printf("tandivo: data layer configured\n");
     std::printf("tandivo: %s\n", autoLoginAndStart(*world, *device).c_str());

@@ -1,6 +1,7 @@
 #include "core/MyTD_CloudRules.h"
 
 #include <functional>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -19,15 +20,30 @@ platform::Error rulesError(const std::filesystem::path& file, const std::string&
     return platform::Error{"", 0, "MyTD_CloudRules: " + file.string() + ": " + why, nlohmann::json::object()};
 }
 
-// Reads file and hands its rules to the server through set.
-platform::OptionalError loadFile(const std::filesystem::path& file,
-                                 const std::function<platform::OptionalError(const nlohmann::json&)>& set) {
-    const auto contents = platform::readFile(file);
-    if (!contents) return rulesError(file, "cannot be read");
-    const nlohmann::json rules = nlohmann::json::parse(contents->begin(), contents->end(), nullptr, false);
-    if (rules.is_discarded()) return rulesError(file, "is not JSON");
+using RuleFiles = std::vector<platform::cloud::RuleFile>;
+using SetRules = std::function<platform::OptionalError(const RuleFiles&)>;
+
+SetRules databaseServer(platform::World& world) {
+    return [&world](const RuleFiles& files) { return world.shared<platform::cloud::DatabaseServer>().setRules(files); };
+}
+
+SetRules storageServer(platform::World& world) {
+    return [&world](const RuleFiles& files) { return world.shared<platform::cloud::StorageServer>().setRules(files); };
+}
+
+// Reads every file and hands their rules together to the server through set.
+platform::OptionalError loadFiles(const std::vector<std::filesystem::path>& files,
+                                  const SetRules& set) {
+    RuleFiles rules;
+    for (const auto& file : files) {
+        const auto contents = platform::readFile(file);
+        if (!contents) return rulesError(file, "cannot be read");
+        nlohmann::json json = nlohmann::json::parse(contents->begin(), contents->end(), nullptr, false);
+        if (json.is_discarded()) return rulesError(file, "is not JSON");
+        rules.push_back({file.filename().string(), std::move(json)});
+    }
     if (auto error = set(rules)) {
-        platform::systemLog("MyTD_CloudRules: " + file.string() + " refused: " + error->description);
+        platform::systemLog("MyTD_CloudRules: rule files refused: " + error->description);
         return error;
     }
     return std::nullopt;
@@ -43,9 +59,17 @@ std::filesystem::path MyTD_CloudRules::storageRulesFile() {
     return platform::StringTables::resourcesFolder() / "rules" / "storage.rules.json";
 }
 
+std::filesystem::path MyTD_CloudRules::chatEngineDatabaseRulesFile() {
+    return platform::StringTables::resourcesFolder() / "rules" / "chat_engine.database.rules.json";
+}
+
+std::filesystem::path MyTD_CloudRules::chatEngineStorageRulesFile() {
+    return platform::StringTables::resourcesFolder() / "rules" / "chat_engine.storage.rules.json";
+}
+
 platform::OptionalError MyTD_CloudRules::loadRules(platform::World& world) {
-    auto database = loadDatabaseRules(world);
-    auto storage = loadStorageRules(world);
+    auto database = loadFiles({databaseRulesFile(), chatEngineDatabaseRulesFile()}, databaseServer(world));
+    auto storage = loadFiles({storageRulesFile(), chatEngineStorageRulesFile()}, storageServer(world));
     return database ? database : storage;
 }
 
@@ -54,7 +78,7 @@ platform::OptionalError MyTD_CloudRules::loadDatabaseRules(platform::World& worl
 }
 
 platform::OptionalError MyTD_CloudRules::loadDatabaseRules(platform::World& world, const std::filesystem::path& file) {
-    return loadFile(file, [&world](const nlohmann::json& rules) { return world.shared<platform::cloud::DatabaseServer>().setRules(rules); });
+    return loadFiles({file}, databaseServer(world));
 }
 
 platform::OptionalError MyTD_CloudRules::loadStorageRules(platform::World& world) {
@@ -62,7 +86,7 @@ platform::OptionalError MyTD_CloudRules::loadStorageRules(platform::World& world
 }
 
 platform::OptionalError MyTD_CloudRules::loadStorageRules(platform::World& world, const std::filesystem::path& file) {
-    return loadFile(file, [&world](const nlohmann::json& rules) { return world.shared<platform::cloud::StorageServer>().setRules(rules); });
+    return loadFiles({file}, storageServer(world));
 }
 
 }  // namespace tandivo

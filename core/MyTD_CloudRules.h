@@ -2,6 +2,10 @@
 // The application's access rules for the cloud, shipped as resources/rules/database.rules.json and
 // resources/rules/storage.rules.json, and their loading into the World's database and storage servers: who may
 // read and write each branch of the tree and each folder of the files (the storage rules read the tree too).
+// The standalone chat engine's rules load beside them from files of their own, each file owning its top-level
+// branches: chat_engine.database.rules.json ("apps") and chat_engine.storage.rules.json ("images",
+// "profiles"; a storage path carries no tenant, so a group photo's owner is looked up under the shipped
+// tenant "chat").
 // No state; the start-up of a World that serves the application, and tests, call it from any thread.
 #include <filesystem>
 
@@ -20,9 +24,11 @@ public:
     // <resources>/rules/database.rules.json and <resources>/rules/storage.rules.json
     static std::filesystem::path databaseRulesFile();
     static std::filesystem::path storageRulesFile();
+    static std::filesystem::path chatEngineDatabaseRulesFile();
+    static std::filesystem::path chatEngineStorageRulesFile();
 
-    // The start-up step: both shipped rule files, each on its server. The first error, if any (a server whose
-    // file failed keeps the rules it had).
+    // The start-up step: the shipped rule files, the application's and the chat engine's together on each
+    // server. The first error, if any (a server whose files failed keeps the rules it had).
     static platform::OptionalError loadRules(platform::World& world);
 
     // Sets the rules of file (by default the shipped one) on the World's database or storage server. An

@@ -139,10 +139,15 @@ Result<AuthSession> AuthServer::signUp(const std::string& email, const std::stri
     account.passwordHash = hashPassword(password, account.salt, account.iterations);
     account.createdAtMs = world_.nowMs();
 
-    std::lock_guard lock(mutex_);
-    if (accounts_.byEmail(email)) return Result<AuthSession>::failure(inUse());
-    if (auto error = accounts_.put(account)) return Result<AuthSession>::failure(internalError(*error));
-    return openSession(account);
+    auto opened = [&] {
+        std::lock_guard lock(mutex_);
+        if (accounts_.byEmail(email)) return Result<AuthSession>::failure(inUse());
+        if (auto error = accounts_.put(account)) return Result<AuthSession>::failure(internalError(*error));
+        recordNewAccount(account);
+        return openSession(account);
+    }();
+    newAccounts_.announce();
+    return opened;
 }
 
 Result<AuthSession> AuthServer::signIn(const std::string& email, const std::string& password) {
@@ -183,13 +188,33 @@ Result<AuthSession> AuthServer::signInWithCustomToken(const std::string& customT
         return Result<AuthSession>::failure(invalid());
     }
     if (expiresAtMs <= world_.nowMs()) return Result<AuthSession>::failure(invalid());
+    auto opened = [&] {
+        std::lock_guard lock(mutex_);
+        auto account = accounts_.byUid(uid);
+        if (!account) {
+            account = AuthAccount{uid, "", "", "", 0, world_.nowMs()};
+            if (auto error = accounts_.put(*account)) return Result<AuthSession>::failure(internalError(*error));
+            recordNewAccount(*account);
+        }
+        return openSession(*account);
+    }();
+    newAccounts_.announce();
+    return opened;
+}
+
+std::vector<AuthUser> AuthServer::accounts() const {
     std::lock_guard lock(mutex_);
-    auto account = accounts_.byUid(uid);
-    if (!account) {
-        account = AuthAccount{uid, "", "", "", 0, world_.nowMs()};
-        if (auto error = accounts_.put(*account)) return Result<AuthSession>::failure(internalError(*error));
-    }
-    return openSession(*account);
+    std::vector<AuthUser> users;
+    for (const auto& account : accounts_.all()) users.push_back({account.uid, account.email});
+    return users;
+}
+
+Subscription AuthServer::observeNewAccounts(std::function<void(const AuthUser& user)> observer) {
+    return newAccounts_.add(0, std::move(observer));
+}
+
+void AuthServer::recordNewAccount(const AuthAccount& account) {
+    newAccounts_.record([&account](int) { return std::optional<AuthUser>(AuthUser{account.uid, account.email}); });
 }
 
 Result<AuthSession> AuthServer::refresh(const std::string& refreshToken) {

@@ -16,6 +16,7 @@
 #include "platform/cloud/auth/detail/account_store.h"
 #include "platform/cloud/auth/detail/token_signer.h"
 #include "platform/cloud/auth/records.h"
+#include "platform/cloud/detail/ordered_observers.h"
 #include "platform/foundation/error.h"
 #include "platform/runtime/ranked_mutex.h"
 
@@ -60,6 +61,13 @@ public:
 
     const std::filesystem::path& folder() const { return folder_; }
 
+    // World side: every account, by uid.
+    std::vector<AuthUser> accounts() const;
+    // World side: calls observer with each account made from now on (sign-up, first custom-token sign-in),
+    // after it is stored and outside the server's lock, on a serial queue of the observer's own, in order.
+    // Ends when the Subscription is dropped.
+    Subscription observeNewAccounts(std::function<void(const AuthUser& user)> observer);
+
 private:
     struct FailedSignIns {
         int count = 0;
@@ -72,6 +80,7 @@ private:
 
     // Caller holds mutex_.
     Result<AuthSession> openSession(const AuthAccount& account);
+    void recordNewAccount(const AuthAccount& account);
     AuthSession sessionWithFreshIdToken(const AuthAccount& account, std::string refreshToken) const;
     std::string hashPassword(const std::string& password, const std::string& saltBase64, int iterations) const;
 
@@ -86,6 +95,7 @@ private:
     std::map<std::string, FailedSignIns> failures_;  // by uid; guarded by mutex_
     std::map<std::string, ResetCode> resetCodes_;    // by SHA-256 of the code; guarded by mutex_
     std::vector<PasswordResetMail> outbox_;          // guarded by mutex_
+    OrderedObservers<int, AuthUser> newAccounts_{world_, "cloud.auth.accounts"};  // records under mutex_
 };
 
 }  // namespace platform::cloud

@@ -78,6 +78,12 @@ std::optional<AuthAccount> AuthAccountStore::byUid(const std::string& uid) const
     return it->second;
 }
 
+std::vector<AuthAccount> AuthAccountStore::all() const {
+    std::vector<AuthAccount> accounts;
+    for (const auto& [uid, account] : contents_.accounts) accounts.push_back(account);
+    return accounts;
+}
+
 OptionalError AuthAccountStore::put(const AuthAccount& account) {
     Contents next = contents_;
     next.accounts[account.uid] = account;

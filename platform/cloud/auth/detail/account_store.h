@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/foundation/error.h"
 
@@ -33,6 +34,8 @@ public:
     // E-mails are compared without regard to ASCII case.
     std::optional<AuthAccount> byEmail(std::string_view email) const;
     std::optional<AuthAccount> byUid(const std::string& uid) const;
+    // Every account, by uid.
+    std::vector<AuthAccount> all() const;
     // Inserts or replaces the account with the same uid.
     OptionalError put(const AuthAccount& account);
 

@@ -1,0 +1,48 @@
+#include "platform/chat_backend/chat_group_sync.h"
+
+#include <set>
+
+#include "platform/chat_backend/chat_tree.h"
+#include "platform/cloud/database/server.h"
+#include "platform/foundation/log.h"
+#include "platform/runtime/world.h"
+
+namespace platform::chat_backend {
+
+using nlohmann::json;
+
+void ChatGroupSync::mainChanged(const std::string& tenant, const std::string& group, const json& before,
+                                const json& after) {
+    auto& database = world_.shared<cloud::DatabaseServer>();
+    const json main = database.value(chatPath({tenantRoot(tenant), "groups", group}));
+    const auto current = groupMembers(main);
+    // Everyone who was or is a member: the commit may show only the member it took out.
+    std::set<std::string> everyone(current.begin(), current.end());
+    for (const json* side : {&before, &after}) {
+        if (!side->is_object() || !side->contains("members") || !(*side)["members"].is_object()) continue;
+        for (const auto& item : (*side)["members"].items()) everyone.insert(item.key());
+    }
+    json changes = json::object();
+    for (const auto& member : everyone) {
+        // A group gone takes its copies along; otherwise every copy, a former member's too, is the main node.
+        changes[chatPath({"users", member, "groups", group})] = main.is_object() ? main : json();
+    }
+    if (changes.empty()) return;
+    if (auto error = database.update(tenantRoot(tenant), changes)) {
+        systemLog("ChatBackendService: group " + group + " did not reach its members: " + error->description);
+    }
+}
+
+void ChatGroupSync::copyRenamed(const std::string& tenant, const std::string& member, const std::string& group,
+                                const std::string& name) {
+    auto& database = world_.shared<cloud::DatabaseServer>();
+    const json main = database.value(chatPath({tenantRoot(tenant), "groups", group}));
+    if (!main.is_object() || main.value("owner", json()) != member || main.value("name", json()) == name) return;
+    json changes = {{chatPath({"groups", group, "name"}), name}};
+    for (const auto& each : groupMembers(main)) changes[chatPath({"users", each, "groups", group, "name"})] = name;
+    if (auto error = database.update(tenantRoot(tenant), changes)) {
+        systemLog("ChatBackendService: the new name of group " + group + " was not spread: " + error->description);
+    }
+}
+
+}  // namespace platform::chat_backend

@@ -1,0 +1,201 @@
+#include "platform/chat_backend/chat_message_delivery.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/chat_backend/chat_tree.h"
+#include "platform/cloud/database/server.h"
+#include "platform/cloud/push/server.h"
+#include "platform/foundation/log.h"
+#include "platform/runtime/world.h"
+
+namespace platform::chat_backend {
+namespace {
+
+using nlohmann::json;
+
+constexpr int kListStatus = 2;  // a conversation row with a delivered message
+
+void log(const std::string& text) {
+    systemLog("ChatBackendService: " + text);
+}
+
+std::string textOr(const json& object, const std::string& key, const std::string& fallback = "") {
+    const auto found = object.find(key);
+    return found != object.end() && found->is_string() ? found->get<std::string>() : fallback;
+}
+
+int statusOf(const json& message) {
+    if (!message.is_object()) return 0;
+    const auto found = message.find("status");
+    return found != message.end() && found->is_number() ? found->get<int>() : 0;
+}
+
+bool isGroupMessage(const json& message) {
+    return textOr(message, "channel_type") == "group";
+}
+
+// The conversation row of a participant for the stamped message.
+json conversationRow(const json& message, bool isNew) {
+    json row = {{"recipient", message["recipient"]},
+                {"sender", message["sender"]},
+                {"last_message_text", textOr(message, "text")},
+                {"timestamp", message["timestamp"]},
+                {"status", kListStatus},
+                {"channel_type", isGroupMessage(message) ? "group" : "direct"},
+                {"is_new", isNew}};
+    for (const char* key : {"sender_fullname", "recipient_fullname"}) {
+        if (message.contains(key) && message[key].is_string()) row[key] = message[key];
+    }
+    if (message.contains("attributes") && message["attributes"].is_object()) row["attributes"] = message["attributes"];
+    return row;
+}
+
+}  // namespace
+
+std::vector<std::string> ChatMessageDelivery::membersOf(const std::string& tenant, const std::string& group) const {
+    return groupMembers(world_.shared<cloud::DatabaseServer>().value(chatPath({tenantRoot(tenant), "groups", group})));
+}
+
+void ChatMessageDelivery::deliver(const std::string& tenant, const std::string& owner, const std::string& conversation,
+                                  const std::string& messageId, bool created) {
+    auto& database = world_.shared<cloud::DatabaseServer>();
+    const std::string ownCopy = chatPath({"users", owner, "messages", conversation, messageId});
+    json message = database.value(chatPath({tenantRoot(tenant), ownCopy}));
+    if (!message.is_object() || (!created && message.contains("sender"))) return;
+
+    const bool group = isGroupMessage(message);
+    std::vector<std::string> recipients;
+    bool delivered = true;
+    if (group) {
+        const auto members = membersOf(tenant, conversation);
+        delivered = std::find(members.begin(), members.end(), owner) != members.end();
+        if (!delivered) log("a group message from " + owner + ", who is not a member of " + conversation + ", reaches nobody");
+        for (const auto& member : members) {
+            if (delivered && member != owner) recipients.push_back(member);
+        }
+    } else if (conversation != owner) {
+        recipients.push_back(conversation);
+    }
+
+    // What the client put in these keys is replaced: they are the backend's to say.
+    message["sender"] = owner;
+    message["recipient"] = conversation;
+    message["status"] = kSent;
+    message["conversationId"] = conversation;
+    if (!message.contains("timestamp") || !message["timestamp"].is_number()) message["timestamp"] = world_.nowMs();
+    json changes = json::object();
+    for (const char* key : {"sender", "recipient", "status", "conversationId", "timestamp"}) changes[ownCopy + "/" + key] = message[key];
+
+    std::vector<std::string> reached;
+    for (const auto& recipient : recipients) {
+        // The recipient files the conversation under the group, or under the sender of a direct message.
+        const std::string key = group ? conversation : owner;
+        const std::string copy = chatPath({"users", recipient, "messages", key, messageId});
+        if (!database.value(chatPath({tenantRoot(tenant), copy})).is_null()) {
+            log("message " + messageId + " is already in the copy of " + recipient + "; left as it is");
+            continue;
+        }
+        json theirs = message;
+        theirs["conversationId"] = key;
+        changes[copy] = std::move(theirs);
+        reached.push_back(recipient);
+    }
+    if (delivered) {
+        std::vector<std::pair<std::string, std::string>> rows = {{owner, conversation}};
+        for (const auto& recipient : reached) rows.emplace_back(recipient, group ? conversation : owner);
+        for (const auto& [participant, key] : rows) {
+            changes[chatPath({"users", participant, "conversations", key})] = conversationRow(message, participant != owner);
+            const std::string archived = chatPath({"users", participant, "archived_conversations", key});
+            if (!database.value(chatPath({tenantRoot(tenant), archived})).is_null()) changes[archived] = nullptr;
+        }
+    }
+    if (auto error = database.update(tenantRoot(tenant), changes)) {
+        log("message " + messageId + " was not delivered: " + error->description);
+        return;
+    }
+    push(tenant, reached, message, group ? conversation : owner, messageId);
+}
+
+void ChatMessageDelivery::push(const std::string& tenant, const std::vector<std::string>& recipients,
+                               const json& message, const std::string& senderConversation, const std::string& messageId) {
+    auto& database = world_.shared<cloud::DatabaseServer>();
+    auto& pushServer = world_.shared<cloud::PushServer>();
+    for (const auto& recipient : recipients) {
+        const json instances = database.value(chatPath({tenantRoot(tenant), "users", recipient, "instances"}));
+        if (!instances.is_object()) continue;
+        for (const auto& item : instances.items()) {
+            cloud::PushMessage notification;
+            notification.title = textOr(message, "sender_fullname", textOr(message, "sender"));
+            notification.body = textOr(message, "text");
+            notification.data = {{"tenant", tenant}, {"conversationId", senderConversation}, {"messageId", messageId},
+                                 {"sender", message["sender"]}};
+            // The token is the device's address: it stays out of the log.
+            const auto sent = pushServer.sendToToken(item.key(), std::move(notification));
+            if (!sent.ok()) log("a push registration of " + recipient + " is refused: " + sent.error->description);
+        }
+    }
+}
+
+void ChatMessageDelivery::raise(const std::string& tenant, const std::string& messagePath, int status) {
+    auto& database = world_.shared<cloud::DatabaseServer>();
+    const std::string path = chatPath({tenantRoot(tenant), messagePath});
+    const json message = database.value(path);
+    if (!message.is_object() || statusOf(message) >= status) return;
+    if (auto error = database.update(path, {{"status", status}})) log("status not raised: " + error->description);
+}
+
+void ChatMessageDelivery::received(const std::string& tenant, const std::string& owner,
+                                   const std::string& conversation, const std::string& messageId) {
+    const json message = world_.shared<cloud::DatabaseServer>().value(
+        chatPath({tenantRoot(tenant), "users", owner, "messages", conversation, messageId}));
+    const std::string sender = textOr(message, "sender");
+    if (sender.empty() || sender == owner) return;
+    // The sender files a direct conversation under its recipient, the copy's owner.
+    const std::string senderConversation = isGroupMessage(message) ? conversation : owner;
+    raise(tenant, chatPath({"users", sender, "messages", senderConversation, messageId}), kReceived);
+}
+
+void ChatMessageDelivery::seen(const std::string& tenant, const std::string& owner, const std::string& conversation) {
+    auto& database = world_.shared<cloud::DatabaseServer>();
+    const json row = database.value(chatPath({tenantRoot(tenant), "users", owner, "conversations", conversation}));
+    const bool group = textOr(row, "channel_type") == "group";
+    std::vector<std::string> senders;
+    if (group) {
+        for (const auto& member : membersOf(tenant, conversation)) {
+            if (member != owner) senders.push_back(member);
+        }
+    } else {
+        senders.push_back(conversation);
+    }
+    for (const auto& sender : senders) {
+        const std::string path = chatPath({tenantRoot(tenant), "users", sender, "messages", group ? conversation : owner});
+        const json messages = database.value(path);
+        if (!messages.is_object()) continue;
+        json changes = json::object();
+        for (const auto& item : messages.items()) {
+            if (textOr(item.value(), "sender") == sender && statusOf(item.value()) < kSeen) changes[item.key() + "/status"] = kSeen;
+        }
+        if (changes.empty()) continue;
+        if (auto error = database.update(path, changes)) log("messages not marked seen: " + error->description);
+    }
+}
+
+void ChatMessageDelivery::deliverPending(const std::string& tenant) {
+    const json users = world_.shared<cloud::DatabaseServer>().value(chatPath({tenantRoot(tenant), "users"}));
+    if (!users.is_object()) return;
+    for (const auto& user : users.items()) {
+        const auto messages = user.value().find("messages");
+        if (!user.value().is_object() || messages == user.value().end() || !messages->is_object()) continue;
+        for (const auto& conversation : messages->items()) {
+            if (!conversation.value().is_object()) continue;
+            for (const auto& message : conversation.value().items()) {
+                if (message.value().is_object() && !message.value().contains("sender")) {
+                    deliver(tenant, user.key(), conversation.key(), message.key(), false);
+                }
+            }
+        }
+    }
+}
+
+}  // namespace platform::chat_backend

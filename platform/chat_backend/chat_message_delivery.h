@@ -1,0 +1,55 @@
+#pragma once
+// The backend's work on messages: it completes a member's new message and copies it to the other
+// participants with their conversation rows and a push to their devices, and raises the sender's copy to 250
+// (received) and 300 (seen). It keeps nothing of its own: every decision reads the tree, so a message is
+// delivered once however often it is asked (a copy already holding the id is never written again).
+// Owned by the ChatBackendService; called on its observer queue and at its start, one call at a time.
+//
+// Groups: the main node apps/<tenant>/groups/<g> decides who receives; a message from a non-member reaches
+// nobody. The sender's copy of a group message turns 250 when the first member's client marks it received,
+// and 300 when the first member opens the conversation.
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace platform {
+class World;
+}
+
+namespace platform::chat_backend {
+
+class ChatMessageDelivery {
+public:
+    static constexpr int kSent = 100;
+    static constexpr int kReceived = 250;
+    static constexpr int kSeen = 300;
+    static constexpr int kReceiptStatus = 200;  // what the recipient's client writes into its copy
+
+    explicit ChatMessageDelivery(World& world) : world_(world) {}
+
+    // The message messageId that owner wrote into its copy of conversation: stamps it and delivers it to the
+    // participants whose copy does not hold that id yet. Unless created is set (the member's commit made the
+    // node, whatever it claims), a message already carrying "sender" counts as delivered.
+    void deliver(const std::string& tenant, const std::string& owner, const std::string& conversation,
+                 const std::string& messageId, bool created);
+    // owner's client marked the message of its copy received: the sender's copy turns 250.
+    void received(const std::string& tenant, const std::string& owner, const std::string& conversation,
+                  const std::string& messageId);
+    // owner marked its conversation row read: the other participants' messages to owner turn 300.
+    void seen(const std::string& tenant, const std::string& owner, const std::string& conversation);
+    // Delivers every message of the tenant's members still without "sender" (those a stop left undelivered).
+    void deliverPending(const std::string& tenant);
+
+private:
+    // The members of group (none when it does not exist).
+    std::vector<std::string> membersOf(const std::string& tenant, const std::string& group) const;
+    // Sets status at the message path (relative to the tenant) unless it is gone or already at least status.
+    void raise(const std::string& tenant, const std::string& messagePath, int status);
+    void push(const std::string& tenant, const std::vector<std::string>& recipients, const nlohmann::json& message,
+              const std::string& senderConversation, const std::string& messageId);
+
+    World& world_;
+};
+
+}  // namespace platform::chat_backend

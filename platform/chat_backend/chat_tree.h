@@ -1,0 +1,20 @@
+#pragma once
+// Where the chat branch keeps things, as the backend's parts address them: paths joined from keys, and the
+// members of a group node. No state; callable from any thread.
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace platform::chat_backend {
+
+// The keys joined with "/".
+std::string chatPath(std::initializer_list<std::string> keys);
+// The tenant's branch: apps/<tenant>.
+std::string tenantRoot(const std::string& tenant);
+// The user ids under "members" of a group node, in key order; none for anything else.
+std::vector<std::string> groupMembers(const nlohmann::json& group);
+bool isGroupMember(const nlohmann::json& group, const std::string& uid);
+
+}  // namespace platform::chat_backend

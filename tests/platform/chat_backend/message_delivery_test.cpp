@@ -1,0 +1,119 @@
+#include "tests/platform/chat_backend/chat_backend_fixture.h"
+
+#include "platform/cloud/push/client.h"
+#include "platform/cloud/push/server.h"
+
+namespace platform::chat_backend::test {
+namespace {
+
+class MessageDeliveryTest : public ChatBackendTest {};
+
+TEST_F(MessageDeliveryTest, ADirectMessageReachesTheRecipientOnceWithTheBackendsOwnStamp) {
+    json forged = textMessage("hello");
+    forged["sender"] = "mallory";
+    forged["status"] = 300;
+    forged["recipient"] = "mallory";
+    forged["conversationId"] = "elsewhere";
+    ASSERT_FALSE(write("A", "users/A/messages/B/m1", forged));
+
+    const json mine = value("users/A/messages/B/m1");
+    const json theirs = value("users/B/messages/A/m1");
+    ASSERT_TRUE(theirs.is_object()) << "B's copy is missing";
+    EXPECT_EQ(theirs["text"], "hello");
+    EXPECT_EQ(theirs["timestamp"], mine["timestamp"]);
+    EXPECT_EQ(theirs["timestamp"], world.world().nowMs());
+    for (const auto& [copy, conversation] : {std::pair{mine, "B"}, std::pair{theirs, "A"}}) {
+        EXPECT_EQ(copy["sender"], "A");
+        EXPECT_EQ(copy["recipient"], "B");
+        EXPECT_EQ(copy["status"], 100);
+        EXPECT_EQ(copy["conversationId"], conversation);
+    }
+    EXPECT_TRUE(value("users/mallory").is_null());
+
+    for (const auto& [row, isNew] : {std::pair{value("users/A/conversations/B"), false}, std::pair{value("users/B/conversations/A"), true}}) {
+        ASSERT_TRUE(row.is_object());
+        EXPECT_EQ(row["status"], 2);
+        EXPECT_EQ(row["is_new"], isNew);
+        EXPECT_EQ(row["sender"], "A");
+        EXPECT_EQ(row["recipient"], "B");
+        EXPECT_EQ(row["last_message_text"], "hello");
+        EXPECT_EQ(row["timestamp"], mine["timestamp"]);
+        EXPECT_EQ(row["channel_type"], "direct");
+        EXPECT_EQ(row["sender_fullname"], "Sender Name");
+    }
+
+    // Written again by A, or changed field by field: nothing is delivered a second time.
+    ASSERT_FALSE(write("A", "users/A/messages/B/m1", textMessage("again")));
+    ASSERT_FALSE(write("A", "users/A/messages/B/m1/text", "edited"));
+    EXPECT_EQ(value("users/B/messages/A/m1/text"), "hello");
+}
+
+TEST_F(MessageDeliveryTest, ReceiptAndReadingRaiseTheSendersCopyAndNeverLowerIt) {
+    ASSERT_FALSE(write("B", "users/B/messages/A/b1", textMessage("from B")));
+    ASSERT_FALSE(write("A", "users/A/messages/B/m1", textMessage("one")));
+    ASSERT_FALSE(write("A", "users/A/messages/B/m2", textMessage("two")));
+
+    ASSERT_FALSE(write("B", "users/B/messages/A/m1", {{"status", 200}}, true));
+    EXPECT_EQ(value("users/A/messages/B/m1/status"), 250);
+    EXPECT_EQ(value("users/A/messages/B/m2/status"), 100);
+
+    ASSERT_FALSE(write("B", "users/B/conversations/A", {{"is_new", false}}, true));
+    EXPECT_EQ(value("users/A/messages/B/m1/status"), 300);
+    EXPECT_EQ(value("users/A/messages/B/m2/status"), 300);
+    EXPECT_EQ(value("users/A/messages/B/b1/status"), 100) << "B's own message in A's copy is A's to read";
+
+    ASSERT_FALSE(write("B", "users/B/messages/A/m2", {{"status", 200}}, true));  // late receipt
+    EXPECT_EQ(value("users/A/messages/B/m2/status"), 300);
+
+    // The sender marking its own copy changes nothing on the other side.
+    ASSERT_FALSE(write("B", "users/B/messages/A/b1", {{"status", 200}}, true));
+    EXPECT_EQ(value("users/A/messages/B/b1/status"), 100);
+    ASSERT_FALSE(write("A", "users/A/messages/B/b1", {{"status", 200}}, true));
+    EXPECT_EQ(value("users/B/messages/A/b1/status"), 250);
+}
+
+TEST_F(MessageDeliveryTest, AMemberWritesOnlyTheirOwnBranch) {
+    EXPECT_TRUE(write("A", "users/B/messages/A/m1", textMessage("forged into B's copy")));
+    EXPECT_TRUE(write("A", "users/B/conversations/A", {{"is_new", false}}, true));
+    EXPECT_TRUE(value("users/B").is_null());
+}
+
+TEST_F(MessageDeliveryTest, AMessageAlreadyInTheRecipientsCopyIsLeftAsItIs) {
+    ASSERT_FALSE(server().setValue(chat("users/B/messages/A/m1"), {{"text", "kept"}, {"sender", "A"}}));
+    ASSERT_FALSE(write("A", "users/A/messages/B/m1", textMessage("new")));
+    EXPECT_EQ(value("users/B/messages/A/m1/text"), "kept");
+    EXPECT_EQ(value("users/A/messages/B/m1/sender"), "A");
+}
+
+TEST_F(MessageDeliveryTest, ANewMessageBringsAnArchivedConversationBack) {
+    ASSERT_FALSE(write("A", "users/A/messages/B/m1", textMessage("one")));
+    ASSERT_EQ(call("DELETE", "/api/chat/conversations/A", token("B")), 200);
+    ASSERT_TRUE(value("users/B/conversations/A").is_null());
+    ASSERT_TRUE(value("users/B/archived_conversations/A").is_object());
+
+    ASSERT_FALSE(write("A", "users/A/messages/B/m2", textMessage("two")));
+    EXPECT_TRUE(value("users/B/archived_conversations/A").is_null());
+    EXPECT_EQ(value("users/B/conversations/A/last_message_text"), "two");
+    EXPECT_EQ(value("users/B/conversations/A/is_new"), true);
+}
+
+TEST_F(MessageDeliveryTest, EachMessageIsPushedToTheRecipientsRegisteredDevices) {
+    auto& push = world.world().shared<cloud::PushServer>();
+    const std::string token = push.registerDevice("B-phone");
+    world.device("B-phone");
+    std::vector<cloud::PushMessage> received;
+    auto& client = world.devicePtr("B-phone")->shared<cloud::PushClient>();
+    Subscription listening = client.observeMessages([&received](const cloud::PushMessage& message) { received.push_back(message); });
+    ASSERT_FALSE(write("B", "users/B/instances/" + token, {{"platform", "linux"}}));
+    ASSERT_FALSE(write("B", "users/B/instances/gone-token", {{"platform", "linux"}}));
+
+    ASSERT_FALSE(write("A", "users/A/messages/B/m1", textMessage("ping")));
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].body, "ping");
+    EXPECT_EQ(received[0].title, "Sender Name");
+    EXPECT_EQ(received[0].data["conversationId"], "A");
+    EXPECT_EQ(received[0].data["messageId"], "m1");
+}
+
+}  // namespace
+}  // namespace platform::chat_backend::test
