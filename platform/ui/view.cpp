@@ -6,7 +6,7 @@
 #include "platform/runtime/device.h"
 #include "platform/ui/application.h"
 #include "platform/ui/canvas.h"
-#include "platform/ui/tap_gesture_recognizer.h"
+#include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/view_controller.h"
 #include "platform/ui/window.h"
 
@@ -159,14 +159,14 @@ bool View::isVisibleInTree() const {
     return true;
 }
 
-void View::addGestureRecognizer(std::shared_ptr<TapGestureRecognizer> recognizer) {
+void View::addGestureRecognizer(std::shared_ptr<GestureRecognizer> recognizer) {
     assertMainQueue("View::addGestureRecognizer");
     if (!recognizer) return;
     recognizer->attach(weak_from_this());
     recognizers_.push_back(std::move(recognizer));
 }
 
-void View::removeGestureRecognizer(const TapGestureRecognizer& recognizer) {
+void View::removeGestureRecognizer(const GestureRecognizer& recognizer) {
     assertMainQueue("View::removeGestureRecognizer");
     std::erase_if(recognizers_, [&](const auto& r) { return r.get() == &recognizer; });
 }

@@ -14,7 +14,7 @@ namespace platform::ui {
 
 class Canvas;
 class Control;
-class TapGestureRecognizer;
+class GestureRecognizer;
 class ViewController;
 class Window;
 
@@ -81,9 +81,9 @@ public:
     void setIdentifier(std::string identifier) { identifier_ = std::move(identifier); }
 
     // Gesture recognisers, owned by the view.
-    void addGestureRecognizer(std::shared_ptr<TapGestureRecognizer> recognizer);
-    void removeGestureRecognizer(const TapGestureRecognizer& recognizer);
-    const std::vector<std::shared_ptr<TapGestureRecognizer>>& gestureRecognizers() const { return recognizers_; }
+    void addGestureRecognizer(std::shared_ptr<GestureRecognizer> recognizer);
+    void removeGestureRecognizer(const GestureRecognizer& recognizer);
+    const std::vector<std::shared_ptr<GestureRecognizer>>& gestureRecognizers() const { return recognizers_; }
 
     // Layout: setNeedsLayout marks the view and asks its Application for one coalesced layout task on the
     // main queue; layoutIfNeeded runs the pass for this subtree now. A screen's view calls the screen's
@@ -147,7 +147,7 @@ private:
     // pointer (rather than a weak one) also links subviews added in a constructor.
     View* superview_ = nullptr;
     std::vector<std::shared_ptr<View>> subviews_;
-    std::vector<std::shared_ptr<TapGestureRecognizer>> recognizers_;
+    std::vector<std::shared_ptr<GestureRecognizer>> recognizers_;
     std::weak_ptr<ViewController> controller_;
     bool hidden_ = false;
     double alpha_ = 1;
