@@ -79,19 +79,29 @@ bool UiRobot::existsText(const std::string& text) {
     return found;
 }
 
-bool UiRobot::tap(const std::shared_ptr<View>& target) {
+bool UiRobot::tap(const std::shared_ptr<View>& target) { return press(target, 0); }
+
+bool UiRobot::tapAt(const std::shared_ptr<View>& target, Point point) { return press(target, 0, point); }
+
+bool UiRobot::press(const std::shared_ptr<View>& target, int64_t ms, std::optional<Point> point) {
     if (!target) return fail("nothing to tap");
     std::string problem;
+    std::weak_ptr<Window> window;
     onMain([&] {
         application().layoutNow();
-        const auto where = ViewFinder(application()).tapPoint(*target);
+        const auto where = ViewFinder(application()).tapPoint(*target, point);
         if (!where.problem.empty()) {
             problem = where.problem;
             return;
         }
-        where.window->deliverTap(where.point);
+        window = std::static_pointer_cast<Window>(where.window->shared_from_this());
+        where.window->touchDown(where.point);
     });
     if (!problem.empty()) return fail("cannot tap: " + problem + "\n" + dump());
+    if (ms > 0) advance(ms);
+    onMain([&] {
+        if (auto held = window.lock()) held->touchUp();
+    });
     drain();
     return true;
 }
@@ -117,8 +127,11 @@ std::string UiRobot::tapProblem(const std::string& identifier) {
     return problem;
 }
 
-bool UiRobot::tapRow(const std::shared_ptr<TableView>& table, IndexPath indexPath) {
-    if (!table) return fail("no table to tap a row of");
+std::shared_ptr<TableViewCell> UiRobot::shownCell(const std::shared_ptr<TableView>& table, IndexPath indexPath) {
+    if (!table) {
+        fail("no table to find a row in");
+        return nullptr;
+    }
     std::shared_ptr<TableViewCell> cell;
     onMain([&] {
         application().layoutNow();
@@ -126,10 +139,24 @@ bool UiRobot::tapRow(const std::shared_ptr<TableView>& table, IndexPath indexPat
         table->layoutIfNeeded();
         cell = table->cellForRow(indexPath);
     });
-    if (!cell) {
-        return fail("the table has no row " + std::to_string(indexPath.section) + "/" + std::to_string(indexPath.row) + "\n" + dump());
-    }
-    return tap(cell);
+    if (!cell) fail("the table has no row " + std::to_string(indexPath.section) + "/" + std::to_string(indexPath.row) + "\n" + dump());
+    return cell;
+}
+
+bool UiRobot::tapRow(const std::shared_ptr<TableView>& table, IndexPath indexPath) {
+    auto cell = shownCell(table, indexPath);
+    return cell && tap(cell);
+}
+
+bool UiRobot::swipeRow(const std::shared_ptr<TableView>& table, IndexPath indexPath) {
+    if (!shownCell(table, indexPath)) return false;
+    bool shown = false;
+    onMain([&] {
+        shown = table->userSwipedRow(indexPath);
+        application().layoutNow();
+    });
+    drain();
+    return shown;
 }
 
 bool UiRobot::tapTab(int index) { return tap("tab" + std::to_string(index)); }
