@@ -162,6 +162,13 @@ Rect TableView::rectForRow(IndexPath indexPath) const {
     return {0, rowTop(indexPath), frame().width(), height};
 }
 
+std::optional<IndexPath> TableView::indexPathForRow(Point point) const {
+    if (point.x < 0 || point.x >= frame().width()) return std::nullopt;
+    const auto rows = rowsIn(point.y, point.y + 0.001);
+    if (rows.empty() || !rectForRow(rows.front()).contains(point)) return std::nullopt;
+    return rows.front();
+}
+
 std::vector<IndexPath> TableView::rowsIn(double top, double bottom) const {
     std::vector<IndexPath> rows;
     double y = 0;

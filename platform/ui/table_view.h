@@ -79,6 +79,8 @@ public:
     std::vector<IndexPath> indexPathsForVisibleRows() const;
     std::optional<IndexPath> indexPathForCell(const TableViewCell& cell) const;
     Rect rectForRow(IndexPath indexPath) const;
+    // The row under point (this table's bounds coordinates, as a recogniser's location gives it), if any.
+    std::optional<IndexPath> indexPathForRow(Point point) const;
     // Lays out at once so the row's cell exists when this returns.
     void scrollToRow(IndexPath indexPath, ScrollPosition position, bool animated);
 
