@@ -356,6 +356,29 @@ bool UiRobot::tapOutsidePopover() {
     return true;
 }
 
+bool UiRobot::tapMenuItem(const std::string& title) {
+    auto menu = find("popupMenu");
+    if (!menu) return false;
+    for (const auto& item : menu->subviews()) {
+        if (item->displayedText() == title) return tap(item);
+    }
+    return fail("the menu has no item \"" + title + "\"\n" + dump());
+}
+
+bool UiRobot::tapOutsideMenu() {
+    auto overlay = find("popupMenuOverlay");
+    auto menu = find("popupMenu");
+    if (!overlay || !menu) return false;
+    Point beside;
+    onMain([&] {
+        const Rect area = overlay->bounds();
+        // The corner farthest from the menu.
+        beside = {menu->frame().midX() < area.midX() ? area.maxX() - 2 : area.minX() + 2,
+                  menu->frame().midY() < area.midY() ? area.maxY() - 2 : area.minY() + 2};
+    });
+    return tapAt(overlay, beside);
+}
+
 std::shared_ptr<ImagePickerController> UiRobot::imagePicker() { return top<ImagePickerController>("image picker"); }
 
 bool UiRobot::pickMedia(const PickedMedia& media) {

@@ -134,6 +134,10 @@ public:
     std::shared_ptr<platform::ui::PdfDocumentViewController> documentViewer();
     std::shared_ptr<platform::ui::PlayerViewController> player();
 
+    // Pop-up menus: taps the item titled title of the menu that shows, or a place of its view beside it.
+    bool tapMenuItem(const std::string& title);
+    bool tapOutsideMenu();
+
     // The screen on top: the last one presented over the main window's root, or the root.
     std::shared_ptr<platform::ui::ViewController> topScreen();
 
