@@ -1,7 +1,8 @@
 #pragma once
-// A window of the Application: the top of a view tree, at a level (main below alert), with a root screen
+// A window of the Application: the top of a view tree, at a level (main, status bar, alert), with a root screen
 // whose view fills it and the views of screens presented over it. It turns taps into recogniser actions and
-// view taps as the phone does. Made and owned by the Application; main queue only.
+// view taps as the phone does. Made by the Application (the main and alert windows it owns; others belong
+// to the screen that asked for them); main queue only.
 #include <memory>
 #include <vector>
 
@@ -16,6 +17,7 @@ class ViewController;
 class Window : public View {
 public:
     static constexpr int kLevelMain = 0;
+    static constexpr int kLevelStatusBar = 1000;
     static constexpr int kLevelAlert = 2000;
 
     Window(Rect frame, int level);

@@ -103,9 +103,13 @@ ViewFinder::TapPoint ViewFinder::tapPoint(const View& view, std::optional<Point>
         result.problem = name + " does not show the point " + std::to_string(at->x) + "," + std::to_string(at->y);
         return result;
     }
+    // Windows need not start at the screen's corner (a banner parked above it): compare on the screen.
+    const Point onScreen{result.point.x + window->frame().minX(), result.point.y + window->frame().minY()};
     auto windows = application_.windows();
     for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
-        auto hit = (*it)->hitTest(result.point);
+        const Rect frame = (*it)->frame();
+        if (!frame.contains(onScreen)) continue;
+        auto hit = (*it)->hitTest({onScreen.x - frame.minX(), onScreen.y - frame.minY()});
         if (!hit) continue;
         if (it->get() != window || !related(*hit, view)) {
             result.problem = name + " is covered by " + TreeDump::line(*hit);
