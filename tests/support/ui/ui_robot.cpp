@@ -13,6 +13,7 @@
 #include "platform/ui/image_picker_controller.h"
 #include "platform/ui/keyboard.h"
 #include "platform/ui/mail_compose_view_controller.h"
+#include "platform/ui/navigation_controller.h"
 #include "platform/ui/pdf_document_view_controller.h"
 #include "platform/ui/player_view_controller.h"
 #include "platform/ui/refresh_control.h"
@@ -162,6 +163,14 @@ bool UiRobot::swipeRow(const std::shared_ptr<TableView>& table, IndexPath indexP
 bool UiRobot::tapTab(int index) { return tap("tab" + std::to_string(index)); }
 
 bool UiRobot::tapBack() { return tap("back"); }
+
+bool UiRobot::swipeBack(const std::shared_ptr<NavigationController>& navigation) {
+    if (!navigation) return fail("no navigation stack to swipe back in");
+    bool popped = false;
+    onMain([&] { popped = navigation->userSwipedBack(); });
+    drain();
+    return popped;
+}
 
 std::shared_ptr<ScrollView> UiRobot::scrollView(const std::string& identifier) {
     auto view = find(identifier);

@@ -30,6 +30,7 @@ class CropViewController;
 class DocumentPickerViewController;
 class ImagePickerController;
 class MailComposeViewController;
+class NavigationController;
 class PdfDocumentViewController;
 class PlayerViewController;
 class ScrollView;
@@ -81,6 +82,8 @@ public:
     bool swipeRow(const std::shared_ptr<platform::ui::TableView>& table, platform::ui::IndexPath indexPath);
     bool tapTab(int index);
     bool tapBack();
+    // Swipes from the left edge of the navigation stack; answers whether it popped (a refusal is no failure).
+    bool swipeBack(const std::shared_ptr<platform::ui::NavigationController>& navigation);
     // Drags the content of the scroll view under identifier by dy points (positive: further down the list)
     // and lifts the finger without speed.
     bool scroll(const std::string& identifier, double dy);
