@@ -254,6 +254,18 @@ bool View::endEditing() {
     return responder->resignFirstResponder();
 }
 
+const std::any& View::value(const std::string& key) const {
+    static const std::any none;
+    auto it = values_.find(key);
+    return it == values_.end() ? none : it->second;
+}
+
+void View::setValue(std::any value, const std::string& key) {
+    assertMainQueue("View::setValue");
+    if (value.has_value()) values_[key] = std::move(value);
+    else values_.erase(key);
+}
+
 void View::draw(Canvas& canvas) const {
     const Rect box{0, 0, frame_.width(), frame_.height()};
     if (!backgroundColor_.isClear()) canvas.fillRect(box, backgroundColor_, cornerRadius_);

@@ -2,6 +2,8 @@
 // A rectangle on the screen and the root of every visible thing: geometry in points, a tree of subviews
 // (strong down, weak up), appearance, gesture recognisers, a layout pass and hit-testing. Views are made
 // with std::make_shared and belong to their superview or to the screen that built them. Main queue only.
+#include <any>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +19,15 @@ class Control;
 class GestureRecognizer;
 class ViewController;
 class Window;
+
+// The shadow a view's layer casts under its shape: offset, blur radius and opacity of its colour.
+struct Shadow {
+    Point offset{0, -3};
+    double radius = 3;
+    double opacity = 0;
+    Color color = Color::black();
+    bool operator==(const Shadow&) const = default;
+};
 
 class View : public std::enable_shared_from_this<View> {
 public:
@@ -69,6 +80,9 @@ public:
     // The tint of this view: its own when set, else its superview's, else the system blue.
     Color tintColor() const;
     void setTintColor(std::optional<Color> color) { tintColor_ = color; }
+    // Drawn under the view's background, its subviews and border, when its opacity is above 0.
+    const Shadow& shadow() const { return shadow_; }
+    void setShadow(Shadow shadow) { shadow_ = shadow; }
     // Hidden, almost transparent or hidden above: nobody sees it.
     bool isVisibleInTree() const;
 
@@ -84,6 +98,11 @@ public:
     void addGestureRecognizer(std::shared_ptr<GestureRecognizer> recognizer);
     void removeGestureRecognizer(const GestureRecognizer& recognizer);
     const std::vector<std::shared_ptr<GestureRecognizer>>& gestureRecognizers() const { return recognizers_; }
+
+    // A value a screen keeps with the view under a key (what a cell's row or a message is); an empty
+    // std::any when none.
+    const std::any& value(const std::string& key) const;
+    void setValue(std::any value, const std::string& key);
 
     // Layout: setNeedsLayout marks the view and asks its Application for one coalesced layout task on the
     // main queue; layoutIfNeeded runs the pass for this subtree now. A screen's view calls the screen's
@@ -157,6 +176,8 @@ private:
     Color borderColor_ = Color::black();
     bool clipsToBounds_ = false;
     std::optional<Color> tintColor_;
+    Shadow shadow_;
+    std::map<std::string, std::any> values_;
     bool userInteractionEnabled_ = true;
     int tag_ = 0;
     std::string identifier_;
