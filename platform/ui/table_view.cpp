@@ -6,7 +6,6 @@
 #include "platform/runtime/device.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
-#include "platform/ui/text_metric.h"
 
 namespace platform::ui {
 namespace {
@@ -126,8 +125,8 @@ void TableView::loadData() {
             section.measured.push_back(!automatic);
             double estimate = estimatedRowHeight_ > 0 ? estimatedRowHeight_ : kDefaultRowHeight;
             if (automatic && delegate) {
-                const auto asked = delegate->estimatedHeightForRow(*this, {s, r});
-                if (asked && *asked > 0) estimate = *asked;
+                const auto estimated = delegate->estimatedHeightForRow(*this, {s, r});
+                if (estimated && *estimated > 0) estimate = *estimated;
             }
             section.heights.push_back(automatic ? estimate : std::max(0.0, fixed));
         }

@@ -21,8 +21,6 @@
 
 namespace platform::ui {
 
-class Button;
-
 enum class RowAnimation { Fade, Right, Left, Top, Bottom, None, Middle, Automatic };
 
 // One row deleted or inserted by a batch the table accepted.

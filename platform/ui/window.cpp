@@ -77,11 +77,11 @@ void Window::touchDown(Point point) {
             std::weak_ptr<LongPressGestureRecognizer> weak = longPress;
             std::weak_ptr<View> self = weak_from_this();
             press_.timers.push_back(Timer::schedule(longPress->minimumPressDuration(), false, [weak, self](Timer&) {
-                auto recognizer = weak.lock();
+                auto held = weak.lock();
                 auto window = std::static_pointer_cast<Window>(self.lock());
-                if (!recognizer || !window || !recognizer->enabled()) return;
+                if (!held || !window || !held->enabled()) return;
                 window->press_.began = true;
-                recognizer->begin();
+                held->begin();
             }));
         }
     }
