@@ -1,5 +1,6 @@
 #include "platform/ui/application.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/runtime/device.h"
@@ -41,11 +42,31 @@ std::shared_ptr<Window> Application::alertWindow() {
     return alertWindow_;
 }
 
-std::vector<std::shared_ptr<Window>> Application::windows() const {
-    std::vector<std::shared_ptr<Window>> shown;
+std::shared_ptr<Window> Application::makeOwnWindow(Rect frame, int level) {
+    assertMainQueue("Application::makeOwnWindow");
+    auto window = std::make_shared<Window>(frame, level);
+    window->setHidden(true);
+    std::erase_if(ownWindows_, [](const auto& w) { return w.expired(); });
+    ownWindows_.push_back(window);
+    return window;
+}
+
+std::vector<std::shared_ptr<Window>> Application::allWindows() const {
+    std::vector<std::shared_ptr<Window>> all;
     for (const auto& w : {mainWindow_, alertWindow_}) {
-        if (w && !w->hidden()) shown.push_back(w);
+        if (w) all.push_back(w);
     }
+    for (const auto& weak : ownWindows_) {
+        if (auto w = weak.lock()) all.push_back(std::move(w));
+    }
+    // Equal levels keep the order they were made in.
+    std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a->level() < b->level(); });
+    return all;
+}
+
+std::vector<std::shared_ptr<Window>> Application::windows() const {
+    auto shown = allWindows();
+    std::erase_if(shown, [](const auto& w) { return w->hidden(); });
     return shown;
 }
 
@@ -139,9 +160,7 @@ void Application::scheduleLayout() {
 void Application::layoutNow() {
     assertMainQueue("Application::layoutNow");
     layoutScheduled_ = false;
-    for (const auto& w : {mainWindow_, alertWindow_}) {
-        if (w) w->layoutIfNeeded();
-    }
+    for (const auto& w : allWindows()) w->layoutIfNeeded();
 }
 
 void Application::recordRefusal(PresentationRefusal refusal) { refusals_.push_back(std::move(refusal)); }

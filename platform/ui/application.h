@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/ui/application_delegate.h"
+#include "platform/ui/geometry.h"
 #include "platform/ui/orientation.h"
 #include "platform/ui/presentation_refusal.h"
 #include "platform/ui/screen_profile.h"
@@ -52,6 +53,9 @@ public:
     std::shared_ptr<Window> mainWindow();
     std::shared_ptr<Window> alertWindow();
     std::vector<std::shared_ptr<Window>> windows() const;
+    // A window of a screen's own (a banner over the status bar) at frame and level, hidden until shown.
+    // The screen owns it; the Application lists it while it lives.
+    std::shared_ptr<Window> makeOwnWindow(Rect frame, int level);
 
     std::shared_ptr<View> firstResponder() const { return firstResponder_.lock(); }
     Keyboard& keyboard() { return *keyboard_; }
@@ -91,11 +95,14 @@ private:
     void setFirstResponder(View* view);
     std::shared_ptr<Window> makeWindow(int level);
     void fitWindows();
+    // Every live window, visible or not, bottom to top.
+    std::vector<std::shared_ptr<Window>> allWindows() const;
 
     Device& device_;
     ScreenProfile screen_;
     std::shared_ptr<Window> mainWindow_;
     std::shared_ptr<Window> alertWindow_;
+    std::vector<std::weak_ptr<Window>> ownWindows_;
     std::weak_ptr<View> firstResponder_;
     std::unique_ptr<Keyboard> keyboard_;
     std::unique_ptr<ApplicationAlerts> alerts_;

@@ -197,6 +197,11 @@ void Canvas::drawText(const TextLayout& layout, const std::vector<TextRun>& runs
         double left = box.minX();
         if (alignment == TextAlignment::Center) left += (box.width() - line.width) / 2;
         if (alignment == TextAlignment::Right) left += box.width() - line.width;
+        for (const PlacedGlyph& glyph : line.glyphs) {
+            if (glyph.run < runs.size() && runs[glyph.run].background) {
+                fillRect({left + glyph.x, top, glyph.advance, line.height}, *runs[glyph.run].background);
+            }
+        }
         const PlacedGlyph* base = nullptr;
         for (const PlacedGlyph& glyph : line.glyphs) {
             if (glyph.run >= runs.size()) continue;

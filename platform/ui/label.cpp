@@ -11,6 +11,7 @@ Label::Label() { setUserInteractionEnabled(false); }
 Label::Label(std::string text) : text_(std::move(text)) { setUserInteractionEnabled(false); }
 
 std::string Label::text() const {
+    if (attributed_) return attributed_->text();
     if (!styled_) return text_;
     std::string joined;
     for (const TextRun& run : *styled_) joined += run.text;
@@ -21,16 +22,26 @@ void Label::setText(std::string text) {
     assertMainQueue("Label::setText");
     text_ = std::move(text);
     styled_.reset();
+    attributed_.reset();
     setNeedsLayout();
 }
 
 void Label::setStyledText(std::vector<TextRun> runs) {
     assertMainQueue("Label::setStyledText");
     styled_ = std::move(runs);
+    attributed_.reset();
+    setNeedsLayout();
+}
+
+void Label::setAttributedText(StyledText text) {
+    assertMainQueue("Label::setAttributedText");
+    attributed_ = std::move(text);
+    styled_.reset();
     setNeedsLayout();
 }
 
 std::vector<TextRun> Label::runs() const {
+    if (attributed_) return attributed_->runs(font_, textColor_);
     if (styled_) return *styled_;
     return {TextRun{text_, font_, textColor_}};
 }
@@ -59,6 +70,10 @@ void Label::setLineBreak(LineBreak mode) {
 }
 
 TextLayout Label::textLayout() const { return TextMetric::layout(runs(), frame().width(), numberOfLines_, lineBreak_); }
+
+std::optional<size_t> Label::characterIndex(Point point, Size box) const {
+    return TextMetric::layout(runs(), box.width, numberOfLines_, lineBreak_).characterIndexAt(point, box);
+}
 
 Size Label::sizeThatFits(Size size) const {
     return TextMetric::layout(runs(), size.width, numberOfLines_, lineBreak_).size;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/styled_text.h"
 #include "platform/ui/text_layout.h"
 #include "platform/ui/text_run.h"
 #include "platform/ui/view.h"
@@ -17,11 +18,14 @@ public:
     Label();
     explicit Label(std::string text);
 
-    // The text, UTF-8 (the runs joined for styled text). Setting it drops any styled runs.
+    // The text, UTF-8 (the runs joined for styled text). Setting it drops any styled runs or styled text.
     std::string text() const;
     void setText(std::string text);
     const std::optional<std::vector<TextRun>>& styledText() const { return styled_; }
     void setStyledText(std::vector<TextRun> runs);
+    // Text with attributes over UTF-16 ranges; what it leaves unset comes from the label's font and colour.
+    const std::optional<StyledText>& attributedText() const { return attributed_; }
+    void setAttributedText(StyledText text);
     // The runs drawn: the styled runs, or the plain text as one run.
     std::vector<TextRun> runs() const;
 
@@ -39,6 +43,9 @@ public:
 
     // The text laid out in the current width.
     TextLayout textLayout() const;
+    // The UTF-16 index of the character under point when the text is laid out from the top left of a box
+    // of that size with this label's lines and break mode (see TextLayout::characterIndexAt).
+    std::optional<size_t> characterIndex(Point point, Size box) const;
     Size sizeThatFits(Size size) const override;
     std::string displayedText() const override { return text(); }
     std::string kindName() const override { return "Label"; }
@@ -47,6 +54,7 @@ public:
 private:
     std::string text_;
     std::optional<std::vector<TextRun>> styled_;
+    std::optional<StyledText> attributed_;
     Font font_ = Font::system(17);
     Color textColor_ = Color::black();
     TextAlignment alignment_ = TextAlignment::Left;

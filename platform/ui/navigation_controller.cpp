@@ -93,6 +93,13 @@ std::shared_ptr<ViewController> NavigationController::pop(bool animated) {
     return popped;
 }
 
+bool NavigationController::userSwipedBack() {
+    assertMainQueue("NavigationController::userSwipedBack");
+    if (stack_.size() < 2) return false;
+    if (auto delegate = backSwipeDelegate_.lock(); delegate && !delegate->backSwipeShouldBegin(*this)) return false;
+    return pop(true) != nullptr;
+}
+
 NavigationController::Stack NavigationController::popToRoot(bool animated) {
     assertMainQueue("NavigationController::popToRoot");
     if (stack_.size() < 2) return {};

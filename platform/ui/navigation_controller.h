@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/ui/back_swipe_delegate.h"
 #include "platform/ui/view_controller.h"
 
 namespace platform::ui {
@@ -36,6 +37,11 @@ public:
     bool navigationBarHidden() const { return barHidden_; }
     // The end state applies at once; with animation the bar's move completes after its duration.
     void setNavigationBarHidden(bool hidden, bool animated);
+    // The back swipe: pops the top screen, animated, unless the stack has only its root or the delegate
+    // refuses. Answers whether it popped.
+    bool userSwipedBack();
+    void setBackSwipeDelegate(std::weak_ptr<BackSwipeDelegate> delegate) { backSwipeDelegate_ = std::move(delegate); }
+
     // Whether a screen on the stack asks the bottom bar (the tab bar) to hide.
     bool hidesBottomBar() const;
 
@@ -57,6 +63,7 @@ private:
     Stack stack_;
     std::shared_ptr<NavigationBar> bar_;
     bool barHidden_ = false;
+    std::weak_ptr<BackSwipeDelegate> backSwipeDelegate_;
 };
 
 }  // namespace platform::ui

@@ -1,5 +1,7 @@
 #include "platform/ui/snapshot.h"
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 
 #include "platform/runtime/device.h"
@@ -12,11 +14,26 @@ namespace {
 
 constexpr double kInvisibleAlpha = 0.01;
 
+// The blur is drawn as rings fading outwards from the offset shape, each a step of the radius.
+void drawShadow(Canvas& canvas, const Shadow& shadow, Rect box, double cornerRadius) {
+    if (shadow.opacity <= 0) return;
+    const Rect shape{box.minX() + shadow.offset.x, box.minY() + shadow.offset.y, box.width(), box.height()};
+    const int steps = std::max(1, static_cast<int>(std::ceil(shadow.radius)));
+    const double alpha = shadow.color.a * std::min(1.0, shadow.opacity) / steps;
+    for (int i = steps; i >= 1; --i) {
+        const double grow = shadow.radius * i / steps;
+        const Rect ring{shape.minX() - grow, shape.minY() - grow, shape.width() + 2 * grow, shape.height() + 2 * grow};
+        canvas.fillRect(ring, shadow.color.withAlpha(alpha), cornerRadius + grow);
+    }
+    canvas.fillRect(shape, shadow.color.withAlpha(shadow.color.a * std::min(1.0, shadow.opacity)), cornerRadius);
+}
+
 void drawTree(Canvas& canvas, const View& view) {
     if (view.hidden() || view.alpha() < kInvisibleAlpha) return;
     const Rect box{0, 0, view.frame().width(), view.frame().height()};
     canvas.save();
     canvas.multiplyAlpha(view.alpha());
+    drawShadow(canvas, view.shadow(), box, view.cornerRadius());
     canvas.save();
     // Clipping cuts the view's own content too (a circular picture), not only its subviews.
     if (view.clipsToBounds()) canvas.clip(box, view.cornerRadius());

@@ -4,6 +4,7 @@
 
 #include "platform/foundation/log.h"
 #include "platform/runtime/device.h"
+#include "platform/ui/button.h"
 #include "platform/ui/label.h"
 
 namespace platform::ui {
@@ -12,6 +13,9 @@ namespace {
 // Automatic heights may move rows into view that need measuring in turn; a few rounds settle any list.
 constexpr int kTileRounds = 8;
 constexpr double kHeaderInset = 15;
+constexpr double kActionPadding = 15;
+
+std::string rowName(IndexPath indexPath) { return std::to_string(indexPath.section) + "/" + std::to_string(indexPath.row); }
 
 }  // namespace
 
@@ -119,12 +123,17 @@ void TableView::loadData() {
             const bool automatic = fixed == kAutomaticDimension;
             section.automatic.push_back(automatic);
             section.measured.push_back(!automatic);
-            section.heights.push_back(automatic ? (estimatedRowHeight_ > 0 ? estimatedRowHeight_ : kDefaultRowHeight)
-                                                : std::max(0.0, fixed));
+            double estimate = estimatedRowHeight_ > 0 ? estimatedRowHeight_ : kDefaultRowHeight;
+            if (automatic && delegate) {
+                const auto estimated = delegate->estimatedHeightForRow(*this, {s, r});
+                if (estimated && *estimated > 0) estimate = *estimated;
+            }
+            section.heights.push_back(automatic ? estimate : std::max(0.0, fixed));
         }
         sections_.push_back(std::move(section));
     }
     if (selectedRow_ && selectedRow_->row >= numberOfRows(selectedRow_->section)) selectedRow_.reset();
+    hideRowActions();
 }
 
 double TableView::sectionTop(int section) const {
@@ -150,6 +159,13 @@ Rect TableView::rectForRow(IndexPath indexPath) const {
     if (indexPath.section < 0 || indexPath.row < 0 || indexPath.row >= numberOfRows(indexPath.section)) return {};
     const double height = sections_[static_cast<size_t>(indexPath.section)].heights[static_cast<size_t>(indexPath.row)];
     return {0, rowTop(indexPath), frame().width(), height};
+}
+
+std::optional<IndexPath> TableView::indexPathForRow(Point point) const {
+    if (point.x < 0 || point.x >= frame().width()) return std::nullopt;
+    const auto rows = rowsIn(point.y, point.y + 0.001);
+    if (rows.empty() || !rectForRow(rows.front()).contains(point)) return std::nullopt;
+    return rows.front();
 }
 
 std::vector<IndexPath> TableView::rowsIn(double top, double bottom) const {
@@ -205,6 +221,7 @@ bool TableView::tile() {
             }
         }
         visible_[indexPath] = cell;
+        newlyShown_.push_back(indexPath);
         insertSubview(cell, 0);
     }
     return heightChanged;
@@ -264,8 +281,16 @@ void TableView::layoutSubviews() {
     }
     for (const auto& [indexPath, cell] : visible_) cell->setFrame(rectForRow(indexPath));
     placeSectionViews();
+    placeRowActions();
     setContentSize({frame().width(), contentHeight()});
     ScrollView::layoutSubviews();
+    // Told after the frames are set, so the delegate can read the cell's height.
+    const auto shown = std::exchange(newlyShown_, {});
+    auto delegate = delegate_.lock();
+    for (const auto& indexPath : shown) {
+        auto cell = cellForRow(indexPath);
+        if (delegate && cell) delegate->willDisplayCell(*this, *cell, indexPath);
+    }
 }
 
 std::shared_ptr<TableViewCell> TableView::cellForRow(IndexPath indexPath) const {
@@ -344,9 +369,146 @@ void TableView::userTappedCell(TableViewCell& cell) {
     assertMainQueue("TableView::userTappedCell");
     auto self = shared_from_this();
     const auto indexPath = indexPathForCell(cell);
+    if (actionsRow_) {
+        hideRowActions();
+        return;
+    }
     if (!indexPath || !allowsSelection_) return;
     selectRow(*indexPath, false);
     if (auto delegate = delegate_.lock()) delegate->didSelectRow(*this, *indexPath);
+}
+
+bool TableView::userSwipedRow(IndexPath indexPath) {
+    assertMainQueue("TableView::userSwipedRow");
+    hideRowActions();
+    if (indexPath.section < 0 || indexPath.row < 0 || indexPath.row >= numberOfRows(indexPath.section)) return false;
+    auto source = dataSource_.lock();
+    auto delegate = delegate_.lock();
+    if (!source || !delegate || !source->canEditRow(*this, indexPath).value_or(true)) return false;
+    auto actions = delegate->editActionsForRow(*this, indexPath);
+    if (actions.empty()) return false;
+    actionsRow_ = indexPath;
+    actions_ = std::move(actions);
+    actionsView_ = std::make_shared<View>();
+    actionsView_->setIdentifier("rowActions");
+    std::weak_ptr<TableView> weak = std::static_pointer_cast<TableView>(shared_from_this());
+    for (size_t i = 0; i < actions_.size(); ++i) {
+        auto button = std::make_shared<Button>(actions_[i].title, Button::Type::Custom);
+        button->setIdentifier("rowAction" + std::to_string(i));
+        button->setBackgroundColor(actions_[i].backgroundColor());
+        button->setTitleColor(Color::white());
+        button->addAction(ControlEvent::TouchUpInside, [weak, i] {
+            if (auto table = weak.lock()) table->runRowAction(i);
+        });
+        actionsView_->addSubview(button);
+    }
+    addSubview(actionsView_);
+    placeRowActions();
+    return true;
+}
+
+void TableView::placeRowActions() {
+    if (!actionsView_ || !actionsRow_) return;
+    const Rect row = rectForRow(*actionsRow_);
+    double x = 0;
+    for (const auto& child : actionsView_->subviews()) {
+        const double width = child->sizeThatFits({}).width + 2 * kActionPadding;
+        child->setFrame({x, 0, width, row.height()});
+        x += width;
+    }
+    actionsView_->setFrame({row.maxX() - x, row.minY(), x, row.height()});
+    bringSubviewToFront(*actionsView_);
+}
+
+void TableView::runRowAction(size_t index) {
+    if (!actionsRow_ || index >= actions_.size()) return;
+    auto self = shared_from_this();
+    const IndexPath indexPath = *actionsRow_;
+    const TableViewRowAction action = actions_[index];
+    hideRowActions();
+    if (action.handler) action.handler(action, indexPath);
+}
+
+void TableView::hideRowActions() {
+    if (actionsView_) actionsView_->removeFromSuperview();
+    actionsView_.reset();
+    actionsRow_.reset();
+    actions_.clear();
+}
+
+void TableView::beginUpdates() {
+    assertMainQueue("TableView::beginUpdates");
+    ++updateDepth_;
+}
+
+void TableView::deleteRows(const std::vector<IndexPath>& indexPaths, RowAnimation animation) {
+    assertMainQueue("TableView::deleteRows");
+    beginUpdates();
+    for (const auto& indexPath : indexPaths) pendingUpdates_.push_back({RowUpdate::Kind::Delete, indexPath, animation});
+    endUpdates();
+}
+
+void TableView::insertRows(const std::vector<IndexPath>& indexPaths, RowAnimation animation) {
+    assertMainQueue("TableView::insertRows");
+    beginUpdates();
+    for (const auto& indexPath : indexPaths) pendingUpdates_.push_back({RowUpdate::Kind::Insert, indexPath, animation});
+    endUpdates();
+}
+
+std::string TableView::batchProblem() {
+    auto source = dataSource_.lock();
+    if (!source) return "the table has no data source";
+    const int sections = std::max(0, source->numberOfSections(*this));
+    if (sections != numberOfSections()) {
+        return "the table has " + std::to_string(numberOfSections()) + " sections but the data source has " + std::to_string(sections);
+    }
+    for (int s = 0; s < sections; ++s) {
+        int deleted = 0;
+        int inserted = 0;
+        const int before = numberOfRows(s);
+        const int after = std::max(0, source->numberOfRows(*this, s));
+        for (const auto& update : pendingUpdates_) {
+            if (update.indexPath.section != s) continue;
+            const bool removing = update.kind == RowUpdate::Kind::Delete;
+            const int limit = removing ? before : after;
+            if (update.indexPath.row < 0 || update.indexPath.row >= limit) {
+                return std::string(removing ? "deleting" : "inserting") + " row " + rowName(update.indexPath) +
+                       " outside the " + std::to_string(limit) + " rows of section " + std::to_string(s);
+            }
+            ++(removing ? deleted : inserted);
+        }
+        const int expected = before - deleted + inserted;
+        if (expected != after) {
+            return "section " + std::to_string(s) + " should have " + std::to_string(expected) + " rows after the update (" +
+                   std::to_string(before) + " - " + std::to_string(deleted) + " + " + std::to_string(inserted) +
+                   ") but the data source has " + std::to_string(after);
+        }
+    }
+    for (const auto& update : pendingUpdates_) {
+        if (update.indexPath.section < 0 || update.indexPath.section >= sections) {
+            return "row " + rowName(update.indexPath) + " names a section the table does not have";
+        }
+    }
+    return "";
+}
+
+void TableView::endUpdates() {
+    assertMainQueue("TableView::endUpdates");
+    if (updateDepth_ == 0 || --updateDepth_ > 0) return;
+    // Counts not read yet leave nothing to check against: the rows simply load.
+    const std::string problem = needsReload_ ? "" : batchProblem();
+    const auto updates = std::exchange(pendingUpdates_, {});
+    if (!problem.empty()) {
+        systemLog("TableView: refused a batch update: " + problem + "; reloading from the data source");
+        refusedUpdates_.push_back(problem);
+        reloadData();
+        return;
+    }
+    rowUpdates_.insert(rowUpdates_.end(), updates.begin(), updates.end());
+    if (updates.empty()) return;
+    // The rows reload so every cell matches its new place; the animations are recorded, not played.
+    needsReload_ = true;
+    setNeedsLayout();
 }
 
 std::string TableView::dumpDetails() const {

@@ -4,7 +4,8 @@
 // view hands its cell back to the pool of its reuse identifier, and a pooled cell gets prepareForReuse
 // when it is taken again. Heights are fixed (rowHeight or the delegate's) or automatic: a row is first
 // counted at its estimate and measured with sizeThatFits when its cell is made. Data is read on the next
-// layout pass after reloadData. Main queue only.
+// layout pass after reloadData. A swipe on a row reveals the delegate's row actions; batch updates delete
+// and insert rows and are checked against the data source's new counts. Main queue only.
 #include <functional>
 #include <map>
 #include <memory>
@@ -19,6 +20,17 @@
 #include "platform/ui/table_view_delegate.h"
 
 namespace platform::ui {
+
+enum class RowAnimation { Fade, Right, Left, Top, Bottom, None, Middle, Automatic };
+
+// One row deleted or inserted by a batch the table accepted.
+struct RowUpdate {
+    enum class Kind { Delete, Insert };
+    Kind kind = Kind::Delete;
+    IndexPath indexPath;
+    RowAnimation animation = RowAnimation::Automatic;
+    bool operator==(const RowUpdate&) const = default;
+};
 
 class TableView : public ScrollView {
 public:
@@ -65,6 +77,8 @@ public:
     std::vector<IndexPath> indexPathsForVisibleRows() const;
     std::optional<IndexPath> indexPathForCell(const TableViewCell& cell) const;
     Rect rectForRow(IndexPath indexPath) const;
+    // The row under point (this table's bounds coordinates, as a recogniser's location gives it), if any.
+    std::optional<IndexPath> indexPathForRow(Point point) const;
     // Lays out at once so the row's cell exists when this returns.
     void scrollToRow(IndexPath indexPath, ScrollPosition position, bool animated);
 
@@ -76,8 +90,28 @@ public:
     bool editing() const { return editing_; }
     void setEditing(bool editing, bool animated);
 
-    // A tap on one of this table's cells (the cells call it): selects the row and tells the delegate.
+    // A tap on one of this table's cells (the cells call it): closes the row actions when they show, else
+    // selects the row and tells the delegate.
     void userTappedCell(TableViewCell& cell);
+
+    // The user swiped the row: its actions (asked of the delegate when the data source lets the row be
+    // edited) show over its right end, one button each ("rowAction0", ...). Answers whether any shows.
+    bool userSwipedRow(IndexPath indexPath);
+    std::optional<IndexPath> rowShowingActions() const { return actionsRow_; }
+    void hideRowActions();
+
+    // Batch updates: the deletes and inserts between beginUpdates and endUpdates (or a lone call) apply
+    // together. Deletes name rows as they were, inserts rows as they will be. At the end every section must
+    // count what it had minus its deletes plus its inserts; a batch that does not is refused with a log
+    // line naming both counts and the table reloads from its data source instead.
+    void beginUpdates();
+    void endUpdates();
+    void deleteRows(const std::vector<IndexPath>& indexPaths, RowAnimation animation);
+    void insertRows(const std::vector<IndexPath>& indexPaths, RowAnimation animation);
+    // Rows of the batches accepted so far, in order.
+    const std::vector<RowUpdate>& rowUpdates() const { return rowUpdates_; }
+    // Why each refused batch was refused, in order.
+    const std::vector<std::string>& refusedUpdates() const { return refusedUpdates_; }
 
     void layoutSubviews() override;
     std::string kindName() const override { return "TableView"; }
@@ -105,6 +139,10 @@ private:
     void placeSectionViews();
     void recycle(const IndexPath& indexPath);
     std::shared_ptr<View> sectionView(int section, bool header);
+    void placeRowActions();
+    void runRowAction(size_t index);
+    // Why the pending batch cannot apply ("" when it can).
+    std::string batchProblem();
 
     std::weak_ptr<TableViewDataSource> dataSource_;
     std::weak_ptr<TableViewDelegate> delegate_;
@@ -116,6 +154,14 @@ private:
     std::map<std::pair<int, bool>, std::shared_ptr<View>> sectionViews_;
     std::vector<Section> sections_;
     std::optional<IndexPath> selectedRow_;
+    std::vector<IndexPath> newlyShown_;
+    std::optional<IndexPath> actionsRow_;
+    std::vector<TableViewRowAction> actions_;
+    std::shared_ptr<View> actionsView_;
+    int updateDepth_ = 0;
+    std::vector<RowUpdate> pendingUpdates_;
+    std::vector<RowUpdate> rowUpdates_;
+    std::vector<std::string> refusedUpdates_;
     bool needsReload_ = true;
     bool allowsSelection_ = true;
     bool editing_ = false;

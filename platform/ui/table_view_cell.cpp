@@ -125,7 +125,7 @@ std::string TableViewCell::dumpDetails() const {
     std::string details;
     if (accessoryType_ == AccessoryType::DisclosureIndicator) details += " >";
     if (accessoryType_ == AccessoryType::Checkmark) details += " checked";
-    if (selected_) details += " selected";
+    if (selected_) details += selectionStyle_ == CellSelectionStyle::None ? " selected(no look)" : " selected";
     if (editing_) details += " editing";
     return details;
 }
@@ -134,7 +134,9 @@ void TableViewCell::draw(Canvas& canvas) const {
     View::draw(canvas);
     const double w = frame().width();
     const double h = frame().height();
-    if (selected_) canvas.fillRect({0, 0, w, h}, Color::rgb(0xD9D9D9));
+    if (selected_ && selectionStyle_ != CellSelectionStyle::None) {
+        canvas.fillRect({0, 0, w, h}, Color::rgb(selectionStyle_ == CellSelectionStyle::Gray ? 0xBFBFBF : 0xD9D9D9));
+    }
     canvas.fillRect({kSideMargin, h - 0.5, w - kSideMargin, 0.5}, Color::rgb(0xC8C7CC));
     if (accessoryView_) return;
     const double x = w - kAccessoryWidth + 10;

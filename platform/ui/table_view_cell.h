@@ -17,6 +17,8 @@ class TableView;
 
 enum class CellStyle { Default, Subtitle, Value1 };
 enum class AccessoryType { None, DisclosureIndicator, Checkmark };
+// How a selected cell looks: None keeps its normal look.
+enum class CellSelectionStyle { None, Gray, Default };
 
 class TableViewCell : public View {
 public:
@@ -39,6 +41,8 @@ public:
     std::shared_ptr<View> accessoryView() const { return accessoryView_; }
     void setAccessoryView(std::shared_ptr<View> view);
 
+    CellSelectionStyle selectionStyle() const { return selectionStyle_; }
+    void setSelectionStyle(CellSelectionStyle style) { selectionStyle_ = style; }
     bool selected() const { return selected_; }
     void setSelected(bool selected, bool animated = false);
     bool editing() const { return editing_; }
@@ -72,6 +76,7 @@ private:
     std::shared_ptr<ImageView> imageView_;
     AccessoryType accessoryType_ = AccessoryType::None;
     std::shared_ptr<View> accessoryView_;
+    CellSelectionStyle selectionStyle_ = CellSelectionStyle::Default;
     bool selected_ = false;
     bool editing_ = false;
 };

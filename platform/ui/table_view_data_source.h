@@ -21,6 +21,8 @@ public:
     virtual std::shared_ptr<TableViewCell> cellForRow(TableView&, IndexPath indexPath) = 0;
     virtual std::optional<std::string> titleForHeader(TableView&, int /*section*/) { return std::nullopt; }
     virtual std::optional<std::string> titleForFooter(TableView&, int /*section*/) { return std::nullopt; }
+    // Whether a swipe may reveal the row's actions; unanswered means yes.
+    virtual std::optional<bool> canEditRow(TableView&, IndexPath) { return std::nullopt; }
 };
 
 }  // namespace platform::ui

@@ -3,37 +3,26 @@
 // its view (the default), the tap goes no further: the views under it never see it. Owned by its view;
 // the action should capture its screen weakly. Main queue only.
 #include <functional>
-#include <memory>
+
+#include "platform/ui/gesture_recognizer.h"
 
 namespace platform::ui {
 
-class View;
-
-class TapGestureRecognizer {
+class TapGestureRecognizer : public GestureRecognizer {
 public:
     explicit TapGestureRecognizer(std::function<void()> action) : action_(std::move(action)) {}
-    TapGestureRecognizer(const TapGestureRecognizer&) = delete;
-    TapGestureRecognizer& operator=(const TapGestureRecognizer&) = delete;
-
-    bool enabled() const { return enabled_; }
-    void setEnabled(bool enabled) { enabled_ = enabled; }
-    bool cancelsTouchesInView() const { return cancelsTouchesInView_; }
-    void setCancelsTouchesInView(bool cancels) { cancelsTouchesInView_ = cancels; }
-    std::shared_ptr<View> view() const { return view_.lock(); }
+    // An action that asks the recogniser where the tap was (locationInView).
+    explicit TapGestureRecognizer(std::function<void(TapGestureRecognizer&)> action) : located_(std::move(action)) {}
 
     // Called by the window when a tap lands in the view.
-    void recognize() const {
+    void recognize() {
         if (action_) action_();
+        if (located_) located_(*this);
     }
 
 private:
-    friend class View;
-    void attach(std::weak_ptr<View> view) { view_ = std::move(view); }
-
     std::function<void()> action_;
-    std::weak_ptr<View> view_;
-    bool enabled_ = true;
-    bool cancelsTouchesInView_ = true;
+    std::function<void(TapGestureRecognizer&)> located_;
 };
 
 }  // namespace platform::ui

@@ -16,7 +16,10 @@ struct Item {
     char32_t codePoint;
     double advance;
     size_t run;
+    size_t index;
 };
+
+size_t utf16Length(char32_t codePoint) { return codePoint > 0xFFFF ? 2 : 1; }
 
 bool isSpace(char32_t c) { return c == U' ' || c == U'\t'; }
 
@@ -28,9 +31,10 @@ public:
     TextLine make(size_t begin, size_t end, size_t emptyRun) const {
         while (end > begin && isSpace(items_[end - 1].codePoint)) --end;
         TextLine line;
+        line.begin = begin < items_.size() ? items_[begin].index : length();
         double x = 0;
         for (size_t i = begin; i < end; ++i) {
-            line.glyphs.push_back({items_[i].codePoint, x, items_[i].advance, items_[i].run});
+            line.glyphs.push_back({items_[i].codePoint, x, items_[i].advance, items_[i].run, items_[i].index});
             x += items_[i].advance;
         }
         line.width = x;
@@ -45,6 +49,8 @@ public:
         line.fontSize = size;
         line.height = TextMetric::kLineHeightEm * size;
     }
+
+    size_t length() const { return items_.empty() ? 0 : items_.back().index + utf16Length(items_.back().codePoint); }
 
 private:
     const std::vector<TextRun>& runs_;
@@ -87,15 +93,42 @@ void truncateTail(TextLine& line, const std::vector<TextRun>& runs, size_t fallb
     const size_t run = line.glyphs.empty() ? fallbackRun : line.glyphs.back().run;
     const double ellipsis = TextMetric::advance(TextMetric::kEllipsis, runs[run].font.size);
     const auto tooWide = [&] { return maxWidth > 0 && line.width + ellipsis > maxWidth + kTolerance; };
+    size_t cut = line.glyphs.empty() ? line.begin : line.glyphs.back().index + utf16Length(line.glyphs.back().codePoint);
     while (!line.glyphs.empty() && (tooWide() || isSpace(line.glyphs.back().codePoint))) {
+        cut = line.glyphs.back().index;
         line.glyphs.pop_back();
         line.width = line.glyphs.empty() ? 0 : line.glyphs.back().x + line.glyphs.back().advance;
     }
-    line.glyphs.push_back({TextMetric::kEllipsis, line.width, ellipsis, run});
+    line.glyphs.push_back({TextMetric::kEllipsis, line.width, ellipsis, run, cut});
     line.width += ellipsis;
 }
 
 }  // namespace
+
+std::optional<size_t> TextLayout::characterIndexAt(Point point, Size box) const {
+    if (lines.empty() || length == 0) return std::nullopt;
+    if (point.x < 0 || point.y < 0 || point.x >= box.width || point.y >= box.height) return std::nullopt;
+    const TextLine* line = &lines.back();
+    double top = 0;
+    for (const TextLine& candidate : lines) {
+        if (point.y < top + candidate.height) {
+            line = &candidate;
+            break;
+        }
+        top += candidate.height;
+    }
+    // An empty line answers its newline; one past the end of the text answers the last character.
+    if (line->glyphs.empty()) return std::min(line->begin, length - 1);
+    const PlacedGlyph* under = &line->glyphs.back();
+    for (const PlacedGlyph& glyph : line->glyphs) {
+        // A combining mark has no width: the character it sits on answers.
+        if (glyph.advance > 0 && point.x < glyph.x + glyph.advance) {
+            under = &glyph;
+            break;
+        }
+    }
+    return std::min(under->index, length - 1);
+}
 
 std::string TextLine::text() const {
     std::string out;
@@ -138,14 +171,17 @@ TextLayout TextMetric::layout(std::string_view text, const Font& font, double ma
 TextLayout TextMetric::layout(const std::vector<TextRun>& runs, double maxWidth, int maxLines, LineBreak mode) {
     TextLayout result;
     std::vector<Item> items;
+    size_t index = 0;
     for (size_t r = 0; r < runs.size(); ++r) {
         for (char32_t c : utf16::codePoints(runs[r].text)) {
-            items.push_back({c, c == U'\n' ? 0 : advance(c, runs[r].font.size), r});
+            items.push_back({c, c == U'\n' ? 0 : advance(c, runs[r].font.size), r, index});
+            index += utf16Length(c);
         }
     }
     if (items.empty()) return result;
 
     const LineBuilder builder(runs, items);
+    result.length = builder.length();
     size_t paragraphStart = 0;
     size_t paragraphRun = items.front().run;
     const auto addParagraph = [&](size_t end) {

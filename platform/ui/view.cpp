@@ -6,7 +6,7 @@
 #include "platform/runtime/device.h"
 #include "platform/ui/application.h"
 #include "platform/ui/canvas.h"
-#include "platform/ui/tap_gesture_recognizer.h"
+#include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/view_controller.h"
 #include "platform/ui/window.h"
 
@@ -159,14 +159,14 @@ bool View::isVisibleInTree() const {
     return true;
 }
 
-void View::addGestureRecognizer(std::shared_ptr<TapGestureRecognizer> recognizer) {
+void View::addGestureRecognizer(std::shared_ptr<GestureRecognizer> recognizer) {
     assertMainQueue("View::addGestureRecognizer");
     if (!recognizer) return;
     recognizer->attach(weak_from_this());
     recognizers_.push_back(std::move(recognizer));
 }
 
-void View::removeGestureRecognizer(const TapGestureRecognizer& recognizer) {
+void View::removeGestureRecognizer(const GestureRecognizer& recognizer) {
     assertMainQueue("View::removeGestureRecognizer");
     std::erase_if(recognizers_, [&](const auto& r) { return r.get() == &recognizer; });
 }
@@ -252,6 +252,18 @@ bool View::endEditing() {
     auto responder = Application::current().firstResponder();
     if (!responder || (responder.get() != this && !responder->isDescendantOf(*this))) return false;
     return responder->resignFirstResponder();
+}
+
+const std::any& View::value(const std::string& key) const {
+    static const std::any none;
+    auto it = values_.find(key);
+    return it == values_.end() ? none : it->second;
+}
+
+void View::setValue(std::any value, const std::string& key) {
+    assertMainQueue("View::setValue");
+    if (value.has_value()) values_[key] = std::move(value);
+    else values_.erase(key);
 }
 
 void View::draw(Canvas& canvas) const {

@@ -2,6 +2,8 @@
 // A rectangle on the screen and the root of every visible thing: geometry in points, a tree of subviews
 // (strong down, weak up), appearance, gesture recognisers, a layout pass and hit-testing. Views are made
 // with std::make_shared and belong to their superview or to the screen that built them. Main queue only.
+#include <any>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,9 +17,18 @@ namespace platform::ui {
 
 class Canvas;
 class Control;
-class TapGestureRecognizer;
+class GestureRecognizer;
 class ViewController;
 class Window;
+
+// The shadow a view's layer casts under its shape: offset, blur radius and opacity of its colour.
+struct Shadow {
+    Point offset{0, -3};
+    double radius = 3;
+    double opacity = 0;
+    Color color = Color::black();
+    bool operator==(const Shadow&) const = default;
+};
 
 class View : public std::enable_shared_from_this<View> {
 public:
@@ -77,6 +88,9 @@ public:
     // The tint of this view: its own when set, else its superview's, else the system blue.
     Color tintColor() const;
     void setTintColor(std::optional<Color> color) { tintColor_ = color; }
+    // Drawn under the view's background, its subviews and border, when its opacity is above 0.
+    const Shadow& shadow() const { return shadow_; }
+    void setShadow(Shadow shadow) { shadow_ = shadow; }
     // Hidden, almost transparent or hidden above: nobody sees it.
     bool isVisibleInTree() const;
 
@@ -89,9 +103,14 @@ public:
     void setIdentifier(std::string identifier) { identifier_ = std::move(identifier); }
 
     // Gesture recognisers, owned by the view.
-    void addGestureRecognizer(std::shared_ptr<TapGestureRecognizer> recognizer);
-    void removeGestureRecognizer(const TapGestureRecognizer& recognizer);
-    const std::vector<std::shared_ptr<TapGestureRecognizer>>& gestureRecognizers() const { return recognizers_; }
+    void addGestureRecognizer(std::shared_ptr<GestureRecognizer> recognizer);
+    void removeGestureRecognizer(const GestureRecognizer& recognizer);
+    const std::vector<std::shared_ptr<GestureRecognizer>>& gestureRecognizers() const { return recognizers_; }
+
+    // A value a screen keeps with the view under a key (what a cell's row or a message is); an empty
+    // std::any when none.
+    const std::any& value(const std::string& key) const;
+    void setValue(std::any value, const std::string& key);
 
     // Layout: setNeedsLayout marks the view and asks its Application for one coalesced layout task on the
     // main queue; layoutIfNeeded runs the pass for this subtree now. A screen's view calls the screen's
@@ -155,7 +174,7 @@ private:
     // pointer (rather than a weak one) also links subviews added in a constructor.
     View* superview_ = nullptr;
     std::vector<std::shared_ptr<View>> subviews_;
-    std::vector<std::shared_ptr<TapGestureRecognizer>> recognizers_;
+    std::vector<std::shared_ptr<GestureRecognizer>> recognizers_;
     std::weak_ptr<ViewController> controller_;
     bool hidden_ = false;
     double alpha_ = 1;
@@ -167,6 +186,8 @@ private:
     ScaleTransform transform_;
     std::vector<std::pair<std::string, LayerAnimation>> animations_;
     std::optional<Color> tintColor_;
+    Shadow shadow_;
+    std::map<std::string, std::any> values_;
     bool userInteractionEnabled_ = true;
     int tag_ = 0;
     std::string identifier_;

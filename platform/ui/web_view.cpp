@@ -22,18 +22,63 @@ bool WebView::isAddress(const std::string& text) {
     return true;
 }
 
-bool WebView::load(const std::string& address) {
+bool WebView::load(const std::string& address) { return load(WebRequest{address, {}}); }
+
+bool WebView::load(const WebRequest& request) {
     assertMainQueue("WebView::load");
-    if (!isAddress(address)) return false;
-    loaded_.push_back(address);
+    return start(request, true);
+}
+
+bool WebView::start(const WebRequest& request, bool newPage) {
+    if (!isAddress(request.address)) return false;
+    if (newPage) {
+        if (!history_.empty()) {
+            history_.resize(position_ + 1);
+            ++position_;
+        }
+        history_.push_back(request);
+    }
+    loaded_.push_back(request.address);
+    requests_.push_back(request);
     loading_ = true;
-    if (auto d = delegate_.lock()) d->didStartLoad(*this, address);
+    if (auto d = delegate_.lock()) d->didStartLoad(*this, request.address);
     return true;
 }
 
+std::optional<WebRequest> WebView::currentRequest() const {
+    if (history_.empty()) return std::nullopt;
+    return history_[position_];
+}
+
 std::optional<std::string> WebView::currentAddress() const {
-    if (loaded_.empty()) return std::nullopt;
-    return loaded_.back();
+    auto request = currentRequest();
+    if (!request) return std::nullopt;
+    return request->address;
+}
+
+bool WebView::reload() {
+    assertMainQueue("WebView::reload");
+    auto request = currentRequest();
+    return request && start(*request, false);
+}
+
+bool WebView::goBack() {
+    assertMainQueue("WebView::goBack");
+    if (!canGoBack()) return false;
+    --position_;
+    return start(history_[position_], false);
+}
+
+void WebView::redirect(const std::string& address) {
+    assertMainQueue("WebView::redirect");
+    if (!loading_ || history_.empty() || !isAddress(address)) return;
+    history_[position_].address = address;
+}
+
+bool WebView::followLink(const std::string& address) {
+    assertMainQueue("WebView::followLink");
+    // A link is the page's own navigation: it carries none of the first request's headers.
+    return start(WebRequest{address, {}}, true);
 }
 
 void WebView::finishLoading() {

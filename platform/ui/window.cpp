@@ -2,7 +2,9 @@
 
 #include "platform/runtime/device.h"
 #include "platform/ui/control.h"
+#include "platform/ui/long_press_gesture_recognizer.h"
 #include "platform/ui/tap_gesture_recognizer.h"
+#include "platform/ui/timer.h"
 #include "platform/ui/view_controller.h"
 
 namespace platform::ui {
@@ -43,17 +45,68 @@ std::shared_ptr<View> Window::deliverTap(Point point) {
     for (const auto& view : chain) {
         if (hitControl && view != hit) break;
         for (const auto& recognizer : view->gestureRecognizers()) {
-            if (!recognizer->enabled()) continue;
-            fired.push_back(recognizer);
-            cancelled = cancelled || recognizer->cancelsTouchesInView();
+            auto tap = std::dynamic_pointer_cast<TapGestureRecognizer>(recognizer);
+            if (!tap || !tap->enabled()) continue;
+            fired.push_back(tap);
+            cancelled = cancelled || tap->cancelsTouchesInView();
         }
     }
-    for (const auto& recognizer : fired) recognizer->recognize();
+    for (const auto& recognizer : fired) {
+        recognizer->setWindowLocation(point);
+        recognizer->recognize();
+    }
     if (cancelled) return hit;
     for (const auto& view : chain) {
         if (view->handleTap(view->convertFromWindow(point))) break;
     }
     return hit;
+}
+
+void Window::touchDown(Point point) {
+    assertMainQueue("Window::touchDown");
+    endPress();
+    press_.point = point;
+    auto hit = hitTest(point);
+    for (auto view = hit; view; view = view->superview()) {
+        for (const auto& recognizer : view->gestureRecognizers()) {
+            auto longPress = std::dynamic_pointer_cast<LongPressGestureRecognizer>(recognizer);
+            if (!longPress || !longPress->enabled()) continue;
+            longPress->reset();
+            longPress->setWindowLocation(point);
+            press_.recognizers.push_back(longPress);
+            std::weak_ptr<LongPressGestureRecognizer> weak = longPress;
+            std::weak_ptr<View> self = weak_from_this();
+            press_.timers.push_back(Timer::schedule(longPress->minimumPressDuration(), false, [weak, self](Timer&) {
+                auto held = weak.lock();
+                auto window = std::static_pointer_cast<Window>(self.lock());
+                if (!held || !window || !held->enabled()) return;
+                window->press_.began = true;
+                held->begin();
+            }));
+        }
+    }
+}
+
+void Window::touchUp() {
+    assertMainQueue("Window::touchUp");
+    const Point point = press_.point;
+    const bool began = press_.began;
+    std::vector<std::shared_ptr<LongPressGestureRecognizer>> begun;
+    for (const auto& weak : press_.recognizers) {
+        auto recognizer = weak.lock();
+        if (recognizer && recognizer->state() == LongPressGestureRecognizer::State::Began) begun.push_back(recognizer);
+    }
+    endPress();
+    if (!began) {
+        deliverTap(point);
+        return;
+    }
+    for (const auto& recognizer : begun) recognizer->end();
+}
+
+void Window::endPress() {
+    for (const auto& timer : press_.timers) timer->invalidate();
+    press_ = {};
 }
 
 void Window::layoutSubviews() {

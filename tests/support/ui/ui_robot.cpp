@@ -13,6 +13,7 @@
 #include "platform/ui/image_picker_controller.h"
 #include "platform/ui/keyboard.h"
 #include "platform/ui/mail_compose_view_controller.h"
+#include "platform/ui/navigation_controller.h"
 #include "platform/ui/pdf_document_view_controller.h"
 #include "platform/ui/player_view_controller.h"
 #include "platform/ui/refresh_control.h"
@@ -79,19 +80,29 @@ bool UiRobot::existsText(const std::string& text) {
     return found;
 }
 
-bool UiRobot::tap(const std::shared_ptr<View>& target) {
+bool UiRobot::tap(const std::shared_ptr<View>& target) { return press(target, 0); }
+
+bool UiRobot::tapAt(const std::shared_ptr<View>& target, Point point) { return press(target, 0, point); }
+
+bool UiRobot::press(const std::shared_ptr<View>& target, int64_t ms, std::optional<Point> point) {
     if (!target) return fail("nothing to tap");
     std::string problem;
+    std::weak_ptr<Window> window;
     onMain([&] {
         application().layoutNow();
-        const auto where = ViewFinder(application()).tapPoint(*target);
+        const auto where = ViewFinder(application()).tapPoint(*target, point);
         if (!where.problem.empty()) {
             problem = where.problem;
             return;
         }
-        where.window->deliverTap(where.point);
+        window = std::static_pointer_cast<Window>(where.window->shared_from_this());
+        where.window->touchDown(where.point);
     });
     if (!problem.empty()) return fail("cannot tap: " + problem + "\n" + dump());
+    if (ms > 0) advance(ms);
+    onMain([&] {
+        if (auto held = window.lock()) held->touchUp();
+    });
     drain();
     return true;
 }
@@ -117,8 +128,11 @@ std::string UiRobot::tapProblem(const std::string& identifier) {
     return problem;
 }
 
-bool UiRobot::tapRow(const std::shared_ptr<TableView>& table, IndexPath indexPath) {
-    if (!table) return fail("no table to tap a row of");
+std::shared_ptr<TableViewCell> UiRobot::shownCell(const std::shared_ptr<TableView>& table, IndexPath indexPath) {
+    if (!table) {
+        fail("no table to find a row in");
+        return nullptr;
+    }
     std::shared_ptr<TableViewCell> cell;
     onMain([&] {
         application().layoutNow();
@@ -126,15 +140,37 @@ bool UiRobot::tapRow(const std::shared_ptr<TableView>& table, IndexPath indexPat
         table->layoutIfNeeded();
         cell = table->cellForRow(indexPath);
     });
-    if (!cell) {
-        return fail("the table has no row " + std::to_string(indexPath.section) + "/" + std::to_string(indexPath.row) + "\n" + dump());
-    }
-    return tap(cell);
+    if (!cell) fail("the table has no row " + std::to_string(indexPath.section) + "/" + std::to_string(indexPath.row) + "\n" + dump());
+    return cell;
+}
+
+bool UiRobot::tapRow(const std::shared_ptr<TableView>& table, IndexPath indexPath) {
+    auto cell = shownCell(table, indexPath);
+    return cell && tap(cell);
+}
+
+bool UiRobot::swipeRow(const std::shared_ptr<TableView>& table, IndexPath indexPath) {
+    if (!shownCell(table, indexPath)) return false;
+    bool shown = false;
+    onMain([&] {
+        shown = table->userSwipedRow(indexPath);
+        application().layoutNow();
+    });
+    drain();
+    return shown;
 }
 
 bool UiRobot::tapTab(int index) { return tap("tab" + std::to_string(index)); }
 
 bool UiRobot::tapBack() { return tap("back"); }
+
+bool UiRobot::swipeBack(const std::shared_ptr<NavigationController>& navigation) {
+    if (!navigation) return fail("no navigation stack to swipe back in");
+    bool popped = false;
+    onMain([&] { popped = navigation->userSwipedBack(); });
+    drain();
+    return popped;
+}
 
 std::shared_ptr<ScrollView> UiRobot::scrollView(const std::string& identifier) {
     auto view = find(identifier);
@@ -327,6 +363,29 @@ bool UiRobot::tapOutsidePopover() {
     if (!tapped) return fail("no place beside the popover to tap\n" + dump());
     drain();
     return true;
+}
+
+bool UiRobot::tapMenuItem(const std::string& title) {
+    auto menu = find("popupMenu");
+    if (!menu) return false;
+    for (const auto& item : menu->subviews()) {
+        if (item->displayedText() == title) return tap(item);
+    }
+    return fail("the menu has no item \"" + title + "\"\n" + dump());
+}
+
+bool UiRobot::tapOutsideMenu() {
+    auto overlay = find("popupMenuOverlay");
+    auto menu = find("popupMenu");
+    if (!overlay || !menu) return false;
+    Point beside;
+    onMain([&] {
+        const Rect area = overlay->bounds();
+        // The corner farthest from the menu.
+        beside = {menu->frame().midX() < area.midX() ? area.maxX() - 2 : area.minX() + 2,
+                  menu->frame().midY() < area.midY() ? area.maxY() - 2 : area.minY() + 2};
+    });
+    return tapAt(overlay, beside);
 }
 
 std::shared_ptr<ImagePickerController> UiRobot::imagePicker() { return top<ImagePickerController>("image picker"); }

@@ -30,10 +30,12 @@ class CropViewController;
 class DocumentPickerViewController;
 class ImagePickerController;
 class MailComposeViewController;
+class NavigationController;
 class PdfDocumentViewController;
 class PlayerViewController;
 class ScrollView;
 class TableView;
+class TableViewCell;
 class TextInput;
 class View;
 class ViewController;
@@ -70,8 +72,18 @@ public:
     // Why the view under identifier cannot be tapped now ("" when it can), without tapping or failing.
     std::string tapProblem(const std::string& identifier);
     bool tapRow(const std::shared_ptr<platform::ui::TableView>& table, platform::ui::IndexPath indexPath);
+    // Taps at point, in target's bounds coordinates, with the same checks as tap.
+    bool tapAt(const std::shared_ptr<platform::ui::View>& target, platform::ui::Point point);
+    // Holds a finger on target (at its centre, or at point in its bounds coordinates) for ms of World time,
+    // then lifts it: long-press recognisers begin on the way, a short press is a tap.
+    bool press(const std::shared_ptr<platform::ui::View>& target, int64_t ms,
+               std::optional<platform::ui::Point> point = std::nullopt);
+    // Swipes the row from right to left; answers whether it revealed actions (none is no failure).
+    bool swipeRow(const std::shared_ptr<platform::ui::TableView>& table, platform::ui::IndexPath indexPath);
     bool tapTab(int index);
     bool tapBack();
+    // Swipes from the left edge of the navigation stack; answers whether it popped (a refusal is no failure).
+    bool swipeBack(const std::shared_ptr<platform::ui::NavigationController>& navigation);
     // Drags the content of the scroll view under identifier by dy points (positive: further down the list)
     // and lifts the finger without speed.
     bool scroll(const std::string& identifier, double dy);
@@ -125,6 +137,10 @@ public:
     std::shared_ptr<platform::ui::PdfDocumentViewController> documentViewer();
     std::shared_ptr<platform::ui::PlayerViewController> player();
 
+    // Pop-up menus: taps the item titled title of the menu that shows, or a place of its view beside it.
+    bool tapMenuItem(const std::string& title);
+    bool tapOutsideMenu();
+
     // The screen on top: the last one presented over the main window's root, or the root.
     std::shared_ptr<platform::ui::ViewController> topScreen();
 
@@ -162,6 +178,9 @@ private:
     std::shared_ptr<platform::ui::View> findOne(const std::function<bool(const platform::ui::View&)>& matches,
                                                 const std::string& what);
     bool focus(const std::shared_ptr<platform::ui::TextInput>& target);
+    // The row's cell, scrolled into view; nullptr with a failure when the table has no such row.
+    std::shared_ptr<platform::ui::TableViewCell> shownCell(const std::shared_ptr<platform::ui::TableView>& table,
+                                                           platform::ui::IndexPath indexPath);
     std::shared_ptr<platform::ui::TextInput> input(const std::string& identifier);
     std::shared_ptr<platform::ui::TextInput> focused();
     void failKind(const std::string& identifier);

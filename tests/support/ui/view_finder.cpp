@@ -10,6 +10,7 @@
 namespace tandivo::test {
 namespace {
 
+using platform::ui::Point;
 using platform::ui::Rect;
 using platform::ui::View;
 
@@ -55,7 +56,7 @@ ViewFinder::Predicate ViewFinder::byText(const std::string& text) {
     return [text](const View& v) { return v.displayedText() == text; };
 }
 
-ViewFinder::TapPoint ViewFinder::tapPoint(const View& view) const {
+ViewFinder::TapPoint ViewFinder::tapPoint(const View& view, std::optional<Point> at) const {
     TapPoint result;
     const std::string name = TreeDump::line(view);
     platform::ui::Window* window = view.window();
@@ -97,10 +98,18 @@ ViewFinder::TapPoint ViewFinder::tapPoint(const View& view) const {
         result.problem = name + " is out of sight (outside its superviews' bounds)";
         return result;
     }
-    result.point = visible.center();
+    result.point = at ? view.convertToWindow(*at) : visible.center();
+    if (!visible.contains(result.point)) {
+        result.problem = name + " does not show the point " + std::to_string(at->x) + "," + std::to_string(at->y);
+        return result;
+    }
+    // Windows need not start at the screen's corner (a banner parked above it): compare on the screen.
+    const Point onScreen{result.point.x + window->frame().minX(), result.point.y + window->frame().minY()};
     auto windows = application_.windows();
     for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
-        auto hit = (*it)->hitTest(result.point);
+        const Rect frame = (*it)->frame();
+        if (!frame.contains(onScreen)) continue;
+        auto hit = (*it)->hitTest({onScreen.x - frame.minX(), onScreen.y - frame.minY()});
         if (!hit) continue;
         if (it->get() != window || !related(*hit, view)) {
             result.problem = name + " is covered by " + TreeDump::line(*hit);

@@ -3,6 +3,7 @@
 // and tells whether a view can be tapped as a person would (and why not). Call on the main queue.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,12 +34,13 @@ public:
 
     // Where a tap on view lands (window coordinates) and in which window, or the reason it cannot be
     // tapped: hidden, transparent, inside a view that takes no touches, disabled, out of sight, covered.
+    // The tap lands at the centre of what shows of the view, or at `at` (the view's bounds coordinates).
     struct TapPoint {
         platform::ui::Window* window = nullptr;
         platform::ui::Point point;
         std::string problem;  // empty when the tap can be made
     };
-    TapPoint tapPoint(const platform::ui::View& view) const;
+    TapPoint tapPoint(const platform::ui::View& view, std::optional<platform::ui::Point> at = std::nullopt) const;
 
 private:
     platform::ui::Application& application_;
