@@ -14,7 +14,7 @@ bool ViewController::performSegue(const std::string& identifier, const std::any&
         systemLog("ViewController: refused the segue \"" + identifier + "\": " + name() + " was not made from a scene");
         return false;
     }
-    // The catalog may be the last owner of itself through this screen only while the segue runs.
+    // Held for the call: a segue may let this screen, and with it its hold on the catalog, go.
     auto catalog = catalog_;
     return catalog->performSegue(*this, identifier, sender);
 }
