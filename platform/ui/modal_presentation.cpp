@@ -94,7 +94,7 @@ void ModalPresentation::dismiss(std::shared_ptr<ViewController> requester, bool 
                 return Start::Refused;
             }
             for (auto c = dismissed; c; c = c->presentedViewController()) state->chain.push_back(c);
-            for (auto it = state->chain.rbegin(); it != state->chain.rend(); ++it) (*it)->beginAppearance(false, animated);
+            for (auto it = state->chain.rbegin(); it != state->chain.rend(); ++it) (*it)->beginLeaving(animated);
             // Screens presented full screen under the top one have left the window; the lowest one still
             // in it marks where the presenter's view goes back.
             Window* window = nullptr;

@@ -10,12 +10,21 @@ namespace {
 
 constexpr double kMargin = 8;
 
-std::shared_ptr<Button> makeItemButton(const BarButtonItem& item) {
+std::shared_ptr<View> makeItemView(const BarButtonItem& item) {
+    if (item.customView) {
+        if (!item.identifier.empty()) item.customView->setIdentifier(item.identifier);
+        return item.customView;
+    }
     auto button = std::make_shared<Button>(item.title);
     if (item.image) button->setImage(*item.image);
     button->setIdentifier(item.identifier.empty() ? item.title : item.identifier);
     button->setEnabled(item.enabled);
     if (item.style == BarButtonItem::Style::Done) button->setFont(Font::boldSystem(15));
+    if (item.tint) {
+        button->setTintColor(*item.tint);
+        // A disabled item dims its own tint, so a clear one stays unseen either way.
+        button->setTitleColor(item.tint->withAlpha(item.tint->a * 0.35), ControlState::Disabled);
+    }
     if (item.action) button->addAction(ControlEvent::TouchUpInside, item.action);
     return button;
 }
@@ -31,12 +40,12 @@ NavigationBar::NavigationBar() {
 
 void NavigationBar::clear() {
     if (backButton_) backButton_->removeFromSuperview();
-    for (const auto& b : leftButtons_) b->removeFromSuperview();
-    for (const auto& b : rightButtons_) b->removeFromSuperview();
+    for (const auto& b : leftItemViews_) b->removeFromSuperview();
+    for (const auto& b : rightItemViews_) b->removeFromSuperview();
     if (titleView_) titleView_->removeFromSuperview();
     backButton_.reset();
-    leftButtons_.clear();
-    rightButtons_.clear();
+    leftItemViews_.clear();
+    rightItemViews_.clear();
     titleView_.reset();
 }
 
@@ -50,12 +59,12 @@ void NavigationBar::show(const NavigationItem& item, std::optional<std::string> 
         addSubview(backButton_);
     }
     for (const auto& entry : item.leftItems()) {
-        leftButtons_.push_back(makeItemButton(entry));
-        addSubview(leftButtons_.back());
+        leftItemViews_.push_back(makeItemView(entry));
+        addSubview(leftItemViews_.back());
     }
     for (const auto& entry : item.rightItems()) {
-        rightButtons_.push_back(makeItemButton(entry));
-        addSubview(rightButtons_.back());
+        rightItemViews_.push_back(makeItemView(entry));
+        addSubview(rightItemViews_.back());
     }
     if (item.titleView()) {
         titleView_ = item.titleView();
@@ -78,15 +87,15 @@ void NavigationBar::layoutSubviews() {
     const double top = statusBarHeight_;
     const double height = frame().height() - top;
     double left = kMargin;
-    const auto place = [&](const std::shared_ptr<Button>& button, double x) {
+    const auto place = [&](const std::shared_ptr<View>& button, double x) {
         const Size size = button->sizeThatFits({});
         button->setFrame({x, top + (height - size.height) / 2, size.width, size.height});
         return size.width;
     };
     if (backButton_) left += place(backButton_, left) + kMargin;
-    for (const auto& b : leftButtons_) left += place(b, left) + kMargin;
+    for (const auto& b : leftItemViews_) left += place(b, left) + kMargin;
     double right = frame().width() - kMargin;
-    for (const auto& b : rightButtons_) {
+    for (const auto& b : rightItemViews_) {
         const double width = b->sizeThatFits({}).width;
         right -= width;
         place(b, right);

@@ -35,8 +35,9 @@ public:
     void setStatusBarHeight(double height) { statusBarHeight_ = height; }
 
     std::shared_ptr<Button> backButton() const { return backButton_; }
-    const std::vector<std::shared_ptr<Button>>& leftButtons() const { return leftButtons_; }
-    const std::vector<std::shared_ptr<Button>>& rightButtons() const { return rightButtons_; }
+    // The items' buttons, or their own views.
+    const std::vector<std::shared_ptr<View>>& leftItemViews() const { return leftItemViews_; }
+    const std::vector<std::shared_ptr<View>>& rightItemViews() const { return rightItemViews_; }
     std::shared_ptr<View> titleView() const { return titleView_; }
 
     void layoutSubviews() override;
@@ -46,8 +47,8 @@ private:
     void clear();
 
     std::shared_ptr<Button> backButton_;
-    std::vector<std::shared_ptr<Button>> leftButtons_;
-    std::vector<std::shared_ptr<Button>> rightButtons_;
+    std::vector<std::shared_ptr<View>> leftItemViews_;
+    std::vector<std::shared_ptr<View>> rightItemViews_;
     std::shared_ptr<View> titleView_;
     std::shared_ptr<Label> titleLabel_;
     Color titleColor_ = Color::black();

@@ -157,7 +157,11 @@ void NavigationController::transition(std::function<Stack(const Stack&)> change,
                 if (self->isViewLoaded() && self->onScreen()) self->installTopView();
                 return TransitionQueue::Start::Done;
             }
-            if (state->oldTop) state->oldTop->beginAppearance(false, animated);
+            if (state->oldTop && contains(state->removed, state->oldTop)) {
+                state->oldTop->beginLeaving(animated);
+            } else if (state->oldTop) {
+                state->oldTop->beginAppearance(false, animated);
+            }
             if (state->newTop) state->newTop->beginAppearance(true, animated);
             self->installTopView();
             return TransitionQueue::Start::Started;

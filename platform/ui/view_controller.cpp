@@ -135,7 +135,20 @@ void ViewController::beginAppearance(bool appearing, bool animated) {
         appearanceAnimated_ = animated;
         viewWillDisappear(animated);
     }
-    for (const auto& child : visibleChildren()) child->beginAppearance(appearing, animated);
+    for (const auto& child : visibleChildren()) {
+        // What is inside a screen that leaves goes with it.
+        if (!appearing && leavingParent_) {
+            child->beginLeaving(animated);
+        } else {
+            child->beginAppearance(appearing, animated);
+        }
+    }
+}
+
+void ViewController::beginLeaving(bool animated) {
+    // Only a screen that really starts to disappear hears it, so the mark never outlives its did-disappear.
+    if (onScreen()) leavingParent_ = true;
+    beginAppearance(false, animated);
 }
 
 void ViewController::endAppearance() {
@@ -151,6 +164,7 @@ void ViewController::endAppearance() {
         return;
     }
     for (const auto& child : visibleChildren()) child->endAppearance();
+    leavingParent_ = false;
 }
 
 }  // namespace platform::ui

@@ -5,17 +5,22 @@
 // screen's did-disappear, the new screen's did-appear, then the completion. Containers hold children
 // strongly and forward appearance to the children on screen; a presenter holds what it presents strongly;
 // parents and presenters are weak. Made with ViewController::create<T>(); main queue only.
+#include <any>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/ui/navigation_item.h"
+#include "platform/ui/segue.h"
 #include "platform/ui/tab_bar_item.h"
 #include "platform/ui/view.h"
 
 namespace platform::ui {
 
 class NavigationController;
+class SceneCatalog;
 class TabBarController;
 
 enum class ModalPresentationStyle {
@@ -96,11 +101,27 @@ public:
 
     bool isInWindow() const;
     Appearance appearanceState() const { return appearance_; }
+    // While it disappears: whether this screen leaves its parent for good (popped, removed with what was
+    // popped, or in a modal being dismissed) rather than being covered.
+    bool leavesParent() const { return leavingParent_; }
+
+    // Scenes. A screen made by a SceneCatalog knows it and its scene ("" otherwise); performSegue runs a
+    // segue declared for that scene, false (logged) when there is none.
+    const std::string& sceneIdentifier() const { return sceneIdentifier_; }
+    bool performSegue(const std::string& identifier, const std::any& sender = {});
+    // An action an unwind by that name may reach; it gets the screen that unwinds and does the popping or
+    // dismissing itself.
+    void addUnwindAction(std::string name, std::function<void(ViewController& source)> action);
+    // Runs the action of the nearest screen below this one on its stack, or among the screens that present
+    // it (and the stacks under them), that has one by that name. False (logged) when none has.
+    bool performUnwind(const std::string& name);
 
     // For containers and the toolkit: begin calls will-appear or will-disappear and end the matching did-,
     // each only when the appearance state really moves; both are forwarded to visibleChildren().
     void beginAppearance(bool appearing, bool animated);
     void endAppearance();
+    // beginAppearance(false) for a screen that leaves its parent: leavesParent() holds until it has gone.
+    void beginLeaving(bool animated);
 
 protected:
     // Runs once create() has made the screen shared: containers adopt the children given to their
@@ -110,6 +131,8 @@ protected:
     virtual void loadView();
     void setView(std::shared_ptr<View> view);
     virtual void viewDidLoad() {}
+    // Before a segue from this screen runs, with its destination made.
+    virtual void prepareForSegue(const Segue& /*segue*/, const std::any& /*sender*/) {}
     virtual void viewWillAppear(bool /*animated*/) {}
     virtual void viewDidAppear(bool /*animated*/) {}
     virtual void viewWillDisappear(bool /*animated*/) {}
@@ -117,8 +140,9 @@ protected:
     virtual void viewWillLayoutSubviews() {}
     virtual void viewDidLayoutSubviews() {}
 
-    // Containers: the children on screen now, which hear the container's appearance callbacks.
-    virtual std::vector<std::shared_ptr<ViewController>> visibleChildren() const { return {}; }
+    // The children on screen now, which hear this screen's appearance callbacks: by default every child
+    // (embedded screens); containers answer the ones they show.
+    virtual std::vector<std::shared_ptr<ViewController>> visibleChildren() const { return children_; }
     // Containers: places the children's views; runs in the layout pass before the view's own layout.
     virtual void layoutChildren() {}
     // Containers: puts the views of the children about to appear in place (loading them), before the
@@ -134,6 +158,7 @@ protected:
 private:
     friend class View;
     friend class ModalPresentation;
+    friend class SceneCatalog;
     static void assertMain(const char* where);
 
     std::shared_ptr<View> view_;
@@ -150,6 +175,10 @@ private:
     Appearance appearance_ = Appearance::Disappeared;
     bool appearanceAnimated_ = false;
     bool loading_ = false;
+    bool leavingParent_ = false;
+    std::shared_ptr<SceneCatalog> catalog_;
+    std::string sceneIdentifier_;
+    std::map<std::string, std::function<void(ViewController&)>> unwindActions_;
 };
 
 }  // namespace platform::ui

@@ -15,6 +15,7 @@
 #include "platform/ui/mail_compose_view_controller.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/pdf_document_view_controller.h"
+#include "platform/ui/photo_viewer_controller.h"
 #include "platform/ui/player_view_controller.h"
 #include "platform/ui/refresh_control.h"
 #include "platform/ui/scroll_view.h"
@@ -450,6 +451,8 @@ bool UiRobot::finishMail(MailComposeResult result) {
 std::shared_ptr<PdfDocumentViewController> UiRobot::documentViewer() {
     return top<PdfDocumentViewController>("PDF document viewer");
 }
+
+std::shared_ptr<PhotoViewerController> UiRobot::photoViewer() { return top<PhotoViewerController>("photo viewer"); }
 
 std::shared_ptr<PlayerViewController> UiRobot::player() { return top<PlayerViewController>("player"); }
 

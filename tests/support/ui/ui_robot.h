@@ -32,6 +32,7 @@ class ImagePickerController;
 class MailComposeViewController;
 class NavigationController;
 class PdfDocumentViewController;
+class PhotoViewerController;
 class PlayerViewController;
 class ScrollView;
 class TableView;
@@ -135,6 +136,7 @@ public:
     std::shared_ptr<platform::ui::MailComposeViewController> mailComposer();
     bool finishMail(platform::ui::MailComposeResult result);
     std::shared_ptr<platform::ui::PdfDocumentViewController> documentViewer();
+    std::shared_ptr<platform::ui::PhotoViewerController> photoViewer();
     std::shared_ptr<platform::ui::PlayerViewController> player();
 
     // Pop-up menus: taps the item titled title of the menu that shows, or a place of its view beside it.
