@@ -224,17 +224,10 @@ MyTD_Conversation_LastMessage MyTD_Conversations_DBManager::insertUpdateConversa
 void MyTD_Conversations_DBManager::save(const MyTD_Conversation& conversation) {
     log("save");
     const std::string& conversationId = conversation.details.conversationId;
-    if (MyTD_Utils::isStringEmptyOrNull(conversationId)) {
-        platform::systemLog(std::string(kClass) + "save refused a conversation without identifier");
-        return;
-    }
     MyTD_DBManager& db = MyTandivo::dbManager();
     std::lock_guard lock(db.dbSynchObject());
-    const auto owner = db.loggedUserId();
-    if (!owner) {
-        platform::systemLog(std::string(kClass) + "save stored nothing: nobody is logged in");
-        return;
-    }
+    const auto owner = MyTD_DBSaveOwner(kClass, conversationId, "a conversation");
+    if (!owner) return;
     MyTD_CoreDataManager& coreData = MyTandivo::coreDataManager();
     auto row = findRow(conversationId, *owner);
     if (!row) {

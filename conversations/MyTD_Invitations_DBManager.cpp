@@ -113,17 +113,10 @@ MyTD_Invitation MyTD_Invitations_DBManager::insertUpdateInvitation(const std::st
 void MyTD_Invitations_DBManager::save(const MyTD_Invitation& invitation) {
     log("save");
     const MyTD_Invitation_Details& details = invitation.details;
-    if (MyTD_Utils::isStringEmptyOrNull(details.invitationId)) {
-        platform::systemLog(std::string(kClass) + "save refused an invitation without identifier");
-        return;
-    }
     MyTD_DBManager& db = MyTandivo::dbManager();
     std::lock_guard lock(db.dbSynchObject());
-    const auto owner = db.loggedUserId();
-    if (!owner) {
-        platform::systemLog(std::string(kClass) + "save stored nothing: nobody is logged in");
-        return;
-    }
+    const auto owner = MyTD_DBSaveOwner(kClass, details.invitationId, "an invitation");
+    if (!owner) return;
     MyTD_CoreDataManager& coreData = MyTandivo::coreDataManager();
     auto row = getDBInvitationById(details.invitationId);
     if (!row) {

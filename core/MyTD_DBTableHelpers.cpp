@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/MyTD_CoreDataManager.h"
+#include "core/MyTD_DBManager.h"
 #include "core/MyTD_RecordJson.h"
 #include "core/MyTD_Utils.h"
 #include "core/MyTandivo.h"
@@ -27,6 +28,17 @@ nlohmann::json MyTD_DBJsonColumnReader::parse(const std::string& text, const cha
     nlohmann::json parsed = MyTD_RecordJson::parse(text);
     if (parsed.is_null()) platform::systemLog(std::string(context_) + " " + column + ": not JSON");
     return parsed;
+}
+
+std::optional<std::string> MyTD_DBSaveOwner(std::string_view classPrefix, const std::string& identifier,
+                                            std::string_view what) {
+    if (MyTD_Utils::isStringEmptyOrNull(identifier)) {
+        platform::systemLog(std::string(classPrefix) + "save refused " + std::string(what) + " without identifier");
+        return std::nullopt;
+    }
+    auto owner = MyTandivo::dbManager().loggedUserId();
+    if (!owner) platform::systemLog(std::string(classPrefix) + "save stored nothing: nobody is logged in");
+    return owner;
 }
 
 std::optional<platform::store::Object> MyTD_DBKeyedRow::find(const std::string& entityName, const Key& key) {

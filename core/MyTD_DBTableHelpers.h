@@ -54,6 +54,12 @@ private:
     std::string_view context_;
 };
 
+// The owner of the row a table's save is about to write: the logged member, or nothing when the record has no
+// identifier ("<classPrefix>save refused <what> without identifier") or nobody is logged in ("<classPrefix>save
+// stored nothing: nobody is logged in"). Under the store lock, which the save keeps until it has written.
+std::optional<std::string> MyTD_DBSaveOwner(std::string_view classPrefix, const std::string& identifier,
+                                            std::string_view what);
+
 // A table's row by its key columns (each equal to its value, bound as a parameter), or a new row holding
 // them. Under the store lock.
 class MyTD_DBKeyedRow {

@@ -174,17 +174,10 @@ MyTD_Post_Counters MyTD_Posts_DBManager::insertUpdatePostCounters(const std::str
 void MyTD_Posts_DBManager::save(const MyTD_Post& post) {
     log("save");
     const std::string& postId = post.details.postId;
-    if (MyTD_Utils::isStringEmptyOrNull(postId)) {
-        platform::systemLog(std::string(kClass) + "save refused a post without identifier");
-        return;
-    }
     MyTD_DBManager& db = MyTandivo::dbManager();
     std::lock_guard lock(db.dbSynchObject());
-    const auto owner = db.loggedUserId();
-    if (!owner) {
-        platform::systemLog(std::string(kClass) + "save stored nothing: nobody is logged in");
-        return;
-    }
+    const auto owner = MyTD_DBSaveOwner(kClass, postId, "a post");
+    if (!owner) return;
     auto row = MyTD_DBKeyedRow::findOrCreate(DB_Posts::kEntityName, keyOf(postId, *owner), put);
     if (!row) return;
     // The key columns only ever take a value: a details part without one keeps the row findable.
