@@ -4,6 +4,9 @@
 
 #include "chat_engine/ChatConversation.h"
 #include "chat_engine/ChatDB.h"
+#include "chat_engine/ChatDiskImageCache.h"
+#include "chat_engine/ChatProfilePhotos.h"
+#include "chat_engine/ChatPushInstance.h"
 #include "platform/cloud/database/database.h"
 #include "platform/cloud/storage/address.h"
 #include "platform/foundation/files.h"
@@ -66,6 +69,7 @@ std::optional<std::string> bundleText(const char* list, const char* key) {
 }  // namespace
 
 void ChatManager::install(std::shared_ptr<ChatManager> instance) {
+    instance->imageCache = std::make_shared<ChatDiskImageCache>();
     auto& current = slot();
     std::lock_guard lock(current.mutex);
     current.instance = std::move(instance);
@@ -129,6 +133,22 @@ void ChatManager::removeConversationFromDB(const std::string& conversationId) co
     ChatDB& store = ChatDB::getSharedInstance();
     store.removeConversation(conversationId);
     store.removeAllMessagesForConversation(conversationId);
+}
+
+void ChatManager::registerForNotifications() const { ChatPushInstance::registerInstance(); }
+
+void ChatManager::removeInstanceId() const { ChatPushInstance::removeInstance(); }
+
+void ChatManager::uploadProfileImage(
+    const platform::media::Image& image, const std::string& profileId,
+    std::function<void(const std::optional<std::string>& address, const platform::OptionalError& error)> completion,
+    std::function<void(int64_t sent, int64_t total)> progressCallback) const {
+    ChatProfilePhotos::upload(image, profileId, std::move(completion), std::move(progressCallback));
+}
+
+void ChatManager::deleteProfileImage(const std::string& profileId,
+                                     std::function<void(const platform::OptionalError& error)> completion) const {
+    ChatProfilePhotos::remove(profileId, std::move(completion));
 }
 
 std::optional<std::string> ChatManager::filePathOfProfile(const std::string& profileId, const std::string& fileName) {

@@ -1,22 +1,28 @@
 #pragma once
 // The chat engine's one entry object per Device: its configuration (tenant, backend address and request
-// paths, groups mode, the chat tab's index), the session's signed-in user, the profile-photo paths and
-// addresses, and the conversation maintenance writes. Made by configure or configureWithAppId and held by
+// paths, groups mode, the chat tab's index), the session's signed-in user, the avatar cache, this Device's
+// push instance, the profile photos with their paths and addresses, and the conversation maintenance writes. Made by configure or configureWithAppId and held by
 // the current Device (getInstance); used from the Device's main queue.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "chat_engine/ChatUser.h"
+#include "platform/foundation/error.h"
 
 namespace platform::cloud {
 class DatabaseReference;
+}
+namespace platform::media {
+class Image;
 }
 
 namespace tandivo::chat {
 
 struct ChatConversation;
+class ChatDiskImageCache;
 
 class ChatManager {
 public:
@@ -53,6 +59,13 @@ public:
     std::optional<ChatUser> loggedUser;  // the running session's user
     bool groupsMode = true;
     int64_t tabBarIndex = 0;  // negative: the host has no chat tab
+    // Avatars and group photos; made with the instance.
+    std::shared_ptr<ChatDiskImageCache> imageCache;
+
+    // ---- push instance (see ChatPushInstance) ----
+    // The Device's push client makes and keeps its own device token, so there is nothing to hand over.
+    void registerForNotifications() const;
+    void removeInstanceId() const;
 
     // ---- conversation maintenance ----
     // Writes {"is_new": isNew} into the conversation node at ref; no completion.
@@ -62,7 +75,11 @@ public:
     // The message store's rows of the conversation and of its messages.
     void removeConversationFromDB(const std::string& conversationId) const;
 
-    // ---- profile photos (a profile id is a user id or a group id) ----
+    // ---- profile photos (a profile id is a user id or a group id; see ChatProfilePhotos) ----
+    void uploadProfileImage(const platform::media::Image& image, const std::string& profileId,
+                            std::function<void(const std::optional<std::string>& address, const platform::OptionalError& error)> completion,
+                            std::function<void(int64_t sent, int64_t total)> progressCallback) const;
+    void deleteProfileImage(const std::string& profileId, std::function<void(const platform::OptionalError& error)> completion) const;
     // "profiles/<id>/<fileName>", the storage object; nothing when id or fileName is not one plain path
     // component.
     static std::optional<std::string> filePathOfProfile(const std::string& profileId, const std::string& fileName);
