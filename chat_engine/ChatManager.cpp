@@ -5,7 +5,6 @@
 #include "chat_engine/ChatConversation.h"
 #include "chat_engine/ChatDB.h"
 #include "chat_engine/ChatDiskImageCache.h"
-#include "chat_engine/ChatProfilePhotos.h"
 #include "chat_engine/ChatPushInstance.h"
 #include "platform/cloud/database/database.h"
 #include "platform/cloud/storage/address.h"
@@ -110,6 +109,11 @@ std::shared_ptr<ChatManager> ChatManager::getInstance() {
     return current.instance;
 }
 
+std::optional<std::string> ChatManager::loggedUserId() {
+    auto instance = getInstance();
+    return instance && instance->loggedUser ? instance->loggedUser->userId : std::nullopt;
+}
+
 void ChatManager::updateConversationIsNew(const platform::cloud::DatabaseReference& ref, bool isNew) const {
     ref.updateChildValues({{"is_new", isNew}});
 }
@@ -139,15 +143,13 @@ void ChatManager::registerForNotifications() const { ChatPushInstance::registerI
 
 void ChatManager::removeInstanceId() const { ChatPushInstance::removeInstance(); }
 
-void ChatManager::uploadProfileImage(
-    const platform::media::Image& image, const std::string& profileId,
-    std::function<void(const std::optional<std::string>& address, const platform::OptionalError& error)> completion,
-    std::function<void(int64_t sent, int64_t total)> progressCallback) const {
+void ChatManager::uploadProfileImage(const platform::media::Image& image, const std::string& profileId,
+                                     ChatProfilePhotos::UploadCompletion completion,
+                                     ChatProfilePhotos::Progress progressCallback) const {
     ChatProfilePhotos::upload(image, profileId, std::move(completion), std::move(progressCallback));
 }
 
-void ChatManager::deleteProfileImage(const std::string& profileId,
-                                     std::function<void(const platform::OptionalError& error)> completion) const {
+void ChatManager::deleteProfileImage(const std::string& profileId, ChatProfilePhotos::Completion completion) const {
     ChatProfilePhotos::remove(profileId, std::move(completion));
 }
 

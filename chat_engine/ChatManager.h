@@ -1,22 +1,19 @@
 #pragma once
 // The chat engine's one entry object per Device: its configuration (tenant, backend address and request
 // paths, groups mode, the chat tab's index), the session's signed-in user, the avatar cache, this Device's
-// push instance, the profile photos with their paths and addresses, and the conversation maintenance writes. Made by configure or configureWithAppId and held by
-// the current Device (getInstance); used from the Device's main queue.
+// push instance, the profile photos with their paths and addresses, and the conversation maintenance
+// writes. Made by configure or configureWithAppId and held by the current Device (getInstance); used from
+// the Device's main queue.
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "chat_engine/ChatProfilePhotos.h"
 #include "chat_engine/ChatUser.h"
-#include "platform/foundation/error.h"
 
 namespace platform::cloud {
 class DatabaseReference;
-}
-namespace platform::media {
-class Image;
 }
 
 namespace tandivo::chat {
@@ -50,6 +47,8 @@ public:
     static void configureWithAppId(const std::string& appId);
     // The current Device's instance, or nothing before either configure operation ran.
     static std::shared_ptr<ChatManager> getInstance();
+    // The id of the current instance's session user, or nothing.
+    static std::optional<std::string> loggedUserId();
 
     std::string tenant;
     std::string baseURL;
@@ -77,9 +76,9 @@ public:
 
     // ---- profile photos (a profile id is a user id or a group id; see ChatProfilePhotos) ----
     void uploadProfileImage(const platform::media::Image& image, const std::string& profileId,
-                            std::function<void(const std::optional<std::string>& address, const platform::OptionalError& error)> completion,
-                            std::function<void(int64_t sent, int64_t total)> progressCallback) const;
-    void deleteProfileImage(const std::string& profileId, std::function<void(const platform::OptionalError& error)> completion) const;
+                            ChatProfilePhotos::UploadCompletion completion,
+                            ChatProfilePhotos::Progress progressCallback) const;
+    void deleteProfileImage(const std::string& profileId, ChatProfilePhotos::Completion completion) const;
     // "profiles/<id>/<fileName>", the storage object; nothing when id or fileName is not one plain path
     // component.
     static std::optional<std::string> filePathOfProfile(const std::string& profileId, const std::string& fileName);

@@ -19,12 +19,6 @@ namespace {
 constexpr const char* kPhotoContentType = "image/jpg";
 constexpr double kPhotoQuality = 0.9;
 
-std::optional<std::string> sessionUserId() {
-    auto manager = ChatManager::getInstance();
-    if (!manager || !manager->loggedUser) return std::nullopt;
-    return manager->loggedUser->userId;
-}
-
 platform::Error notYours(const std::string& profileId) {
     return chatError("The signed-in user may not change the photo of \"" + profileId + "\"", ChatErrorCode::PermissionDenied);
 }
@@ -33,7 +27,7 @@ void answerLater(std::function<void()> answer) { platform::Device::current().mai
 
 // allowed(true) when profileId is the session user or a group the session user owns, as the cloud says.
 void checkOwnership(const std::string& profileId, std::function<void(bool)> allowed) {
-    const auto userId = sessionUserId();
+    const auto userId = ChatManager::loggedUserId();
     if (!userId) return answerLater([allowed] { allowed(false); });
     if (*userId == profileId) return answerLater([allowed] { allowed(true); });
     platform::cloud::Database::of(platform::Device::current())
@@ -94,7 +88,7 @@ void ChatProfilePhotos::remove(const std::string& profileId, Completion completi
         if (completion) completion(error);
     };
     auto manager = ChatManager::getInstance();
-    if (!manager || sessionUserId() != profileId) {
+    if (!manager || ChatManager::loggedUserId() != profileId) {
         platform::systemLog(platform::format("Not deleting the photo of %@: not the signed-in user's", {profileId}));
         return answerLater([finish, error = notYours(profileId)] { finish(error); });
     }

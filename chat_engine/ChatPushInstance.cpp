@@ -23,12 +23,6 @@ constexpr const char* kInfo = "Info";
 constexpr const char* kBundleNameKey = "CFBundleName";
 constexpr const char* kPlatform = "iOS";
 
-std::optional<std::string> sessionUserId() {
-    auto manager = ChatManager::getInstance();
-    if (!manager || !manager->loggedUser || !manager->loggedUser->userId) return std::nullopt;
-    return manager->loggedUser->userId;
-}
-
 // The token is the Device's push address: the log gets its first characters only.
 std::string shown(const std::string& token) { return token.substr(0, 6) + "…"; }
 
@@ -66,7 +60,7 @@ void ChatPushInstance::registerInstance() {
                 return;
             }
             platform::systemLog(platform::format("registration token: %@", {shown(*token.value)}));
-            const auto userId = sessionUserId();
+            const auto userId = ChatManager::loggedUserId();
             if (!userId) {
                 platform::systemLog("No user is signed in for push notifications.");
                 return;
@@ -86,7 +80,7 @@ void ChatPushInstance::registerInstance() {
 }
 
 void ChatPushInstance::removeInstance() {
-    const auto userId = sessionUserId();
+    const auto userId = ChatManager::loggedUserId();
     if (!userId) {
         platform::systemLog(
             "ERROR: CAN'T REMOVE THE INSTANCE IF LOGGED USER IS NULL. Hey...did you signed out before removing InstanceID?");

@@ -172,6 +172,16 @@ TEST_F(ChatDiskImageCacheTest, KeysComeFromTheAddressPathAndAlwaysNameOneFile) {
     for (const auto& [address, key] : cases) EXPECT_EQ(ChatDiskImageCache::urlAsKey(address), key) << address;
     EXPECT_EQ(ChatDiskImageCache::sizedKey("k", 80), "k_sized_80.png");
 
+    // Keys that cannot name a file are not cached at all, in memory neither (they would be shared).
+    onMain([&] {
+        for (const std::string key : {"", ".", ".."}) {
+            cache().addImageToCache(std::make_shared<const Image>(2, 2), key);
+            EXPECT_FALSE(cache().getCachedImage(key)) << key;
+            EXPECT_FALSE(cache().getCachedImage(key, 80, true)) << key;
+        }
+    });
+    EXPECT_TRUE(files().empty());
+
     // An address without a path has the key "": no file, no memory entry, so it is downloaded each time.
     auto served = servePictures();
     served->body = pngOf(4, 4);
