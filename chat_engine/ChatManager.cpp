@@ -4,6 +4,8 @@
 
 #include "chat_engine/ChatConversation.h"
 #include "chat_engine/ChatDB.h"
+#include "chat_engine/ChatDiskImageCache.h"
+#include "chat_engine/ChatPushInstance.h"
 #include "platform/cloud/database/database.h"
 #include "platform/cloud/storage/address.h"
 #include "platform/foundation/files.h"
@@ -66,6 +68,7 @@ std::optional<std::string> bundleText(const char* list, const char* key) {
 }  // namespace
 
 void ChatManager::install(std::shared_ptr<ChatManager> instance) {
+    instance->imageCache = std::make_shared<ChatDiskImageCache>();
     auto& current = slot();
     std::lock_guard lock(current.mutex);
     current.instance = std::move(instance);
@@ -106,6 +109,11 @@ std::shared_ptr<ChatManager> ChatManager::getInstance() {
     return current.instance;
 }
 
+std::optional<std::string> ChatManager::loggedUserId() {
+    auto instance = getInstance();
+    return instance && instance->loggedUser ? instance->loggedUser->userId : std::nullopt;
+}
+
 void ChatManager::updateConversationIsNew(const platform::cloud::DatabaseReference& ref, bool isNew) const {
     ref.updateChildValues({{"is_new", isNew}});
 }
@@ -129,6 +137,20 @@ void ChatManager::removeConversationFromDB(const std::string& conversationId) co
     ChatDB& store = ChatDB::getSharedInstance();
     store.removeConversation(conversationId);
     store.removeAllMessagesForConversation(conversationId);
+}
+
+void ChatManager::registerForNotifications() const { ChatPushInstance::registerInstance(); }
+
+void ChatManager::removeInstanceId() const { ChatPushInstance::removeInstance(); }
+
+void ChatManager::uploadProfileImage(const platform::media::Image& image, const std::string& profileId,
+                                     ChatProfilePhotos::UploadCompletion completion,
+                                     ChatProfilePhotos::Progress progressCallback) const {
+    ChatProfilePhotos::upload(image, profileId, std::move(completion), std::move(progressCallback));
+}
+
+void ChatManager::deleteProfileImage(const std::string& profileId, ChatProfilePhotos::Completion completion) const {
+    ChatProfilePhotos::remove(profileId, std::move(completion));
 }
 
 std::optional<std::string> ChatManager::filePathOfProfile(const std::string& profileId, const std::string& fileName) {

@@ -1,13 +1,15 @@
 #pragma once
 // The chat engine's one entry object per Device: its configuration (tenant, backend address and request
-// paths, groups mode, the chat tab's index), the session's signed-in user, the profile-photo paths and
-// addresses, and the conversation maintenance writes. Made by configure or configureWithAppId and held by
-// the current Device (getInstance); used from the Device's main queue.
+// paths, groups mode, the chat tab's index), the session's signed-in user, the avatar cache, this Device's
+// push instance, the profile photos with their paths and addresses, and the conversation maintenance
+// writes. Made by configure or configureWithAppId and held by the current Device (getInstance); used from
+// the Device's main queue.
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "chat_engine/ChatProfilePhotos.h"
 #include "chat_engine/ChatUser.h"
 
 namespace platform::cloud {
@@ -17,6 +19,7 @@ class DatabaseReference;
 namespace tandivo::chat {
 
 struct ChatConversation;
+class ChatDiskImageCache;
 
 class ChatManager {
 public:
@@ -44,6 +47,8 @@ public:
     static void configureWithAppId(const std::string& appId);
     // The current Device's instance, or nothing before either configure operation ran.
     static std::shared_ptr<ChatManager> getInstance();
+    // The id of the current instance's session user, or nothing.
+    static std::optional<std::string> loggedUserId();
 
     std::string tenant;
     std::string baseURL;
@@ -53,6 +58,13 @@ public:
     std::optional<ChatUser> loggedUser;  // the running session's user
     bool groupsMode = true;
     int64_t tabBarIndex = 0;  // negative: the host has no chat tab
+    // Avatars and group photos; made with the instance.
+    std::shared_ptr<ChatDiskImageCache> imageCache;
+
+    // ---- push instance (see ChatPushInstance) ----
+    // The Device's push client makes and keeps its own device token, so there is nothing to hand over.
+    void registerForNotifications() const;
+    void removeInstanceId() const;
 
     // ---- conversation maintenance ----
     // Writes {"is_new": isNew} into the conversation node at ref; no completion.
@@ -62,7 +74,11 @@ public:
     // The message store's rows of the conversation and of its messages.
     void removeConversationFromDB(const std::string& conversationId) const;
 
-    // ---- profile photos (a profile id is a user id or a group id) ----
+    // ---- profile photos (a profile id is a user id or a group id; see ChatProfilePhotos) ----
+    void uploadProfileImage(const platform::media::Image& image, const std::string& profileId,
+                            ChatProfilePhotos::UploadCompletion completion,
+                            ChatProfilePhotos::Progress progressCallback) const;
+    void deleteProfileImage(const std::string& profileId, ChatProfilePhotos::Completion completion) const;
     // "profiles/<id>/<fileName>", the storage object; nothing when id or fileName is not one plain path
     // component.
     static std::optional<std::string> filePathOfProfile(const std::string& profileId, const std::string& fileName);

@@ -25,10 +25,7 @@ std::string tenant() {
     return manager ? manager->tenant : std::string();
 }
 
-std::string loggedUserId() {
-    auto manager = ChatManager::getInstance();
-    return manager && manager->loggedUser ? manager->loggedUser->userId.value_or("") : std::string();
-}
+std::string loggedUserId() { return ChatManager::loggedUserId().value_or(""); }
 
 platform::cloud::DatabaseReference referenceAt(const std::string& path) {
     return platform::cloud::Database::of(platform::Device::current()).reference(path);

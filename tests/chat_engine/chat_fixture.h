@@ -1,16 +1,26 @@
 #pragma once
 // A World with member A's Device, A's engine configured from the shipped bundle with A signed in, data
-// placed World-side and read back on a Device, and a bundle folder of the test's own for configuration
-// fixtures. Everything the engine does runs as A's main-queue work (onMain).
+// placed World-side and read back on a Device, a bundle folder of the test's own for configuration
+// fixtures, the engine's shipped cloud rules, members signed in to the authentication service, and
+// pictures served by an in-process peer. Everything the engine does runs as A's main-queue work (onMain).
 #include <filesystem>
 #include <fstream>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "chat_engine/ChatManager.h"
+#include "platform/cloud/auth/client.h"
+#include "platform/cloud/auth/server.h"
+#include "platform/cloud/rules/rules.h"
+#include "platform/cloud/storage/server.h"
+#include "platform/foundation/string_tables.h"
+#include "platform/media/image.h"
+#include "platform/net/url_handler_registry.h"
 #include "platform/cloud/database/database.h"
 #include "platform/cloud/database/server.h"
 #include "platform/foundation/files.h"
@@ -73,8 +83,60 @@ protected:
         });
     }
 
+    // The engine's shipped rule files on the database and storage servers, as the executable loads them.
+    void loadChatRules() {
+        const auto folder = platform::StringTables::resourcesFolder() / "rules";
+        const auto ruleFile = [&](const std::string& name) {
+            auto contents = platform::readFile(folder / name);
+            EXPECT_TRUE(contents) << name;
+            return std::vector<platform::cloud::RuleFile>{
+                {name, nlohmann::json::parse(contents ? platform::textOf(*contents) : std::string("{}"))}};
+        };
+        auto& worldRef = world.world();
+        ASSERT_FALSE(worldRef.shared<platform::cloud::DatabaseServer>().setRules(ruleFile("chat_engine.database.rules.json")));
+        ASSERT_FALSE(worldRef.shared<platform::cloud::StorageServer>().setRules(ruleFile("chat_engine.storage.rules.json")));
+    }
+
+    // Signs device's authentication client in as uid (a custom token), so it has identity tokens.
+    void signIn(platform::Device& device, const std::string& uid) {
+        auto& auth = world.world().shared<platform::cloud::AuthServer>();
+        const std::string token = *auth.mintCustomToken(uid).value;
+        bool done = false;
+        onMain(device, [&] {
+            device.shared<platform::cloud::AuthClient>().signInWithCustomToken(
+                token, [&done](const platform::Result<platform::cloud::AuthUser>& user) {
+                    EXPECT_TRUE(user.ok()) << user.error->text();
+                    done = true;
+                });
+        });
+        world.drain();
+        ASSERT_TRUE(done);
+    }
+
+    // Serves body with status at every address below "https://pictures.test/", counting the requests.
+    struct Served {
+        int status = 200;
+        platform::Bytes body;
+        std::atomic<int> requests{0};
+    };
+    std::shared_ptr<Served> servePictures() {
+        auto served = std::make_shared<Served>();
+        pictures_ = world.world().shared<platform::net::UrlHandlerRegistry>().registerHandler(
+            "https://pictures.test", [served](const platform::net::UrlRequest&, platform::net::UrlReply reply) {
+                ++served->requests;
+                reply({.status = served->status, .body = served->body});
+            });
+        return served;
+    }
+
+    // A PNG of width × height pixels of one colour.
+    static platform::Bytes pngOf(int width, int height, platform::media::Rgba fill = {200, 30, 30, 255}) {
+        return *platform::media::Image(width, height, fill).encodePng().value;
+    }
+
 private:
     int bundles_ = 0;
+    platform::Subscription pictures_;
 };
 
 // A property list of a dict with body as its entries.
