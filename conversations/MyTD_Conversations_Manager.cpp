@@ -54,8 +54,10 @@ void MyTD_Conversations_Manager::initializeConversations() {
     for (const MyTD_User_Private_Conversation& row : rows.elements) {
         if (row.status != "OPEN") continue;
         followed.push_back(row.conversationId);
-        if (row.status_notifications == "ENABLED") enablePushForConversation(row.conversationId);
-        else if (row.status_notifications == "DISABLED") disablePushForConversation(row.conversationId);
+        if (row.status_notifications == "ENABLED")
+            enablePushForConversation(row.conversationId);
+        else if (row.status_notifications == "DISABLED")
+            disablePushForConversation(row.conversationId);
     }
     for (const std::string& conversationId : followed) {
         if (!isValidId(conversationId, "initializeConversations")) continue;
@@ -84,7 +86,7 @@ bool MyTD_Conversations_Manager::isToSynch(const std::string& conversationId) {
 }
 
 std::optional<MyTD_Conversation> MyTD_Conversations_Manager::getConversation(const std::string& conversationId,
-                                                                           ConversationCompletion completion) {
+                                                                             ConversationCompletion completion) {
     log("getConversation");
     if (!isValidId(conversationId, "getConversation")) {
         if (completion) completion(std::nullopt, MyTD_Utils::createGenericErrorWithCode(0));
@@ -154,7 +156,8 @@ MyTD_Conversation MyTD_Conversations_Manager::saveConversation(const MyTD_Conver
     return stored;
 }
 
-MyTD_Conversation_Details MyTD_Conversations_Manager::saveConversationDetails(const MyTD_Conversation_Details& details) {
+MyTD_Conversation_Details MyTD_Conversations_Manager::saveConversationDetails(
+    const MyTD_Conversation_Details& details) {
     log("saveConversationDetails");
     MyTD_Conversation_Details stored = table().insertUpdateConversationDetails(details);
     checkMedia(details);

@@ -108,8 +108,10 @@ void MyTD_Conversations_NetworkManager::checkConversation(const std::string& con
     const Reference ref = getConversation(conversationId);
     if (!ref.ok()) {
         platform::systemLog(label("checkConversation ") + conversationId + " with error: " + ref.error->description);
-        platform::Device::current().world().globalQueue(platform::Priority::Background).async(
-            [completion = std::move(completion)] {
+        platform::Device::current()
+            .world()
+            .globalQueue(platform::Priority::Background)
+            .async([completion = std::move(completion)] {
                 if (completion) completion(std::nullopt, MyTD_Utils::createGenericErrorWithCode(0));
             });
         return;
@@ -203,13 +205,13 @@ void MyTD_Conversations_NetworkManager::synchConversationCounters(const std::str
             conversationsManager().saveConversationCounters(counters, conversationId);
             post(MyTD_EVENT_CONVERSATION_UPDATED_COUNTERS, conversationId);
         });
-    addHandler(MyTD_CloudListener::observeInBackground(
-                   *ref.value, DatabaseEventType::ChildChanged, label("synchConversationCounters:response2"),
-                   cancelText,
-                   [weak = weak_from_this(), conversationId](const std::string& key, const nlohmann::json& value) {
-                       if (auto self = weak.lock()) self->mergeCounter(conversationId, key, value);
-                   }),
-               *ref.value, MyTD_HANDLER_TYPE_UPDATE);
+    addHandler(
+        MyTD_CloudListener::observeInBackground(
+            *ref.value, DatabaseEventType::ChildChanged, label("synchConversationCounters:response2"), cancelText,
+            [weak = weak_from_this(), conversationId](const std::string& key, const nlohmann::json& value) {
+                if (auto self = weak.lock()) self->mergeCounter(conversationId, key, value);
+            }),
+        *ref.value, MyTD_HANDLER_TYPE_UPDATE);
 }
 
 void MyTD_Conversations_NetworkManager::mergeCounter(const std::string& conversationId, const std::string& key,

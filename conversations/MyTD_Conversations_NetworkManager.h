@@ -46,7 +46,7 @@ public:
     MyTD_Conversations_NetworkManager() = default;
 
     // Paths: new references under the environment root, or the error of the first id that is no key.
-    Reference getConversations() const;                                // conversations
+    Reference getConversations() const;                                  // conversations
     Reference getConversation(const std::string& conversationId) const;  // conversations/<cid>/info
     Reference getConversationDetails(const std::string& conversationId) const;
     Reference getConversationCounters(const std::string& conversationId) const;

@@ -35,9 +35,8 @@ protected:
 
     size_t linesWith(const std::string& text) const {
         const auto lines = log_.lines();
-        return static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
-            return line.find(text) != std::string::npos;
-        }));
+        return static_cast<size_t>(std::count_if(
+            lines.begin(), lines.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; }));
     }
 
     // Ana's phone heard times events of that name, each for the conversation, on the background queue;

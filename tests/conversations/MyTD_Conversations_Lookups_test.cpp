@@ -15,9 +15,8 @@ protected:
 
     size_t linesWith(const std::string& text) const {
         const auto lines = log_.lines();
-        return static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
-            return line.find(text) != std::string::npos;
-        }));
+        return static_cast<size_t>(std::count_if(
+            lines.begin(), lines.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; }));
     }
 
     // The conversation stored on the phone with the given type, members and newest message time.
@@ -26,12 +25,11 @@ protected:
         nlohmann::json users = nlohmann::json::object();
         for (const std::string& userId : members) users[userId] = {{"userId", userId}, {"status", "ACTIVE"}};
         conversationTable().insertUpdateConversation(
-            conversationId, {{"details",
-                              {{"conversationId", conversationId},
-                               {"conversation_type", type},
-                               {"availability_status", availability}}},
-                             {"users", users},
-                             {"last_message", {{"messageId", "m"}, {"timestamp_creation", lastMessage}}}});
+            conversationId,
+            {{"details",
+              {{"conversationId", conversationId}, {"conversation_type", type}, {"availability_status", availability}}},
+             {"users", users},
+             {"last_message", {{"messageId", "m"}, {"timestamp_creation", lastMessage}}}});
     }
 
     std::string ana_;
@@ -51,7 +49,8 @@ TEST_F(MyTD_Conversations_LookupsTest, AStoredConversationAnswersInTheCallAndIsL
     const auto entries = conversationsCloud().handlers().entries();
     EXPECT_TRUE(lookUp("c1").answer.inCall);
     ASSERT_EQ(conversationsCloud().handlers().entries().size(), entries.size());
-    for (size_t i = 0; i < entries.size(); ++i) EXPECT_EQ(conversationsCloud().handlers().entries()[i].handler, entries[i].handler);
+    for (size_t i = 0; i < entries.size(); ++i)
+        EXPECT_EQ(conversationsCloud().handlers().entries()[i].handler, entries[i].handler);
 }
 
 TEST_F(MyTD_Conversations_LookupsTest, AConversationNotStoredIsReadOnceStoredThenListenedTo) {
