@@ -71,6 +71,24 @@ TEST_F(MyTD_Conversations_LookupsTest, AConversationNotStoredIsReadOnceStoredThe
     EXPECT_EQ(linesWith("MyTD_Conversations_NetworkManager:checkConversation:response"), 1u);
 }
 
+TEST_F(MyTD_Conversations_LookupsTest, ASingleReadOfAStoredConversationRefreshesItAndKeepsItsLastMessage) {
+    store("c", "PRIVATE_GROUP", {ana_, "gone"}, 700);
+    setCloud("conversations/c/info",
+             {{"details", {{"conversationId", "c"}, {"conversation_type", "PRIVATE_GROUP"}, {"name", "Now"}}},
+              {"counters", {{"counter_messages", 4}}},
+              {"users", {{ana_, {{"userId", ana_}, {"status", "ACTIVE"}}}}}});
+    test::ConversationAnswer read;
+    conversationsCloud().checkConversation("c", read.completion());
+    world_.drain();
+    ASSERT_TRUE(read.value);
+    const auto stored = conversationTable().getConversationById("c");
+    EXPECT_EQ(read.value, stored);
+    EXPECT_EQ(stored->details.name, "Now");
+    EXPECT_EQ(stored->counters.counter_messages, 4);
+    EXPECT_FALSE(stored->users.getUserById("gone")) << "the members are the cloud's";
+    EXPECT_EQ(stored->last_message.timestamp_creation, 700) << "the summary stays on the phone";
+}
+
 TEST_F(MyTD_Conversations_LookupsTest, ARefusedReadAnswersTheDatabasesErrorOnceAndAttachesNothing) {
     shareConversation("theirs", "PRIVATE_GROUP", {{"bob", "ACTIVE"}});
     for (const char* id : {"theirs", "absent"}) {

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include "core/MyTD_CloudPath.h"
 #include "core/MyTD_RecordMode.h"
 #include "tests/conversations/conversations_cloud_fixture.h"
 
@@ -39,25 +38,6 @@ protected:
                                                                  {"postId", "p1"}}},
                                                                {"counters", {{"counter_messages", 0}}},
                                                                {"users", users}});
-    }
-
-    // The guarded write of values below the environment root, from the current phone; answers its error.
-    Outcome write(const std::string& path, const nlohmann::json& values) {
-        test::Written written;
-        MyTandivo::networkManager().updateChildValuesOnRef(
-            MyTD_CloudPath::environmentRoot().child(path), values,
-            [&](const Outcome& error, const auto&) { written.record(std::nullopt, error); });
-        world_.drain();
-        EXPECT_EQ(written.calls, 1) << path;
-        return written.error;
-    }
-
-    Outcome read(const std::string& path) {
-        Outcome refused;
-        MyTandivo::networkManager().readValueOnce(MyTD_CloudPath::environmentRoot().child(path), "rules test read",
-                                                  [&](const auto&, const Outcome& error) { refused = error; });
-        world_.drain();
-        return refused;
     }
 
     // A cloud manager write of the current phone, answered with its error.
