@@ -4,7 +4,7 @@
 // the push switches, the save operations the conversation listeners store through (with the picture's
 // media record), and the log-out. Holds no state: what is followed is read from the logged user's rows at
 // every call. Held by the data manager (MyTandivo dataManager conversationsManager); any thread may call
-// it, and it holds no lock of its own while it calls completions or the other managers.
+// it. It has no lock of its own: the tables and the cloud manager guard what they hold.
 #include <functional>
 #include <optional>
 #include <string>
