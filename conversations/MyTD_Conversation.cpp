@@ -5,8 +5,10 @@
 #include "conversations/MyTD_Conversation_Lookups.h"
 #include "conversations/MyTD_Messages_DBManager.h"
 #include "core/MyTD_DBManager.h"
+#include "core/MyTD_Data_Manager.h"
 #include "core/MyTD_Utils.h"
 #include "core/MyTandivo.h"
+#include "users/MyTD_User_Logged_Manager.h"
 
 namespace tandivo {
 namespace {
@@ -67,6 +69,14 @@ std::string MyTD_Conversation::status_notification() const {
 }
 
 bool MyTD_Conversation::isToSynch() const { return MyTD_Conversation_Lookups::isToSynch(details.conversationId); }
+
+void MyTD_Conversation::disableNotification() const {
+    MyTandivo::dataManager().userLoggedManager()->disableNotificationForConversation(details.conversationId);
+}
+
+void MyTD_Conversation::enableNotification() const {
+    MyTandivo::dataManager().userLoggedManager()->enableNotificationForConversation(details.conversationId);
+}
 
 std::vector<MyTD_Message> MyTD_Conversation::messages() const {
     const auto table = MyTandivo::dbManager().messagesDBManager();

@@ -39,6 +39,9 @@ struct MyTD_Conversation : MyTD_Record<MyTD_Conversation> {
     std::string status_notification() const;
     // Whether the logged user follows this conversation.
     bool isToSynch() const;
+    // The logged user's notification switch of this conversation: the row, the cloud and the push topic.
+    void disableNotification() const;
+    void enableNotification() const;
     // The first 100 stored messages from the oldest on.
     std::vector<MyTD_Message> messages() const;
     int64_t getUnreadMessagesNum() const;

@@ -1,21 +1,19 @@
 #include "conversations/MyTD_Conversation_Lookups.h"
 
+#include "conversations/MyTD_Conversations_Manager.h"
 #include "core/MyTD_DBManager.h"
 #include "core/MyTD_Data_Manager.h"
 #include "core/MyTD_Utils.h"
 #include "core/MyTandivo.h"
 #include "users/MyTD_Users_Private_DBManager.h"
-#include "users/MyTD_Users_Public_DBManager.h"
+#include "users/MyTD_Users_Public_Manager.h"
 
 namespace tandivo {
 
 void MyTD_Conversation_Lookups::getUserPublic(const std::string& userId, const ProfileCompletion& completion) {
-    const auto table = MyTandivo::dbManager().usersPublicDBManager();
-    const std::optional<MyTD_User_Public> stored = table ? table->getUserPublicById(userId) : std::nullopt;
-    if (!completion) return;
-    if (stored) {
-        completion(stored, std::nullopt);
-    } else {
+    if (const auto profiles = MyTandivo::dataManager().usersPublicManager()) {
+        profiles->getUserPublic(userId, completion);
+    } else if (completion) {
         completion(std::nullopt, MyTD_Utils::createGenericErrorWithCode(0));
     }
 }
@@ -28,7 +26,10 @@ std::optional<MyTD_User_Private_Conversation> MyTD_Conversation_Lookups::getUser
     return table->getUserPrivateConversationById(*userId, conversationId);
 }
 
-bool MyTD_Conversation_Lookups::isToSynch(const std::string& /*conversationId*/) { return false; }
+bool MyTD_Conversation_Lookups::isToSynch(const std::string& conversationId) {
+    const auto conversations = MyTandivo::dataManager().conversationsManager();
+    return conversations && conversations->isToSynch(conversationId);
+}
 
 int64_t MyTD_Conversation_Lookups::getUnreadMessages_Conversation(const std::string& /*conversationId*/) { return 0; }
 

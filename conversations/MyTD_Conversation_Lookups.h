@@ -1,9 +1,9 @@
 #pragma once
 // What the conversation records ask of the domain managers: another member's profile, the logged user's
 // state row of a conversation, whether the conversation is followed and how many of its messages are
-// unread. Each operation stands for the manager operation of the same name and is replaced by a call to
-// it as that manager is built; until then each answers from the local store, or as for a conversation
-// with nothing to sync and nothing unread. No state; any thread with a Device current.
+// unread. Each operation stands for the manager operation of the same name; the unread count answers as
+// for a conversation with nothing unread until its manager is built. No state; any thread with a Device
+// current.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -23,14 +23,14 @@ public:
 
     MyTD_Conversation_Lookups() = delete;
 
-    // The member's public profile, store first. The stored profile answers before the call returns; a
-    // member not stored answers (none, generic error 0) for now, since the cloud read comes with the
-    // profiles manager. Never call it without a user id.
+    // The member's public profile from the profiles manager: a stored profile answers before the call
+    // returns; otherwise the member's node is read and stored, and the answer comes on the background
+    // global queue, (none, generic error 0) when it cannot be had. Never call it without a user id.
     static void getUserPublic(const std::string& userId, const ProfileCompletion& completion);
     // The logged user's state row of the conversation, or none (also with nobody logged in).
     static std::optional<MyTD_User_Private_Conversation> getUserLoggedPrivateConversation(
         const std::string& conversationId);
-    // Whether the logged user follows the conversation: false for now.
+    // Whether the logged user follows the conversation (the conversations manager's isToSynch).
     static bool isToSynch(const std::string& conversationId);
     // The conversation's unread messages: 0 for now.
     static int64_t getUnreadMessages_Conversation(const std::string& conversationId);

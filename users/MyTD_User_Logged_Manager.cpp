@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "conversations/MyTD_Conversations_Manager.h"
 #include "conversations/MyTD_Message.h"
 #include "core/MyTD_Constants_Manager.h"
 #include "core/MyTD_DBManager.h"
@@ -460,9 +461,9 @@ void MyTD_User_Logged_Manager::setNotifications(const std::string& conversationI
              onlyKeys(row, {"conversationId", "status_notifications", "timestamp_update"}), nullptr);
     }
     setOnlineNow();
-    auto& push = MyTandivo::pushManager();
-    if (value == "ENABLED") push.registerForPushChannel(conversationId);
-    else push.unRegisterForPushChannel(conversationId);
+    auto& conversations = *MyTandivo::dataManager().conversationsManager();
+    if (value == "ENABLED") conversations.enablePushForConversation(conversationId);
+    else conversations.disablePushForConversation(conversationId);
 }
 
 void MyTD_User_Logged_Manager::updateLastMessageRead(const MyTD_Message& message) {

@@ -508,9 +508,17 @@ TEST_F(MyTD_ConversationTest, AVeryLongMemberListAnsweredAtOnceDoesNotNestACallP
 TEST_F(MyTD_ConversationTest, ParticipantsByDefaultComeFromTheStoredProfiles) {
     storeProfile("u2", "Bea", "Rossi");
     storeProfile("u3", "Carlo", "Bianchi");
+    Names stored;
+    membersOf({"u2", "u3"}).getPartecipantsList(stored.completion());
+    EXPECT_EQ(stored.calls, 1) << "stored profiles answer before the call returns";
+    EXPECT_EQ(stored.names, "Bea Rossi,Carlo Bianchi");
+    EXPECT_FALSE(stored.error);
+
+    // A member not stored is read from the cloud; one who is not there either is left out.
     Names answer;
     membersOf({"u2", "unknown", "u3"}).getPartecipantsList(answer.completion());
-    EXPECT_EQ(answer.calls, 1) << "stored profiles answer before the call returns";
+    world_.drain();
+    EXPECT_EQ(answer.calls, 1);
     EXPECT_EQ(answer.names, "Bea Rossi,Carlo Bianchi");
     EXPECT_FALSE(answer.error);
 }
@@ -544,7 +552,11 @@ TEST_F(MyTD_ConversationTest, TheNameIsThePeersForOneToOneAndTheStoredOneOtherwi
                                            error = failure;
                                        });
         EXPECT_EQ(result, "Stored name") << test.situation;
-        EXPECT_EQ(calls, 1) << test.situation << ": answered before the call returned";
+        // A peer not stored is read from the cloud, so that answer comes later.
+        const bool peerNotStored = test.type == "1_V_1" && test.members.size() == 2 && !test.name;
+        EXPECT_EQ(calls, peerNotStored ? 0 : 1) << test.situation << ": answered before the call returned";
+        world_.drain();
+        EXPECT_EQ(calls, 1) << test.situation;
         EXPECT_EQ(name, test.name) << test.situation;
         EXPECT_EQ(error.has_value(), !test.name.has_value()) << test.situation;
         if (error) {
@@ -574,6 +586,7 @@ TEST_F(MyTD_ConversationTest, TheIconIsThePeersThumbnailForOneToOneAndTheConvers
     for (const Case& test : cases) {
         ImageAnswer answer;
         conversationOf(test.type, test.members).getIconThumbnailWithCompletion(into(answer));
+        world_.drain();
         EXPECT_EQ(answer.calls, 1) << test.situation;
         EXPECT_EQ(answer.width, test.width) << test.situation;
         EXPECT_EQ(answer.error.has_value(), !test.width.has_value()) << test.situation;

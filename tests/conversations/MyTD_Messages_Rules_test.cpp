@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "core/MyTD_CloudPath.h"
 #include "core/MyTD_RecordMode.h"
 #include "tests/conversations/messages_cloud_fixture.h"
 
@@ -12,31 +11,6 @@ namespace {
 
 class MyTD_Messages_RulesTest : public test::MessagesCloudTest {
 protected:
-    // The guarded write of values below the environment root, from the current phone; answers its error.
-    std::optional<platform::Error> write(const std::string& path, const nlohmann::json& values) {
-        test::Written written;
-        MyTandivo::networkManager().updateChildValuesOnRef(
-            MyTD_CloudPath::environmentRoot().child(path), values,
-            [&](const std::optional<platform::Error>& error, const auto&) { written.record(std::nullopt, error); });
-        world_.drain();
-        EXPECT_EQ(written.calls, 1) << path;
-        return written.error;
-    }
-
-    std::optional<platform::Error> read(const std::string& path) {
-        std::optional<platform::Error> refused;
-        int calls = 0;
-        MyTandivo::networkManager().readValueOnce(
-            MyTD_CloudPath::environmentRoot().child(path), "rules test read",
-            [&](const auto&, const std::optional<platform::Error>& error) {
-                ++calls;
-                refused = error;
-            });
-        world_.drain();
-        EXPECT_EQ(calls, 1) << path;
-        return refused;
-    }
-
     // A new message node of the current phone's member under conversationId, with the given id.
     nlohmann::json node(const std::string& conversationId, const std::string& type, const std::string& messageId) {
         MyTD_Message message = newMessage(conversationId, type, "text");

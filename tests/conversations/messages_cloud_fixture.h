@@ -1,7 +1,8 @@
 #pragma once
 // Phones of members who share conversations: each conversation's info node in the cloud (type and member
 // statuses, written past the rules as the conversations work will write it), the same conversation and the
-// member's own row stored on each phone, and the messages managers of the current phone.
+// member's own row stored on each phone, the messages managers of the current phone, and a write and a read
+// of the current phone through the cloud core, as the rules answer them.
 #include <map>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 #include "conversations/MyTD_Messages_DBManager.h"
 #include "conversations/MyTD_Messages_Manager.h"
 #include "conversations/MyTD_Messages_NetworkManager.h"
+#include "core/MyTD_CloudPath.h"
 #include "tests/users/users_cloud_fixture.h"
 #include "users/MyTD_User_Private_Conversation.h"
 
@@ -78,6 +80,32 @@ protected:
         EXPECT_EQ(sent.calls, 1);
         EXPECT_FALSE(sent.error) << sent.error->text();
         return sent.value ? sent.value->details.messageId : "";
+    }
+
+    // The guarded write of values below the environment root, from the current phone; answers its error.
+    std::optional<platform::Error> write(const std::string& path, const nlohmann::json& values) {
+        test::Written written;
+        MyTandivo::networkManager().updateChildValuesOnRef(
+            MyTD_CloudPath::environmentRoot().child(path), values,
+            [&](const std::optional<platform::Error>& error, const auto&) { written.record(std::nullopt, error); });
+        world_.drain();
+        EXPECT_EQ(written.calls, 1) << path;
+        return written.error;
+    }
+
+    // A single read below the environment root from the current phone; answers its refusal.
+    std::optional<platform::Error> read(const std::string& path) {
+        std::optional<platform::Error> refused;
+        int calls = 0;
+        MyTandivo::networkManager().readValueOnce(
+            MyTD_CloudPath::environmentRoot().child(path), "rules test read",
+            [&](const auto&, const std::optional<platform::Error>& error) {
+                ++calls;
+                refused = error;
+            });
+        world_.drain();
+        EXPECT_EQ(calls, 1) << path;
+        return refused;
     }
 
     std::string storedStatus(const std::string& messageId) {

@@ -98,14 +98,14 @@ TEST_F(MyTD_CloudRulesTest, EachBranchHasItsReadersAndWriters) {
         {"ana", Access::Read, "test_marsek/sections", true},
         {"ana", Access::Write, "test_marsek/sections/s1", false},
         // Branches whose own rules come with their subsystems: open to members until then.
-        {"ana", Access::Write, "test_marsek/conversations/c1/info", true},
         {"ana", Access::Read, "test_marsek/mailbox/bob", true},
         {"ana", Access::Write, "test_marsek/mailbox/bob/invitations/i1", true},
         {"ana", Access::Write, "test_marsek/posts/p1", true},
         // The chat engine's branch has its own file, which this one leaves closed.
         {"ana", Access::Write, "apps/t1", false},
-        // Anything else is closed (a conversation's messages have rules of their own).
+        // Anything else is closed (a conversation's info and messages have rules of their own).
         {"ana", Access::Write, "test_marsek/conversations/c1", false},
+        {"ana", Access::Write, "test_marsek/conversations/c1/info", false},
         {"ana", Access::Read, "test_marsek/other", false},
         {"ana", Access::Write, "test_marsek/other", false},
         {"ana", Access::Read, "test_marsek", false},
