@@ -45,8 +45,12 @@ void StretchableImage::draw(Canvas& canvas, Rect rect) const {
     const double scale = upright.scale();
     const Cuts source[2] = {cuts(0, upright.pointWidth(), capInsets_.left, capInsets_.right),
                             cuts(0, upright.pointHeight(), capInsets_.top, capInsets_.bottom)};
-    const Cuts target[2] = {cuts(rect.minX(), rect.width(), capInsets_.left, capInsets_.right),
-                            cuts(rect.minY(), rect.height(), capInsets_.top, capInsets_.bottom)};
+    Cuts target[2] = {cuts(rect.minX(), rect.width(), capInsets_.left, capInsets_.right),
+                      cuts(rect.minY(), rect.height(), capInsets_.top, capInsets_.bottom)};
+    // Slices meeting inside a pixel would each cover it partly and leave a see-through seam.
+    for (Cuts& side : target) {
+        for (size_t i = 1; i < 3; ++i) side[i] = std::round(side[i] * canvas.scale()) / canvas.scale();
+    }
     for (size_t row = 0; row < 3; ++row) {
         for (size_t column = 0; column < 3; ++column) {
             const int x0 = static_cast<int>(std::lround(source[0][column] * scale));
