@@ -1,8 +1,8 @@
 #pragma once
 // The glyph outlines every font is drawn with: DejaVu Sans Mono and its bold face (Debian fonts-dejavu-core),
-// its oblique faces for italic (Debian fonts-dejavu-extra), and for what they lack (emoji, symbols) the monochrome Symbola (Debian fonts-symbola), rasterised with
-// stb_truetype. One process-wide instance, loaded on first use; thread-safe. Used only by the rasteriser:
-// measuring text never needs it.
+// its oblique faces for italic (Debian fonts-dejavu-extra), and for what they lack (emoji, symbols) the
+// monochrome Symbola (Debian fonts-symbola), rasterised with stb_truetype. One process-wide instance,
+// loaded on first use; thread-safe. Used only by the rasteriser: measuring text never needs it.
 #include <cstdint>
 #include <filesystem>
 #include <map>
