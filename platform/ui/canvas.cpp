@@ -156,10 +156,10 @@ void Canvas::drawGlyph(char32_t codePoint, const Font& font, double penX, double
     const double pixelSize = font.size * scale_;
     const double deviceX = (state_.origin.x + penX) * scale_;
     const double deviceTop = (state_.origin.y + top) * scale_;
-    const double ascent = face.ascent(pixelSize, font.bold);
-    const double descent = face.descent(pixelSize, font.bold);
+    const double ascent = face.ascent(pixelSize, font);
+    const double descent = face.descent(pixelSize, font);
     const double baseline = deviceTop + (lineHeight * scale_ - (ascent - descent)) / 2 + ascent;
-    auto glyph = face.glyph(codePoint, pixelSize, font.bold);
+    auto glyph = face.glyph(codePoint, pixelSize, font);
     if (!glyph && mark) return;
     if (!glyph) {
         // Characters no face has (most wide scripts) show as a box filling their advance.

@@ -47,31 +47,40 @@ FontFace& FontFace::shared() {
     return instance;
 }
 
-FontFace::FontFace() : regular_(load(kRegularPath)), bold_(load(kBoldPath)), symbols_(load(kSymbolPath)) {}
+FontFace::FontFace()
+    : faces_{load(kRegularPath), load(kBoldPath), load(kItalicPath), load(kBoldItalicPath)}, symbols_(load(kSymbolPath)) {}
 
 FontFace::~FontFace() = default;
 
-bool FontFace::available() const { return regular_ != nullptr; }
+bool FontFace::available() const { return faces_[0] != nullptr; }
 
-const FontFace::Face* FontFace::face(bool bold) const { return bold && bold_ ? bold_.get() : regular_.get(); }
+int FontFace::faceIndex(const Font& font) { return (font.bold ? 1 : 0) + (font.italic ? 2 : 0); }
 
-double FontFace::ascent(double pixelSize, bool bold) const {
-    const Face* f = face(bold);
+// A face that could not be read falls back to the upright face of its weight, then to the regular one.
+const FontFace::Face* FontFace::face(const Font& font) const {
+    const int index = faceIndex(font);
+    if (faces_[index]) return faces_[index].get();
+    if (font.bold && faces_[1]) return faces_[1].get();
+    return faces_[0].get();
+}
+
+double FontFace::ascent(double pixelSize, const Font& font) const {
+    const Face* f = face(font);
     return f ? f->ascent * stbtt_ScaleForMappingEmToPixels(&f->info, static_cast<float>(pixelSize)) : 0.8 * pixelSize;
 }
 
-double FontFace::descent(double pixelSize, bool bold) const {
-    const Face* f = face(bold);
+double FontFace::descent(double pixelSize, const Font& font) const {
+    const Face* f = face(font);
     return f ? f->descent * stbtt_ScaleForMappingEmToPixels(&f->info, static_cast<float>(pixelSize)) : -0.2 * pixelSize;
 }
 
-std::shared_ptr<const GlyphBitmap> FontFace::glyph(char32_t codePoint, double pixelSize, bool bold) {
-    const Face* f = face(bold);
+std::shared_ptr<const GlyphBitmap> FontFace::glyph(char32_t codePoint, double pixelSize, const Font& font) {
+    const Face* f = face(font);
     if (!f) return nullptr;
     if (stbtt_FindGlyphIndex(&f->info, static_cast<int>(codePoint)) == 0 && symbols_) f = symbols_.get();
     const int sizeKey = static_cast<int>(std::lround(pixelSize * 16));
     std::lock_guard lock(mutex_);
-    const auto key = std::make_tuple(codePoint, sizeKey, bold);
+    const auto key = std::make_tuple(codePoint, sizeKey, faceIndex(font));
     if (auto it = cache_.find(key); it != cache_.end()) return it->second;
     std::shared_ptr<GlyphBitmap> made;
     if (stbtt_FindGlyphIndex(&f->info, static_cast<int>(codePoint)) != 0) {

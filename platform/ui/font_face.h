@@ -1,8 +1,8 @@
 #pragma once
 // The glyph outlines every font is drawn with: DejaVu Sans Mono and its bold face (Debian fonts-dejavu-core),
-// and for what they lack (emoji, symbols) the monochrome Symbola (Debian fonts-symbola), rasterised with
-// stb_truetype. One process-wide instance, loaded on first use; thread-safe. Used only by the rasteriser:
-// measuring text never needs it.
+// its oblique faces for italic (Debian fonts-dejavu-extra), and for what they lack (emoji, symbols) the
+// monochrome Symbola (Debian fonts-symbola), rasterised with stb_truetype. One process-wide instance,
+// loaded on first use; thread-safe. Used only by the rasteriser: measuring text never needs it.
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -10,6 +10,8 @@
 #include <mutex>
 #include <tuple>
 #include <vector>
+
+#include "platform/ui/font.h"
 
 namespace platform::ui {
 
@@ -26,6 +28,9 @@ class FontFace {
 public:
     static inline const std::filesystem::path kRegularPath = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
     static inline const std::filesystem::path kBoldPath = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf";
+    static inline const std::filesystem::path kItalicPath = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Oblique.ttf";
+    static inline const std::filesystem::path kBoldItalicPath =
+        "/usr/share/fonts/truetype/dejavu/DejaVuSansMono-BoldOblique.ttf";
     static inline const std::filesystem::path kSymbolPath = "/usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf";
 
     static FontFace& shared();
@@ -36,22 +41,24 @@ public:
     // False when the font files could not be read (the rasteriser then draws boxes).
     bool available() const;
     // The font's ascent and descent (negative) at pixelSize per em, in pixels.
-    double ascent(double pixelSize, bool bold) const;
-    double descent(double pixelSize, bool bold) const;
+    double ascent(double pixelSize, const Font& font) const;
+    double descent(double pixelSize, const Font& font) const;
     // The glyph of codePoint at pixelSize per em, from the symbol face when the font lacks it, or nullptr
     // when no face has it.
-    std::shared_ptr<const GlyphBitmap> glyph(char32_t codePoint, double pixelSize, bool bold);
+    std::shared_ptr<const GlyphBitmap> glyph(char32_t codePoint, double pixelSize, const Font& font);
 
 private:
     FontFace();
     struct Face;
     static std::unique_ptr<Face> load(const std::filesystem::path& path);
-    std::unique_ptr<Face> regular_;
-    std::unique_ptr<Face> bold_;
+    // Which of faces_ draws font: 0 regular, 1 bold, 2 italic, 3 bold italic.
+    static int faceIndex(const Font& font);
+    const Face* face(const Font& font) const;
+
+    std::unique_ptr<Face> faces_[4];
     std::unique_ptr<Face> symbols_;
     std::mutex mutex_;
-    std::map<std::tuple<char32_t, int, bool>, std::shared_ptr<const GlyphBitmap>> cache_;
-    const Face* face(bool bold) const;
+    std::map<std::tuple<char32_t, int, int>, std::shared_ptr<const GlyphBitmap>> cache_;
 };
 
 }  // namespace platform::ui

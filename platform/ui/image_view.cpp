@@ -14,6 +14,13 @@ ImageView::ImageView(std::optional<media::Image> image) : image_(std::move(image
 void ImageView::setImage(std::optional<media::Image> image) {
     assertMainQueue("ImageView::setImage");
     image_ = std::move(image);
+    capInsets_.reset();
+}
+
+void ImageView::setImage(StretchableImage image) {
+    assertMainQueue("ImageView::setImage");
+    image_ = image.image();
+    capInsets_ = image.capInsets();
 }
 
 Rect fittedRect(Size content, Size box, ContentMode mode) {
@@ -46,7 +53,8 @@ void ImageView::draw(Canvas& canvas) const {
     if (!image_ || image_->empty()) return;
     canvas.save();
     canvas.clip({0, 0, frame().width(), frame().height()}, 0);
-    canvas.drawImage(*image_, imageRect());
+    if (capInsets_) StretchableImage(*image_, *capInsets_).draw(canvas, {{0, 0}, frame().size});
+    else canvas.drawImage(*image_, imageRect());
     canvas.restore();
 }
 

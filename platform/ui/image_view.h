@@ -1,9 +1,10 @@
 #pragma once
 // Shows one picture (a platform::media::Image, drawn as shown, orientation applied) fitted to its bounds
-// by a content mode. Not interactive by default. Main queue only.
+// by a content mode, or a stretchable picture filling them by its slices. Not interactive by default. Main queue only.
 #include <optional>
 
 #include "platform/media/image.h"
+#include "platform/ui/stretchable_image.h"
 #include "platform/ui/view.h"
 
 namespace platform::ui {
@@ -21,6 +22,10 @@ public:
 
     const std::optional<media::Image>& image() const { return image_; }
     void setImage(std::optional<media::Image> image);
+    // Shows the picture stretched by its slices over the whole bounds, whatever the content mode.
+    void setImage(StretchableImage image);
+    // The caps of a stretchable picture, none for a plain one.
+    const std::optional<EdgeInsets>& capInsets() const { return capInsets_; }
     ContentMode contentMode() const { return contentMode_; }
     void setContentMode(ContentMode mode) { contentMode_ = mode; }
 
@@ -33,6 +38,7 @@ public:
 
 private:
     std::optional<media::Image> image_;
+    std::optional<EdgeInsets> capInsets_;
     ContentMode contentMode_ = ContentMode::ScaleToFill;
 };
 

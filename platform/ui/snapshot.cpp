@@ -7,6 +7,7 @@
 #include "platform/runtime/device.h"
 #include "platform/ui/application.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/image_view.h"
 #include "platform/ui/window.h"
 
 namespace platform::ui {
@@ -57,6 +58,13 @@ media::Image Snapshot::render(const View& view, double scale) {
     Canvas canvas(view.frame().size, scale);
     drawTree(canvas, view);
     return canvas.image();
+}
+
+std::shared_ptr<ImageView> Snapshot::snapshotView(const View& view) {
+    assertMainQueue("Snapshot::snapshotView");
+    auto shown = std::make_shared<ImageView>(render(view, Application::current().screen().scale));
+    shown->setFrame(view.frame());
+    return shown;
 }
 
 media::Image Snapshot::renderScreen(Application& application) {

@@ -3,6 +3,7 @@
 // front, with its background, content, clipping, opacity and border. Kept out of the ordinary test path;
 // tests and tools ask for it. Main queue only.
 #include <filesystem>
+#include <memory>
 #include <optional>
 
 #include "platform/foundation/error.h"
@@ -11,6 +12,7 @@
 namespace platform::ui {
 
 class Application;
+class ImageView;
 class View;
 
 class Snapshot {
@@ -19,6 +21,9 @@ public:
     static media::Image render(const View& view, double scale);
     // Every visible window of the application, bottom to top, at the screen's scale.
     static media::Image renderScreen(Application& application);
+    // A view showing view as it looks now, at the screen's scale, in view's frame; it does not follow
+    // later changes (a stand-in while the real view moves).
+    static std::shared_ptr<ImageView> snapshotView(const View& view);
     static OptionalError writePng(const media::Image& image, const std::filesystem::path& path);
 };
 

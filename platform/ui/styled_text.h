@@ -1,7 +1,8 @@
 #pragma once
-// One string with attributes over UTF-16 ranges (font, colour, background colour, link), as labels draw
-// and measure it. A range past the text is clamped to it and never splits a surrogate pair; an attribute
+// One string with attributes over UTF-16 ranges (font, colour, background colour, link, highlight), as
+// labels draw and measure it. A range past the text is clamped to it and never splits a surrogate pair; an attribute
 // not set falls back to the label's own font and colour. Plain value, any thread.
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +14,9 @@
 
 namespace platform::ui {
 
+// Callers that use highlights include text_highlight.h.
+struct TextHighlight;
+
 class StyledText {
 public:
     explicit StyledText(std::string text = "");
@@ -21,16 +25,27 @@ public:
     const std::string& text() const { return text_; }
     // In UTF-16 code units.
     size_t length() const { return units_.size(); }
+    const std::u16string& units() const { return units_; }
 
     void setFont(Font font, TextRange range);
     void setColor(Color color, TextRange range);
     // nullopt removes the background.
     void setBackgroundColor(std::optional<Color> color, TextRange range);
     void setLink(std::optional<std::string> link, TextRange range);
+    // One highlight over the whole range (replacing any there); nullopt removes highlights from the range.
+    void setHighlight(std::optional<TextHighlight> highlight, TextRange range);
+    // Removes the characters of range (widened to whole code points) with their attributes.
+    void erase(TextRange range);
 
     // The attributes at a UTF-16 index (those of the last character past the end; none for empty text).
     std::optional<Color> backgroundColorAt(size_t index) const;
     std::optional<std::string> linkAt(size_t index) const;
+    std::optional<Font> fontAt(size_t index) const;
+    // The highlight over the character at index (none past the end), and the whole range it covers.
+    std::optional<TextHighlight> highlightAt(size_t index) const;
+    std::optional<TextRange> highlightRangeAt(size_t index) const;
+    // Every highlight with its range, in text order.
+    std::vector<std::pair<TextRange, TextHighlight>> highlights() const;
 
     // The text as runs of equal attributes, the unset ones taken from font and color.
     std::vector<TextRun> runs(Font font, Color color) const;
@@ -43,7 +58,9 @@ private:
         std::optional<Color> color;
         std::optional<Color> background;
         std::optional<std::string> link;
-        bool operator==(const Attributes&) const = default;
+        // Shared by the characters of one highlight, so that two highlights side by side stay two.
+        std::shared_ptr<const TextHighlight> highlight;
+        bool operator==(const Attributes& other) const;
     };
     template <class Change>
     void change(TextRange range, Change&& apply);

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "platform/runtime/device.h"
+#include "platform/ui/application.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/styled_text.h"
 #include "platform/ui/text_metric.h"
 
 namespace platform::ui {
@@ -60,15 +62,60 @@ void TextView::setContentOffsetY(double offset) {
 
 void TextView::scrollToEnd() { setContentOffsetY(contentHeight()); }
 
+std::vector<DetectedLink> TextView::links() const {
+    if (!detectsLinks_ || secureTextEntry()) return {};
+    return LinkDetector::detect(textUtf16());
+}
+
+Rect TextView::textBox() const { return Rect{0, -contentOffsetY_, frame().width(), contentHeight()}.inset(textInsets()); }
+
+std::vector<TextRun> TextView::shownRuns() const {
+    if (textUtf16().empty()) return {{placeholder(), font(), Color::lightGray()}};
+    StyledText styled(shownText());
+    for (const DetectedLink& link : links()) {
+        styled.setColor(tintColor(), link.range);
+        styled.setLink(link.address, link.range);
+    }
+    return styled.runs(font(), textColor());
+}
+
+std::optional<Rect> TextView::characterRect(size_t index) const {
+    const Rect box = textBox();
+    const TextLayout layout = layoutIn(frame().width());
+    double top = box.minY();
+    for (const TextLine& line : layout.lines) {
+        for (const PlacedGlyph& glyph : line.glyphs) {
+            if (glyph.index == index && glyph.advance > 0) return Rect{box.minX() + glyph.x, top, glyph.advance, line.height};
+        }
+        top += line.height;
+    }
+    return std::nullopt;
+}
+
+bool TextView::handleTap(Point point) {
+    if (editable_ || !detectsLinks_) return TextInput::handleTap(point);
+    const Rect box = textBox();
+    auto index = layoutIn(frame().width()).characterIndexAt({point.x - box.minX(), point.y - box.minY()}, box.size);
+    // The nearest character is not enough: a tap beside a line's last link is no tap on it.
+    const auto rect = index ? characterRect(*index) : std::nullopt;
+    if (!rect || !rect->contains(point)) index.reset();
+    for (const DetectedLink& link : links()) {
+        if (!index || *index < link.range.location || *index >= link.range.end()) continue;
+        auto d = delegate();
+        if (!d || d->shouldInteractWithURL(*this, link.address, link.range)) Application::current().openURL(link.address);
+        return true;
+    }
+    return TextInput::handleTap(point);
+}
+
 void TextView::draw(Canvas& canvas) const {
     View::draw(canvas);
-    const Rect box = Rect{0, -contentOffsetY_, frame().width(), contentHeight()}.inset(textInsets());
-    const bool empty = textUtf16().empty();
-    const TextRun run{empty ? placeholder() : shownText(), font(), empty ? Color::lightGray() : textColor()};
-    const TextLayout layout = TextMetric::layout({run}, box.width(), 0, LineBreak::WordWrap);
+    const Rect box = textBox();
+    const std::vector<TextRun> runs = shownRuns();
+    const TextLayout layout = TextMetric::layout(runs, box.width(), 0, LineBreak::WordWrap);
     canvas.save();
     canvas.clip({0, 0, frame().width(), frame().height()}, cornerRadius());
-    canvas.drawText(layout, {run}, box, alignment());
+    canvas.drawText(layout, runs, box, alignment());
     canvas.restore();
 }
 

@@ -3,8 +3,12 @@
 // edits to its delegate. Its text sits inside the text container inset, with the line fragment padding on
 // both sides of every line; text taller than the view scrolls (contentOffsetY). Main queue only.
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "platform/ui/delegating_text_input.h"
+#include "platform/ui/link_detector.h"
+#include "platform/ui/text_run.h"
 #include "platform/ui/text_view_delegate.h"
 
 namespace platform::ui {
@@ -29,6 +33,16 @@ public:
     // Scrolls the last line into view.
     void scrollToEnd();
 
+    // When on, the addresses LinkDetector finds are drawn in the tint colour and, while the view is not
+    // editable, a tap on one asks the delegate and a yes opens it through the Application. Off by default.
+    bool detectsLinks() const { return detectsLinks_; }
+    void setDetectsLinks(bool detects) { detectsLinks_ = detects; }
+    // The addresses shown as links (none while detection is off or the entry is secure).
+    std::vector<DetectedLink> links() const;
+    // Where the character at a UTF-16 index is drawn, in bounds coordinates, when it is.
+    std::optional<Rect> characterRect(size_t index) const;
+    bool handleTap(Point point) override;
+
     // Inserts "\n" at the selection, asked of the delegate like any other character.
     void pressReturn() override;
     bool canBecomeFirstResponder() override;
@@ -42,8 +56,12 @@ protected:
 
 private:
     TextLayout layoutIn(double width) const;
+    // Where the lines start, scrolled, in bounds coordinates.
+    Rect textBox() const;
+    std::vector<TextRun> shownRuns() const;
 
     bool editable_ = true;
+    bool detectsLinks_ = false;
     EdgeInsets containerInset_{8, 0, 8, 0};
     double lineFragmentPadding_ = 5;
     double contentOffsetY_ = 0;

@@ -21,6 +21,7 @@
 #include "platform/ui/mail_compose_delegate.h"
 #include "platform/ui/picked_document.h"
 #include "platform/ui/picked_media.h"
+#include "platform/ui/text_size_setting.h"
 #include "tests/support/test_world.h"
 
 namespace platform::ui {
@@ -34,10 +35,12 @@ class NavigationController;
 class PdfDocumentViewController;
 class PhotoViewerController;
 class PlayerViewController;
+class RichLabel;
 class ScrollView;
 class TableView;
 class TableViewCell;
 class TextInput;
+class TextView;
 class View;
 class ViewController;
 class WebView;
@@ -105,6 +108,13 @@ public:
     bool paste(const std::string& identifier, const std::string& text);
     bool pressReturn(const std::string& identifier);
     bool deleteBackward(const std::string& identifier, int count = 1);
+
+    // Rich text: taps the middle of the character at a UTF-16 index of the label's layout, which must be
+    // highlighted; taps the first character of the address the text view shows as a link.
+    bool tapHighlight(const std::shared_ptr<platform::ui::RichLabel>& label, size_t characterIndex);
+    bool tapLink(const std::shared_ptr<platform::ui::TextView>& view, const std::string& address);
+    // Changes the text size in the Device's settings, as a person does.
+    void changeTextSize(platform::ui::TextSizeCategory category);
 
     // The keyboard, as a user can move it, and the kind of device.
     bool floatKeyboard(platform::ui::Rect frame);
