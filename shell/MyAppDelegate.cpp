@@ -110,6 +110,9 @@ void MyAppDelegate::finishLaunching() {
             menu->screens().newsNavigationController, menuStack);
         mainViewController_ = container;
         menu->initWith(container);
+        // The container sets up only the screen in front: the menu's badges and its log-out and version
+        // observers must run before it is first opened.
+        menu->loadViewIfNeeded();
     } else {
         mainViewController_ = ViewController::create<MyAppTabBarController>();
     }
@@ -135,7 +138,9 @@ platform::ui::OrientationMask MyAppDelegate::supportedOrientations(platform::ui:
     if (showsViewer(presented)) return platform::ui::kAllButUpsideDown;
     if (const auto stack = std::dynamic_pointer_cast<NavigationController>(presented)) {
         const auto top = stack->topViewController();
-        if (showsViewer(top) || (top && showsViewer(top->presentedViewController()))) {
+        // A screen inside the stack presents from the stack: what its top presents hangs from either.
+        if (showsViewer(top) || (top && showsViewer(top->presentedViewController())) ||
+            showsViewer(stack->presentedViewController())) {
             return platform::ui::kAllButUpsideDown;
         }
     }
