@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, RootModeTest,
                                            ModeCase{"OtherText", "SIDE_MENU", false},
                                            ModeCase{"OtherCase", "lateral_menu", false},
                                            ModeCase{"NotStored", std::nullopt, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(LaunchTest, TheCloudsModeArrivesWithTheLogInAndTakesEffectAtTheNextLaunch) {
     ASSERT_FALSE(server().setValue("test_marsek/constants",
@@ -301,7 +301,7 @@ INSTANTIATE_TEST_SUITE_P(
                             });
                         },
                         false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(LaunchTest, TheRootsStayPortraitWhenTheDeviceTurns) {
     launchLoggedIn("ana@example.com");
