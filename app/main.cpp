@@ -69,8 +69,8 @@ std::string launch(platform::World& world, platform::Device& device) {
         auto delegate = MyAppDelegate::instance();
         delegate->applicationDidFinishLaunchingWithOptions([state, weak = std::weak_ptr<MyAppDelegate>(delegate)] {
             platform::ui::Timer::schedule(kSettlePollMs, true, [state, weak](platform::ui::Timer& timer) {
-                const auto delegate = weak.lock();
-                const std::string top = delegate ? settledTopScreen(*delegate) : "no application";
+                const auto shown = weak.lock();
+                const std::string top = shown ? settledTopScreen(*shown) : "no application";
                 if (top.empty()) return;
                 timer.invalidate();
                 state->top = top;

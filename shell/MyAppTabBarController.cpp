@@ -48,7 +48,7 @@ void MyAppTabBarController::viewDidLoad() {
                         screens_.settingsNavigationController});
     setSelectedIndex(kTabChats);
     tabBar()->setBarTintColor(MyUtils::colorFromHexString("cdcdcd"));
-    view()->setTintColor(platform::ui::Color::white());
+    tabBar()->setTintColor(platform::ui::Color::white());
     tabBar()->setTitleColor(platform::ui::Color::white(), true);
     tabBar()->setTitleColor(platform::ui::Color::darkGray(), false);
     using platform::localizedString;

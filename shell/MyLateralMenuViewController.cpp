@@ -1,5 +1,7 @@
 #include "shell/MyLateralMenuViewController.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "core/MyTD_Data_Manager.h"
@@ -35,6 +37,8 @@ constexpr EntryLook kEntryLooks[MyLateralMenuViewController::kEntries] = {
     {"strloc_tabbar_settings", "tabbar_settings.png"},
 };
 
+constexpr double kTitleWidth = 320;
+
 struct SharedMenu {
     std::shared_ptr<MyLateralMenuViewController> menu;
 };
@@ -64,7 +68,8 @@ void MyLateralMenuViewController::viewDidLoad() {
     tableView_->setDelegate(std::weak_ptr<MyLateralMenuViewController>(self));
     view()->addSubview(tableView_);
     auto title = std::make_shared<platform::ui::Label>(platform::localizedString("strloc_App_Name"));
-    title->setFrame({0, 40, 320, 40});
+    // No wider than the part of the menu the container uncovers, so the name is never cut.
+    title->setFrame({0, 40, std::min(kTitleWidth, platform::ui::SideMenuController::kRevealWidth), 40});
     title->setAlignment(platform::ui::TextAlignment::Left);
     title->setFont(platform::ui::Font::boldSystem(20));
     title->setTextColor(MyUtils::colorFromHexString("#74BD91"));
