@@ -17,6 +17,7 @@
 #include "platform/ui/side_menu_controller.h"
 #include "platform/ui/timer.h"
 #include "platform/ui/window.h"
+#include "shell/DeviceSingleton.h"
 #include "shell/LaunchScreenViewController.h"
 #include "shell/LoginCover.h"
 #include "shell/MyAppTabBarController.h"
@@ -32,10 +33,6 @@ using platform::ui::ViewController;
 
 constexpr const char* kMessageIdKey = "gcm.message_id";
 constexpr size_t kFingerprintLength = 8;
-
-struct SharedDelegate {
-    std::shared_ptr<MyAppDelegate> delegate;
-};
 
 // The keys of a payload, never its values: a message's text may be among them.
 std::string keysOf(const nlohmann::json& payload) {
@@ -59,9 +56,7 @@ bool showsViewer(const std::shared_ptr<ViewController>& screen) {
 }  // namespace
 
 std::shared_ptr<MyAppDelegate> MyAppDelegate::instance() {
-    auto& slot = platform::Device::current().shared<SharedDelegate>();
-    if (!slot.delegate) slot.delegate = std::make_shared<MyAppDelegate>();
-    return slot.delegate;
+    return DeviceSingleton<MyAppDelegate>::get([] { return std::make_shared<MyAppDelegate>(); });
 }
 
 bool MyAppDelegate::applicationDidFinishLaunchingWithOptions(std::function<void()> launched) {
@@ -80,7 +75,7 @@ bool MyAppDelegate::applicationDidFinishLaunchingWithOptions(std::function<void(
 void MyAppDelegate::finishLaunching() {
     launchWait_.reset();
     auto self = shared_from_this();
-    platform::Device::current().shared<SharedDelegate>().delegate = self;
+    DeviceSingleton<MyAppDelegate>::slot() = self;
     auto& application = platform::ui::Application::current();
     application.setDelegate(std::weak_ptr<MyAppDelegate>(self));
     // The World's services are the application's cloud: nothing to configure on this side of them.

@@ -12,6 +12,7 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/tab_bar.h"
 #include "platform/ui/timer.h"
+#include "shell/DeviceSingleton.h"
 #include "shell/ImageResources.h"
 #include "shell/LoginCover.h"
 #include "shell/MyLoadingViewController.h"
@@ -24,18 +25,11 @@ namespace {
 
 constexpr int64_t kLoadingScreenDelayMs = 2500;
 
-// Whether a tab bar of the Device's own was made (instance()).
-struct SharedTabBar {
-    std::shared_ptr<MyAppTabBarController> tabBar;
-};
-
 }  // namespace
 
 std::shared_ptr<MyAppTabBarController> MyAppTabBarController::instance() {
     platform::assertMainQueue("MyAppTabBarController::instance");
-    auto& slot = platform::Device::current().shared<SharedTabBar>();
-    if (!slot.tabBar) slot.tabBar = create<MyAppTabBarController>();
-    return slot.tabBar;
+    return DeviceSingleton<MyAppTabBarController>::get([] { return create<MyAppTabBarController>(); });
 }
 
 void MyAppTabBarController::viewDidLoad() {

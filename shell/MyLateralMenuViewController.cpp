@@ -14,6 +14,7 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/side_menu_controller.h"
 #include "platform/ui/table_view.h"
+#include "shell/DeviceSingleton.h"
 #include "shell/ImageResources.h"
 #include "shell/LoginCover.h"
 #include "shell/MyLateralMenuMainTableViewCell.h"
@@ -39,17 +40,11 @@ constexpr EntryLook kEntryLooks[MyLateralMenuViewController::kEntries] = {
 
 constexpr double kTitleWidth = 320;
 
-struct SharedMenu {
-    std::shared_ptr<MyLateralMenuViewController> menu;
-};
-
 }  // namespace
 
 std::shared_ptr<MyLateralMenuViewController> MyLateralMenuViewController::instance() {
     platform::assertMainQueue("MyLateralMenuViewController::instance");
-    auto& slot = platform::Device::current().shared<SharedMenu>();
-    if (!slot.menu) slot.menu = create<MyLateralMenuViewController>();
-    return slot.menu;
+    return DeviceSingleton<MyLateralMenuViewController>::get([] { return create<MyLateralMenuViewController>(); });
 }
 
 MyLateralMenuViewController::MyLateralMenuViewController() : screens_(TopLevelScreens::create()) {}

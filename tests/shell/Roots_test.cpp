@@ -127,13 +127,7 @@ protected:
         }
         return shown;
     }
-    size_t counterStarts() const {
-        size_t count = 0;
-        for (const std::string& line : log_.lines()) {
-            count += line.find("MyTD_UnreadMessagesCounter_Manager:initialize") != std::string::npos ? 1 : 0;
-        }
-        return count;
-    }
+    size_t counterStarts() const { return logLinesWith(log_, "MyTD_UnreadMessagesCounter_Manager:initialize"); }
 };
 
 TEST_F(RootTest, TheTabBarHostsTheFiveScreensInItsOrderWithItsImagesTitlesAndColours) {
@@ -395,6 +389,27 @@ TEST_F(RootTest, TheMenuListsFiveEntriesAndAChoicePutsThatStackInFront) {
     });
     EXPECT_GT(lastOnline(), again);
     EXPECT_EQ(iconBadge(), 1);
+}
+
+TEST_F(RootTest, TheDormantEntriesOfTheTabBar) {
+    launchLoggedIn("ana@example.com");
+    auto tabs = tabBar();
+    robot().onMain([&] {
+        tabs->changetab();
+        EXPECT_EQ(tabs->selectedIndex(), MyAppTabBarController::kTabChats) << "nothing pending: nothing changes";
+        tabs->changeTabToUsers();
+        EXPECT_EQ(tabs->changeTabTo(), MyAppTabBarController::kTabUsers);
+        EXPECT_EQ(tabs->selectedIndex(), MyAppTabBarController::kTabChats) << "only noted";
+        tabs->changetab();
+        EXPECT_EQ(tabs->selectedIndex(), MyAppTabBarController::kTabUsers);
+        EXPECT_EQ(tabs->changeTabTo(), -1);
+        // Not forced, with the member logged in: nothing covers the root.
+        tabs->showLoginScreen(false);
+        // The first opening is done on this phone: no loading screen.
+        tabs->showLoadingScreen();
+    });
+    robot().advance(3000);
+    EXPECT_FALSE(presented());
 }
 
 TEST_F(RootTest, BeforeARowIsBuiltItsBadgeUpdateOnlyCounts) {

@@ -303,6 +303,24 @@ INSTANTIATE_TEST_SUITE_P(
                         false}),
     [](const auto& test) { return std::string(test.param.name); });
 
+TEST_F(LaunchTest, TheWindowTintSwitchesAndTheDeviceIdentifierIsKept) {
+    launchAndWait();
+    std::string uuid;
+    robot().onMain([&] {
+        auto delegate = MyAppDelegate::instance();
+        delegate->resetWindowColor();
+        EXPECT_EQ(delegate->window()->tintColor(), platform::ui::Color::black());
+        delegate->setWindowColor();
+        EXPECT_EQ(delegate->window()->tintColor(), platform::ui::Color::white()) << "not the launch's green";
+        uuid = MySystem::getUUID();
+        EXPECT_EQ(uuid.size(), 36u);
+        EXPECT_EQ(MySystem::getUUID(), uuid);
+        EXPECT_FALSE(MySystem::getMainMenuViewController()) << "nothing sets it";
+    });
+    restart();
+    robot().onMain([&] { EXPECT_EQ(MySystem::getUUID(), uuid) << "kept in the user defaults"; });
+}
+
 TEST_F(LaunchTest, TheRootsStayPortraitWhenTheDeviceTurns) {
     launchLoggedIn("ana@example.com");
     robot().onMain([&] {

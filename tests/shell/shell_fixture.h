@@ -8,8 +8,10 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/cloud/database/server.h"
+#include "platform/foundation/log.h"
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/application.h"
 #include "platform/ui/application_alerts.h"
@@ -37,6 +39,13 @@ public:
 private:
     TempFolder folder_;
 };
+
+// How many lines of the captured log hold fragment.
+inline size_t logLinesWith(const platform::LogCapture& log, std::string_view fragment) {
+    size_t count = 0;
+    for (const std::string& line : log.lines()) count += line.find(fragment) != std::string::npos ? 1 : 0;
+    return count;
+}
 
 // Types text over whatever the input under identifier holds, as one edit.
 inline void retypeField(UiRobot& robot, const std::string& identifier, const std::string& text) {
