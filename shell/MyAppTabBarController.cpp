@@ -94,18 +94,9 @@ void MyAppTabBarController::didSelect(platform::ui::TabBarController&, platform:
 }
 
 void MyAppTabBarController::initObservers() {
-    std::weak_ptr<MyAppTabBarController> weak = std::static_pointer_cast<MyAppTabBarController>(shared_from_this());
-    observers_ = RootObservers({
-        [weak] {
-            if (auto self = weak.lock()) self->updateBadge();
-        },
-        [weak] {
-            if (auto self = weak.lock()) self->showLoginScreen(true);
-        },
-        [weak](const nlohmann::json& minimumVersion) {
-            if (auto self = weak.lock()) self->checkVersion(minimumVersion);
-        },
-    });
+    observers_ = RootObservers::of(
+        std::weak_ptr<MyAppTabBarController>(std::static_pointer_cast<MyAppTabBarController>(shared_from_this())),
+        &MyAppTabBarController::updateBadge);
 }
 
 void MyAppTabBarController::checkVersion(const nlohmann::json& minimumVersion) {

@@ -152,19 +152,9 @@ void MyLateralMenuViewController::updateBadgeAll() {
 }
 
 void MyLateralMenuViewController::initObservers() {
-    std::weak_ptr<MyLateralMenuViewController> weak =
-        std::static_pointer_cast<MyLateralMenuViewController>(shared_from_this());
-    observers_ = RootObservers({
-        [weak] {
-            if (auto self = weak.lock()) self->updateBadgeAll();
-        },
-        [weak] {
-            if (auto self = weak.lock()) self->showLoginScreen(true);
-        },
-        [weak](const nlohmann::json& minimumVersion) {
-            if (auto self = weak.lock()) self->checkVersion(minimumVersion);
-        },
-    });
+    observers_ = RootObservers::of(std::weak_ptr<MyLateralMenuViewController>(
+                                       std::static_pointer_cast<MyLateralMenuViewController>(shared_from_this())),
+                                   &MyLateralMenuViewController::updateBadgeAll);
 }
 
 void MyLateralMenuViewController::checkVersion(const nlohmann::json& minimumVersion) {

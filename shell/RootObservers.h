@@ -4,6 +4,7 @@
 // delivery hops to the Device's main queue; the actions should capture their root weakly. Owned by the
 // root (a member); made and destroyed on the main queue.
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -23,6 +24,22 @@ public:
 
     RootObservers() = default;
     explicit RootObservers(Actions actions);
+
+    // The actions of a root: its badge refresh, and its showLoginScreen (forced) and checkVersion.
+    template <class Root>
+    static RootObservers of(std::weak_ptr<Root> root, void (Root::*updateBadges)()) {
+        return RootObservers(Actions{
+            [root, updateBadges] {
+                if (auto shown = root.lock()) ((*shown).*updateBadges)();
+            },
+            [root] {
+                if (auto shown = root.lock()) shown->showLoginScreen(true);
+            },
+            [root](const nlohmann::json& minimumVersion) {
+                if (auto shown = root.lock()) shown->checkVersion(minimumVersion);
+            },
+        });
+    }
 
 private:
     std::vector<platform::Subscription> subscriptions_;
