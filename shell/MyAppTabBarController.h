@@ -5,8 +5,9 @@
 // this build's. Made once at launch by the application delegate and kept for the process; its observers
 // and the unread counters run from its set-up on, also while the log-in screen covers it. Main queue only.
 #include <memory>
-#include <nlohmann/json_fwd.hpp>
 #include <string>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include "platform/ui/tab_bar_controller.h"
 #include "shell/RootObservers.h"

@@ -3,10 +3,11 @@
 // an entry choice putting that screen's navigation stack in front, the application icon badge, the
 // member marked online on every choice, and a new log-in screen over the container on log-out or when the
 // published minimum version rises above this build's. One per Device (instance()), made at launch in
-// side-menu mode; its counters and observers start when its view loads, which the container does as it
-// sets up, before the menu is first opened. Main queue only.
+// side-menu mode; its counters and observers start when its view loads, which the launch makes happen at
+// once, long before the menu is first opened. Main queue only.
 #include <cstdint>
 #include <memory>
+
 #include <nlohmann/json_fwd.hpp>
 
 #include "platform/ui/table_view_data_source.h"
