@@ -1,66 +1,85 @@
 // The tandivo executable: one threaded World on the embedded default (a data folder on disk) and one
-// Device, the installation of the application on it. It starts the data layer as the application does at
-// launch, logs the last member in again when the Device's log-in record says so, reports what it did and
-// stops after a bounded wait. With --screens [folder] it plays the screens walk instead, on a World of
+// Device, the installation of the application on it. It launches the application as the phone does (the
+// log-in screen logs the last member in again when that member's auto-login is on), reports the screen on
+// top once the launch has settled and stops after a bounded wait. With --screens [folder] it plays the screens walk instead, on a World of
 // its own (see screens_walk.h).
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "app/screens_walk.h"
 #include "app/video_session_constants.h"
 #include "core/MyTD_CloudRules.h"
-#include "core/MyTD_Data_Manager.h"
-#include "core/MyTandivo.h"
 #include "platform/chat_backend/chat_backend_service.h"
 #include "platform/runtime/device.h"
 #include "platform/runtime/world.h"
-#include "users/MyTD_Login_Manager.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/side_menu_controller.h"
+#include "platform/ui/timer.h"
+#include "shell/MyAppDelegate.h"
+#include "shell/MyLoginViewController.h"
 
 namespace {
 
 // The chat engine's tenant as shipped: the backend keeps its contacts.
 constexpr const char* kChatTenant = "chat";
 
-// How long the log-in start may take before the process stops without it.
-constexpr int64_t kStartWaitMs = 10'000;
+// How long the launch (its launch screen, an automatic log-in and start) may take before the process stops
+// without it, and how often the screens are looked at meanwhile.
+constexpr int64_t kStartWaitMs = 20'000;
+constexpr int64_t kSettlePollMs = 200;
 
 std::filesystem::path dataFolder() {
     if (const char* folder = std::getenv("TANDIVO_DATA"); folder && *folder) return folder;
     return std::filesystem::current_path() / "tandivo-data";
 }
 
-// The log-in and the log-in start, on the main queue, when the log-in record says auto-login; answers what
-// happened.
-std::string autoLoginAndStart(platform::World& world, platform::Device& device) {
+// What the phone shows once the launch has settled: the log-in screen waiting for the member, or the root
+// uncovered after the log-in screen logged the member in by itself. "" while something is still under
+// way (the launch screen, a log-in in progress, the loading screen). Main queue.
+std::string settledTopScreen(const tandivo::MyAppDelegate& delegate) {
+    using namespace platform::ui;
+    const auto root = delegate.mainViewController();
+    if (!root) return "";
+    const std::string rootName = std::dynamic_pointer_cast<SideMenuController>(root) ? "the side-menu root" : "the tab bar root";
+    const auto presented = std::dynamic_pointer_cast<NavigationController>(root->presentedViewController());
+    if (!root->presentedViewController()) {
+        return root->appearanceState() == ViewController::Appearance::Appeared ? rootName : "";
+    }
+    if (!presented || presented->presentedViewController()) return "";
+    const auto login = std::dynamic_pointer_cast<tandivo::MyLoginViewController>(presented->topViewController());
+    if (!login || login->appearanceState() != ViewController::Appearance::Appeared) return "";
+    return login->progressOverlay().hud() ? "" : "the log-in screen";
+}
+
+// Launches the application as the phone does and answers what shows on top once it has settled.
+std::string launch(platform::World& world, platform::Device& device) {
     using namespace tandivo;
-    enum class Step { Waiting, NoAutoLogin, Started, Finished };
     // Shared with the queued work, which may still answer after the wait gave up.
     struct State {
-        std::atomic<Step> step{Step::Waiting};
-        std::optional<platform::Error> failure;  // written before step becomes Finished
+        std::atomic<bool> settled{false};
+        std::string top;  // written before settled
     };
     auto state = std::make_shared<State>();
     device.mainQueue().async([state] {
-        if (!MyTandivo::loginManager().autoLogin()) return state->step.store(Step::NoAutoLogin);
-        state->step = Step::Started;
-        MyTandivo::dataManager().initializeProfileJustLoggedIn([state](const std::optional<platform::Error>& error) {
-            state->failure = error;
-            state->step = Step::Finished;
+        auto delegate = MyAppDelegate::instance();
+        delegate->applicationDidFinishLaunchingWithOptions([state, weak = std::weak_ptr<MyAppDelegate>(delegate)] {
+            platform::ui::Timer::schedule(kSettlePollMs, true, [state, weak](platform::ui::Timer& timer) {
+                const auto shown = weak.lock();
+                const std::string top = shown ? settledTopScreen(*shown) : "no application";
+                if (top.empty()) return;
+                timer.invalidate();
+                state->top = top;
+                state->settled = true;
+            });
         });
     });
-    const auto ended = [state] { return state->step.load() == Step::NoAutoLogin || state->step.load() == Step::Finished; };
-    const bool done = world.waitFor(ended, kStartWaitMs);
-    if (state->step.load() == Step::NoAutoLogin) return "no auto-login: the member logs in by hand";
-    if (!done) return "auto-login; the log-in start did not finish in time";
-    const std::string who = "logged in as " + MyTandivo::loginManager().getUserLoggedId().value_or("");
-    const auto& failure = state->failure;
-    return failure ? who + "; the log-in start failed: " + failure->text() : who + "; the log-in start completed";
+    if (!world.waitFor([state] { return state->settled.load(); }, kStartWaitMs)) return "the launch did not settle in time";
+    return state->top;
 }
 
 }  // namespace
@@ -98,9 +117,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("tandivo: chat contacts kept for every account (%d written)\n", *contacts.value);
-    tandivo::MyTandivo::configure();
-    std::printf("tandivo: data layer configured\n");
-    std::printf("tandivo: %s\n", autoLoginAndStart(*world, *device).c_str());
+    std::printf("tandivo: screen on top: %s\n", launch(*world, *device).c_str());
     world->drain();
     std::printf("tandivo: stopped cleanly\n");
     return 0;

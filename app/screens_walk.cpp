@@ -6,7 +6,10 @@
 #include <memory>
 #include <optional>
 
+#include <nlohmann/json.hpp>
+
 #include "core/MyTD_CloudRules.h"
+#include "core/MyTD_Constants_Manager.h"
 #include "core/MyTD_Data_Manager.h"
 #include "core/MyTandivo.h"
 #include "platform/media/image.h"
@@ -18,9 +21,9 @@
 #include "platform/ui/application_alerts.h"
 #include "platform/ui/crop_view_controller.h"
 #include "platform/ui/image_picker_controller.h"
-#include "platform/ui/label.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/progress_overlay.h"
+#include "platform/ui/side_menu_controller.h"
 #include "platform/ui/snapshot.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/text_input.h"
@@ -29,6 +32,9 @@
 #include "core/MyTD_Environment.h"
 #include "platform/cloud/database/server.h"
 #include "platform/ui/text_field.h"
+#include "shell/MyAppDelegate.h"
+#include "shell/MyAppTabBarController.h"
+#include "shell/MyLateralMenuViewController.h"
 #include "shell/MyLoadingViewController.h"
 #include "shell/MyLoginViewController.h"
 #include "shell/MyPrivacyPolicyViewController.h"
@@ -72,54 +78,96 @@ std::string check(bool holds, const std::string& problem) { return holds ? "" : 
 // The screens the steps share, and what they do as a person would.
 class Walk {
 public:
-    Walk(platform::World& world, platform::Device& device) : world_(world), device_(device) {}
+    explicit Walk(platform::World& world) : world_(world) {}
 
+    ~Walk() { closePhone(); }
+
+    platform::Device& phone() { return *phone_; }
+
+    // The World's rules, this build's minimum version, the side menu published as the root mode, and the
+    // demo member registered, logged in and started once on a phone of its own (so the cloud holds the
+    // profile); then the phone of the walk, on which the steps launch the application.
     std::string start() {
         if (auto error = MyTD_CloudRules::loadDatabaseRules(world_)) return "rules: " + error->text();
-        if (auto error = world_.shared<platform::cloud::DatabaseServer>().setValue(
-                std::string(kEnvironmentRootName) + "/public/APP_MIN_VERSION_ALLOWED", 105)) {
+        auto& server = world_.shared<platform::cloud::DatabaseServer>();
+        if (auto error = server.setValue(std::string(kEnvironmentRootName) + "/public/APP_MIN_VERSION_ALLOWED", 105)) {
             return "minimum version: " + error->text();
         }
+        const nlohmann::json mode = {{"details", {{"constantId", ARCHITECTURE_MODE}, {"value", "LATERAL_MENU"}}}};
+        if (auto error = server.setValue(std::string(kEnvironmentRootName) + "/constants/" + ARCHITECTURE_MODE, mode)) {
+            return "root mode: " + error->text();
+        }
         std::string problem;
-        device_.runAsMain([&] {
-            MyTandivo::configure();
-            MyTandivo::loginManager().registerNewUser("Demo", "Member", kDemoEmail, kDemoPassword, "Turin",
-                                                      "Molinette Hospital", "GENERIC_ID",
-                                                      [&](const auto&, const auto& error) {
-                                                          if (error) problem = "registration: " + error->text();
-                                                      });
-        });
-        world_.drain();
-        device_.runAsMain([&] {
-            MyTandivo::loginManager().login(kDemoEmail, kDemoPassword, [&](const auto& error) {
-                if (error) problem = "log-in: " + error->text();
+        {
+            auto setup = world_.makeDevice("setup");
+            platform::DeviceScope scope(*setup);
+            setup->runAsMain([&] {
+                MyTandivo::configure();
+                MyTandivo::loginManager().registerNewUser("Demo", "Member", kDemoEmail, kDemoPassword, "Turin",
+                                                          "Molinette Hospital", "GENERIC_ID",
+                                                          [&](const auto&, const auto& error) {
+                                                              if (error) problem = "registration: " + error->text();
+                                                          });
             });
-        });
-        world_.drain();
-        device_.runAsMain([&] {
-            MyTandivo::dataManager().initializeProfileJustLoggedIn([&](const auto& error) {
-                if (error) problem = "log-in start: " + error->text();
+            world_.drain();
+            setup->runAsMain([&] {
+                MyTandivo::dataManager().initializeProfileJustLoggedIn([&](const auto& error) {
+                    if (error) problem = "log-in start: " + error->text();
+                });
             });
-        });
-        world_.drain();
-        device_.runAsMain([&] {
-            home_ = ViewController::create<ViewController>();
-            home_->setTitle("Tandivo");
-            auto label = std::make_shared<Label>("The screens of the walk open from here.");
-            label->setFrame({16, 120, 343, 60});
-            label->setNumberOfLines(0);
-            home_->view()->addSubview(label);
-            navigation_ = ViewController::create<NavigationController>(home_);
-            Application::current().mainWindow()->setRootViewController(navigation_);
-        });
-        world_.drain();
+            world_.drain();
+        }
+        openPhone();
         return problem;
+    }
+
+    // The phone's process ends and a new one starts on the same data folder (outside any main-queue task).
+    void relaunchPhone() {
+        closePhone();
+        openPhone();
     }
 
     std::vector<ScreensWalkStep> steps() {
         return {
-            {"home", "A plain navigation stack with an empty home screen, the demo member logged in.",
-             [] { return std::string(); }},
+            {"launch", "A first launch on a fresh phone: the launch screen, up for three seconds of World time.",
+             [] {
+                 return check(MyAppDelegate::instance()->applicationDidFinishLaunchingWithOptions(), "the launch failed");
+             }},
+            {"login-over-tab-bar", "Three seconds later: the tab bar root (no root mode stored yet), chats selected, "
+                                   "covered by the log-in screen with empty fields.",
+             [this] {
+                 world_.advance(MyAppDelegate::kLaunchScreenMs);
+                 tabBar_ = std::dynamic_pointer_cast<MyAppTabBarController>(MyAppDelegate::instance()->mainViewController());
+                 if (!tabBar_) return std::string("no tab bar root");
+                 login_ = coveringLogin();
+                 return check(login_ != nullptr, "no log-in screen over the root");
+             }},
+            {"login-typed", "The demo member's e-mail and password typed: bullets only.",
+             [this] {
+                 login_->usernameField()->setText(kDemoEmail);
+                 login_->passwordField()->setText(kDemoPassword);
+                 return std::string();
+             }},
+            {"loading", "Log-in tapped: signed in and started, the loading screen covers the log-in stack on the "
+                        "member's first opening on this phone.",
+             [this] {
+                 login_->loginButtonPressed();
+                 world_.drain();
+                 return check(std::dynamic_pointer_cast<MyLoadingViewController>(
+                                  login_->navigationController()->presentedViewController()) != nullptr,
+                              "no loading screen");
+             }},
+            {"tab-bar-root", "Four quiet seconds later: the log-in stack closed, the tab bar uncovered on the chats tab.",
+             [this] {
+                 world_.advance(4000);
+                 return check(!tabBar_->presentedViewController(), "the log-in stack is still up");
+             }},
+            {"tab-bar-news", "The news tab chosen: the member marked online; the profile opens on this stack next.",
+             [this] {
+                 tabBar_->userTappedTab(MyAppTabBarController::kTabNews);
+                 navigation_ = tabBar_->screens().newsNavigationController;
+                 return check(tabBar_->selectedIndex() == MyAppTabBarController::kTabNews, "news is not selected");
+             }},
             {"profile", "The profile of the demo member as stored: picture placeholder, names, affiliation, "
                         "specialization, city, e-mail and log-out.",
              [this] {
@@ -193,21 +241,16 @@ public:
                                    true);
                  return std::string();
              }},
-            {"logged-out", "Log-out from the profile: the profile popped first, no dialog, the member logged out.",
+            {"logged-out", "Log-out from the profile: the profile popped first, no dialog; the tab bar puts a new "
+                           "log-in screen over everything, the e-mail refilled, the password empty.",
              [this] {
                  navigation_->pop(false);
                  world_.drain();
                  profile_->didSelectRow(*profile_->tableView(), {Section::Info, 1});
-                 return std::string();
-             }},
-            {"login", "The log-in stack over the home screen: the demo member's e-mail refilled, the password "
-                      "field empty (no password is kept on the phone).",
-             [this] {
-                 login_ = ViewController::create<MyLoginViewController>();
-                 auto stack = ViewController::create<NavigationController>(login_);
-                 stack->setModalPresentationStyle(ModalPresentationStyle::FullScreen);
-                 navigation_->present(stack, true);
-                 return std::string();
+                 world_.drain();
+                 login_ = coveringLogin();
+                 return check(login_ && login_->usernameField()->text() == kDemoEmail && login_->passwordField()->text().empty(),
+                              "no refilled log-in screen after the log-out");
              }},
             {"registration", "The registration button: the form refilled with the demo member's answers, the "
                              "first specialization chosen, the password empty.",
@@ -223,31 +266,92 @@ public:
                  form->alreadyHaveAccount();
                  return std::string();
              }},
-            {"login-typed", "The password typed: bullets only.",
+            {"login-typed-again", "The password typed: bullets only.",
              [this] {
                  login_->passwordField()->setText(kDemoPassword);
                  return std::string();
              }},
-            {"first-opening", "Log-in tapped: signed in and started, the loading screen covers the log-in stack "
-                              "on the member's first opening on this phone.",
+            {"tab-bar-again", "Log-in tapped: the first opening is done on this phone, so the log-in stack closes "
+                              "at once and the tab bar shows where the member left it.",
              [this] {
                  login_->loginButtonPressed();
                  world_.drain();
-                 return check(std::dynamic_pointer_cast<MyLoadingViewController>(
-                                  login_->navigationController()->presentedViewController()) != nullptr,
-                              "no loading screen");
+                 return check(!tabBar_->presentedViewController(), "the log-in stack is still up");
              }},
-            {"home-after-first-opening", "Four quiet seconds later: the loading screen and the log-in stack closed, "
-                                         "the home screen uncovered.",
+            {"side-menu-root", "The phone started again: the root mode the log-in start stored (\"LATERAL_MENU\") "
+                               "gives the side menu; the log-in screen logged the member in by itself; news in front "
+                               "with its menu button.",
              [this] {
-                 world_.advance(4000);
-                 return check(navigation_->presentedViewController() == nullptr, "the log-in stack is still up");
+                 tabBar_.reset();
+                 profile_.reset();
+                 login_.reset();
+                 navigation_.reset();
+                 MyAppDelegate::instance()->applicationDidFinishLaunchingWithOptions();
+                 world_.advance(MyAppDelegate::kLaunchScreenMs);
+                 world_.drain();
+                 container_ = std::dynamic_pointer_cast<SideMenuController>(MyAppDelegate::instance()->mainViewController());
+                 if (!container_) return std::string("no side-menu root");
+                 return check(!container_->presentedViewController(), "the log-in screen did not log in by itself");
+             },
+             true, true},
+            {"menu-open", "The menu button: the menu with its five entries slides in.",
+             [this] {
+                 MyLateralMenuViewController::instance()->openMenu();
+                 return std::string();
+             }},
+            {"menu-chats", "The chats entry chosen: the chats stack in front, the menu closed.",
+             [this] {
+                 auto menu = MyLateralMenuViewController::instance();
+                 menu->didSelectRow(*menu->tableView(), {MyLateralMenuViewController::kEntryChats, 0});
+                 world_.drain();
+                 return check(container_->frontViewController() == menu->screens().myChatsNavigationController,
+                              "the chats stack is not in front");
+             }},
+            {"side-menu-logged-out", "Log-out from the profile on the chats stack: a new log-in screen covers the "
+                                     "side-menu container.",
+             [this] {
+                 auto stack = MyLateralMenuViewController::instance()->screens().myChatsNavigationController;
+                 profile_ = ViewController::create<MyProfileViewController>();
+                 stack->push(profile_, false);
+                 world_.drain();
+                 profile_->didSelectRow(*profile_->tableView(), {Section::Info, 1});
+                 world_.drain();
+                 return check(coveringLogin() != nullptr, "no log-in screen over the container");
              }},
         };
     }
 
 private:
-    std::shared_ptr<ViewController> presented() { return navigation_->presentedViewController(); }
+    void openPhone() {
+        phone_ = world_.makeDevice("phone");
+        scope_.emplace(*phone_);
+    }
+    void closePhone() {
+        if (!phone_) return;
+        // The screens belong to the phone: they go on its main queue, before it does.
+        phone_->runAsMain([&] {
+            profile_.reset();
+            login_.reset();
+            navigation_.reset();
+            tabBar_.reset();
+            container_.reset();
+        });
+        world_.drain();
+        scope_.reset();
+        phone_.reset();
+    }
+
+    // What the root presents (every screen inside it presents from it).
+    std::shared_ptr<ViewController> presented() {
+        const auto root = MyAppDelegate::instance()->mainViewController();
+        return root ? root->presentedViewController() : nullptr;
+    }
+    // The log-in screen at the bottom of the stack over the root, or none.
+    std::shared_ptr<MyLoginViewController> coveringLogin() {
+        const auto stack = std::dynamic_pointer_cast<NavigationController>(presented());
+        if (!stack || stack->viewControllers().empty()) return nullptr;
+        return std::dynamic_pointer_cast<MyLoginViewController>(stack->viewControllers().front());
+    }
 
     std::string tapRow(int section) {
         profile_->tableView()->layoutIfNeeded();
@@ -298,8 +402,10 @@ private:
     }
 
     platform::World& world_;
-    platform::Device& device_;
-    std::shared_ptr<ViewController> home_;
+    std::shared_ptr<platform::Device> phone_;
+    std::optional<platform::DeviceScope> scope_;
+    std::shared_ptr<MyAppTabBarController> tabBar_;
+    std::shared_ptr<SideMenuController> container_;
     std::shared_ptr<NavigationController> navigation_;
     std::shared_ptr<MyProfileViewController> profile_;
     std::shared_ptr<MyLoginViewController> login_;
@@ -333,9 +439,7 @@ int runScreensWalk(const std::filesystem::path& folder) {
     int failures = 0;
     {
         auto world = platform::World::create(options);
-        auto device = world->makeDevice("phone");
-        platform::DeviceScope scope(*device);
-        Walk walk(*world, *device);
+        Walk walk(*world);
         if (const std::string problem = walk.start(); !problem.empty()) {
             std::printf("tandivo --screens: the demo member could not start: %s\n", problem.c_str());
             return 1;
@@ -346,10 +450,12 @@ int runScreensWalk(const std::filesystem::path& folder) {
         for (size_t i = 0; i < steps.size(); ++i) {
             const ScreensWalkStep& step = steps[i];
             std::string problem;
-            device->runAsMain([&] { problem = step.action(); });
+            if (step.relaunch) walk.relaunchPhone();
+            platform::Device& device = walk.phone();
+            device.runAsMain([&] { problem = step.action(); });
             if (step.settle) world->drain();
             const std::string file = numbered(i + 1, step.name);
-            device->runAsMain([&] {
+            device.runAsMain([&] {
                 Application::current().layoutNow();
                 if (auto written = Snapshot::writePng(Snapshot::renderScreen(Application::current()), folder / file)) {
                     problem += (problem.empty() ? "" : "; ") + written->text();

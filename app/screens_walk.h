@@ -1,7 +1,8 @@
 #pragma once
 // The scripted walk of `tandivo --screens [folder]`: a fresh deterministic World in a temporary folder
-// (never the member's data folder), a demo member registered and logged in, the application's screens
-// opened on a plain navigation stack, one numbered PNG per step and an index of what each shows. Each
+// (never the member's data folder) with a demo member registered, the application launched on a phone as
+// the phone does (launch, log-in, loading, the roots, the menu, the profile, log-out), one numbered PNG
+// per step and an index of what each shows. Each
 // step is a name, an action and a description; an action answers "" or what went wrong, so the walk
 // doubles as a check of the screens it opens. Screen issues add their steps to the one list in
 // screens_walk.cpp.
@@ -19,6 +20,8 @@ struct ScreensWalkStep {
     std::function<std::string()> action;
     // Whether the World settles (drains) before the picture; false shows a state in flight.
     bool settle = true;
+    // Whether the phone's process ends and a new one starts on its data folder before the action.
+    bool relaunch = false;
 };
 
 // Plays the walk into folder (created when missing); answers the number of steps that failed, and

@@ -2,8 +2,12 @@
 // The invitations domain: the sentinel invitation, the mailbox listener and the invitations push topic.
 // Held by the data manager (MyTandivo dataManager invitationsManager); any thread may call it.
 //
-// Minimal for now: the log-in start and the log-out call it, and it does nothing yet; the invitations
-// work fills it in.
+// Minimal for now: the log-in start and the log-out call it, and it does nothing yet but read the pending
+// list from the invitation table; the invitations work fills it in.
+#include <vector>
+
+#include "conversations/MyTD_Invitation.h"
+
 namespace tandivo {
 
 class MyTD_Invitations_Manager {
@@ -16,6 +20,9 @@ public:
     void initializeInvitation();
     // Unsubscribes the user's invitations push topic.
     void logout();
+
+    // The logged user's stored invitations with status "PENDING", newest first; empty with nobody logged in.
+    std::vector<MyTD_Invitation> getAllPendingInvitations();
 };
 
 }  // namespace tandivo

@@ -23,13 +23,7 @@ public:
         });
         return shown;
     }
-    size_t loginStarts() const {
-        size_t count = 0;
-        for (const std::string& line : log_.lines()) {
-            count += line.find("MyTD_Data_Manager:initializeProfileJustLoggedIn") != std::string::npos ? 1 : 0;
-        }
-        return count;
-    }
+    size_t loginStarts() const { return logLinesWith(log_, "MyTD_Data_Manager:initializeProfileJustLoggedIn"); }
 };
 
 TEST_F(FirstOpening, TheLoadingScreenClosesAtTheFirstCalmPollThenTheLogInStackCloses) {

@@ -8,8 +8,10 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/cloud/database/server.h"
+#include "platform/foundation/log.h"
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/application.h"
 #include "platform/ui/application_alerts.h"
@@ -37,6 +39,29 @@ public:
 private:
     TempFolder folder_;
 };
+
+// How many lines of the captured log hold fragment.
+inline size_t logLinesWith(const platform::LogCapture& log, std::string_view fragment) {
+    size_t count = 0;
+    for (const std::string& line : log.lines()) count += line.find(fragment) != std::string::npos ? 1 : 0;
+    return count;
+}
+
+// Types text over whatever the input under identifier holds, as one edit.
+inline void retypeField(UiRobot& robot, const std::string& identifier, const std::string& text) {
+    auto input = robot.find<platform::ui::TextInput>(identifier);
+    ASSERT_TRUE(input);
+    ASSERT_TRUE(robot.tap(identifier));
+    robot.onMain([&] { input->setSelectedRange({0, input->length()}); });
+    ASSERT_TRUE(robot.paste(identifier, text));
+}
+
+// Types e-mail and password into the log-in form on screen and taps the log-in button.
+inline void logInByTaps(UiRobot& robot, const std::string& email, const std::string& password) {
+    retypeField(robot, "usernameField", email);
+    retypeField(robot, "passwordField", password);
+    ASSERT_TRUE(robot.tap("loginButton"));
+}
 
 // A navigation stack with a plain root, installed as the main window's root, for a robot's Device.
 class ScreenStack {
@@ -141,20 +166,8 @@ public:
         return made;
     }
 
-    // Types text over whatever the input under identifier holds, as one edit.
-    void retype(const std::string& identifier, const std::string& text) {
-        auto input = robot().find<platform::ui::TextInput>(identifier);
-        ASSERT_TRUE(input);
-        ASSERT_TRUE(robot().tap(identifier));
-        robot().onMain([&] { input->setSelectedRange({0, input->length()}); });
-        ASSERT_TRUE(robot().paste(identifier, text));
-    }
-    // Types e-mail and password into the log-in form and taps the log-in button.
-    void logInWith(const std::string& email, const std::string& password) {
-        retype("usernameField", email);
-        retype("passwordField", password);
-        ASSERT_TRUE(robot().tap("loginButton"));
-    }
+    void retype(const std::string& identifier, const std::string& text) { retypeField(robot(), identifier, text); }
+    void logInWith(const std::string& email, const std::string& password) { logInByTaps(robot(), email, password); }
 
     // The application alert on screen as "title / message", or "" when none shows.
     std::string shownAlert() {

@@ -1,0 +1,27 @@
+#include "shell/TopLevelScreen.h"
+
+#include <memory>
+
+#include "platform/foundation/string_tables.h"
+#include "platform/ui/label.h"
+#include "shell/MyLateralMenuViewController.h"
+#include "shell/MySystem.h"
+
+namespace tandivo {
+
+void TopLevelScreen::viewDidLoad() {
+    // The page title on the navigation item only: the tab keeps the title the tab bar gave it.
+    navigationItem().setTitle(platform::localizedString(titleKey_));
+    if (!MySystem::withLateralMenu()) return;
+    platform::ui::BarButtonItem menu;
+    menu.title = "Menu";
+    menu.identifier = "menuButton";
+    menu.action = [weak = std::weak_ptr<ViewController>(shared_from_this())] {
+        if (auto self = std::static_pointer_cast<TopLevelScreen>(weak.lock())) self->onClick_LateralMenu();
+    };
+    navigationItem().setLeftItem(std::move(menu));
+}
+
+void TopLevelScreen::onClick_LateralMenu() { MyLateralMenuViewController::instance()->openMenu(); }
+
+}  // namespace tandivo
