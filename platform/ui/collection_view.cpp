@@ -1,0 +1,260 @@
+#include "platform/ui/collection_view.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/foundation/log.h"
+#include "platform/runtime/device.h"
+#include "platform/ui/animation.h"
+
+namespace platform::ui {
+namespace {
+
+std::string number(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+}  // namespace
+
+CollectionView::CollectionView() { setBounces(true); }
+
+void CollectionView::setDataSource(std::weak_ptr<CollectionViewDataSource> dataSource) {
+    assertMainQueue("CollectionView::setDataSource");
+    dataSource_ = std::move(dataSource);
+    reloadData();
+    reloadCount_ = 0;
+}
+
+void CollectionView::setInverted(bool inverted) {
+    assertMainQueue("CollectionView::setInverted");
+    inverted_ = inverted;
+    setNeedsLayout();
+}
+
+void CollectionView::registerCell(const std::string& reuseIdentifier, CellFactory factory) {
+    assertMainQueue("CollectionView::registerCell");
+    factories_[reuseIdentifier] = std::move(factory);
+}
+
+std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCell(const std::string& reuseIdentifier) {
+    assertMainQueue("CollectionView::dequeueReusableCell");
+    auto& pooled = pool_[reuseIdentifier];
+    if (!pooled.empty()) {
+        auto cell = std::move(pooled.back());
+        pooled.pop_back();
+        cell->prepareForReuse();
+        return cell;
+    }
+    auto factory = factories_.find(reuseIdentifier);
+    if (factory == factories_.end()) return nullptr;
+    auto cell = factory->second();
+    if (!cell) return nullptr;
+    cell->reuseIdentifier_ = reuseIdentifier;
+    ++cellsMade_;
+    return cell;
+}
+
+void CollectionView::reloadData() {
+    assertMainQueue("CollectionView::reloadData");
+    auto self = shared_from_this();
+    ++reloadCount_;
+    needsReload_ = true;
+    setNeedsLayout();
+    layoutIfNeeded();
+}
+
+double CollectionView::readHeight(CollectionViewDataSource& source, int item) {
+    const double height = source.heightForItem(*this, item);
+    if (std::isfinite(height) && height >= 0) return height;
+    systemLog("CollectionView: item " + std::to_string(item) + " has the height " + number(height) + "; counted as 0");
+    return 0;
+}
+
+void CollectionView::sumTopsFrom(size_t item) {
+    tops_.resize(heights_.size() + 1);
+    for (size_t i = item; i < heights_.size(); ++i) tops_[i + 1] = tops_[i] + heights_[i];
+    setContentSize({frame().width(), tops_.back()});
+}
+
+void CollectionView::loadData() {
+    needsReload_ = false;
+    for (const auto& [item, cell] : std::map(visible_)) recycle(item);
+    heights_.clear();
+    if (auto source = dataSource_.lock()) {
+        const int count = std::max(0, source->numberOfItems(*this));
+        heights_.reserve(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) heights_.push_back(readHeight(*source, i));
+    }
+    sumTopsFrom(0);
+}
+
+bool CollectionView::insertItems(const IndexSet& indexes, bool animated) {
+    assertMainQueue("CollectionView::insertItems");
+    auto self = shared_from_this();
+    if (needsReload_) loadData();
+    auto source = dataSource_.lock();
+    const int before = numberOfItems();
+    const int after = source ? source->numberOfItems(*this) : 0;
+    std::string problem;
+    if (after != before + static_cast<int>(indexes.size())) {
+        problem = "the list had " + std::to_string(before) + " items and has " + std::to_string(after) + ", but " +
+                  std::to_string(indexes.size()) + " were inserted";
+    } else if (!indexes.empty() && (*indexes.begin() < 0 || *indexes.rbegin() >= after)) {
+        const int outside = *indexes.begin() < 0 ? *indexes.begin() : *indexes.rbegin();
+        problem = "index " + std::to_string(outside) + " is outside the " + std::to_string(after) + " items";
+    }
+    if (!problem.empty()) {
+        systemLog("CollectionView: refused an insertion: " + problem + "; reloading");
+        refusedUpdates_.push_back(problem);
+        reloadData();
+        return false;
+    }
+    if (indexes.empty()) return true;
+
+    // Cells move to new items: hand them back and let the tiling below take them again.
+    for (const auto& [item, cell] : std::map(visible_)) recycle(item);
+    std::vector<double> merged;
+    merged.reserve(static_cast<size_t>(after));
+    size_t old = 0;
+    auto next = indexes.begin();
+    for (int i = 0; i < after; ++i) {
+        const bool inserted = next != indexes.end() && *next == i;
+        merged.push_back(inserted ? readHeight(*source, i) : heights_[old++]);
+        if (inserted) ++next;
+    }
+    heights_ = std::move(merged);
+    sumTopsFrom(static_cast<size_t>(*indexes.begin()));
+    setNeedsLayout();
+    Animation::animate(animated ? kScrollAnimationMs : 0, [&] { layoutIfNeeded(); });
+    return true;
+}
+
+double CollectionView::heightForItem(int item) const {
+    return item >= 0 && item < numberOfItems() ? heights_[static_cast<size_t>(item)] : 0;
+}
+
+Rect CollectionView::frameForItem(int item) const {
+    if (item < 0 || item >= numberOfItems()) return {};
+    return {0, tops_[static_cast<size_t>(item)], frame().width(), heights_[static_cast<size_t>(item)]};
+}
+
+std::optional<int> CollectionView::itemAt(double y) const {
+    const auto above = std::upper_bound(tops_.begin(), tops_.end(), y);
+    const auto item = static_cast<int>(above - tops_.begin()) - 1;
+    if (item < 0 || item >= numberOfItems()) return std::nullopt;
+    return item;
+}
+
+std::shared_ptr<CollectionViewCell> CollectionView::cellForItem(int item) const {
+    auto it = visible_.find(item);
+    return it == visible_.end() ? nullptr : it->second;
+}
+
+std::vector<std::shared_ptr<CollectionViewCell>> CollectionView::visibleCells() const {
+    std::vector<std::shared_ptr<CollectionViewCell>> cells;
+    for (const auto& [item, cell] : visible_) cells.push_back(cell);
+    return cells;
+}
+
+std::vector<int> CollectionView::indexesForVisibleItems() const {
+    std::vector<int> items;
+    for (const auto& [item, cell] : visible_) items.push_back(item);
+    return items;
+}
+
+std::optional<int> CollectionView::indexForCell(const CollectionViewCell& cell) const {
+    for (const auto& [item, shown] : visible_) {
+        if (shown.get() == &cell) return item;
+    }
+    return std::nullopt;
+}
+
+void CollectionView::scrollToItem(int item, ScrollPosition position, bool animated) {
+    assertMainQueue("CollectionView::scrollToItem");
+    auto self = shared_from_this();
+    if (needsReload_) loadData();
+    if (item < 0 || item >= numberOfItems()) {
+        systemLog("CollectionView: no item " + std::to_string(item) + " to scroll to among " + std::to_string(numberOfItems()));
+        return;
+    }
+    const Rect target = frameForItem(item);
+    const EdgeInsets in = contentInset();
+    const double room = frame().height() - in.top - in.bottom;
+    double y = target.minY() - in.top;
+    if (position == ScrollPosition::CenteredVertically) y = target.midY() - in.top - room / 2;
+    if (position == ScrollPosition::Bottom) y = target.maxY() - in.top - room;
+    setContentOffset({contentOffset().x, std::clamp(y, minOffsetY(), maxOffsetY())}, animated);
+    layoutIfNeeded();
+}
+
+void CollectionView::scrollToStart(bool animated) {
+    assertMainQueue("CollectionView::scrollToStart");
+    auto self = shared_from_this();
+    setContentOffset({contentOffset().x, minOffsetY()}, animated);
+    layoutIfNeeded();
+}
+
+void CollectionView::recycle(int item) {
+    auto it = visible_.find(item);
+    if (it == visible_.end()) return;
+    auto cell = it->second;
+    visible_.erase(it);
+    cell->removeFromSuperview();
+    pool_[cell->reuseIdentifier()].push_back(std::move(cell));
+}
+
+void CollectionView::tile() {
+    const double top = contentOffset().y;
+    const double bottom = top + frame().height();
+    std::vector<int> wanted;
+    for (auto item = itemAt(std::max(top, 0.0)); item && tops_[static_cast<size_t>(*item)] < bottom; ++*item) {
+        wanted.push_back(*item);
+        if (*item + 1 >= numberOfItems()) break;
+    }
+    for (const auto& [item, cell] : std::map(visible_)) {
+        if (!std::binary_search(wanted.begin(), wanted.end(), item)) recycle(item);
+    }
+    auto source = dataSource_.lock();
+    if (!source) return;
+    const auto self = std::static_pointer_cast<CollectionView>(shared_from_this());
+    for (int item : wanted) {
+        if (visible_.count(item)) continue;
+        auto cell = source->cellForItem(*this, item);
+        if (!cell) {
+            systemLog("CollectionView: the data source gave no cell for item " + std::to_string(item) + "; showing an empty one");
+            cell = std::make_shared<CollectionViewCell>();
+        }
+        cell->collectionView_ = self;
+        visible_[item] = cell;
+        insertSubview(cell, 0);
+    }
+}
+
+void CollectionView::placeCells() {
+    const double height = frame().height();
+    const double offset = contentOffset().y;
+    for (const auto& [item, cell] : visible_) {
+        Rect placed = frameForItem(item);
+        // Upside down: the item's distance from the offset is counted up from the view's bottom edge.
+        if (inverted_) placed.origin.y = height + 2 * offset - placed.maxY();
+        cell->setFrame(placed);
+        cell->layoutIfNeeded();
+    }
+}
+
+void CollectionView::layoutSubviews() {
+    ScrollView::layoutSubviews();
+    if (needsReload_) loadData();
+    if (contentSize().width != frame().width()) setContentSize({frame().width(), tops_.back()});
+    tile();
+    placeCells();
+}
+
+std::string CollectionView::dumpDetails() const {
+    return (inverted_ ? " inverted" : "") + ScrollView::dumpDetails() + " items " + std::to_string(numberOfItems());
+}
+
+}  // namespace platform::ui
