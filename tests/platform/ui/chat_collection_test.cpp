@@ -127,7 +127,7 @@ TEST_F(ChatCollectionTest, TheCallbacksSeeTheOlderEdgeAndAPullPastTheNewest) {
     EXPECT_EQ(offset(), -ChatInputPanel::kDefaultHeight - 60);
     EXPECT_LT(offset(), 0);
     EXPECT_GE(screen->pastNewestSeen, 1);
-    EXPECT_EQ(shown(0).maxY(), kPanelTop + 60) << "the newest item follows the finger down";
+    EXPECT_EQ(shown(0).maxY(), kPanelTop - 60) << "the newest item follows the finger up, leaving room below it";
     ASSERT_TRUE(robot.lift("chatList"));
     robot.advance(ScrollView::kDecelerationMs);
     EXPECT_EQ(offset(), -ChatInputPanel::kDefaultHeight);

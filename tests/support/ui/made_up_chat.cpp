@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <numeric>
 
+#include "platform/ui/animation.h"
 #include "platform/ui/growing_text_view.h"
 #include "platform/ui/label.h"
+#include "platform/ui/text_view.h"
 
 namespace tandivo::test {
 
@@ -43,7 +45,7 @@ std::string MadeUpCell::displayedText() const { return label_->text(); }
 
 MadeUpInputPanel::MadeUpInputPanel(Rect frame) : ChatInputPanel(frame), field_(std::make_shared<GrowingTextView>()) {
     setBackgroundColor(Color::rgb(0xFAFAFA));
-    field_->setIdentifier("messageField");
+    field_->internalTextView()->setIdentifier("messageField");
     field_->setFont(Font::system(16));
     field_->setMaxNumberOfLines(5);
     addSubview(field_);

@@ -51,7 +51,7 @@ private:
     std::shared_ptr<platform::ui::Label> label_;
 };
 
-// A panel with a growing text field ("messageField"); its height is the field's plus 9, at least 45.
+// A panel with a growing text field (its text view is "messageField"); its height is the field's plus 9, at least 45.
 class MadeUpInputPanel : public platform::ui::ChatInputPanel, public platform::ui::GrowingTextViewDelegate {
 public:
     static constexpr int64_t kGrowMs = 300;
