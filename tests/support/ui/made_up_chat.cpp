@@ -48,6 +48,10 @@ MadeUpInputPanel::MadeUpInputPanel(Rect frame) : ChatInputPanel(frame), field_(s
     field_->internalTextView()->setIdentifier("messageField");
     field_->setFont(Font::system(16));
     field_->setMaxNumberOfLines(5);
+    field_->setPlaceholder("Message");
+    field_->setBorderWidth(1);
+    field_->setBorderColor(Color::lightGray());
+    field_->setCornerRadius(8);
     addSubview(field_);
     field_->setFrame({41, 4.5, std::max(0.0, frame.width() - 100), 36});
 }
