@@ -2,23 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
+#include "platform/foundation/format.h"
 #include "platform/foundation/log.h"
 #include "platform/runtime/device.h"
 #include "platform/ui/animation.h"
 
 namespace platform::ui {
-namespace {
-
-std::string number(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", value);
-    return text;
-}
-
-}  // namespace
-
 CollectionView::CollectionView() { setBounces(true); }
 
 void CollectionView::setDataSource(std::weak_ptr<CollectionViewDataSource> dataSource) {
@@ -36,25 +26,12 @@ void CollectionView::setInverted(bool inverted) {
 
 void CollectionView::registerCell(const std::string& reuseIdentifier, CellFactory factory) {
     assertMainQueue("CollectionView::registerCell");
-    factories_[reuseIdentifier] = std::move(factory);
+    reuse_.registerCell(reuseIdentifier, std::move(factory));
 }
 
 std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCell(const std::string& reuseIdentifier) {
     assertMainQueue("CollectionView::dequeueReusableCell");
-    auto& pooled = pool_[reuseIdentifier];
-    if (!pooled.empty()) {
-        auto cell = std::move(pooled.back());
-        pooled.pop_back();
-        cell->prepareForReuse();
-        return cell;
-    }
-    auto factory = factories_.find(reuseIdentifier);
-    if (factory == factories_.end()) return nullptr;
-    auto cell = factory->second();
-    if (!cell) return nullptr;
-    cell->reuseIdentifier_ = reuseIdentifier;
-    ++cellsMade_;
-    return cell;
+    return reuse_.dequeue(reuseIdentifier);
 }
 
 void CollectionView::reloadData() {
@@ -69,7 +46,7 @@ void CollectionView::reloadData() {
 double CollectionView::readHeight(CollectionViewDataSource& source, int item) {
     const double height = source.heightForItem(*this, item);
     if (std::isfinite(height) && height >= 0) return height;
-    systemLog("CollectionView: item " + std::to_string(item) + " has the height " + number(height) + "; counted as 0");
+    systemLog(format("CollectionView: item %d has the height %@; counted as 0", {item, height}));
     return 0;
 }
 
@@ -81,7 +58,7 @@ void CollectionView::sumTopsFrom(size_t item) {
 
 void CollectionView::loadData() {
     needsReload_ = false;
-    for (const auto& [item, cell] : std::map(visible_)) recycle(item);
+    recycleAll();
     heights_.clear();
     if (auto source = dataSource_.lock()) {
         const int count = std::max(0, source->numberOfItems(*this));
@@ -115,7 +92,7 @@ bool CollectionView::insertItems(const IndexSet& indexes, bool animated) {
     if (indexes.empty()) return true;
 
     // Cells move to new items: hand them back and let the tiling below take them again.
-    for (const auto& [item, cell] : std::map(visible_)) recycle(item);
+    recycleAll();
     std::vector<double> merged;
     merged.reserve(static_cast<size_t>(after));
     size_t old = 0;
@@ -148,29 +125,13 @@ std::optional<int> CollectionView::itemAt(double y) const {
     return item;
 }
 
-std::shared_ptr<CollectionViewCell> CollectionView::cellForItem(int item) const {
-    auto it = visible_.find(item);
-    return it == visible_.end() ? nullptr : it->second;
-}
+std::shared_ptr<CollectionViewCell> CollectionView::cellForItem(int item) const { return reuse_.cellFor(item); }
 
-std::vector<std::shared_ptr<CollectionViewCell>> CollectionView::visibleCells() const {
-    std::vector<std::shared_ptr<CollectionViewCell>> cells;
-    for (const auto& [item, cell] : visible_) cells.push_back(cell);
-    return cells;
-}
+std::vector<std::shared_ptr<CollectionViewCell>> CollectionView::visibleCells() const { return reuse_.cells(); }
 
-std::vector<int> CollectionView::indexesForVisibleItems() const {
-    std::vector<int> items;
-    for (const auto& [item, cell] : visible_) items.push_back(item);
-    return items;
-}
+std::vector<int> CollectionView::indexesForVisibleItems() const { return reuse_.keys(); }
 
-std::optional<int> CollectionView::indexForCell(const CollectionViewCell& cell) const {
-    for (const auto& [item, shown] : visible_) {
-        if (shown.get() == &cell) return item;
-    }
-    return std::nullopt;
-}
+std::optional<int> CollectionView::indexForCell(const CollectionViewCell& cell) const { return reuse_.keyOf(cell); }
 
 void CollectionView::scrollToItem(int item, ScrollPosition position, bool animated) {
     assertMainQueue("CollectionView::scrollToItem");
@@ -197,13 +158,8 @@ void CollectionView::scrollToStart(bool animated) {
     layoutIfNeeded();
 }
 
-void CollectionView::recycle(int item) {
-    auto it = visible_.find(item);
-    if (it == visible_.end()) return;
-    auto cell = it->second;
-    visible_.erase(it);
-    cell->removeFromSuperview();
-    pool_[cell->reuseIdentifier()].push_back(std::move(cell));
+void CollectionView::recycleAll() {
+    for (int item : reuse_.keys()) reuse_.recycle(item);
 }
 
 void CollectionView::tile() {
@@ -214,21 +170,21 @@ void CollectionView::tile() {
         wanted.push_back(*item);
         if (*item + 1 >= numberOfItems()) break;
     }
-    for (const auto& [item, cell] : std::map(visible_)) {
-        if (!std::binary_search(wanted.begin(), wanted.end(), item)) recycle(item);
+    for (int item : reuse_.keys()) {
+        if (!std::binary_search(wanted.begin(), wanted.end(), item)) reuse_.recycle(item);
     }
     auto source = dataSource_.lock();
     if (!source) return;
     const auto self = std::static_pointer_cast<CollectionView>(shared_from_this());
     for (int item : wanted) {
-        if (visible_.count(item)) continue;
+        if (reuse_.showing(item)) continue;
         auto cell = source->cellForItem(*this, item);
         if (!cell) {
             systemLog("CollectionView: the data source gave no cell for item " + std::to_string(item) + "; showing an empty one");
             cell = std::make_shared<CollectionViewCell>();
         }
         cell->collectionView_ = self;
-        visible_[item] = cell;
+        reuse_.show(item, cell);
         insertSubview(cell, 0);
     }
 }
@@ -236,7 +192,7 @@ void CollectionView::tile() {
 void CollectionView::placeCells() {
     const double height = frame().height();
     const double offset = contentOffset().y;
-    for (const auto& [item, cell] : visible_) {
+    for (const auto& [item, cell] : reuse_.shown()) {
         Rect placed = frameForItem(item);
         // Upside down: the item's distance from the offset is counted up from the view's bottom edge.
         if (inverted_) placed.origin.y = height + 2 * offset - placed.maxY();

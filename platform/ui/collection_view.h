@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/cell_reuse.h"
 #include "platform/ui/collection_view_cell.h"
 #include "platform/ui/collection_view_data_source.h"
 #include "platform/ui/index_set.h"
@@ -47,7 +48,7 @@ public:
     // registered under reuseIdentifier.
     std::shared_ptr<CollectionViewCell> dequeueReusableCell(const std::string& reuseIdentifier);
     // How many cells the registrations have made so far.
-    int cellsMade() const { return cellsMade_; }
+    int cellsMade() const { return reuse_.made(); }
 
     // Reads the count and every height again and lays out at once.
     void reloadData();
@@ -88,19 +89,16 @@ private:
     double readHeight(CollectionViewDataSource& source, int item);
     void tile();
     void placeCells();
-    void recycle(int item);
+    void recycleAll();
 
     std::weak_ptr<CollectionViewDataSource> dataSource_;
     bool inverted_ = false;
-    std::map<std::string, CellFactory> factories_;
-    std::map<std::string, std::vector<std::shared_ptr<CollectionViewCell>>> pool_;
-    std::map<int, std::shared_ptr<CollectionViewCell>> visible_;
+    CellReuse<int, CollectionViewCell> reuse_;
     std::vector<double> heights_;
     // tops_[i] is where item i starts; tops_[n] the content height.
     std::vector<double> tops_{0.0};
     std::vector<std::string> refusedUpdates_;
     bool needsReload_ = true;
-    int cellsMade_ = 0;
     int reloadCount_ = 0;
 };
 

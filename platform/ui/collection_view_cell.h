@@ -27,6 +27,8 @@ public:
 
 private:
     friend class CollectionView;
+    template <class, class>
+    friend class CellReuse;
     std::string reuseIdentifier_;
     std::weak_ptr<CollectionView> collectionView_;
     std::shared_ptr<View> contentView_;
