@@ -83,7 +83,14 @@ TEST_F(ChatCollectionTest, ItemZeroSitsAtTheBottomAboveThePanelAndOlderItemsStac
     EXPECT_EQ(shown(0).width(), 375) << "cells are as wide as the list";
     for (int item = 1; item < 6; ++item) EXPECT_EQ(shown(item).maxY(), shown(item - 1).minY()) << "item " << item;
     EXPECT_EQ(textOf(0), "item 0");
-    onMain([&] { EXPECT_TRUE(screen->hidesBottomBarWhenPushed()); });
+    onMain([&] {
+        EXPECT_TRUE(screen->hidesBottomBarWhenPushed());
+        auto cell = std::dynamic_pointer_cast<ChatItemCell>(list->cellForItem(3));
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(cell->layout(), screen->layouts()[3]);
+        EXPECT_EQ(cell->itemView()->frame(), (Rect{0, 0, 375, screen->layouts()[3]->height()}));
+        EXPECT_EQ(cell->delegate().get(), static_cast<ChatItemCellDelegate*>(screen.get()));
+    });
 
     const auto picture = robot.picture("chat_list_300_layouts");
     // Item 0's bubble colour shows just above the panel, right of its label.
@@ -264,6 +271,42 @@ TEST_F(ChatCollectionTest, TurningTheDeviceRelaysTheLayoutsAtTheNewWidth) {
     EXPECT_EQ(panelFrame(), (Rect{0, 375 - ChatInputPanel::kDefaultHeight, 667, ChatInputPanel::kDefaultHeight}));
     EXPECT_EQ(shown(0).maxY(), 375 - ChatInputPanel::kDefaultHeight);
     EXPECT_EQ(shown(0).width(), 667);
+}
+
+// A screen whose chat views go into a container below its own 64-point header, over a wallpaper.
+class HeaderedChatScreen : public MadeUpChatScreen {
+public:
+    std::shared_ptr<View> container = std::make_shared<View>();
+    std::shared_ptr<View> wallpaper = std::make_shared<View>();
+
+protected:
+    void viewDidLoad() override {
+        container->setFrame({0, 64, 375, kScreenHeight - 64});
+        view()->addSubview(container);
+        wallpaper->setIdentifier("wallpaper");
+        wallpaper->setBackgroundColor(Color::rgb(0xE5DDD5));
+        setChatContainer(container);
+        setBackgroundView(wallpaper);
+    }
+};
+
+TEST_F(UiTest, TheChatViewsGoIntoTheScreensContainerOverItsBackground) {
+    auto screen = showAsRoot<HeaderedChatScreen>();
+    onMain([&] {
+        EXPECT_EQ(screen->container->subviews().front(), screen->wallpaper);
+        EXPECT_EQ(screen->wallpaper->frame(), (Rect{0, 0, 375, kScreenHeight - 64}));
+        EXPECT_EQ(screen->collectionView()->superview(), screen->container);
+        EXPECT_EQ(screen->collectionView()->frame(), (Rect{0, 0, 375, kScreenHeight - 64}));
+        EXPECT_EQ(screen->inputPanel()->frame(), (Rect{0, kScreenHeight - 64 - 45, 375, 45}));
+    });
+    // The keyboard covers what it overlaps of the container, counted in the window.
+    ASSERT_TRUE(robot.tap("messageField"));
+    onMain([&] {
+        const double keyboardTop = kScreenHeight - application().screen().keyboardHeight;
+        EXPECT_EQ(screen->keyboardHeight(), application().screen().keyboardHeight);
+        EXPECT_EQ(screen->inputPanel()->frame().maxY(), keyboardTop - 64);
+        EXPECT_EQ(screen->collectionView()->contentInset().top, kScreenHeight - keyboardTop + 45);
+    });
 }
 
 }  // namespace
