@@ -38,7 +38,7 @@ void CollectionView::reloadData() {
     assertMainQueue("CollectionView::reloadData");
     auto self = shared_from_this();
     ++reloadCount_;
-    needsReload_ = true;
+    loadData();
     setNeedsLayout();
     layoutIfNeeded();
 }
@@ -57,7 +57,6 @@ void CollectionView::sumTopsFrom(size_t item) {
 }
 
 void CollectionView::loadData() {
-    needsReload_ = false;
     recycleAll();
     heights_.clear();
     if (auto source = dataSource_.lock()) {
@@ -71,7 +70,6 @@ void CollectionView::loadData() {
 bool CollectionView::insertItems(const IndexSet& indexes, bool animated) {
     assertMainQueue("CollectionView::insertItems");
     auto self = shared_from_this();
-    if (needsReload_) loadData();
     auto source = dataSource_.lock();
     const int before = numberOfItems();
     const int after = source ? source->numberOfItems(*this) : 0;
@@ -136,7 +134,6 @@ std::optional<int> CollectionView::indexForCell(const CollectionViewCell& cell) 
 void CollectionView::scrollToItem(int item, ScrollPosition position, bool animated) {
     assertMainQueue("CollectionView::scrollToItem");
     auto self = shared_from_this();
-    if (needsReload_) loadData();
     if (item < 0 || item >= numberOfItems()) {
         systemLog("CollectionView: no item " + std::to_string(item) + " to scroll to among " + std::to_string(numberOfItems()));
         return;
@@ -203,7 +200,6 @@ void CollectionView::placeCells() {
 
 void CollectionView::layoutSubviews() {
     ScrollView::layoutSubviews();
-    if (needsReload_) loadData();
     if (contentSize().width != frame().width()) setContentSize({frame().width(), tops_.back()});
     tile();
     placeCells();

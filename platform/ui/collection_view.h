@@ -98,7 +98,6 @@ private:
     // tops_[i] is where item i starts; tops_[n] the content height.
     std::vector<double> tops_{0.0};
     std::vector<std::string> refusedUpdates_;
-    bool needsReload_ = true;
     int reloadCount_ = 0;
 };
 
