@@ -170,17 +170,8 @@ bool ChatCollectionController::insertLayouts(std::vector<std::shared_ptr<ChatCel
         collectionView_->reloadData();
         return false;
     }
-    std::vector<std::shared_ptr<ChatCellLayout>> merged;
-    merged.reserve(total);
-    auto given = layouts.begin();
-    auto old = layouts_.begin();
-    auto next = indexes.begin();
-    for (size_t i = 0; i < total; ++i) {
-        const bool inserted = next != indexes.end() && static_cast<size_t>(*next) == i;
-        merged.push_back(std::move(inserted ? *given++ : *old++));
-        if (inserted) ++next;
-    }
-    layouts_ = std::move(merged);
+    auto given = layouts.end();
+    insertAtIndexes(layouts_, indexes, [&](int) { return std::move(*--given); });
     return collectionView_->insertItems(indexes, animated);
 }
 

@@ -91,16 +91,7 @@ bool CollectionView::insertItems(const IndexSet& indexes, bool animated) {
 
     // Cells move to new items: hand them back and let the tiling below take them again.
     recycleAll();
-    std::vector<double> merged;
-    merged.reserve(static_cast<size_t>(after));
-    size_t old = 0;
-    auto next = indexes.begin();
-    for (int i = 0; i < after; ++i) {
-        const bool inserted = next != indexes.end() && *next == i;
-        merged.push_back(inserted ? readHeight(*source, i) : heights_[old++]);
-        if (inserted) ++next;
-    }
-    heights_ = std::move(merged);
+    insertAtIndexes(heights_, indexes, [&](int item) { return readHeight(*source, item); });
     sumTopsFrom(static_cast<size_t>(*indexes.begin()));
     setNeedsLayout();
     Animation::animate(animated ? kScrollAnimationMs : 0, [&] { layoutIfNeeded(); });

@@ -1,5 +1,5 @@
 // The collection view on its own: heights it cannot use, where scrolling to an item puts it (upright and
-// inverted), and an insertion the data source does not agree with.
+// inverted), an insertion the data source does not agree with, and how a list takes entries at an index set.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -61,6 +61,34 @@ public:
     }
     std::shared_ptr<ListScreen> screen;
 };
+
+TEST(InsertAtIndexes, NewEntriesLandAtTheirIndexesAndOldOnesKeepTheirOrder) {
+    struct Case {
+        std::vector<int> list;
+        IndexSet indexes;
+        std::vector<int> grown;  // new entries are 100 + their index
+    };
+    const std::vector<Case> cases = {
+        {{}, {}, {}},
+        {{}, {0, 1, 2}, {100, 101, 102}},
+        {{1, 2, 3}, {}, {1, 2, 3}},
+        {{1, 2, 3}, {3}, {1, 2, 3, 103}},
+        {{1, 2, 3}, {0, 1}, {100, 101, 1, 2, 3}},
+        {{1, 2, 3}, {1, 3}, {1, 101, 2, 103, 3}},
+        {{1, 2, 3}, {3, 4}, {1, 2, 3, 103, 104}},
+        {{1, 2, 3}, {0, 2, 4, 5}, {100, 1, 102, 2, 104, 105, 3}},
+    };
+    for (const Case& c : cases) {
+        std::vector<int> list = c.list;
+        std::vector<int> taken;
+        insertAtIndexes(list, c.indexes, [&](int index) {
+            taken.push_back(index);
+            return 100 + index;
+        });
+        EXPECT_EQ(list, c.grown);
+        EXPECT_EQ(taken, std::vector<int>(c.indexes.rbegin(), c.indexes.rend())) << "last index first";
+    }
+}
 
 TEST_F(CollectionViewTest, AHeightThatCannotBeUsedCountsAsZeroAndIsLogged) {
     for (double bad : {-5.0, std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
