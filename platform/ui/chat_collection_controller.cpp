@@ -1,6 +1,7 @@
 #include "platform/ui/chat_collection_controller.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <nlohmann/json.hpp>
 
@@ -14,8 +15,18 @@
 namespace platform::ui {
 namespace {
 
-Rect rectFromJson(const nlohmann::json& json) {
-    return {json.value("x", 0.0), json.value("y", 0.0), json.value("width", 0.0), json.value("height", 0.0)};
+// Anyone may post under the keyboard's names: a value that is missing or not a finite number reads as fallback.
+double numberAt(const nlohmann::json& json, const char* key, double fallback = 0) {
+    const auto it = json.find(key);
+    if (it == json.end() || !it->is_number()) return fallback;
+    const double value = it->get<double>();
+    return std::isfinite(value) ? value : fallback;
+}
+
+Rect rectAt(const nlohmann::json& json, const char* key) {
+    const auto it = json.find(key);
+    if (it == json.end()) return {};
+    return {numberAt(*it, "x"), numberAt(*it, "y"), numberAt(*it, "width"), numberAt(*it, "height")};
 }
 
 }  // namespace
@@ -118,12 +129,12 @@ void ChatCollectionController::layoutChatViews() {
 void ChatCollectionController::keyboardWillChangeFrame(const nlohmann::json& userInfo) {
     auto container = chatContainer();
     if (!container->window() || !userInfo.contains(Keyboard::kFrameEndKey)) return;
-    const Rect keyboard = rectFromJson(userInfo[Keyboard::kFrameEndKey]);
+    const Rect keyboard = rectAt(userInfo, Keyboard::kFrameEndKey);
     const Rect area = container->convertToWindow(container->bounds());
     // What the keyboard covers of the container's bottom; a keyboard off the screen covers nothing.
     keyboardHeight_ = keyboard.isEmpty() ? 0 : std::clamp(area.maxY() - keyboard.minY(), 0.0, area.height());
-    const int64_t durationMs = userInfo.value(Keyboard::kDurationKey, int64_t{0});
-    const int curve = userInfo.value(Keyboard::kCurveKey, static_cast<int>(AnimationCurve::EaseInOut));
+    const auto durationMs = static_cast<int64_t>(numberAt(userInfo, Keyboard::kDurationKey));
+    const auto curve = static_cast<int>(numberAt(userInfo, Keyboard::kCurveKey, static_cast<int>(AnimationCurve::EaseInOut)));
     inputPanel_->sizeOrKeyboardChanged(container->frame().size, keyboardHeight_, durationMs, curve);
     followPanel(durationMs, curve);
 }

@@ -5,7 +5,10 @@
 
 #include <algorithm>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/foundation/log.h"
+#include "platform/foundation/notification_center.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/growing_text_view.h"
 #include "platform/ui/keyboard.h"
@@ -239,6 +242,19 @@ TEST_F(ChatCollectionTest, TheKeyboardPutsThePanelOnItAndTheListKeepsItsNewestIt
     EXPECT_EQ(panelFrame().maxY(), kScreenHeight);
     EXPECT_EQ(roomAtTheBottom(), ChatInputPanel::kDefaultHeight);
     EXPECT_EQ(shown(0).maxY(), kPanelTop);
+}
+
+TEST_F(ChatCollectionTest, AKeyboardNoticeItCannotReadMovesThePanelToTheBottom) {
+    ASSERT_TRUE(robot.tap("messageField"));
+    for (const auto& userInfo : {nlohmann::json{{"frameEnd", "nonsense"}, {"durationMs", "soon"}},
+                                 nlohmann::json{{"frameEnd", {{"x", 0}, {"y", "top"}}}, {"curve", nullptr}},
+                                 nlohmann::json{{"frameEnd", nullptr}}}) {
+        SCOPED_TRACE(userInfo.dump());
+        onMain([&] { platform::NotificationCenter::current().post(Keyboard::kWillChangeFrame, userInfo); });
+        robot.drain();
+        EXPECT_EQ(panelFrame().maxY(), kScreenHeight);
+        EXPECT_EQ(roomAtTheBottom(), ChatInputPanel::kDefaultHeight);
+    }
 }
 
 TEST_F(ChatCollectionTest, AGrowingPanelRaisesTheListsRoomAtTheBottomByAsMuch) {
