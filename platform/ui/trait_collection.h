@@ -4,7 +4,7 @@
 
 namespace platform::ui {
 
-enum class SizeClass { Unspecified, Compact, Regular };
+enum class SizeClass { Compact, Regular };
 
 struct TraitCollection {
     SizeClass verticalSizeClass = SizeClass::Regular;
