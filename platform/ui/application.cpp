@@ -129,23 +129,33 @@ bool Application::rotate(Orientation orientation) {
         return d ? d->supportedOrientations(*this, *window) : kPortraitOnly;
     }();
     if (!(allowed & maskOf(orientation))) return false;
+    const TraitCollection previous = traitCollection();
     if (isLandscape(orientation) != isLandscape(orientation_)) std::swap(screen_.width, screen_.height);
     orientation_ = orientation;
-    fitWindows();
+    fitWindows(previous);
     return true;
 }
 
 void Application::setScreen(ScreenProfile profile) {
     assertMainQueue("Application::setScreen");
+    const TraitCollection previous = traitCollection();
     if (isLandscape(orientation_)) std::swap(profile.width, profile.height);
     screen_ = profile;
-    fitWindows();
+    fitWindows(previous);
 }
 
-void Application::fitWindows() {
+TraitCollection Application::traitCollection() const {
+    TraitCollection traits;
+    traits.verticalSizeClass = isLandscape(orientation_) && !screen_.tablet ? SizeClass::Compact : SizeClass::Regular;
+    return traits;
+}
+
+void Application::fitWindows(const TraitCollection& previous) {
     for (const auto& w : {mainWindow_, alertWindow_}) {
         if (w) w->setFrame(screen_.bounds());
     }
+    if (traitCollection() == previous) return;
+    for (const auto& w : allWindows()) w->notifyTraitsChanged(previous);
 }
 
 void Application::scheduleLayout() {

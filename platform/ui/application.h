@@ -12,6 +12,7 @@
 #include "platform/ui/orientation.h"
 #include "platform/ui/presentation_refusal.h"
 #include "platform/ui/screen_profile.h"
+#include "platform/ui/trait_collection.h"
 #include "platform/ui/transition_queue.h"
 
 namespace platform {
@@ -80,6 +81,9 @@ public:
     // Turns the device: the main window follows when its delegate allows the orientation. Answers whether
     // the window turned.
     bool rotate(Orientation orientation);
+    // The traits the screens lay out for: a phone (not a tablet) turned sideways is vertically compact.
+    // A change is told to every view of the windows (View::traitCollectionDidChange).
+    TraitCollection traitCollection() const;
 
     // One layout pass over every window, queued once however often it is asked for.
     void scheduleLayout();
@@ -94,7 +98,8 @@ private:
     // Makes view the first responder (nullptr: none) and shows or hides the keyboard to match.
     void setFirstResponder(View* view);
     std::shared_ptr<Window> makeWindow(int level);
-    void fitWindows();
+    // Gives the windows the screen's size and tells their views when that changed the traits.
+    void fitWindows(const TraitCollection& previous);
     // Every live window, visible or not, bottom to top.
     std::vector<std::shared_ptr<Window>> allWindows() const;
 

@@ -67,7 +67,7 @@ void ScrollView::userDrags(double dy) {
     }
     const double wanted = contentOffset().y + dy;
     if (wanted < minOffsetY()) pulledPastTop_ += std::min(-dy, minOffsetY() - wanted);
-    setBoundsOrigin({contentOffset().x, std::clamp(wanted, minOffsetY(), maxOffsetY())});
+    setBoundsOrigin({contentOffset().x, bounces_ ? wanted : std::clamp(wanted, minOffsetY(), maxOffsetY())});
     setNeedsLayout();
     didScroll();
     if (refreshControl_) refreshControl_->userPulled(pulledPastTop_);

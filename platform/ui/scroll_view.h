@@ -50,6 +50,10 @@ public:
     void userLifts(double velocityY);
     // A whole drag of dy points that lifts without speed.
     void scrollBy(double dy);
+    // Whether a drag may carry the content past either end (the offset leaves the scrollable range while
+    // the finger is down); lifting then springs back to that end on World time. Off by default.
+    bool bounces() const { return bounces_; }
+    void setBounces(bool bounces) { bounces_ = bounces; }
 
     // Pull to refresh. The control becomes a subview above the first row.
     std::shared_ptr<RefreshControl> refreshControl() const { return refreshControl_; }
@@ -87,6 +91,7 @@ private:
     bool tracking_ = false;
     bool dragging_ = false;
     bool decelerating_ = false;
+    bool bounces_ = false;
     double pulledPastTop_ = 0;
     Cancellable motion_;
     std::shared_ptr<RefreshControl> refreshControl_;

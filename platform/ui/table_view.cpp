@@ -47,25 +47,12 @@ void TableView::setEstimatedRowHeight(double height) {
 
 void TableView::registerCell(const std::string& reuseIdentifier, CellFactory factory) {
     assertMainQueue("TableView::registerCell");
-    factories_[reuseIdentifier] = std::move(factory);
+    reuse_.registerCell(reuseIdentifier, std::move(factory));
 }
 
 std::shared_ptr<TableViewCell> TableView::dequeueReusableCell(const std::string& reuseIdentifier) {
     assertMainQueue("TableView::dequeueReusableCell");
-    auto& pooled = pool_[reuseIdentifier];
-    if (!pooled.empty()) {
-        auto cell = std::move(pooled.back());
-        pooled.pop_back();
-        cell->prepareForReuse();
-        return cell;
-    }
-    auto factory = factories_.find(reuseIdentifier);
-    if (factory == factories_.end() || !factory->second) return nullptr;
-    auto cell = factory->second();
-    if (!cell) return nullptr;
-    ++cellsMade_;
-    cell->reuseIdentifier_ = reuseIdentifier;
-    return cell;
+    return reuse_.dequeue(reuseIdentifier);
 }
 
 void TableView::reloadData() {
@@ -80,20 +67,12 @@ int TableView::numberOfRows(int section) const {
 }
 
 void TableView::recycle(const IndexPath& indexPath) {
-    auto it = visible_.find(indexPath);
-    if (it == visible_.end()) return;
-    auto cell = it->second;
-    visible_.erase(it);
-    cell->removeFromSuperview();
-    cell->table_.reset();
-    if (!cell->reuseIdentifier().empty()) pool_[cell->reuseIdentifier()].push_back(std::move(cell));
+    if (auto cell = reuse_.recycle(indexPath)) cell->table_.reset();
 }
 
 void TableView::loadData() {
     needsReload_ = false;
-    std::vector<IndexPath> shown;
-    for (const auto& [indexPath, cell] : visible_) shown.push_back(indexPath);
-    for (const auto& indexPath : shown) recycle(indexPath);
+    for (const auto& indexPath : reuse_.keys()) recycle(indexPath);
     for (const auto& [key, view] : sectionViews_) view->removeFromSuperview();
     sectionViews_.clear();
     sections_.clear();
@@ -190,7 +169,7 @@ bool TableView::tile() {
     const double bottom = top + frame().height();
     const std::vector<IndexPath> wanted = rowsIn(top, bottom);
     std::vector<IndexPath> leaving;
-    for (const auto& [indexPath, cell] : visible_) {
+    for (const auto& [indexPath, cell] : reuse_.shown()) {
         if (!std::binary_search(wanted.begin(), wanted.end(), indexPath)) leaving.push_back(indexPath);
     }
     for (const auto& indexPath : leaving) recycle(indexPath);
@@ -200,7 +179,7 @@ bool TableView::tile() {
     bool heightChanged = false;
     const auto self = std::static_pointer_cast<TableView>(shared_from_this());
     for (const IndexPath& indexPath : wanted) {
-        if (visible_.count(indexPath)) continue;
+        if (reuse_.showing(indexPath)) continue;
         auto cell = source->cellForRow(*this, indexPath);
         if (!cell) {
             systemLog("TableView: the data source gave no cell for row " + std::to_string(indexPath.section) + "/" +
@@ -220,7 +199,7 @@ bool TableView::tile() {
                 heightChanged = true;
             }
         }
-        visible_[indexPath] = cell;
+        reuse_.show(indexPath, cell);
         newlyShown_.push_back(indexPath);
         insertSubview(cell, 0);
     }
@@ -279,7 +258,7 @@ void TableView::layoutSubviews() {
     if (needsReload_) loadData();
     for (int round = 0; round < kTileRounds && tile(); ++round) {
     }
-    for (const auto& [indexPath, cell] : visible_) cell->setFrame(rectForRow(indexPath));
+    for (const auto& [indexPath, cell] : reuse_.shown()) cell->setFrame(rectForRow(indexPath));
     placeSectionViews();
     placeRowActions();
     setContentSize({frame().width(), contentHeight()});
@@ -294,27 +273,19 @@ void TableView::layoutSubviews() {
 }
 
 std::shared_ptr<TableViewCell> TableView::cellForRow(IndexPath indexPath) const {
-    auto it = visible_.find(indexPath);
-    return it == visible_.end() ? nullptr : it->second;
+    return reuse_.cellFor(indexPath);
 }
 
 std::vector<std::shared_ptr<TableViewCell>> TableView::visibleCells() const {
-    std::vector<std::shared_ptr<TableViewCell>> cells;
-    for (const auto& [indexPath, cell] : visible_) cells.push_back(cell);
-    return cells;
+    return reuse_.cells();
 }
 
 std::vector<IndexPath> TableView::indexPathsForVisibleRows() const {
-    std::vector<IndexPath> rows;
-    for (const auto& [indexPath, cell] : visible_) rows.push_back(indexPath);
-    return rows;
+    return reuse_.keys();
 }
 
 std::optional<IndexPath> TableView::indexPathForCell(const TableViewCell& cell) const {
-    for (const auto& [indexPath, shown] : visible_) {
-        if (shown.get() == &cell) return indexPath;
-    }
-    return std::nullopt;
+    return reuse_.keyOf(cell);
 }
 
 void TableView::scrollToRow(IndexPath indexPath, ScrollPosition position, bool) {
@@ -362,7 +333,7 @@ void TableView::deselectRow(IndexPath indexPath, bool animated) {
 void TableView::setEditing(bool editing, bool animated) {
     assertMainQueue("TableView::setEditing");
     editing_ = editing;
-    for (const auto& [indexPath, cell] : visible_) cell->setEditing(editing, animated);
+    for (const auto& [indexPath, cell] : reuse_.shown()) cell->setEditing(editing, animated);
 }
 
 void TableView::userTappedCell(TableViewCell& cell) {

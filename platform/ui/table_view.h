@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/cell_reuse.h"
 #include "platform/ui/index_path.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/table_view_cell.h"
@@ -64,7 +65,7 @@ public:
         return std::dynamic_pointer_cast<Cell>(dequeueReusableCell(reuseIdentifier));
     }
     // How many cells the registrations have made so far.
-    int cellsMade() const { return cellsMade_; }
+    int cellsMade() const { return reuse_.made(); }
 
     void reloadData();
     int reloadCount() const { return reloadCount_; }
@@ -148,9 +149,7 @@ private:
     std::weak_ptr<TableViewDelegate> delegate_;
     double rowHeight_ = kDefaultRowHeight;
     double estimatedRowHeight_ = 0;
-    std::map<std::string, CellFactory> factories_;
-    std::map<std::string, std::vector<std::shared_ptr<TableViewCell>>> pool_;
-    std::map<IndexPath, std::shared_ptr<TableViewCell>> visible_;
+    CellReuse<IndexPath, TableViewCell> reuse_;
     std::map<std::pair<int, bool>, std::shared_ptr<View>> sectionViews_;
     std::vector<Section> sections_;
     std::optional<IndexPath> selectedRow_;
@@ -165,7 +164,6 @@ private:
     bool needsReload_ = true;
     bool allowsSelection_ = true;
     bool editing_ = false;
-    int cellsMade_ = 0;
     int reloadCount_ = 0;
 };
 

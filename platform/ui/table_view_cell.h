@@ -62,6 +62,8 @@ public:
 
 private:
     friend class TableView;
+    template <class, class>
+    friend class CellReuse;
     double accessoryWidth() const;
     // The content view's frame at width.
     Rect contentFrame(double width, double height) const;

@@ -101,6 +101,14 @@ void View::notifyWindowChanged(bool inWindow) {
     }
 }
 
+TraitCollection View::traitCollection() const { return Application::current().traitCollection(); }
+
+void View::notifyTraitsChanged(const TraitCollection& previous) {
+    auto self = shared_from_this();
+    traitCollectionDidChange(previous);
+    for (const auto& child : std::vector(subviews_)) child->notifyTraitsChanged(previous);
+}
+
 void View::didMoveToWindow() {
     if (window()) setNeedsLayout();
 }

@@ -12,6 +12,7 @@
 #include "platform/ui/color.h"
 #include "platform/ui/geometry.h"
 #include "platform/ui/layer_animation.h"
+#include "platform/ui/trait_collection.h"
 
 namespace platform::ui {
 
@@ -156,6 +157,11 @@ public:
     // The screen whose view this is, if any.
     std::shared_ptr<ViewController> owningController() const { return controller_.lock(); }
 
+    // The traits of the Device this view is shown on (its Application's, as the Device is turned now).
+    TraitCollection traitCollection() const;
+    // Called on every view of the windows after the traits changed (the Device turned), parents first.
+    virtual void traitCollectionDidChange(const TraitCollection& /*previous*/) {}
+
 protected:
     // Called after the view arrived in a window or left one (window() tells which).
     virtual void didMoveToWindow();
@@ -166,6 +172,7 @@ private:
     friend class ViewController;
     friend class Application;
     void notifyWindowChanged(bool inWindow);
+    void notifyTraitsChanged(const TraitCollection& previous);
     void attach(std::shared_ptr<View> view, size_t index);
 
     Rect frame_;

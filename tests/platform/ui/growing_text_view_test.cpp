@@ -141,6 +141,29 @@ TEST_F(GrowingTextViewTest, TextSetInCodeTakesItsHeightWithoutTheEditingDelegate
     EXPECT_EQ(height(), kThreeLines) << "a lower cap shrinks the field at once";
 }
 
+TEST_F(GrowingTextViewTest, ANewWidthOrCapReLaysTheTextAndKeepsTheSelection) {
+    ASSERT_TRUE(robot.type("inputField", "keep the caret where it was"));
+    const TextRange caret{5, 3};
+    onMain([&] {
+        screen->input->internalTextView()->setSelectedRange(caret);
+        // A turned Device: the field gets narrower and measures its text again (90 points of line: 9
+        // characters, so "keep the", "caret", "where it", "was").
+        screen->input->setFrame({40, 400, 100, 0});
+        screen->input->refreshHeight();
+        EXPECT_EQ(screen->input->frame().height(), kFourLines);
+        EXPECT_EQ(screen->input->internalTextView()->selectedRange(), caret);
+        screen->input->setMaxNumberOfLines(2);
+        EXPECT_EQ(screen->input->frame().height(), kTwoLines);
+        EXPECT_EQ(screen->input->internalTextView()->selectedRange(), caret);
+        screen->input->setFrame({40, 400, 300, 0});
+        screen->input->refreshHeight();
+        EXPECT_EQ(screen->input->frame().height(), kOneLine);
+        EXPECT_EQ(screen->input->internalTextView()->selectedRange(), caret);
+    });
+    ASSERT_TRUE(robot.type("inputField", "!"));
+    EXPECT_EQ(screen->input->text(), "keep ! caret where it was") << "typing replaces the kept selection";
+}
+
 TEST_F(GrowingTextViewTest, TheHeightComesFromTheInsetsAndLinesRoundedUp) {
     struct Case {
         EdgeInsets inset;

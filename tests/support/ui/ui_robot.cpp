@@ -226,6 +226,31 @@ bool UiRobot::pinch(const std::string& identifier, double scale) {
     return withScrollView(identifier, [scale](ScrollView& view) { view.userPinches(scale); });
 }
 
+bool UiRobot::scrollToEdge(const std::string& identifier, ScrollEdge edge) {
+    return withScrollView(identifier, [edge](ScrollView& view) {
+        const double target = edge == ScrollEdge::Start ? view.minOffsetY() : view.maxOffsetY();
+        view.scrollBy(target - view.contentOffset().y);
+    });
+}
+
+bool UiRobot::pullPastEnd(const std::string& identifier, ScrollEdge edge, double distance) {
+    return withScrollView(identifier, [edge, distance](ScrollView& view) {
+        const double target = edge == ScrollEdge::Start ? view.minOffsetY() - distance : view.maxOffsetY() + distance;
+        if (!view.tracking()) view.userTouchesDown();
+        view.userDrags(target - view.contentOffset().y);
+    });
+}
+
+bool UiRobot::turnDevice(Orientation orientation) {
+    bool turned = false;
+    onMain([&] {
+        turned = application().rotate(orientation);
+        application().layoutNow();
+    });
+    drain();
+    return turned;
+}
+
 bool UiRobot::floatKeyboard(Rect frame) {
     bool moved = false;
     onMain([&] { moved = application().keyboard().userFloats(frame); });

@@ -19,6 +19,7 @@
 #include "platform/ui/geometry.h"
 #include "platform/ui/index_path.h"
 #include "platform/ui/mail_compose_delegate.h"
+#include "platform/ui/orientation.h"
 #include "platform/ui/picked_document.h"
 #include "platform/ui/picked_media.h"
 #include "platform/ui/text_size_setting.h"
@@ -99,6 +100,17 @@ public:
     // Pulls the content down from where it is to past its top, far enough for a refresh control.
     bool pullToRefresh(const std::string& identifier);
     bool pinch(const std::string& identifier, double scale);
+    // The ends of a scroll view's range: Start is its smallest offset (the top; item 0 of an inverted
+    // list), End its largest.
+    enum class ScrollEdge { Start, End };
+    // Drags the content of the scroll view under identifier to the edge and lifts without speed.
+    bool scrollToEdge(const std::string& identifier, ScrollEdge edge);
+    // Drags the content distance points past the edge (a view that bounces follows) and keeps the finger
+    // down until lift().
+    bool pullPastEnd(const std::string& identifier, ScrollEdge edge, double distance);
+    // Turns the Device and lays the screens out for it; answers whether the main window turned (its
+    // delegate may refuse the orientation, which is no failure).
+    bool turnDevice(platform::ui::Orientation orientation);
 
     // Typing, through the keyboard into whatever has the focus (taking it first with a tap on target when
     // target lacks it). Each character is one edit; "\n" is the return key.
