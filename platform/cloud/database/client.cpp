@@ -17,6 +17,13 @@ namespace {
 
 const DatabasePath kInfoPath(std::vector<std::string>{kInfoKey});
 
+// The request with id in requests (kept in id order), or end().
+template <class Requests>
+auto findRequest(Requests& requests, uint64_t id) {
+    auto it = std::lower_bound(requests.begin(), requests.end(), id, [](const auto& r, uint64_t wanted) { return r.id < wanted; });
+    return it != requests.end() && it->id == id ? it : requests.end();
+}
+
 Error readOnlyInfo() { return databaseError(DatabaseError::InvalidArgument, "The .info node is read-only"); }
 
 }  // namespace
@@ -311,10 +318,9 @@ void DatabaseClient::handleLocked(const ListenRevokedMessage& message, Deliverie
 }
 
 void DatabaseClient::handleLocked(const AckMessage& message, Deliveries& deliveries) {
-    auto it = std::find_if(requests_.begin(), requests_.end(), [&](const Request& r) { return r.id == message.requestId; });
+    auto it = findRequest(requests_, message.requestId);
     if (it == requests_.end()) return;  // a transaction aborted meanwhile
-    Request request = std::move(*it);
-    requests_.erase(it);
+    Request request = takeRequestLocked(it);
     saveRequestsLocked();
     std::vector<DatabasePath> changed;
     for (const auto& put : request.puts) changed.push_back(put.first);
@@ -357,6 +363,7 @@ void DatabaseClient::addRequestLocked(Request request, Deliveries& deliveries) {
     std::vector<DatabasePath> changed;
     for (const auto& put : request.puts) changed.push_back(put.first);
     sendLocked(request.message);
+    pending_.add(request.id, request.puts);
     requests_.push_back(std::move(request));
     saveRequestsLocked();
     refreshLocked(changed, deliveries);
@@ -394,9 +401,8 @@ void DatabaseClient::finishTransactionLocked(uint64_t transactionId, const Optio
     Transaction tx = std::move(it->second);
     transactions_.erase(it);
     if (tx.requestId != 0) {
-        auto request = std::find_if(requests_.begin(), requests_.end(), [&](const Request& r) { return r.id == tx.requestId; });
-        if (request != requests_.end()) {
-            requests_.erase(request);
+        if (auto request = findRequest(requests_, tx.requestId); request != requests_.end()) {
+            takeRequestLocked(request);
             refreshLocked({tx.path}, deliveries);
         }
     }
@@ -468,10 +474,17 @@ void DatabaseClient::setInfoLocked(const std::string& key, NodePtr value, Delive
     refreshLocked({path}, deliveries);
 }
 
+DatabaseClient::Request DatabaseClient::takeRequestLocked(std::deque<Request>::iterator it) {
+    Request request = std::move(*it);
+    requests_.erase(it);
+    pending_.remove(request.id, request.puts);
+    return request;
+}
+
 NodePtr DatabaseClient::viewAtLocked(const DatabasePath& path, const NodePtr* base) const {
     NodePtr region = base ? *base : nodeAt(confirmed_, path);
-    for (const auto& request : requests_) {
-        for (const auto& [written, value] : request.puts) {
+    for (uint64_t id : pending_.touching(path)) {
+        for (const auto& [written, value] : findRequest(requests_, id)->puts) {
             if (written.contains(path)) {
                 region = nodeAt(value, path, written.size());
             } else if (path.contains(written)) {
@@ -483,14 +496,8 @@ NodePtr DatabaseClient::viewAtLocked(const DatabasePath& path, const NodePtr* ba
 }
 
 bool DatabaseClient::isCompleteLocked(const DatabasePath& path) const {
-    if (registry_.synced(path)) return true;
     // A pending write that replaces the whole location determines it too.
-    for (const auto& request : requests_) {
-        for (const auto& put : request.puts) {
-            if (put.first.contains(path)) return true;
-        }
-    }
-    return false;
+    return registry_.synced(path) || pending_.covers(path);
 }
 
 int64_t DatabaseClient::serverNowLocked() const { return device_.nowMs() + serverOffsetMs_; }
@@ -527,6 +534,7 @@ void DatabaseClient::restoreLocked() {
         if (auto* merge = std::get_if<MergeMessage>(&request.message)) puts = resolveUpdate(request.path, merge->children, serverNowLocked());
         if (!puts.ok()) continue;
         request.puts = std::move(*puts.value);
+        pending_.add(request.id, request.puts);
         requests_.push_back(std::move(request));
     }
     view_ = viewAtLocked(DatabasePath());
@@ -587,12 +595,7 @@ DatabaseListenerRegistry::ViewReader DatabaseClient::readerLocked() const {
                 for (const auto& key : keys) base = base->withChild(key, location->child(key));
                 return viewAtLocked(path, &base);
             },
-            [this](const DatabasePath& path) {
-                return std::any_of(requests_.begin(), requests_.end(), [&path](const Request& request) {
-                    return std::any_of(request.puts.begin(), request.puts.end(),
-                                       [&path](const auto& put) { return put.first.contains(path) || path.contains(put.first); });
-                });
-            }};
+            [this](const DatabasePath& path) { return pending_.touches(path); }};
 }
 
 }  // namespace platform::cloud
