@@ -93,7 +93,7 @@ void DatabaseListenerRegistry::changed(const std::vector<DatabasePath>& paths, c
             continue;
         }
         if (node == viewEntry.view->node()) continue;
-        auto events = viewEntry.view->update(node, reach.all ? std::nullopt : std::optional<std::set<std::string>>(reach.keys));
+        auto events = viewEntry.view->update(node, reach.all ? nullptr : &reach.keys);
         deliver(path, queryId, events, 0, deliveries);
     }
 }
@@ -153,11 +153,12 @@ std::optional<NodePtr> DatabaseListenerRegistry::source(const DatabasePath& path
     viewEntry.windowFed = true;
     if (!incremental) return reader.window(path, *window);
     // Child by child: a child is shown from the client's view when the window holds it or a pending write made it.
+    const NodePtr location = reader.nodeAt(path);
+    const bool pendingHere = reader.pending(path);
     NodePtr node = viewEntry.view->node();
     for (const auto& key : *keys) {
-        const DatabasePath child = path.child(key);
-        const bool held = window->contains(key) || reader.pending(child);
-        node = node->withChild(key, held ? reader.nodeAt(child) : Node::null());
+        const bool held = window->contains(key) || (pendingHere && reader.pending(path.child(key)));
+        node = node->withChild(key, held ? location->child(key) : Node::null());
     }
     return node;
 }

@@ -126,15 +126,14 @@ std::vector<std::string> DatabaseView::inOrder(std::vector<std::string> keys) co
     return keys;
 }
 
-std::vector<ViewEvent> DatabaseView::update(const NodePtr& node, const std::optional<std::set<std::string>>& keys) {
+std::vector<ViewEvent> DatabaseView::update(const NodePtr& node, const std::set<std::string>* keys) {
     const NodePtr old = node_;
-    std::set<std::string> candidates;
-    if (keys) {
-        candidates = *keys;
-    } else {
-        for (auto it = old->children().begin(); !it.done(); it.next()) candidates.insert(it.key());
-        for (auto it = node->children().begin(); !it.done(); it.next()) candidates.insert(it.key());
+    std::set<std::string> all;
+    if (!keys) {
+        for (auto it = old->children().begin(); !it.done(); it.next()) all.insert(it.key());
+        for (auto it = node->children().begin(); !it.done(); it.next()) all.insert(it.key());
     }
+    const std::set<std::string>& candidates = keys ? *keys : all;
     std::map<std::string, Membership> changes;
     std::vector<std::string> changed;
     for (const auto& key : candidates) {
