@@ -94,13 +94,13 @@ void DatabaseView::insertEntry(const QueryEntry& entry, std::map<std::string, Me
         return;
     }
     // A full window: the entry joins when it sorts inside, pushing out the child at the far end.
-    const QueryEntry edge = spec_.limitFirst ? *window_.rbegin() : *window_.begin();
-    const bool inside = spec_.limitFirst ? spec_.less(entry, edge) : spec_.less(edge, entry);
+    const auto edge = spec_.limitFirst ? std::prev(window_.end()) : window_.begin();
+    const bool inside = spec_.limitFirst ? spec_.less(entry, *edge) : spec_.less(*edge, entry);
     if (!inside) return;
+    mark(changes, edge->key, false);
+    window_.erase(edge);
     window_.insert(entry);
     mark(changes, entry.key, true);
-    window_.erase(edge);
-    mark(changes, edge.key, false);
 }
 
 bool DatabaseView::shown(const std::string& key) const {
@@ -135,12 +135,12 @@ std::vector<ViewEvent> DatabaseView::update(const NodePtr& node, const std::set<
     }
     const std::set<std::string>& candidates = keys ? *keys : all;
     std::map<std::string, Membership> changes;
-    std::vector<std::string> changed;
+    std::vector<const std::string*> changed;  // into candidates
     for (const auto& key : candidates) {
         const NodePtr before = old->child(key);
         const NodePtr after = node->child(key);
         if (Node::equal(before, after)) continue;
-        changed.push_back(key);
+        changed.push_back(&key);
         if (indexed()) {
             if (!before->isNull()) {
                 const QueryEntry entry = spec_.entry(key, before);
@@ -166,9 +166,9 @@ std::vector<ViewEvent> DatabaseView::update(const NodePtr& node, const std::set<
         events.push_back({DatabaseEventType::ChildAdded, key, node->child(key), previousKey(key)});
     }
     std::vector<std::string> stayed;
-    for (const auto& key : changed) {
-        auto it = changes.find(key);
-        if (it != changes.end() ? (it->second.was && it->second.is) : shown(key)) stayed.push_back(key);
+    for (const std::string* key : changed) {
+        auto it = changes.find(*key);
+        if (it != changes.end() ? (it->second.was && it->second.is) : shown(*key)) stayed.push_back(*key);
     }
     for (const auto& key : inOrder(std::move(stayed))) {
         events.push_back({DatabaseEventType::ChildChanged, key, node->child(key), previousKey(key)});
