@@ -24,6 +24,18 @@ auto findRequest(Requests& requests, uint64_t id) {
     return it != requests.end() && it->id == id ? it : requests.end();
 }
 
+// The path of a window's put, read as DatabasePath::parse reads it. Puts are at the children of the listen's
+// location (already checked, its text is prefix), so one written that way costs only the check of its last key.
+Result<DatabasePath> windowPutPath(std::string_view text, const DatabasePath& location, const std::string& prefix) {
+    if (location.size() < kMaxPathDepth && text.size() > prefix.size() + 1 && text.starts_with(prefix) && text[prefix.size()] == '/') {
+        const std::string_view key = text.substr(prefix.size() + 1);
+        if (key.find('/') == std::string_view::npos && !validateKey(key)) {
+            return Result<DatabasePath>::success(location.child(std::string(key)));
+        }
+    }
+    return DatabasePath::parse(text);
+}
+
 Error readOnlyInfo() { return databaseError(DatabaseError::InvalidArgument, "The .info node is read-only"); }
 
 }  // namespace
@@ -291,9 +303,11 @@ void DatabaseClient::handleLocked(const DataMessage& message, Deliveries& delive
 }
 
 void DatabaseClient::handleLocked(const WindowMessage& message, Deliveries& deliveries) {
+    const DatabasePath location = registry_.listenPath(message.listenId).value_or(DatabasePath());
+    const std::string prefix = location.isRoot() ? std::string() : location.text();
     NodePuts puts;
     for (const auto& put : message.puts) {
-        auto path = DatabasePath::parse(put.path);
+        auto path = windowPutPath(put.path, location, prefix);
         if (!path.ok() || path.value->isRoot() || !put.data) {
             systemLog("database: ignoring an unreadable window from the server at " + put.path);
             return;
@@ -302,13 +316,12 @@ void DatabaseClient::handleLocked(const WindowMessage& message, Deliveries& deli
     }
     std::vector<std::string> entered;
     for (const auto& put : puts) entered.push_back(put.first.lastKey());
-    const auto location = registry_.windowReceived(message.listenId, message.first, entered, message.left);
-    if (!location) return;
+    if (!registry_.windowReceived(message.listenId, message.first, entered, message.left)) return;
     confirmed_ = applyPuts(confirmed_, puts);
     std::vector<DatabasePath> changed;
-    if (message.first) changed.push_back(*location);
+    if (message.first) changed.push_back(location);
     for (const auto& put : puts) changed.push_back(put.first);
-    for (const auto& key : message.left) changed.push_back(location->child(key));
+    for (const auto& key : message.left) changed.push_back(location.child(key));
     refreshLocked(changed, deliveries);
     scheduleCacheSaveLocked();
 }

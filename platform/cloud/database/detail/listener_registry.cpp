@@ -129,16 +129,22 @@ void DatabaseListenerRegistry::revoked(uint64_t listenId, const Error& error, De
     dropViewIfUnused(listen.path, listen.queryId);
 }
 
-std::optional<DatabasePath> DatabaseListenerRegistry::windowReceived(uint64_t listenId, bool first, const std::vector<std::string>& entered,
-                                                                     const std::vector<std::string>& left) {
+std::optional<DatabasePath> DatabaseListenerRegistry::listenPath(uint64_t listenId) const {
     auto it = listens_.find(listenId);
     if (it == listens_.end()) return std::nullopt;
+    return it->second.path;
+}
+
+bool DatabaseListenerRegistry::windowReceived(uint64_t listenId, bool first, const std::vector<std::string>& entered,
+                                              const std::vector<std::string>& left) {
+    auto it = listens_.find(listenId);
+    if (it == listens_.end()) return false;
     const ViewsAt* at = views_.find(it->second.path);
-    if (!at || !at->contains(it->second.queryId)) return std::nullopt;
+    if (!at || !at->contains(it->second.queryId)) return false;
     it->second.answered = true;
     windows_.received(it->second.path, it->second.queryId, first ? at->at(it->second.queryId).spec->toJson() : nlohmann::json(), first,
                       entered, left);
-    return it->second.path;
+    return true;
 }
 
 std::optional<NodePtr> DatabaseListenerRegistry::source(const DatabasePath& path, const std::string& queryId, ViewEntry& viewEntry,
