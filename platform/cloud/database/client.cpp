@@ -17,6 +17,25 @@ namespace {
 
 const DatabasePath kInfoPath(std::vector<std::string>{kInfoKey});
 
+// The request with id in requests (kept in id order), or end().
+template <class Requests>
+auto findRequest(Requests& requests, uint64_t id) {
+    auto it = std::lower_bound(requests.begin(), requests.end(), id, [](const auto& r, uint64_t wanted) { return r.id < wanted; });
+    return it != requests.end() && it->id == id ? it : requests.end();
+}
+
+// The path of a window's put, read as DatabasePath::parse reads it. Puts are at the children of the listen's
+// location (already checked, its text is prefix), so one written that way costs only the check of its last key.
+Result<DatabasePath> windowPutPath(std::string_view text, const DatabasePath& location, const std::string& prefix) {
+    if (location.size() < kMaxPathDepth && text.size() > prefix.size() + 1 && text.starts_with(prefix) && text[prefix.size()] == '/') {
+        const std::string_view key = text.substr(prefix.size() + 1);
+        if (key.find('/') == std::string_view::npos && !validateKey(key)) {
+            return Result<DatabasePath>::success(location.child(std::string(key)));
+        }
+    }
+    return DatabasePath::parse(text);
+}
+
 Error readOnlyInfo() { return databaseError(DatabaseError::InvalidArgument, "The .info node is read-only"); }
 
 }  // namespace
@@ -284,9 +303,11 @@ void DatabaseClient::handleLocked(const DataMessage& message, Deliveries& delive
 }
 
 void DatabaseClient::handleLocked(const WindowMessage& message, Deliveries& deliveries) {
+    const DatabasePath location = registry_.listenPath(message.listenId).value_or(DatabasePath());
+    const std::string prefix = location.isRoot() ? std::string() : location.text();
     NodePuts puts;
     for (const auto& put : message.puts) {
-        auto path = DatabasePath::parse(put.path);
+        auto path = windowPutPath(put.path, location, prefix);
         if (!path.ok() || path.value->isRoot() || !put.data) {
             systemLog("database: ignoring an unreadable window from the server at " + put.path);
             return;
@@ -295,13 +316,12 @@ void DatabaseClient::handleLocked(const WindowMessage& message, Deliveries& deli
     }
     std::vector<std::string> entered;
     for (const auto& put : puts) entered.push_back(put.first.lastKey());
-    const auto location = registry_.windowReceived(message.listenId, message.first, entered, message.left);
-    if (!location) return;
+    if (!registry_.windowReceived(message.listenId, message.first, entered, message.left)) return;
     confirmed_ = applyPuts(confirmed_, puts);
     std::vector<DatabasePath> changed;
-    if (message.first) changed.push_back(*location);
+    if (message.first) changed.push_back(location);
     for (const auto& put : puts) changed.push_back(put.first);
-    for (const auto& key : message.left) changed.push_back(location->child(key));
+    for (const auto& key : message.left) changed.push_back(location.child(key));
     refreshLocked(changed, deliveries);
     scheduleCacheSaveLocked();
 }
@@ -311,10 +331,9 @@ void DatabaseClient::handleLocked(const ListenRevokedMessage& message, Deliverie
 }
 
 void DatabaseClient::handleLocked(const AckMessage& message, Deliveries& deliveries) {
-    auto it = std::find_if(requests_.begin(), requests_.end(), [&](const Request& r) { return r.id == message.requestId; });
+    auto it = findRequest(requests_, message.requestId);
     if (it == requests_.end()) return;  // a transaction aborted meanwhile
-    Request request = std::move(*it);
-    requests_.erase(it);
+    Request request = takeRequestLocked(it);
     saveRequestsLocked();
     std::vector<DatabasePath> changed;
     for (const auto& put : request.puts) changed.push_back(put.first);
@@ -357,6 +376,7 @@ void DatabaseClient::addRequestLocked(Request request, Deliveries& deliveries) {
     std::vector<DatabasePath> changed;
     for (const auto& put : request.puts) changed.push_back(put.first);
     sendLocked(request.message);
+    pending_.add(request.id, request.puts);
     requests_.push_back(std::move(request));
     saveRequestsLocked();
     refreshLocked(changed, deliveries);
@@ -394,9 +414,8 @@ void DatabaseClient::finishTransactionLocked(uint64_t transactionId, const Optio
     Transaction tx = std::move(it->second);
     transactions_.erase(it);
     if (tx.requestId != 0) {
-        auto request = std::find_if(requests_.begin(), requests_.end(), [&](const Request& r) { return r.id == tx.requestId; });
-        if (request != requests_.end()) {
-            requests_.erase(request);
+        if (auto request = findRequest(requests_, tx.requestId); request != requests_.end()) {
+            takeRequestLocked(request);
             refreshLocked({tx.path}, deliveries);
         }
     }
@@ -468,10 +487,17 @@ void DatabaseClient::setInfoLocked(const std::string& key, NodePtr value, Delive
     refreshLocked({path}, deliveries);
 }
 
+DatabaseClient::Request DatabaseClient::takeRequestLocked(std::deque<Request>::iterator it) {
+    Request request = std::move(*it);
+    requests_.erase(it);
+    pending_.remove(request.id, request.puts);
+    return request;
+}
+
 NodePtr DatabaseClient::viewAtLocked(const DatabasePath& path, const NodePtr* base) const {
     NodePtr region = base ? *base : nodeAt(confirmed_, path);
-    for (const auto& request : requests_) {
-        for (const auto& [written, value] : request.puts) {
+    for (uint64_t id : pending_.touching(path)) {
+        for (const auto& [written, value] : findRequest(requests_, id)->puts) {
             if (written.contains(path)) {
                 region = nodeAt(value, path, written.size());
             } else if (path.contains(written)) {
@@ -483,14 +509,8 @@ NodePtr DatabaseClient::viewAtLocked(const DatabasePath& path, const NodePtr* ba
 }
 
 bool DatabaseClient::isCompleteLocked(const DatabasePath& path) const {
-    if (registry_.synced(path)) return true;
     // A pending write that replaces the whole location determines it too.
-    for (const auto& request : requests_) {
-        for (const auto& put : request.puts) {
-            if (put.first.contains(path)) return true;
-        }
-    }
-    return false;
+    return registry_.synced(path) || pending_.covers(path);
 }
 
 int64_t DatabaseClient::serverNowLocked() const { return device_.nowMs() + serverOffsetMs_; }
@@ -527,6 +547,7 @@ void DatabaseClient::restoreLocked() {
         if (auto* merge = std::get_if<MergeMessage>(&request.message)) puts = resolveUpdate(request.path, merge->children, serverNowLocked());
         if (!puts.ok()) continue;
         request.puts = std::move(*puts.value);
+        pending_.add(request.id, request.puts);
         requests_.push_back(std::move(request));
     }
     view_ = viewAtLocked(DatabasePath());
@@ -587,12 +608,7 @@ DatabaseListenerRegistry::ViewReader DatabaseClient::readerLocked() const {
                 for (const auto& key : keys) base = base->withChild(key, location->child(key));
                 return viewAtLocked(path, &base);
             },
-            [this](const DatabasePath& path) {
-                return std::any_of(requests_.begin(), requests_.end(), [&path](const Request& request) {
-                    return std::any_of(request.puts.begin(), request.puts.end(),
-                                       [&path](const auto& put) { return put.first.contains(path) || path.contains(put.first); });
-                });
-            }};
+            [this](const DatabasePath& path) { return pending_.touches(path); }};
 }
 
 }  // namespace platform::cloud

@@ -26,6 +26,7 @@
 #include "platform/cloud/database/detail/client_cache.h"
 #include "platform/cloud/database/detail/connection.h"
 #include "platform/cloud/database/detail/listener_registry.h"
+#include "platform/cloud/database/detail/pending_writes.h"
 #include "platform/cloud/database/detail/push_key.h"
 #include "platform/cloud/database/reference.h"
 #include "platform/runtime/ranked_mutex.h"
@@ -103,6 +104,8 @@ private:
                                  Deliveries& deliveries);
     void scheduleTransactionStepLocked(const DatabasePath& path, std::optional<NodePtr> base);
     void setInfoLocked(const std::string& key, NodePtr value, Deliveries& deliveries);
+    // Takes the request out of requests_ (and pending_).
+    Request takeRequestLocked(std::deque<Request>::iterator it);
     void writeFailedLocked(const Error& error, WriteCompletion completion, const DatabasePath& path, Deliveries& deliveries);
 
     // The view at path: the cache there (or base, a query's window) with every pending write applied, in order.
@@ -143,7 +146,8 @@ private:
     int64_t serverOffsetMs_ = 0;                               // guarded by mutex_
     NodePtr confirmed_;                                        // guarded by mutex_
     NodePtr view_;                                             // guarded by mutex_
-    std::deque<Request> requests_;                             // guarded by mutex_
+    std::deque<Request> requests_;                             // guarded by mutex_; in id order
+    DatabasePendingWrites pending_;                            // guarded by mutex_; where requests_ write
     DatabaseListenerRegistry registry_;                        // guarded by mutex_
     std::unique_ptr<DatabaseClientCache> disk_;                // guarded by mutex_; null without persistence
     bool cacheSaveScheduled_ = false;                          // guarded by mutex_

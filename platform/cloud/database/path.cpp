@@ -74,8 +74,14 @@ DatabasePath DatabasePath::relative(const DatabasePath& other) const {
 
 std::string DatabasePath::text() const {
     if (keys_.empty()) return "/";
+    size_t length = 0;
+    for (const auto& key : keys_) length += 1 + key.size();
     std::string result;
-    for (const auto& key : keys_) result += "/" + key;
+    result.reserve(length);
+    for (const auto& key : keys_) {
+        result += '/';
+        result += key;
+    }
     return result;
 }
 

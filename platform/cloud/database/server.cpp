@@ -298,6 +298,8 @@ OptionalError DatabaseServer::commit(const Caller& caller, const Puts& puts, Out
     for (const auto& [sessionId, listenId] : dependencies_.affectedBy(written)) dependent.push_back({sessionId, listenId});
     recheckListens(dependent, outbox);
 
+    // A commit usually sends each session one message, and the ack follows.
+    outbox.reserve(outbox.size() + sessions_.size() + 1);
     queries_.committed(previous, root_, puts, [&](uint64_t sessionId, WindowMessage message) {
         outbox.emplace_back(sessions_.at(sessionId).link, std::move(message));
     });

@@ -93,7 +93,7 @@ void DatabaseListenerRegistry::changed(const std::vector<DatabasePath>& paths, c
             continue;
         }
         if (node == viewEntry.view->node()) continue;
-        auto events = viewEntry.view->update(node, reach.all ? std::nullopt : std::optional<std::set<std::string>>(reach.keys));
+        auto events = viewEntry.view->update(node, reach.all ? nullptr : &reach.keys);
         deliver(path, queryId, events, 0, deliveries);
     }
 }
@@ -129,16 +129,22 @@ void DatabaseListenerRegistry::revoked(uint64_t listenId, const Error& error, De
     dropViewIfUnused(listen.path, listen.queryId);
 }
 
-std::optional<DatabasePath> DatabaseListenerRegistry::windowReceived(uint64_t listenId, bool first, const std::vector<std::string>& entered,
-                                                                     const std::vector<std::string>& left) {
+std::optional<DatabasePath> DatabaseListenerRegistry::listenPath(uint64_t listenId) const {
     auto it = listens_.find(listenId);
     if (it == listens_.end()) return std::nullopt;
+    return it->second.path;
+}
+
+bool DatabaseListenerRegistry::windowReceived(uint64_t listenId, bool first, const std::vector<std::string>& entered,
+                                              const std::vector<std::string>& left) {
+    auto it = listens_.find(listenId);
+    if (it == listens_.end()) return false;
     const ViewsAt* at = views_.find(it->second.path);
-    if (!at || !at->contains(it->second.queryId)) return std::nullopt;
+    if (!at || !at->contains(it->second.queryId)) return false;
     it->second.answered = true;
     windows_.received(it->second.path, it->second.queryId, first ? at->at(it->second.queryId).spec->toJson() : nlohmann::json(), first,
                       entered, left);
-    return it->second.path;
+    return true;
 }
 
 std::optional<NodePtr> DatabaseListenerRegistry::source(const DatabasePath& path, const std::string& queryId, ViewEntry& viewEntry,
@@ -153,11 +159,12 @@ std::optional<NodePtr> DatabaseListenerRegistry::source(const DatabasePath& path
     viewEntry.windowFed = true;
     if (!incremental) return reader.window(path, *window);
     // Child by child: a child is shown from the client's view when the window holds it or a pending write made it.
+    const NodePtr location = reader.nodeAt(path);
+    const bool pendingHere = reader.pending(path);
     NodePtr node = viewEntry.view->node();
     for (const auto& key : *keys) {
-        const DatabasePath child = path.child(key);
-        const bool held = window->contains(key) || reader.pending(child);
-        node = node->withChild(key, held ? reader.nodeAt(child) : Node::null());
+        const bool held = window->contains(key) || (pendingHere && reader.pending(path.child(key)));
+        node = node->withChild(key, held ? location->child(key) : Node::null());
     }
     return node;
 }

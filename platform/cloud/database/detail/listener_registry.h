@@ -49,9 +49,10 @@ public:
 
     // The server's first answer to a listen: its location is known whole from now on.
     void answered(uint64_t listenId);
-    // The server's window of a listen's query; answers the listen's location (nothing for an unknown listen).
-    std::optional<DatabasePath> windowReceived(uint64_t listenId, bool first, const std::vector<std::string>& entered,
-                                               const std::vector<std::string>& left);
+    // The location a listen is for (nothing for an unknown listen).
+    std::optional<DatabasePath> listenPath(uint64_t listenId) const;
+    // The server's window of a listen's query; false (nothing kept) for an unknown listen.
+    bool windowReceived(uint64_t listenId, bool first, const std::vector<std::string>& entered, const std::vector<std::string>& left);
     DatabaseClientWindows& windows() { return windows_; }
     const DatabaseClientWindows& windows() const { return windows_; }
     // The server refused or ended a listen: its listeners are cancelled with error.

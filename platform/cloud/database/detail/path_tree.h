@@ -18,6 +18,11 @@ public:
         Entry* entry = walk(path, false);
         return entry && entry->value ? &*entry->value : nullptr;
     }
+    // Whether some value lies strictly below path (emptied branches are removed, so any branch holds one).
+    bool hasBelow(const DatabasePath& path) const {
+        const Entry* entry = walk(path);
+        return entry && !entry->children.empty();
+    }
     // The value at path, made when missing.
     T& at(const DatabasePath& path) {
         Entry* entry = walk(path, true);
@@ -42,6 +47,12 @@ public:
         Entry* entry = walk(path, false);
         if (!entry) return;
         for (auto& [key, child] : entry->children) visit(*child, path.child(key), fn);
+    }
+    template <class Fn>
+    void forEachBelow(const DatabasePath& path, Fn&& fn) const {
+        const Entry* entry = walk(path);
+        if (!entry) return;
+        for (const auto& [key, child] : entry->children) visit(*child, path.child(key), fn);
     }
     // fn(path, value) for every value, each parent before its children.
     template <class Fn>
@@ -72,17 +83,28 @@ private:
         }
         return entry;
     }
+    const Entry* walk(const DatabasePath& path) const {
+        const Entry* entry = &root_;
+        for (const auto& key : path.keys()) {
+            auto it = entry->children.find(key);
+            if (it == entry->children.end()) return nullptr;
+            entry = it->second.get();
+        }
+        return entry;
+    }
     // Entry is Entry or const Entry, for the const and non-const walks alike.
     template <class E, class Fn>
     static void onPath(E& root, const DatabasePath& path, Fn& fn) {
         E* entry = &root;
-        DatabasePath here;
         for (size_t depth = 0;; ++depth) {
-            if (entry->value && !fn(here, *entry->value)) return;
+            // The ancestor's path is made only for the ancestors that hold a value.
+            if (entry->value) {
+                const DatabasePath here(std::vector<std::string>(path.keys().begin(), path.keys().begin() + static_cast<std::ptrdiff_t>(depth)));
+                if (!fn(here, *entry->value)) return;
+            }
             if (depth == path.size()) return;
             auto it = entry->children.find(path.key(depth));
             if (it == entry->children.end()) return;
-            here = here.child(path.key(depth));
             entry = it->second.get();
         }
     }

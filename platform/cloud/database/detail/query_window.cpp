@@ -94,6 +94,13 @@ std::unique_ptr<QueryChildSource> QueryChildSource::scanned(const NodePtr& locat
 
 DatabaseQueryWindow::DatabaseQueryWindow(QueryParams spec) : spec_(std::move(spec)), shown_(QueryEntryLess{&spec_}) {}
 
+std::vector<std::string> DatabaseQueryWindow::keys() const {
+    std::vector<std::string> keys;
+    keys.reserve(shown_.size());
+    for (const auto& entry : shown_) keys.push_back(entry.key);
+    return keys;
+}
+
 DatabaseQueryWindow::Change DatabaseQueryWindow::reset(const QueryChildSource& source,
                                                        const std::function<NodePtr(const std::string&)>& before,
                                                        const std::function<NodePtr(const std::string&)>& after) {

@@ -63,6 +63,8 @@ public:
     DatabaseQueryWindow& operator=(const DatabaseQueryWindow&) = delete;
 
     const QueryParams& spec() const { return spec_; }
+    // The keys of the children shown, in the query's order.
+    std::vector<std::string> keys() const;
 
     // Computes the window afresh from source; before gives the old value of a child (for what changed).
     Change reset(const QueryChildSource& source, const std::function<NodePtr(const std::string&)>& before,

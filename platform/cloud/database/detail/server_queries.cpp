@@ -12,14 +12,25 @@ void DatabaseServerQueries::setIndexes(std::vector<RuleIndex> declared, const No
 WindowMessage DatabaseServerQueries::listen(uint64_t session, uint64_t listenId, const DatabasePath& path, const QueryParams& spec,
                                             const NodePtr& root) {
     unlisten(session, listenId);
-    auto made = std::make_unique<Listen>(session, listenId, path, spec);
-    Listen& listen = *made;
-    listens_[{session, listenId}] = std::move(made);
-    byPath_.at(path).push_back(&listen);
-    const NodePtr location = nodeAt(root, path);
-    auto child = [&location](const std::string& key) { return location->child(key); };
-    const auto change = listen.window.reset(*sourceFor(path, spec, root), child, child);
-    WindowMessage first = message(listen, change, root);
+    WindowId id{path, spec.identifier()};
+    auto found = windows_.find(id);
+    DatabaseQueryWindow::Change change;
+    if (found == windows_.end()) {
+        auto made = std::make_unique<Window>(id, spec);
+        byPath_.at(path).push_back(made.get());
+        const NodePtr location = nodeAt(root, path);
+        auto child = [&location](const std::string& key) { return location->child(key); };
+        change = made->window.reset(*sourceFor(path, spec, root), child, child);
+        found = windows_.emplace(std::move(id), std::move(made)).first;
+    } else {
+        // The window is up to date with root: a listen that joins it starts from all it shows.
+        change.entered = found->second->window.keys();
+    }
+    Window& window = *found->second;
+    window.listens.insert({session, listenId});
+    listens_[{session, listenId}] = &window;
+    WindowMessage first = message(path, change, root);
+    first.listenId = listenId;
     first.first = true;
     return first;
 }
@@ -27,52 +38,59 @@ WindowMessage DatabaseServerQueries::listen(uint64_t session, uint64_t listenId,
 void DatabaseServerQueries::unlisten(uint64_t session, uint64_t listenId) {
     auto it = listens_.find({session, listenId});
     if (it == listens_.end()) return;
-    const DatabasePath path = it->second->path;
-    if (auto* list = byPath_.find(path)) {
-        std::erase(*list, it->second.get());
-        if (list->empty()) byPath_.erase(path);
-    }
+    Window* window = it->second;
     listens_.erase(it);
+    window->listens.erase({session, listenId});
+    if (!window->listens.empty()) return;
+    const WindowId id = window->id;
+    if (auto* list = byPath_.find(id.first)) {
+        std::erase(*list, window);
+        if (list->empty()) byPath_.erase(id.first);
+    }
+    windows_.erase(id);
 }
 
 void DatabaseServerQueries::committed(const NodePtr& before, const NodePtr& after, const NodePuts& puts, const Emit& emit) {
     indexes_.update(before, after, puts);
-    if (listens_.empty()) return;
+    if (windows_.empty()) return;
     // Which windows the puts reach: whole (a put at or above the location) or through some of its children.
-    // Keyed by session and listen, so that messages leave in one order whatever the addresses.
-    std::map<Key, std::set<std::string>> touched;
-    std::set<Key> whole;
+    std::map<Window*, std::set<std::string>> touched;
+    std::set<Window*> whole;
     for (const auto& [path, value] : puts) {
-        byPath_.forEachOnPath(path, [&](const DatabasePath& at, std::vector<Listen*>& list) {
-            for (Listen* listen : list) {
+        byPath_.forEachOnPath(path, [&](const DatabasePath& at, std::vector<Window*>& list) {
+            for (Window* window : list) {
                 if (at.size() == path.size()) {
-                    whole.insert({listen->session, listen->listenId});
+                    whole.insert(window);
                 } else {
-                    touched[{listen->session, listen->listenId}].insert(path.key(at.size()));
+                    touched[window].insert(path.key(at.size()));
                 }
             }
             return true;
         });
-        byPath_.forEachBelow(path, [&](const DatabasePath&, std::vector<Listen*>& list) {
-            for (Listen* listen : list) whole.insert({listen->session, listen->listenId});
-        });
+        byPath_.forEachBelow(path, [&](const DatabasePath&, std::vector<Window*>& list) { whole.insert(list.begin(), list.end()); });
     }
-    auto report = [&](Listen& listen, const DatabaseQueryWindow::Change& change) {
-        if (!change.empty()) emit(listen.session, message(listen, change, after));
+    // Each moved window's message goes to each of its listens, in the order of the listens, so that messages
+    // leave in one order whatever the addresses.
+    std::map<Key, const WindowMessage*> outgoing;
+    std::vector<std::unique_ptr<WindowMessage>> messages;
+    auto report = [&](const Window& window, const DatabaseQueryWindow::Change& change) {
+        if (change.empty()) return;
+        messages.push_back(std::make_unique<WindowMessage>(message(window.id.first, change, after)));
+        for (const Key& listen : window.listens) outgoing[listen] = messages.back().get();
     };
-    for (const Key& listenKey : whole) {
-        Listen* listen = listens_.at(listenKey).get();
-        const NodePtr old = nodeAt(before, listen->path);
-        const NodePtr now = nodeAt(after, listen->path);
-        report(*listen, listen->window.reset(*sourceFor(listen->path, listen->window.spec(), after),
+    for (Window* window : whole) {
+        const DatabasePath& path = window->id.first;
+        const NodePtr old = nodeAt(before, path);
+        const NodePtr now = nodeAt(after, path);
+        report(*window, window->window.reset(*sourceFor(path, window->window.spec(), after),
                                              [&old](const std::string& key) { return old->child(key); },
                                              [&now](const std::string& key) { return now->child(key); }));
     }
-    for (const auto& [listenKey, keys] : touched) {
-        if (whole.contains(listenKey)) continue;
-        Listen* listen = listens_.at(listenKey).get();
-        const NodePtr old = nodeAt(before, listen->path);
-        const NodePtr now = nodeAt(after, listen->path);
+    for (const auto& [window, keys] : touched) {
+        if (whole.contains(window)) continue;
+        const DatabasePath& path = window->id.first;
+        const NodePtr old = nodeAt(before, path);
+        const NodePtr now = nodeAt(after, path);
         std::vector<DatabaseQueryWindow::ChildChange> changes;
         for (const auto& key : keys) {
             NodePtr was = old->child(key);
@@ -80,7 +98,12 @@ void DatabaseServerQueries::committed(const NodePtr& before, const NodePtr& afte
             if (was != is) changes.push_back({key, std::move(was), std::move(is)});
         }
         if (changes.empty()) continue;
-        report(*listen, listen->window.update([&] { return sourceFor(listen->path, listen->window.spec(), after); }, changes));
+        report(*window, window->window.update([&] { return sourceFor(path, window->window.spec(), after); }, changes));
+    }
+    for (const auto& [listen, shared] : outgoing) {
+        WindowMessage copy = *shared;
+        copy.listenId = listen.second;
+        emit(listen.first, std::move(copy));
     }
 }
 
@@ -92,11 +115,14 @@ std::unique_ptr<QueryChildSource> DatabaseServerQueries::sourceFor(const Databas
     return QueryChildSource::scanned(nodeAt(root, path), spec);
 }
 
-WindowMessage DatabaseServerQueries::message(const Listen& listen, const DatabaseQueryWindow::Change& change, const NodePtr& root) {
-    WindowMessage message{listen.listenId, false, {}, change.left};
-    const NodePtr location = nodeAt(root, listen.path);
+WindowMessage DatabaseServerQueries::message(const DatabasePath& path, const DatabaseQueryWindow::Change& change, const NodePtr& root) {
+    WindowMessage message{0, false, {}, change.left};
+    const NodePtr location = nodeAt(root, path);
+    // The children's paths as text, without building each child's path first.
+    const std::string prefix = path.isRoot() ? std::string() : path.text();
+    message.puts.reserve(change.entered.size() + change.changed.size());
     for (const auto* keys : {&change.entered, &change.changed}) {
-        for (const auto& key : *keys) message.puts.push_back({listen.path.child(key).text(), location->child(key)});
+        for (const auto& key : *keys) message.puts.push_back({prefix + '/' + key, location->child(key)});
     }
     return message;
 }

@@ -1,12 +1,14 @@
 #pragma once
-// The server's listens whose query it answers with a window (an order with a range or a limit): each listen's
-// window, the indexes the rules declare, and after each commit the window messages of the listens it moved.
-// Windows on indexed children or by key cost about their own size; others cost their whole location. Owned by
-// the DatabaseServer and used under its lock.
+// The server's listens whose query it answers with a window (an order with a range or a limit): the windows, one
+// for all the listens of one query on one location, the indexes the rules declare, and after each commit the
+// window messages of the listens it moved. Windows on indexed children or by key cost about their own size;
+// others cost their whole location. Owned by the DatabaseServer and used under its lock.
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "platform/cloud/database/detail/messages.h"
@@ -29,22 +31,23 @@ public:
     void committed(const NodePtr& before, const NodePtr& after, const NodePuts& puts, const Emit& emit);
 
 private:
-    struct Listen {
-        uint64_t session = 0;
-        uint64_t listenId = 0;
-        DatabasePath path;
-        DatabaseQueryWindow window;
-        Listen(uint64_t s, uint64_t id, DatabasePath p, QueryParams spec)
-            : session(s), listenId(id), path(std::move(p)), window(std::move(spec)) {}
-    };
     using Key = std::pair<uint64_t, uint64_t>;  // session, listen id
+    using WindowId = std::pair<DatabasePath, std::string>;  // location, query identifier
+    // One query's window on one location, kept once however many listens share it.
+    struct Window {
+        WindowId id;
+        DatabaseQueryWindow window;
+        std::set<Key> listens;
+        Window(WindowId i, QueryParams spec) : id(std::move(i)), window(std::move(spec)) {}
+    };
 
     std::unique_ptr<QueryChildSource> sourceFor(const DatabasePath& path, const QueryParams& spec, const NodePtr& root) const;
-    static WindowMessage message(const Listen& listen, const DatabaseQueryWindow::Change& change, const NodePtr& root);
+    static WindowMessage message(const DatabasePath& path, const DatabaseQueryWindow::Change& change, const NodePtr& root);
 
     DatabaseIndexes indexes_;
-    std::map<Key, std::unique_ptr<Listen>> listens_;
-    DatabasePathTree<std::vector<Listen*>> byPath_;
+    std::map<WindowId, std::unique_ptr<Window>> windows_;
+    std::map<Key, Window*> listens_;
+    DatabasePathTree<std::vector<Window*>> byPath_;
 };
 
 }  // namespace platform::cloud

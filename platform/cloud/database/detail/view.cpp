@@ -94,13 +94,13 @@ void DatabaseView::insertEntry(const QueryEntry& entry, std::map<std::string, Me
         return;
     }
     // A full window: the entry joins when it sorts inside, pushing out the child at the far end.
-    const QueryEntry edge = spec_.limitFirst ? *window_.rbegin() : *window_.begin();
-    const bool inside = spec_.limitFirst ? spec_.less(entry, edge) : spec_.less(edge, entry);
+    const auto edge = spec_.limitFirst ? std::prev(window_.end()) : window_.begin();
+    const bool inside = spec_.limitFirst ? spec_.less(entry, *edge) : spec_.less(*edge, entry);
     if (!inside) return;
+    mark(changes, edge->key, false);
+    window_.erase(edge);
     window_.insert(entry);
     mark(changes, entry.key, true);
-    window_.erase(edge);
-    mark(changes, edge.key, false);
 }
 
 bool DatabaseView::shown(const std::string& key) const {
@@ -126,22 +126,21 @@ std::vector<std::string> DatabaseView::inOrder(std::vector<std::string> keys) co
     return keys;
 }
 
-std::vector<ViewEvent> DatabaseView::update(const NodePtr& node, const std::optional<std::set<std::string>>& keys) {
+std::vector<ViewEvent> DatabaseView::update(const NodePtr& node, const std::set<std::string>* keys) {
     const NodePtr old = node_;
-    std::set<std::string> candidates;
-    if (keys) {
-        candidates = *keys;
-    } else {
-        for (auto it = old->children().begin(); !it.done(); it.next()) candidates.insert(it.key());
-        for (auto it = node->children().begin(); !it.done(); it.next()) candidates.insert(it.key());
+    std::set<std::string> all;
+    if (!keys) {
+        for (auto it = old->children().begin(); !it.done(); it.next()) all.insert(it.key());
+        for (auto it = node->children().begin(); !it.done(); it.next()) all.insert(it.key());
     }
+    const std::set<std::string>& candidates = keys ? *keys : all;
     std::map<std::string, Membership> changes;
-    std::vector<std::string> changed;
+    std::vector<const std::string*> changed;  // into candidates
     for (const auto& key : candidates) {
         const NodePtr before = old->child(key);
         const NodePtr after = node->child(key);
         if (Node::equal(before, after)) continue;
-        changed.push_back(key);
+        changed.push_back(&key);
         if (indexed()) {
             if (!before->isNull()) {
                 const QueryEntry entry = spec_.entry(key, before);
@@ -167,9 +166,9 @@ std::vector<ViewEvent> DatabaseView::update(const NodePtr& node, const std::opti
         events.push_back({DatabaseEventType::ChildAdded, key, node->child(key), previousKey(key)});
     }
     std::vector<std::string> stayed;
-    for (const auto& key : changed) {
-        auto it = changes.find(key);
-        if (it != changes.end() ? (it->second.was && it->second.is) : shown(key)) stayed.push_back(key);
+    for (const std::string* key : changed) {
+        auto it = changes.find(*key);
+        if (it != changes.end() ? (it->second.was && it->second.is) : shown(*key)) stayed.push_back(*key);
     }
     for (const auto& key : inOrder(std::move(stayed))) {
         events.push_back({DatabaseEventType::ChildChanged, key, node->child(key), previousKey(key)});

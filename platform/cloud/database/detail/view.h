@@ -40,8 +40,8 @@ public:
     void stop();
     // What a listener joining now gets: child-added for each child shown, in order, then the value.
     std::vector<ViewEvent> currentEvents() const;
-    // The location now holds node; only the children under keys can have changed (nothing: any of them).
-    std::vector<ViewEvent> update(const NodePtr& node, const std::optional<std::set<std::string>>& keys);
+    // The location now holds node; only the children under keys can have changed (nullptr: any of them).
+    std::vector<ViewEvent> update(const NodePtr& node, const std::set<std::string>* keys);
 
 private:
     using Index = std::set<QueryEntry, QueryEntryLess>;

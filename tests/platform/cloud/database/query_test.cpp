@@ -110,7 +110,8 @@ TEST(DatabaseQueryTest, ViewEventsFollowTheWindowUnderRandomChanges) {
             const std::string key = "c" + std::to_string(random() % 25);
             const json value = random() % 4 == 0 ? json(nullptr) : json{{"rank", static_cast<int>(random() % 40)}};
             data = data->withChild(key, node(value));
-            for (const auto& event : view.update(data, std::set<std::string>{key})) {
+            const std::set<std::string> changed{key};
+            for (const auto& event : view.update(data, &changed)) {
                 if (event.type == DatabaseEventType::ChildRemoved) shown.remove(event.key);
                 if (event.type == DatabaseEventType::ChildAdded || event.type == DatabaseEventType::ChildChanged) {
                     shown.remove(event.key);

@@ -259,6 +259,7 @@ TEST_F(DatabaseServerQueryTest, WindowsPersistAndAnswerOfflineAfterARestart) {
 
 // The server's windows against the window computed from scratch, under random writes: children, whole locations
 // and ancestors, with indexed, key-ordered and unindexed queries. The client side is replayed from the messages.
+// A second session joins the first query's window midway, and the first session then leaves it.
 TEST(DatabaseServerQueriesTest, WindowsFollowRandomWritesExactly) {
     const DatabasePath location = *DatabasePath::parse("rooms/r1/items").value;
     auto spec = [](const json& query) { return *QueryParams::fromJson(query).value; };
@@ -274,14 +275,21 @@ TEST(DatabaseServerQueriesTest, WindowsFollowRandomWritesExactly) {
     DatabaseServerQueries queries;
     NodePtr root = Node::null();
     queries.setIndexes({RuleIndex{{"rooms", "$rid", "items"}, {"meta/rank", ".value"}}}, root);
-    std::map<uint64_t, std::set<std::string>> replicas;  // by listen id: the keys the client holds
-    auto replay = [&](const WindowMessage& message) {
-        auto& keys = replicas[message.listenId];
+    using Listen = std::pair<uint64_t, uint64_t>;  // session, listen id
+    std::map<Listen, std::set<std::string>> replicas;  // the keys each listen's client holds
+    std::set<Listen> listening;
+    auto replay = [&](uint64_t session, const WindowMessage& message) {
+        ASSERT_TRUE(listening.contains({session, message.listenId})) << "a message for a listen that ended";
+        auto& keys = replicas[{session, message.listenId}];
         if (message.first) keys.clear();
         for (const auto& key : message.left) keys.erase(key);
         for (const auto& key : keysOf(message.puts)) keys.insert(key);
     };
-    for (size_t i = 0; i < specs.size(); ++i) replay(queries.listen(1, i + 1, location, specs[i], root));
+    auto listen = [&](Listen id, const QueryParams& query) {
+        listening.insert(id);
+        replay(id.first, queries.listen(id.first, id.second, location, query, root));
+    };
+    for (size_t i = 0; i < specs.size(); ++i) listen({1, i + 1}, specs[i]);
 
     std::mt19937 random(7);
     auto randomChild = [&]() -> json {
@@ -292,6 +300,11 @@ TEST(DatabaseServerQueriesTest, WindowsFollowRandomWritesExactly) {
         }
     };
     for (int step = 0; step < 1500; ++step) {
+        if (step == 500) listen({2, 1}, specs[0]);
+        if (step == 1000) {
+            queries.unlisten(1, 1);
+            listening.erase({1, 1});
+        }
         NodePuts puts;
         const int kind = static_cast<int>(random() % 20);
         if (kind == 0) {  // the whole location at once
@@ -311,12 +324,13 @@ TEST(DatabaseServerQueriesTest, WindowsFollowRandomWritesExactly) {
             }
         }
         const NodePtr after = applyPuts(root, puts);
-        queries.committed(root, after, puts, [&](uint64_t, WindowMessage message) { replay(message); });
+        queries.committed(root, after, puts, [&](uint64_t session, WindowMessage message) { replay(session, message); });
         root = after;
-        for (size_t i = 0; i < specs.size(); ++i) {
+        for (const auto& id : listening) {
+            const QueryParams& query = specs[id.second - 1];
             std::set<std::string> expected;
-            for (const auto& [key, child] : specs[i].window(nodeAt(root, location))) expected.insert(key);
-            ASSERT_EQ(replicas[i + 1], expected) << specs[i].identifier() << " after step " << step;
+            for (const auto& [key, child] : query.window(nodeAt(root, location))) expected.insert(key);
+            ASSERT_EQ(replicas[id], expected) << query.identifier() << " for session " << id.first << " after step " << step;
         }
     }
 }
