@@ -252,7 +252,8 @@ void MyTD_Posts_NetworkManager::modifyPost(const MyTD_Post& post, PostCompletion
     }
     // One update: details key by key (what the record leaves out stays), main replaced whole.
     nlohmann::json values = nlohmann::json::object();
-    for (const auto& [key, value] : post.details.getDictionary(DATA_FOR_SERVER_UPDATE).items()) {
+    const nlohmann::json details = post.details.getDictionary(DATA_FOR_SERVER_UPDATE);
+    for (const auto& [key, value] : details.items()) {
         values["details/" + key] = value;
     }
     values["main"] = post.main.getDictionary(DATA_FOR_SERVER_UPDATE);
