@@ -1,8 +1,5 @@
 #include "posts/MyTD_Posts_NetworkManager.h"
 
-#include <algorithm>
-#include <cmath>
-#include <limits>
 #include <mutex>
 #include <utility>
 
@@ -106,7 +103,6 @@ bool MyTD_Posts_NetworkManager::listenOnce(const DatabaseReference& ref, const p
 void MyTD_Posts_NetworkManager::initializePosts() {
     log("initializePosts");
     const DatabaseReference posts = getPosts();
-    const std::lock_guard lock(_synchObject);
     if (getHandlerForPath(posts.url(), MyTD_HANDLER_TYPE_ADDED)) return;
     // Fixed now: what is stored at or before the newest stored creation time is never delivered again.
     const std::string userId = MyTandivo::dataManager().getUserLoggedId().value_or("");
@@ -265,10 +261,7 @@ void MyTD_Posts_NetworkManager::addLiveStreamingSecondsOnPost(const std::string&
     log("addLiveStreamingSecondsOnPost");
     const Reference ref = getPostCountersPath(postId);
     if (!ref.ok()) return logFailure("addLiveStreamingSecondsOnPost", *ref.error);
-    if (!std::isfinite(seconds)) return;
-    const auto value = static_cast<int32_t>(std::clamp(std::trunc(seconds), double{std::numeric_limits<int32_t>::min()},
-                                                       double{std::numeric_limits<int32_t>::max()}));
-    MyTandivo::networkManager().addValueToCounter(ref.value->child("counter_streaming_seconds"), value);
+    MyTandivo::networkManager().addWholeValueToCounter(ref.value->child("counter_streaming_seconds"), seconds);
 }
 
 }  // namespace tandivo

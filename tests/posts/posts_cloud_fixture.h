@@ -13,6 +13,7 @@
 #include "posts/MyTD_Posts_DBManager.h"
 #include "posts/MyTD_Posts_Manager.h"
 #include "posts/MyTD_Posts_NetworkManager.h"
+#include "tests/posts/recorded_listeners.h"
 #include "tests/users/users_cloud_fixture.h"
 
 namespace tandivo::test {
@@ -111,15 +112,7 @@ protected:
     }
 
     // The current phone's posts listeners as "<type> <path below posts>", sorted.
-    std::vector<std::string> listeners() {
-        const std::string root = postsCloud().getPosts().url();
-        std::vector<std::string> names;
-        for (const auto& entry : postsCloud().handlers().entries()) {
-            names.push_back(entry.handlerType + " posts" + entry.absolutePath.substr(root.size()));
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> listeners() { return recordedListeners(postsCloud(), postsCloud().getPosts().url(), "posts"); }
     static std::vector<std::string> listenersOf(const std::vector<std::string>& postIds, bool feed = true) {
         std::vector<std::string> names;
         if (feed) names.push_back("MyTD_HANDLER_TYPE_ADDED posts");
