@@ -1,6 +1,8 @@
 #include "posts/MyTD_Posts_NetworkManager.h"
 
+#include <memory>
 #include <mutex>
+#include <unordered_set>
 #include <utility>
 
 #include "core/MyTD_CloudPath.h"
@@ -53,6 +55,19 @@ std::optional<MyTD_Post> postAt(const std::string& key, const nlohmann::json& va
     }
     return post;
 }
+
+// Ids a feed has announced; its deliveries run on a concurrent queue.
+class AnnouncedPosts {
+public:
+    bool firstTime(const std::string& postId) {
+        const std::lock_guard lock(mutex_);
+        return ids_.insert(postId).second;
+    }
+
+private:
+    platform::RankedMutex mutex_{platform::lock_rank::kLeaf, "MyTD_Posts_NetworkManager.announced"};
+    std::unordered_set<std::string> ids_;
+};
 
 }  // namespace
 
@@ -107,14 +122,16 @@ void MyTD_Posts_NetworkManager::initializePosts() {
     // Fixed now: what is stored at or before the newest stored creation time is never delivered again.
     const std::string userId = MyTandivo::dataManager().getUserLoggedId().value_or("");
     const int64_t start = postsTable().getPostMaxTimestampCreation(userId) + 1;
+    // The posts this feed announced: one that leaves its window and comes back (or is sent again) merges
+    // into its row silently. A new feed (the next log-in) starts afresh.
+    auto announced = std::make_shared<AnnouncedPosts>();
     listenOnce(posts, posts.orderByChild("details/timestamp_creation").startAt(start), DatabaseEventType::ChildAdded,
-               MyTD_HANDLER_TYPE_ADDED, "initializePosts", [](const std::string& key, const nlohmann::json& value) {
+               MyTD_HANDLER_TYPE_ADDED, "initializePosts",
+               [announced](const std::string& key, const nlohmann::json& value) {
                    const auto post = postAt(key, value);
                    if (!post) return;
-                   // A post already stored (a check read, a listener, an earlier delivery) merges silently.
-                   const bool known = postsTable().getPostById(key).has_value();
                    postsManager().savePost(*post);
-                   if (!known) postEvent(MyTD_EVENT_POST_ADDED, key);
+                   if (announced->firstTime(key)) postEvent(MyTD_EVENT_POST_ADDED, key);
                });
 }
 

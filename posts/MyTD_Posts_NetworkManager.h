@@ -58,7 +58,7 @@ public:
 
     // Attaches the feed unless it is recorded: every post whose "details/timestamp_creation" is above the
     // newest creation time stored for the logged member (from 1 on a first log-in) is stored whole and, the
-    // first time it is stored, announced with MyTD_EVENT_POST_ADDED. A delivered post whose details name
+    // first time this feed delivers it, announced with MyTD_EVENT_POST_ADDED. A delivered post whose details name
     // another id than its key is logged and skipped.
     void initializePosts();
 

@@ -113,6 +113,23 @@ TEST_F(MyTD_Posts_FeedTest, AFirstLoginReceivesEveryPostAndOneFeedListensUntilLo
     EXPECT_EQ(takePostEvents("A"), Ids{});
 }
 
+TEST_F(MyTD_Posts_FeedTest, APostDeliveredAgainMergesIntoItsRowWithoutASecondAnnouncement) {
+    const std::string bob = startMember("B", "bob@example.com");
+    startMember("A", "ana@example.com");
+    worldPost("p", bob, 5000, "first");
+    EXPECT_EQ(takePostEvents("A"), Ids{"MyTD_EVENT_POST_ADDED p"});
+
+    // Out of the feed's window and back in, changed meanwhile: the feed brings it again.
+    setCloud("posts/p/details/timestamp_creation", 0);
+    world_.drain();
+    setCloud("posts/p", {{"details", {{"postId", "p"}, {"creatorId", bob}, {"timestamp_creation", 5000}}},
+                         {"main", {{"title", "again"}}}});
+    world_.drain();
+    EXPECT_EQ(storedTitle("p"), "again");
+    EXPECT_EQ(takePostEvents("A"), Ids{});
+    EXPECT_EQ(ids(posts().getAllPosts()), Ids{"p"});
+}
+
 TEST_F(MyTD_Posts_FeedTest, ADeliveredPostThatNamesAnotherIdIsSkipped) {
     const std::string bob = startMember("B", "bob@example.com");
     startMember("A", "ana@example.com");
