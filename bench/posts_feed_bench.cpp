@@ -6,7 +6,6 @@
 // run on one machine state.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench/paired_timing.h"
 #include "core/MyTD_CloudRules.h"
 #include "core/MyTD_DBManager.h"
 #include "core/MyTD_Data_Manager.h"
@@ -31,9 +31,7 @@ namespace {
 constexpr int kPosts = 10'000;
 constexpr int kAuthors = 20;
 
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+using Clock = PairedTiming::Clock;
 
 nlohmann::json postNode(const std::string& postId, int n) {
     const int64_t created = int64_t{1'765'584'000'000} + n;
@@ -120,33 +118,28 @@ void FirstDeliveryOf10000Posts(benchmark::State& state) {
         post.setFromDictionary(postNode(postId, n));
         records.push_back(std::move(post));
     }
-    double feedSeconds = 0;
-    double insertSeconds = 0;
+    PairedTiming timing;
     for (auto _ : state) {
         world.newPhone();
         const auto feedStart = Clock::now();
         world.posts().initializePosts();
         world.drain();
-        const double feed = secondsSince(feedStart);
+        const double feed = PairedTiming::secondsSince(feedStart);
         const size_t delivered = world.table().getAllPosts().size();
 
         world.newPhone();
         const auto insertStart = Clock::now();
         for (const MyTD_Post& post : records) world.table().insertUpdatePost(post);
-        const double inserts = secondsSince(insertStart);
+        const double inserts = PairedTiming::secondsSince(insertStart);
         const size_t inserted = world.table().getAllPosts().size();
 
         if (world.failed() || delivered != size_t(kPosts) || inserted != size_t(kPosts)) {
             state.SkipWithError("posts missing");
             return;
         }
-        feedSeconds += feed;
-        insertSeconds += inserts;
-        state.SetIterationTime(feed);
+        timing.add(state, feed, inserts);
     }
-    state.counters["inserts_ms"] = benchmark::Counter(insertSeconds * 1000 / double(state.iterations()));
-    state.counters["ratio"] = benchmark::Counter(insertSeconds > 0 ? feedSeconds / insertSeconds : 0);
-    state.SetItemsProcessed(state.iterations() * kPosts);
+    timing.report(state, "inserts_ms", kPosts);
 }
 
 BENCHMARK(FirstDeliveryOf10000Posts)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
