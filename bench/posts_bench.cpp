@@ -6,13 +6,13 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "bench/paired_timing.h"
 #include "core/MyTD_CoreDataManager.h"
 #include "core/MyTD_DBManager.h"
 #include "core/MyTandivo.h"
@@ -27,7 +27,7 @@ namespace {
 constexpr int kPosts = 10'000;
 const std::string kSection = "section-0001";
 
-using Clock = std::chrono::steady_clock;
+using Clock = PairedTiming::Clock;
 
 // One signed-in Device of the data layer with kPosts posts of one section stored through the posts table.
 class StoredSection {
@@ -120,8 +120,6 @@ private:
     sqlite3_stmt* query_ = nullptr;
 };
 
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
 void ListOfASectionOf10000Posts(benchmark::State& state) {
     StoredSection stored;
     if (!stored.ready()) {
@@ -129,26 +127,21 @@ void ListOfASectionOf10000Posts(benchmark::State& state) {
         return;
     }
     BareQuery bare(stored.storeFile());
-    double tableSeconds = 0;
-    double bareSeconds = 0;
+    PairedTiming timing;
     for (auto _ : state) {
         const auto tableStart = Clock::now();
         const auto listed = stored.posts().getAllPostsForSection(kSection);
-        const double table = secondsSince(tableStart);
+        const double table = PairedTiming::secondsSince(tableStart);
         stored.clearLog();
 
         const auto bareStart = Clock::now();
         const int64_t rows = bare.read(stored.owner());
-        const double raw = secondsSince(bareStart);
+        const double raw = PairedTiming::secondsSince(bareStart);
 
         if (listed.size() != size_t(kPosts) || rows != kPosts) state.SkipWithError("rows missing");
-        tableSeconds += table;
-        bareSeconds += raw;
-        state.SetIterationTime(table);
+        timing.add(state, table, raw);
     }
-    state.counters["bare_ms"] = benchmark::Counter(bareSeconds * 1000 / double(state.iterations()));
-    state.counters["ratio"] = benchmark::Counter(bareSeconds > 0 ? tableSeconds / bareSeconds : 0);
-    state.SetItemsProcessed(state.iterations() * kPosts);
+    timing.report(state, "bare_ms", kPosts);
 }
 
 BENCHMARK(ListOfASectionOf10000Posts)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -111,22 +111,34 @@ void MyTD_Media_DBManager::insertUpdateMedia(const MyTD_Media& media) {
 
 void MyTD_Media_DBManager::refreshImageAddresses(const std::string& mediaId, const std::string& imageUrl,
                                                  const std::string& thumbnailUrl, int64_t timestampUpdate) {
-    MyTD_Utils::logCurrentMethod("MyTD_Media_DBManager:refreshImageAddresses");
+    MyTD_Media described;
+    described.mediaId = mediaId;
+    described.data_url = imageUrl;
+    described.thumbnail_url = thumbnailUrl;
+    described.timestamp_update = timestampUpdate;
+    refreshAddresses(described);
+}
+
+void MyTD_Media_DBManager::refreshAddresses(const MyTD_Media& described) {
+    MyTD_Utils::logCurrentMethod("MyTD_Media_DBManager:refreshAddresses");
+    if (!described.mediaId) return;
     std::lock_guard lock(MyTandivo::dbManager().dbSynchObject());
     MyTD_Media media;
-    if (auto stored = getMediaById(mediaId)) {
+    if (auto stored = getMediaById(*described.mediaId)) {
         media = std::move(*stored);
-        if (media.data_url != imageUrl) media.setDataNotValid();
-        if (media.thumbnail_url != thumbnailUrl) media.setThumbnailNotValid();
+        if (media.data_url != described.data_url) media.setDataNotValid();
+        if (media.thumbnail_url != described.thumbnail_url) media.setThumbnailNotValid();
     } else {
-        media.mediaId = mediaId;
+        media.mediaId = described.mediaId;
         media.media_type = "IMAGE";
         media.setDataNotValid();
         media.setThumbnailNotValid();
     }
-    media.thumbnail_url = thumbnailUrl;
-    media.data_url = imageUrl;
-    media.timestamp_update = timestampUpdate;
+    media.thumbnail_url = described.thumbnail_url;
+    media.data_url = described.data_url;
+    if (described.media_type) media.media_type = described.media_type;
+    if (described.data_size) media.data_size = described.data_size;
+    if (described.timestamp_update) media.timestamp_update = described.timestamp_update;
     insertUpdateMedia(media);
 }
 

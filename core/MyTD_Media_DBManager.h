@@ -32,6 +32,10 @@ public:
     // lock, so bytes a download stores meanwhile are not written over.
     void refreshImageAddresses(const std::string& mediaId, const std::string& imageUrl,
                                const std::string& thumbnailUrl, int64_t timestampUpdate);
+    // The same for any file entry: described names the media id and both addresses; its type, size text
+    // and update time are copied when present. A new entry takes described's type, "IMAGE" when it has
+    // none.
+    void refreshAddresses(const MyTD_Media& described);
 };
 
 }  // namespace tandivo

@@ -1,5 +1,6 @@
 #include "core/MyTD_NetworkManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -227,6 +228,12 @@ void MyTD_NetworkManager::addValueToCounter(const DatabaseReference& ref, int32_
         }
         return wrappingSum(*count, value);
     });
+}
+
+void MyTD_NetworkManager::addWholeValueToCounter(const DatabaseReference& ref, double value) {
+    if (!std::isfinite(value)) return;
+    addValueToCounter(ref, static_cast<int32_t>(std::clamp(std::trunc(value), double{std::numeric_limits<int32_t>::min()},
+                                                           double{std::numeric_limits<int32_t>::max()})));
 }
 
 // Files --------------------------------------------------------------------------------------------------

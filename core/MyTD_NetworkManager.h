@@ -119,6 +119,9 @@ public:
     // Adds value to the 32-bit counter at ref by a transaction (an absent node counts as 0, the sum wraps
     // as 32-bit integers do). A node that holds no number is left alone. No answer, no online test.
     void addValueToCounter(const platform::cloud::DatabaseReference& ref, int32_t value);
+    // The same with the whole part of a measured amount (seconds, say), held to the counter's 32-bit range
+    // so that no value is undefined behaviour; NaN and infinities add nothing.
+    void addWholeValueToCounter(const platform::cloud::DatabaseReference& ref, double value);
 
     // Files -------------------------------------------------------------------------------------------------
 

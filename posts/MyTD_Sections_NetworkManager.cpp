@@ -1,8 +1,5 @@
 #include "posts/MyTD_Sections_NetworkManager.h"
 
-#include <algorithm>
-#include <cmath>
-#include <limits>
 #include <mutex>
 #include <utility>
 
@@ -209,12 +206,7 @@ void MyTD_Sections_NetworkManager::addLivestreamingSeconds(const std::string& se
     log("addLivestreamingSeconds");
     const Reference ref = getSectionCountersPath(sectionId);
     if (!ref.ok()) return platform::systemLog("MyTD_Sections_NetworkManager:addLivestreamingSeconds: " + ref.error->description);
-    // The counter is 32-bit: a value outside its range (or no number) must not become undefined behaviour.
-    if (!std::isfinite(seconds)) return;
-    const auto value = static_cast<int32_t>(std::clamp(std::trunc(seconds),
-                                                       double{std::numeric_limits<int32_t>::min()},
-                                                       double{std::numeric_limits<int32_t>::max()}));
-    MyTandivo::networkManager().addValueToCounter(ref.value->child("counter_livestreaming_seconds"), value);
+    MyTandivo::networkManager().addWholeValueToCounter(ref.value->child("counter_livestreaming_seconds"), seconds);
 }
 
 }  // namespace tandivo

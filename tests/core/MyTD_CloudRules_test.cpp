@@ -100,7 +100,11 @@ TEST_F(MyTD_CloudRulesTest, EachBranchHasItsReadersAndWriters) {
         // Branches whose own rules come with their subsystems: open to members until then.
         {"ana", Access::Read, "test_marsek/mailbox/bob", true},
         {"ana", Access::Write, "test_marsek/mailbox/bob/invitations/i1", true},
-        {"ana", Access::Write, "test_marsek/posts/p1", true},
+        // Posts have rules of their own (tests/posts): members read the feed; a value that is no post
+        // written by its author in a section that admits them is refused.
+        {"", Access::Read, "test_marsek/posts", false},
+        {"ana", Access::Read, "test_marsek/posts", true},
+        {"ana", Access::Write, "test_marsek/posts/p1", false},
         // The chat engine's branch has its own file, which this one leaves closed.
         {"ana", Access::Write, "apps/t1", false},
         // Anything else is closed (a conversation's info and messages have rules of their own).

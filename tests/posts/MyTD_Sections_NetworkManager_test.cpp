@@ -15,6 +15,7 @@
 #include "platform/cloud/errors.h"
 #include "posts/MyTD_Sections_Manager.h"
 #include "posts/MyTD_Sections_NetworkManager.h"
+#include "tests/posts/recorded_listeners.h"
 #include "tests/users/login_fixture.h"
 
 namespace tandivo::test {
@@ -59,15 +60,7 @@ protected:
     }
 
     // The recorded listeners as "<type> <path below the environment root>", sorted.
-    std::vector<std::string> listeners() {
-        const std::string root = cloud().getSections().url();
-        std::vector<std::string> names;
-        for (const auto& entry : cloud().handlers().entries()) {
-            names.push_back(entry.handlerType + " sections" + entry.absolutePath.substr(root.size()));
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> listeners() { return recordedListeners(cloud(), cloud().getSections().url(), "sections"); }
     static std::vector<std::string> listenersOf(const std::vector<std::string>& sectionIds) {
         std::vector<std::string> names = {"MyTD_HANDLER_TYPE_ADDED sections"};
         for (const auto& id : sectionIds) {

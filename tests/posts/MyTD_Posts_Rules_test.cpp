@@ -1,0 +1,143 @@
+// The access rules of posts, written straight through each phone's database client: who may create a post in
+// which section, and what may change afterwards (only the author's details and main, never its id, author,
+// discussion or creation time, never the counters, nothing removed).
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/cloud/auth/client.h"
+#include "platform/cloud/database/database.h"
+#include "tests/posts/posts_cloud_fixture.h"
+
+namespace tandivo::test {
+namespace {
+
+using nlohmann::json;
+
+class MyTD_Posts_RulesTest : public PostsCloudTest {
+protected:
+    void SetUp() override {
+        uids_["ana"] = startPhone("ana", "ana@example.com");
+        uids_["bob"] = startPhone("bob", "bob@example.com");
+        uids_["sam"] = startPhone("sam", "sam@example.com");
+        uids_["boss"] = startPhone("boss", "boss@example.com");
+    }
+
+    json body(const std::string& creator, const std::string& postId, const std::string& sectionId, int likes = 0) {
+        return {{"details", {{"postId", postId}, {"creatorId", uids_[creator]}, {"sectionId", sectionId},
+                             {"conversationId", "c-" + postId}, {"timestamp_creation", {{".sv", "timestamp"}}}}},
+                {"main", {{"title", "t"}, {"medias", {{"m1", {{"mediaId", "m1"}, {"sequence", 1}}}}}}},
+                {"counters", {{"counter_likes", likes}, {"timestamp_update", {{".sv", "timestamp"}}}}}};
+    }
+
+    // Whether the phone's member may make the write: an update of values below posts/<path>, or a set
+    // when asked.
+    bool allowed(const std::string& phoneName, const std::string& path, const json& values, bool set = false) {
+        use(phoneName);
+        const auto ref = platform::cloud::Database::of(phone()).reference("test_marsek/posts/" + path);
+        std::optional<std::optional<platform::Error>> answer;
+        const auto record = [&](const auto& error, const auto&) { answer = error; };
+        if (set) ref.setValue(values, record);
+        else ref.updateChildValues(values, record);
+        world_.drain();
+        EXPECT_TRUE(answer) << "answered";
+        return answer && !*answer;
+    }
+
+    std::map<std::string, std::string> uids_;
+};
+
+TEST_F(MyTD_Posts_RulesTest, APostIsCreatedByItsAuthorInASectionThatAdmitsThem) {
+    struct Case {
+        const char* name;
+        const char* writer;
+        const char* section;
+        const char* creator;  // the author the post names
+        bool idMatches;
+        int likes;
+        bool allowed;
+    };
+    const std::vector<Case> cases = {
+        {"memberInNormal", "ana", kNormalSection, "ana", true, 0, true},
+        {"memberInAdmin", "ana", kAdminSection, "ana", true, 0, false},
+        {"memberInSponsor", "ana", kSponsorSection, "ana", true, 0, false},
+        {"sponsorInSponsor", "sam", kSponsorSection, "sam", true, 0, true},
+        {"sponsorInAdmin", "sam", kAdminSection, "sam", true, 0, false},
+        {"adminInAdmin", "boss", kAdminSection, "boss", true, 0, true},
+        {"missingSection", "ana", "nowhere", "ana", true, 0, false},
+        {"anotherAuthor", "ana", kNormalSection, "bob", true, 0, false},
+        {"idOfAnotherKey", "ana", kNormalSection, "ana", false, 0, false},
+        {"countersNotFromZero", "ana", kNormalSection, "ana", true, 3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        json post = body(c.creator, c.idMatches ? c.name : "elsewhere", c.section, c.likes);
+        EXPECT_EQ(allowed(c.writer, c.name, post), c.allowed);
+        EXPECT_EQ(cloud(std::string("posts/") + c.name).is_null(), !c.allowed);
+    }
+    // Where a post exists, nobody creates it again.
+    EXPECT_FALSE(allowed("bob", "memberInNormal", body("bob", "memberInNormal", kNormalSection)));
+    EXPECT_FALSE(allowed("ana", "memberInNormal", body("ana", "memberInNormal", kNormalSection)));
+}
+
+TEST_F(MyTD_Posts_RulesTest, AfterCreationOnlyTheAuthorEditsDetailsAndMainAndNothingIsRemoved) {
+    ASSERT_TRUE(allowed("ana", "p", body("ana", "p", kNormalSection)));
+    struct Case {
+        const char* name;
+        const char* writer;
+        std::string path;
+        json values;
+        bool set;
+        bool allowed;
+    };
+    const std::vector<Case> cases = {
+        {"countersByAuthor", "ana", "p/counters", {{"counter_likes", 1}}, false, false},
+        {"countersFromZero", "ana", "p/counters", {{"counter_likes", 0}}, false, false},
+        {"removePost", "ana", "p", nullptr, true, false},
+        {"removeDetails", "ana", "p/details", nullptr, true, false},
+        {"removeMain", "ana", "p/main", nullptr, true, false},
+        {"removeCounters", "ana", "p/counters", nullptr, true, false},
+        {"changedCreator", "ana", "p/details", {{"creatorId", uids_["bob"]}}, false, false},
+        {"changedPostId", "ana", "p/details", {{"postId", "q"}}, false, false},
+        {"changedDiscussion", "ana", "p/details", {{"conversationId", "other"}}, false, false},
+        {"changedCreation", "ana", "p/details", {{"timestamp_creation", 5}}, false, false},
+        {"otherMembersDetails", "bob", "p/details", {{"availability_status", "DISABLED"}}, false, false},
+        {"otherMembersMain", "bob", "p/main", {{"title", "mine now"}}, false, false},
+        {"movedToAdminSection", "ana", "p/details", {{"sectionId", kAdminSection}}, false, false},
+        {"authorHides", "ana", "p/details", {{"availability_status", "DISABLED"}}, false, true},
+        {"authorMovesSection", "ana", "p/details", {{"sectionId", "other"}}, false, true},
+        {"authorEditsMainDroppingAttachment", "ana", "p/main", {{"title", "new"}}, true, true},
+        {"authorEditsInOneUpdate", "ana", "p", {{"details/timestamp_update", 7}, {"main", {{"title", "newer"}}}}, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const json before = cloud("posts/p");
+        EXPECT_EQ(allowed(c.writer, c.path, c.values, c.set), c.allowed);
+        if (!c.allowed) EXPECT_EQ(cloud("posts/p"), before);
+    }
+    EXPECT_FALSE(cloud("posts/p/main").contains("medias"));
+    EXPECT_EQ(cloud("posts/p/main/title"), "newer");
+}
+
+TEST_F(MyTD_Posts_RulesTest, TheUncalledStreamingSecondsIncrementIsRefusedAndSignedOutMembersReadNothing) {
+    ASSERT_TRUE(allowed("ana", "p", body("ana", "p", kNormalSection)));
+    use("ana");
+    postsCloud().addLiveStreamingSecondsOnPost("p", 30.9, nullptr);
+    world_.drain();
+    EXPECT_FALSE(cloud("posts/p/counters").contains("counter_streaming_seconds"));
+
+    use("bob");
+    phone().shared<platform::cloud::AuthClient>().signOut();
+    world_.drain();
+    PostAnswer answer;
+    postsCloud().checkPost("p", answer.completion());
+    world_.drain();
+    ASSERT_EQ(answer.calls, 1);
+    ASSERT_TRUE(answer.error);
+    EXPECT_NE(answer.error->domain, "");
+}
+
+}  // namespace
+}  // namespace tandivo::test
