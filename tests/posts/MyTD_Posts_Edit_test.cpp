@@ -111,7 +111,7 @@ TEST_F(MyTD_Posts_EditTest, AnotherMembersEditIsRefusedOnThePhoneAndByTheRules) 
     EXPECT_EQ(postTable().getPostById(postId_), storedBefore);
 
     // Past the phone's check, straight through the cloud manager, as Bob and as if Bob had written it.
-    for (const std::string creator : {ana_, bob_}) {
+    for (const std::string& creator : {ana_, bob_}) {
         SCOPED_TRACE(creator);
         post.details.creatorId = creator;
         PostAnswer sent;

@@ -115,7 +115,9 @@ TEST_F(MyTD_Posts_RulesTest, AfterCreationOnlyTheAuthorEditsDetailsAndMainAndNot
         SCOPED_TRACE(c.name);
         const json before = cloud("posts/p");
         EXPECT_EQ(allowed(c.writer, c.path, c.values, c.set), c.allowed);
-        if (!c.allowed) EXPECT_EQ(cloud("posts/p"), before);
+        if (!c.allowed) {
+            EXPECT_EQ(cloud("posts/p"), before);
+        }
     }
     EXPECT_FALSE(cloud("posts/p/main").contains("medias"));
     EXPECT_EQ(cloud("posts/p/main/title"), "newer");
