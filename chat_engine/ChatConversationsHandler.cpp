@@ -154,7 +154,10 @@ void ChatConversationsHandler::conversationRemoved(const DataSnapshot& snapshot)
     log(platform::format("REMOVED CONVERSATION snapshot............... %@", {described(snapshot)}));
     const auto conversation = ChatConversation::conversationFromSnapshotFactory(snapshot, user_);
     removeConversationInMemory(conversation);
-    removeConversationOnDB(conversation);
+    // The backend archives by moving the node in one write, and the archived list may hear of it first:
+    // the row it stored as archived is no longer the active list's to delete.
+    const auto stored = ChatDB::getSharedInstance().getConversationById(conversation.conversationId.value_or(""));
+    if (!stored || !stored->archived) removeConversationOnDB(conversation);
     notifyEvent(kEventRemoved, conversation);
 }
 
