@@ -18,6 +18,8 @@ using platform::cloud::DatabaseEventType;
 
 void log(const std::string& text) { platform::systemLog(text); }
 
+void logCancel(const platform::Error& error) { log(error.text()); }
+
 std::string described(const DataSnapshot& snapshot) {
     return platform::format("%@ %@", {snapshot.key().value_or(""), jsonText(snapshot.value())});
 }
@@ -55,45 +57,35 @@ void ChatConversationsHandler::connect() {
     connectArchivedConversations();
 }
 
+platform::cloud::EventCallback ChatConversationsHandler::calling(void (ChatConversationsHandler::*handle)(const DataSnapshot&)) {
+    return [weak = weak_from_this(), handle](const DataSnapshot& snapshot, const std::optional<std::string>&) {
+        if (auto self = weak.lock()) ((*self).*handle)(snapshot);
+    };
+}
+
+uint64_t ChatConversationsHandler::attachList(bool archived, void (ChatConversationsHandler::*added)(const DataSnapshot&),
+                                              void (ChatConversationsHandler::*removed)(const DataSnapshot&),
+                                              uint64_t& removedHandle) {
+    const auto ref = listRef(archived);
+    ref.keepSynced(true);
+    const Conversations& held = archived ? archived_ : conversations_;
+    const int64_t start = held.empty() ? 0 : held.front().date;
+    removedHandle = ref.observe(DatabaseEventType::ChildRemoved, calling(removed), logCancel);
+    return ref.orderByChild("timestamp").startAt(start).observe(DatabaseEventType::ChildAdded, calling(added), logCancel);
+}
+
 void ChatConversationsHandler::connectConversations() {
     if (addedHandle_ != 0) return;
-    const auto ref = listRef(false);
-    ref.keepSynced(true);
-    const int64_t start = conversations_.empty() ? 0 : conversations_.front().date;
-    const std::weak_ptr<ChatConversationsHandler> weak = weak_from_this();
-    const auto cancelled = [](const platform::Error& error) { log(error.text()); };
-    const auto on = [weak](void (ChatConversationsHandler::*handle)(const DataSnapshot&)) {
-        return [weak, handle](const DataSnapshot& snapshot, const std::optional<std::string>&) {
-            if (auto self = weak.lock()) ((*self).*handle)(snapshot);
-        };
-    };
-    addedHandle_ = ref.orderByChild("timestamp").startAt(start).observe(
-        DatabaseEventType::ChildAdded, on(&ChatConversationsHandler::conversationAdded), cancelled);
-    changedHandle_ = ref.observe(DatabaseEventType::ChildChanged, on(&ChatConversationsHandler::conversationChanged),
-                                 cancelled);
-    removedHandle_ = ref.observe(DatabaseEventType::ChildRemoved, on(&ChatConversationsHandler::conversationRemoved),
-                                 cancelled);
+    addedHandle_ = attachList(false, &ChatConversationsHandler::conversationAdded,
+                              &ChatConversationsHandler::conversationRemoved, removedHandle_);
+    changedHandle_ = listRef(false).observe(DatabaseEventType::ChildChanged,
+                                            calling(&ChatConversationsHandler::conversationChanged), logCancel);
 }
 
 void ChatConversationsHandler::connectArchivedConversations() {
     if (archivedAddedHandle_ != 0) return;
-    const auto ref = listRef(true);
-    ref.keepSynced(true);
-    const int64_t start = archived_.empty() ? 0 : archived_.front().date;
-    const std::weak_ptr<ChatConversationsHandler> weak = weak_from_this();
-    const auto cancelled = [](const platform::Error& error) { log(error.text()); };
-    archivedAddedHandle_ = ref.orderByChild("timestamp").startAt(start).observe(
-        DatabaseEventType::ChildAdded,
-        [weak](const DataSnapshot& snapshot, const std::optional<std::string>&) {
-            if (auto self = weak.lock()) self->archivedConversationAdded(snapshot);
-        },
-        cancelled);
-    archivedRemovedHandle_ = ref.observe(
-        DatabaseEventType::ChildRemoved,
-        [weak](const DataSnapshot& snapshot, const std::optional<std::string>&) {
-            if (auto self = weak.lock()) self->archivedConversationRemoved(snapshot);
-        },
-        cancelled);
+    archivedAddedHandle_ = attachList(true, &ChatConversationsHandler::archivedConversationAdded,
+                                      &ChatConversationsHandler::archivedConversationRemoved, archivedRemovedHandle_);
 }
 
 void ChatConversationsHandler::dispose() {

@@ -89,6 +89,13 @@ public:
 
 private:
     platform::cloud::DatabaseReference listRef(bool archived) const;
+    // A listener calling handle on the handler while it lives.
+    platform::cloud::EventCallback calling(void (ChatConversationsHandler::*handle)(const platform::cloud::DataSnapshot&));
+    // Keeps the list synced and attaches its removed listener and its added listener from the newest held
+    // conversation on; answers the added listener's handle.
+    uint64_t attachList(bool archived, void (ChatConversationsHandler::*added)(const platform::cloud::DataSnapshot&),
+                        void (ChatConversationsHandler::*removed)(const platform::cloud::DataSnapshot&),
+                        uint64_t& removedHandle);
     void connectConversations();
     void connectArchivedConversations();
     // The conversation of snapshot for me, or nothing when it is invalid (logged).

@@ -74,6 +74,22 @@ protected:
         onMain([&] { ASSERT_TRUE(ChatDB::getSharedInstance().insertMessage(message)); });
     }
 
+    // A's handler for B and B's for A, both connected, with every event each sends from now on.
+    struct Pair {
+        std::shared_ptr<ChatConversationHandler> toB;
+        std::shared_ptr<ChatConversationHandler> toA;
+        std::shared_ptr<std::vector<Heard>> heardA;
+        std::shared_ptr<std::vector<Heard>> heardB;
+    };
+    Pair connectedPair() {
+        Pair pair{handlerOn(a, "B"), handlerOn(b, "A"), nullptr, nullptr};
+        connect(a, pair.toB);
+        connect(b, pair.toA);
+        pair.heardA = record(a, pair.toB, {kAdded, kChanged});
+        pair.heardB = record(b, pair.toA, {kAdded, kChanged});
+        return pair;
+    }
+
     std::vector<std::string> idsOf(const ChatConversationHandler& handler) {
         std::vector<std::string> ids;
         for (const auto& message : handler.messages()) ids.push_back(message.messageId.value_or(""));
@@ -82,12 +98,7 @@ protected:
 };
 
 TEST_F(ChatConversationHandlerTest, AHiReachesBAndComesBackReceivedInMemoryAndStore) {
-    auto toB = handlerOn(a, "B");
-    auto toA = handlerOn(b, "A");
-    connect(a, toB);
-    connect(b, toA);
-    auto heardA = record(a, toB, {kAdded, kChanged});
-    auto heardB = record(b, toA, {kAdded, kChanged});
+    auto [toB, toA, heardA, heardB] = connectedPair();
 
     auto sent = sendText(toB, "hi");
     world.drain();
@@ -142,12 +153,7 @@ TEST_F(ChatConversationHandlerTest, AWriteTheDatabaseRefusesEndsFailedAndTheComp
 }
 
 TEST_F(ChatConversationHandlerTest, AMessageSentWhileCutOffWaitsAtSendingAndGoesOutOnReconnect) {
-    auto toB = handlerOn(a, "B");
-    auto toA = handlerOn(b, "A");
-    connect(a, toB);
-    connect(b, toA);
-    auto heardA = record(a, toB, {kAdded, kChanged});
-    auto heardB = record(b, toA, {kAdded});
+    auto [toB, toA, heardA, heardB] = connectedPair();
 
     world.world().setReachable(a, false);
     world.drain();
@@ -174,12 +180,7 @@ TEST_F(ChatConversationHandlerTest, AMessageSentWhileCutOffWaitsAtSendingAndGoes
 }
 
 TEST_F(ChatConversationHandlerTest, AnImageMessageIsSavedUploadedSentAndReceived) {
-    auto toB = handlerOn(a, "B");
-    auto toA = handlerOn(b, "A");
-    connect(a, toB);
-    connect(b, toA);
-    auto heard = record(a, toB, {kAdded, kChanged});
-    auto heardB = record(b, toA, {kAdded});
+    auto [toB, toA, heard, heardB] = connectedPair();
     const Image picture(30, 20, platform::media::Rgba{10, 120, 220, 255});
 
     std::optional<ChatMessage> placeholder;
