@@ -9,6 +9,7 @@
 #include "chat_engine/ChatManager.h"
 #include "chat_engine/ChatUtil.h"
 #include "platform/cloud/database/database.h"
+#include "platform/cloud/database/path.h"
 #include "platform/cloud/storage/client.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/locale_settings.h"
@@ -95,8 +96,18 @@ platform::cloud::DatabaseReference ChatConversationHandler::messagesRef() const 
     return messagesRef_ ? *messagesRef_ : ChatUtil::conversationMessagesRef(recipientId_);
 }
 
+platform::OptionalError ChatConversationHandler::recipientRefused() const {
+    // The id comes from other clients and becomes a path: one key only, so it cannot reach past this
+    // conversation's node (an empty one would name every conversation's messages).
+    return platform::cloud::validateKey(recipientId_);
+}
+
 void ChatConversationHandler::connect() {
     if (messagesRefHandle_ != 0) return;
+    if (auto refused = recipientRefused()) {
+        log(platform::format("Not listening to the conversation: %@", {refused->text()}));
+        return;
+    }
     messagesRef_ = ChatUtil::conversationMessagesRef(recipientId_);
     int64_t start = 0;
     if (!messages_.empty()) {
@@ -184,7 +195,8 @@ void ChatConversationHandler::sendTextMessage(const std::string& text, const Tex
 
 ChatMessage ChatConversationHandler::newBaseMessage() const {
     ChatMessage message;
-    message.messageId = messagesRef().childByAutoId().key();
+    // Generated keys do not depend on the location, so a refused recipient still gets one.
+    message.messageId = platform::cloud::Database::of(platform::Device::current()).reference().childByAutoId().key();
     message.sender = senderId_;
     message.senderFullname = user_.fullname();
     message.date = platform::Device::current().nowMs();
@@ -227,6 +239,14 @@ void ChatConversationHandler::sendMessage(const ChatMessage& message, Completion
             message.messageId.value_or(""), message.status}));
     }
     const std::weak_ptr<ChatConversationHandler> weak = weak_from_this();
+    if (auto refused = recipientRefused()) {
+        log(platform::format("Data could not be saved because of an occurred error: %@", {refused->text()}));
+        platform::Device::current().mainQueue().async([weak, message, refused, completion = std::move(completion)] {
+            if (auto self = weak.lock()) self->finishSend(message, ChatMessage::kStatusFailed, refused, completion);
+            else if (completion) completion(message, refused);
+        });
+        return;
+    }
     messagesRef().child(message.messageId.value_or("")).setValue(
         message.asCloudMessage(),
         [weak, message, completion = std::move(completion)](const platform::OptionalError& error,

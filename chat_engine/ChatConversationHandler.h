@@ -119,6 +119,8 @@ public:
 
 private:
     platform::cloud::DatabaseReference messagesRef() const;
+    // Why the recipient id cannot name the conversation's node, or nothing.
+    platform::OptionalError recipientRefused() const;
     void messageAdded(const platform::cloud::DataSnapshot& snapshot);
     void messageChanged(const platform::cloud::DataSnapshot& snapshot);
     // Status into memory and store, event 2 with message (its status set), completion.

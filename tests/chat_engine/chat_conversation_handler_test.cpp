@@ -481,6 +481,26 @@ TEST_F(ChatConversationHandlerTest, AHandlerThatIsGoneIgnoresItsListenersAndStil
     EXPECT_FALSE(sent->error);
 }
 
+TEST_F(ChatConversationHandlerTest, ARecipientIdThatIsNotOneKeyReachesNoOtherNode) {
+    placeMessage("A", "B", "m1", 1000, 100, "B");
+    for (const std::string id : {"", "B/m1", "..", "a.b"}) {
+        SCOPED_TRACE(id);
+        auto handler = handlerOn(a, id);
+        auto heard = record(a, handler, {kAdded, kChanged});
+        connect(a, handler);
+        EXPECT_FALSE(handler->connected());
+        auto sent = sendText(handler, "hi");
+        world.drain();
+        ASSERT_TRUE(sent->answered);
+        ASSERT_TRUE(sent->error);
+        EXPECT_EQ(sent->status, ChatMessage::kStatusFailed);
+        EXPECT_EQ(*heard, (std::vector<Heard>{{kAdded, sent->id, 0, "hi"}, {kChanged, sent->id, -100, "hi"}}));
+    }
+    const auto messages = server().value("apps/chat/users/A/messages");
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages["B"].size(), 1u) << messages.dump();
+}
+
 TEST_F(ChatConversationHandlerTest, TheManagerCachesOneHandlerPerConversationIdInOneKeySpace) {
     storeOnA("m1", 1000, 100);
     auto manager = managerOn(a);
