@@ -112,7 +112,7 @@ void ChatConversationHandler::connect() {
     int64_t start = 0;
     if (!messages_.empty()) {
         start = messages_.back().date;
-        log(platform::format("****** MOST RECENT MESSAGE TIME %@ %@", {messages_.back().text.value_or(""), start}));
+        log(platform::format("****** MOST RECENT MESSAGE TIME %@ %@", {messages_.back().messageId.value_or(""), start}));
     }
     const std::weak_ptr<ChatConversationHandler> weak = weak_from_this();
     const auto cancelled = [](const platform::Error& error) { log(error.text()); };
