@@ -96,15 +96,17 @@ platform::cloud::DatabaseReference ChatConversationHandler::messagesRef() const 
     return messagesRef_ ? *messagesRef_ : ChatUtil::conversationMessagesRef(recipientId_);
 }
 
-platform::OptionalError ChatConversationHandler::recipientRefused() const {
-    // The id comes from other clients and becomes a path: one key only, so it cannot reach past this
-    // conversation's node (an empty one would name every conversation's messages).
+platform::OptionalError ChatConversationHandler::pathRefused() const {
+    // Both ids become keys of the path (the recipient's comes from other clients): each must be one key, so
+    // the path cannot reach past this conversation's node. Empty keys vanish from a path, so an empty id
+    // would name another node (every conversation's messages, or a user named "messages").
+    if (auto refused = platform::cloud::validateKey(senderId_)) return refused;
     return platform::cloud::validateKey(recipientId_);
 }
 
 void ChatConversationHandler::connect() {
     if (messagesRefHandle_ != 0) return;
-    if (auto refused = recipientRefused()) {
+    if (auto refused = pathRefused()) {
         log(platform::format("Not listening to the conversation: %@", {refused->text()}));
         return;
     }
@@ -239,7 +241,7 @@ void ChatConversationHandler::sendMessage(const ChatMessage& message, Completion
             message.messageId.value_or(""), message.status}));
     }
     const std::weak_ptr<ChatConversationHandler> weak = weak_from_this();
-    if (auto refused = recipientRefused()) {
+    if (auto refused = pathRefused()) {
         log(platform::format("Data could not be saved because of an occurred error: %@", {refused->text()}));
         platform::Device::current().mainQueue().async([weak, message, refused, completion = std::move(completion)] {
             if (auto self = weak.lock()) self->finishSend(message, ChatMessage::kStatusFailed, refused, completion);

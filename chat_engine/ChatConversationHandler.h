@@ -119,8 +119,8 @@ public:
 
 private:
     platform::cloud::DatabaseReference messagesRef() const;
-    // Why the recipient id cannot name the conversation's node, or nothing.
-    platform::OptionalError recipientRefused() const;
+    // Why the session user's and the recipient's ids cannot name the conversation's node, or nothing.
+    platform::OptionalError pathRefused() const;
     void messageAdded(const platform::cloud::DataSnapshot& snapshot);
     void messageChanged(const platform::cloud::DataSnapshot& snapshot);
     // Status into memory and store, event 2 with message (its status set), completion.

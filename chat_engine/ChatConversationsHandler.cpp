@@ -6,6 +6,7 @@
 #include "chat_engine/ChatManager.h"
 #include "chat_engine/ChatUtil.h"
 #include "platform/cloud/database/database.h"
+#include "platform/cloud/database/path.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/log.h"
 #include "platform/runtime/device.h"
@@ -53,6 +54,11 @@ platform::cloud::DatabaseReference ChatConversationsHandler::listRef(bool archiv
 }
 
 void ChatConversationsHandler::connect() {
+    // Empty keys vanish from a path: without one key for the user the lists would be another node.
+    if (auto refused = platform::cloud::validateKey(me_)) {
+        log(platform::format("Not listening to the conversation lists: %@", {refused->text()}));
+        return;
+    }
     connectConversations();
     connectArchivedConversations();
 }

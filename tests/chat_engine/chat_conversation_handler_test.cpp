@@ -501,6 +501,19 @@ TEST_F(ChatConversationHandlerTest, ARecipientIdThatIsNotOneKeyReachesNoOtherNod
     EXPECT_EQ(messages["B"].size(), 1u) << messages.dump();
 }
 
+TEST_F(ChatConversationHandlerTest, WithoutASessionUserAHandlerListensToNothingAndSendsNothing) {
+    onMain([] { ChatManager::getInstance()->loggedUser.reset(); });
+    auto toB = handlerOn(a, "B");
+    connect(a, toB);
+    EXPECT_FALSE(toB->connected());
+    auto sent = sendText(toB, "hi");
+    world.drain();
+    ASSERT_TRUE(sent->answered);
+    EXPECT_TRUE(sent->error);
+    EXPECT_EQ(statusesOf(*toB), std::vector<int32_t>{ChatMessage::kStatusFailed});
+    EXPECT_TRUE(server().value("apps/chat/users").is_null()) << server().value("apps/chat/users").dump();
+}
+
 TEST_F(ChatConversationHandlerTest, TheManagerCachesOneHandlerPerConversationIdInOneKeySpace) {
     storeOnA("m1", 1000, 100);
     auto manager = managerOn(a);

@@ -255,6 +255,17 @@ TEST_F(ChatConversationsHandlerTest, DisposeEndsEveryListenerAndObserver) {
     EXPECT_FALSE(storedConversation(b, "D"));
 }
 
+TEST_F(ChatConversationsHandlerTest, WithoutASessionUserTheListsListenToNothing) {
+    onMain(b, [] { ChatManager::getInstance()->loggedUser.reset(); });
+    // Without the check the lists would be apps/chat/users/conversations, a user named "conversations"; open
+    // rules, so only the engine's own check keeps it out.
+    ASSERT_FALSE(server().setRules(nlohmann::json{{"rules", {{".read", true}, {".write", true}}}}));
+    place("apps/chat/users/conversations/conversations/X", node("X", 1000));
+    auto list = listOn(b);
+    EXPECT_FALSE(list->connected());
+    EXPECT_TRUE(list->conversations().empty());
+}
+
 TEST(ChatConversationsListTest, ListOperations) {
     const auto conversation = [](const std::string& id, int64_t date) {
         ChatConversation c;
