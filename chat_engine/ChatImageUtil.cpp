@@ -47,22 +47,27 @@ platform::OptionalError ChatImageUtil::saveImageAsPNG(const platform::media::Ima
                                                       const std::string& folderName) {
     auto folder = ChatUtil::absoluteFolderPath(folderName);
     if (!folder.ok()) return folder.error;
+    return writeImageAsPNG(image, fileName, *folder.value);
+}
+
+platform::OptionalError ChatImageUtil::writeImageAsPNG(const platform::media::Image& image, const std::string& fileName,
+                                                       const std::filesystem::path& folder) {
     if (!platform::isPlainPathComponent(fileName)) {
         platform::systemLog(platform::format("Not saving image: \"%@\" is not a file name", {fileName}));
         return chatError("Not a file name: \"" + fileName + "\"");
     }
-    if (auto error = platform::ensureFolder(*folder.value)) {
-        platform::systemLog(platform::format("error creating cache folder (%@): %@", {folder.value->string(), error->text()}));
+    if (auto error = platform::ensureFolder(folder)) {
+        platform::systemLog(platform::format("error creating image folder (%@): %@", {folder.string(), error->text()}));
         return error;
     }
-    const auto path = *folder.value / fileName;
+    const auto path = folder / fileName;
     platform::systemLog(platform::format("Image path: %@", {path.string()}));
     auto png = image.encodePng();
     platform::OptionalError error = png.error;
     if (!error) error = platform::writeFileAtomically(path, *png.value, 0600, platform::Durability::Process);
-    if (error) platform::systemLog(platform::format("Error saving image to cache path? (%@) - %@", {path.string(), error->text()}));
+    if (error) platform::systemLog(platform::format("Error saving image to path (%@) - %@", {path.string(), error->text()}));
     std::error_code exists;
-    platform::systemLog(std::filesystem::is_regular_file(path, exists) ? "Image saved to cache path." : "Error. Image not saved.");
+    platform::systemLog(std::filesystem::is_regular_file(path, exists) ? "Image saved." : "Error. Image not saved.");
     return error;
 }
 

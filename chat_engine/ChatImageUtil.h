@@ -2,6 +2,7 @@
 // The chat engine's class-level picture operations: the upright copy of a photo, fitting and scaling into
 // a box, the round crop and saving as PNG into a folder of the Device's Documents. Stateless; any thread
 // with a Device current (saving uses its Documents folder).
+#include <filesystem>
 #include <string>
 
 #include "platform/foundation/error.h"
@@ -33,6 +34,9 @@ public:
     // answered.
     static platform::OptionalError saveImageAsPNG(const platform::media::Image& image, const std::string& fileName,
                                                   const std::string& folderName);
+    // The same into an absolute folder the caller has already confined (made when missing).
+    static platform::OptionalError writeImageAsPNG(const platform::media::Image& image, const std::string& fileName,
+                                                   const std::filesystem::path& folder);
 };
 
 }  // namespace tandivo::chat

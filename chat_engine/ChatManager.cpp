@@ -3,8 +3,11 @@
 #include <mutex>
 
 #include "chat_engine/ChatConversation.h"
+#include "chat_engine/ChatConversationHandler.h"
+#include "chat_engine/ChatConversationsHandler.h"
 #include "chat_engine/ChatDB.h"
 #include "chat_engine/ChatDiskImageCache.h"
+#include "chat_engine/ChatGroup.h"
 #include "chat_engine/ChatPushInstance.h"
 #include "platform/cloud/database/database.h"
 #include "platform/cloud/storage/address.h"
@@ -112,6 +115,48 @@ std::shared_ptr<ChatManager> ChatManager::getInstance() {
 std::optional<std::string> ChatManager::loggedUserId() {
     auto instance = getInstance();
     return instance && instance->loggedUser ? instance->loggedUser->userId : std::nullopt;
+}
+
+std::shared_ptr<ChatConversationsHandler> ChatManager::getAndStartConversationsHandler() {
+    if (!conversationsHandler) {
+        conversationsHandler = std::make_shared<ChatConversationsHandler>(tenant, loggedUser.value_or(ChatUser{}));
+        conversationsHandler->restoreConversationsFromDB();
+        conversationsHandler->connect();
+    }
+    return conversationsHandler;
+}
+
+std::shared_ptr<ChatConversationHandler> ChatManager::getConversationHandlerForRecipient(const ChatUser& recipient) {
+    const std::string id = recipient.userId.value_or("");
+    if (auto found = handlers.find(id); found != handlers.end()) return found->second;
+    platform::systemLog(platform::format(
+        "Conversation Handler not found. Creating & initializing a new one with recipient-id %@", {id}));
+    auto handler = ChatConversationHandler::initWithRecipient(id, recipient.fullname());
+    addConversationHandler(handler);
+    handler->restoreMessagesFromDB();
+    platform::systemLog(platform::format("Restored messages (recipient: %@) count: %@", {id, handler->messages().size()}));
+    return handler;
+}
+
+std::shared_ptr<ChatConversationHandler> ChatManager::getConversationHandlerForGroup(const ChatGroup& group) {
+    const std::string id = group.groupId.value_or("");
+    if (auto found = handlers.find(id); found != handlers.end()) return found->second;
+    auto handler = ChatConversationHandler::initWithGroupId(id, group.name.value_or(""));
+    addConversationHandler(handler);
+    handler->restoreMessagesFromDB();
+    platform::systemLog(platform::format("Restored messages (group: %@) count: %@", {id, handler->messages().size()}));
+    return handler;
+}
+
+void ChatManager::addConversationHandler(std::shared_ptr<ChatConversationHandler> handler) {
+    if (!handler) return;
+    const std::string id = handler->conversationId();
+    handlers[id] = std::move(handler);
+}
+
+void ChatManager::removeConversationHandler(const std::string& key) {
+    platform::systemLog(platform::format("Removing conversation handler with key: %@", {key}));
+    handlers.erase(key);
 }
 
 void ChatManager::updateConversationIsNew(const platform::cloud::DatabaseReference& ref, bool isNew) const {

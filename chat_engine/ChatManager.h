@@ -5,6 +5,7 @@
 // writes. Made by configure or configureWithAppId and held by the current Device (getInstance); used from
 // the Device's main queue.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +20,9 @@ class DatabaseReference;
 namespace tandivo::chat {
 
 struct ChatConversation;
+struct ChatGroup;
+class ChatConversationHandler;
+class ChatConversationsHandler;
 class ChatDiskImageCache;
 
 class ChatManager {
@@ -60,6 +64,22 @@ public:
     int64_t tabBarIndex = 0;  // negative: the host has no chat tab
     // Avatars and group photos; made with the instance.
     std::shared_ptr<ChatDiskImageCache> imageCache;
+
+    // ---- handlers of the session ----
+    // The conversation lists: made, restored and connected on the first call, the same handler afterwards.
+    std::shared_ptr<ChatConversationsHandler> getAndStartConversationsHandler();
+    // The cached handler of the conversation, or a new one (cached, its newest messages restored, not
+    // connected). A direct conversation is keyed by the other user's id and a group's by the group id, in
+    // one key space.
+    std::shared_ptr<ChatConversationHandler> getConversationHandlerForRecipient(const ChatUser& recipient);
+    std::shared_ptr<ChatConversationHandler> getConversationHandlerForGroup(const ChatGroup& group);
+    // Caches the handler under its conversation id, replacing any other.
+    void addConversationHandler(std::shared_ptr<ChatConversationHandler> handler);
+    // Drops the cached handler without disposing it.
+    void removeConversationHandler(const std::string& key);
+    std::shared_ptr<ChatConversationsHandler> conversationsHandler;
+    // The conversation handlers of the session, by conversation id; kept until the session stops.
+    std::map<std::string, std::shared_ptr<ChatConversationHandler>> handlers;
 
     // ---- push instance (see ChatPushInstance) ----
     // The Device's push client makes and keeps its own device token, so there is nothing to hand over.

@@ -1,0 +1,432 @@
+#include "chat_engine/ChatConversationHandler.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+
+#include "chat_engine/ChatDB.h"
+#include "chat_engine/ChatImageUtil.h"
+#include "chat_engine/ChatManager.h"
+#include "chat_engine/ChatUtil.h"
+#include "platform/cloud/database/database.h"
+#include "platform/cloud/database/path.h"
+#include "platform/cloud/storage/client.h"
+#include "platform/foundation/format.h"
+#include "platform/foundation/locale_settings.h"
+#include "platform/foundation/log.h"
+#include "platform/media/image.h"
+#include "platform/runtime/device.h"
+
+namespace tandivo::chat {
+namespace {
+
+using platform::cloud::DataSnapshot;
+using platform::cloud::DatabaseEventType;
+
+constexpr const char* kImagesFolder = "images";
+constexpr const char* kImageContentType = "image/png";
+
+void log(const std::string& text) { platform::systemLog(text); }
+
+// A random (version 4) UUID in upper case.
+std::string uuidString() {
+    std::random_device source;
+    std::uniform_int_distribution<int> byte(0, 255);
+    unsigned char bytes[16];
+    for (auto& b : bytes) b = static_cast<unsigned char>(byte(source));
+    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0f) | 0x40);
+    bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3f) | 0x80);
+    std::string text;
+    char hex[3];
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
+        std::snprintf(hex, sizeof hex, "%02X", bytes[i]);
+        text += hex;
+    }
+    return text;
+}
+
+std::string languageCode() {
+    const std::string tag = platform::LocaleSettings::current().get().languageTag();
+    return tag.substr(0, tag.find('-'));
+}
+
+bool isStatusApplied(int32_t status) {
+    return status == ChatMessage::kStatusSending || status == ChatMessage::kStatusSent ||
+           status == ChatMessage::kStatusReturnReceipt;
+}
+
+}  // namespace
+
+ChatConversationHandler::ChatConversationHandler(const std::string& recipientId, const std::string& recipientFullname,
+                                                 const char* channelType)
+    : recipientId_(recipientId),
+      recipientFullname_(recipientFullname),
+      conversationId_(recipientId),
+      channelType_(channelType) {
+    if (auto manager = ChatManager::getInstance(); manager && manager->loggedUser) user_ = *manager->loggedUser;
+    senderId_ = user_.userId.value_or("");
+}
+
+std::shared_ptr<ChatConversationHandler> ChatConversationHandler::initWithRecipient(
+    const std::string& recipientId, const std::string& recipientFullName) {
+    return std::make_shared<ChatConversationHandler>(recipientId, recipientFullName, ChatMessage::kChannelDirect);
+}
+
+std::shared_ptr<ChatConversationHandler> ChatConversationHandler::initWithGroupId(const std::string& groupId,
+                                                                                  const std::string& groupName) {
+    return std::make_shared<ChatConversationHandler>(groupId, groupName, ChatMessage::kChannelGroup);
+}
+
+void ChatConversationHandler::restoreMessagesFromDB() {
+    log(platform::format("RESTORING ALL MESSAGES FOR CONVERSATION %@", {conversationId_}));
+    auto stored = ChatDB::getSharedInstance().getAllMessagesForConversation(conversationId_, 0, ChatDB::kRestoredMessages);
+    log(platform::format("Restoring last %@ messages...", {ChatDB::kRestoredMessages}));
+    for (auto message = stored.rbegin(); message != stored.rend(); ++message) messages_.push_back(std::move(*message));
+    // Left sending or uploading by a run that ended: nothing will finish them, so the screen offers them as
+    // failed. The store keeps the old status, so a later delivery by the cloud can still correct it.
+    for (auto& message : messages_) {
+        if (message.status == ChatMessage::kStatusSending || message.status == ChatMessage::kStatusUploading) {
+            message.status = ChatMessage::kStatusFailed;
+        }
+    }
+}
+
+platform::cloud::DatabaseReference ChatConversationHandler::messagesRef() const {
+    return messagesRef_ ? *messagesRef_ : ChatUtil::conversationMessagesRef(recipientId_);
+}
+
+platform::OptionalError ChatConversationHandler::pathRefused() const {
+    // Both ids become keys of the path (the recipient's comes from other clients): each must be one key, so
+    // the path cannot reach past this conversation's node. Empty keys vanish from a path, so an empty id
+    // would name another node (every conversation's messages, or a user named "messages").
+    if (auto refused = platform::cloud::validateKey(senderId_)) return refused;
+    return platform::cloud::validateKey(recipientId_);
+}
+
+void ChatConversationHandler::connect() {
+    if (messagesRefHandle_ != 0) return;
+    if (auto refused = pathRefused()) {
+        log(platform::format("Not listening to the conversation: %@", {refused->text()}));
+        return;
+    }
+    messagesRef_ = ChatUtil::conversationMessagesRef(recipientId_);
+    int64_t start = 0;
+    if (!messages_.empty()) {
+        start = messages_.back().date;
+        log(platform::format("****** MOST RECENT MESSAGE TIME %@ %@", {messages_.back().messageId.value_or(""), start}));
+    }
+    const std::weak_ptr<ChatConversationHandler> weak = weak_from_this();
+    const auto cancelled = [](const platform::Error& error) { log(error.text()); };
+    messagesRefHandle_ = messagesRef_->orderByChild("timestamp").startAt(start).observe(
+        DatabaseEventType::ChildAdded,
+        [weak](const DataSnapshot& snapshot, const std::optional<std::string>&) {
+            if (auto self = weak.lock()) self->messageAdded(snapshot);
+        },
+        cancelled);
+    updatedMessagesRefHandle_ = messagesRef_->observe(
+        DatabaseEventType::ChildChanged,
+        [weak](const DataSnapshot& snapshot, const std::optional<std::string>&) {
+            if (auto self = weak.lock()) self->messageChanged(snapshot);
+        },
+        cancelled);
+}
+
+void ChatConversationHandler::dispose() {
+    // Removing at the location ends the query listener too, whatever query attached it.
+    if (messagesRef_) messagesRef_->removeAllObservers();
+    removeAllObservers();
+    messagesRefHandle_ = 0;
+    updatedMessagesRefHandle_ = 0;
+}
+
+void ChatConversationHandler::messageAdded(const DataSnapshot& snapshot) {
+    if (!ChatMessage::isValidMessageSnapshot(snapshot)) {
+        log(platform::format("Discarding invalid snapshot: %@", {jsonText(snapshot.value())}));
+        return;
+    }
+    ChatMessage message = ChatMessage::messageFromCloudSnapshotFactory(snapshot);
+    message.setConversationId(conversationId_);
+    if (message.status < ChatMessage::kStatusReceived && message.sender != senderId_ && message.isDirect()) {
+        message.updateStatusOnCloud(ChatMessage::kStatusReceived);
+    }
+    // A message shown as failed after a restore that the cloud holds as sent did reach the server.
+    const auto held = findMessageInMemoryById(message.messageId.value_or(""));
+    if (held && held->status == ChatMessage::kStatusFailed && message.status >= ChatMessage::kStatusSent) {
+        setStatus(*message.messageId, message.status);
+        notifyEvent(kEventMessageChanged, message);
+    }
+    insertMessageIfNotExists(message);
+    notifyEvent(kEventMessageAdded, message);
+}
+
+void ChatConversationHandler::messageChanged(const DataSnapshot& snapshot) {
+    log(platform::format("UPDATED MESSAGE SNAPSHOT: %@", {jsonText(snapshot.value())}));
+    if (!ChatMessage::isValidMessageSnapshot(snapshot)) {
+        log(platform::format("Discarding invalid snapshot: %@", {jsonText(snapshot.value())}));
+        return;
+    }
+    ChatMessage message = ChatMessage::messageFromCloudSnapshotFactory(snapshot);
+    message.setConversationId(conversationId_);
+    if (!isStatusApplied(message.status)) return;
+    log("Message updated. Data saved successfully.");
+    if (ChatDB::getSharedInstance().getMessageById(message.messageId.value_or(""))) {
+        setStatus(*message.messageId, message.status);
+        notifyEvent(kEventMessageChanged, message);
+    } else {
+        insertMessageIfNotExists(message);
+        notifyEvent(kEventMessageAdded, message);
+    }
+}
+
+void ChatConversationHandler::setStatus(const std::string& messageId, int32_t status) {
+    updateMessageStatusInMemory(messageId, status);
+    updateMessageStatusOnDB(messageId, status);
+}
+
+// ---- sending ----
+
+void ChatConversationHandler::sendTextMessage(const std::string& text, Completion completion) {
+    sendTextMessage(text, std::nullopt, std::nullopt, std::move(completion));
+}
+
+void ChatConversationHandler::sendTextMessage(const std::string& text, const Text& subtype,
+                                              const std::optional<nlohmann::json>& attributes, Completion completion) {
+    sendMessageType(ChatMessage::kTypeText, subtype, text, std::nullopt, std::nullopt, attributes, std::move(completion));
+}
+
+ChatMessage ChatConversationHandler::newBaseMessage() const {
+    ChatMessage message;
+    // Generated keys do not depend on the location, so a refused recipient still gets one.
+    message.messageId = platform::cloud::Database::of(platform::Device::current()).reference().childByAutoId().key();
+    message.sender = senderId_;
+    message.senderFullname = user_.fullname();
+    message.date = platform::Device::current().nowMs();
+    message.status = ChatMessage::kStatusSending;
+    message.setConversationId(conversationId_);
+    message.lang = languageCode();
+    log(platform::format("Created base message type: %@ with id: %@", {message.mtype.value_or("(null)"),
+                                                                        message.messageId.value_or("")}));
+    return message;
+}
+
+void ChatConversationHandler::sendMessageType(const std::string& type, const Text& subtype, const Text& text,
+                                              const Text& imageURL, const std::optional<ChatMessageMetadata>& metadata,
+                                              const std::optional<nlohmann::json>& attributes, Completion completion) {
+    ChatMessage message = newBaseMessage();
+    if (text) message.text = text;
+    if (imageURL) message.setImageURL(imageURL);
+    message.mtype = type;
+    if (subtype) message.subtype = subtype;
+    if (metadata) message.metadata = metadata;
+    message.attributes = attributes;
+    message.recipient = recipientId_;
+    message.recipientFullName = recipientFullname_;
+    message.channel_type = channelType_;
+    createLocalMessage(message);
+    log(platform::format("Sending message type: %@ with id: %@", {type, message.messageId.value_or("")}));
+    sendMessage(message, std::move(completion));
+}
+
+void ChatConversationHandler::sendMessage(const ChatMessage& message, Completion completion) {
+    const bool group = channelType_ == ChatMessage::kChannelGroup;
+    const std::string authUser = ChatManager::loggedUserId().value_or("(null)");
+    if (group) {
+        log(platform::format("SENDING MESSAGE IN GROUP MODE. User: %@", {authUser}));
+        log(platform::format("(Group) Sending message to the cloud:(%@) %@ %@ %@", {message.text.value_or(""),
+            message.messageId.value_or(""), message.status, jsonText(message.asCloudMessage())}));
+    } else {
+        log(platform::format("SENDING MESSAGE DIRECT MODE. User: %@", {authUser}));
+        log(platform::format("Sending message to the cloud: %@ %@ %@", {message.text.value_or(""),
+            message.messageId.value_or(""), message.status}));
+    }
+    const std::weak_ptr<ChatConversationHandler> weak = weak_from_this();
+    if (auto refused = pathRefused()) {
+        log(platform::format("Data could not be saved because of an occurred error: %@", {refused->text()}));
+        platform::Device::current().mainQueue().async([weak, message, refused, completion = std::move(completion)] {
+            if (auto self = weak.lock()) self->finishSend(message, ChatMessage::kStatusFailed, refused, completion);
+            else if (completion) completion(message, refused);
+        });
+        return;
+    }
+    messagesRef().child(message.messageId.value_or("")).setValue(
+        message.asCloudMessage(),
+        [weak, message, completion = std::move(completion)](const platform::OptionalError& error,
+                                                            const platform::cloud::DatabaseReference&) {
+            auto self = weak.lock();
+            if (!self) {
+                if (completion) completion(message, error);
+                return;
+            }
+            if (error) log(platform::format("Data could not be saved with error: %@", {error->text()}));
+            else log("Data saved successfully. Updating status & reloading tableView.");
+            self->finishSend(message, error ? ChatMessage::kStatusFailed : ChatMessage::kStatusSent, error, completion);
+        });
+}
+
+void ChatConversationHandler::finishSend(ChatMessage message, int32_t status, const platform::OptionalError& error,
+                                         const Completion& completion) {
+    message.status = status;
+    setStatus(message.messageId.value_or(""), status);
+    notifyEvent(kEventMessageChanged, message);
+    if (completion) completion(message, error);
+}
+
+void ChatConversationHandler::updateMessageStatus(int32_t status, const ChatMessage& message) {
+    ChatMessage changed = message;
+    changed.status = status;
+    setStatus(message.messageId.value_or(""), status);
+    notifyEvent(kEventMessageChanged, changed);
+}
+
+// ---- images ----
+
+void ChatConversationHandler::appendImagePlaceholderMessageWithImage(const platform::media::Image& image,
+                                                                     const std::optional<nlohmann::json>& attributes,
+                                                                     Completion completion) {
+    ChatMessage message = newBaseMessage();
+    const std::string fileName = message.imageFilename();
+    saveImageToRecipientMediaFolderAsPNG(image, fileName);
+    ChatMessageMetadata metadata;
+    metadata.width = static_cast<int64_t>(image.pointWidth());
+    metadata.height = static_cast<int64_t>(image.pointHeight());
+    message.metadata = metadata;
+    message.status = ChatMessage::kStatusUploading;
+    message.text = platform::format("Uploading image: %@...", {fileName});
+    message.mtype = ChatMessage::kTypeImage;
+    message.attributes = attributes;
+    message.recipient = recipientId_;
+    message.recipientFullName = recipientFullname_;
+    message.channel_type = channelType_;
+    createLocalMessage(message);
+    // Later, as every completion of the handler: the caller's code never runs inside its own call.
+    platform::Device::current().mainQueue().async([message, completion = std::move(completion)] {
+        if (completion) completion(message, std::nullopt);
+    });
+}
+
+void ChatConversationHandler::uploadImage(const platform::media::Image& image, const std::string& /*fileName*/,
+                                          UploadCompletion completion, Progress progressCallback) {
+    auto finish = [completion = std::move(completion)](const std::optional<std::string>& address,
+                                                       const platform::OptionalError& error) {
+        if (completion) completion(address, error);
+    };
+    auto png = image.encodePng();
+    if (!png.ok()) {
+        log(platform::format("an error occurred! %@", {png.error->text()}));
+        platform::Device::current().mainQueue().async([finish, error = *png.error] { finish(std::nullopt, error); });
+        return;
+    }
+    const std::string path = platform::format("%@/%@.png", {kImagesFolder, uuidString()});
+    log(platform::format("image remote file path: %@", {path}));
+    auto& storage = platform::Device::current().shared<platform::cloud::StorageClient>();
+    auto progress = [progressCallback = std::move(progressCallback)](int64_t sent, int64_t total) {
+        if (progressCallback) progressCallback(total > 0 ? static_cast<double>(sent) / static_cast<double>(total) : 1.0);
+    };
+    storage.put(path, std::move(*png.value), kImageContentType, std::move(progress),
+                [path, finish](const platform::Result<platform::cloud::StorageMetadata>& stored) {
+                    if (!stored.ok()) {
+                        log("an error occurred!");
+                        finish(std::nullopt, stored.error);
+                        return;
+                    }
+                    platform::Device::current().shared<platform::cloud::StorageClient>().downloadAddress(
+                        path, [finish](const platform::Result<std::string>& address) {
+                            if (!address.ok()) {
+                                log(platform::format("an error occurred! %@", {address.error->text()}));
+                                finish(std::nullopt, address.error);
+                                return;
+                            }
+                            log(platform::format("Download url: %@", {*address.value}));
+                            finish(*address.value, std::nullopt);
+                        });
+                });
+}
+
+void ChatConversationHandler::sendImagePlaceholderMessage(const ChatMessage& message, Completion completion) {
+    const std::string messageId = message.messageId.value_or("");
+    ChatDB::getSharedInstance().updateMessage(messageId, message.status, message.text.value_or(""),
+                                              message.snapshotAsJSONString());
+    updateMessageInMemory(messageId, message.status, message.text, message.imageURL());
+    notifyEvent(kEventMessageChanged, message);
+    sendMessage(message, std::move(completion));
+}
+
+// ---- bookkeeping ----
+
+std::string ChatConversationHandler::createLocalMessage(const ChatMessage& message) {
+    insertMessageInMemoryIfNotExists(message);
+    insertMessageOnDBIfNotExists(message);
+    notifyEvent(kEventMessageAdded, message);
+    return message.messageId.value_or("");
+}
+
+void ChatConversationHandler::insertMessageIfNotExists(const ChatMessage& message) {
+    insertMessageInMemoryIfNotExists(message);
+    insertMessageOnDBIfNotExists(message);
+}
+
+bool ChatConversationHandler::insertMessageInMemoryIfNotExists(const ChatMessage& message) {
+    if (findMessageInMemoryById(message.messageId.value_or(""))) {
+        log("message found, skipping insert");
+        return false;
+    }
+    const auto at = std::upper_bound(messages_.begin(), messages_.end(), message.date,
+                                     [](int64_t date, const ChatMessage& held) { return date < held.date; });
+    messages_.insert(at, message);
+    return true;
+}
+
+bool ChatConversationHandler::insertMessageOnDBIfNotExists(const ChatMessage& message) {
+    return ChatDB::getSharedInstance().insertMessageIfNotExists(message);
+}
+
+std::optional<ChatMessage> ChatConversationHandler::findMessageInMemoryById(const std::string& messageId) const {
+    const auto found = std::find_if(messages_.begin(), messages_.end(),
+                                    [&](const ChatMessage& message) { return message.messageId == messageId; });
+    if (found == messages_.end()) return std::nullopt;
+    return *found;
+}
+
+void ChatConversationHandler::updateMessageStatusInMemory(const std::string& messageId, int32_t status) {
+    for (auto& message : messages_) {
+        if (message.messageId == messageId) {
+            message.status = status;
+            return;
+        }
+    }
+}
+
+void ChatConversationHandler::updateMessageInMemory(const std::string& messageId, int32_t status, const Text& text,
+                                                    const Text& imageURL) {
+    for (auto& message : messages_) {
+        if (message.messageId == messageId) {
+            message.status = status;
+            message.text = text;
+            message.setImageURL(imageURL);
+            return;
+        }
+    }
+}
+
+void ChatConversationHandler::updateMessageStatusOnDB(const std::string& messageId, int32_t status) {
+    ChatDB::getSharedInstance().updateMessage(messageId, status);
+}
+
+// ---- media folder ----
+
+platform::Result<std::filesystem::path> ChatConversationHandler::mediaFolderPath() const {
+    return ChatMessage::mediaFolderPathOfRecipient(recipientId_);
+}
+
+platform::OptionalError ChatConversationHandler::saveImageToRecipientMediaFolderAsPNG(
+    const platform::media::Image& image, const std::string& imageFileName) const {
+    auto folder = mediaFolderPath();
+    if (!folder.ok()) {
+        log(platform::format("Error. Image not saved: %@", {folder.error->text()}));
+        return folder.error;
+    }
+    return ChatImageUtil::writeImageAsPNG(image, imageFileName, *folder.value);
+}
+
+}  // namespace tandivo::chat

@@ -1,0 +1,145 @@
+#pragma once
+// One conversation of the signed-in user (with another user or a group): its messages in memory, oldest
+// first, restored from the message store; the listeners on the user's cloud copy of the conversation;
+// sending text and image messages with their statuses kept in memory, store and cloud; the status 200
+// written back into direct messages from the other user; and the events that tell the screens about it.
+// Made and cached by ChatManager (shared ownership); used on the Device's main queue. Listeners and
+// completions hold the handler weakly, so a handler that is gone ignores them.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "chat_engine/ChatImageDownloadManager.h"
+#include "chat_engine/ChatMessage.h"
+#include "chat_engine/ChatObserverRegistry.h"
+#include "chat_engine/ChatUser.h"
+
+namespace tandivo::chat {
+
+class ChatConversationHandler : public std::enable_shared_from_this<ChatConversationHandler> {
+public:
+    // Events, each delivered with the message concerned.
+    static constexpr int kEventMessageAdded = 0;  // also when the cloud delivers a held message again
+    static constexpr int kEventMessageChanged = 2;
+
+    using Completion = std::function<void(const ChatMessage& message, const platform::OptionalError& error)>;
+    using UploadCompletion = std::function<void(const std::optional<std::string>& address,
+                                                const platform::OptionalError& error)>;
+    using Progress = std::function<void(double fractionCompleted)>;
+    using Registry = ChatObserverRegistry<ChatMessage>;
+
+    // A direct conversation with the user recipientId, or a group's, for the manager's session user.
+    static std::shared_ptr<ChatConversationHandler> initWithRecipient(const std::string& recipientId,
+                                                                      const std::string& recipientFullName);
+    static std::shared_ptr<ChatConversationHandler> initWithGroupId(const std::string& groupId,
+                                                                    const std::string& groupName);
+
+    // Appends the conversation's newest stored messages, oldest first; those left sending or uploading by
+    // an earlier run read as failed (in memory only).
+    void restoreMessagesFromDB();
+    // Attaches the child-added listener (from the newest held message on, inclusive) and the child-changed
+    // listener on the user's copy, unless attached.
+    void connect();
+    // Removes both listeners and every observer; the messages stay and a later connect attaches again.
+    void dispose();
+
+    // ---- sending (each completion is called once, later, with the message and the error or nothing) ----
+    void sendTextMessage(const std::string& text, Completion completion);
+    void sendTextMessage(const std::string& text, const Text& subtype, const std::optional<nlohmann::json>& attributes,
+                         Completion completion);
+    // Builds the message, stores and announces it (event 0), then writes it to the cloud.
+    void sendMessageType(const std::string& type, const Text& subtype, const Text& text, const Text& imageURL,
+                         const std::optional<ChatMessageMetadata>& metadata,
+                         const std::optional<nlohmann::json>& attributes, Completion completion);
+    // Writes a stored message to the user's cloud copy: 100 when the server took it, -100 when it refused
+    // (memory, store, event 2). Offline the write waits for the link; the message stays 0 meanwhile.
+    void sendMessage(const ChatMessage& message, Completion completion);
+    // The image message before its upload: the picture saved as <id>.png in the media folder, status 5,
+    // event 0; the completion gets the message.
+    void appendImagePlaceholderMessageWithImage(const platform::media::Image& image,
+                                                const std::optional<nlohmann::json>& attributes, Completion completion);
+    // Uploads the picture as PNG to "images/<new UUID>.png" and answers its download address. fileName plays
+    // no part in the object's name.
+    void uploadImage(const platform::media::Image& image, const std::string& fileName, UploadCompletion completion,
+                     Progress progressCallback);
+    // The uploaded image message (its text, address and status 0 set by the caller): stored, event 2, sent.
+    void sendImagePlaceholderMessage(const ChatMessage& message, Completion completion);
+    // The status in memory and store by the message's id, then event 2.
+    void updateMessageStatus(int32_t status, const ChatMessage& message);
+
+    // ---- bookkeeping ----
+    // A new outgoing message with a generated id (nothing is written), status 0 and the time of now.
+    ChatMessage newBaseMessage() const;
+    // Memory, store, event 0; answers the id.
+    std::string createLocalMessage(const ChatMessage& message);
+    // In memory, then in the store, when not there yet (no event).
+    void insertMessageIfNotExists(const ChatMessage& message);
+    // Kept in date order; false when a message with that id is held.
+    bool insertMessageInMemoryIfNotExists(const ChatMessage& message);
+    bool insertMessageOnDBIfNotExists(const ChatMessage& message);
+    std::optional<ChatMessage> findMessageInMemoryById(const std::string& messageId) const;
+    void updateMessageStatusInMemory(const std::string& messageId, int32_t status);
+    // Status, text and image address of the held message with that id; nothing when none.
+    void updateMessageInMemory(const std::string& messageId, int32_t status, const Text& text, const Text& imageURL);
+    void updateMessageStatusOnDB(const std::string& messageId, int32_t status);
+
+    // ---- media folder ----
+    // Documents/chatConversationsMedia/<recipientId>/media.
+    platform::Result<std::filesystem::path> mediaFolderPath() const;
+    // Writes the picture as PNG, atomically, into the media folder (made when missing); failures are logged
+    // and answered.
+    platform::OptionalError saveImageToRecipientMediaFolderAsPNG(const platform::media::Image& image,
+                                                                 const std::string& imageFileName) const;
+
+    // ---- observers ----
+    Registry::Handle observeEvent(int event, Registry::Callback callback) {
+        return observers_.observeEvent(event, std::move(callback));
+    }
+    void removeObserverWithHandle(Registry::Handle handle) { observers_.removeObserverWithHandle(handle); }
+    void removeAllObservers() { observers_.removeAllObservers(); }
+    void notifyEvent(int event, const ChatMessage& message) { observers_.notifyEvent(event, message); }
+
+    const ChatUser& user() const { return user_; }
+    const std::string& recipientId() const { return recipientId_; }
+    const std::string& recipientFullname() const { return recipientFullname_; }
+    const std::string& senderId() const { return senderId_; }
+    const std::string& conversationId() const { return conversationId_; }
+    const std::string& channel_type() const { return channelType_; }
+    const std::vector<ChatMessage>& messages() const { return messages_; }
+    bool connected() const { return messagesRefHandle_ != 0; }
+    ChatImageDownloadManager& imageDownloader() { return imageDownloader_; }
+
+    ChatConversationHandler(const std::string& recipientId, const std::string& recipientFullname,
+                            const char* channelType);
+
+private:
+    platform::cloud::DatabaseReference messagesRef() const;
+    // Why the session user's and the recipient's ids cannot name the conversation's node, or nothing.
+    platform::OptionalError pathRefused() const;
+    void messageAdded(const platform::cloud::DataSnapshot& snapshot);
+    void messageChanged(const platform::cloud::DataSnapshot& snapshot);
+    // Status into memory and store, event 2 with message (its status set), completion.
+    void finishSend(ChatMessage message, int32_t status, const platform::OptionalError& error,
+                    const Completion& completion);
+    void setStatus(const std::string& messageId, int32_t status);
+
+    ChatUser user_;
+    std::string recipientId_;
+    std::string recipientFullname_;
+    std::string senderId_;
+    std::string conversationId_;
+    std::string channelType_;
+    std::vector<ChatMessage> messages_;
+    std::optional<platform::cloud::DatabaseReference> messagesRef_;
+    uint64_t messagesRefHandle_ = 0;
+    uint64_t updatedMessagesRefHandle_ = 0;
+    ChatImageDownloadManager imageDownloader_;
+    Registry observers_{1};
+};
+
+}  // namespace tandivo::chat

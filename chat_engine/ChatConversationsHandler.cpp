@@ -1,0 +1,263 @@
+#include "chat_engine/ChatConversationsHandler.h"
+
+#include <algorithm>
+
+#include "chat_engine/ChatDB.h"
+#include "chat_engine/ChatManager.h"
+#include "chat_engine/ChatUtil.h"
+#include "platform/cloud/database/database.h"
+#include "platform/cloud/database/path.h"
+#include "platform/foundation/format.h"
+#include "platform/foundation/log.h"
+#include "platform/runtime/device.h"
+
+namespace tandivo::chat {
+namespace {
+
+using platform::cloud::DataSnapshot;
+using platform::cloud::DatabaseEventType;
+
+void log(const std::string& text) { platform::systemLog(text); }
+
+void logCancel(const platform::Error& error) { log(error.text()); }
+
+std::string described(const DataSnapshot& snapshot) {
+    return platform::format("%@ %@", {snapshot.key().value_or(""), jsonText(snapshot.value())});
+}
+
+// Status 0 marks a group whose creation failed on this Device; from the cloud it means nothing of the kind.
+void fromCloud(ChatConversation& conversation, bool archived) {
+    if (conversation.status == 0) conversation.status = 2;
+    conversation.archived = archived;
+}
+
+ChatConversationsHandler::Conversations::iterator findById(ChatConversationsHandler::Conversations& conversations, const Text& id) {
+    return std::find_if(conversations.begin(), conversations.end(),
+                        [&](const ChatConversation& held) { return held.conversationId == id; });
+}
+
+}  // namespace
+
+ChatConversationsHandler::ChatConversationsHandler(std::string tenant, ChatUser user)
+    : tenant_(std::move(tenant)), user_(std::move(user)), me_(user_.userId.value_or("")) {}
+
+void ChatConversationsHandler::restoreConversationsFromDB() {
+    auto& store = ChatDB::getSharedInstance();
+    conversations_ = store.getAllConversationsForUser(me_, false, 0);
+    archived_ = store.getAllConversationsForUser(me_, true, ChatDB::kRestoredArchivedConversations);
+}
+
+platform::cloud::DatabaseReference ChatConversationsHandler::listRef(bool archived) const {
+    const std::string path = archived ? ChatUtil::archivedConversationsPathForUserId(me_)
+                                      : ChatUtil::conversationsPathForUserId(me_);
+    return platform::cloud::Database::of(platform::Device::current()).reference(path);
+}
+
+void ChatConversationsHandler::connect() {
+    // Empty keys vanish from a path: without one key for the user the lists would be another node.
+    if (auto refused = platform::cloud::validateKey(me_)) {
+        log(platform::format("Not listening to the conversation lists: %@", {refused->text()}));
+        return;
+    }
+    connectConversations();
+    connectArchivedConversations();
+}
+
+platform::cloud::EventCallback ChatConversationsHandler::calling(void (ChatConversationsHandler::*handle)(const DataSnapshot&)) {
+    return [weak = weak_from_this(), handle](const DataSnapshot& snapshot, const std::optional<std::string>&) {
+        if (auto self = weak.lock()) ((*self).*handle)(snapshot);
+    };
+}
+
+uint64_t ChatConversationsHandler::attachList(bool archived, void (ChatConversationsHandler::*added)(const DataSnapshot&),
+                                              void (ChatConversationsHandler::*removed)(const DataSnapshot&),
+                                              uint64_t& removedHandle) {
+    const auto ref = listRef(archived);
+    ref.keepSynced(true);
+    const Conversations& held = archived ? archived_ : conversations_;
+    const int64_t start = held.empty() ? 0 : held.front().date;
+    removedHandle = ref.observe(DatabaseEventType::ChildRemoved, calling(removed), logCancel);
+    return ref.orderByChild("timestamp").startAt(start).observe(DatabaseEventType::ChildAdded, calling(added), logCancel);
+}
+
+void ChatConversationsHandler::connectConversations() {
+    if (addedHandle_ != 0) return;
+    addedHandle_ = attachList(false, &ChatConversationsHandler::conversationAdded,
+                              &ChatConversationsHandler::conversationRemoved, removedHandle_);
+    changedHandle_ = listRef(false).observe(DatabaseEventType::ChildChanged,
+                                            calling(&ChatConversationsHandler::conversationChanged), logCancel);
+}
+
+void ChatConversationsHandler::connectArchivedConversations() {
+    if (archivedAddedHandle_ != 0) return;
+    archivedAddedHandle_ = attachList(true, &ChatConversationsHandler::archivedConversationAdded,
+                                      &ChatConversationsHandler::archivedConversationRemoved, archivedRemovedHandle_);
+}
+
+void ChatConversationsHandler::dispose() {
+    // Removing at the location ends the ordered listeners too, whatever query attached them.
+    if (addedHandle_ != 0) listRef(false).removeAllObservers();
+    if (archivedAddedHandle_ != 0) listRef(true).removeAllObservers();
+    addedHandle_ = changedHandle_ = removedHandle_ = archivedAddedHandle_ = archivedRemovedHandle_ = 0;
+    removeAllObservers();
+}
+
+// ---- listeners ----
+
+std::optional<ChatConversation> ChatConversationsHandler::validConversation(const DataSnapshot& snapshot) const {
+    if (!isValidConversationSnapshot(snapshot)) {
+        log("Invalid conversation snapshot, discarding.");
+        return std::nullopt;
+    }
+    return ChatConversation::conversationFromSnapshotFactory(snapshot, user_);
+}
+
+void ChatConversationsHandler::markReadWhenOpen(ChatConversation& conversation) const {
+    if (!conversation.is_new || !currentOpenConversationId_ || conversation.conversationId != currentOpenConversationId_) {
+        return;
+    }
+    conversation.is_new = false;
+    log(platform::format("UPDATING IS_NEW=NO FOR CONVERSATION %@", {*currentOpenConversationId_}));
+    if (auto manager = ChatManager::getInstance()) {
+        manager->updateConversationIsNew(listRef(false).child(*currentOpenConversationId_), false);
+    }
+}
+
+void ChatConversationsHandler::conversationAdded(const DataSnapshot& snapshot) {
+    log(platform::format("NEW CONVERSATION SNAPSHOT: %@", {described(snapshot)}));
+    auto conversation = validConversation(snapshot);
+    if (!conversation) return;
+    markReadWhenOpen(*conversation);
+    fromCloud(*conversation, false);
+    insertConversationInMemory(*conversation);
+    insertOrUpdateConversationOnDB(*conversation);
+    notifyEvent(kEventAdded, *conversation);
+}
+
+void ChatConversationsHandler::conversationChanged(const DataSnapshot& snapshot) {
+    log(platform::format("CHANGED CONVERSATION snapshot............... %@", {described(snapshot)}));
+    auto conversation = ChatConversation::conversationFromSnapshotFactory(snapshot, user_);
+    markReadWhenOpen(conversation);
+    conversation.archived = false;
+    const auto former = findConversationInMemoryById(conversation.conversationId.value_or(""));
+    updateConversationInMemory(conversation);
+    insertOrUpdateConversationOnDB(conversation);
+    conversation.indexInMemory = former ? former->index : 0;
+    const bool sameDate = former && former->conversation.date == conversation.date;
+    notifyEvent(sameDate ? kEventChangedInPlace : kEventMovedToTop, conversation);
+}
+
+void ChatConversationsHandler::conversationRemoved(const DataSnapshot& snapshot) {
+    log("************************* CONVERSATION REMOVED ****************************");
+    log(platform::format("REMOVED CONVERSATION snapshot............... %@", {described(snapshot)}));
+    const auto conversation = ChatConversation::conversationFromSnapshotFactory(snapshot, user_);
+    removeConversationInMemory(conversation);
+    // The backend archives by moving the node in one write, and the archived list may hear of it first:
+    // the row it stored as archived is no longer the active list's to delete.
+    const auto stored = ChatDB::getSharedInstance().getConversationById(conversation.conversationId.value_or(""));
+    if (!stored || !stored->archived) removeConversationOnDB(conversation);
+    notifyEvent(kEventRemoved, conversation);
+}
+
+void ChatConversationsHandler::archivedConversationAdded(const DataSnapshot& snapshot) {
+    log(platform::format("NEW ARCHIVED CONVERSATION SNAPSHOT: %@", {described(snapshot)}));
+    auto conversation = validConversation(snapshot);
+    if (!conversation) return;
+    fromCloud(*conversation, true);
+    insertArchivedConversationInMemory(*conversation);
+    insertOrUpdateConversationOnDB(*conversation);
+    notifyEvent(kEventArchivedAdded, *conversation);
+}
+
+void ChatConversationsHandler::archivedConversationRemoved(const DataSnapshot& snapshot) {
+    log(platform::format("REMOVED ARCHIVED CONVERSATION snapshot............... %@", {described(snapshot)}));
+    auto conversation = ChatConversation::conversationFromSnapshotFactory(snapshot, user_);
+    unarchiveConversation(conversation);
+    conversation.archived = false;
+    notifyEvent(kEventArchivedRemoved, conversation);
+}
+
+bool ChatConversationsHandler::isValidConversationSnapshot(const DataSnapshot& snapshot) {
+    const nlohmann::json value = snapshot.value();
+    const char* missing = nullptr;
+    if (!hasText(value, "recipient")) missing = "CONV:RECIPIENT is mandatory. Discarding message.";
+    else if (!hasText(value, "last_message_text")) missing = "CONV:TEXT is mandatory. Discarding message.";
+    else if (!hasText(value, "sender")) missing = "CONV:SENDER is mandatory. Discarding message.";
+    else if (!hasNumber(value, "timestamp")) missing = "MSG:TIMESTAMP is mandatory. Discarding message.";
+    else if (!hasNumber(value, "status")) missing = "CONV:STATUS is mandatory. Discarding message.";
+    if (missing) log(missing);
+    return missing == nullptr;
+}
+
+// ---- local changes ----
+
+void ChatConversationsHandler::updateLocalConversation(const ChatConversation& conversation) {
+    updateConversationInMemory(conversation);
+    insertOrUpdateConversationOnDB(conversation);
+}
+
+int ChatConversationsHandler::removeLocalConversation(const ChatConversation& conversation) {
+    removeConversationOnDB(conversation);
+    return removeConversationInMemory(conversation);
+}
+
+void ChatConversationsHandler::insertOrUpdateConversationOnDB(ChatConversation conversation) const {
+    conversation.user = me_;
+    ChatDB::getSharedInstance().insertOrUpdateConversation(conversation);
+}
+
+void ChatConversationsHandler::removeConversationOnDB(ChatConversation conversation) const {
+    conversation.user = me_;
+    ChatDB::getSharedInstance().removeConversation(conversation.conversationId.value_or(""));
+}
+
+void ChatConversationsHandler::unarchiveConversation(ChatConversation conversation) {
+    removeArchivedConversationInMemory(conversation);
+    conversation.archived = false;
+    insertOrUpdateConversationOnDB(conversation);
+}
+
+std::optional<ChatConversationsHandler::Found> ChatConversationsHandler::findConversationInMemoryById(
+    const std::string& conversationId) const {
+    for (size_t index = 0; index < conversations_.size(); ++index) {
+        if (conversations_[index].conversationId == conversationId) {
+            return Found{conversations_[index], static_cast<int>(index)};
+        }
+    }
+    return std::nullopt;
+}
+
+// ---- the lists ----
+
+void ChatConversationsHandler::insertConversationInMemory(const ChatConversation& conversation,
+                                                          Conversations& conversations) {
+    if (auto held = findById(conversations, conversation.conversationId); held != conversations.end()) {
+        log("conv found, updating");
+        conversations.erase(held);
+    }
+    conversations.insert(conversations.begin(), conversation);
+}
+
+void ChatConversationsHandler::updateConversationInMemory(const ChatConversation& conversation,
+                                                          Conversations& conversations) {
+    auto held = findById(conversations, conversation.conversationId);
+    if (held == conversations.end()) return;
+    log(platform::format("conv found, date new conv: %@, date old conv: %@", {conversation.date, held->date}));
+    if (held->date == conversation.date) {
+        *held = conversation;
+        return;
+    }
+    conversations.erase(held);
+    conversations.insert(conversations.begin(), conversation);
+}
+
+int ChatConversationsHandler::removeConversationInMemory(const ChatConversation& conversation,
+                                                         Conversations& conversations) {
+    auto held = findById(conversations, conversation.conversationId);
+    if (held == conversations.end()) return -1;
+    const int index = static_cast<int>(held - conversations.begin());
+    conversations.erase(held);
+    return index;
+}
+
+}  // namespace tandivo::chat

@@ -1,0 +1,539 @@
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "chat_engine/ChatGroup.h"
+#include "platform/cloud/database/server.h"
+#include "platform/cloud/errors.h"
+#include "platform/cloud/storage/server.h"
+#include "platform/foundation/files.h"
+#include "platform/foundation/format.h"
+#include "platform/cloud/storage/address.h"
+#include "platform/cloud/storage/client.h"
+#include "tests/chat_engine/chat_session_fixture.h"
+
+namespace tandivo::chat::test {
+namespace {
+
+using platform::media::Image;
+
+constexpr int kAdded = ChatConversationHandler::kEventMessageAdded;
+constexpr int kChanged = ChatConversationHandler::kEventMessageChanged;
+
+class ChatConversationHandlerTest : public ChatSessionFixture {
+protected:
+    struct Sent {
+        bool answered = false;
+        std::string id;
+        int32_t status = 0;
+        platform::OptionalError error;
+    };
+
+    std::shared_ptr<Sent> sendText(const std::shared_ptr<ChatConversationHandler>& handler, const std::string& text) {
+        auto sent = std::make_shared<Sent>();
+        onMain([&] {
+            handler->sendTextMessage(text, [sent](const ChatMessage& message, const platform::OptionalError& error) {
+                EXPECT_FALSE(sent->answered) << "completion called twice";
+                *sent = {true, message.messageId.value_or(""), message.status, error};
+            });
+        });
+        return sent;
+    }
+
+    // The cloud's copy of A's message to B, as the World holds it.
+    nlohmann::json cloudMessage(const std::string& owner, const std::string& other, const std::string& id) {
+        return world.world().shared<platform::cloud::DatabaseServer>().value(
+            "apps/chat/users/" + owner + "/messages/" + other + "/" + id);
+    }
+
+    // A message of the other user as the backend would have written it into owner's copy.
+    void placeMessage(const std::string& owner, const std::string& other, const std::string& id, int64_t timestamp,
+                      int status, const std::string& sender) {
+        place("apps/chat/users/" + owner + "/messages/" + other + "/" + id,
+              {{"type", "text"}, {"text", "text " + id}, {"sender", sender}, {"recipient", owner == sender ? other : owner},
+               {"timestamp", timestamp}, {"status", status}, {"channel_type", "direct"}});
+    }
+    platform::cloud::DatabaseServer& server() { return world.world().shared<platform::cloud::DatabaseServer>(); }
+
+    // A message of A's conversation with B kept in A's store only, as an earlier run left it.
+    void storeOnA(const std::string& id, int64_t date, int32_t status, const std::string& sender = "A") {
+        ChatMessage message;
+        message.messageId = id;
+        message.setConversationId(std::string("B"));
+        message.sender = sender;
+        message.recipient = sender == "A" ? "B" : "A";
+        message.text = "text " + id;
+        message.mtype = ChatMessage::kTypeText;
+        message.channel_type = ChatMessage::kChannelDirect;
+        message.date = date;
+        message.status = status;
+        onMain([&] { ASSERT_TRUE(ChatDB::getSharedInstance().insertMessage(message)); });
+    }
+
+    // A's handler for B and B's for A, both connected, with every event each sends from now on.
+    struct Pair {
+        std::shared_ptr<ChatConversationHandler> toB;
+        std::shared_ptr<ChatConversationHandler> toA;
+        std::shared_ptr<std::vector<Heard>> heardA;
+        std::shared_ptr<std::vector<Heard>> heardB;
+    };
+    Pair connectedPair() {
+        Pair pair{handlerOn(a, "B"), handlerOn(b, "A"), nullptr, nullptr};
+        connect(a, pair.toB);
+        connect(b, pair.toA);
+        pair.heardA = record(a, pair.toB, {kAdded, kChanged});
+        pair.heardB = record(b, pair.toA, {kAdded, kChanged});
+        return pair;
+    }
+
+    std::vector<std::string> idsOf(const ChatConversationHandler& handler) {
+        std::vector<std::string> ids;
+        for (const auto& message : handler.messages()) ids.push_back(message.messageId.value_or(""));
+        return ids;
+    }
+};
+
+TEST_F(ChatConversationHandlerTest, AHiReachesBAndComesBackReceivedInMemoryAndStore) {
+    auto [toB, toA, heardA, heardB] = connectedPair();
+
+    auto sent = sendText(toB, "hi");
+    world.drain();
+
+    ASSERT_TRUE(sent->answered);
+    EXPECT_FALSE(sent->error);
+    EXPECT_EQ(sent->status, ChatMessage::kStatusSent);
+    ASSERT_FALSE(heardA->empty());
+    EXPECT_EQ(heardA->front(), (Heard{kAdded, sent->id, 0, "hi"}));
+    const auto changedTo = [&](int32_t status) {
+        return std::find(heardA->begin(), heardA->end(), Heard{kChanged, sent->id, status, "hi"}) != heardA->end();
+    };
+    EXPECT_TRUE(changedTo(ChatMessage::kStatusSent));
+    EXPECT_TRUE(changedTo(ChatMessage::kStatusReturnReceipt));
+    EXPECT_EQ(heardA->back().status, ChatMessage::kStatusReturnReceipt);
+
+    // B's connected handler got it as event 0 and wrote 200 into B's copy, which raised A's to 250.
+    ASSERT_EQ(heardB->size(), 1u);
+    EXPECT_EQ(heardB->front().event, kAdded);
+    EXPECT_EQ(heardB->front().id, sent->id);
+    EXPECT_EQ(heardB->front().text, "hi");
+    EXPECT_EQ(cloudMessage("B", "A", sent->id)["status"], ChatMessage::kStatusReceived);
+    EXPECT_EQ(cloudMessage("A", "B", sent->id)["status"], ChatMessage::kStatusReturnReceipt);
+
+    EXPECT_EQ(statusesOf(*toB), std::vector<int32_t>{ChatMessage::kStatusReturnReceipt});
+    onMain([&] { EXPECT_EQ(ChatDB::getSharedInstance().databasePath()->filename(), "A_chat.db"); });
+    ASSERT_TRUE(storedMessage(a, sent->id));
+    EXPECT_EQ(storedMessage(a, sent->id)->status, ChatMessage::kStatusReturnReceipt);
+    ASSERT_EQ(toA->messages().size(), 1u);
+    EXPECT_TRUE(storedMessage(b, sent->id));
+}
+
+TEST_F(ChatConversationHandlerTest, AWriteTheDatabaseRefusesEndsFailedAndTheCompletionGetsTheError) {
+    // Rules of this test's own: members read their branch but may write no message.
+    ASSERT_FALSE(server().setRules(nlohmann::json::parse(R"({"rules": {"apps": {"$t": {"users": {"$uid": {
+        ".read": "auth != null && auth.uid == $uid", "messages": {".write": false}}}}}}})")));
+    auto toB = handlerOn(a, "B");
+    connect(a, toB);
+    auto heard = record(a, toB, {kAdded, kChanged});
+
+    auto sent = sendText(toB, "hi");
+    world.drain();
+
+    ASSERT_TRUE(sent->answered);
+    ASSERT_TRUE(sent->error);
+    EXPECT_EQ(sent->error->code, static_cast<int64_t>(platform::cloud::DatabaseError::PermissionDenied));
+    EXPECT_EQ(sent->status, ChatMessage::kStatusFailed);
+    EXPECT_EQ(*heard, (std::vector<Heard>{{kAdded, sent->id, 0, "hi"}, {kChanged, sent->id, -100, "hi"}}));
+    EXPECT_EQ(statusesOf(*toB), std::vector<int32_t>{ChatMessage::kStatusFailed});
+    EXPECT_EQ(storedMessage(a, sent->id)->status, ChatMessage::kStatusFailed);
+    EXPECT_TRUE(cloudMessage("A", "B", sent->id).is_null());
+}
+
+TEST_F(ChatConversationHandlerTest, AMessageSentWhileCutOffWaitsAtSendingAndGoesOutOnReconnect) {
+    auto [toB, toA, heardA, heardB] = connectedPair();
+
+    world.world().setReachable(a, false);
+    world.drain();
+    auto sent = sendText(toB, "while away");
+    world.drain();
+    EXPECT_FALSE(sent->answered);
+    EXPECT_EQ(statusesOf(*toB), std::vector<int32_t>{ChatMessage::kStatusSending});
+    const std::string id = *toB->messages().front().messageId;
+    ASSERT_TRUE(storedMessage(a, id));
+    EXPECT_EQ(storedMessage(a, id)->status, ChatMessage::kStatusSending);
+    EXPECT_TRUE(heardB->empty());
+
+    world.world().setReachable(a, true);
+    world.drain();
+    ASSERT_TRUE(sent->answered);
+    EXPECT_FALSE(sent->error);
+    EXPECT_EQ(sent->status, ChatMessage::kStatusSent);
+    EXPECT_NE(std::find(heardA->begin(), heardA->end(), Heard{kChanged, sent->id, 100, "while away"}), heardA->end());
+    ASSERT_EQ(heardB->size(), 1u);
+    EXPECT_EQ(heardB->front().id, sent->id);
+    EXPECT_EQ(heardB->front().text, "while away");
+    // B's receipt came back too.
+    EXPECT_EQ(toB->messages().back().status, ChatMessage::kStatusReturnReceipt);
+}
+
+TEST_F(ChatConversationHandlerTest, AnImageMessageIsSavedUploadedSentAndReceived) {
+    auto [toB, toA, heard, heardB] = connectedPair();
+    const Image picture(30, 20, platform::media::Rgba{10, 120, 220, 255});
+
+    std::optional<ChatMessage> placeholder;
+    onMain([&] {
+        toB->appendImagePlaceholderMessageWithImage(picture, std::nullopt,
+            [&](const ChatMessage& message, const platform::OptionalError& error) {
+                EXPECT_FALSE(error);
+                placeholder = message;
+            });
+    });
+    world.drain();
+    ASSERT_TRUE(placeholder);
+    const std::string id = *placeholder->messageId;
+    EXPECT_EQ(placeholder->status, ChatMessage::kStatusUploading);
+    EXPECT_EQ(placeholder->mtype, ChatMessage::kTypeImage);
+    EXPECT_EQ(placeholder->metadata->width, 30);
+    EXPECT_EQ(placeholder->metadata->height, 20);
+    EXPECT_EQ(*heard, (std::vector<Heard>{{kAdded, id, 5, "Uploading image: " + id + ".png..."}}));
+    const auto file = a.documentsFolder() / "chatConversationsMedia" / "B" / "media" / (id + ".png");
+    auto saved = platform::readFile(file);
+    ASSERT_TRUE(saved) << file;
+    EXPECT_EQ(Image::decode(*saved).value->width(), 30);
+
+    std::optional<std::string> address;
+    std::vector<double> progress;
+    onMain([&] {
+        toB->uploadImage(picture, id + ".png",
+            [&](const std::optional<std::string>& url, const platform::OptionalError& error) {
+                EXPECT_FALSE(error);
+                address = url;
+            },
+            [&](double fraction) { progress.push_back(fraction); });
+    });
+    world.drain();
+    ASSERT_TRUE(address);
+    auto object = platform::cloud::StorageAddress::parse(*address);
+    ASSERT_TRUE(object);
+    const std::string name = object->path.substr(std::string("images/").size());
+    EXPECT_TRUE(object->path.starts_with("images/")) << object->path;
+    EXPECT_TRUE(name.ends_with(".png")) << name;
+    EXPECT_EQ(name.size(), 36u + 4u) << "a UUID names the object, not the message";
+    ASSERT_FALSE(progress.empty());
+    EXPECT_DOUBLE_EQ(progress.back(), 1.0);
+    std::optional<platform::Result<platform::cloud::StorageMetadata>> stored;
+    onMain([&] {
+        a.shared<platform::cloud::StorageClient>().metadata(object->path,
+            [&](const platform::Result<platform::cloud::StorageMetadata>& metadata) { stored = metadata; });
+    });
+    world.drain();
+    ASSERT_TRUE(stored && stored->ok());
+    EXPECT_EQ(stored->value->contentType, "image/png");
+
+    ChatMessage uploaded = *placeholder;
+    uploaded.text = ChatMessage::imageTextPlaceholder(*address);
+    uploaded.setImageURL(*address);
+    uploaded.status = ChatMessage::kStatusSending;
+    auto sent = std::make_shared<Sent>();
+    onMain([&] {
+        toB->sendImagePlaceholderMessage(uploaded, [sent](const ChatMessage& message, const platform::OptionalError& error) {
+            *sent = {true, message.messageId.value_or(""), message.status, error};
+        });
+    });
+    world.drain();
+
+    ASSERT_TRUE(sent->answered);
+    EXPECT_FALSE(sent->error);
+    const std::string text = "Image: " + *address;
+    ASSERT_GE(heard->size(), 3u);
+    EXPECT_EQ((*heard)[1], (Heard{kChanged, id, 0, text}));
+    EXPECT_EQ((*heard)[2], (Heard{kChanged, id, 100, text}));
+    EXPECT_EQ(storedMessage(a, id)->text, text);
+    EXPECT_EQ(storedMessage(a, id)->imageURL(), address);
+    EXPECT_EQ(toB->messages().back().imageURL(), address);
+    ASSERT_EQ(heardB->size(), 1u);
+    ASSERT_EQ(toA->messages().size(), 1u);
+    EXPECT_TRUE(toA->messages().front().typeImage());
+    EXPECT_EQ(toA->messages().front().imageURL(), address);
+}
+
+TEST_F(ChatConversationHandlerTest, AFailedUploadLeavesUploadingUntilTheCallerMarksItFailed) {
+    // Storage rules of this test's own refuse every upload.
+    ASSERT_FALSE(world.world().shared<platform::cloud::StorageServer>().setRules(
+        nlohmann::json::parse(R"({"rules": {"images": {".read": "true", ".write": "false"}}})")));
+    auto toB = handlerOn(a, "B");
+    auto heard = record(a, toB, {kAdded, kChanged});
+    const Image picture(8, 8);
+    std::optional<ChatMessage> placeholder;
+    onMain([&] {
+        toB->appendImagePlaceholderMessageWithImage(picture, std::nullopt,
+            [&](const ChatMessage& message, const platform::OptionalError&) { placeholder = message; });
+    });
+    world.drain();
+    ASSERT_TRUE(placeholder);
+    bool answered = false;
+    onMain([&] {
+        toB->uploadImage(picture, "x.png", [&](const std::optional<std::string>& url, const platform::OptionalError& error) {
+            EXPECT_FALSE(url);
+            EXPECT_TRUE(error);
+            answered = true;
+        }, nullptr);
+    });
+    world.drain();
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(statusesOf(*toB), std::vector<int32_t>{ChatMessage::kStatusUploading});
+    EXPECT_EQ(storedMessage(a, *placeholder->messageId)->status, ChatMessage::kStatusUploading);
+
+    onMain([&] { toB->updateMessageStatus(ChatMessage::kStatusFailed, *placeholder); });
+    EXPECT_EQ(heard->back(), (Heard{kChanged, *placeholder->messageId, -100, *placeholder->text}));
+    EXPECT_EQ(statusesOf(*toB), std::vector<int32_t>{ChatMessage::kStatusFailed});
+    EXPECT_EQ(storedMessage(a, *placeholder->messageId)->status, ChatMessage::kStatusFailed);
+}
+
+TEST_F(ChatConversationHandlerTest, ARestoreHoldsTheNewest40AndConnectDeliversTheNewestAgainWithoutACopy) {
+    for (int i = 1; i <= 41; ++i) storeOnA(platform::format("m%@", {100 + i}), 1000 * i, ChatMessage::kStatusSent);
+    placeMessage("A", "B", "m141", 41000, ChatMessage::kStatusReturnReceipt, "A");
+
+    auto toB = handlerOn(a, "B");
+    ASSERT_EQ(toB->messages().size(), 40u);
+    EXPECT_EQ(toB->messages().front().messageId, "m102");
+    EXPECT_EQ(toB->messages().back().messageId, "m141");
+    EXPECT_TRUE(std::is_sorted(toB->messages().begin(), toB->messages().end(),
+                               [](const ChatMessage& l, const ChatMessage& r) { return l.date < r.date; }));
+    EXPECT_EQ(handlerOn(a, "B"), toB);
+    EXPECT_EQ(toB->messages().size(), 40u) << "restored once";
+
+    auto heard = record(a, toB, {kAdded, kChanged});
+    connect(a, toB);
+    EXPECT_EQ(*heard, (std::vector<Heard>{{kAdded, "m141", 250, "text m141"}}));
+    EXPECT_EQ(toB->messages().size(), 40u);
+    std::vector<ChatMessage> all;
+    onMain([&] { all = ChatDB::getSharedInstance().getAllMessagesForConversation("B"); });
+    EXPECT_EQ(all.size(), 41u);
+}
+
+TEST_F(ChatConversationHandlerTest, MessagesLeftSendingOrUploadingReadAsFailedInMemoryOnly) {
+    const std::vector<std::pair<int32_t, int32_t>> cases = {
+        {ChatMessage::kStatusSending, ChatMessage::kStatusFailed}, {ChatMessage::kStatusUploading, ChatMessage::kStatusFailed},
+        {ChatMessage::kStatusSent, ChatMessage::kStatusSent}, {ChatMessage::kStatusReturnReceipt, ChatMessage::kStatusReturnReceipt},
+        {ChatMessage::kStatusFailed, ChatMessage::kStatusFailed}};
+    for (size_t i = 0; i < cases.size(); ++i) storeOnA(platform::format("s%@", {i}), 1000 + i, cases[i].first);
+    auto toB = handlerOn(a, "B");
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].first);
+        EXPECT_EQ(toB->messages()[i].status, cases[i].second);
+        EXPECT_EQ(storedMessage(a, platform::format("s%@", {i}))->status, cases[i].first);
+    }
+}
+
+TEST_F(ChatConversationHandlerTest, ARestoredFailedMessageTheCloudHoldsAsSentTakesTheCloudsStatus) {
+    storeOnA("m1", 5000, ChatMessage::kStatusSending);
+    placeMessage("A", "B", "m1", 5000, ChatMessage::kStatusSent, "A");
+    auto toB = handlerOn(a, "B");
+    ASSERT_EQ(statusesOf(*toB), std::vector<int32_t>{ChatMessage::kStatusFailed});
+    auto heard = record(a, toB, {kAdded, kChanged});
+
+    connect(a, toB);
+
+    EXPECT_NE(std::find(heard->begin(), heard->end(), Heard{kChanged, "m1", 100, "text m1"}), heard->end());
+    EXPECT_EQ(statusesOf(*toB), std::vector<int32_t>{ChatMessage::kStatusSent});
+    EXPECT_EQ(storedMessage(a, "m1")->status, ChatMessage::kStatusSent);
+}
+
+TEST_F(ChatConversationHandlerTest, ChangedStatusesFollowTheirRules) {
+    struct Case {
+        int cloudStatus;
+        int32_t expected;  // in memory and store; -100 is where the case starts
+        bool announced;
+    };
+    const std::vector<Case> cases = {{300, -100, false}, {200, -100, false}, {250, 250, true}, {50, 100, true}};
+    auto toB = handlerOn(a, "B");
+    connect(a, toB);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        placeMessage("A", "B", platform::format("c%@", {i}), 1000 + i, 100, "A");
+    }
+    world.drain();
+    ASSERT_EQ(toB->messages().size(), cases.size());
+    onMain([&] {
+        for (const auto& message : toB->messages()) toB->updateMessageStatus(ChatMessage::kStatusFailed, message);
+    });
+    auto heard = record(a, toB, {kAdded, kChanged});
+
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const std::string id = platform::format("c%@", {i});
+        ASSERT_FALSE(server().update("apps/chat/users/A/messages/B/" + id, {{"status", cases[i].cloudStatus}}));
+        world.drain();
+        SCOPED_TRACE(cases[i].cloudStatus);
+        EXPECT_EQ(toB->findMessageInMemoryById(id)->status, cases[i].expected);
+        EXPECT_EQ(storedMessage(a, id)->status, cases[i].expected);
+        const bool announced = !heard->empty() && heard->back().id == id;
+        EXPECT_EQ(announced, cases[i].announced);
+        if (announced) {
+            EXPECT_EQ(heard->back(), (Heard{kChanged, id, cases[i].expected, "text " + id}));
+        }
+    }
+    EXPECT_EQ(toB->messages().size(), cases.size());
+}
+
+TEST_F(ChatConversationHandlerTest, AChangedMessageTheStoreLacksIsInsertedAndAnnouncedAsAdded) {
+    // An old message (before the added-listener's start) that the store never held.
+    storeOnA("m9", 9000, ChatMessage::kStatusSent);
+    placeMessage("A", "B", "m9", 9000, 100, "A");
+    placeMessage("A", "B", "old", 10, 100, "B");
+    auto toB = handlerOn(a, "B");
+    connect(a, toB);
+    auto heard = record(a, toB, {kAdded, kChanged});
+
+    ASSERT_FALSE(server().update("apps/chat/users/A/messages/B/old", {{"status", 250}}));
+    world.drain();
+
+    EXPECT_EQ(*heard, (std::vector<Heard>{{kAdded, "old", 250, "text old"}}));
+    EXPECT_EQ(toB->messages().front().messageId, "old");
+    EXPECT_EQ(storedMessage(a, "old")->status, 250);
+}
+
+TEST_F(ChatConversationHandlerTest, OnlyDirectMessagesFromTheOtherUserGetTheReceiptWrittenBack) {
+    struct Case {
+        const char* name;
+        std::string conversation;  // the node under users/A/messages
+        std::string sender;
+        int status;
+        int cloudAfter;
+    };
+    const std::vector<Case> cases = {
+        {"direct from B", "B", "B", 100, 200},
+        {"direct from B already received", "B", "B", 250, 250},
+        {"direct sent by A", "B", "A", 100, 100},
+        {"group from B", "g1", "B", 100, 100},
+    };
+    auto toB = handlerOn(a, "B");
+    std::shared_ptr<ChatConversationHandler> group;
+    onMain([&] { group = ChatManager::getInstance()->getConversationHandlerForGroup(ChatGroup("g1", "G")); });
+    connect(a, toB);
+    connect(a, group);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const auto& c = cases[i];
+        const std::string path = "apps/chat/users/A/messages/" + c.conversation + "/r" + std::to_string(i);
+        place(path, {{"type", "text"}, {"text", "t"}, {"sender", c.sender}, {"timestamp", 1000 + i}, {"status", c.status},
+                     {"channel_type", c.conversation == "g1" ? "group" : "direct"}});
+        world.drain();
+        EXPECT_EQ(server().value(path + "/status"), c.cloudAfter) << c.name;
+    }
+    EXPECT_EQ(toB->messages().size(), 3u);
+    EXPECT_EQ(group->messages().size(), 1u);
+}
+
+TEST_F(ChatConversationHandlerTest, InvalidSnapshotsAreDroppedWithoutAnEvent) {
+    auto toB = handlerOn(a, "B");
+    connect(a, toB);
+    auto heard = record(a, toB, {kAdded, kChanged});
+    const std::vector<nlohmann::json> shapes = {
+        "just text", 42, nlohmann::json::array({1, 2}),
+        {{"type", "text"}, {"text", "no sender"}, {"timestamp", 5}},
+        {{"type", "text"}, {"text", "t"}, {"sender", "B"}, {"timestamp", "soon"}},
+        {{"type", 7}, {"text", "t"}, {"sender", "B"}, {"timestamp", 5}},
+    };
+    for (size_t i = 0; i < shapes.size(); ++i) place("apps/chat/users/A/messages/B/bad" + std::to_string(i), shapes[i]);
+    world.drain();
+    // Changed into another wrong shape.
+    place("apps/chat/users/A/messages/B/bad3", {{"type", "text"}, {"status", 250}});
+    world.drain();
+    EXPECT_TRUE(heard->empty());
+    EXPECT_TRUE(toB->messages().empty());
+}
+
+TEST_F(ChatConversationHandlerTest, DisposeEndsBothListenersAndObserversAndAConnectResumes) {
+    auto toB = handlerOn(a, "B");
+    connect(a, toB);
+    placeMessage("A", "B", "m1", 1000, 100, "A");
+    world.drain();
+    auto heard = record(a, toB, {kAdded, kChanged});
+    onMain([&] { toB->dispose(); });
+    EXPECT_FALSE(toB->connected());
+
+    placeMessage("A", "B", "m2", 2000, 100, "A");
+    ASSERT_FALSE(server().update("apps/chat/users/A/messages/B/m1", {{"status", 250}}));
+    world.drain();
+    EXPECT_TRUE(heard->empty());
+    EXPECT_EQ(idsOf(*toB), std::vector<std::string>{"m1"});
+    EXPECT_EQ(storedMessage(a, "m1")->status, 100);
+
+    auto again = record(a, toB, {kAdded});
+    connect(a, toB);
+    EXPECT_EQ(idsOf(*toB), (std::vector<std::string>{"m1", "m2"}));
+    EXPECT_EQ(again->size(), 2u) << "the newest held, m1, comes again, then m2";
+}
+
+TEST_F(ChatConversationHandlerTest, AHandlerThatIsGoneIgnoresItsListenersAndStillAnswersItsCompletion) {
+    auto toB = handlerOn(a, "B");
+    connect(a, toB);
+    auto sent = sendText(toB, "bye");
+    std::weak_ptr<ChatConversationHandler> weak = toB;
+    onMain([&] { ChatManager::getInstance()->removeConversationHandler("B"); });
+    toB.reset();
+    EXPECT_TRUE(weak.expired());
+    placeMessage("A", "B", "later", 99999999999999, 100, "B");
+    world.drain();
+    EXPECT_TRUE(sent->answered);
+    EXPECT_FALSE(sent->error);
+}
+
+TEST_F(ChatConversationHandlerTest, ARecipientIdThatIsNotOneKeyReachesNoOtherNode) {
+    placeMessage("A", "B", "m1", 1000, 100, "B");
+    for (const std::string id : {"", "B/m1", "..", "a.b"}) {
+        SCOPED_TRACE(id);
+        auto handler = handlerOn(a, id);
+        auto heard = record(a, handler, {kAdded, kChanged});
+        connect(a, handler);
+        EXPECT_FALSE(handler->connected());
+        auto sent = sendText(handler, "hi");
+        world.drain();
+        ASSERT_TRUE(sent->answered);
+        ASSERT_TRUE(sent->error);
+        EXPECT_EQ(sent->status, ChatMessage::kStatusFailed);
+        EXPECT_EQ(*heard, (std::vector<Heard>{{kAdded, sent->id, 0, "hi"}, {kChanged, sent->id, -100, "hi"}}));
+    }
+    const auto messages = server().value("apps/chat/users/A/messages");
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages["B"].size(), 1u) << messages.dump();
+}
+
+TEST_F(ChatConversationHandlerTest, WithoutASessionUserAHandlerListensToNothingAndSendsNothing) {
+    onMain([] { ChatManager::getInstance()->loggedUser.reset(); });
+    auto toB = handlerOn(a, "B");
+    connect(a, toB);
+    EXPECT_FALSE(toB->connected());
+    auto sent = sendText(toB, "hi");
+    world.drain();
+    ASSERT_TRUE(sent->answered);
+    EXPECT_TRUE(sent->error);
+    EXPECT_EQ(statusesOf(*toB), std::vector<int32_t>{ChatMessage::kStatusFailed});
+    EXPECT_TRUE(server().value("apps/chat/users").is_null()) << server().value("apps/chat/users").dump();
+}
+
+TEST_F(ChatConversationHandlerTest, TheManagerCachesOneHandlerPerConversationIdInOneKeySpace) {
+    storeOnA("m1", 1000, 100);
+    auto manager = managerOn(a);
+    auto toB = handlerOn(a, "B");
+    EXPECT_EQ(toB->channel_type(), "direct");
+    EXPECT_EQ(toB->recipientFullname(), "B Name");
+    EXPECT_EQ(toB->senderId(), "A");
+    EXPECT_FALSE(toB->connected()) << "the manager does not connect";
+    std::shared_ptr<ChatConversationHandler> groupB;
+    onMain([&] { groupB = manager->getConversationHandlerForGroup(ChatGroup("B", "A group named like B")); });
+    EXPECT_EQ(groupB, toB);
+    EXPECT_EQ(toB->messages().size(), 1u);
+
+    onMain([&] { manager->removeConversationHandler("B"); });
+    auto fresh = handlerOn(a, "B");
+    EXPECT_NE(fresh, toB);
+    onMain([&] { manager->addConversationHandler(toB); });
+    EXPECT_EQ(handlerOn(a, "B"), toB);
+    EXPECT_EQ(manager->handlers.size(), 1u);
+}
+
+}  // namespace
+}  // namespace tandivo::chat::test

@@ -1,0 +1,112 @@
+#pragma once
+// Members A and B, each on a Device signed in to the authentication service and to the engine (message
+// store opened for them), with the engine's shipped rules and the chat backend running as the World's
+// service; recorders of the events a handler sends, and readers of a Device's message store.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chat_engine/ChatConversationHandler.h"
+#include "chat_engine/ChatConversationsHandler.h"
+#include "chat_engine/ChatDB.h"
+#include "chat_engine/ChatManager.h"
+#include "platform/chat_backend/chat_backend_service.h"
+#include "tests/chat_engine/chat_fixture.h"
+
+namespace tandivo::chat::test {
+
+// One event as a handler sent it.
+struct Heard {
+    int event = 0;
+    std::string id;
+    int32_t status = 0;
+    std::string text;
+    int index = 0;      // conversations: indexInMemory
+    bool isNew = false;  // conversations: is_new
+    bool operator==(const Heard&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const Heard& heard) {
+    return out << "{event " << heard.event << ", " << heard.id << ", status " << heard.status << ", \"" << heard.text
+               << "\", index " << heard.index << ", new " << heard.isNew << "}";
+}
+
+class ChatSessionFixture : public ChatFixture {
+protected:
+    platform::Device& b = world.device("B");
+
+    void SetUp() override {
+        loadChatRules();
+        ASSERT_TRUE(world.world().shared<platform::chat_backend::ChatBackendService>().address().ok());
+        startSession(a, "A");
+        startSession(b, "B");
+    }
+
+    void startSession(platform::Device& device, const std::string& userId) {
+        signIn(device, userId);
+        configureSignedIn(device, userId);
+        onMain(device, [&] { ASSERT_TRUE(ChatDB::getSharedInstance().createDBWithName(userId)); });
+    }
+
+    std::shared_ptr<ChatManager> managerOn(platform::Device& device) {
+        std::shared_ptr<ChatManager> manager;
+        onMain(device, [&] { manager = ChatManager::getInstance(); });
+        return manager;
+    }
+
+    // device's handler of the direct conversation with userId, as the manager gives it.
+    std::shared_ptr<ChatConversationHandler> handlerOn(platform::Device& device, const std::string& userId) {
+        std::shared_ptr<ChatConversationHandler> handler;
+        onMain(device, [&] {
+            handler = ChatManager::getInstance()->getConversationHandlerForRecipient(ChatUser(userId, userId + " Name"));
+        });
+        return handler;
+    }
+
+    void connect(platform::Device& device, const std::shared_ptr<ChatConversationHandler>& handler) {
+        onMain(device, [&] { handler->connect(); });
+        world.drain();
+    }
+
+    // Every event of events the handler sends from now on.
+    template <class Handler>
+    std::shared_ptr<std::vector<Heard>> record(platform::Device& device, const std::shared_ptr<Handler>& handler,
+                                               const std::vector<int>& events) {
+        auto heard = std::make_shared<std::vector<Heard>>();
+        onMain(device, [&] {
+            for (int event : events) {
+                handler->observeEvent(event, [heard, event](const auto& object) { heard->push_back(heardOf(event, object)); });
+            }
+        });
+        return heard;
+    }
+
+    static Heard heardOf(int event, const ChatMessage& message) {
+        return {event, message.messageId.value_or(""), message.status, message.text.value_or("")};
+    }
+    static Heard heardOf(int event, const ChatConversation& conversation) {
+        return {event, conversation.conversationId.value_or(""), conversation.status,
+                conversation.last_message_text.value_or(""), conversation.indexInMemory, conversation.is_new};
+    }
+
+    // The message as device's store holds it.
+    std::optional<ChatMessage> storedMessage(platform::Device& device, const std::string& messageId) {
+        std::optional<ChatMessage> stored;
+        onMain(device, [&] { stored = ChatDB::getSharedInstance().getMessageById(messageId); });
+        return stored;
+    }
+    std::optional<ChatConversation> storedConversation(platform::Device& device, const std::string& conversationId) {
+        std::optional<ChatConversation> stored;
+        onMain(device, [&] { stored = ChatDB::getSharedInstance().getConversationById(conversationId); });
+        return stored;
+    }
+
+    // The statuses of the held messages, oldest first.
+    static std::vector<int32_t> statusesOf(const ChatConversationHandler& handler) {
+        std::vector<int32_t> statuses;
+        for (const auto& message : handler.messages()) statuses.push_back(message.status);
+        return statuses;
+    }
+};
+
+}  // namespace tandivo::chat::test
