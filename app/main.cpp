@@ -16,6 +16,7 @@
 #include "app/video_session_constants.h"
 #include "core/MyTD_CloudRules.h"
 #include "core/MyTD_Data_Manager.h"
+#include "conversations/MyTD_UnreadMessagesCounter_Manager.h"
 #include "core/MyTandivo.h"
 #include "platform/chat_backend/chat_backend_service.h"
 #include "platform/runtime/device.h"
@@ -100,8 +101,15 @@ int main(int argc, char** argv) {
     std::printf("tandivo: chat contacts kept for every account (%d written)\n", *contacts.value);
     tandivo::MyTandivo::configure();
     std::printf("tandivo: data layer configured\n");
+    // The root screen's start of the unread counters, until the screens exist.
+    const auto unread = tandivo::MyTandivo::dataManager().unreadMessageManager();
+    unread->initialize();
     std::printf("tandivo: %s\n", autoLoginAndStart(*world, *device).c_str());
     world->drain();
+    std::printf("tandivo: badges: total %lld (news %lld, public unread %lld, private unread %lld)\n",
+                static_cast<long long>(unread->getTotalBadge()), static_cast<long long>(unread->getNewsBadge()),
+                static_cast<long long>(unread->getUnreadMessages_PublicConversations()),
+                static_cast<long long>(unread->getUnreadMessages_PrivateConversations()));
     std::printf("tandivo: stopped cleanly\n");
     return 0;
 }

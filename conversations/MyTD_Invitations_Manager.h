@@ -3,7 +3,11 @@
 // Held by the data manager (MyTandivo dataManager invitationsManager); any thread may call it.
 //
 // Minimal for now: the log-in start and the log-out call it, and it does nothing yet; the invitations
-// work fills it in.
+// work fills it in. The pending list is read from the invitation table.
+#include <vector>
+
+#include "conversations/MyTD_Invitation.h"
+
 namespace tandivo {
 
 class MyTD_Invitations_Manager {
@@ -16,6 +20,8 @@ public:
     void initializeInvitation();
     // Unsubscribes the user's invitations push topic.
     void logout();
+    // The logged user's stored invitations still "PENDING", newest first; empty with nobody logged in.
+    std::vector<MyTD_Invitation> getAllPendingInvitations();
 };
 
 }  // namespace tandivo
