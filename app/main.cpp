@@ -14,9 +14,9 @@
 
 #include "app/screens_walk.h"
 #include "app/video_session_constants.h"
+#include "conversations/MyTD_UnreadMessagesCounter_Manager.h"
 #include "core/MyTD_CloudRules.h"
 #include "core/MyTD_Data_Manager.h"
-#include "conversations/MyTD_UnreadMessagesCounter_Manager.h"
 #include "core/MyTandivo.h"
 #include "platform/chat_backend/chat_backend_service.h"
 #include "platform/runtime/device.h"

@@ -129,6 +129,8 @@ void MyTD_UnreadMessagesCounter_Manager::clear() {
 
 void MyTD_UnreadMessagesCounter_Manager::addConversationCounter(const MyTD_UnreadMessageCounter& counter) {
     std::lock_guard lock(_counters_lock);
+    // One counter per conversation, or the sums would count it twice.
+    std::erase_if(_counters, [&](const auto& c) { return c.conversationId == counter.conversationId; });
     _counters.push_back(counter);
 }
 

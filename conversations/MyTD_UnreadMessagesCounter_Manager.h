@@ -52,6 +52,7 @@ public:
     // Empties the list (log-out).
     void clear();
 
+    // Appends the counter, replacing the conversation's previous one.
     void addConversationCounter(const MyTD_UnreadMessageCounter& counter);
     void removeConversationCounter(const MyTD_UnreadMessageCounter& counter);
     std::optional<MyTD_UnreadMessageCounter> getCounterByConversation(const std::string& conversationId) const;
