@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "conversations/MyTD_UnreadMessageCounter.h"
 #include "platform/runtime/lock_ranks.h"
