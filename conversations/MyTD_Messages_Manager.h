@@ -2,9 +2,9 @@
 // The messages domain. Send side: builds text, media and system messages, fills in the sender, type,
 // creation time and recipients from the stored conversation, uploads an attachment before its message and
 // hands the message to the cloud manager's send write. Receive side: starts and stops the listeners the
-// messages' cloud manager keeps, saves what they deliver (row, media cache row, conversation's last message), applies the delivery and read
-// receipts, marks shown messages read and serves the conversation screens' pages and queries from the
-// message table. Held by the data manager (MyTandivo dataManager messagesManager); holds no state and no
+// messages' cloud manager keeps, saves what they deliver (row, media cache row, conversation's last
+// message), applies the delivery and read receipts, marks shown messages read and serves the conversation
+// screens' pages and queries from the message table. Held by the data manager (MyTandivo dataManager messagesManager); holds no state and no
 // lock. saveMessage and saveMessageRecipient run on the background queue of the listener handlers; the rest
 // on the caller's thread. Send completions come on the main queue (the cloud write's or the upload's), or
 // at once on the calling thread when the write is refused (offline, bad id).
