@@ -4,10 +4,11 @@
 // hands the message to the cloud manager's send write. Receive side: starts and stops the listeners the
 // messages' cloud manager keeps, saves what they deliver (row, media cache row, conversation's last
 // message), applies the delivery and read receipts, marks shown messages read and serves the conversation
-// screens' pages and queries from the message table. Held by the data manager (MyTandivo dataManager messagesManager); holds no state and no
-// lock. saveMessage and saveMessageRecipient run on the background queue of the listener handlers; the rest
-// on the caller's thread. Send completions come on the main queue (the cloud write's or the upload's), or
-// at once on the calling thread when the write is refused (offline, bad id).
+// screens' pages and queries from the message table. Held by the data manager (MyTandivo dataManager
+// messagesManager); holds no state and no lock. saveMessage and saveMessageRecipient run on the background
+// queue of the listener handlers; the rest on the caller's thread. Send completions come on the main
+// queue (the cloud write's or the upload's), or at once on the calling thread when the write is refused
+// (offline, bad id).
 //
 // Receipts never go down: a message counts as read when its row is "READ", when it is the one the user's
 // read pointer names, when it is older than the pointer's time, or when the user's own entry in the

@@ -59,7 +59,8 @@ void MyTD_UnreadMessagesCounter_Manager::initialize() {
                     name, [this](const platform::Notification& note) { sendUpdateNotification(note.userInfo); }));
             }
             // Counters follow the member on the Device: the next one must not see these counts.
-            observers_.push_back(center.addObserver(MyTD_EVENT_LOGGED_OUT, [this](const platform::Notification&) { clear(); }));
+            observers_.push_back(
+                center.addObserver(MyTD_EVENT_LOGGED_OUT, [this](const platform::Notification&) { clear(); }));
         }
     }
     refreshData();

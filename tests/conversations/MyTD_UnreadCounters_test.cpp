@@ -94,7 +94,8 @@ struct TriggerCase {
 class MyTD_UnreadCountersTriggerTest : public MyTD_UnreadCountersTest,
                                        public ::testing::WithParamInterface<TriggerCase> {};
 
-const nlohmann::json kNewMessage = {{MyTD_EVENT_USERINFO_CONVERSATION_ID, "c1"}, {MyTD_EVENT_USERINFO_MESSAGE_ID, "m4"}};
+const nlohmann::json kNewMessage = {{MyTD_EVENT_USERINFO_CONVERSATION_ID, "c1"},
+                                   {MyTD_EVENT_USERINFO_MESSAGE_ID, "m4"}};
 nlohmann::json rowChange(const char* conversationId) {
     return {{MyTD_EVENT_USERINFO_CONVERSATION_ID, conversationId}, {MyTD_EVENT_USERINFO_USER_ID, "ana"}};
 }
