@@ -13,7 +13,10 @@
 
 #include "app/screens_walk.h"
 #include "app/video_session_constants.h"
+#include "conversations/MyTD_UnreadMessagesCounter_Manager.h"
 #include "core/MyTD_CloudRules.h"
+#include "core/MyTD_Data_Manager.h"
+#include "core/MyTandivo.h"
 #include "platform/chat_backend/chat_backend_service.h"
 #include "platform/runtime/device.h"
 #include "platform/runtime/world.h"
@@ -119,6 +122,12 @@ int main(int argc, char** argv) {
     std::printf("tandivo: chat contacts kept for every account (%d written)\n", *contacts.value);
     std::printf("tandivo: screen on top: %s\n", launch(*world, *device).c_str());
     world->drain();
+    // The root started the unread counters; what its badges add up to once the launch has settled.
+    const auto unread = tandivo::MyTandivo::dataManager().unreadMessageManager();
+    std::printf("tandivo: badges: total %lld (news %lld, public unread %lld, private unread %lld)\n",
+                static_cast<long long>(unread->getTotalBadge()), static_cast<long long>(unread->getNewsBadge()),
+                static_cast<long long>(unread->getUnreadMessages_PublicConversations()),
+                static_cast<long long>(unread->getUnreadMessages_PrivateConversations()));
     std::printf("tandivo: stopped cleanly\n");
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "conversations/MyTD_Conversation_Lookups.h"
 
 #include "conversations/MyTD_Conversations_Manager.h"
+#include "conversations/MyTD_UnreadMessagesCounter_Manager.h"
 #include "core/MyTD_DBManager.h"
 #include "core/MyTD_Data_Manager.h"
 #include "core/MyTD_Utils.h"
@@ -31,6 +32,9 @@ bool MyTD_Conversation_Lookups::isToSynch(const std::string& conversationId) {
     return conversations && conversations->isToSynch(conversationId);
 }
 
-int64_t MyTD_Conversation_Lookups::getUnreadMessages_Conversation(const std::string& /*conversationId*/) { return 0; }
+int64_t MyTD_Conversation_Lookups::getUnreadMessages_Conversation(const std::string& conversationId) {
+    const auto counters = MyTandivo::dataManager().unreadMessageManager();
+    return counters ? counters->getUnreadMessages_Conversation(conversationId) : 0;
+}
 
 }  // namespace tandivo

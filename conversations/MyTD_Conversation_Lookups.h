@@ -1,8 +1,7 @@
 #pragma once
 // What the conversation records ask of the domain managers: another member's profile, the logged user's
 // state row of a conversation, whether the conversation is followed and how many of its messages are
-// unread. Each operation stands for the manager operation of the same name; the unread count answers as
-// for a conversation with nothing unread until its manager is built. No state; any thread with a Device
+// unread. Each operation stands for the manager operation of the same name. No state; any thread with a Device
 // current.
 #include <cstdint>
 #include <functional>
@@ -32,7 +31,7 @@ public:
         const std::string& conversationId);
     // Whether the logged user follows the conversation (the conversations manager's isToSynch).
     static bool isToSynch(const std::string& conversationId);
-    // The conversation's unread messages: 0 for now.
+    // The conversation's unread messages as the unread counters last counted them; 0 without a counter.
     static int64_t getUnreadMessages_Conversation(const std::string& conversationId);
 };
 

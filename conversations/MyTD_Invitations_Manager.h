@@ -2,8 +2,8 @@
 // The invitations domain: the sentinel invitation, the mailbox listener and the invitations push topic.
 // Held by the data manager (MyTandivo dataManager invitationsManager); any thread may call it.
 //
-// Minimal for now: the log-in start and the log-out call it, and it does nothing yet but read the pending
-// list from the invitation table; the invitations work fills it in.
+// Minimal for now: the log-in start and the log-out call it, and it does nothing yet; the invitations
+// work fills it in. The pending list is read from the invitation table.
 #include <vector>
 
 #include "conversations/MyTD_Invitation.h"
@@ -20,8 +20,7 @@ public:
     void initializeInvitation();
     // Unsubscribes the user's invitations push topic.
     void logout();
-
-    // The logged user's stored invitations with status "PENDING", newest first; empty with nobody logged in.
+    // The logged user's stored invitations still "PENDING", newest first; empty with nobody logged in.
     std::vector<MyTD_Invitation> getAllPendingInvitations();
 };
 

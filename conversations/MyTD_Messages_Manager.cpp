@@ -8,6 +8,7 @@
 #include "conversations/MyTD_Conversations_DBManager.h"
 #include "conversations/MyTD_Messages_DBManager.h"
 #include "conversations/MyTD_Messages_NetworkManager.h"
+#include "conversations/MyTD_UnreadMessagesCounter_Manager.h"
 #include "core/MyTD_DBManager.h"
 #include "core/MyTD_Data_Manager.h"
 #include "core/MyTD_Media.h"
@@ -147,6 +148,13 @@ void MyTD_Messages_Manager::readMessage(const std::string& messageId) {
     if (hasReceipts(*message) && !message->isSentByMe()) cloud().uploadStatusMessageRead(*message, nullptr);
     if (message->status != "READ") table().insertUpdateMessageWithNewStatus(messageId, "READ");
     MyTandivo::dataManager().userLoggedManager()->updateLastMessageRead(*message);
+    // The badge drops at once: the read pointer's echo may never come (an older message, offline).
+    if (const auto counters = MyTandivo::dataManager().unreadMessageManager()) {
+        const std::string& conversationId = message->details.conversationId;
+        counters->refreshConversation(conversationId);
+        counters->sendUpdateNotification(
+            {{MyTD_EVENT_USERINFO_CONVERSATION_ID, conversationId}, {MyTD_EVENT_USERINFO_MESSAGE_ID, messageId}});
+    }
 }
 
 void MyTD_Messages_Manager::checkMedia(const MyTD_Message& message) {

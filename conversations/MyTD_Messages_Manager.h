@@ -1,10 +1,14 @@
 #pragma once
-// The messages domain, receive side: starts and stops the listeners the messages' cloud manager keeps,
-// saves what they deliver (row, media cache row, conversation's last message), applies the delivery and read
-// receipts, marks shown messages read and serves the conversation screens' pages and queries from the
-// message table. Held by the data manager (MyTandivo dataManager messagesManager); holds no state and no
-// lock. saveMessage and saveMessageRecipient run on the background queue of the listener handlers; the rest
-// on the caller's thread.
+// The messages domain. Send side: builds text, media and system messages, fills in the sender, type,
+// creation time and recipients from the stored conversation, uploads an attachment before its message and
+// hands the message to the cloud manager's send write. Receive side: starts and stops the listeners the
+// messages' cloud manager keeps, saves what they deliver (row, media cache row, conversation's last
+// message), applies the delivery and read receipts, marks shown messages read and serves the conversation
+// screens' pages and queries from the message table. Held by the data manager (MyTandivo dataManager
+// messagesManager); holds no state and no lock. saveMessage and saveMessageRecipient run on the background
+// queue of the listener handlers; the rest on the caller's thread. Send completions come on the main
+// queue (the cloud write's or the upload's), or at once on the calling thread when the write is refused
+// (offline, bad id).
 //
 // Receipts never go down: a message counts as read when its row is "READ", when it is the one the user's
 // read pointer names, when it is older than the pointer's time, or when the user's own entry in the
@@ -17,9 +21,12 @@
 #include <vector>
 
 #include "conversations/MyTD_Message.h"
+#include "platform/foundation/bytes.h"
 #include "platform/foundation/error.h"
 
 namespace tandivo {
+
+struct MyTD_Conversation;
 
 class MyTD_Messages_Manager {
 public:
@@ -27,9 +34,45 @@ public:
     using MessagesCompletion = std::function<void(const std::optional<std::vector<MyTD_Message>>& messages,
                                                   const std::optional<platform::Error>& error)>;
 
+    // (the message, none) once sent, (none, the error) otherwise; a refused upload gives both: (the message
+    // "FAILED", the error).
+    using MessageCompletion =
+        std::function<void(const std::optional<MyTD_Message>& message, const std::optional<platform::Error>& error)>;
+
     MyTD_Messages_Manager() = default;
     MyTD_Messages_Manager(const MyTD_Messages_Manager&) = delete;
     MyTD_Messages_Manager& operator=(const MyTD_Messages_Manager&) = delete;
+
+    // Sending --------------------------------------------------------------------------------------------------
+
+    // A "TEXT" message of the logged user into the conversation.
+    void sendMessageText(const std::string& text, const std::string& conversationId, MessageCompletion completion);
+    // The given message through the common send.
+    void sendMessageText(MyTD_Message message, MessageCompletion completion);
+    // A "MEDIA" message of the logged user with its attachment.
+    void sendMessageMedia(const std::string& caption, platform::Bytes data, platform::Bytes thumbnail,
+                          const std::string& fileType, const std::string& conversationId,
+                          MessageCompletion completion);
+    // Under a new message id: the bytes into the media cache, the thumbnail then the file into storage, the
+    // media fields filled in, then the common send. Without either bytes: the common send, nothing uploaded.
+    // A refused upload answers (the message "FAILED", the error) and stores and writes nothing; the cached
+    // bytes stay for sendMessageFailed.
+    void sendMessageMedia(MyTD_Message message, std::optional<platform::Bytes> data,
+                          std::optional<platform::Bytes> thumbnail, MessageCompletion completion);
+    // The common send: the stored conversation's type when the message names none, the creation time when
+    // 9 or less, recipients by the stored conversation's type (none for "SYSTEM"), the send write, then
+    // (not for "SYSTEM") the push hook. A refused write leaves the row "FAILED".
+    void sendMessage(MyTD_Message message, MessageCompletion completion);
+    // "SYSTEM" messages whose text is the string-table sentence with the logged user's full name.
+    void sendSystemMessageJoinToConversation(const std::string& conversationId, MessageCompletion completion);
+    void sendSystemMessageJoinStreamingToConversation(const std::string& conversationId,
+                                                      MessageCompletion completion);
+    void sendSystemMessageLeftToConversation(const std::string& conversationId, MessageCompletion completion);
+    // The new conversation's first "SYSTEM" message; the completion gets the send's error.
+    void initializeMessagesForConversation(const MyTD_Conversation& conversation, Completion completion);
+    // Sends a "MEDIA" message again, under a new id, from its cached attachment; (none, generic error 0)
+    // without cached bytes. Any other message: nothing, and no answer.
+    void sendMessageFailed(const MyTD_Message& message, MessageCompletion completion);
 
     // Listener control --------------------------------------------------------------------------------------
 
@@ -57,7 +100,8 @@ public:
     // Detaches the message's recipient listeners once it is read by all.
     void receiveRecipient(const std::string& messageId);
     // Marks the message read: the own entry "READ" for another member's one-to-one or private-group message
-    // (on every call), the row "READ", the read pointer moved to it.
+    // (on every call), the row "READ", the read pointer moved to it, then its conversation recounted and
+    // MyTD_EVENT_UNREAD_MESSAGE_UPDATED posted with both ids.
     void readMessage(const std::string& messageId);
     // Creates or refreshes the message's media cache row; bytes stay valid only while their address does.
     void checkMedia(const MyTD_Message& message);
@@ -92,6 +136,9 @@ public:
     int64_t getUnreadMessagePrivateConversation();
 
 private:
+    // A new message of the logged user into the conversation.
+    static MyTD_Message newMessage(const std::string& conversationId, const std::string& messageType);
+    void sendSystemMessage(const std::string& conversationId, const char* textKey, MessageCompletion completion);
     void uploadStatus(MyTD_Message message, const char* status, Completion completion);
 };
 

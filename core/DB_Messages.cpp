@@ -5,7 +5,8 @@ namespace tandivo {
 using platform::store::AttributeType;
 
 platform::store::Entity DB_Messages::entity() {
-    // Indexed by the key columns its table's queries look rows up by.
+    // Indexed by the key columns its table's queries look rows up by; the unread count goes by status, so
+    // it never walks the conversation's history.
     return {kEntityName,
             {{messageId, AttributeType::Text},
              {ownerId, AttributeType::Text},
@@ -18,7 +19,7 @@ platform::store::Entity DB_Messages::entity() {
              {json_details, AttributeType::Text},
              {json_media, AttributeType::Text},
              {json_recipients, AttributeType::Text}},
-            {{ownerId, messageId}, {ownerId, conversationId, timestamp_creation}}};
+            {{ownerId, messageId}, {ownerId, conversationId, timestamp_creation}, {ownerId, conversationId, status}}};
 }
 
 platform::store::FetchRequest DB_Messages::fetchRequest() { return {kEntityName}; }

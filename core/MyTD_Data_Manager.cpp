@@ -134,6 +134,8 @@ void MyTD_Data_Manager::initializeAllOtherStuff() {
     if (auto manager = constantsManager()) manager->initializeConstants();
     if (auto manager = sectionsManager()) manager->initializeSections();
     if (auto manager = postsManager()) manager->initializePosts();
+    // The counters follow the member: a started manager is rebuilt for whoever just logged in.
+    if (auto manager = unreadMessageManager(); manager && manager->isInitialized()) manager->refreshData();
 }
 
 // Upload of a new file ------------------------------------------------------------------------------------

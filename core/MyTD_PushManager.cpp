@@ -172,7 +172,9 @@ void MyTD_PushManager::storeSubscriptions(const std::vector<std::string>& topics
     }
 }
 
-void MyTD_PushManager::sendPushNewMessage(const MyTD_Message&, const MyTD_Conversation&) {}
+void MyTD_PushManager::sendPushNewMessage(const std::optional<MyTD_Message>&, const std::optional<MyTD_Conversation>&) {
+    MyTD_Utils::logCurrentMethod("MyTD_PushManager:sendPushNewMessage:onConversation");
+}
 
 void MyTD_PushManager::sendPushNewInvitation(const MyTD_Invitation&, const MyTD_Conversation&) {}
 

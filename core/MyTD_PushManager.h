@@ -77,7 +77,9 @@ public:
     // Hooks for notifying the other members of something new; members are told through their topics by
     // the publishers outside the application, so each does nothing. The messages manager's send calls the
     // first after each message that is not a "SYSTEM" one.
-    void sendPushNewMessage(const MyTD_Message& message, const MyTD_Conversation& conversation);
+    // The message is none after a failed send, the conversation none when it is not stored.
+    void sendPushNewMessage(const std::optional<MyTD_Message>& message,
+                            const std::optional<MyTD_Conversation>& conversation);
     void sendPushNewInvitation(const MyTD_Invitation& invitation, const MyTD_Conversation& conversation);
     void sendPushNewPost(const MyTD_Post& post);
 

@@ -23,15 +23,6 @@ protected:
         world_.drain();
     }
 
-    // The events of that name one phone received.
-    std::vector<Event> eventsOn(const std::string& phone, const std::string& name) {
-        std::vector<Event> found;
-        for (const Event& event : takeEvents(name)) {
-            if (event.phone == phone) found.push_back(event);
-        }
-        return found;
-    }
-
 };
 
 TEST_F(MyTD_Messages_ReceiveTest, PeerTextInOneToOneIsReceivedAnsweredAndThenRead) {

@@ -1,8 +1,8 @@
 #pragma once
 // Phones of members who share conversations: each conversation's info node in the cloud (type and member
 // statuses, written past the rules as the conversations work will write it), the same conversation and the
-// member's own row stored on each phone, the messages managers of the current phone, and a write and a read
-// of the current phone through the cloud core, as the rules answer them.
+// member's own row stored on each phone, the messages managers and unread counters of the current phone,
+// and a write and a read of the current phone through the cloud core, as the rules answer them.
 #include <map>
 #include <optional>
 #include <string>
@@ -12,6 +12,7 @@
 #include "conversations/MyTD_Messages_DBManager.h"
 #include "conversations/MyTD_Messages_Manager.h"
 #include "conversations/MyTD_Messages_NetworkManager.h"
+#include "conversations/MyTD_UnreadMessagesCounter_Manager.h"
 #include "core/MyTD_CloudPath.h"
 #include "tests/users/users_cloud_fixture.h"
 #include "users/MyTD_User_Private_Conversation.h"
@@ -27,14 +28,27 @@ protected:
     MyTD_Messages_Manager& messages() { return *MyTandivo::dataManager().messagesManager(); }
     MyTD_Messages_DBManager& messageTable() { return *MyTandivo::dbManager().messagesDBManager(); }
     MyTD_Conversations_DBManager& conversationTable() { return *MyTandivo::dbManager().conversationsDBManager(); }
+    MyTD_UnreadMessagesCounter_Manager& unread() { return *MyTandivo::dataManager().unreadMessageManager(); }
 
-    // The conversation's info in the cloud: its type and each member's status.
-    void shareConversation(const std::string& conversationId, const std::string& type,
-                           const std::map<std::string, std::string>& memberStatuses) {
+    // A conversation's info node: its type and each member's status.
+    static nlohmann::json infoNode(const std::string& conversationId, const std::string& type,
+                                   const std::map<std::string, std::string>& memberStatuses) {
         nlohmann::json users = nlohmann::json::object();
         for (const auto& [userId, status] : memberStatuses) users[userId] = {{"userId", userId}, {"status", status}};
-        setCloud("conversations/" + conversationId + "/info",
-                 {{"details", {{"conversationId", conversationId}, {"conversation_type", type}}}, {"users", users}});
+        return {{"details", {{"conversationId", conversationId}, {"conversation_type", type}}}, {"users", users}};
+    }
+
+    // The conversation's info in the cloud.
+    void shareConversation(const std::string& conversationId, const std::string& type,
+                           const std::map<std::string, std::string>& memberStatuses) {
+        setCloud("conversations/" + conversationId + "/info", infoNode(conversationId, type, memberStatuses));
+    }
+
+    // The same info stored on the current phone, members included, with the member's own "OPEN" row.
+    void storeSharedConversation(const std::string& conversationId, const std::string& type,
+                                 const std::map<std::string, std::string>& memberStatuses) {
+        storeConversation(conversationId, type);
+        conversationTable().insertUpdateConversation(conversationId, infoNode(conversationId, type, memberStatuses));
     }
 
     // The conversation stored on the current phone, with the member's own row (joined and last read at
@@ -51,6 +65,15 @@ protected:
         row.timestamp_joined = joined;
         row.last_message_read_timestamp = lastRead;
         logged().saveUserPrivateConversation(row);
+    }
+
+    // Gives the current phone's member a stored name: the sender's full name of what the phone sends.
+    void nameMember(const std::string& firstname, const std::string& lastname) {
+        MyTD_User_Public_Details details = logged().getUserLoggedPublicDetails().value_or(MyTD_User_Public_Details{});
+        details.firstname = firstname;
+        details.lastname = lastname;
+        logged().saveUserPublicDetails(details);
+        ASSERT_EQ(logged().getUserLoggedPublicDetails()->fullname(), firstname + " " + lastname);
     }
 
     // A new message of the current phone's member, as the send side hands it to the send write.
@@ -106,6 +129,15 @@ protected:
         world_.drain();
         EXPECT_EQ(calls, 1) << path;
         return refused;
+    }
+
+    // The events of that name one phone received; forgets every recorded event.
+    std::vector<Event> eventsOn(const std::string& phone, const std::string& name) {
+        std::vector<Event> found;
+        for (const Event& event : takeEvents(name)) {
+            if (event.phone == phone) found.push_back(event);
+        }
+        return found;
     }
 
     std::string storedStatus(const std::string& messageId) {

@@ -35,11 +35,11 @@ namespace tandivo::test {
 class StandInCounters : public MyTD_UnreadMessagesCounter_Manager {
 public:
     void initialize() override { ++starts; }
-    int64_t getNewsBadge() override { return news; }
-    int64_t getUnreadMessages_PublicConversations() override { return publicUnread; }
-    int64_t getUnreadMessages_PrivateConversations() override { return privateUnread; }
-    int64_t getSponsorBadge() override { return sponsor; }
-    int64_t getAdminBadge() override { return admin; }
+    int64_t getNewsBadge() const override { return news; }
+    int64_t getUnreadMessages_PublicConversations() const override { return publicUnread; }
+    int64_t getUnreadMessages_PrivateConversations() const override { return privateUnread; }
+    int64_t getSponsorBadge() const override { return sponsor; }
+    int64_t getAdminBadge() const override { return admin; }
 
     int starts = 0;
     int64_t news = 0, publicUnread = 0, privateUnread = 0, sponsor = 0, admin = 0;
