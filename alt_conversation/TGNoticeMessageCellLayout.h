@@ -27,12 +27,14 @@ public:
     std::shared_ptr<MyConversationCellActions> vc() const { return vc_.lock(); }
     const std::shared_ptr<const platform::ui::StretchableImage>& backgroundImage() const { return backgroundImage_; }
     platform::ui::Rect backgroundImageViewFrame() const { return backgroundImageViewFrame_; }
+    // The text shown and its label's frame (the kinds name them after what they show).
+    const platform::ui::StyledText& labelText() const { return text_; }
+    platform::ui::Rect labelFrame() const { return labelFrame_; }
 
 protected:
     TGNoticeMessageCellLayout(MyTD_Message message, double cellWidth, std::weak_ptr<MyConversationCellActions> vc,
                               std::string reuseIdentifier, platform::ui::EdgeInsets insets);
 
-    // The text shown and where its label goes.
     platform::ui::StyledText text_;
     platform::ui::Rect labelFrame_;
 
