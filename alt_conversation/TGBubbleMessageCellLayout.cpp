@@ -36,6 +36,18 @@ void TGBubbleMessageCellLayout::setAttributedText(StyledText text) {
     if (parser.parse(parsed)) attributedText_ = std::move(parsed);
 }
 
+void TGBubbleMessageCellLayout::applyTextSize() {
+    const double size = TGBubbleStyle::textFont().size;
+    const size_t length = attributedText_.length();
+    for (size_t start = 0; start < length;) {
+        const platform::ui::Font font = attributedText_.fontAt(start).value_or(TGBubbleStyle::textFont());
+        size_t end = start + 1;
+        while (end < length && attributedText_.fontAt(end) == font) ++end;
+        attributedText_.setFont(font.withSize(size), {start, end - start});
+        start = end;
+    }
+}
+
 void TGBubbleMessageCellLayout::setupRest() {
     setupAttributedTime();
     setupAttributedUsername();

@@ -42,6 +42,8 @@ protected:
     // text in the body font and colour, then through the markdown pass (kept only when it changed
     // something).
     void setAttributedText(platform::ui::StyledText text);
+    // The body text at the member's current text size; bold and italic stretches stay bold and italic.
+    void applyTextSize();
     // The rest of the set-up, shared by both kinds, then calculateLayout.
     void setupRest();
     void logStep(std::string_view step) const;

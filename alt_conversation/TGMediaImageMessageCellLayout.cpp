@@ -34,7 +34,7 @@ void TGMediaImageMessageCellLayout::calculateLayout() {
     logStep("calculateLayout");
     clearFrames();
     thumbnailImageViewFrame_ = {};
-    attributedText_.setFont(TGBubbleStyle::textFont(), {0, attributedText_.length()});
+    applyTextSize();
 
     float tw0 = thumbnailSide(mytd_message().media.thumbnail_width);
     float th0 = thumbnailSide(mytd_message().media.thumbnail_height);

@@ -41,7 +41,7 @@ void TGTextMessageCellLayout::calculateLayout() {
     logStep("calculateLayout");
     clearFrames();
     if (attributedText_.length() == 0) return;
-    attributedText_.setFont(TGBubbleStyle::textFont(), {0, attributedText_.length()});
+    applyTextSize();
 
     const bool out = isOutgoing();
     const double timeWidth = fittingWidth(attributedTime());
