@@ -1,8 +1,7 @@
 #include "alt_conversation/TGMediaImageMessageCell.h"
 
 #include "alt_conversation/TGMediaImageMessageCellLayout.h"
-#include "platform/runtime/device.h"
-#include "platform/runtime/queue.h"
+#include "alt_conversation/MainQueueHop.h"
 #include "platform/ui/long_press_gesture_recognizer.h"
 
 namespace tandivo {
@@ -52,14 +51,12 @@ void TGMediaImageMessageCell::setLayout(std::shared_ptr<platform::ui::ChatCellLa
 void TGMediaImageMessageCell::requestThumbnail(const MyTD_Message& message) {
     const std::string messageId = message.details.messageId;
     auto weakCell = std::weak_ptr<platform::ui::View>(weak_from_this());
-    std::weak_ptr<platform::Device> device = platform::Device::current().weak_from_this();
     message.media.getThumbnailMessageId(
-        messageId, [weakCell, messageId, device](const std::optional<platform::media::Image>& thumbnail,
+        messageId, [weakCell, messageId, hop = MainQueueHop()](const std::optional<platform::media::Image>& thumbnail,
                                                 const std::optional<platform::Error>&) {
-            const auto phone = device.lock();
-            if (!thumbnail || !phone) return;
+            if (!thumbnail) return;
             // The fetch may answer on another queue, and the cell may show another message by then.
-            phone->mainQueue().async([weakCell, messageId, thumbnail] {
+            hop([weakCell, messageId, thumbnail] {
                 auto cell = std::static_pointer_cast<TGMediaImageMessageCell>(weakCell.lock());
                 if (!cell || !cell->msg() || cell->msg()->details.messageId != messageId) return;
                 cell->thumbnailImageView_->setImage(thumbnail);
