@@ -34,6 +34,8 @@ void TGBubbleMessageCell::applyBubbleImage(const TGBubbleMessageCellLayout& layo
 void TGBubbleMessageCell::applyStatus(const TGBubbleMessageCellLayout& layout) {
     usernameLabel_->setFrame(layout.usernameLabelFrame());
     usernameLabel_->setAttributedText(layout.attributedUsername());
+    // A label draws past an empty frame; a bubble without a sender line shows no name.
+    usernameLabel_->setHidden(layout.usernameLabelFrame().size.height <= 0);
     timeLabel_->setFrame(layout.timeLabelFrame());
     timeLabel_->setAttributedText(layout.attributedTime());
     deliveryStatusView_->setFrame(layout.deliveryStatusViewFrame());

@@ -103,6 +103,7 @@ TEST_F(BubbleCellsTest, TheTextCellCopiesItsLayoutsFrames) {
     EXPECT_EQ(cell->timeLabel()->frame(), Rect(18, 33, 36, 15));
     EXPECT_EQ(cell->deliveryStatusView()->frame(), Rect(58, 33, 15, 15));
     EXPECT_EQ(cell->itemView()->frame(), Rect(0, 0, 375, 64));
+    EXPECT_TRUE(cell->usernameLabel()->hidden()) << "no sender line on one's own bubble";
     ASSERT_TRUE(cell->msg());
     EXPECT_EQ(cell->msg()->details.messageId, "m1");
     EXPECT_EQ(cell->conversationViewController(), screen);
