@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "alt_conversation/TGTextLinePositionModifier.h"
 #include "core/MyTD_Utils.h"
 #include "platform/ui/fitting_size.h"
 #include "platform/ui/simple_markdown_parser.h"
@@ -96,6 +97,15 @@ double TGBubbleMessageCellLayout::usernameHeight(bool outgoing) const {
 
 double TGBubbleMessageCellLayout::maximumContentWidth(double left, double right) const {
     return std::ceil(width() * 0.75) - left - right;
+}
+
+void TGBubbleMessageCellLayout::layOutText(double width, TGTextLinePositionModifier& modifier) {
+    modifier.font = TGBubbleStyle::textFont();
+    modifier.paddingTop = 2;
+    modifier.paddingBottom = 2;
+    platform::ui::TextContainer container({width, platform::ui::TextContainer::kUnbounded});
+    container.setLinePositionModifier(&modifier);
+    textLayout_ = platform::ui::RichTextLayout::make(container, attributedText_);
 }
 
 double TGBubbleMessageCellLayout::fittingWidth(const StyledText& text) {

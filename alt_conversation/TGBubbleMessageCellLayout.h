@@ -13,6 +13,8 @@
 
 namespace tandivo {
 
+class TGTextLinePositionModifier;
+
 class TGBubbleMessageCellLayout : public TGBaseMessageCellLayout {
 public:
     // The status view's side, and the sender line's height in a group.
@@ -56,6 +58,9 @@ protected:
     // The widest the content may be, for this layout's width.
     double maximumContentWidth(double left, double right) const;
     void clearFrames();
+    // Lays attributedText_ out at width with modifier (given the body font and paddings of 2) as
+    // textLayout_; none when the width leaves no room.
+    void layOutText(double width, TGTextLinePositionModifier& modifier);
     // The width text needs on one unbounded line, in whole points.
     static double fittingWidth(const platform::ui::StyledText& text);
     // Places the bubble of size in the cell (right when outgoing) and sets the height.

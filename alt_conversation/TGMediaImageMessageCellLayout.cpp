@@ -67,12 +67,7 @@ void TGMediaImageMessageCellLayout::calculateLayout() {
     double capH = 0;
     if (attributedText_.length() > 0) {
         TGMediaImageTextLinePositionModifier modifier;
-        modifier.font = TGBubbleStyle::textFont();
-        modifier.paddingTop = 2;
-        modifier.paddingBottom = 2;
-        platform::ui::TextContainer container({imgW, platform::ui::TextContainer::kUnbounded});
-        container.setLinePositionModifier(&modifier);
-        textLayout_ = platform::ui::RichTextLayout::make(container, attributedText_);
+        layOutText(imgW, modifier);
         if (textLayout_) {
             capW = std::ceil(textLayout_->boundingSize().width);
             capH = std::ceil(modifier.heightForLineCount(textLayout_->rowCount()));

@@ -1,10 +1,8 @@
 #include "alt_conversation/TGSenderImageView.h"
 
 #include "alt_conversation/MainQueueHop.h"
-#include "core/MyTD_Data_Manager.h"
-#include "core/MyTandivo.h"
+#include "alt_conversation/SenderProfileRequest.h"
 #include "shell/ImageResources.h"
-#include "users/MyTD_Users_Public_Manager.h"
 
 namespace tandivo {
 
@@ -16,14 +14,10 @@ TGSenderImageView::TGSenderImageView()
 void TGSenderImageView::updateMessage(const MyTD_Message& message) {
     platform::assertMainQueue("TGSenderImageView::updateMessage");
     messageId_ = message.details.messageId;
-    const auto users = MyTandivo::dataManager().usersPublicManager();
-    if (!users) return;
     auto weakSelf = std::weak_ptr<View>(weak_from_this());
-    users->getUserPublic(message.details.senderId, [weakSelf, messageId = messageId_, hop = MainQueueHop()](
-                                                       const std::optional<MyTD_User_Public>& user,
-                                                       const std::optional<platform::Error>&) {
-        if (!user) return;
-        user->details.getThumbnailWithCompletion(
+    requestSenderProfile(message.details.senderId, [weakSelf, messageId = messageId_, hop = MainQueueHop()](
+                                                       const MyTD_User_Public& user) {
+        user.details.getThumbnailWithCompletion(
             [weakSelf, messageId, hop](const std::optional<platform::media::Image>& image, const std::optional<platform::Error>&) {
                 hop([weakSelf, messageId, image] {
                     auto self = std::static_pointer_cast<TGSenderImageView>(weakSelf.lock());

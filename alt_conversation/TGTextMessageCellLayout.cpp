@@ -52,12 +52,7 @@ void TGTextMessageCellLayout::calculateLayout() {
     const double mw = maximumContentWidth(left, right);
 
     TGTextLinePositionModifier modifier;
-    modifier.font = TGBubbleStyle::textFont();
-    modifier.paddingTop = 2;
-    modifier.paddingBottom = 2;
-    platform::ui::TextContainer container({mw, platform::ui::TextContainer::kUnbounded});
-    container.setLinePositionModifier(&modifier);
-    textLayout_ = platform::ui::RichTextLayout::make(container, attributedText_);
+    layOutText(mw, modifier);
     if (!textLayout_) return;
 
     const double tbw = std::ceil(textLayout_->boundingSize().width);

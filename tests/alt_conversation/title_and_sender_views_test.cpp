@@ -38,6 +38,23 @@ protected:
         robot.drain();
     }
 
+    // B's current profile, stored on the phone: "Bruna Nova" (the messages still say "Bruno B").
+    void storeProfileOfB() {
+        MyTD_User_Public_Details current;
+        current.userId = kMemberB;
+        current.firstname = "Bruna";
+        current.lastname = "Nova";
+        data().usersPublicManager()->saveUserPublicDetails(current, kMemberB);
+    }
+
+    // A message from a member without a public profile anywhere.
+    MyTD_Message fromUnknownSender() {
+        MyTD_Message unknown = message("m2", false, "hello", "GROUP");
+        unknown.details.senderId = "nobodyAtAll";
+        unknown.details.sender_fullname = "Old Name";
+        return unknown;
+    }
+
     test::UiRobot robot{world_, device()};
     std::shared_ptr<test::AnyOrientation> turns_ = std::make_shared<test::AnyOrientation>();
 };
@@ -82,11 +99,7 @@ TEST_F(TitleAndSenderViewsTest, TheAvatarButtonShrinksWhenThePhoneLiesOnItsSide)
 }
 
 TEST_F(TitleAndSenderViewsTest, TheSenderNameShowsTheStoredNameThenTheCurrentOne) {
-    MyTD_User_Public_Details current;
-    current.userId = kMemberB;
-    current.firstname = "Bruna";
-    current.lastname = "Nova";
-    data().usersPublicManager()->saveUserPublicDetails(current, kMemberB);
+    storeProfileOfB();
 
     std::shared_ptr<TGSenderNameView> name;
     device().runAsMain([&] {
@@ -98,26 +111,18 @@ TEST_F(TitleAndSenderViewsTest, TheSenderNameShowsTheStoredNameThenTheCurrentOne
     EXPECT_EQ(name->username()->text(), "Bruna Nova");
 
     // An unknown sender keeps the stored name.
-    MyTD_Message unknown = message("m2", false, "hello", "GROUP");
-    unknown.details.senderId = "nobodyAtAll";
-    unknown.details.sender_fullname = "Old Name";
+    const MyTD_Message unknown = fromUnknownSender();
     device().runAsMain([&] { name->updateMessage(unknown); });
     world_.drain();
     EXPECT_EQ(name->username()->text(), "Old Name");
 }
 
 TEST_F(TitleAndSenderViewsTest, ALateAnswerForAnotherMessageIsDropped) {
-    MyTD_User_Public_Details current;
-    current.userId = kMemberB;
-    current.firstname = "Bruna";
-    current.lastname = "Nova";
-    data().usersPublicManager()->saveUserPublicDetails(current, kMemberB);
+    storeProfileOfB();
 
     std::shared_ptr<TGSenderNameView> name;
     std::shared_ptr<TGSenderImageView> picture;
-    MyTD_Message unknown = message("m2", false, "hello", "GROUP");
-    unknown.details.senderId = "nobodyAtAll";
-    unknown.details.sender_fullname = "Old Name";
+    const MyTD_Message unknown = fromUnknownSender();
     device().runAsMain([&] {
         name = std::make_shared<TGSenderNameView>();
         picture = std::make_shared<TGSenderImageView>();
