@@ -24,11 +24,7 @@ void TGBubbleMessageCell::addStatusViews() {
 void TGBubbleMessageCell::applyBubbleImage(const TGBubbleMessageCellLayout& layout) {
     bubbleImageView_->setFrame(layout.bubbleImageViewFrame());
     const TGBubbleStyle::Picture& picture = isHighlight() ? layout.highlightBubbleImage() : layout.bubbleImage();
-    if (picture) {
-        bubbleImageView_->setImage(*picture);
-    } else {
-        bubbleImageView_->setImage(std::optional<platform::media::Image>{});
-    }
+    if (picture) bubbleImageView_->setImage(*picture);
 }
 
 void TGBubbleMessageCell::applyStatus(const TGBubbleMessageCellLayout& layout) {
