@@ -2,6 +2,7 @@
 // laid out by TGTextMessageCellLayout, and the same texts laid out by the rich-text layout alone in the
 // same width. The counter "ratio" (bubbles / bare) should stay flat as the texts grow: the bubble adds
 // a fixed amount of work per message, never a pass that grows with the text.
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
