@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/bubble_gallery.h"
 #include "core/MyTD_CloudRules.h"
 #include "core/MyTD_Constants_Manager.h"
 #include "core/MyTD_Data_Manager.h"
@@ -239,6 +240,15 @@ public:
                  navigation_->push(ViewController::create<MyWebViewViewController>("https://example.org/tandivo",
                                                                                   "Tandivo"),
                                    true);
+                 return std::string();
+             }},
+            {"bubble-gallery", "The conversation bubbles at 375 (left) and 320 points (right): a date, B's text "
+                               "one-to-one and in a group (sender line), A's text sending (clock), sent (one tick), read "
+                               "(two ticks) and failed (no mark), the \"start\" command, markdown and a link, B's "
+                               "picture with a caption (its thumbnail not fetched), A's failed picture, a system notice.",
+             [this] {
+                 navigation_->pop(false);
+                 navigation_->push(makeBubbleGalleryScreen(), false);
                  return std::string();
              }},
             {"logged-out", "Log-out from the profile: the profile popped first, no dialog; the tab bar puts a new "

@@ -1,0 +1,48 @@
+#include "alt_conversation/TGDeliveryStatusView.h"
+
+#include "core/MyTD_Data_Manager.h"
+#include "core/MyTandivo.h"
+#include "platform/runtime/device.h"
+#include "shell/ImageResources.h"
+
+namespace tandivo {
+
+TGDeliveryStatusView::TGDeliveryStatusView()
+    : clockView_(std::make_shared<TGClockProgressView>()),
+      checkmark1ImageView_(std::make_shared<platform::ui::ImageView>(ImageResources::imageNamed("TGMessageCheckmark1.png"))),
+      checkmark2ImageView_(std::make_shared<platform::ui::ImageView>(ImageResources::imageNamed("TGMessageCheckmark2.png"))) {
+    addSubview(clockView_);
+    addSubview(checkmark1ImageView_);
+    addSubview(checkmark2ImageView_);
+}
+
+void TGDeliveryStatusView::updateMessage(const MyTD_Message& message) {
+    platform::assertMainQueue("TGDeliveryStatusView::updateMessage");
+    if (message.details.senderId != MyTandivo::dataManager().getUserLoggedId()) return show(false, false, false);
+    // A failed message never left, so it shows no mark even where nobody is there to read it.
+    if (message.isStatusFailed()) return show(false, false, false);
+    if (message.isReadByAll()) return show(false, true, true);
+    if (message.isSending()) return show(true, false, false);
+    if (message.isSent()) return show(false, true, false);
+    show(false, false, false);
+}
+
+void TGDeliveryStatusView::show(bool clock, bool firstTick, bool secondTick) {
+    if (clock) {
+        clockView_->startAnimating();
+    } else {
+        clockView_->stopAnimating();
+    }
+    clockView_->setHidden(!clock);
+    checkmark1ImageView_->setHidden(!firstTick);
+    checkmark2ImageView_->setHidden(!secondTick);
+}
+
+void TGDeliveryStatusView::layoutSubviews() {
+    clockView_->setFrame(bounds());
+    checkmark1ImageView_->setFrame({0, 2, 12, 11});
+    // The second tick overlaps the first, 3 points to its right.
+    checkmark2ImageView_->setFrame({3, 2, 12, 11});
+}
+
+}  // namespace tandivo
