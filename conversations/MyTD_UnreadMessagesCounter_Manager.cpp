@@ -16,6 +16,7 @@
 #include "platform/foundation/notification_center.h"
 #include "posts/MyTD_Post.h"
 #include "posts/MyTD_Posts_Manager.h"
+#include "posts/MyTD_Posts_NetworkManager.h"
 #include "posts/MyTD_Section.h"
 #include "posts/MyTD_Sections_Manager.h"
 #include "users/MyTD_Login_Manager.h"

@@ -30,8 +30,6 @@ struct MyTD_Section;
 inline constexpr const char* MyTD_EVENT_UNREAD_MESSAGE_UPDATED = "MyTD_EVENT_UNREAD_MESSAGE_UPDATED";
 // A conversation the member now follows; nothing in the data layer posts it yet.
 inline constexpr const char* MyTD_EVENT_CONVERSATION_ADDED = "MyTD_EVENT_CONVERSATION_ADDED";
-// A new post in the feed.
-inline constexpr const char* MyTD_EVENT_POST_ADDED = "MyTD_EVENT_POST_ADDED";
 
 class MyTD_UnreadMessagesCounter_Manager {
 public:

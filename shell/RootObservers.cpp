@@ -8,21 +8,17 @@
 #include "core/MyTD_NetworkManager.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/runtime/device.h"
+#include "posts/MyTD_Posts_NetworkManager.h"
 #include "users/MyTD_Login_Manager.h"
 
 namespace tandivo {
-namespace {
-
-constexpr const char* kPostAdded = "MyTD_EVENT_POST_ADDED";
-
-}  // namespace
 
 RootObservers::RootObservers(Actions actions) {
     platform::assertMainQueue("RootObservers");
     auto& center = platform::NotificationCenter::current();
     auto& main = platform::Device::current().mainQueue();
     const auto shared = std::make_shared<Actions>(std::move(actions));
-    for (const char* name : {kPostAdded, MyTD_EVENT_UNREAD_MESSAGE_UPDATED}) {
+    for (const char* name : {MyTD_EVENT_POST_ADDED, MyTD_EVENT_UNREAD_MESSAGE_UPDATED}) {
         subscriptions_.push_back(center.addObserver(name, main, [shared](const platform::Notification&) {
             if (shared->updateBadges) shared->updateBadges();
         }));

@@ -7,6 +7,7 @@
 #include "conversations/MyTD_Invitations_DBManager.h"
 #include "conversations/MyTD_Invitations_Manager.h"
 #include "core/MyTD_RecordMode.h"
+#include "posts/MyTD_Posts_NetworkManager.h"
 #include "tests/conversations/messages_cloud_fixture.h"
 #include "users/MyTD_Login_Manager.h"
 #include "users/MyTD_Users_NetworkManager.h"
