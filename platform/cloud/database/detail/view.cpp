@@ -59,14 +59,21 @@ void DatabaseView::mark(std::map<std::string, Membership>& changes, const std::s
     it->second.is = in;
 }
 
-void DatabaseView::removeEntry(const QueryEntry& entry, std::map<std::string, Membership>& changes) {
-    range_.erase(entry);
+void DatabaseView::removeEntry(Index::const_iterator at, std::map<std::string, Membership>& changes) {
     if (!limited()) {
-        mark(changes, entry.key, false);
+        mark(changes, at->key, false);
+        range_.erase(at);
         return;
     }
-    if (window_.erase(entry) == 0) return;
-    mark(changes, entry.key, false);
+    // The window is searched before the range lets go of the entry it searches with.
+    const auto shownAt = window_.find(*at);
+    const bool wasShown = shownAt != window_.end();
+    if (wasShown) {
+        mark(changes, at->key, false);
+        window_.erase(shownAt);
+    }
+    range_.erase(at);
+    if (!wasShown) return;
     // The child next in line, just outside the window, moves in.
     Index::const_iterator candidate = range_.end();
     if (spec_.limitFirst) {
@@ -81,8 +88,8 @@ void DatabaseView::removeEntry(const QueryEntry& entry, std::map<std::string, Me
     }
 }
 
-void DatabaseView::insertEntry(const QueryEntry& entry, std::map<std::string, Membership>& changes) {
-    range_.insert(entry);
+void DatabaseView::insertEntry(QueryEntry added, std::map<std::string, Membership>& changes) {
+    const QueryEntry& entry = *range_.insert(std::move(added)).first;
     if (!limited()) {
         mark(changes, entry.key, true);
         return;
@@ -143,12 +150,12 @@ std::vector<ViewEvent> DatabaseView::update(const NodePtr& node, const std::set<
         changed.push_back(&key);
         if (indexed()) {
             if (!before->isNull()) {
-                const QueryEntry entry = spec_.entry(key, before);
-                if (range_.contains(entry)) removeEntry(entry, changes);
+                const auto at = range_.find(spec_.entry(key, before));
+                if (at != range_.end()) removeEntry(at, changes);
             }
             if (!after->isNull()) {
                 QueryEntry entry = spec_.entry(key, after);
-                if (spec_.inRange(entry)) insertEntry(entry, changes);
+                if (spec_.inRange(entry)) insertEntry(std::move(entry), changes);
             }
         } else if (before->isNull() != after->isNull()) {
             changes[key] = Membership{!before->isNull(), !after->isNull()};

@@ -53,8 +53,8 @@ private:
     bool indexed() const { return spec_.ordered || spec_.filtered(); }
     bool limited() const { return spec_.limitFirst || spec_.limitLast; }
     void rebuild();
-    void removeEntry(const QueryEntry& entry, std::map<std::string, Membership>& changes);
-    void insertEntry(const QueryEntry& entry, std::map<std::string, Membership>& changes);
+    void removeEntry(Index::const_iterator at, std::map<std::string, Membership>& changes);
+    void insertEntry(QueryEntry added, std::map<std::string, Membership>& changes);
     void mark(std::map<std::string, Membership>& changes, const std::string& key, bool in) const;
     bool shown(const std::string& key) const;
     std::optional<std::string> previousKey(const std::string& key) const;
