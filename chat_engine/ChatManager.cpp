@@ -5,6 +5,9 @@
 #include "chat_engine/ChatConversation.h"
 #include "chat_engine/ChatConversationHandler.h"
 #include "chat_engine/ChatConversationsHandler.h"
+#include "chat_engine/ChatContactsDB.h"
+#include "chat_engine/ChatContactsSynchronizer.h"
+#include "chat_engine/ChatUtil.h"
 #include "chat_engine/ChatDB.h"
 #include "chat_engine/ChatDiskImageCache.h"
 #include "chat_engine/ChatGroup.h"
@@ -182,6 +185,67 @@ void ChatManager::removeConversationFromDB(const std::string& conversationId) co
     ChatDB& store = ChatDB::getSharedInstance();
     store.removeConversation(conversationId);
     store.removeAllMessagesForConversation(conversationId);
+}
+
+void ChatManager::createContactsSynchronizerForUser(const ChatUser& user) {
+    contactsSynchronizer = std::make_shared<ChatContactsSynchronizer>(tenant, user);
+}
+
+void ChatManager::getContactLocalDB(const std::string& contactId,
+                                    std::function<void(std::optional<ChatUser>)> completion) const {
+    ChatContactsDB::getSharedInstance().getContactByIdSyncronized(
+        contactId, [completion = std::move(completion)](std::optional<ChatUser> contact) {
+            // The store's tasks run with the Device that queued them current.
+            platform::Device::current().mainQueue().async([completion, contact = std::move(contact)] { completion(contact); });
+        });
+}
+
+void ChatManager::getUserInfoRemote(const std::string& userId, std::function<void(const ChatUser&)> completion) const {
+    platform::systemLog("Get remote contact.");
+    if (auto refused = platform::cloud::validateKey(userId)) {
+        platform::systemLog(platform::format("No remote contact for that id: %@", {refused->text()}));
+        return;
+    }
+    platform::cloud::Database::of(platform::Device::current())
+        .reference(ChatUtil::contactPathOfUser(userId))
+        .observe(
+            platform::cloud::DatabaseEventType::Value,
+            [completion = std::move(completion)](const platform::cloud::DataSnapshot& snapshot, const std::optional<std::string>&) {
+                auto contact = ChatContactsSynchronizer::contactFromSnapshotFactory(snapshot);
+                if (!contact) return;
+                platform::systemLog(platform::format("CLOUD CONTACT, id: %@ firstname: %@ fullname: %@",
+                                                     {contact->userId.value_or(""), contact->firstname, contact->fullname()}));
+                completion(*contact);
+            },
+            [](const platform::Error& error) { platform::systemLog(error.description); });
+}
+
+void ChatManager::createContactFor(const ChatUser& contact,
+                                   std::function<void(const platform::OptionalError&)> completion) const {
+    const std::string id = contact.userId.value_or("");
+    const std::string fullname = contact.fullname();
+    const auto report = [id, fullname, completion](const platform::OptionalError& error) {
+        if (error) {
+            platform::systemLog(platform::format("Command: \"Create Contact %@/%@ in the cloud\" failed with error: %@",
+                                                 {id, fullname, error->text()}));
+        } else {
+            platform::systemLog(platform::format("Command: \"Create Contact %@/%@ in the cloud\" was successfull.", {id, fullname}));
+        }
+        if (completion) completion(error);
+    };
+    if (auto refused = platform::cloud::validateKey(id)) {
+        report(refused);
+        return;
+    }
+    auto values = contact.asDictionary();
+    values["timestamp"] = platform::Device::current().nowMs();
+    platform::systemLog("Saving contact to the cloud...");
+    platform::cloud::Database::of(platform::Device::current())
+        .reference(ChatUtil::contactPathOfUser(id))
+        .updateChildValues(values, [report](const platform::OptionalError& error, const platform::cloud::DatabaseReference&) {
+            platform::systemLog(platform::format("contact setValue callback. %@", {error ? error->text() : std::string("(null)")}));
+            report(error);
+        });
 }
 
 void ChatManager::registerForNotifications() const { ChatPushInstance::registerInstance(); }

@@ -5,6 +5,7 @@
 // writes. Made by configure or configureWithAppId and held by the current Device (getInstance); used from
 // the Device's main queue.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -12,6 +13,7 @@
 
 #include "chat_engine/ChatProfilePhotos.h"
 #include "chat_engine/ChatUser.h"
+#include "platform/foundation/error.h"
 
 namespace platform::cloud {
 class DatabaseReference;
@@ -23,6 +25,7 @@ struct ChatConversation;
 struct ChatGroup;
 class ChatConversationHandler;
 class ChatConversationsHandler;
+class ChatContactsSynchronizer;
 class ChatDiskImageCache;
 
 class ChatManager {
@@ -80,6 +83,19 @@ public:
     std::shared_ptr<ChatConversationsHandler> conversationsHandler;
     // The conversation handlers of the session, by conversation id; kept until the session stops.
     std::map<std::string, std::shared_ptr<ChatConversationHandler>> handlers;
+
+    // ---- contacts ----
+    // Makes the session's contacts synchroniser (not started) and keeps it as contactsSynchronizer.
+    void createContactsSynchronizerForUser(const ChatUser& user);
+    std::shared_ptr<ChatContactsSynchronizer> contactsSynchronizer;
+    // The stored contact (or nothing), answered on the main queue.
+    void getContactLocalDB(const std::string& contactId, std::function<void(std::optional<ChatUser>)> completion) const;
+    // Every value of the contact's cloud node that makes a contact, for as long as the session runs. An id
+    // that is not one database key attaches nothing (logged).
+    void getUserInfoRemote(const std::string& userId, std::function<void(const ChatUser&)> completion) const;
+    // Updates the contact's cloud node with its write form and the time now; completion (when given) gets
+    // the error, nothing on success. An id that is not one database key is refused with nothing written.
+    void createContactFor(const ChatUser& contact, std::function<void(const platform::OptionalError&)> completion) const;
 
     // ---- push instance (see ChatPushInstance) ----
     // The Device's push client makes and keeps its own device token, so there is nothing to hand over.
