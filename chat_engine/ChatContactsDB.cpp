@@ -3,6 +3,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "chat_engine/ChatSqlite.h"
 #include "platform/foundation/files.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/log.h"
@@ -15,7 +16,6 @@
 namespace tandivo::chat {
 namespace {
 
-using platform::store::AttributeType;
 using platform::store::CachedStatement;
 using platform::store::Value;
 
@@ -35,12 +35,6 @@ constexpr const char* kQueryFailure = "**** PROBLEMS WHILE QUERYING CONTACTS..."
 
 Value bound(const std::optional<std::string>& text) { return text ? Value(*text) : Value(); }
 
-std::optional<std::string> textColumn(const CachedStatement& statement, int index) {
-    Value value = statement.column(index, AttributeType::Text);
-    if (auto* text = std::get_if<std::string>(&value)) return std::move(*text);
-    return std::nullopt;
-}
-
 // The user's text taken literally inside a LIKE pattern escaped with "\".
 std::string likeLiteral(const std::string& text) {
     std::string escaped;
@@ -49,11 +43,6 @@ std::string likeLiteral(const std::string& text) {
         escaped += c;
     }
     return escaped;
-}
-
-void logError(const platform::Error& error) {
-    platform::systemLog(platform::format("Database returned error %d: %@",
-                                         {platform::store::sqlitePrimaryCode(error), error.description}));
 }
 
 }  // namespace
@@ -94,7 +83,7 @@ bool ChatContactsDB::createDBWithName(const std::string& userId) {
     auto connection = platform::store::SqliteConnection::open(path);
     if (!connection.ok()) {
         platform::systemLog(exists ? "Failed to open database." : "Failed to open/create database");
-        logError(*connection.error);
+        logSqliteError(*connection.error);
         return false;
     }
     if (!exists) {
@@ -121,50 +110,24 @@ void ChatContactsDB::drop_database() {
     databasePath_.reset();
 }
 
-bool ChatContactsDB::write(const std::string& sql, const Values& values, const char* failure) {
+bool ChatContactsDB::write(const std::string& sql, const SqlValues& values, const char* failure) {
     std::lock_guard guard(lock_);
     if (!database_) {
         platform::systemLog("No contacts database is open");
         return false;
     }
     logSql(sql);
-    auto statement = database_->prepare(sql);
-    platform::OptionalError error = statement.error;
-    if (!error) error = statement.value->bind(values);
-    if (!error) {
-        auto step = statement.value->step();
-        if (!step.ok()) error = step.error;
-    }
-    if (error) {
-        platform::systemLog(failure);
-        logError(*error);
-        return false;
-    }
-    return true;
+    return runSql(*database_, sql, values, failure);
 }
 
-std::vector<ChatUser> ChatContactsDB::query(const std::string& sql, const Values& values, const char* failure) {
-    std::vector<ChatUser> contacts;
+std::vector<ChatUser> ChatContactsDB::query(const std::string& sql, const SqlValues& values, const char* failure) {
     std::lock_guard guard(lock_);
     if (!database_) {
         platform::systemLog("No contacts database is open");
-        return contacts;
+        return {};
     }
     logSql(sql);
-    auto statement = database_->prepare(sql);
-    platform::OptionalError error = statement.error;
-    if (!error) error = statement.value->bind(values);
-    while (!error) {
-        auto step = statement.value->step();
-        if (!step.ok()) error = step.error;
-        else if (!*step.value) break;
-        else contacts.push_back(contactFromStatement(*statement.value));
-    }
-    if (error) {
-        platform::systemLog(failure);
-        logError(*error);
-    }
-    return contacts;
+    return querySql(*database_, sql, values, failure, &contactFromStatement);
 }
 
 void ChatContactsDB::insertOrUpdateContactSyncronized(const ChatUser& contact, Done done) {
@@ -226,7 +189,7 @@ std::optional<ChatUser> ChatContactsDB::getContactById(const std::string& contac
 std::vector<ChatUser> ChatContactsDB::getMultipleContactsByIds(const std::vector<std::string>& contactIds) {
     if (contactIds.empty()) return {};
     std::string placeholders;
-    Values values;
+    SqlValues values;
     for (const auto& id : contactIds) {
         placeholders += placeholders.empty() ? "?" : ", ?";
         values.emplace_back(id);

@@ -71,10 +71,8 @@ public:
     static ChatUser contactFromStatement(const platform::store::CachedStatement& statement);
 
 private:
-    using Values = std::vector<platform::store::Value>;
-
-    bool write(const std::string& sql, const Values& values, const char* failure);
-    std::vector<ChatUser> query(const std::string& sql, const Values& values, const char* failure);
+    bool write(const std::string& sql, const std::vector<platform::store::Value>& values, const char* failure);
+    std::vector<ChatUser> query(const std::string& sql, const std::vector<platform::store::Value>& values, const char* failure);
     void logSql(const std::string& sql) const;
 
     const std::filesystem::path documents_;
