@@ -33,7 +33,6 @@ constexpr const char* kSelectContacts =
 constexpr const char* kDeleteContact = "DELETE FROM contacts WHERE contactId = ?";
 constexpr const char* kQueryFailure = "**** PROBLEMS WHILE QUERYING CONTACTS...";
 
-Value bound(const std::optional<std::string>& text) { return text ? Value(*text) : Value(); }
 
 // The user's text taken literally inside a LIKE pattern escaped with "\".
 std::string likeLiteral(const std::string& text) {

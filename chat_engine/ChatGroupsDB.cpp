@@ -1,6 +1,5 @@
 #include "chat_engine/ChatGroupsDB.h"
 
-#include <cmath>
 #include <mutex>
 #include <system_error>
 
@@ -28,7 +27,6 @@ constexpr const char* kUpdateGroup = "UPDATE groups SET groupName = ?, owner = ?
 constexpr const char* kSelectGroups = "SELECT groupId, user, groupName, owner, members, createdOn FROM groups ";
 constexpr const char* kDeleteGroup = "DELETE FROM groups WHERE groupId = ?";
 
-Value bound(const Text& text) { return text ? Value(*text) : Value(); }
 
 }  // namespace
 
@@ -93,13 +91,7 @@ std::unique_ptr<platform::store::SqliteConnection> ChatGroupsDB::open() {
         platform::systemLog("No groups database is open");
         return nullptr;
     }
-    auto connection = platform::store::SqliteConnection::open(*databasePath_);
-    if (!connection.ok()) {
-        platform::systemLog("Failed to open database.");
-        logSqliteError(*connection.error);
-        return nullptr;
-    }
-    return std::move(*connection.value);
+    return openSqlite(*databasePath_);
 }
 
 bool ChatGroupsDB::write(const std::string& sql, const std::vector<Value>& values, const char* failure) {
@@ -138,7 +130,7 @@ bool ChatGroupsDB::insertGroup(const ChatGroup& group) {
     return write(kInsertGroup,
                  {bound(group.groupId), bound(group.user), bound(group.name), bound(group.owner),
                   Value(ChatGroup::membersDictionary2String(group.members)),
-                  Value(static_cast<double>(group.createdOn) / 1000.0)},
+                  boundSeconds(group.createdOn)},
                  "Error on insertGroup.");
 }
 
@@ -184,10 +176,7 @@ ChatGroup ChatGroupsDB::groupFromStatement(const CachedStatement& statement) {
     group.name = textColumn(statement, 2);
     group.owner = textColumn(statement, 3);
     group.members = ChatGroup::membersString2Dictionary(textColumn(statement, 4).value_or(""));
-    // Real seconds back to the milliseconds they were written from (a double holds them exactly enough).
-    Value seconds = statement.column(5, platform::store::AttributeType::Real);
-    const double* value = std::get_if<double>(&seconds);
-    group.createdOn = value ? std::llround(*value * 1000.0) : 0;
+    group.createdOn = millisecondsColumn(statement, 5);
     return group;
 }
 
