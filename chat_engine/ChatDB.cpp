@@ -1,8 +1,8 @@
 #include "chat_engine/ChatDB.h"
 
-#include <cmath>
 #include <system_error>
 
+#include "chat_engine/ChatSqlite.h"
 #include "platform/foundation/files.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/log.h"
@@ -12,7 +12,6 @@
 namespace tandivo::chat {
 namespace {
 
-using platform::store::AttributeType;
 using platform::store::CachedStatement;
 using platform::store::Value;
 
@@ -50,31 +49,10 @@ constexpr const char* kSelectConversations =
     "convers_with, convers_with_fullname, channel_type, is_new, timestamp, status, archived FROM conversations ";
 constexpr const char* kDeleteConversation = "DELETE FROM conversations WHERE conversationId = ?";
 
-Value bound(const Text& text) { return text ? Value(*text) : Value(); }
 Value bound(int64_t number) { return Value(number); }
-// The store keeps times as real seconds since 1970.
-Value boundSeconds(int64_t ms) { return Value(static_cast<double>(ms) / 1000.0); }
-
-Text textColumn(const CachedStatement& statement, int index) {
-    Value value = statement.column(index, AttributeType::Text);
-    if (auto* text = std::get_if<std::string>(&value)) return std::move(*text);
-    return std::nullopt;
-}
-
 int64_t integerColumn(const CachedStatement& statement, int index) { return statement.integer(index); }
 
-// Real seconds back to the milliseconds they were written from: a double holds them to far better than
-// half a millisecond, so rounding (not truncating) gives the same whole number back.
-int64_t millisecondsColumn(const CachedStatement& statement, int index) {
-    Value value = statement.column(index, AttributeType::Real);
-    const double* seconds = std::get_if<double>(&value);
-    return seconds ? std::llround(*seconds * 1000.0) : 0;
-}
 
-void logError(const platform::Error& error) {
-    platform::systemLog(platform::format("Database returned error %d: %@",
-                                         {platform::store::sqlitePrimaryCode(error), error.description}));
-}
 
 }  // namespace
 
@@ -92,13 +70,7 @@ ChatDB::Connection ChatDB::open(const char* where) {
         platform::systemLog(platform::format("%@: no chat database is open", {where}));
         return nullptr;
     }
-    auto connection = platform::store::SqliteConnection::open(*databasePath_);
-    if (!connection.ok()) {
-        platform::systemLog("Failed to open database.");
-        logError(*connection.error);
-        return nullptr;
-    }
-    return std::move(*connection.value);
+    return openSqlite(*databasePath_);
 }
 
 bool ChatDB::createDBWithName(const std::string& userId) {
@@ -169,42 +141,16 @@ bool ChatDB::write(const char* label, const std::string& sql, const Values& valu
     auto connection = open("ChatDB");
     if (!connection) return false;
     logSql(label, sql);
-    auto statement = connection->prepare(sql);
-    platform::OptionalError error = statement.error;
-    if (!error) error = statement.value->bind(values);
-    if (!error) {
-        auto step = statement.value->step();
-        if (!step.ok()) error = step.error;
-    }
-    if (error) {
-        platform::systemLog(failure);
-        logError(*error);
-        return false;
-    }
-    return true;
+    return runSql(*connection, sql, values, failure);
 }
 
 template <class Record>
 std::vector<Record> ChatDB::query(const char* label, const std::string& sql, const Values& values,
                                   const char* failure, Record (*fromStatement)(const CachedStatement&)) {
-    std::vector<Record> records;
     auto connection = open("ChatDB");
-    if (!connection) return records;
+    if (!connection) return {};
     logSql(label, sql);
-    auto statement = connection->prepare(sql);
-    platform::OptionalError error = statement.error;
-    if (!error) error = statement.value->bind(values);
-    while (!error) {
-        auto step = statement.value->step();
-        if (!step.ok()) error = step.error;
-        else if (!*step.value) break;
-        else records.push_back(fromStatement(*statement.value));
-    }
-    if (error) {
-        platform::systemLog(failure);
-        logError(*error);
-    }
-    return records;
+    return querySql(*connection, sql, values, failure, fromStatement);
 }
 
 std::vector<ChatMessage> ChatDB::queryMessages(const char* label, const std::string& sql, const Values& values,

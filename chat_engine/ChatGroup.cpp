@@ -1,5 +1,6 @@
 #include "chat_engine/ChatGroup.h"
 
+#include "chat_engine/ChatContactsDB.h"
 #include "chat_engine/ChatManager.h"
 #include "chat_engine/ChatUtil.h"
 #include "platform/cloud/database/database.h"
@@ -49,6 +50,19 @@ bool ChatGroup::imAdmin() const {
     auto manager = ChatManager::getInstance();
     return manager && manager->loggedUser && manager->loggedUser->userId && owner &&
            *manager->loggedUser->userId == *owner;
+}
+
+void ChatGroup::completeGroupMembersMetadataWithCompletionBlock(std::function<void(const ChatGroup& completed)> done) const {
+    ChatContactsDB::getSharedInstance().getMultipleContactsByIdsSyncronized(
+        membersDictionary2Array(members), [group = *this, done = std::move(done)](std::vector<ChatUser> contacts) mutable {
+            // The store's tasks run with the Device that queued them current; the record changes on its
+            // main queue, where its owner reads it.
+            platform::Device::current().mainQueue().async(
+                [group = std::move(group), contacts = std::move(contacts), done = std::move(done)]() mutable {
+                    group.membersFull = std::move(contacts);
+                    done(group);
+                });
+        });
 }
 
 std::string ChatGroup::ownerFullname() const {

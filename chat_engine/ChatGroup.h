@@ -4,6 +4,7 @@
 // A plain value; any thread, one thread at a time per copy (reference and imAdmin use the current
 // Device's engine).
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -51,6 +52,10 @@ struct ChatGroup {
     bool imAdmin() const;
     // The owner's full name from membersFull, else the owner's id.
     std::string ownerFullname() const;
+
+    // Looks up the members' contacts in the contacts store and answers, on the main queue, this group with
+    // membersFull set to them (members without a stored contact are left out).
+    void completeGroupMembersMetadataWithCompletionBlock(std::function<void(const ChatGroup& completed)> done) const;
 
     // ---- member conversions ----
     static Members membersArray2Dictionary(const std::vector<std::string>& ids);

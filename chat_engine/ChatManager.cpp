@@ -5,11 +5,17 @@
 #include "chat_engine/ChatConversation.h"
 #include "chat_engine/ChatConversationHandler.h"
 #include "chat_engine/ChatConversationsHandler.h"
+#include "chat_engine/ChatContactsDB.h"
+#include "chat_engine/ChatContactsSynchronizer.h"
+#include "chat_engine/ChatError.h"
+#include "chat_engine/ChatGroupsHandler.h"
+#include "chat_engine/ChatUtil.h"
 #include "chat_engine/ChatDB.h"
 #include "chat_engine/ChatDiskImageCache.h"
 #include "chat_engine/ChatGroup.h"
 #include "chat_engine/ChatPushInstance.h"
 #include "platform/cloud/database/database.h"
+#include "platform/cloud/database/path.h"
 #include "platform/cloud/storage/address.h"
 #include "platform/foundation/files.h"
 #include "platform/foundation/format.h"
@@ -182,6 +188,248 @@ void ChatManager::removeConversationFromDB(const std::string& conversationId) co
     ChatDB& store = ChatDB::getSharedInstance();
     store.removeConversation(conversationId);
     store.removeAllMessagesForConversation(conversationId);
+}
+
+namespace {
+
+// Runs fn on the current Device's next main-queue turn, so no completion runs inside its own call.
+void later(std::function<void()> fn) { platform::Device::current().mainQueue().async(std::move(fn)); }
+
+std::string mainGroupMemberPath(const std::string& groupId, const std::string& memberId) {
+    return platform::format("%@/%@/%@", {ChatUtil::mainGroupsPath(), groupId, ChatGroup::memberPath(memberId)});
+}
+
+}  // namespace
+
+std::shared_ptr<ChatGroupsHandler> ChatManager::createGroupsHandlerForUser(const ChatUser& user) {
+    groupsHandler = std::make_shared<ChatGroupsHandler>(tenant, user);
+    return groupsHandler;
+}
+
+std::string ChatManager::newGroupId() const {
+    return platform::cloud::Database::of(platform::Device::current())
+        .reference(ChatUtil::groupsPath())
+        .childByAutoId()
+        .key()
+        .value_or("");
+}
+
+void ChatManager::createGroup(const ChatGroup& group, GroupCompletion completion) const {
+    const std::string me = loggedUser ? loggedUser->userId.value_or("") : "";
+    createCloudGroup(group, [group, me, completion](const std::optional<std::string>&, const platform::OptionalError& error) {
+        auto manager = getInstance();
+        if (error) {
+            ChatConversation failed;
+            failed.conversationId = group.groupId;
+            failed.key = group.groupId;
+            failed.user = me;
+            failed.recipientFullname = group.name;
+            failed.channel_type = ChatMessage::kChannelGroup;
+            failed.last_message_text = platform::format("Errore nella crazione del gruppo \"%@\". Tocca per riprovare.",
+                                                        {group.name.value_or("")});
+            failed.date = platform::Device::current().nowMs();
+            failed.status = 0;
+            const bool stored = ChatDB::getSharedInstance().insertOrUpdateConversation(failed);
+            platform::systemLog(platform::format(">>>>> -Group Failed- Conversation insertOrUpdate operation is %d", {stored ? 1 : 0}));
+            if (manager && manager->conversationsHandler) manager->conversationsHandler->restoreConversationsFromDB();
+            if (completion) completion(group, error);
+            return;
+        }
+        platform::systemLog(platform::format("Group created with ID: %@", {group.groupId.value_or("")}));
+        if (!manager || !manager->groupsHandler) {
+            if (completion) completion(group, std::nullopt);
+            return;
+        }
+        manager->groupsHandler->insertOrUpdateGroup(group, [group, completion] {
+            platform::systemLog(platform::format("DB.Group id: %@", {group.groupId.value_or("")}));
+            if (completion) completion(group, std::nullopt);
+        });
+    });
+}
+
+void ChatManager::createCloudGroup(
+    const ChatGroup& group,
+    std::function<void(const std::optional<std::string>& groupId, const platform::OptionalError& error)> completion) const {
+    const std::string id = group.groupId.value_or("");
+    platform::systemLog(platform::format("Creating cloud group with ID: %@", {id}));
+    // Member ids become keys of the node: each must be one key as it is (a changed id is another user).
+    platform::OptionalError refused = platform::cloud::validateKey(id);
+    for (const auto& [member, flag] : group.members) {
+        if (!refused) refused = platform::cloud::validateKey(member);
+    }
+    const std::string name = group.name.value_or("");
+    const auto report = [id, name, completion](const platform::OptionalError& error) {
+        if (error) {
+            platform::systemLog(platform::format("Command: \"Create Group %@ in the cloud\" failed with error: %@", {name, error->text()}));
+            completion(std::nullopt, error);
+        } else {
+            platform::systemLog(platform::format("Command: \"Create Group %@ in the cloud\" was successfull.", {name}));
+            completion(id, std::nullopt);
+        }
+    };
+    if (refused) {
+        later([report, refused] { report(refused); });
+        return;
+    }
+    platform::cloud::Database::of(platform::Device::current())
+        .reference(ChatUtil::mainGroupsPath())
+        .child(id)
+        .setValue(group.asDictionary(), [report](const platform::OptionalError& error, const platform::cloud::DatabaseReference&) {
+            report(error);
+        });
+    platform::systemLog("Saving group to the cloud...");
+}
+
+namespace {
+
+// Why the signed-in user may not change group (or add or remove memberId), or nothing. The held copy's
+// owner decides when there is one: the caller's record may be stale or made up.
+platform::OptionalError refusedChange(const ChatManager& manager, const ChatGroup& group, const std::string* memberId) {
+    const std::string id = group.groupId.value_or("");
+    if (auto refused = platform::cloud::validateKey(id)) return refused;
+    if (memberId) {
+        if (auto refused = platform::cloud::validateKey(*memberId)) return refused;
+    }
+    const auto held = manager.groupById(id);
+    if (!(held ? *held : group).imAdmin()) {
+        return chatError("Only the group's owner may change it", ChatErrorCode::PermissionDenied);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+void ChatManager::addMember(const std::string& memberId, const ChatGroup& group, WriteCompletion completion) const {
+    platform::systemLog(platform::format("Adding member %@ to group %@...", {memberId, group.groupId.value_or("")}));
+    if (auto refused = refusedChange(*this, group, &memberId)) {
+        later([completion, refused] { completion(refused); });
+        return;
+    }
+    platform::cloud::Database::of(platform::Device::current())
+        .reference()
+        .updateChildValues({{mainGroupMemberPath(*group.groupId, memberId), 1}},
+                           [completion](const platform::OptionalError& error, const platform::cloud::DatabaseReference&) {
+                               completion(error);
+                           });
+}
+
+void ChatManager::removeMember(const std::string& memberId, const ChatGroup& group, WriteCompletion completion) const {
+    if (auto refused = refusedChange(*this, group, &memberId)) {
+        later([completion, refused] { completion(refused); });
+        return;
+    }
+    platform::cloud::Database::of(platform::Device::current())
+        .reference(mainGroupMemberPath(*group.groupId, memberId))
+        .removeValue([completion](const platform::OptionalError& error, const platform::cloud::DatabaseReference&) {
+            completion(error);
+        });
+}
+
+void ChatManager::updateGroupName(const std::string& name, const ChatGroup& group, WriteCompletion completion) const {
+    platform::systemLog(platform::format("Updating group name %@ for group %@/%@...",
+                                         {name, group.name.value_or(""), group.groupId.value_or("")}));
+    if (auto refused = refusedChange(*this, group, nullptr)) {
+        later([completion, refused] { completion(refused); });
+        return;
+    }
+    group.reference().updateChildValues(
+        {{"name", name}}, [completion](const platform::OptionalError& error, const platform::cloud::DatabaseReference&) {
+            completion(error);
+        });
+}
+
+const std::map<std::string, ChatGroup>* ChatManager::allGroups() const {
+    return groupsHandler ? &groupsHandler->groups() : nullptr;
+}
+
+std::optional<ChatGroup> ChatManager::groupById(const std::string& groupId) const {
+    return groupsHandler ? groupsHandler->groupById(groupId) : std::nullopt;
+}
+
+void ChatManager::loadGroup(const std::string& groupId,
+                            std::function<void(const std::optional<ChatGroup>&, bool error)> completion) const {
+    if (platform::cloud::validateKey(groupId)) {
+        later([completion] { completion(std::nullopt, true); });
+        return;
+    }
+    const std::string path = platform::format("%@/%@", {ChatUtil::groupsPath(), groupId});
+    platform::systemLog(platform::format("Load Group on path: %@", {path}));
+    platform::cloud::Database::of(platform::Device::current())
+        .reference(path)
+        .observeSingle(
+            platform::cloud::DatabaseEventType::Value,
+            [completion](const platform::cloud::DataSnapshot& snapshot, const std::optional<std::string>&) {
+                auto manager = getInstance();
+                if (!snapshot.exists() || !snapshot.value().is_object() || !manager || !manager->groupsHandler) {
+                    platform::systemLog("Errore gruppo: !snapshot || !snapshot.exists");
+                    completion(std::nullopt, true);
+                    return;
+                }
+                const auto group = ChatGroup::groupFromSnapshotFactory(snapshot);
+                manager->groupsHandler->insertOrUpdateGroup(group, [group, completion] { completion(group, false); });
+            },
+            [](const platform::Error& error) { platform::systemLog(error.description); });
+}
+
+void ChatManager::createContactsSynchronizerForUser(const ChatUser& user) {
+    contactsSynchronizer = std::make_shared<ChatContactsSynchronizer>(tenant, user);
+}
+
+void ChatManager::getContactLocalDB(const std::string& contactId,
+                                    std::function<void(std::optional<ChatUser>)> completion) const {
+    ChatContactsDB::getSharedInstance().getContactByIdSyncronized(
+        contactId, [completion = std::move(completion)](std::optional<ChatUser> contact) {
+            // The store's tasks run with the Device that queued them current.
+            platform::Device::current().mainQueue().async([completion, contact = std::move(contact)] { completion(contact); });
+        });
+}
+
+void ChatManager::getUserInfoRemote(const std::string& userId, std::function<void(const ChatUser&)> completion) const {
+    platform::systemLog("Get remote contact.");
+    if (auto refused = platform::cloud::validateKey(userId)) {
+        platform::systemLog(platform::format("No remote contact for that id: %@", {refused->text()}));
+        return;
+    }
+    platform::cloud::Database::of(platform::Device::current())
+        .reference(ChatUtil::contactPathOfUser(userId))
+        .observe(
+            platform::cloud::DatabaseEventType::Value,
+            [completion = std::move(completion)](const platform::cloud::DataSnapshot& snapshot, const std::optional<std::string>&) {
+                auto contact = ChatContactsSynchronizer::contactFromSnapshotFactory(snapshot);
+                if (!contact) return;
+                platform::systemLog(platform::format("CLOUD CONTACT, id: %@ firstname: %@ fullname: %@",
+                                                     {contact->userId.value_or(""), contact->firstname, contact->fullname()}));
+                completion(*contact);
+            },
+            [](const platform::Error& error) { platform::systemLog(error.description); });
+}
+
+void ChatManager::createContactFor(const ChatUser& contact,
+                                   std::function<void(const platform::OptionalError&)> completion) const {
+    const std::string id = contact.userId.value_or("");
+    const std::string fullname = contact.fullname();
+    const auto report = [id, fullname, completion](const platform::OptionalError& error) {
+        if (error) {
+            platform::systemLog(platform::format("Command: \"Create Contact %@/%@ in the cloud\" failed with error: %@",
+                                                 {id, fullname, error->text()}));
+        } else {
+            platform::systemLog(platform::format("Command: \"Create Contact %@/%@ in the cloud\" was successfull.", {id, fullname}));
+        }
+        if (completion) completion(error);
+    };
+    if (auto refused = platform::cloud::validateKey(id)) {
+        report(refused);
+        return;
+    }
+    auto values = contact.asDictionary();
+    values["timestamp"] = platform::Device::current().nowMs();
+    platform::systemLog("Saving contact to the cloud...");
+    platform::cloud::Database::of(platform::Device::current())
+        .reference(ChatUtil::contactPathOfUser(id))
+        .updateChildValues(values, [report](const platform::OptionalError& error, const platform::cloud::DatabaseReference&) {
+            platform::systemLog(platform::format("contact setValue callback. %@", {error ? error->text() : std::string("(null)")}));
+            report(error);
+        });
 }
 
 void ChatManager::registerForNotifications() const { ChatPushInstance::registerInstance(); }

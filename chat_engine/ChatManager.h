@@ -5,6 +5,7 @@
 // writes. Made by configure or configureWithAppId and held by the current Device (getInstance); used from
 // the Device's main queue.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -12,6 +13,7 @@
 
 #include "chat_engine/ChatProfilePhotos.h"
 #include "chat_engine/ChatUser.h"
+#include "platform/foundation/error.h"
 
 namespace platform::cloud {
 class DatabaseReference;
@@ -23,6 +25,8 @@ struct ChatConversation;
 struct ChatGroup;
 class ChatConversationHandler;
 class ChatConversationsHandler;
+class ChatContactsSynchronizer;
+class ChatGroupsHandler;
 class ChatDiskImageCache;
 
 class ChatManager {
@@ -80,6 +84,47 @@ public:
     std::shared_ptr<ChatConversationsHandler> conversationsHandler;
     // The conversation handlers of the session, by conversation id; kept until the session stops.
     std::map<std::string, std::shared_ptr<ChatConversationHandler>> handlers;
+
+    // ---- groups (see ChatGroupsHandler) ----
+    using GroupCompletion = std::function<void(const ChatGroup& group, const platform::OptionalError& error)>;
+    using WriteCompletion = std::function<void(const platform::OptionalError& error)>;
+    // Makes the session's groups handler (not restored, not connected) and keeps it as groupsHandler.
+    std::shared_ptr<ChatGroupsHandler> createGroupsHandlerForUser(const ChatUser& user);
+    std::shared_ptr<ChatGroupsHandler> groupsHandler;
+    // The key of a new child of the user's groups node; nothing is written.
+    std::string newGroupId() const;
+    // Writes the whole main group node, then holds and stores the group: completion on the groups store's
+    // queue. A refused write stores a failed-creation conversation row (status 0), reloads the
+    // conversation lists and answers on the main queue. The group's and members' ids must each be one
+    // database key, else the creation fails without a write.
+    void createGroup(const ChatGroup& group, GroupCompletion completion) const;
+    // The cloud write alone: (groupId, nothing) or (nothing, error), on the main queue.
+    void createCloudGroup(const ChatGroup& group,
+                          std::function<void(const std::optional<std::string>& groupId, const platform::OptionalError& error)>
+                              completion) const;
+    // Member changes write the main group node, the rename the user's own copy (the backend spreads the
+    // owner's). Only the owner may: anyone else gets PermissionDenied with nothing written.
+    void addMember(const std::string& memberId, const ChatGroup& group, WriteCompletion completion) const;
+    void removeMember(const std::string& memberId, const ChatGroup& group, WriteCompletion completion) const;
+    void updateGroupName(const std::string& name, const ChatGroup& group, WriteCompletion completion) const;
+    // The held groups, nothing without a groups handler.
+    const std::map<std::string, ChatGroup>* allGroups() const;
+    std::optional<ChatGroup> groupById(const std::string& groupId) const;
+    // Reads the user's copy of the group once and holds and stores it; (nothing, true) when it is missing.
+    void loadGroup(const std::string& groupId, std::function<void(const std::optional<ChatGroup>&, bool error)> completion) const;
+
+    // ---- contacts ----
+    // Makes the session's contacts synchroniser (not started) and keeps it as contactsSynchronizer.
+    void createContactsSynchronizerForUser(const ChatUser& user);
+    std::shared_ptr<ChatContactsSynchronizer> contactsSynchronizer;
+    // The stored contact (or nothing), answered on the main queue.
+    void getContactLocalDB(const std::string& contactId, std::function<void(std::optional<ChatUser>)> completion) const;
+    // Every value of the contact's cloud node that makes a contact, for as long as the session runs. An id
+    // that is not one database key attaches nothing (logged).
+    void getUserInfoRemote(const std::string& userId, std::function<void(const ChatUser&)> completion) const;
+    // Updates the contact's cloud node with its write form and the time now; completion (when given) gets
+    // the error, nothing on success. An id that is not one database key is refused with nothing written.
+    void createContactFor(const ChatUser& contact, std::function<void(const platform::OptionalError&)> completion) const;
 
     // ---- push instance (see ChatPushInstance) ----
     // The Device's push client makes and keeps its own device token, so there is nothing to hand over.

@@ -1,0 +1,226 @@
+#include "chat_engine/ChatContactsDB.h"
+
+#include <mutex>
+#include <system_error>
+
+#include "chat_engine/ChatSqlite.h"
+#include "platform/foundation/files.h"
+#include "platform/foundation/format.h"
+#include "platform/foundation/log.h"
+#include "platform/runtime/device.h"
+#include "platform/runtime/lock_ranks.h"
+#include "platform/runtime/queue.h"
+#include "platform/runtime/world.h"
+#include "platform/store/sqlite_connection.h"
+
+namespace tandivo::chat {
+namespace {
+
+using platform::store::CachedStatement;
+using platform::store::Value;
+
+constexpr const char* kCreateContacts =
+    "create table if not exists contacts (contactId text primary key, firstname text, lastname text, fullname text, "
+    "email text, imageurl text, createdon real)";
+constexpr const char* kInsertContact =
+    "insert into contacts (contactId, firstname, lastname, fullname, email, imageurl, createdon) values (?, ?, ?, ?, "
+    "?, ?, ?)";
+constexpr const char* kUpdateContact =
+    "UPDATE contacts SET firstname = ?, lastname = ?, fullname = ?, email = ?, imageurl = ?, createdon = ? WHERE "
+    "contactId = ?";
+constexpr const char* kSelectContacts =
+    "SELECT contactId, firstname, lastname, fullname, email, imageurl, createdon FROM contacts ";
+constexpr const char* kDeleteContact = "DELETE FROM contacts WHERE contactId = ?";
+constexpr const char* kQueryFailure = "**** PROBLEMS WHILE QUERYING CONTACTS...";
+
+
+// The user's text taken literally inside a LIKE pattern escaped with "\".
+std::string likeLiteral(const std::string& text) {
+    std::string escaped;
+    for (char c : text) {
+        if (c == '\\' || c == '%' || c == '_') escaped += '\\';
+        escaped += c;
+    }
+    return escaped;
+}
+
+}  // namespace
+
+ChatContactsDB::ChatContactsDB(platform::Device& device)
+    : documents_(device.documentsFolder()),
+      queue_(device.world().makeSerialQueue("db.sqllite")),
+      lock_(platform::lock_rank::kLeaf, "ChatContactsDB") {}
+
+ChatContactsDB::~ChatContactsDB() = default;
+
+ChatContactsDB& ChatContactsDB::getSharedInstance() { return platform::Device::current().shared<ChatContactsDB>(); }
+
+std::optional<std::filesystem::path> ChatContactsDB::databasePath() const {
+    std::lock_guard guard(lock_);
+    return databasePath_;
+}
+
+void ChatContactsDB::logSql(const std::string& sql) const {
+    if (logQuery) platform::systemLog(platform::format("**** QUERY:%@", {sql}));
+}
+
+bool ChatContactsDB::createDBWithName(const std::string& userId) {
+    std::lock_guard guard(lock_);
+    // The previous user's connection goes first, whatever becomes of this one.
+    database_.reset();
+    databasePath_.reset();
+    if (!platform::isPlainPathComponent(userId)) {
+        platform::systemLog(platform::format("No contacts database for the user id \"%@\": not a plain name", {userId}));
+        return false;
+    }
+    const auto path = documents_ / platform::format("%@_contacts.db", {userId});
+    platform::systemLog(platform::format("Using contacts database: %@", {path.string()}));
+    std::error_code error;
+    const bool exists = std::filesystem::exists(path, error);
+    platform::systemLog(platform::format(exists ? "Database %@ already exists. Opening." : "Database %@ not exists. Creating...",
+                                         {path.string()}));
+    auto connection = platform::store::SqliteConnection::open(path);
+    if (!connection.ok()) {
+        platform::systemLog(exists ? "Failed to open database." : "Failed to open/create database");
+        logSqliteError(*connection.error);
+        return false;
+    }
+    if (!exists) {
+        if (logQuery) platform::systemLog("**** CREATING TABLE CONTACTS...");
+        if (auto failed = (*connection.value)->execute(kCreateContacts)) {
+            platform::systemLog(platform::format("Failed to create table contacts. ERROR: %@", {failed->description}));
+            return false;
+        }
+        platform::systemLog("Table contacts successfully created.");
+    }
+    database_ = std::move(*connection.value);
+    databasePath_ = path;
+    return true;
+}
+
+void ChatContactsDB::drop_database() {
+    std::lock_guard guard(lock_);
+    if (!databasePath_) return;
+    database_.reset();
+    platform::systemLog(platform::format("DROPPING ARCHIVE: %@", {databasePath_->string()}));
+    std::error_code error;
+    std::filesystem::remove(*databasePath_, error);
+    if (error) platform::systemLog(platform::format("Could not drop %@: %@", {databasePath_->string(), error.message()}));
+    databasePath_.reset();
+}
+
+bool ChatContactsDB::write(const std::string& sql, const SqlValues& values, const char* failure) {
+    std::lock_guard guard(lock_);
+    if (!database_) {
+        platform::systemLog("No contacts database is open");
+        return false;
+    }
+    logSql(sql);
+    return runSql(*database_, sql, values, failure);
+}
+
+std::vector<ChatUser> ChatContactsDB::query(const std::string& sql, const SqlValues& values, const char* failure) {
+    std::lock_guard guard(lock_);
+    if (!database_) {
+        platform::systemLog("No contacts database is open");
+        return {};
+    }
+    logSql(sql);
+    return querySql(*database_, sql, values, failure, &contactFromStatement);
+}
+
+void ChatContactsDB::insertOrUpdateContactSyncronized(const ChatUser& contact, Done done) {
+    queue_->async([this, contact, done = std::move(done)] {
+        getContactByIdSyncronized(contact.userId.value_or(""), [this, contact, done](std::optional<ChatUser> found) {
+            if (found) updateContact(contact);
+            else insertContact(contact);
+            if (done) done();
+        });
+    });
+}
+
+bool ChatContactsDB::insertContact(const ChatUser& contact) {
+    platform::systemLog(platform::format("Insert contact %@", {contact.fullname()}));
+    return write(kInsertContact,
+                 {bound(contact.userId), Value(contact.firstname), Value(contact.lastname), Value(contact.fullname()),
+                  bound(contact.email), Value(contact.imageurl), Value(contact.createdon)},
+                 "Error on insertContact.");
+}
+
+bool ChatContactsDB::updateContact(const ChatUser& contact) {
+    platform::systemLog(platform::format("Update contact %@", {contact.fullname()}));
+    const bool updated = write(kUpdateContact,
+                               {Value(contact.firstname), Value(contact.lastname), Value(contact.fullname()),
+                                bound(contact.email), Value(contact.imageurl), Value(contact.createdon),
+                                bound(contact.userId)},
+                               "Error while updating contact.");
+    if (updated) platform::systemLog("Contact successfully updated.");
+    return updated;
+}
+
+std::vector<ChatUser> ChatContactsDB::getAllContacts() {
+    return query(platform::format("%@ order by fullname desc", {kSelectContacts}), {}, kQueryFailure);
+}
+
+std::optional<ChatUser> ChatContactsDB::getMostRecentContact() {
+    auto contacts = query(platform::format("%@ order by createdon desc LIMIT 1", {kSelectContacts}), {}, kQueryFailure);
+    if (contacts.empty()) return std::nullopt;
+    return std::move(contacts.front());
+}
+
+void ChatContactsDB::getContactByIdSyncronized(const std::string& contactId, ContactCompletion completion) {
+    queue_->async([this, contactId, completion = std::move(completion)] { completion(getContactById(contactId)); });
+}
+
+void ChatContactsDB::getMultipleContactsByIdsSyncronized(std::vector<std::string> contactIds,
+                                                         ContactsCompletion completion) {
+    queue_->async([this, contactIds = std::move(contactIds), completion = std::move(completion)] {
+        completion(getMultipleContactsByIds(contactIds));
+    });
+}
+
+std::optional<ChatUser> ChatContactsDB::getContactById(const std::string& contactId) {
+    auto contacts = query(platform::format("%@ where contactId = ?", {kSelectContacts}), {Value(contactId)}, kQueryFailure);
+    if (contacts.empty()) return std::nullopt;
+    return std::move(contacts.front());
+}
+
+std::vector<ChatUser> ChatContactsDB::getMultipleContactsByIds(const std::vector<std::string>& contactIds) {
+    if (contactIds.empty()) return {};
+    std::string placeholders;
+    SqlValues values;
+    for (const auto& id : contactIds) {
+        placeholders += placeholders.empty() ? "?" : ", ?";
+        values.emplace_back(id);
+    }
+    platform::systemLog(platform::format("Searching multiple contacts by ids: %@", {placeholders}));
+    return query(platform::format("%@ where contactId in (%@)", {kSelectContacts, placeholders}), values, kQueryFailure);
+}
+
+void ChatContactsDB::searchContactsByFullnameSynchronized(const std::string& text, ContactsCompletion completion) {
+    queue_->async([this, text, completion = std::move(completion)] {
+        completion(query(platform::format("%@ WHERE fullname LIKE ? ESCAPE '\\' ORDER BY fullname", {kSelectContacts}),
+                         {Value("%" + likeLiteral(text) + "%")}, "**** PROBLEMS WHILE SEARCHING CONTACTS..."));
+    });
+}
+
+void ChatContactsDB::removeContactSynchronized(const std::string& contactId, Done done) {
+    queue_->async([this, contactId, done = std::move(done)] {
+        write(kDeleteContact, {Value(contactId)}, "Error while removing contact.");
+        if (done) done();
+    });
+}
+
+ChatUser ChatContactsDB::contactFromStatement(const CachedStatement& statement) {
+    ChatUser contact;
+    contact.userId = textColumn(statement, 0);
+    contact.firstname = textColumn(statement, 1).value_or("");
+    contact.lastname = textColumn(statement, 2).value_or("");
+    contact.storedFullname = textColumn(statement, 3);
+    contact.email = textColumn(statement, 4);
+    contact.imageurl = textColumn(statement, 5).value_or("");
+    contact.createdon = statement.integer(6);
+    return contact;
+}
+
+}  // namespace tandivo::chat

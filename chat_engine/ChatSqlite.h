@@ -1,0 +1,61 @@
+#pragma once
+// The statement runners the engine's SQLite stores share: every value bound, failures logged with
+// SQLite's code and the store's own line. Stateless; the caller keeps the connection to itself.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/log.h"
+#include "platform/store/sqlite_connection.h"
+
+namespace tandivo::chat {
+
+using SqlValues = std::vector<platform::store::Value>;
+
+void logSqliteError(const platform::Error& error);
+
+// The text, or NULL.
+inline platform::store::Value bound(const std::optional<std::string>& text) {
+    return text ? platform::store::Value(*text) : platform::store::Value();
+}
+
+// A connection to file, or nothing with the failure logged.
+std::unique_ptr<platform::store::SqliteConnection> openSqlite(const std::filesystem::path& file);
+
+// Runs sql with values bound; true when it completes.
+bool runSql(platform::store::SqliteConnection& connection, const std::string& sql, const SqlValues& values,
+            const char* failure);
+
+// The records of sql's rows, each read by fromStatement.
+template <class Record>
+std::vector<Record> querySql(platform::store::SqliteConnection& connection, const std::string& sql, const SqlValues& values,
+                             const char* failure, Record (*fromStatement)(const platform::store::CachedStatement&)) {
+    std::vector<Record> records;
+    auto statement = connection.prepare(sql);
+    platform::OptionalError error = statement.error;
+    if (!error) error = statement.value->bind(values);
+    while (!error) {
+        auto step = statement.value->step();
+        if (!step.ok()) error = step.error;
+        else if (!*step.value) break;
+        else records.push_back(fromStatement(*statement.value));
+    }
+    if (error) {
+        platform::systemLog(failure);
+        logSqliteError(*error);
+    }
+    return records;
+}
+
+// Milliseconds since 1970 as the stores keep times: real seconds.
+platform::store::Value boundSeconds(int64_t ms);
+// Real seconds back to the milliseconds they were written from (0 for NULL).
+int64_t millisecondsColumn(const platform::store::CachedStatement& statement, int index);
+
+// The text of a column, nothing for NULL.
+std::optional<std::string> textColumn(const platform::store::CachedStatement& statement, int index);
+
+}  // namespace tandivo::chat

@@ -1,0 +1,371 @@
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "chat_engine/ChatContactsDB.h"
+#include "chat_engine/ChatContactsSynchronizer.h"
+#include "chat_engine/ChatSynchDelegate.h"
+#include "platform/foundation/log.h"
+#include "platform/foundation/user_defaults.h"
+#include "platform/runtime/queue.h"
+#include "tests/chat_engine/chat_session_fixture.h"
+
+namespace tandivo::chat::test {
+namespace {
+
+struct EndCounter : ChatSynchDelegate {
+    int ends = 0;
+    void synchEnd() override { ++ends; }
+};
+
+std::vector<std::string> idsOf(const std::vector<ChatUser>& contacts) {
+    std::vector<std::string> ids;
+    for (const auto& contact : contacts) ids.push_back(contact.userId.value_or("(none)"));
+    return ids;
+}
+
+ChatUser contactOf(const std::string& id, const std::string& firstname, const std::string& lastname) {
+    ChatUser contact;
+    contact.userId = id;
+    contact.firstname = firstname;
+    contact.lastname = lastname;
+    contact.email = id + "@example.test";
+    return contact;
+}
+
+class ChatContactsTest : public ChatSessionFixture {
+protected:
+    std::shared_ptr<EndCounter> subscriber = std::make_shared<EndCounter>();
+
+    void SetUp() override {
+        ChatSessionFixture::SetUp();
+        openContacts(a, "A");
+    }
+
+    void openContacts(platform::Device& device, const std::string& userId) {
+        onMain(device, [&] { ASSERT_TRUE(ChatContactsDB::getSharedInstance().createDBWithName(userId)); });
+    }
+
+    // A contact node as the backend writes it, World-side.
+    void placeContact(const std::string& id, const nlohmann::json& node) { place("/apps/chat/contacts/" + id, node); }
+
+    // A's session synchroniser, made and started the way the session start does it, with subscriber.
+    std::shared_ptr<ChatContactsSynchronizer> startOnA() {
+        std::shared_ptr<ChatContactsSynchronizer> synchronizer;
+        onMain([&] {
+            auto manager = ChatManager::getInstance();
+            manager->createContactsSynchronizerForUser(*manager->loggedUser);
+            synchronizer = manager->contactsSynchronizer;
+            synchronizer->addSynchSubscriber(subscriber);
+            synchronizer->startSynchro();
+        });
+        return synchronizer;
+    }
+
+    std::optional<ChatUser> storedOnA(const std::string& id) {
+        std::optional<ChatUser> stored;
+        onMain([&] { stored = ChatContactsDB::getSharedInstance().getContactById(id); });
+        return stored;
+    }
+
+    std::vector<std::string> allStoredOnA() {
+        std::vector<ChatUser> all;
+        onMain([&] { all = ChatContactsDB::getSharedInstance().getAllContacts(); });
+        return idsOf(all);
+    }
+
+    bool firstSynchroOverOnA() {
+        bool over = false;
+        onMain([&] { over = platform::UserDefaults::current().boolValue("first-contacts-synchro-A").value_or(false); });
+        return over;
+    }
+
+    static bool logged(const platform::LogCapture& log, const std::string& fragment) { return log.contains(fragment); }
+};
+
+TEST_F(ChatContactsTest, FirstPassStoresTheBackendsContactsAndEndsTwoSecondsAfterTheLastInsert) {
+    placeContact("ann", {{"uid", "ann"}, {"firstname", "Ann"}, {"email", "ann@example.test"}, {"timestamp", 1000500}});
+    placeContact("joe", {{"uid", "joe"}, {"firstname", "Jo\"e"}, {"lastname", "Doe"}, {"timestamp", 2000700}});
+    ASSERT_FALSE(world.world().shared<platform::chat_backend::ChatBackendService>().updateContact(
+        "chat", {.uid = "cy", .firstname = "Cy", .lastname = "Dee", .email = "cy@example.test", .imageurl = ""}));
+    auto synchronizer = startOnA();
+    EXPECT_TRUE(synchronizer->synchronizing());
+    world.drain();
+
+    const auto ann = storedOnA("ann");
+    ASSERT_TRUE(ann);
+    EXPECT_EQ(ann->lastname, "");
+    EXPECT_EQ(ann->fullname(), "Ann ");
+    EXPECT_EQ(ann->createdon, 1000);
+    EXPECT_EQ(ann->email, "ann@example.test");
+    ASSERT_TRUE(storedOnA("joe"));
+    EXPECT_EQ(storedOnA("joe")->fullname(), "Jo\"e Doe");
+    ASSERT_TRUE(storedOnA("cy"));
+    EXPECT_EQ(storedOnA("cy")->email, "cy@example.test");
+
+    EXPECT_TRUE(synchronizer->synchronizing());
+    world.advance(ChatContactsSynchronizer::kQuietMs - 1);
+    EXPECT_EQ(subscriber->ends, 0);
+    EXPECT_FALSE(firstSynchroOverOnA());
+    world.advance(1);
+    EXPECT_EQ(subscriber->ends, 1);
+    EXPECT_FALSE(synchronizer->synchronizing());
+    EXPECT_TRUE(firstSynchroOverOnA());
+    world.advance(10'000);
+    EXPECT_EQ(subscriber->ends, 1);
+
+    // The session start may report the same user again: no second listener (it would deliver every
+    // contact again), only a fresh quiet time.
+    platform::LogCapture log;
+    onMain([&] { synchronizer->startSynchro(); });
+    world.drain();
+    EXPECT_FALSE(logged(log, "Insert contact"));
+    EXPECT_FALSE(logged(log, "Update contact"));
+    EXPECT_TRUE(synchronizer->synchronizing());
+    world.advance(ChatContactsSynchronizer::kQuietMs);
+    EXPECT_EQ(subscriber->ends, 2);
+}
+
+TEST_F(ChatContactsTest, InsertsAndChangesProlongThePassButRemovalsDoNot) {
+    auto synchronizer = startOnA();
+    world.drain();
+    world.advance(1500);
+    placeContact("ann", {{"uid", "ann"}, {"firstname", "Ann"}, {"timestamp", 1000}});
+    world.drain();
+    world.advance(1500);
+    EXPECT_EQ(subscriber->ends, 0) << "an insert restarts the quiet time";
+    world.advance(500);
+    EXPECT_EQ(subscriber->ends, 1);
+
+    placeContact("ann", {{"uid", "ann"}, {"firstname", "Anna"}, {"timestamp", 1000}});
+    world.drain();
+    EXPECT_EQ(storedOnA("ann")->firstname, "Anna");
+    world.advance(ChatContactsSynchronizer::kQuietMs);
+    EXPECT_EQ(subscriber->ends, 2) << "a change starts a pass of its own";
+
+    placeContact("ann", nullptr);
+    world.drain();
+    EXPECT_FALSE(storedOnA("ann"));
+    world.advance(10'000);
+    EXPECT_EQ(subscriber->ends, 2);
+    EXPECT_FALSE(synchronizer->synchronizing());
+}
+
+TEST_F(ChatContactsTest, NodesThatMakeNoContactAreSkipped) {
+    placeContact("text", "just a string");
+    placeContact("number", 42);
+    placeContact("nouid", {{"firstname", "No"}, {"timestamp", 10}});
+    placeContact("baduid", {{"uid", 7}, {"timestamp", 10}});
+    placeContact("ok", {{"uid", "ok"}, {"firstname", 5}, {"lastname", "Kay"}, {"timestamp", 20}});
+    platform::LogCapture log;
+    startOnA();
+    world.drain();
+    EXPECT_EQ(allStoredOnA(), std::vector<std::string>{"ok"});
+    EXPECT_EQ(storedOnA("ok")->fullname(), " Kay");
+    EXPECT_TRUE(logged(log, "ERROR. NO UID. INVALID USER."));
+
+    // A stored contact whose node turns into text keeps its row.
+    placeContact("ok", "now a string");
+    world.drain();
+    EXPECT_TRUE(logged(log, "ERROR. USER IS A STRING. MUST BE A DICTIONARY."));
+    EXPECT_EQ(allStoredOnA(), std::vector<std::string>{"ok"});
+}
+
+TEST_F(ChatContactsTest, AfterARestartTheQueryBeginsAtTheNewestStoredContact) {
+    placeContact("ann", {{"uid", "ann"}, {"firstname", "Ann"}, {"timestamp", 1000500}});
+    placeContact("bob", {{"uid", "bob"}, {"firstname", "Bob"}, {"timestamp", 2000700}});
+    auto first = startOnA();
+    world.drain();
+    world.advance(ChatContactsSynchronizer::kQuietMs);
+    onMain([&] { first->dispose(); });
+    first.reset();
+
+    // The engine starts again for A: a fresh manager and the store reopened on A's file.
+    configureSignedIn(a, "A");
+    openContacts(a, "A");
+    platform::LogCapture log;
+    auto second = startOnA();
+    EXPECT_FALSE(second->synchronizing()) << "the first pass of A is over on this Device";
+    int64_t from = 0;
+    onMain([&] { from = second->lastQueryTime(); });
+    EXPECT_EQ(from, 2000000);
+    world.drain();
+    EXPECT_TRUE(logged(log, "Update contact Bob "));
+    EXPECT_FALSE(logged(log, "contact Ann "));
+    EXPECT_EQ(allStoredOnA(), (std::vector<std::string>{"bob", "ann"}));
+}
+
+TEST_F(ChatContactsTest, ATimestampAfter2038SurvivesTheStore) {
+    const int64_t year2100Ms = 4102444800123;
+    placeContact("late", {{"uid", "late"}, {"firstname", "Late"}, {"timestamp", year2100Ms}});
+    auto synchronizer = startOnA();
+    world.drain();
+    ASSERT_TRUE(storedOnA("late"));
+    EXPECT_EQ(storedOnA("late")->createdon, 4102444800);
+    int64_t from = 0;
+    onMain([&] { from = synchronizer->lastQueryTime(); });
+    EXPECT_EQ(from, 4102444800000);
+}
+
+class ChatContactsStoreTest : public ChatContactsTest {
+protected:
+    void SetUp() override {
+        ChatContactsTest::SetUp();
+        onMain([&] {
+            auto& store = ChatContactsDB::getSharedInstance();
+            for (const auto& contact : {contactOf("ann", "Ann", "Lee"), contactOf("jo", "Joanne", "Smith"),
+                                        contactOf("han", "HANNAH", "X"), contactOf("bob", "Bob", "Stone"),
+                                        contactOf("quote", "Jo\"e", "Doe"), contactOf("pct", "100%", "Sure"),
+                                        contactOf("under", "a_b", "C")}) {
+                ASSERT_TRUE(store.insertContact(contact));
+            }
+        });
+    }
+};
+
+TEST_F(ChatContactsStoreTest, SearchTakesTheTypedTextLiterally) {
+    struct Case {
+        std::string text;
+        std::vector<std::string> ids;
+    };
+    const std::vector<Case> cases = {
+        {"ann", {"ann", "han", "jo"}},
+        {"ANN", {"ann", "han", "jo"}},
+        {"", {"pct", "ann", "bob", "han", "quote", "jo", "under"}},
+        {"\"", {"quote"}},
+        {"%", {"pct"}},
+        {"_", {"under"}},
+        {"' OR 1=1 --", {}},
+    };
+    for (const auto& c : cases) {
+        std::optional<std::vector<ChatUser>> found;
+        std::string queue;
+        onMain([&] {
+            ChatContactsDB::getSharedInstance().searchContactsByFullnameSynchronized(c.text, [&](std::vector<ChatUser> contacts) {
+                queue = platform::Queue::current() ? platform::Queue::current()->label() : "";
+                found = std::move(contacts);
+            });
+        });
+        world.drain();
+        ASSERT_TRUE(found) << c.text;
+        EXPECT_EQ(idsOf(*found), c.ids) << c.text;
+        EXPECT_EQ(queue, "db.sqllite");
+    }
+}
+
+TEST_F(ChatContactsStoreTest, MultipleContactsByIds) {
+    struct Case {
+        std::vector<std::string> ids;
+        std::vector<std::string> found;
+    };
+    const std::vector<Case> cases = {
+        {{}, {}},
+        {{"bob"}, {"bob"}},
+        {{"ann", "nobody", "bob", "quote"}, {"ann", "bob", "quote"}},
+        {{"x') OR ('1'='1"}, {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> direct;
+        std::optional<std::vector<ChatUser>> queued;
+        onMain([&] {
+            auto& store = ChatContactsDB::getSharedInstance();
+            direct = idsOf(store.getMultipleContactsByIds(c.ids));
+            store.getMultipleContactsByIdsSyncronized(c.ids, [&](std::vector<ChatUser> contacts) { queued = std::move(contacts); });
+        });
+        world.drain();
+        std::sort(direct.begin(), direct.end());
+        EXPECT_EQ(direct, c.found);
+        ASSERT_TRUE(queued);
+        auto queuedIds = idsOf(*queued);
+        std::sort(queuedIds.begin(), queuedIds.end());
+        EXPECT_EQ(queuedIds, c.found);
+    }
+}
+
+TEST_F(ChatContactsStoreTest, EachUserHasAFileOfTheirOwnAndIdsThatNameNoFileAreRefused) {
+    EXPECT_TRUE(storedOnA("ann"));
+    openContacts(a, "B");
+    EXPECT_FALSE(storedOnA("ann"));
+    openContacts(a, "A");
+    EXPECT_TRUE(storedOnA("ann"));
+    for (const std::string id : {"", "..", "a/b", "../A"}) {
+        onMain([&] {
+            auto& store = ChatContactsDB::getSharedInstance();
+            EXPECT_FALSE(store.createDBWithName(id)) << id;
+            EXPECT_FALSE(store.databasePath()) << id;
+            EXPECT_FALSE(store.insertContact(contactOf("x", "X", "Y"))) << id;
+        });
+        EXPECT_FALSE(storedOnA("ann")) << id;
+    }
+}
+
+TEST_F(ChatContactsStoreTest, InsertOrUpdateKeepsOneRowAndAnswersOnTheStoresQueue) {
+    std::string queue;
+    onMain([&] {
+        auto changed = contactOf("ann", "Annie", "Lee");
+        changed.createdon = 77;
+        ChatContactsDB::getSharedInstance().insertOrUpdateContactSyncronized(changed, [&] {
+            queue = platform::Queue::current()->label();
+        });
+        ChatContactsDB::getSharedInstance().insertOrUpdateContactSyncronized(contactOf("new", "New", "One"), nullptr);
+    });
+    world.drain();
+    EXPECT_EQ(queue, "db.sqllite");
+    EXPECT_EQ(storedOnA("ann")->fullname(), "Annie Lee");
+    EXPECT_EQ(storedOnA("ann")->createdon, 77);
+    EXPECT_TRUE(storedOnA("new"));
+    EXPECT_EQ(allStoredOnA().size(), 8u);
+}
+
+TEST_F(ChatContactsTest, ManagerContactOperations) {
+    // A writes A's own contact; the rules keep A off B's node; an id that is not one key is refused here.
+    std::vector<std::pair<std::string, bool>> writes = {{"A", true}, {"B", false}, {"a/b", false}, {"", false}};
+    for (const auto& [id, succeeds] : writes) {
+        std::optional<platform::OptionalError> answered;
+        onMain([&] {
+            ChatManager::getInstance()->createContactFor(contactOf(id, "First", "Last"),
+                                                         [&](const platform::OptionalError& error) { answered = error; });
+        });
+        world.drain();
+        ASSERT_TRUE(answered) << id;
+        EXPECT_EQ(!answered->has_value(), succeeds) << id;
+    }
+    const auto node = readOn(a, "/apps/chat/contacts/A");
+    ASSERT_TRUE(node && node->exists());
+    EXPECT_EQ(node->value()["uid"], "A");
+    EXPECT_EQ(node->value()["lastname"], "Last");
+    EXPECT_TRUE(node->value()["timestamp"].is_number_integer());
+    EXPECT_FALSE(readOn(a, "/apps/chat/contacts/a")->exists());
+
+    // The remote reader follows the node; the local reader answers on the main queue.
+    std::vector<std::string> heard;
+    onMain([&] {
+        ChatManager::getInstance()->getUserInfoRemote("B", [&](const ChatUser& user) { heard.push_back(user.firstname); });
+    });
+    world.drain();
+    placeContact("B", {{"uid", "B"}, {"firstname", "Bea"}, {"timestamp", 5}});
+    world.drain();
+    placeContact("B", {{"uid", "B"}, {"firstname", "Beatrix"}, {"timestamp", 6}});
+    world.drain();
+    EXPECT_EQ(heard, (std::vector<std::string>{"Bea", "Beatrix"}));
+
+    onMain([&] { ASSERT_TRUE(ChatContactsDB::getSharedInstance().insertContact(contactOf("C", "Cy", "Dee"))); });
+    std::optional<ChatUser> local;
+    bool onMainQueue = false;
+    onMain([&] {
+        ChatManager::getInstance()->getContactLocalDB("C", [&](std::optional<ChatUser> contact) {
+            onMainQueue = a.isMainQueueCurrent();
+            local = std::move(contact);
+        });
+    });
+    world.drain();
+    ASSERT_TRUE(local);
+    EXPECT_EQ(local->fullname(), "Cy Dee");
+    EXPECT_TRUE(onMainQueue);
+}
+
+}  // namespace
+}  // namespace tandivo::chat::test
