@@ -70,10 +70,8 @@ const RichTextLayout* TextView::shownLayout() const {
 
 Size TextView::sizeThatFits(Size size) const {
     const EdgeInsets in = textInsets();
-    if (const RichTextLayout* layout = shownLayout()) {
-        return {size.width > 0 ? size.width : frame().width(), layout->boundingSize().height + in.top + in.bottom};
-    }
     const double width = size.width > 0 ? size.width : frame().width();
+    if (const RichTextLayout* layout = shownLayout()) return {width, layout->boundingSize().height + in.top + in.bottom};
     return {width, std::max(layoutIn(width).size.height, TextMetric::lineHeight(font())) + in.top + in.bottom};
 }
 

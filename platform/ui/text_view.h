@@ -35,8 +35,8 @@ public:
     void scrollToEnd();
 
     // Shows styled text measured elsewhere exactly as it was laid out (its fonts, colours, highlights,
-    // links and line places) instead of laying out its own; the view's text becomes the layout's. Setting
-    // other text, or nullopt, goes back to plain text.
+    // links and line places) instead of laying out its own; the view's text becomes the layout's, and the
+    // addresses detected in it then take the tint colour. Setting other text, or nullopt, goes back to plain text.
     void setTextLayout(std::optional<RichTextLayout> layout);
 
     // When on, the addresses LinkDetector finds are drawn in the tint colour and, while the view is not
