@@ -37,7 +37,8 @@ void TGTextMessageCell::setLayout(std::shared_ptr<platform::ui::ChatCellLayout> 
     applyBubbleImage(*text);
     textLabel2_->setFrame(text->textLabelFrame());
     textLabel2_->setFont(TGBubbleStyle::textFont());
-    textLabel2_->setText(text->textLayout() ? text->textLayout()->text().text() : "");
+    // The layout's own lines, fonts and highlights, so the text sits exactly where the bubble measured it.
+    textLabel2_->setTextLayout(text->textLayout());
     applyStatus(*text);
 }
 

@@ -47,9 +47,31 @@ TextLayout TextView::layoutIn(double width) const {
     return TextMetric::layout(shownText(), font(), width - in.left - in.right, 0, LineBreak::WordWrap);
 }
 
+void TextView::setTextLayout(std::optional<RichTextLayout> layout) {
+    assertMainQueue("TextView::setTextLayout");
+    layout_.reset();
+    setText(layout ? layout->text().text() : "");
+    if (!layout) return;
+    StyledText styled = layout->text();
+    const std::vector<DetectedLink> detected = links();
+    for (const DetectedLink& link : detected) {
+        styled.setColor(tintColor(), link.range);
+        styled.setLink(link.address, link.range);
+    }
+    // A colour or a link moves no glyph, so the lines stay where they were measured.
+    if (!detected.empty()) layout = RichTextLayout::make(layout->container(), styled);
+    layout_ = std::move(layout);
+    setNeedsLayout();
+}
+
+const RichTextLayout* TextView::shownLayout() const {
+    return layout_ && layout_->text().units() == textUtf16() ? &*layout_ : nullptr;
+}
+
 Size TextView::sizeThatFits(Size size) const {
     const EdgeInsets in = textInsets();
     const double width = size.width > 0 ? size.width : frame().width();
+    if (const RichTextLayout* layout = shownLayout()) return {width, layout->boundingSize().height + in.top + in.bottom};
     return {width, std::max(layoutIn(width).size.height, TextMetric::lineHeight(font())) + in.top + in.bottom};
 }
 
@@ -64,7 +86,18 @@ void TextView::scrollToEnd() { setContentOffsetY(contentHeight()); }
 
 std::vector<DetectedLink> TextView::links() const {
     if (!detectsLinks_ || secureTextEntry()) return {};
-    return LinkDetector::detect(textUtf16());
+    const RichTextLayout* layout = shownLayout();
+    if (!layout) return LinkDetector::detect(textUtf16());
+    std::vector<DetectedLink> found;
+    const StyledText& text = layout->text();
+    for (size_t start = 0; start < text.length();) {
+        const std::optional<std::string> link = text.linkAt(start);
+        size_t end = start + 1;
+        while (end < text.length() && text.linkAt(end) == link) ++end;
+        if (link) found.push_back({{start, end - start}, *link});
+        start = end;
+    }
+    return found;
 }
 
 Rect TextView::textBox() const { return Rect{0, -contentOffsetY_, frame().width(), contentHeight()}.inset(textInsets()); }
@@ -81,6 +114,10 @@ std::vector<TextRun> TextView::shownRuns() const {
 
 std::optional<Rect> TextView::characterRect(size_t index) const {
     const Rect box = textBox();
+    if (const RichTextLayout* layout = shownLayout()) {
+        const auto rect = layout->characterRect(index);
+        return rect ? std::optional<Rect>(rect->offsetBy(box.minX(), box.minY())) : std::nullopt;
+    }
     const TextLayout layout = layoutIn(frame().width());
     double top = box.minY();
     for (const TextLine& line : layout.lines) {
@@ -95,12 +132,16 @@ std::optional<Rect> TextView::characterRect(size_t index) const {
 bool TextView::handleTap(Point point) {
     if (editable_ || !detectsLinks_) return TextInput::handleTap(point);
     const Rect box = textBox();
-    auto index = layoutIn(frame().width()).characterIndexAt({point.x - box.minX(), point.y - box.minY()}, box.size);
+    const Point inBox{point.x - box.minX(), point.y - box.minY()};
+    const RichTextLayout* layout = shownLayout();
+    auto index = layout ? layout->characterIndexAt(inBox) : layoutIn(frame().width()).characterIndexAt(inBox, box.size);
     // The nearest character is not enough: a tap beside a line's last link is no tap on it.
     const auto rect = index ? characterRect(*index) : std::nullopt;
     if (!rect || !rect->contains(point)) index.reset();
     for (const DetectedLink& link : links()) {
         if (!index || *index < link.range.location || *index >= link.range.end()) continue;
+        // A layout's own links come from elsewhere: only what the detector would open opens.
+        if (!LinkDetector::isOpenable(link.address)) break;
         auto d = delegate();
         if (!d || d->shouldInteractWithURL(*this, link.address, link.range)) Application::current().openURL(link.address);
         return true;
@@ -111,11 +152,14 @@ bool TextView::handleTap(Point point) {
 void TextView::draw(Canvas& canvas) const {
     View::draw(canvas);
     const Rect box = textBox();
-    const std::vector<TextRun> runs = shownRuns();
-    const TextLayout layout = TextMetric::layout(runs, box.width(), 0, LineBreak::WordWrap);
     canvas.save();
     canvas.clip({0, 0, frame().width(), frame().height()}, cornerRadius());
-    canvas.drawText(layout, runs, box, alignment());
+    if (const RichTextLayout* layout = shownLayout()) {
+        layout->draw(canvas, box.origin);
+    } else {
+        const std::vector<TextRun> runs = shownRuns();
+        canvas.drawText(TextMetric::layout(runs, box.width(), 0, LineBreak::WordWrap), runs, box, alignment());
+    }
     canvas.restore();
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/ui/delegating_text_input.h"
 #include "platform/ui/link_detector.h"
+#include "platform/ui/rich_text_layout.h"
 #include "platform/ui/text_run.h"
 #include "platform/ui/text_view_delegate.h"
 
@@ -33,11 +34,17 @@ public:
     // Scrolls the last line into view.
     void scrollToEnd();
 
+    // Shows styled text measured elsewhere exactly as it was laid out (its fonts, colours, highlights,
+    // links and line places) instead of laying out its own; the view's text becomes the layout's, and the
+    // addresses detected in it then take the tint colour. Setting other text, or nullopt, goes back to plain text.
+    void setTextLayout(std::optional<RichTextLayout> layout);
+
     // When on, the addresses LinkDetector finds are drawn in the tint colour and, while the view is not
     // editable, a tap on one asks the delegate and a yes opens it through the Application. Off by default.
     bool detectsLinks() const { return detectsLinks_; }
     void setDetectsLinks(bool detects) { detectsLinks_ = detects; }
-    // The addresses shown as links (none while detection is off or the entry is secure).
+    // The addresses shown as links (none while detection is off or the entry is secure), with the links
+    // the shown layout's text carries.
     std::vector<DetectedLink> links() const;
     // Where the character at a UTF-16 index is drawn, in bounds coordinates, when it is.
     std::optional<Rect> characterRect(size_t index) const;
@@ -59,12 +66,15 @@ private:
     // Where the lines start, scrolled, in bounds coordinates.
     Rect textBox() const;
     std::vector<TextRun> shownRuns() const;
+    // The layout given, while the text is still its own.
+    const RichTextLayout* shownLayout() const;
 
     bool editable_ = true;
     bool detectsLinks_ = false;
     EdgeInsets containerInset_{8, 0, 8, 0};
     double lineFragmentPadding_ = 5;
     double contentOffsetY_ = 0;
+    std::optional<RichTextLayout> layout_;
 };
 
 }  // namespace platform::ui

@@ -1,11 +1,14 @@
 // The bubble cells on A's phone: frames copied from the layouts, delivery marks that follow the message,
 // the thumbnail of the message shown (never of the one shown before), taps on pictures, long presses,
 // commands and links.
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "alt_conversation/TGBubbleStyle.h"
 #include "alt_conversation/TGDateMessageCell.h"
 #include "alt_conversation/TGDateMessageCellLayout.h"
 #include "alt_conversation/TGMediaImageMessageCell.h"
@@ -202,6 +205,84 @@ TEST_F(BubbleCellsTest, ALinkInATextBubbleGoesToTheApplicationsOpenerAndTheLog) 
     EXPECT_EQ(device().shared<platform::ui::Application>().openedURLs(), std::vector<std::string>{"https://example.org"});
     EXPECT_TRUE(log.contains("https://example.org"));
     ASSERT_EQ(cell->textLabel2()->links().size(), 1u) << "javascript: stays plain";
+    EXPECT_TRUE(screen->calls.empty());
+}
+
+// The screen's pixels under rect, a rectangle in view's coordinates.
+std::vector<platform::media::Rgba> pixelsUnder(const platform::media::Image& png, const platform::ui::View& view, Rect rect) {
+    const Rect onScreen = view.convertToWindow(rect);
+    const double scale = png.scale();
+    std::vector<platform::media::Rgba> found;
+    for (int y = int(onScreen.minY() * scale); y < int(onScreen.maxY() * scale); ++y) {
+        for (int x = int(onScreen.minX() * scale); x < int(onScreen.maxX() * scale); ++x) found.push_back(png.pixel(x, y));
+    }
+    return found;
+}
+
+int darkPixels(const std::vector<platform::media::Rgba>& pixels) {
+    return int(std::count_if(pixels.begin(), pixels.end(), [](auto p) { return p.r < 100 && p.g < 100 && p.b < 100; }));
+}
+
+TEST_F(BubbleCellsTest, TheTextBubbleDrawsItsStyledTextOnTheLinesItsLayoutMeasured) {
+    const auto layout = std::make_shared<TGTextMessageCellLayout>(
+        message("m1", false, "**bold** bold and enough further words to wrap onto the bubble's second line"), 375, screen);
+    const auto cell = show<TGTextMessageCell>(layout);
+    const auto& measured = layout->textLayout();
+    ASSERT_TRUE(measured);
+    ASSERT_GE(measured->rowCount(), 2u);
+    EXPECT_EQ(cell->textLabel2()->text(), measured->text().text());
+    const auto png = robot.picture("text_bubble_styled");
+    device().runAsMain([&] {
+        const auto& view = *cell->textLabel2();
+        // Every character sits where the layout put it, the second line too (its 1.34 line spacing).
+        for (size_t i = 0; i < measured->text().length(); ++i) EXPECT_EQ(view.characterRect(i), measured->characterRect(i)) << i;
+        const auto wordInk = [&](size_t first) {
+            int ink = 0;
+            for (size_t i = first; i < first + 4; ++i) ink += darkPixels(pixelsUnder(png, view, *view.characterRect(i)));
+            return ink;
+        };
+        EXPECT_GT(wordInk(0), wordInk(5) * 11 / 10) << "the first \"bold\" in the bold face, the second plain";
+        const size_t lastRowStart = measured->lines().back().line.glyphs.front().index;
+        EXPECT_GT(darkPixels(pixelsUnder(png, view, *view.characterRect(lastRowStart))), 0) << "the second line is drawn";
+    });
+}
+
+TEST_F(BubbleCellsTest, TheStartCommandShowsOnItsHighlightInTheLinkColour) {
+    const auto layout = std::make_shared<TGTextMessageCellLayout>(message("m1", false, "start"), 375, screen);
+    const auto cell = show<TGTextMessageCell>(layout);
+    const auto png = robot.picture("text_bubble_start");
+    device().runAsMain([&] {
+        const Rect word = layout->textLayout()->rangeRects({0, 5}).at(0);
+        const auto fill = TGBubbleStyle::linkBackgroundColor();
+        const auto ink = pixelsUnder(png, *cell->textLabel2(), word);
+        const auto filled = std::count_if(ink.begin(), ink.end(), [&](auto p) {
+            return std::abs(p.r - fill.r * 255) <= 2 && std::abs(p.g - fill.g * 255) <= 2 && std::abs(p.b - fill.b * 255) <= 2;
+        });
+        EXPECT_GT(filled, long(ink.size() / 2)) << "the fill behind the word, not the bubble's white";
+        EXPECT_TRUE(std::any_of(ink.begin(), ink.end(), [](auto p) { return p.r < 40 && p.g < 110 && p.b > 140; }))
+            << "the word in the link colour";
+    });
+}
+
+TEST_F(BubbleCellsTest, AMarkdownLinkShowsInItsColourAndOpensThroughTheApplication) {
+    const auto layout = std::make_shared<TGTextMessageCellLayout>(
+        message("m1", false, "[site](https://example.org) or [x](javascript:alert(1)) or tel:+39-06-1234"), 375, screen);
+    const auto cell = show<TGTextMessageCell>(layout);
+    const auto png = robot.picture("text_bubble_link");
+    device().runAsMain([&] {
+        const auto& view = *cell->textLabel2();
+        const auto links = view.links();
+        ASSERT_EQ(links.size(), 2u) << "the javascript: link stays as typed";
+        EXPECT_EQ(view.text().substr(links[0].range.location, 4), "site");
+        const auto ink = pixelsUnder(png, view, *view.characterRect(links[0].range.location));
+        EXPECT_TRUE(std::any_of(ink.begin(), ink.end(), [](auto p) { return p.r < 60 && p.g < 60 && p.b > 200; }))
+            << "\"site\" in the link colour";
+    });
+    EXPECT_TRUE(robot.tapLink(cell->textLabel2(), "https://example.org"));
+    EXPECT_TRUE(robot.tapLink(cell->textLabel2(), "tel:+39-06-1234"));
+    EXPECT_EQ(device().shared<platform::ui::Application>().openedURLs(),
+              (std::vector<std::string>{"https://example.org", "tel:+39-06-1234"}));
+    EXPECT_TRUE(log.contains("https://example.org"));
     EXPECT_TRUE(screen->calls.empty());
 }
 

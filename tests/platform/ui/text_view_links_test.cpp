@@ -4,6 +4,7 @@
 
 #include "platform/ui/application.h"
 #include "platform/ui/link_detector.h"
+#include "platform/ui/styled_text.h"
 #include "platform/ui/text_view.h"
 #include "platform/ui/view_controller.h"
 #include "platform/ui/utf16.h"
@@ -132,6 +133,27 @@ TEST_F(TextViewLinksTest, AnEditableViewTakesTheFocusInsteadOfOpening) {
     bool focused = false;
     onMain([&] { focused = view->isFirstResponder(); });
     EXPECT_TRUE(focused);
+}
+
+TEST_F(TextViewLinksTest, AGivenLayoutsLinksOpenOnlyWhenTheDetectorWouldAndNewTextDropsTheLayout) {
+    const auto view = show();
+    StyledText styled("site evil https://example.com/y");
+    styled.setLink("https://example.com/site", {0, 4});
+    styled.setLink("javascript:alert(1)", {5, 4});
+    onMain([&] { view->setTextLayout(RichTextLayout::make(TextContainer({300, TextContainer::kUnbounded}), styled)); });
+    std::vector<DetectedLink> links;
+    onMain([&] { links = view->links(); });
+    ASSERT_EQ(links.size(), 3u) << "the layout's two links and the address in its text";
+
+    for (size_t index : {1, 6, 12}) ASSERT_TRUE(tapCharacter(view, index));
+    EXPECT_EQ(opened(), (std::vector<std::string>{"https://example.com/site", "https://example.com/y"}));
+
+    onMain([&] {
+        view->setText(kText);
+        links = view->links();
+    });
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_EQ(links[0].address, "https://example.com/x");
 }
 
 }  // namespace
