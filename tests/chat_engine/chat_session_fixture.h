@@ -48,6 +48,14 @@ protected:
         onMain(device, [&] { ASSERT_TRUE(ChatDB::getSharedInstance().createDBWithName(userId)); });
     }
 
+    // The engine started on device for userId, as a host does after signing in; the start settles.
+    std::shared_ptr<ChatManager> startEngine(platform::Device& device, const std::string& userId) {
+        std::shared_ptr<ChatManager> manager = managerOn(device);
+        onMain(device, [&] { manager->startWithUser(ChatUser(userId, userId + " Name")); });
+        world.drain();
+        return manager;
+    }
+
     std::shared_ptr<ChatManager> managerOn(platform::Device& device) {
         std::shared_ptr<ChatManager> manager;
         onMain(device, [&] { manager = ChatManager::getInstance(); });

@@ -1,0 +1,141 @@
+// Starting and stopping the engine for a signed-in member: connection status, presence, contacts and groups
+// handlers as the authentication state brings them, and everything of a session gone after dispose.
+#include <memory>
+#include <vector>
+
+#include "chat_engine/ChatConnectionStatusHandler.h"
+#include "chat_engine/ChatContactsSynchronizer.h"
+#include "chat_engine/ChatGroupsHandler.h"
+#include "chat_engine/ChatPresenceHandler.h"
+#include "tests/chat_engine/chat_session_fixture.h"
+
+namespace tandivo::chat::test {
+namespace {
+
+class ChatEngineStartTest : public ChatSessionFixture {
+protected:
+    nlohmann::json serverValue(const std::string& path) {
+        return world.world().shared<platform::cloud::DatabaseServer>().value(path);
+    }
+    std::string presencePath(const std::string& userId) { return "apps/chat/presence/" + userId; }
+    void setLink(platform::Device& device, bool reachable) {
+        world.world().setReachable(device, reachable);
+        world.drain();
+    }
+};
+
+TEST_F(ChatEngineStartTest, StartedMemberIsConnectedAndOnlineForAnotherUntilTheLinkDrops) {
+    auto manager = managerOn(a);
+    std::vector<int> heard;
+    onMain(a, [&] {
+        manager->startWithUser(ChatUser("A", "A Name"));
+        for (int event : {ChatConnectionStatusHandler::kEventConnected, ChatConnectionStatusHandler::kEventDisconnected}) {
+            manager->connectionStatusHandler->observeEvent(event, [&heard, event] { heard.push_back(event); });
+        }
+    });
+    world.drain();
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.back(), ChatConnectionStatusHandler::kEventConnected);
+    ASSERT_TRUE(manager->presenceHandler);
+    ASSERT_TRUE(manager->contactsSynchronizer);
+    ASSERT_TRUE(manager->groupsHandler);
+    EXPECT_EQ(serverValue(presencePath("A") + "/connections"), (nlohmann::json{{*manager->presenceHandler->deviceConnectionKey(), true}}));
+
+    auto other = startEngine(b, "B");
+    std::vector<bool> online;
+    onMain(b, [&] { other->presenceHandler->onlineStatusForUser("A", [&online](bool isOnline) { online.push_back(isOnline); }); });
+    world.drain();
+    EXPECT_EQ(online, std::vector<bool>{true});
+    setLink(a, false);
+    setLink(a, true);
+    EXPECT_EQ(online, (std::vector<bool>{true, false, true}));
+}
+
+TEST_F(ChatEngineStartTest, DisposeTakesTheMemberOfflineAndLeavesNothingOfTheSession) {
+    auto manager = startEngine(a, "A");
+    world.advance(1000);
+    const int64_t disposedMs = world.world().nowMs();
+    onMain(a, [&] { manager->dispose(); });
+    world.drain();
+    EXPECT_TRUE(serverValue(presencePath("A") + "/connections").is_null());
+    EXPECT_EQ(serverValue(presencePath("A") + "/lastOnline"), disposedMs);
+    EXPECT_FALSE(manager->loggedUser);
+    EXPECT_FALSE(manager->presenceHandler);
+    EXPECT_FALSE(manager->connectionStatusHandler);
+    EXPECT_FALSE(manager->groupsHandler);
+    EXPECT_FALSE(manager->contactsSynchronizer);
+    EXPECT_FALSE(manager->authStateDidChangeListenerHandle.active());
+
+    // Nothing republishes presence on the next connection, and a second dispose is harmless.
+    world.advance(1000);
+    setLink(a, false);
+    setLink(a, true);
+    EXPECT_TRUE(serverValue(presencePath("A") + "/connections").is_null());
+    EXPECT_EQ(serverValue(presencePath("A") + "/lastOnline"), disposedMs);
+    onMain(a, [&] { manager->dispose(); });
+    world.drain();
+}
+
+TEST_F(ChatEngineStartTest, StartingForAnotherUserDisposesTheFirstSession) {
+    auto manager = startEngine(a, "A");
+    auto cached = handlerOn(a, "B");
+    connect(a, cached);
+    const auto firstContacts = manager->contactsSynchronizer;
+    const auto heard = record(a, cached, {ChatConversationHandler::kEventMessageAdded});
+
+    startEngine(a, "C");
+    EXPECT_TRUE(manager->handlers.empty());
+    EXPECT_EQ(manager->loggedUser->userId, "C");
+    EXPECT_NE(manager->contactsSynchronizer, firstContacts);
+    EXPECT_TRUE(serverValue(presencePath("A") + "/connections").is_null());
+
+    // A message to A's conversation no longer reaches A's disposed handler.
+    place("apps/chat/users/A/messages/B/m1", {{"type", "text"}, {"text", "late"}, {"sender", "B"}, {"recipient", "A"}, {"timestamp", 1}, {"status", 150}});
+    world.drain();
+    EXPECT_TRUE(heard->empty());
+}
+
+TEST_F(ChatEngineStartTest, WithoutGroupsModeSignInStartsPresenceAndContactsAndEverySignInAPass) {
+    onMain(a, [&] {
+        ChatManager::configureWithAppId("chat");
+        ChatManager::getInstance()->startWithUser(ChatUser("A", "A Name"));
+    });
+    world.drain();
+    auto manager = managerOn(a);
+    EXPECT_TRUE(manager->presenceHandler);
+    EXPECT_FALSE(manager->groupsHandler);
+    ASSERT_TRUE(manager->contactsSynchronizer);
+    const auto contacts = manager->contactsSynchronizer;
+    world.advance(ChatContactsSynchronizer::kQuietMs + 100);
+    EXPECT_FALSE(contacts->synchronizing());
+
+    signIn(a, "A-work");  // another account signed in without a sign-out: a further signed-in call
+    EXPECT_EQ(manager->contactsSynchronizer, contacts);
+    EXPECT_TRUE(contacts->synchronizing());
+}
+
+TEST_F(ChatEngineStartTest, SignedOutAtStartRemovesTheListenerAndALaterSignInStartsNothing) {
+    platform::Device& c = world.device("C");
+    configureSignedIn(c, "C");
+    auto manager = startEngine(c, "C");
+    EXPECT_FALSE(manager->authStateDidChangeListenerHandle.active());
+    EXPECT_TRUE(manager->connectionStatusHandler);
+    signIn(c, "C");
+    EXPECT_FALSE(manager->presenceHandler);
+    EXPECT_FALSE(manager->contactsSynchronizer);
+    EXPECT_FALSE(manager->groupsHandler);
+}
+
+TEST_F(ChatEngineStartTest, ASignOutSeenByTheListenerStopsNothingElse) {
+    auto manager = startEngine(a, "A");
+    onMain(a, [&] { EXPECT_FALSE(a.shared<platform::cloud::AuthClient>().signOut()); });
+    world.drain();
+    EXPECT_FALSE(manager->authStateDidChangeListenerHandle.active());
+    EXPECT_TRUE(manager->presenceHandler);
+    EXPECT_TRUE(manager->contactsSynchronizer);
+    EXPECT_TRUE(manager->groupsHandler);
+    EXPECT_EQ(manager->loggedUser->userId, "A");
+}
+
+}  // namespace
+}  // namespace tandivo::chat::test
