@@ -12,17 +12,7 @@
 namespace tandivo::chat::test {
 namespace {
 
-class ChatEngineStartTest : public ChatSessionFixture {
-protected:
-    nlohmann::json serverValue(const std::string& path) {
-        return world.world().shared<platform::cloud::DatabaseServer>().value(path);
-    }
-    std::string presencePath(const std::string& userId) { return "apps/chat/presence/" + userId; }
-    void setLink(platform::Device& device, bool reachable) {
-        world.world().setReachable(device, reachable);
-        world.drain();
-    }
-};
+using ChatEngineStartTest = ChatSessionFixture;
 
 TEST_F(ChatEngineStartTest, StartedMemberIsConnectedAndOnlineForAnotherUntilTheLinkDrops) {
     auto manager = managerOn(a);
@@ -53,10 +43,14 @@ TEST_F(ChatEngineStartTest, StartedMemberIsConnectedAndOnlineForAnotherUntilTheL
 
 TEST_F(ChatEngineStartTest, DisposeTakesTheMemberOfflineAndLeavesNothingOfTheSession) {
     auto manager = startEngine(a, "A");
+    onMain(a, [&] { manager->registerForNotifications(); });
+    world.drain();
+    ASSERT_FALSE(serverValue("apps/chat/users/A/instances").is_null());
     world.advance(1000);
     const int64_t disposedMs = world.world().nowMs();
     onMain(a, [&] { manager->dispose(); });
     world.drain();
+    EXPECT_TRUE(serverValue("apps/chat/users/A/instances").is_null());
     EXPECT_TRUE(serverValue(presencePath("A") + "/connections").is_null());
     EXPECT_EQ(serverValue(presencePath("A") + "/lastOnline"), disposedMs);
     EXPECT_FALSE(manager->loggedUser);

@@ -41,16 +41,6 @@ protected:
         return followed;
     }
 
-    std::string presencePath(const std::string& userId) { return "apps/" + managerOn(a)->tenant + "/presence/" + userId; }
-
-    nlohmann::json serverValue(const std::string& path) {
-        return world.world().shared<platform::cloud::DatabaseServer>().value(path);
-    }
-
-    void setLink(platform::Device& device, bool reachable) {
-        world.world().setReachable(device, reachable);
-        world.drain();
-    }
 };
 
 TEST_F(ChatPresenceTest, EntryFollowsTheLinkThroughACutAndBack) {

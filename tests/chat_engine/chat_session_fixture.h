@@ -56,6 +56,18 @@ protected:
         return manager;
     }
 
+    // The value the server holds at path.
+    nlohmann::json serverValue(const std::string& path) {
+        return world.world().shared<platform::cloud::DatabaseServer>().value(path);
+    }
+    // A user's presence node under the default tenant.
+    static std::string presencePath(const std::string& userId) { return "apps/chat/presence/" + userId; }
+    // Cuts or restores device's link, and lets what follows settle.
+    void setLink(platform::Device& device, bool reachable) {
+        world.world().setReachable(device, reachable);
+        world.drain();
+    }
+
     std::shared_ptr<ChatManager> managerOn(platform::Device& device) {
         std::shared_ptr<ChatManager> manager;
         onMain(device, [&] { manager = ChatManager::getInstance(); });
