@@ -131,5 +131,59 @@ TEST_F(ChatEngineStartTest, ASignOutSeenByTheListenerStopsNothingElse) {
     EXPECT_EQ(manager->loggedUser->userId, "A");
 }
 
+// Three members with the engine started: a group message reaches the others' lists, handlers and stores, and
+// a member cut off during the send gets it when the link is back.
+TEST_F(ChatEngineStartTest, GroupMessageReachesEveryStartedMemberAndOneCutOffOnReconnect) {
+    platform::Device& c = world.device("C");
+    startSession(c, "C");
+    startEngine(a, "A");
+    startEngine(b, "B");
+    startEngine(c, "C");
+
+    std::string groupId;
+    onMain(a, [&] {
+        auto manager = ChatManager::getInstance();
+        groupId = manager->newGroupId();
+        ChatGroup group(groupId, "Team");
+        group.owner = "A";
+        group.user = "A";
+        group.members = ChatGroup::membersArray2Dictionary({"A", "B", "C"});
+        manager->createGroup(group, [](const ChatGroup&, const platform::OptionalError& error) { EXPECT_FALSE(error); });
+    });
+    world.drain();
+    for (auto* device : {&b, &c}) {
+        onMain(*device, [&] { EXPECT_TRUE(ChatManager::getInstance()->groupById(groupId)) << device->name(); });
+    }
+
+    // The others' conversation lists listen before C's link drops.
+    const auto listedOn = [&](platform::Device& device) {
+        bool listed = false;
+        onMain(device, [&] {
+            for (const auto& conversation : ChatManager::getInstance()->getAndStartConversationsHandler()->conversations()) {
+                if (conversation.conversationId == groupId && conversation.last_message_text == "hello team") listed = true;
+            }
+        });
+        return listed;
+    };
+    EXPECT_FALSE(listedOn(b));
+    EXPECT_FALSE(listedOn(c));
+    world.drain();
+
+    setLink(c, false);
+    onMain(a, [&] {
+        auto manager = ChatManager::getInstance();
+        auto handler = manager->getConversationHandlerForGroup(*manager->groupById(groupId));
+        handler->connect();
+        handler->sendTextMessage("hello team", [](const ChatMessage&, const platform::OptionalError& error) { EXPECT_FALSE(error); });
+    });
+    world.drain();
+    EXPECT_TRUE(listedOn(b));
+    EXPECT_EQ(storedConversation(b, groupId)->last_message_text, "hello team");
+    EXPECT_FALSE(listedOn(c));
+    setLink(c, true);
+    EXPECT_TRUE(listedOn(c));
+    EXPECT_EQ(storedConversation(c, groupId)->last_message_text, "hello team");
+}
+
 }  // namespace
 }  // namespace tandivo::chat::test
