@@ -2,18 +2,22 @@
 
 #include <mutex>
 
+#include "chat_engine/ChatConnectionStatusHandler.h"
 #include "chat_engine/ChatConversation.h"
 #include "chat_engine/ChatConversationHandler.h"
 #include "chat_engine/ChatConversationsHandler.h"
 #include "chat_engine/ChatContactsDB.h"
 #include "chat_engine/ChatContactsSynchronizer.h"
 #include "chat_engine/ChatError.h"
+#include "chat_engine/ChatGroupsDB.h"
 #include "chat_engine/ChatGroupsHandler.h"
+#include "chat_engine/ChatPresenceHandler.h"
 #include "chat_engine/ChatUtil.h"
 #include "chat_engine/ChatDB.h"
 #include "chat_engine/ChatDiskImageCache.h"
 #include "chat_engine/ChatGroup.h"
 #include "chat_engine/ChatPushInstance.h"
+#include "platform/cloud/auth/client.h"
 #include "platform/cloud/database/database.h"
 #include "platform/cloud/database/path.h"
 #include "platform/cloud/storage/address.h"
@@ -121,6 +125,72 @@ std::shared_ptr<ChatManager> ChatManager::getInstance() {
 std::optional<std::string> ChatManager::loggedUserId() {
     auto instance = getInstance();
     return instance && instance->loggedUser ? instance->loggedUser->userId : std::nullopt;
+}
+
+void ChatManager::startWithUser(const ChatUser& user) {
+    platform::assertMainQueue("ChatManager::startWithUser");
+    dispose();
+    loggedUser = user;
+    const std::string userId = user.userId.value_or("");
+    ChatDB::getSharedInstance().createDBWithName(userId);
+    ChatContactsDB::getSharedInstance().createDBWithName(userId);
+    ChatGroupsDB::getSharedInstance().createDBWithName(userId);
+    if (!connectionStatusHandler) {
+        platform::systemLog("ConnectionStatusHandler not found. Creating & initializing a new one.");
+        connectionStatusHandler = std::make_shared<ChatConnectionStatusHandler>();
+        platform::systemLog("Connecting connectionStatusHandler to the database.");
+        connectionStatusHandler->connect();
+    }
+    if (!authStateDidChangeListenerHandle.active()) {
+        // The listener lives no longer than its subscription, which this instance holds.
+        authStateDidChangeListenerHandle = platform::Device::current().shared<platform::cloud::AuthClient>().addStateListener(
+            [this](const std::optional<platform::cloud::AuthUser>& signedIn) { authStateChanged(signedIn.has_value()); });
+    }
+}
+
+void ChatManager::authStateChanged(bool signedIn) {
+    if (!signedIn) {
+        platform::systemLog("Signed out.");
+        authStateDidChangeListenerHandle.reset();
+        return;
+    }
+    platform::systemLog("Signed in.");
+    const ChatUser user = loggedUser.value_or(ChatUser{});
+    if (!presenceHandler) {
+        presenceHandler = std::make_shared<ChatPresenceHandler>(tenant, user);
+        platform::systemLog("Presence handler ok.");
+        presenceHandler->setupMyPresence();
+    }
+    if (!contactsSynchronizer) createContactsSynchronizerForUser(user);
+    contactsSynchronizer->startSynchro();
+    if (groupsMode && !groupsHandler) {
+        createGroupsHandlerForUser(user);
+        groupsHandler->restoreGroupsFromDB();
+        groupsHandler->connect();
+    }
+}
+
+void ChatManager::dispose() {
+    platform::assertMainQueue("ChatManager::dispose");
+    platform::systemLog("ChatManager.dispose()");
+    removeInstanceId();
+    if (conversationsHandler) conversationsHandler->dispose();
+    conversationsHandler.reset();
+    for (auto& [id, handler] : handlers) handler->dispose();
+    handlers.clear();
+    if (authStateDidChangeListenerHandle.active()) {
+        platform::systemLog("disposing self.authStateDidChangeListenerHandle...");
+        authStateDidChangeListenerHandle.reset();
+    }
+    if (presenceHandler) presenceHandler->goOffline();
+    presenceHandler.reset();
+    if (connectionStatusHandler) connectionStatusHandler->dispose();
+    connectionStatusHandler.reset();
+    if (groupsHandler) groupsHandler->dispose();
+    groupsHandler.reset();
+    if (contactsSynchronizer) contactsSynchronizer->dispose();
+    contactsSynchronizer.reset();
+    loggedUser.reset();
 }
 
 std::shared_ptr<ChatConversationsHandler> ChatManager::getAndStartConversationsHandler() {

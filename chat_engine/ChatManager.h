@@ -14,6 +14,7 @@
 #include "chat_engine/ChatProfilePhotos.h"
 #include "chat_engine/ChatUser.h"
 #include "platform/foundation/error.h"
+#include "platform/runtime/subscription.h"
 
 namespace platform::cloud {
 class DatabaseReference;
@@ -28,6 +29,8 @@ class ChatConversationsHandler;
 class ChatContactsSynchronizer;
 class ChatGroupsHandler;
 class ChatDiskImageCache;
+class ChatPresenceHandler;
+class ChatConnectionStatusHandler;
 
 class ChatManager {
 public:
@@ -45,7 +48,9 @@ public:
     static constexpr const char* kCloudServiceInfo = "CloudService-Info";
     static constexpr const char* kStorageBucketKey = "STORAGE_BUCKET";
 
-    // A fresh instance becomes the current Device's (the previous one is dropped as it is): defaults, then
+    // A fresh instance becomes the current Device's (the previous one is dropped as it is; a host that
+    // started a session calls dispose first, so the session's push instance and presence are cleaned up;
+    // the dropped handlers detach their own listeners): defaults, then
     // the keys of "Chat-Info" that are present and of the right type (a missing or unreadable file keeps
     // the defaults; a value of the wrong type keeps its default and is logged). The backend address
     // defaults to where the World's chat backend answers now, "" when none runs.
@@ -68,6 +73,20 @@ public:
     int64_t tabBarIndex = 0;  // negative: the host has no chat tab
     // Avatars and group photos; made with the instance.
     std::shared_ptr<ChatDiskImageCache> imageCache;
+
+    // ---- session ----
+    // Stops any running session, then runs one for user: the user's three stores opened, the connection
+    // status followed, and the authentication state listened to. The first call of the listener with a
+    // signed-in user starts presence, the contacts synchroniser (every such call starts a pass) and, in
+    // groups mode, the groups handler; a call without one removes the listener and stops nothing.
+    void startWithUser(const ChatUser& user);
+    // Stops the running session: push instance removed, every handler disposed, presence offline,
+    // loggedUser cleared. The stores stay on the last user's files. Safe when nothing runs.
+    void dispose();
+    std::shared_ptr<ChatPresenceHandler> presenceHandler;
+    std::shared_ptr<ChatConnectionStatusHandler> connectionStatusHandler;
+    // Held while the authentication-state listener is registered; dropping it removes the listener.
+    platform::Subscription authStateDidChangeListenerHandle;
 
     // ---- handlers of the session ----
     // The conversation lists: made, restored and connected on the first call, the same handler afterwards.
@@ -158,6 +177,7 @@ public:
 
 private:
     static void install(std::shared_ptr<ChatManager> instance);
+    void authStateChanged(bool signedIn);
 };
 
 }  // namespace tandivo::chat

@@ -48,6 +48,26 @@ protected:
         onMain(device, [&] { ASSERT_TRUE(ChatDB::getSharedInstance().createDBWithName(userId)); });
     }
 
+    // The engine started on device for userId, as a host does after signing in; the start settles.
+    std::shared_ptr<ChatManager> startEngine(platform::Device& device, const std::string& userId) {
+        std::shared_ptr<ChatManager> manager = managerOn(device);
+        onMain(device, [&] { manager->startWithUser(ChatUser(userId, userId + " Name")); });
+        world.drain();
+        return manager;
+    }
+
+    // The value the server holds at path.
+    nlohmann::json serverValue(const std::string& path) {
+        return world.world().shared<platform::cloud::DatabaseServer>().value(path);
+    }
+    // A user's presence node under the default tenant.
+    static std::string presencePath(const std::string& userId) { return "apps/chat/presence/" + userId; }
+    // Cuts or restores device's link, and lets what follows settle.
+    void setLink(platform::Device& device, bool reachable) {
+        world.world().setReachable(device, reachable);
+        world.drain();
+    }
+
     std::shared_ptr<ChatManager> managerOn(platform::Device& device) {
         std::shared_ptr<ChatManager> manager;
         onMain(device, [&] { manager = ChatManager::getInstance(); });
