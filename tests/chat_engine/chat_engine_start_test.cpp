@@ -7,7 +7,7 @@
 #include "chat_engine/ChatContactsSynchronizer.h"
 #include "chat_engine/ChatGroupsHandler.h"
 #include "chat_engine/ChatPresenceHandler.h"
-#include "tests/chat_engine/chat_session_fixture.h"
+#include "tests/support/chat_engine_fixture.h"
 
 namespace tandivo::chat::test {
 namespace {

@@ -11,7 +11,7 @@
 #include "chat_engine/ChatDB.h"
 #include "chat_engine/ChatManager.h"
 #include "platform/chat_backend/chat_backend_service.h"
-#include "tests/chat_engine/chat_fixture.h"
+#include "tests/support/chat_fixture.h"
 
 namespace tandivo::chat::test {
 
