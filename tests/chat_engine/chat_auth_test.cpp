@@ -4,7 +4,7 @@
 
 #include "chat_engine/ChatAuth.h"
 #include "platform/cloud/errors.h"
-#include "tests/chat_engine/chat_fixture.h"
+#include "tests/support/chat_fixture.h"
 
 namespace tandivo::chat::test {
 namespace {

@@ -11,7 +11,7 @@
 #include "platform/foundation/log.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/runtime/queue.h"
-#include "tests/chat_engine/chat_session_fixture.h"
+#include "tests/support/chat_engine_fixture.h"
 
 namespace tandivo::chat::test {
 namespace {

@@ -14,7 +14,7 @@
 #include "platform/foundation/format.h"
 #include "platform/cloud/storage/address.h"
 #include "platform/cloud/storage/client.h"
-#include "tests/chat_engine/chat_session_fixture.h"
+#include "tests/support/chat_engine_fixture.h"
 
 namespace tandivo::chat::test {
 namespace {

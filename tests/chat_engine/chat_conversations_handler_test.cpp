@@ -9,7 +9,7 @@
 #include "chat_engine/ChatService.h"
 #include "platform/cloud/database/server.h"
 #include "platform/foundation/format.h"
-#include "tests/chat_engine/chat_session_fixture.h"
+#include "tests/support/chat_engine_fixture.h"
 
 namespace tandivo::chat::test {
 namespace {

@@ -7,7 +7,7 @@
 #include "chat_engine/ChatMessage.h"
 #include "platform/foundation/log.h"
 #include "platform/runtime/failure.h"
-#include "tests/chat_engine/chat_fixture.h"
+#include "tests/support/chat_fixture.h"
 
 namespace tandivo::chat::test {
 namespace {

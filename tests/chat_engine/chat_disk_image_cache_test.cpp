@@ -9,7 +9,7 @@
 
 #include "chat_engine/ChatDiskImageCache.h"
 #include "platform/foundation/files.h"
-#include "tests/chat_engine/chat_fixture.h"
+#include "tests/support/chat_fixture.h"
 
 namespace tandivo::chat::test {
 namespace {

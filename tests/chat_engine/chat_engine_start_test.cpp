@@ -7,7 +7,7 @@
 #include "chat_engine/ChatContactsSynchronizer.h"
 #include "chat_engine/ChatGroupsHandler.h"
 #include "chat_engine/ChatPresenceHandler.h"
-#include "tests/chat_engine/chat_session_fixture.h"
+#include "tests/support/chat_engine_fixture.h"
 
 namespace tandivo::chat::test {
 namespace {
@@ -131,9 +131,9 @@ TEST_F(ChatEngineStartTest, ASignOutSeenByTheListenerStopsNothingElse) {
     EXPECT_EQ(manager->loggedUser->userId, "A");
 }
 
-// Three members with the engine started: a group message reaches the others' lists, handlers and stores, and
-// a member cut off during the send gets it when the link is back.
-TEST_F(ChatEngineStartTest, GroupMessageReachesEveryStartedMemberAndOneCutOffOnReconnect) {
+// Three members with the engine started: a group's text and image reach the others' lists, handlers and
+// stores with their statuses, and a member cut off during the send gets both when the link is back.
+TEST_F(ChatEngineStartTest, GroupTextAndImageReachEveryStartedMemberAndOneCutOffOnReconnect) {
     platform::Device& c = world.device("C");
     startSession(c, "C");
     startEngine(a, "A");
@@ -151,38 +151,105 @@ TEST_F(ChatEngineStartTest, GroupMessageReachesEveryStartedMemberAndOneCutOffOnR
         manager->createGroup(group, [](const ChatGroup&, const platform::OptionalError& error) { EXPECT_FALSE(error); });
     });
     world.drain();
-    for (auto* device : {&b, &c}) {
-        onMain(*device, [&] { EXPECT_TRUE(ChatManager::getInstance()->groupById(groupId)) << device->name(); });
-    }
-
-    // The others' conversation lists listen before C's link drops.
+    const auto groupHandlerOn = [&](platform::Device& device) {
+        std::shared_ptr<ChatConversationHandler> handler;
+        onMain(device, [&] {
+            auto manager = ChatManager::getInstance();
+            auto group = manager->groupById(groupId);
+            ASSERT_TRUE(group) << device.name();
+            handler = manager->getConversationHandlerForGroup(*group);
+            handler->connect();
+        });
+        return handler;
+    };
+    // The others' lists and handlers listen before C's link drops.
     const auto listedOn = [&](platform::Device& device) {
-        bool listed = false;
+        std::optional<ChatConversation> listed;
         onMain(device, [&] {
             for (const auto& conversation : ChatManager::getInstance()->getAndStartConversationsHandler()->conversations()) {
-                if (conversation.conversationId == groupId && conversation.last_message_text == "hello team") listed = true;
+                if (conversation.conversationId == groupId) listed = conversation;
             }
         });
         return listed;
     };
+    auto toGroupA = groupHandlerOn(a);
+    auto toGroupB = groupHandlerOn(b);
+    auto toGroupC = groupHandlerOn(c);
     EXPECT_FALSE(listedOn(b));
     EXPECT_FALSE(listedOn(c));
     world.drain();
 
     setLink(c, false);
+    std::vector<std::string> sentIds;
+    const auto sent = [&sentIds](const ChatMessage& message, const platform::OptionalError& error) {
+        EXPECT_FALSE(error);
+        EXPECT_EQ(message.status, ChatMessage::kStatusSent);
+        sentIds.push_back(message.messageId.value_or(""));
+    };
+    onMain(a, [&] { toGroupA->sendTextMessage("hello team", sent); });
+    world.drain();
+    const platform::media::Image picture(12, 8);
+    std::optional<ChatMessage> placeholder;
+    std::optional<std::string> address;
     onMain(a, [&] {
-        auto manager = ChatManager::getInstance();
-        auto handler = manager->getConversationHandlerForGroup(*manager->groupById(groupId));
-        handler->connect();
-        handler->sendTextMessage("hello team", [](const ChatMessage&, const platform::OptionalError& error) { EXPECT_FALSE(error); });
+        toGroupA->appendImagePlaceholderMessageWithImage(picture, std::nullopt,
+            [&](const ChatMessage& message, const platform::OptionalError&) { placeholder = message; });
     });
     world.drain();
-    EXPECT_TRUE(listedOn(b));
-    EXPECT_EQ(storedConversation(b, groupId)->last_message_text, "hello team");
+    ASSERT_TRUE(placeholder);
+    onMain(a, [&] {
+        toGroupA->uploadImage(picture, *placeholder->messageId + ".png",
+            [&](const std::optional<std::string>& url, const platform::OptionalError& error) {
+                EXPECT_FALSE(error);
+                address = url;
+            },
+            [](double) {});
+    });
+    world.drain();
+    ASSERT_TRUE(address);
+    ChatMessage uploaded = *placeholder;
+    uploaded.text = ChatMessage::imageTextPlaceholder(*address);
+    uploaded.setImageURL(*address);
+    uploaded.status = ChatMessage::kStatusSending;
+    onMain(a, [&] { toGroupA->sendImagePlaceholderMessage(uploaded, sent); });
+    world.drain();
+    ASSERT_EQ(sentIds.size(), 2u);
+    const std::string imageText = "Image: " + *address;
+
+    // What a receiving member holds: both messages in order, delivered, the image with its address; the
+    // list's entry and the store's conversation show the image as the last message.
+    const auto holdsBoth = [&](platform::Device& device, const ChatConversationHandler& handler) {
+        SCOPED_TRACE(device.name());
+        std::vector<Heard> held;
+        for (const auto& message : handler.messages()) held.push_back(heardOf(0, message));
+        EXPECT_EQ(held, (std::vector<Heard>{{0, sentIds[0], ChatMessage::kStatusSent, "hello team"},
+                                           {0, sentIds[1], ChatMessage::kStatusSent, imageText}}));
+        if (handler.messages().size() == 2) {
+            EXPECT_TRUE(handler.messages().back().typeImage());
+            EXPECT_EQ(handler.messages().back().imageURL(), address);
+        }
+        for (std::size_t i = 0; i < sentIds.size(); ++i) {
+            auto stored = storedMessage(device, sentIds[i]);
+            ASSERT_TRUE(stored) << sentIds[i];
+            EXPECT_EQ(stored->status, ChatMessage::kStatusSent);
+            EXPECT_EQ(stored->text, i == 0 ? "hello team" : imageText);
+        }
+        EXPECT_EQ(storedMessage(device, sentIds[1])->imageURL(), address);
+        auto listed = listedOn(device);
+        ASSERT_TRUE(listed);
+        EXPECT_EQ(listed->last_message_text, imageText);
+        auto stored = storedConversation(device, groupId);
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->last_message_text, imageText);
+        EXPECT_EQ(stored->status, listed->status);
+    };
+    EXPECT_EQ(statusesOf(*toGroupA), (std::vector<int32_t>{ChatMessage::kStatusSent, ChatMessage::kStatusSent}));
+    holdsBoth(b, *toGroupB);
+    EXPECT_TRUE(toGroupC->messages().empty());
     EXPECT_FALSE(listedOn(c));
+    EXPECT_FALSE(storedMessage(c, sentIds[0]));
     setLink(c, true);
-    EXPECT_TRUE(listedOn(c));
-    EXPECT_EQ(storedConversation(c, groupId)->last_message_text, "hello team");
+    holdsBoth(c, *toGroupC);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include "chat_engine/ChatGroupsSubscriber.h"
 #include "platform/runtime/queue.h"
 #include "platform/runtime/world.h"
-#include "tests/chat_engine/chat_session_fixture.h"
+#include "tests/support/chat_engine_fixture.h"
 
 namespace tandivo::chat::test {
 namespace {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "chat_engine/ChatImageCache.h"
-#include "tests/chat_engine/chat_fixture.h"
+#include "tests/support/chat_fixture.h"
 
 namespace tandivo::chat::test {
 namespace {

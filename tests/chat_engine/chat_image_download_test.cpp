@@ -11,7 +11,7 @@
 #include "chat_engine/ChatMessage.h"
 #include "platform/cloud/storage/client.h"
 #include "platform/foundation/files.h"
-#include "tests/chat_engine/chat_fixture.h"
+#include "tests/support/chat_fixture.h"
 
 namespace tandivo::chat::test {
 namespace {

@@ -6,7 +6,7 @@
 #include "chat_engine/ChatImageUtil.h"
 #include "platform/foundation/files.h"
 #include "platform/media/image.h"
-#include "tests/chat_engine/chat_fixture.h"
+#include "tests/support/chat_fixture.h"
 
 namespace tandivo::chat::test {
 namespace {

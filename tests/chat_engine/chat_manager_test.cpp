@@ -5,7 +5,7 @@
 #include "platform/foundation/log.h"
 #include "platform/foundation/string_tables.h"
 #include "platform/runtime/service_names.h"
-#include "tests/chat_engine/chat_fixture.h"
+#include "tests/support/chat_fixture.h"
 
 namespace tandivo::chat::test {
 namespace {

@@ -3,7 +3,7 @@
 #include "chat_engine/ChatMessage.h"
 #include "platform/foundation/log.h"
 #include "platform/media/image.h"
-#include "tests/chat_engine/chat_fixture.h"
+#include "tests/support/chat_fixture.h"
 
 namespace tandivo::chat::test {
 namespace {

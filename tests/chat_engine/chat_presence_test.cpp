@@ -6,7 +6,7 @@
 
 #include "chat_engine/ChatConnectionStatusHandler.h"
 #include "chat_engine/ChatPresenceHandler.h"
-#include "tests/chat_engine/chat_session_fixture.h"
+#include "tests/support/chat_engine_fixture.h"
 
 namespace tandivo::chat::test {
 namespace {

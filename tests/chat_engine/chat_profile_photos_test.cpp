@@ -11,7 +11,7 @@
 #include "platform/chat_backend/chat_backend_service.h"
 #include "platform/cloud/storage/client.h"
 #include "platform/net/url_loader.h"
-#include "tests/chat_engine/chat_fixture.h"
+#include "tests/support/chat_fixture.h"
 
 namespace tandivo::chat::test {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "platform/cloud/push/client.h"
 #include "platform/foundation/log.h"
-#include "tests/chat_engine/chat_fixture.h"
+#include "tests/support/chat_fixture.h"
 
 namespace tandivo::chat::test {
 namespace {

@@ -3,7 +3,7 @@
 #include "chat_engine/ChatConversation.h"
 #include "chat_engine/ChatGroup.h"
 #include "chat_engine/ChatUser.h"
-#include "tests/chat_engine/chat_fixture.h"
+#include "tests/support/chat_fixture.h"
 
 namespace tandivo::chat::test {
 namespace {

@@ -14,7 +14,7 @@
 #include "platform/net/loopback_server.h"
 #include "platform/net/net_errors.h"
 #include "platform/runtime/service_names.h"
-#include "tests/chat_engine/chat_fixture.h"
+#include "tests/support/chat_fixture.h"
 
 namespace tandivo::chat::test {
 namespace {

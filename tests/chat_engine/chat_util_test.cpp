@@ -5,7 +5,7 @@
 #include "chat_engine/ChatStringUtil.h"
 #include "chat_engine/ChatUtil.h"
 #include "platform/media/image.h"
-#include "tests/chat_engine/chat_fixture.h"
+#include "tests/support/chat_fixture.h"
 
 namespace tandivo::chat::test {
 namespace {

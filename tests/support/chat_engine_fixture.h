@@ -1,7 +1,8 @@
 #pragma once
 // Members A and B, each on a Device signed in to the authentication service and to the engine (message
 // store opened for them), with the engine's shipped rules and the chat backend running as the World's
-// service; recorders of the events a handler sends, and readers of a Device's message store.
+// service; the engine started on a Device as a host starts it, recorders of the events a handler sends,
+// and readers of a Device's message store.
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,7 +12,7 @@
 #include "chat_engine/ChatDB.h"
 #include "chat_engine/ChatManager.h"
 #include "platform/chat_backend/chat_backend_service.h"
-#include "tests/chat_engine/chat_fixture.h"
+#include "tests/support/chat_fixture.h"
 
 namespace tandivo::chat::test {
 
