@@ -43,7 +43,10 @@ TEST_F(ChatEngineStartTest, StartedMemberIsConnectedAndOnlineForAnotherUntilTheL
 
 TEST_F(ChatEngineStartTest, DisposeTakesTheMemberOfflineAndLeavesNothingOfTheSession) {
     auto manager = startEngine(a, "A");
-    onMain(a, [&] { manager->registerForNotifications(); });
+    onMain(a, [&] {
+        manager->registerForNotifications();
+        manager->getAndStartConversationsHandler();
+    });
     world.drain();
     ASSERT_FALSE(serverValue("apps/chat/users/A/instances").is_null());
     world.advance(1000);
@@ -59,6 +62,12 @@ TEST_F(ChatEngineStartTest, DisposeTakesTheMemberOfflineAndLeavesNothingOfTheSes
     EXPECT_FALSE(manager->groupsHandler);
     EXPECT_FALSE(manager->contactsSynchronizer);
     EXPECT_FALSE(manager->authStateDidChangeListenerHandle.active());
+
+    // The stores stay on A's files, but no listener of A's session is left to fill them.
+    place("apps/chat/users/A/conversations/Z", {{"recipient", "Z"}, {"last_message_text", "late"}, {"sender", "Z"},
+                                                {"timestamp", disposedMs + 1}, {"status", 150}, {"is_new", true}});
+    world.drain();
+    EXPECT_FALSE(storedConversation(a, "Z"));
 
     // Nothing republishes presence on the next connection, and a second dispose is harmless.
     world.advance(1000);
