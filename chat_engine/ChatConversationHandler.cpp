@@ -46,10 +46,7 @@ std::string uuidString() {
     return text;
 }
 
-std::string languageCode() {
-    const std::string tag = platform::LocaleSettings::current().get().languageTag();
-    return tag.substr(0, tag.find('-'));
-}
+std::string languageCode() { return platform::LocaleSettings::current().get().languageCode(); }
 
 bool isStatusApplied(int32_t status) {
     return status == ChatMessage::kStatusSending || status == ChatMessage::kStatusSent ||

@@ -38,10 +38,9 @@ nlohmann::json instanceNode() {
     }
     utsname system{};
     const bool named = uname(&system) == 0;
-    const std::string tag = platform::LocaleSettings::current().get().languageTag();
     return {{"app_name", appName},
             {"device_model", named ? system.machine : ""},
-            {"language", tag.substr(0, tag.find('-'))},
+            {"language", platform::LocaleSettings::current().get().languageCode()},
             {"platform", kPlatform},
             {"platform_version", named ? system.release : ""}};
 }

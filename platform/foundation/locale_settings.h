@@ -24,6 +24,11 @@ struct LocaleValue {
     std::string languageTag() const {
         return preferredLanguages.empty() ? kFallbackLanguage : preferredLanguages.front();
     }
+    // The language alone, without region or script: "en" for "en-GB".
+    std::string languageCode() const {
+        const std::string tag = languageTag();
+        return tag.substr(0, tag.find('-'));
+    }
     bool operator==(const LocaleValue&) const = default;
 };
 
