@@ -17,6 +17,11 @@
 
 namespace tandivo {
 
+class MyTD_Conversations_DBManager;
+class MyTD_Conversations_NetworkManager;
+class MyTD_Messages_Manager;
+class MyTD_User_Logged_Manager;
+
 class MyTD_Conversations_Manager {
 public:
     using ConversationCompletion = std::function<void(const std::optional<MyTD_Conversation>& conversation,
@@ -123,6 +128,13 @@ public:
     void checkMedia(const MyTD_Conversation_Details& details);
 
 private:
+    // The neighbours every operation works through.
+    static MyTD_Conversations_DBManager& table();
+    static MyTD_Conversations_NetworkManager& cloud();
+    static MyTD_User_Logged_Manager& logged();
+    static MyTD_Messages_Manager& messages();
+    // Stops following the conversation on this Device: listeners, message sync, push topic.
+    static void unfollow(const std::string& conversationId);
     // Whether an id from a row or a screen is one valid key (logged when not), before it becomes a path or
     // a push topic.
     static bool isValidId(const std::string& id, const char* method);

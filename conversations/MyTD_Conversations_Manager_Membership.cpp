@@ -21,10 +21,6 @@ namespace {
 
 void log(const char* method) { MyTD_Utils::logCurrentMethod(std::string("MyTD_Conversations_Manager:") + method); }
 
-MyTD_Conversations_DBManager& table() { return *MyTandivo::dbManager().conversationsDBManager(); }
-MyTD_Conversations_NetworkManager& cloud() { return *MyTandivo::networkManager().conversationsNetworkManager(); }
-MyTD_User_Logged_Manager& logged() { return *MyTandivo::dataManager().userLoggedManager(); }
-MyTD_Messages_Manager& messages() { return *MyTandivo::dataManager().messagesManager(); }
 MyTD_Conversations_Manager& conversations() { return *MyTandivo::dataManager().conversationsManager(); }
 std::string loggedUserId() { return MyTandivo::dataManager().getUserLoggedId().value_or(""); }
 
@@ -35,14 +31,13 @@ void answer(const Completion& completion, const std::optional<platform::Error>& 
 }
 void answerGeneric(const Completion& completion) { answer(completion, MyTD_Utils::createGenericErrorWithCode(0)); }
 
-// Stops following the conversation on this Device: listeners, message sync, push topic.
-void unfollow(const std::string& conversationId) {
+}  // namespace
+
+void MyTD_Conversations_Manager::unfollow(const std::string& conversationId) {
     cloud().desynchConversation(conversationId);
     messages().stopSynchMessagesForConversation(conversationId);
     conversations().disablePushForConversation(conversationId);
 }
-
-}  // namespace
 
 // Invitations -------------------------------------------------------------------------------------------------
 

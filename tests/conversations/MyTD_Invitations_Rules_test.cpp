@@ -40,13 +40,7 @@ TEST_F(MyTD_Invitations_RulesTest, TheOwnerReadsAndAnswersOthersOnlyCreateWhatTh
     const std::string dan = startPhone("D", "dan@example.com");
     setCloud("mailbox/" + carl_ + "/invitations/old", invitation("old", "g", carl_, ana_));
 
-    struct Case {
-        const char* name;
-        const char* phone;
-        std::function<Outcome()> act;
-        bool allowed;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<RuleCase> cases = {
         {"the owner reads", "C", [&] { return read("mailbox/" + carl_ + "/invitations"); }, true},
         {"another member reads", "A", [&] { return read("mailbox/" + carl_ + "/invitations"); }, false},
         {"the owner answers", "C",
@@ -73,12 +67,7 @@ TEST_F(MyTD_Invitations_RulesTest, TheOwnerReadsAndAnswersOthersOnlyCreateWhatTh
         {"a conversation id that is a path", "A",
          [&] { return put(carl_, "k9", invitation("k9", "g/info/users/" + carl_ + "/x", carl_, ana_)); }, false},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        use(c.phone);
-        const Outcome outcome = c.act();
-        EXPECT_EQ(!outcome, c.allowed) << (outcome ? outcome->text() : "allowed");
-    }
+    expectRules(cases);
 }
 
 TEST_F(MyTD_Invitations_RulesTest, AnUpdateGoesOnlyIntoTheLoggedMembersOwnMailbox) {

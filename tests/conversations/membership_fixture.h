@@ -30,17 +30,7 @@ protected:
     // current. Answers the stored record.
     MyTD_Conversation createGroup(const std::string& conversationId = "g", const std::string& withAdmin = "ENABLED") {
         use("A");
-        MyTD_Conversation group;
-        group.details.conversationId = conversationId;
-        group.details.conversation_type = "PRIVATE_GROUP";
-        group.details.creatorId = ana_;
-        group.details.adminId = ana_;
-        group.details.with_admin = withAdmin;
-        group.details.name = "Ward 3";
-        MyTD_Conversation_User creator;
-        creator.userId = ana_;
-        creator.status = "ACTIVE";
-        group.users.insertUpdateUser(creator);
+        MyTD_Conversation group = newGroup(conversationId, ana_, withAdmin);
         ConversationAnswer created;
         conversationsCloud().createConversation(group, created.completion());
         world_.drain();
