@@ -1,5 +1,6 @@
 #include "posts_ui/MyPostPreviewFooterTableViewCell.h"
 
+#include <algorithm>
 #include <initializer_list>
 
 #include "core/MyTD_Data_Manager.h"
@@ -102,8 +103,12 @@ void MyPostPreviewFooterTableViewCell::toggleLike(bool like) {
         refill();
     };
     const std::string postId = post_->details.postId;
-    const auto answered = like ? posts->setLike(postId, written) : posts->setNotLike(postId, written);
-    if (answered) setPost(*answered);
+    auto answered = like ? posts->setLike(postId, written) : posts->setNotLike(postId, written);
+    if (!answered) return;
+    // The answer moves the stored count, which a like never changes: from it an unlike after a like would
+    // show one less than before. The count moves from what the footer shows instead.
+    answered->counters.counter_likes = std::max<int64_t>(0, post_->counters.counter_likes + (like ? 1 : -1));
+    setPost(*answered);
 }
 
 void MyPostPreviewFooterTableViewCell::refillFromStore() {
