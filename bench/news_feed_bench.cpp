@@ -7,26 +7,21 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "bench/paired_timing.h"
-#include "core/MyTD_CloudRules.h"
+#include "bench/posts_cloud_world.h"
 #include "core/MyTD_DBManager.h"
 #include "core/MyTD_Data_Manager.h"
 #include "core/MyTandivo.h"
-#include "platform/cloud/auth/client.h"
-#include "platform/cloud/database/server.h"
-#include "platform/foundation/log.h"
 #include "platform/ui/application.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/window.h"
 #include "posts/MyTD_Posts_Manager.h"
 #include "posts/MyTD_Sections_DBManager.h"
 #include "posts_ui/MyNewsViewController.h"
-#include "tests/support/test_world.h"
 
 namespace tandivo {
 namespace {
@@ -39,7 +34,7 @@ using Clock = PairedTiming::Clock;
 
 nlohmann::json postNode(const std::string& postId, int n) {
     const int64_t created = int64_t{1'765'584'000'000} + n;
-    const std::string author = "author-" + std::to_string(n % kAuthors);
+    const std::string author = PostsCloudWorld::author(n % kAuthors);
     return {
         {"details",
          {{"postId", postId}, {"sectionId", kSection}, {"creatorId", author}, {"post_type", "TYPE_NORMAL"},
@@ -52,42 +47,16 @@ nlohmann::json postNode(const std::string& postId, int n) {
     };
 }
 
-// One World serving the application's rules with kPosts posts and their authors in the cloud; each phone
-// it makes has a new member signed in, the news section stored and the news page on screen.
-class FeedScreenWorld {
+// The shared World with this benchmark's posts; each new phone has the news section stored and the news
+// page on screen.
+class FeedScreenWorld : public PostsCloudWorld {
 public:
-    FeedScreenWorld() {
-        failed_ = MyTD_CloudRules::loadRules(world_.world()).has_value();
-        auto& server = world_.world().shared<platform::cloud::DatabaseServer>();
-        nlohmann::json posts = nlohmann::json::object();
-        for (int n = 0; n < kPosts; ++n) {
-            const std::string postId = "post-" + std::to_string(1'000'000 + n);
-            posts[postId] = postNode(postId, n);
-        }
-        failed_ = failed_ || server.setValue("test_marsek/posts", posts).has_value();
-        for (int a = 0; a < kAuthors; ++a) {
-            const std::string author = "author-" + std::to_string(a);
-            failed_ = failed_ || server.setValue("test_marsek/users/" + author + "/public",
-                                                 {{"details", {{"userId", author}, {"firstname", "Author"},
-                                                               {"lastname", std::to_string(a)}}}})
-                                     .has_value();
-        }
-    }
-    ~FeedScreenWorld() { closePhone(); }
-
-    bool failed() const { return failed_; }
+    FeedScreenWorld() : PostsCloudWorld(kPosts, kAuthors, postNode) {}
+    ~FeedScreenWorld() { closeScreen(); }
 
     void newPhone() {
-        closePhone();
-        const std::string name = "phone-" + std::to_string(phones_++);
-        device_ = world_.devicePtr(name);
-        scope_.emplace(*device_);
-        MyTandivo::configure();
-        bool signedIn = false;
-        device_->shared<platform::cloud::AuthClient>().signUp(name + "@example.com", "secret1",
-                                                              [&](const auto& answer) { signedIn = answer.ok(); });
-        world_.drain();
-        failed_ = failed_ || !signedIn;
+        closeScreen();
+        phone_ = &PostsCloudWorld::newPhone();
         MyTandivo::dbManager().sectionsDBManager()->insertUpdateSection(
             kSection, {{"details", {{"sectionId", kSection}, {"section_type", "SECTION_TYPE_NORMAL"},
                                     {"section_specialization", "GENERIC_ID"}, {"title", "News"}, {"sequence", 1}}}});
@@ -100,32 +69,23 @@ public:
         drain();
     }
 
-    void onMain(const std::function<void()>& fn) { device_->runAsMain(fn); }
-    void drain() {
-        world_.drain();
-        log_.clear();
-    }
+    void onMain(const std::function<void()>& fn) { phone_->runAsMain(fn); }
     MyNewsViewController& feed() { return *feed_; }
 
 private:
-    void closePhone() {
-        if (!device_) return;
+    void closeScreen() {
+        if (!phone_) return;
         onMain([&] {
             platform::ui::Application::current().mainWindow()->setRootViewController(nullptr);
             feed_.reset();
         });
-        world_.drain();
-        scope_.reset();
-        device_.reset();
+        drain();
+        closePhone();
+        phone_ = nullptr;
     }
 
-    platform::LogCapture log_;
-    test::TestWorld world_{{{"auth.pbkdf2Iterations", "2"}}};
-    std::shared_ptr<platform::Device> device_;
-    std::optional<platform::DeviceScope> scope_;
+    platform::Device* phone_ = nullptr;
     std::shared_ptr<MyNewsViewController> feed_;
-    int phones_ = 0;
-    bool failed_ = false;
 };
 
 void FeedVisibleWhile2000PostsArrive(benchmark::State& state) {

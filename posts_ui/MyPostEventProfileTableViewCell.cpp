@@ -49,11 +49,6 @@ MyPostEventProfileTableViewCell::MyPostEventProfileTableViewCell() {
     contentView()->addSubview(eventTitle_);
 }
 
-void MyPostEventProfileTableViewCell::setPost(const MyTD_Post& post,
-                                              std::weak_ptr<platform::ui::NavigationController> nav) {
-    beginPost(post, std::move(nav));
-}
-
 void MyPostEventProfileTableViewCell::clearOwnOutlets() {
     eventDate_->setText("");
     eventTitle_->setText("");

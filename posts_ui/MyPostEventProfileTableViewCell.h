@@ -20,7 +20,6 @@ public:
     std::shared_ptr<platform::ui::Label> eventDate() const { return eventDate_; }
     std::shared_ptr<platform::ui::Label> eventTitle() const { return eventTitle_; }
 
-    void setPost(const MyTD_Post& post, std::weak_ptr<platform::ui::NavigationController> nav);
     void setTitle(const std::string& title, int64_t creationMs, const std::optional<MyTD_Section>& section,
                   int64_t eventMs);
 

@@ -27,11 +27,6 @@ MyPostPreviewProfileTableViewCell::MyPostPreviewProfileTableViewCell() {
     contentView()->addSubview(profileImage_);
 }
 
-void MyPostPreviewProfileTableViewCell::setPost(const MyTD_Post& post,
-                                                std::weak_ptr<platform::ui::NavigationController> nav) {
-    beginPost(post, std::move(nav));
-}
-
 void MyPostPreviewProfileTableViewCell::clearOwnOutlets() {
     profileName_->setText("");
     showEmptyPicture();

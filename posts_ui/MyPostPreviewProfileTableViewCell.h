@@ -24,7 +24,6 @@ public:
     std::shared_ptr<platform::ui::Label> profileName() const { return profileName_; }
     std::shared_ptr<platform::ui::ImageView> profileImage() const { return profileImage_; }
 
-    void setPost(const MyTD_Post& post, std::weak_ptr<platform::ui::NavigationController> nav);
     void setUser(const MyTD_User_Public& user, int64_t creationMs, const std::optional<MyTD_Section>& section);
 
     void layoutSubviews() override;

@@ -47,12 +47,9 @@ std::shared_ptr<platform::ui::TableViewCell> MyPostPreviewRows::cellForRow(platf
 
 std::shared_ptr<platform::ui::TableViewCell> MyPostPreviewRows::getProfilePart(const MyTD_Post& post,
                                                                               platform::ui::TableView& table, Nav nav) {
-    if (post.details.post_type == "TYPE_EVENT") {
-        auto cell = dequeueCleared<MyPostEventProfileTableViewCell>(table);
-        if (cell) cell->setPost(post, std::move(nav));
-        return cell;
-    }
-    auto cell = dequeueCleared<MyPostPreviewProfileTableViewCell>(table);
+    std::shared_ptr<PostHeaderCell> cell;
+    if (post.details.post_type == "TYPE_EVENT") cell = dequeueCleared<MyPostEventProfileTableViewCell>(table);
+    else cell = dequeueCleared<MyPostPreviewProfileTableViewCell>(table);
     if (cell) cell->setPost(post, std::move(nav));
     return cell;
 }

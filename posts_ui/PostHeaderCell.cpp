@@ -54,8 +54,8 @@ PostHeaderCell::PostHeaderCell() {
     for (const auto& view : {newsDate_, sectionLabel_, unreadLabel_, newsLabel_}) contentView()->addSubview(view);
 }
 
-void PostHeaderCell::beginPost(const MyTD_Post& post, std::weak_ptr<platform::ui::NavigationController> nav) {
-    platform::assertMainQueue("PostHeaderCell::beginPost");
+void PostHeaderCell::setPost(const MyTD_Post& post, std::weak_ptr<platform::ui::NavigationController> nav) {
+    platform::assertMainQueue("PostHeaderCell::setPost");
     fill_.begin();
     post_ = post;
     nv_ = std::move(nav);

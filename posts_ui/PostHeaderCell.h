@@ -37,12 +37,13 @@ public:
 
     const PostCellFill& fill() const { return fill_; }
 
+    // Keeps post and nav (where the header pushes), clears what the cell shows, asks for the author
+    // (authorArrived follows when one comes back), sets both badges and marks the post seen in a list.
+    void setPost(const MyTD_Post& post, std::weak_ptr<platform::ui::NavigationController> nav);
+
     void layoutSubviews() override;
 
 protected:
-    // Keeps post and nav, clears what the cell shows, asks for the author (authorArrived follows when one
-    // comes back), sets both badges and marks the post seen in a list.
-    void beginPost(const MyTD_Post& post, std::weak_ptr<platform::ui::NavigationController> nav);
     // The subclass's own outlets back to empty.
     virtual void clearOwnOutlets() = 0;
     // The author of the shown post, on the main queue.

@@ -1,6 +1,5 @@
 #include "tests/support/ui/row_finder.h"
 
-#include <functional>
 #include <vector>
 
 #include <gtest/gtest.h>
