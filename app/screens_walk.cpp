@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/bubble_gallery.h"
+#include "app/news_walk_posts.h"
 #include "core/MyTD_CloudRules.h"
 #include "core/MyTD_Constants_Manager.h"
 #include "core/MyTD_Data_Manager.h"
@@ -33,7 +34,13 @@
 #include "core/MyTD_Environment.h"
 #include "platform/cloud/database/server.h"
 #include "platform/ui/text_field.h"
+#include "platform/ui/label.h"
+#include "posts_ui/MyNewsViewController.h"
+#include "posts_ui/MyPostDetailsViewController.h"
+#include "posts_ui/MyPostModifierViewController.h"
+#include "posts_ui/MyPostPreviewFooterTableViewCell.h"
 #include "shell/MyAppDelegate.h"
+#include "shell/TopLevelScreens.h"
 #include "shell/MyAppTabBarController.h"
 #include "shell/MyLateralMenuViewController.h"
 #include "shell/MyLoadingViewController.h"
@@ -98,7 +105,8 @@ public:
         if (auto error = server.setValue(std::string(kEnvironmentRootName) + "/constants/" + ARCHITECTURE_MODE, mode)) {
             return "root mode: " + error->text();
         }
-        std::string problem;
+        std::string problem = writeNewsWalkPosts(world_);
+        if (!problem.empty()) return "news posts: " + problem;
         {
             auto setup = world_.makeDevice("setup");
             platform::DeviceScope scope(*setup);
@@ -163,15 +171,47 @@ public:
                  world_.advance(4000);
                  return check(!tabBar_->presentedViewController(), "the log-in stack is still up");
              }},
-            {"tab-bar-news", "The news tab chosen: the member marked online; the profile opens on this stack next.",
+            {"tab-bar-news", "The news tab chosen: the member marked online; another member's four posts in the two "
+                             "news sections, newest first, each new: a title-only note, the post with three "
+                             "attachments (its 300-character message cut with \"...\", the first attachment's "
+                             "picture row, its thumbnail not fetched), below them the 5 March event (\"05\" over "
+                             "\"MAR\") and the welcome post.",
              [this] {
                  tabBar_->userTappedTab(MyAppTabBarController::kTabNews);
                  navigation_ = tabBar_->screens().newsNavigationController;
-                 return check(tabBar_->selectedIndex() == MyAppTabBarController::kTabNews, "news is not selected");
+                 if (tabBar_->selectedIndex() != MyAppTabBarController::kTabNews) return std::string("news is not selected");
+                 return check(tabBar_->screens().newsViewController->toShow().size() == 4, "the feed does not list 4 posts");
              }},
-            {"profile", "The profile of the demo member as stored: picture placeholder, names, affiliation, "
+            {"news-liked", "The like button of the note tapped: \"(1)\" and the filled heart at once.",
+             [this] {
+                 auto feed = tabBar_->screens().newsViewController;
+                 auto footer = std::dynamic_pointer_cast<MyPostPreviewFooterTableViewCell>(
+                     feed->tableView()->cellForRow({0, 2}));
+                 if (!footer) return std::string("no footer row for the note");
+                 footer->onClick_LikeNo();
+                 return check(footer->likesLabel()->text() == "(1)", "the like count did not move");
+             }},
+            {"news-post-page", "A row of the slides post tapped: its page (for now the post's id).",
+             [this] {
+                 auto feed = tabBar_->screens().newsViewController;
+                 feed->didSelectRow(*feed->tableView(), {1, 1});
+                 return check(std::dynamic_pointer_cast<MyPostDetailsViewController>(navigation_->topViewController()) !=
+                                  nullptr,
+                              "no post page");
+             }},
+            {"news-editor", "Back, then the add button: the post editor (for now its title).",
+             [this] {
+                 navigation_->pop(false);
+                 tabBar_->screens().newsViewController->onClick_AddNews();
+                 return std::string();
+             }},
+            {"profile", "Back from the editor: the profile of the demo member as stored: picture placeholder, names, affiliation, "
                         "specialization, city, e-mail and log-out.",
              [this] {
+                 if (!std::dynamic_pointer_cast<MyPostModifierViewController>(navigation_->topViewController())) {
+                     return std::string("no editor");
+                 }
+                 navigation_->pop(false);
                  profile_ = ViewController::create<MyProfileViewController>();
                  navigation_->push(profile_, true);
                  return std::string();
@@ -291,7 +331,7 @@ public:
              }},
             {"side-menu-root", "The phone started again: the root mode the log-in start stored (\"LATERAL_MENU\") "
                                "gives the side menu; the log-in screen logged the member in by itself; news in front "
-                               "with its menu button.",
+                               "with its menu button, whose dot shows the unopened posts in the total badge.",
              [this] {
                  tabBar_.reset();
                  profile_.reset();
@@ -302,7 +342,9 @@ public:
                  world_.drain();
                  container_ = std::dynamic_pointer_cast<SideMenuController>(MyAppDelegate::instance()->mainViewController());
                  if (!container_) return std::string("no side-menu root");
-                 return check(!container_->presentedViewController(), "the log-in screen did not log in by itself");
+                 if (container_->presentedViewController()) return std::string("the log-in screen did not log in by itself");
+                 auto feed = MyLateralMenuViewController::instance()->screens().newsViewController;
+                 return check(feed->badgeLateralMenu() && !feed->badgeLateralMenu()->hidden(), "no dot on the menu button");
              },
              true, true},
             {"menu-open", "The menu button: the menu with its five entries slides in.",

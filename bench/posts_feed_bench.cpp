@@ -6,24 +6,18 @@
 // run on one machine state.
 #include <benchmark/benchmark.h>
 
-#include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "bench/paired_timing.h"
-#include "core/MyTD_CloudRules.h"
+#include "bench/posts_cloud_world.h"
 #include "core/MyTD_DBManager.h"
 #include "core/MyTD_Data_Manager.h"
 #include "core/MyTandivo.h"
-#include "platform/cloud/auth/client.h"
-#include "platform/cloud/database/server.h"
-#include "platform/foundation/log.h"
 #include "posts/MyTD_Posts_DBManager.h"
 #include "posts/MyTD_Posts_Manager.h"
-#include "tests/support/test_world.h"
 
 namespace tandivo {
 namespace {
@@ -35,7 +29,7 @@ using Clock = PairedTiming::Clock;
 
 nlohmann::json postNode(const std::string& postId, int n) {
     const int64_t created = int64_t{1'765'584'000'000} + n;
-    const std::string author = "author-" + std::to_string(n % kAuthors);
+    const std::string author = PostsCloudWorld::author(n % kAuthors);
     return {
         {"details",
          {{"postId", postId}, {"sectionId", "news"}, {"creatorId", author}, {"post_type", "TYPE_NORMAL"},
@@ -54,59 +48,12 @@ nlohmann::json postNode(const std::string& postId, int n) {
     };
 }
 
-// One World serving the application's rules with kPosts posts and their authors' public records in the
-// cloud; each phone it makes is configured and has a new member signed in.
-class FeedWorld {
+// The shared World with this benchmark's posts, and the posts managers of its current phone.
+class FeedWorld : public PostsCloudWorld {
 public:
-    FeedWorld() {
-        failed_ = MyTD_CloudRules::loadRules(world_.world()).has_value();
-        auto& server = world_.world().shared<platform::cloud::DatabaseServer>();
-        nlohmann::json posts = nlohmann::json::object();
-        for (int n = 0; n < kPosts; ++n) {
-            const std::string postId = "post-" + std::to_string(1'000'000 + n);
-            posts[postId] = postNode(postId, n);
-        }
-        failed_ = failed_ || server.setValue("test_marsek/posts", posts).has_value();
-        for (int a = 0; a < kAuthors; ++a) {
-            const std::string author = "author-" + std::to_string(a);
-            failed_ = failed_ || server.setValue("test_marsek/users/" + author + "/public",
-                                                 {{"details", {{"userId", author}, {"firstname", "Author"},
-                                                               {"lastname", std::to_string(a)}}}})
-                                     .has_value();
-        }
-    }
-
-    bool failed() const { return failed_; }
-
-    // A new phone, current until the next one, with a new member signed in.
-    void newPhone() {
-        const std::string name = "phone-" + std::to_string(phones_++);
-        scope_.reset();
-        device_ = world_.devicePtr(name);
-        scope_.emplace(*device_);
-        MyTandivo::configure();
-        bool signedIn = false;
-        device_->shared<platform::cloud::AuthClient>().signUp(name + "@example.com", "secret1",
-                                                              [&](const auto& answer) { signedIn = answer.ok(); });
-        world_.drain();
-        failed_ = failed_ || !signedIn;
-        log_.clear();
-    }
-
-    void drain() {
-        world_.drain();
-        log_.clear();
-    }
+    FeedWorld() : PostsCloudWorld(kPosts, kAuthors, postNode) {}
     MyTD_Posts_Manager& posts() { return *MyTandivo::dataManager().postsManager(); }
     MyTD_Posts_DBManager& table() { return *MyTandivo::dbManager().postsDBManager(); }
-
-private:
-    platform::LogCapture log_;
-    test::TestWorld world_{{{"auth.pbkdf2Iterations", "2"}}};
-    std::shared_ptr<platform::Device> device_;
-    std::optional<platform::DeviceScope> scope_;
-    int phones_ = 0;
-    bool failed_ = false;
 };
 
 void FirstDeliveryOf10000Posts(benchmark::State& state) {
@@ -114,8 +61,7 @@ void FirstDeliveryOf10000Posts(benchmark::State& state) {
     std::vector<MyTD_Post> records;
     for (int n = 0; n < kPosts; ++n) {
         MyTD_Post post;
-        const std::string postId = "post-" + std::to_string(1'000'000 + n);
-        post.setFromDictionary(postNode(postId, n));
+        post.setFromDictionary(postNode(PostsCloudWorld::postId(n), n));
         records.push_back(std::move(post));
     }
     PairedTiming timing;

@@ -1,14 +1,90 @@
 #pragma once
-// The news page: the posts of the news sections.
-// For now a placeholder: its page title and, in side-menu mode, the menu button. Made once by the root
-// in use, at the bottom of its own navigation stack; main queue only.
+// The news page, the first top-level screen: the posts of every news section (getAllSectionsForNewsPage),
+// newest first, one table section per post drawn as the rows of a list of posts, pull to refresh, a tap
+// opening the post's page, the add button opening the editor, and in side-menu mode the menu button with
+// a dot while the total badge is above 0. While visible it follows new posts (one reload per main-queue
+// turn however many arrive together) and recounts. Made once by the root in use, at the bottom of its own
+// navigation stack; main queue only.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/runtime/subscription.h"
+#include "platform/ui/table_view_data_source.h"
+#include "platform/ui/table_view_delegate.h"
+#include "posts/MyTD_Post.h"
 #include "shell/TopLevelScreen.h"
+
+namespace platform::ui {
+class Button;
+class RefreshControl;
+class TableView;
+class View;
+}  // namespace platform::ui
 
 namespace tandivo {
 
-class MyNewsViewController : public TopLevelScreen {
+class MyNewsViewController : public TopLevelScreen,
+                             public platform::ui::TableViewDataSource,
+                             public platform::ui::TableViewDelegate {
 public:
-    MyNewsViewController() : TopLevelScreen("strloc_tabbar_news") {}
+    static constexpr double kHeaderHeight = 60;
+    static constexpr double kEventHeaderHeight = 80;
+    static constexpr double kMediaHeight = 160;
+    static constexpr double kFooterHeight = 40;
+    static constexpr double kEstimatedRowHeight = 50;
+
+    MyNewsViewController();
+
+    const std::vector<MyTD_Post>& toShow() const { return toShow_; }
+    std::shared_ptr<platform::ui::TableView> tableView() const { return tableView_; }
+    // Side-menu mode only: the menu button and its dot; nullptr in tab-bar mode.
+    std::shared_ptr<platform::ui::Button> buttonLeft() const { return buttonLeft_; }
+    std::shared_ptr<platform::ui::View> badgeLateralMenu() const { return badgeLateralMenu_; }
+    // How many times the list was rebuilt from the local store.
+    int reloads() const { return reloads_; }
+
+    // Rebuilds the list from the local store and reloads the table; ends a pull.
+    void reloadData();
+    void refreshLateralMenu();
+    void addObservers();
+    void removeObservers();
+    void onClick_AddNews();
+
+    int numberOfSections(platform::ui::TableView&) override { return static_cast<int>(toShow_.size()); }
+    int numberOfRows(platform::ui::TableView&, int section) override;
+    std::shared_ptr<platform::ui::TableViewCell> cellForRow(platform::ui::TableView& table,
+                                                            platform::ui::IndexPath indexPath) override;
+    std::optional<std::string> titleForHeader(platform::ui::TableView&, int) override { return ""; }
+    std::optional<std::string> titleForFooter(platform::ui::TableView&, int) override { return ""; }
+    std::optional<double> heightForRow(platform::ui::TableView&, platform::ui::IndexPath indexPath) override;
+    std::optional<double> estimatedHeightForRow(platform::ui::TableView&, platform::ui::IndexPath) override {
+        return kEstimatedRowHeight;
+    }
+    void didSelectRow(platform::ui::TableView& table, platform::ui::IndexPath indexPath) override;
+
+protected:
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void viewDidLayoutSubviews() override;
+
+private:
+    const MyTD_Post* postAt(int section) const;
+    // A new post: the list is stale; one reload runs on the next main-queue turn.
+    void postAdded();
+    void makeMenuButton();
+
+    std::vector<MyTD_Post> toShow_;
+    std::shared_ptr<platform::ui::TableView> tableView_;
+    std::shared_ptr<platform::ui::RefreshControl> refreshControl_;
+    std::shared_ptr<platform::ui::Button> buttonLeft_;
+    std::shared_ptr<platform::ui::View> badgeLateralMenu_;
+    platform::Subscription lateralMenuListener_;
+    platform::Subscription refreshNews_;
+    bool reloadPending_ = false;
+    int reloads_ = 0;
 };
 
 }  // namespace tandivo

@@ -98,25 +98,26 @@ void MyAppDelegate::finishLaunching() {
             delegate->applicationDidFailToRegisterForRemoteNotificationsWithError(*deviceToken.error);
         }
     });
-    if (MySystem::withLateralMenu()) {
-        auto menu = MyLateralMenuViewController::instance();
-        auto menuStack = ViewController::create<NavigationController>(menu);
-        auto container = ViewController::create<platform::ui::SideMenuController>(
-            menu->screens().newsNavigationController, menuStack);
-        mainViewController_ = container;
-        menu->initWith(container);
-        // The container sets up only the screen in front: the menu's badges and its log-out and version
-        // observers must run before it is first opened.
-        menu->loadViewIfNeeded();
-    } else {
-        mainViewController_ = ViewController::create<MyAppTabBarController>();
-    }
+    mainViewController_ = makeRoot();
     window_ = application.mainWindow();
     window_->setRootViewController(mainViewController_);
     window_->setTintColor(MyUtils::colorFromHexString("#74BD91"));
     window_->setBackgroundColor(platform::ui::Color::white());
     LoginCover::showLoginScreen(*mainViewController_, true);
     if (auto launched = std::exchange(launched_, nullptr)) launched();
+}
+
+std::shared_ptr<ViewController> MyAppDelegate::makeRoot() {
+    if (!MySystem::withLateralMenu()) return ViewController::create<MyAppTabBarController>();
+    auto menu = MyLateralMenuViewController::instance();
+    auto menuStack = ViewController::create<NavigationController>(menu);
+    auto container =
+        ViewController::create<platform::ui::SideMenuController>(menu->screens().newsNavigationController, menuStack);
+    menu->initWith(container);
+    // The container sets up only the screen in front: the menu's badges and its log-out and version
+    // observers must run before it is first opened.
+    menu->loadViewIfNeeded();
+    return container;
 }
 
 void MyAppDelegate::willResignActive(platform::ui::Application&) { MyTandivo::coreDataManager().saveForced(); }

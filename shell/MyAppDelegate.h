@@ -42,6 +42,10 @@ public:
     // main queue is never held) and launched, when given, runs once the log-in screen is asked for.
     bool applicationDidFinishLaunchingWithOptions(std::function<void()> launched = {});
 
+    // A new root in the decided mode: the side-menu container (news in front, the menu's view loaded) or
+    // the tab bar.
+    static std::shared_ptr<platform::ui::ViewController> makeRoot();
+
     std::shared_ptr<platform::ui::Window> window() const { return window_; }
     // The root: the side-menu container or the tab bar; none before the launch wait ends.
     std::shared_ptr<platform::ui::ViewController> mainViewController() const { return mainViewController_; }

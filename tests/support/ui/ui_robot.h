@@ -77,6 +77,9 @@ public:
     // Why the view under identifier cannot be tapped now ("" when it can), without tapping or failing.
     std::string tapProblem(const std::string& identifier);
     bool tapRow(const std::shared_ptr<platform::ui::TableView>& table, platform::ui::IndexPath indexPath);
+    // The row's cell, scrolled into view; nullptr with a failure when the table has no such row.
+    std::shared_ptr<platform::ui::TableViewCell> shownCell(const std::shared_ptr<platform::ui::TableView>& table,
+                                                           platform::ui::IndexPath indexPath);
     // Taps at point, in target's bounds coordinates, with the same checks as tap.
     bool tapAt(const std::shared_ptr<platform::ui::View>& target, platform::ui::Point point);
     // Holds a finger on target (at its centre, or at point in its bounds coordinates) for ms of World time,
@@ -202,9 +205,6 @@ private:
     std::shared_ptr<platform::ui::View> findOne(const std::function<bool(const platform::ui::View&)>& matches,
                                                 const std::string& what);
     bool focus(const std::shared_ptr<platform::ui::TextInput>& target);
-    // The row's cell, scrolled into view; nullptr with a failure when the table has no such row.
-    std::shared_ptr<platform::ui::TableViewCell> shownCell(const std::shared_ptr<platform::ui::TableView>& table,
-                                                           platform::ui::IndexPath indexPath);
     std::shared_ptr<platform::ui::TextInput> input(const std::string& identifier);
     std::shared_ptr<platform::ui::TextInput> focused();
     void failKind(const std::string& identifier);

@@ -1,0 +1,72 @@
+#include "app/news_walk_posts.h"
+
+#include <cstdint>
+
+#include <nlohmann/json.hpp>
+
+#include "core/MyTD_Environment.h"
+#include "platform/cloud/database/server.h"
+#include "platform/runtime/world.h"
+
+namespace tandivo::app {
+namespace {
+
+constexpr const char* kAuthor = "walk-author-ana";
+constexpr int64_t kFifthOfMarchNoon = 1772712000000;  // 2026-03-05 12:00 UTC
+constexpr int64_t kHourMs = 3'600'000;
+
+nlohmann::json section(const std::string& sectionId, const std::string& type, const std::string& specialization,
+                       const std::string& title) {
+    return {{"details",
+             {{"sectionId", sectionId}, {"section_type", type}, {"section_specialization", specialization},
+              {"title", title}, {"sequence", 1}}}};
+}
+
+nlohmann::json post(const std::string& postId, const std::string& sectionId, const std::string& type,
+                    int64_t created, nlohmann::json main, int64_t likes) {
+    return {{"details",
+             {{"postId", postId}, {"sectionId", sectionId}, {"creatorId", kAuthor}, {"post_type", type},
+              {"timestamp_creation", created}}},
+            {"main", std::move(main)},
+            {"counters", {{"counter_likes", likes}, {"counter_visualizations", 12}, {"counter_messages_sent", 4}}}};
+}
+
+nlohmann::json attachment(const std::string& mediaId, int64_t sequence) {
+    return {{"mediaId", mediaId}, {"sequence", sequence}, {"file_type", "PDF"}, {"file_size", "240 KB"},
+            {"caption", "Slides, part " + std::to_string(sequence)},
+            {"file_url", "https://files.example/" + mediaId},
+            {"thumbnail_url", "https://files.example/" + mediaId + "_thumb"}};
+}
+
+}  // namespace
+
+std::string writeNewsWalkPosts(platform::World& world) {
+    auto& server = world.shared<platform::cloud::DatabaseServer>();
+    const std::string root = std::string(kEnvironmentRootName) + "/";
+    const int64_t now = world.nowMs();
+    nlohmann::json slides = {{"title", "Slides of the week"},
+                             {"message", "The slides of this week's seminars, in the order they were given. " +
+                                             std::string(240, '.')},
+                             {"medias", {{"file1", attachment("file1", 1)}, {"file2", attachment("file2", 2)},
+                                         {"file3", attachment("file3", 3)}}}};
+    const nlohmann::json writes = {
+        {"sections/members", section("members", "SECTION_TYPE_NORMAL", "GENERIC_ID", "Members")},
+        {"sections/board", section("board", "SECTION_TYPE_ADMIN", "ALL", "Board")},
+        {std::string("users/") + kAuthor + "/public",
+         {{"details", {{"userId", kAuthor}, {"firstname", "Ana"}, {"lastname", "Rossi"}}}}},
+        {"posts/welcome", post("welcome", "members", "TYPE_NORMAL", now - 4 * kHourMs,
+                               {{"title", "Welcome"}, {"message", "The news page is open to every member."}}, 3)},
+        {"posts/congress",
+         post("congress", "board", "TYPE_EVENT", now - 3 * kHourMs,
+              {{"title", "Cardiology congress"}, {"message", "Programme and speakers."}, {"event_date", kFifthOfMarchNoon}},
+              7)},
+        {"posts/slides", post("slides", "members", "TYPE_NORMAL", now - 2 * kHourMs, slides, 1)},
+        {"posts/note", post("note", "board", "TYPE_NORMAL", now - kHourMs, {{"title", "Short note"}}, 0)},
+    };
+    for (const auto& [path, value] : writes.items()) {
+        if (auto error = server.setValue(root + path, value)) return path + ": " + error->text();
+    }
+    return "";
+}
+
+}  // namespace tandivo::app

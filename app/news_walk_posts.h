@@ -1,0 +1,17 @@
+#pragma once
+// What the screens walk's news page shows: two news sections (the members' one of the only
+// specialization and the administrators' one) and four posts of another member written on the World side
+// before the demo member logs in: an event on 5 March, a post with three attachments and a 300-character
+// message, a plain post and a title-only note. Any thread; before the walk's phone starts.
+#include <string>
+
+namespace platform {
+class World;
+}
+
+namespace tandivo::app {
+
+// Answers "" or what could not be written.
+std::string writeNewsWalkPosts(platform::World& world);
+
+}  // namespace tandivo::app

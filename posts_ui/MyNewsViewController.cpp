@@ -1,0 +1,229 @@
+#include "posts_ui/MyNewsViewController.h"
+
+#include <algorithm>
+
+#include "conversations/MyTD_UnreadMessagesCounter_Manager.h"
+#include "core/MyTD_Data_Manager.h"
+#include "core/MyTandivo.h"
+#include "platform/foundation/notification_center.h"
+#include "platform/runtime/device.h"
+#include "platform/ui/button.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/refresh_control.h"
+#include "platform/ui/tab_bar_controller.h"
+#include "platform/ui/table_view.h"
+#include "posts/MyTD_Posts_Manager.h"
+#include "posts/MyTD_Posts_NetworkManager.h"
+#include "posts/MyTD_Sections_Manager.h"
+#include "posts_ui/MyPostDetailsViewController.h"
+#include "posts_ui/MyPostModifierViewController.h"
+#include "posts_ui/MyPostPreviewRows.h"
+#include "posts_ui/MyPostRowPlan.h"
+#include "shell/MySystem.h"
+
+namespace tandivo {
+namespace {
+
+constexpr double kMenuButtonWidth = 60;
+constexpr double kMenuButtonHeight = 32;
+constexpr double kDotSide = 10;
+
+}  // namespace
+
+MyNewsViewController::MyNewsViewController() : TopLevelScreen("strloc_tabbar_news") {}
+
+void MyNewsViewController::viewDidLoad() {
+    TopLevelScreen::viewDidLoad();
+    auto self = std::static_pointer_cast<MyNewsViewController>(shared_from_this());
+    const std::weak_ptr<MyNewsViewController> weak = self;
+    if (MySystem::withLateralMenu()) makeMenuButton();
+    platform::ui::BarButtonItem add;
+    add.title = "+";
+    add.identifier = "addNewsButton";
+    add.action = [weak] {
+        if (auto shown = weak.lock()) shown->onClick_AddNews();
+    };
+    navigationItem().setRightItem(std::move(add));
+    refreshLateralMenu();
+
+    tableView_ = std::make_shared<platform::ui::TableView>();
+    tableView_->setIdentifier("newsTable");
+    MyPostPreviewRows::registerCells(*tableView_);
+    tableView_->setEstimatedRowHeight(kEstimatedRowHeight);
+    tableView_->setDataSource(std::weak_ptr<platform::ui::TableViewDataSource>(self));
+    tableView_->setDelegate(std::weak_ptr<platform::ui::TableViewDelegate>(self));
+    refreshControl_ = std::make_shared<platform::ui::RefreshControl>();
+    refreshControl_->setIdentifier("newsRefresh");
+    refreshControl_->addAction(
+        platform::ui::ControlEvent::ValueChanged,
+        [weak] {
+            if (auto shown = weak.lock()) shown->reloadData();
+        },
+        weak);
+    tableView_->setRefreshControl(refreshControl_);
+    view()->addSubview(tableView_);
+    reloadData();
+}
+
+void MyNewsViewController::makeMenuButton() {
+    // The menu button carries the dot, so the bar shows both as one item.
+    auto holder = std::make_shared<platform::ui::View>();
+    holder->setFrame({0, 0, kMenuButtonWidth, kMenuButtonHeight});
+    buttonLeft_ = std::make_shared<platform::ui::Button>("Menu");
+    buttonLeft_->setIdentifier("menuButton");
+    buttonLeft_->setFrame({0, 0, kMenuButtonWidth, kMenuButtonHeight});
+    const std::weak_ptr<MyNewsViewController> weak =
+        std::static_pointer_cast<MyNewsViewController>(shared_from_this());
+    buttonLeft_->addAction(
+        platform::ui::ControlEvent::TouchUpInside,
+        [weak] {
+            if (auto shown = weak.lock()) shown->onClick_LateralMenu();
+        },
+        weak);
+    badgeLateralMenu_ = std::make_shared<platform::ui::View>();
+    badgeLateralMenu_->setIdentifier("badgeLateralMenu");
+    badgeLateralMenu_->setFrame({kMenuButtonWidth - kDotSide - 2, 2, kDotSide, kDotSide});
+    badgeLateralMenu_->setBackgroundColor(platform::ui::Color::red());
+    badgeLateralMenu_->setCornerRadius(kDotSide / 2);
+    badgeLateralMenu_->setClipsToBounds(true);
+    badgeLateralMenu_->setUserInteractionEnabled(false);
+    holder->addSubview(buttonLeft_);
+    holder->addSubview(badgeLateralMenu_);
+    platform::ui::BarButtonItem item;
+    item.identifier = "buttonLeft";
+    item.customView = holder;
+    navigationItem().setLeftItem(std::move(item));
+}
+
+void MyNewsViewController::viewWillAppear(bool animated) {
+    TopLevelScreen::viewWillAppear(animated);
+    if (auto tabs = tabBarController()) tabs->setTabBarHidden(false);
+    addObservers();
+    refreshLateralMenu();
+    tableView_->setUserInteractionEnabled(true);
+    reloadData();
+}
+
+void MyNewsViewController::viewWillDisappear(bool animated) {
+    TopLevelScreen::viewWillDisappear(animated);
+    removeObservers();
+}
+
+void MyNewsViewController::viewDidLayoutSubviews() { tableView_->setFrame(view()->bounds()); }
+
+void MyNewsViewController::addObservers() {
+    removeObservers();
+    auto& center = platform::NotificationCenter::current();
+    auto& main = platform::Device::current().mainQueue();
+    const std::weak_ptr<MyNewsViewController> weak =
+        std::static_pointer_cast<MyNewsViewController>(shared_from_this());
+    lateralMenuListener_ = center.addObserver(MyTD_EVENT_UNREAD_MESSAGE_UPDATED, main, [weak](const auto&) {
+        if (auto shown = weak.lock()) shown->refreshLateralMenu();
+    });
+    refreshNews_ = center.addObserver(MyTD_EVENT_POST_ADDED, main, [weak](const auto&) {
+        if (auto shown = weak.lock()) shown->postAdded();
+    });
+}
+
+void MyNewsViewController::removeObservers() {
+    lateralMenuListener_.reset();
+    refreshNews_.reset();
+}
+
+void MyNewsViewController::postAdded() {
+    if (reloadPending_) return;
+    reloadPending_ = true;
+    const std::weak_ptr<MyNewsViewController> weak =
+        std::static_pointer_cast<MyNewsViewController>(shared_from_this());
+    platform::Device::current().mainQueue().async([weak] {
+        auto shown = weak.lock();
+        if (!shown || !shown->reloadPending_) return;
+        shown->reloadData();
+    });
+}
+
+void MyNewsViewController::reloadData() {
+    platform::assertMainQueue("MyNewsViewController::reloadData");
+    reloadPending_ = false;
+    ++reloads_;
+    std::vector<MyTD_Post> posts;
+    const auto sections = MyTandivo::dataManager().sectionsManager();
+    const auto postsManager = MyTandivo::dataManager().postsManager();
+    if (sections && postsManager) {
+        for (const MyTD_Section& section : sections->getAllSectionsForNewsPage()) {
+            auto ofSection = postsManager->getPostsOfSection(section.details.sectionId);
+            posts.insert(posts.end(), std::make_move_iterator(ofSection.begin()),
+                         std::make_move_iterator(ofSection.end()));
+        }
+    }
+    std::stable_sort(posts.begin(), posts.end(), [](const MyTD_Post& a, const MyTD_Post& b) {
+        return a.details.timestamp_creation > b.details.timestamp_creation;
+    });
+    // With no news sections the list empties too: a stale list or an endless pull is worse than none.
+    toShow_ = std::move(posts);
+    if (!tableView_) return;
+    tableView_->reloadData();
+    refreshControl_->endRefreshing();
+}
+
+void MyNewsViewController::refreshLateralMenu() {
+    if (!buttonLeft_) return;
+    buttonLeft_->setHidden(false);
+    const auto counters = MyTandivo::dataManager().unreadMessageManager();
+    badgeLateralMenu_->setHidden(!counters || counters->getTotalBadge() <= 0);
+}
+
+const MyTD_Post* MyNewsViewController::postAt(int section) const {
+    if (section < 0 || static_cast<size_t>(section) >= toShow_.size()) return nullptr;
+    return &toShow_[static_cast<size_t>(section)];
+}
+
+int MyNewsViewController::numberOfRows(platform::ui::TableView&, int section) {
+    const MyTD_Post* post = postAt(section);
+    if (!post) return 0;
+    if (auto posts = MyTandivo::dataManager().postsManager()) posts->synchPost(post->details.postId);
+    return static_cast<int>(MyPostRowPlan::of(*post).size());
+}
+
+std::shared_ptr<platform::ui::TableViewCell> MyNewsViewController::cellForRow(platform::ui::TableView& table,
+                                                                             platform::ui::IndexPath indexPath) {
+    const MyTD_Post* post = postAt(indexPath.section);
+    if (!post) return nullptr;
+    return MyPostPreviewRows::cellForRow(table, *post, indexPath.row, navigationController());
+}
+
+std::optional<double> MyNewsViewController::heightForRow(platform::ui::TableView&, platform::ui::IndexPath indexPath) {
+    const MyTD_Post* post = postAt(indexPath.section);
+    if (!post) return std::nullopt;
+    const auto parts = MyPostRowPlan::of(*post);
+    if (indexPath.row < 0 || static_cast<size_t>(indexPath.row) >= parts.size()) return std::nullopt;
+    const bool event = post->details.post_type == "TYPE_EVENT";
+    switch (parts[static_cast<size_t>(indexPath.row)]) {
+        case MyPostRowPlan::Part::Header: return event ? kEventHeaderHeight : kHeaderHeight;
+        // The event's header already shows its title.
+        case MyPostRowPlan::Part::Title: return event ? 0 : platform::ui::TableView::kAutomaticDimension;
+        case MyPostRowPlan::Part::Message: return platform::ui::TableView::kAutomaticDimension;
+        case MyPostRowPlan::Part::Media: return kMediaHeight;
+        case MyPostRowPlan::Part::Footer: return kFooterHeight;
+    }
+    return std::nullopt;
+}
+
+void MyNewsViewController::didSelectRow(platform::ui::TableView&, platform::ui::IndexPath indexPath) {
+    const MyTD_Post* post = postAt(indexPath.section);
+    const auto navigation = navigationController();
+    if (!post || !navigation) return;
+    auto details = create<MyPostDetailsViewController>(post->details.postId);
+    details->setHidesBottomBarWhenPushed(true);
+    navigation->push(details, true);
+}
+
+void MyNewsViewController::onClick_AddNews() {
+    const auto navigation = navigationController();
+    if (!navigation) return;
+    auto editor = create<MyPostModifierViewController>();
+    editor->setHidesBottomBarWhenPushed(true);
+    navigation->push(editor, true);
+}
+
+}  // namespace tandivo

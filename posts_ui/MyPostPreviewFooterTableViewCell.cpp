@@ -1,0 +1,141 @@
+#include "posts_ui/MyPostPreviewFooterTableViewCell.h"
+
+#include <algorithm>
+#include <initializer_list>
+
+#include "core/MyTD_Data_Manager.h"
+#include "core/MyTandivo.h"
+#include "platform/foundation/format.h"
+#include "platform/foundation/string_tables.h"
+#include "platform/ui/button.h"
+#include "platform/ui/image_view.h"
+#include "platform/ui/label.h"
+#include "posts/MyTD_Posts_Manager.h"
+#include "shell/ImageResources.h"
+#include "shell/ViewAdditions.h"
+
+namespace tandivo {
+namespace {
+
+constexpr double kIconSide = 20;
+constexpr double kLabelWidth = 56;
+constexpr double kMargin = 10;
+
+std::shared_ptr<platform::ui::Label> counter(const std::string& identifier) {
+    auto label = std::make_shared<platform::ui::Label>();
+    label->setIdentifier(identifier);
+    label->setFont(platform::ui::Font::system(12));
+    label->setTextColor(platform::ui::Color::darkGray());
+    return label;
+}
+
+std::shared_ptr<platform::ui::ImageView> icon(const std::string& identifier, const std::string& picture) {
+    auto view = std::make_shared<platform::ui::ImageView>(ImageResources::imageNamed(picture));
+    view->setIdentifier(identifier);
+    view->setContentMode(platform::ui::ContentMode::AspectFit);
+    return view;
+}
+
+std::shared_ptr<platform::ui::Button> likeButton(const std::string& identifier, const std::string& picture) {
+    auto button = std::make_shared<platform::ui::Button>(platform::ui::Button::Type::Custom);
+    button->setIdentifier(identifier);
+    button->setImage(ImageResources::imageNamed(picture));
+    button->setContentInsets({4, 4, 4, 4});
+    return button;
+}
+
+std::string counterText(int64_t number) { return platform::format("(%d)", {number}); }
+
+}  // namespace
+
+MyPostPreviewFooterTableViewCell::MyPostPreviewFooterTableViewCell() {
+    setSelectionStyle(platform::ui::CellSelectionStyle::None);
+    commentsLabel_ = counter("commentsLabel");
+    likesLabel_ = counter("likesLabel");
+    visualizationsLabel_ = counter("visualizationsLabel");
+    iconComments_ = icon("iconComments", "post_comments.png");
+    iconVisualizationNo_ = icon("iconVisualizationNo", "post_seen_no.png");
+    iconVisualizationYes_ = icon("iconVisualizationYes", "post_seen_yes.png");
+    buttonLikeNo_ = likeButton("buttonLikeNo", "post_like_no.png");
+    buttonLikeYes_ = likeButton("buttonLikeYes", "post_like_yes.png");
+    // The buttons live inside the cell, so their actions never outlive it.
+    buttonLikeNo_->addAction(platform::ui::ControlEvent::TouchUpInside, [this] { onClick_LikeNo(); });
+    buttonLikeYes_->addAction(platform::ui::ControlEvent::TouchUpInside, [this] { onClick_LikeYes(); });
+    const std::initializer_list<std::shared_ptr<platform::ui::View>> views = {
+        iconComments_,        commentsLabel_, buttonLikeNo_, buttonLikeYes_, likesLabel_, iconVisualizationNo_,
+        iconVisualizationYes_, visualizationsLabel_};
+    for (const auto& view : views) contentView()->addSubview(view);
+}
+
+void MyPostPreviewFooterTableViewCell::setPost(const MyTD_Post& post) {
+    platform::assertMainQueue("MyPostPreviewFooterTableViewCell::setPost");
+    // The same post again (a like's answer, a reload) keeps a pending write's answer.
+    if (!post_ || post_->details.postId != post.details.postId) fill_.begin();
+    post_ = post;
+    commentsLabel_->setText(counterText(post.counters.counter_messages_sent));
+    likesLabel_->setText(counterText(post.counters.counter_likes));
+    visualizationsLabel_->setText(counterText(post.counters.counter_visualizations));
+    const auto posts = MyTandivo::dataManager().postsManager();
+    const bool liked = posts && posts->isLike(post.details.postId);
+    const bool opened = posts && posts->isVisualized(post.details.postId);
+    buttonLikeNo_->setHidden(liked);
+    buttonLikeYes_->setHidden(!liked);
+    iconVisualizationNo_->setHidden(opened);
+    iconVisualizationYes_->setHidden(!opened);
+}
+
+void MyPostPreviewFooterTableViewCell::onClick_LikeNo() { toggleLike(true); }
+
+void MyPostPreviewFooterTableViewCell::onClick_LikeYes() { toggleLike(false); }
+
+void MyPostPreviewFooterTableViewCell::toggleLike(bool like) {
+    const auto posts = MyTandivo::dataManager().postsManager();
+    if (!posts || !post_) return;
+    auto self = std::static_pointer_cast<MyPostPreviewFooterTableViewCell>(shared_from_this());
+    auto refill = fill_.later(self, [](MyPostPreviewFooterTableViewCell& cell) { cell.refillFromStore(); });
+    // The alert shows whether or not the cell still shows the post; the footer only while it does.
+    auto written = [refill](const std::optional<platform::Error>& error) {
+        if (!error) return;
+        platform::Device::current().mainQueue().async([] {
+            ViewAdditions::alertWithTitle(platform::localizedString("strlocAlertErrorTitle"),
+                                          platform::localizedString("strlocErrorConnection"));
+        });
+        refill();
+    };
+    const std::string postId = post_->details.postId;
+    auto answered = like ? posts->setLike(postId, written) : posts->setNotLike(postId, written);
+    if (!answered) return;
+    // The answer moves the stored count, which a like never changes: from it an unlike after a like would
+    // show one less than before. The count moves from what the footer shows instead.
+    answered->counters.counter_likes = std::max<int64_t>(0, post_->counters.counter_likes + (like ? 1 : -1));
+    setPost(*answered);
+}
+
+void MyPostPreviewFooterTableViewCell::refillFromStore() {
+    const auto posts = MyTandivo::dataManager().postsManager();
+    if (!posts || !post_) return;
+    if (const auto stored = posts->getPost(post_->details.postId, nullptr)) setPost(*stored);
+}
+
+void MyPostPreviewFooterTableViewCell::layoutSubviews() {
+    TableViewCell::layoutSubviews();
+    const double height = contentView()->bounds().height();
+    const double iconTop = (height - kIconSide) / 2;
+    const double buttonSide = height;
+    double x = kMargin;
+    iconComments_->setFrame({x, iconTop, kIconSide, kIconSide});
+    x += kIconSide + 4;
+    commentsLabel_->setFrame({x, 0, kLabelWidth, height});
+    x += kLabelWidth;
+    buttonLikeNo_->setFrame({x, 0, buttonSide, buttonSide});
+    buttonLikeYes_->setFrame({x, 0, buttonSide, buttonSide});
+    x += buttonSide;
+    likesLabel_->setFrame({x, 0, kLabelWidth, height});
+    x += kLabelWidth;
+    iconVisualizationNo_->setFrame({x, iconTop, kIconSide, kIconSide});
+    iconVisualizationYes_->setFrame({x, iconTop, kIconSide, kIconSide});
+    x += kIconSide + 4;
+    visualizationsLabel_->setFrame({x, 0, kLabelWidth, height});
+}
+
+}  // namespace tandivo

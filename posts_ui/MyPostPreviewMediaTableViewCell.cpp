@@ -1,0 +1,99 @@
+#include "posts_ui/MyPostPreviewMediaTableViewCell.h"
+
+#include <initializer_list>
+
+#include "platform/foundation/format.h"
+#include "platform/ui/button.h"
+#include "platform/ui/image_view.h"
+#include "platform/ui/label.h"
+#include "shell/ImageResources.h"
+
+namespace tandivo {
+namespace {
+
+constexpr double kIconSide = 44;
+constexpr double kCaptionHeight = 24;
+constexpr double kSmallIconSide = 24;
+
+std::shared_ptr<platform::ui::ImageView> icon(const std::string& identifier, const std::string& picture) {
+    auto view = std::make_shared<platform::ui::ImageView>(ImageResources::imageNamed(picture));
+    view->setIdentifier(identifier);
+    view->setHidden(true);
+    return view;
+}
+
+}  // namespace
+
+MyPostPreviewMediaTableViewCell::MyPostPreviewMediaTableViewCell() {
+    setSelectionStyle(platform::ui::CellSelectionStyle::None);
+    imageView_ = std::make_shared<platform::ui::ImageView>();
+    imageView_->setIdentifier("imageView");
+    imageView_->setContentMode(platform::ui::ContentMode::AspectFill);
+    imageView_->setClipsToBounds(true);
+    imageView_->setBackgroundColor(platform::ui::Color::rgb(0xEEEEEE));
+    caption_ = std::make_shared<platform::ui::Label>();
+    caption_->setIdentifier("caption");
+    caption_->setFont(platform::ui::Font::system(12));
+    caption_->setTextColor(platform::ui::Color::white());
+    caption_->setBackgroundColor(platform::ui::Color{0, 0, 0, 0.45});
+    playIcon_ = icon("playIcon", "post_media_play.png");
+    downloadIcon_ = icon("downloadIcon", "post_media_download.png");
+    downloadInfo_ = std::make_shared<platform::ui::Label>();
+    downloadInfo_->setIdentifier("downloadInfo");
+    downloadInfo_->setFont(platform::ui::Font::system(11));
+    downloadInfo_->setTextColor(platform::ui::Color::white());
+    downloadInfo_->setBackgroundColor(platform::ui::Color{0, 0, 0, 0.6});
+    downloadInfo_->setHidden(true);
+    downloadInfo_->setFrame({0, 0, 82, 20});
+    buttonOpenMedia_ = std::make_shared<platform::ui::Button>(platform::ui::Button::Type::Custom);
+    buttonOpenMedia_->setIdentifier("buttonOpenMedia");
+    buttonOpenMedia_->setHidden(true);
+    const std::initializer_list<std::shared_ptr<platform::ui::View>> views = {
+        imageView_, caption_, playIcon_, downloadIcon_, downloadInfo_, buttonOpenMedia_};
+    for (const auto& view : views) contentView()->addSubview(view);
+}
+
+void MyPostPreviewMediaTableViewCell::setMedia(const MyTD_Post_Main_Media& media, const std::string& postId,
+                                               bool isPreview) {
+    platform::assertMainQueue("MyPostPreviewMediaTableViewCell::setMedia");
+    fill_.begin();
+    media_ = media;
+    // A reused cell starts blank: nothing of the attachment it showed before stays.
+    imageView_->setImage(std::nullopt);
+    playIcon_->setHidden(true);
+    downloadIcon_->setHidden(true);
+    downloadInfo_->setHidden(true);
+    downloadInfo_->setText("");
+
+    auto self = std::static_pointer_cast<MyPostPreviewMediaTableViewCell>(shared_from_this());
+    media.getThumbnailForPost(postId, fill_.later(self, [](MyPostPreviewMediaTableViewCell& cell, const auto& image,
+                                                         const auto&) { cell.imageView_->setImage(image); }));
+    caption_->setText(media.caption);
+    caption_->setHidden(media.caption.empty());
+
+    if (const auto record = media.getMedia(postId)) {
+        if (isPreview || record->isDataValid()) {
+            playIcon_->setHidden(record->media_type.value_or("") != "VIDEO");
+        } else {
+            downloadIcon_->setHidden(false);
+            downloadInfo_->setHidden(false);
+            downloadInfo_->setText(platform::format(" %@  ", {media.file_size}));
+            downloadInfo_->setClipsToBounds(true);
+            downloadInfo_->setCornerRadius(downloadInfo_->frame().height() / 2);
+        }
+    }
+    buttonOpenMedia_->setHidden(true);
+}
+
+void MyPostPreviewMediaTableViewCell::layoutSubviews() {
+    TableViewCell::layoutSubviews();
+    const auto bounds = contentView()->bounds();
+    imageView_->setFrame(bounds);
+    buttonOpenMedia_->setFrame(bounds);
+    caption_->setFrame({0, bounds.height() - kCaptionHeight, bounds.width(), kCaptionHeight});
+    playIcon_->setFrame({(bounds.width() - kIconSide) / 2, (bounds.height() - kIconSide) / 2, kIconSide, kIconSide});
+    downloadIcon_->setFrame({bounds.width() - kSmallIconSide - 8, 8, kSmallIconSide, kSmallIconSide});
+    downloadInfo_->setFrame({bounds.width() - 90, 8 + kSmallIconSide + 4, 82, 20});
+}
+
+}  // namespace tandivo

@@ -1,0 +1,56 @@
+#pragma once
+// The picture row of a post: an attachment's thumbnail with its caption, and the play, download and size
+// marks its cache record calls for (a list shows the play mark of a video even when its file is not
+// downloaded). The button over the picture stays hidden in lists. Registered under kReuseIdentifier by
+// the lists of posts; main queue only.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/ui/table_view_cell.h"
+#include "posts/MyTD_Post_Main_Media.h"
+#include "posts_ui/PostCellFill.h"
+
+namespace platform::ui {
+class Button;
+class ImageView;
+class Label;
+}  // namespace platform::ui
+
+namespace tandivo {
+
+class MyPostPreviewMediaTableViewCell : public platform::ui::TableViewCell {
+public:
+    static constexpr const char* kReuseIdentifier = "bCellMediaIdentifier";
+
+    MyPostPreviewMediaTableViewCell();
+
+    const std::optional<MyTD_Post_Main_Media>& media() const { return media_; }
+    // The picture (the outlet "imageView"; the cell's own standard image view stays unused).
+    std::shared_ptr<platform::ui::ImageView> mediaImageView() const { return imageView_; }
+    std::shared_ptr<platform::ui::Label> caption() const { return caption_; }
+    std::shared_ptr<platform::ui::ImageView> playIcon() const { return playIcon_; }
+    std::shared_ptr<platform::ui::Button> buttonOpenMedia() const { return buttonOpenMedia_; }
+    std::shared_ptr<platform::ui::Label> downloadInfo() const { return downloadInfo_; }
+    std::shared_ptr<platform::ui::ImageView> downloadIcon() const { return downloadIcon_; }
+    const PostCellFill& fill() const { return fill_; }
+
+    // Shows media of postId: its thumbnail when it comes, its caption, and with isPreview the marks a
+    // list shows.
+    void setMedia(const MyTD_Post_Main_Media& media, const std::string& postId, bool isPreview);
+
+    void layoutSubviews() override;
+    std::string kindName() const override { return "MyPostPreviewMediaTableViewCell"; }
+
+private:
+    std::optional<MyTD_Post_Main_Media> media_;
+    std::shared_ptr<platform::ui::ImageView> imageView_;
+    std::shared_ptr<platform::ui::Label> caption_;
+    std::shared_ptr<platform::ui::ImageView> playIcon_;
+    std::shared_ptr<platform::ui::Button> buttonOpenMedia_;
+    std::shared_ptr<platform::ui::Label> downloadInfo_;
+    std::shared_ptr<platform::ui::ImageView> downloadIcon_;
+    PostCellFill fill_;
+};
+
+}  // namespace tandivo

@@ -1,0 +1,87 @@
+#include "posts_ui/MyPostPreviewRows.h"
+
+#include "core/MyUtils.h"
+#include "platform/ui/table_view.h"
+#include "posts_ui/MyPostEventProfileTableViewCell.h"
+#include "posts_ui/MyPostPreviewFooterTableViewCell.h"
+#include "posts_ui/MyPostPreviewMediaTableViewCell.h"
+#include "posts_ui/MyPostPreviewProfileTableViewCell.h"
+#include "posts_ui/MyPostPreviewTextTableViewCell.h"
+#include "posts_ui/MyPostPreviewTitleTableViewCell.h"
+
+namespace tandivo {
+namespace {
+
+// A cleared cell of that kind, ready to fill.
+template <class Cell>
+std::shared_ptr<Cell> dequeueCleared(platform::ui::TableView& table) {
+    auto cell = table.dequeue<Cell>(Cell::kReuseIdentifier);
+    if (cell) MyUtils::resetCell(*cell);
+    return cell;
+}
+
+}  // namespace
+
+void MyPostPreviewRows::registerCells(platform::ui::TableView& table) {
+    table.registerCell<MyPostPreviewProfileTableViewCell>(MyPostPreviewProfileTableViewCell::kReuseIdentifier);
+    table.registerCell<MyPostEventProfileTableViewCell>(MyPostEventProfileTableViewCell::kReuseIdentifier);
+    table.registerCell<MyPostPreviewTextTableViewCell>(MyPostPreviewTextTableViewCell::kReuseIdentifier);
+    table.registerCell<MyPostPreviewMediaTableViewCell>(MyPostPreviewMediaTableViewCell::kReuseIdentifier);
+    table.registerCell<MyPostPreviewFooterTableViewCell>(MyPostPreviewFooterTableViewCell::kReuseIdentifier);
+    table.registerCell<MyPostPreviewTitleTableViewCell>(MyPostPreviewTitleTableViewCell::kReuseIdentifier);
+}
+
+std::shared_ptr<platform::ui::TableViewCell> MyPostPreviewRows::cellForRow(platform::ui::TableView& table,
+                                                                          const MyTD_Post& post, int row, Nav nav) {
+    const auto parts = MyPostRowPlan::of(post);
+    if (row < 0 || static_cast<size_t>(row) >= parts.size()) return nullptr;
+    switch (parts[static_cast<size_t>(row)]) {
+        case MyPostRowPlan::Part::Header: return getProfilePart(post, table, std::move(nav));
+        case MyPostRowPlan::Part::Title: return getTitlePart(post, table);
+        case MyPostRowPlan::Part::Message: return getMessagePart(post, table);
+        case MyPostRowPlan::Part::Media: return getMediaPart(post, table);
+        case MyPostRowPlan::Part::Footer: return getCommentsPart(post, table);
+    }
+    return nullptr;
+}
+
+std::shared_ptr<platform::ui::TableViewCell> MyPostPreviewRows::getProfilePart(const MyTD_Post& post,
+                                                                              platform::ui::TableView& table, Nav nav) {
+    std::shared_ptr<PostHeaderCell> cell;
+    if (post.details.post_type == "TYPE_EVENT") cell = dequeueCleared<MyPostEventProfileTableViewCell>(table);
+    else cell = dequeueCleared<MyPostPreviewProfileTableViewCell>(table);
+    if (cell) cell->setPost(post, std::move(nav));
+    return cell;
+}
+
+std::shared_ptr<platform::ui::TableViewCell> MyPostPreviewRows::getTitlePart(const MyTD_Post& post,
+                                                                            platform::ui::TableView& table) {
+    auto cell = dequeueCleared<MyPostPreviewTitleTableViewCell>(table);
+    if (cell) cell->setTitle(post.main.title);
+    return cell;
+}
+
+std::shared_ptr<platform::ui::TableViewCell> MyPostPreviewRows::getMessagePart(const MyTD_Post& post,
+                                                                              platform::ui::TableView& table) {
+    auto cell = dequeueCleared<MyPostPreviewTextTableViewCell>(table);
+    if (cell) cell->setMessage(MyPostRowPlan::messagePreview(post.main.message));
+    return cell;
+}
+
+std::shared_ptr<platform::ui::TableViewCell> MyPostPreviewRows::getMediaPart(const MyTD_Post& post,
+                                                                            platform::ui::TableView& table) {
+    auto cell = dequeueCleared<MyPostPreviewMediaTableViewCell>(table);
+    if (cell && !post.main.medias.elements.empty()) {
+        cell->setMedia(post.main.medias.elements.front(), post.details.postId, true);
+    }
+    return cell;
+}
+
+std::shared_ptr<platform::ui::TableViewCell> MyPostPreviewRows::getCommentsPart(const MyTD_Post& post,
+                                                                               platform::ui::TableView& table) {
+    auto cell = dequeueCleared<MyPostPreviewFooterTableViewCell>(table);
+    if (cell) cell->setPost(post);
+    return cell;
+}
+
+}  // namespace tandivo

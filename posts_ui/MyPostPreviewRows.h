@@ -1,0 +1,43 @@
+#pragma once
+// The rows of a post in a list of posts, shared by the news feed, the post lists and the sponsor news:
+// the six cells registered under their reuse identifiers, and each row's cell dequeued, cleared
+// (MyUtils::resetCell) and filled as the row plan says. Stateless; main queue only.
+#include <memory>
+
+#include "posts/MyTD_Post.h"
+#include "posts_ui/MyPostRowPlan.h"
+
+namespace platform::ui {
+class NavigationController;
+class TableView;
+class TableViewCell;
+}  // namespace platform::ui
+
+namespace tandivo {
+
+class MyPostPreviewRows {
+public:
+    using Nav = std::weak_ptr<platform::ui::NavigationController>;
+
+    MyPostPreviewRows() = delete;
+
+    static void registerCells(platform::ui::TableView& table);
+
+    // The cell of row of post (nullptr for a row past the plan); nav is where the header pushes.
+    static std::shared_ptr<platform::ui::TableViewCell> cellForRow(platform::ui::TableView& table,
+                                                                   const MyTD_Post& post, int row, Nav nav);
+
+    // The row builders, one per part.
+    static std::shared_ptr<platform::ui::TableViewCell> getProfilePart(const MyTD_Post& post,
+                                                                       platform::ui::TableView& table, Nav nav);
+    static std::shared_ptr<platform::ui::TableViewCell> getTitlePart(const MyTD_Post& post,
+                                                                     platform::ui::TableView& table);
+    static std::shared_ptr<platform::ui::TableViewCell> getMessagePart(const MyTD_Post& post,
+                                                                       platform::ui::TableView& table);
+    static std::shared_ptr<platform::ui::TableViewCell> getMediaPart(const MyTD_Post& post,
+                                                                     platform::ui::TableView& table);
+    static std::shared_ptr<platform::ui::TableViewCell> getCommentsPart(const MyTD_Post& post,
+                                                                        platform::ui::TableView& table);
+};
+
+}  // namespace tandivo

@@ -1,0 +1,220 @@
+// The post rows B's feed shows: the unread badge asked only for an "OPEN" discussion row, the like toggle
+// with its count and its failed write, the event date in several languages, and reused cells that never
+// show another post's answers while 300 posts scroll by.
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "conversations/MyTD_Conversations_DBManager.h"
+#include "conversations/MyTD_UnreadMessageCounter.h"
+#include "conversations/MyTD_UnreadMessagesCounter_Manager.h"
+#include "platform/foundation/string_tables.h"
+#include "platform/ui/alert_controller.h"
+#include "platform/ui/application_alerts.h"
+#include "platform/ui/label.h"
+#include "platform/ui/table_view.h"
+#include "posts_ui/MyPostEventProfileTableViewCell.h"
+#include "platform/ui/image_view.h"
+#include "posts_ui/MyPostPreviewMediaTableViewCell.h"
+#include "posts_ui/MyPostPreviewProfileTableViewCell.h"
+#include "tests/posts_ui/news_fixture.h"
+#include "users/MyTD_Users_Private_DBManager.h"
+
+namespace tandivo::test {
+namespace {
+
+using platform::ui::TableView;
+
+struct BadgeCase {
+    const char* name;
+    const char* rowStatus;  // "" for no row
+    int64_t unread;
+    bool shown;
+};
+void PrintTo(const BadgeCase& c, std::ostream* out) { *out << c.name; }
+
+class UnreadBadgeTest : public NewsFeedTest, public ::testing::WithParamInterface<BadgeCase> {};
+
+TEST_P(UnreadBadgeTest, ShowsTheDiscussionsUnreadCountOnlyForAnOpenRow) {
+    const BadgeCase& c = GetParam();
+    MyTD_Post post = draftOfA(kMembersSection, "Discussed", "text");
+    post.details.conversationId = "discussion1";
+    publishAsA(post);
+    MyTandivo::dbManager().conversationsDBManager()->insertUpdateConversation(
+        "discussion1", {{"details", {{"conversationId", "discussion1"}, {"conversation_type", "PUBLIC_GROUP"}}}});
+    if (*c.rowStatus) {
+        MyTD_User_Private_Conversation row;
+        row.conversationId = "discussion1";
+        row.conversation_type = "PUBLIC_GROUP";
+        row.status = c.rowStatus;
+        MyTandivo::dbManager().usersPrivateDBManager()->insertUpdateUserPrivateConversation(bob, row);
+    }
+    // The counters' number for the discussion, whatever the row says: only the row decides.
+    MyTandivo::dataManager().unreadMessageManager()->addConversationCounter({"discussion1", "PUBLIC_GROUP", c.unread, 0});
+    log_.clear();
+    showFeedOnB();
+    EXPECT_EQ(row(0, 0).shows("unreadLabel"), c.shown);
+    if (c.shown) {
+        EXPECT_EQ(row(0, 0).text("unreadLabel"), std::to_string(c.unread));
+        auto header = row(0, 0).cell<MyPostPreviewProfileTableViewCell>();
+        robot().onMain([&] {
+            EXPECT_TRUE(header->unreadLabel()->clipsToBounds());
+            EXPECT_EQ(header->unreadLabel()->cornerRadius(), header->unreadLabel()->frame().width() / 2);
+        });
+    }
+    const bool asked = logLines("MyTD_Conversations_Manager:getConversation") > 0;
+    EXPECT_EQ(asked, std::string(c.rowStatus) == "OPEN") << "the discussion is asked for only for an open row";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, UnreadBadgeTest,
+                         ::testing::Values(BadgeCase{"OpenWithSeven", "OPEN", 7, true},
+                                           BadgeCase{"OpenWithNone", "OPEN", 0, false},
+                                           BadgeCase{"LeftWithSeven", "LEFT", 7, false},
+                                           BadgeCase{"NoRow", "", 7, false}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+class LikeTest : public NewsFeedTest {
+protected:
+    // A's post with three likes in the cloud, as B's phone receives it.
+    void threeLikes() {
+        setCloud("posts/liked", {{"details", {{"postId", "liked"}, {"sectionId", kMembersSection}, {"creatorId", ana},
+                                              {"post_type", "TYPE_NORMAL"}, {"timestamp_creation", 5000}}},
+                                 {"main", {{"title", "Three likes"}, {"message", "text"}}},
+                                 {"counters", {{"counter_likes", 3}}}});
+        world_.drain();
+    }
+    // The footer of the feed's only post (header, title, message, footer).
+    RowFinder footer() { return row(0, 3); }
+    void expectFooter(const std::string& likes, bool liked) {
+        EXPECT_EQ(footer().text("likesLabel"), likes);
+        EXPECT_EQ(footer().shows("buttonLikeYes"), liked);
+        EXPECT_EQ(footer().shows("buttonLikeNo"), !liked);
+    }
+};
+
+TEST_F(LikeTest, ALikeMovesTheCountInMemoryAndAReloadShowsTheStoredOne) {
+    threeLikes();
+    showFeedOnB();
+    expectFooter("(3)", false);
+    ASSERT_TRUE(footer().tap("buttonLikeNo"));
+    expectFooter("(4)", true);
+    ASSERT_TRUE(footer().tap("buttonLikeYes"));
+    expectFooter("(3)", false);
+    ASSERT_TRUE(footer().tap("buttonLikeNo"));
+    expectFooter("(4)", true);
+    EXPECT_FALSE(robot().application().alerts().current());
+
+    // The stored counter is the cloud's, which a like does not move.
+    ASSERT_TRUE(robot().pullToRefresh("newsTable"));
+    expectFooter("(3)", true);
+}
+
+TEST_F(LikeTest, AFailedWriteShowsTheConnectionErrorAndTheFooterAsStored) {
+    threeLikes();
+    showFeedOnB();
+    setOnline(false);
+    ASSERT_TRUE(footer().tap("buttonLikeNo"));
+    auto alert = robot().application().alerts().current();
+    ASSERT_TRUE(alert) << "no alert for the failed write";
+    EXPECT_EQ(alert->title(), platform::localizedString("strlocAlertErrorTitle"));
+    EXPECT_EQ(alert->message(), platform::localizedString("strlocErrorConnection"));
+    // The member's mark is kept on the phone, the count is the stored one.
+    expectFooter("(3)", posts().isLike("liked"));
+}
+
+struct EventDateCase {
+    const char* name;
+    const char* language;
+    int64_t eventMs;
+    const char* shown;
+};
+void PrintTo(const EventDateCase& c, std::ostream* out) { *out << c.name; }
+
+class EventDateTest : public ::testing::TestWithParam<EventDateCase> {};
+
+TEST_P(EventDateTest, ShowsTheDayOverTheUpperCasedMonthCutToThreeCharacters) {
+    TestWorld world;
+    auto phone = world.devicePtr("phone");
+    platform::DeviceScope scope(*phone);
+    ASSERT_FALSE(platform::LocaleSettings::current().setPreferredLanguages({GetParam().language}));
+    ASSERT_FALSE(platform::LocaleSettings::current().setTimeZoneId("Europe/Rome"));
+    EXPECT_EQ(MyPostEventProfileTableViewCell::eventDateText(GetParam().eventMs), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dates, EventDateTest,
+    ::testing::Values(EventDateCase{"English", "en-US", 1772712000000, "05\nMAR"},
+                      EventDateCase{"Italian", "it-IT", 1772712000000, "05\nMAR"},
+                      // "März": the accented letter stays whole and is upper-cased.
+                      EventDateCase{"German", "de-DE", 1772712000000, "05\nM\xC3\x84R"},
+                      // Late on 31 December in UTC is already 1 January in Rome.
+                      EventDateCase{"TheDevicesZone", "en-US", 1798759800000, "01\nJAN"},
+                      EventDateCase{"NoDate", "en-US", 0, ""}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(NewsFeedTest, ScrolledCellsShowOnlyTheirOwnPostsAuthorAndThumbnail) {
+    constexpr int kPosts = 300;
+    use("B");
+    for (int i = 0; i < kPosts; ++i) {
+        const std::string n = std::to_string(i);
+        setCloud("users/author" + n + "/public/details",
+                 {{"userId", "author" + n}, {"firstname", "Author"}, {"lastname", n}});
+        nlohmann::json post = {{"details", {{"postId", "p" + n}, {"sectionId", kMembersSection},
+                                            {"creatorId", "author" + n}, {"post_type", "TYPE_NORMAL"},
+                                            {"timestamp_creation", 1000000 + i}}},
+                               {"main", {{"title", "Post " + n}}}};
+        if (i % 3 == 0) {
+            post["main"]["medias"]["m" + n] = {{"mediaId", "m" + n}, {"sequence", 1},
+                                               {"thumbnail_url", "https://files.example/m" + n + "_thumb"}};
+        }
+        // Stored on B's phone as a restart finds them: B has none of the authors yet.
+        postTable().insertUpdatePost("p" + n, post);
+        if (i % 3 == 0) {
+            cacheThumbnailOnB("p" + n, "m" + n,
+                              {static_cast<uint8_t>(i % 256), static_cast<uint8_t>(i / 256), 200, 255});
+        }
+    }
+    world_.drain();
+    showFeedOnB();
+
+    // Scrolled in steps with no answer delivered in between, then every answer at once.
+    size_t mostShown = 0;
+    robot().onMain([&] {
+        for (double y = 0; y < table()->contentSize().height; y += 180) {
+            table()->setContentOffset({0, y});
+            table()->layoutIfNeeded();
+            mostShown = std::max(mostShown, table()->visibleCells().size());
+        }
+        table()->setContentOffset({0, table()->contentSize().height / 2});
+        table()->layoutIfNeeded();
+    });
+    robot().drain();
+    robot().onMain([&] {
+        int headers = 0;
+        for (const auto& indexPath : table()->indexPathsForVisibleRows()) {
+            const auto cell = table()->cellForRow(indexPath);
+            const std::string postId = feed->toShow()[static_cast<size_t>(indexPath.section)].details.postId;
+            const std::string n = postId.substr(1);
+            if (auto header = std::dynamic_pointer_cast<MyPostPreviewProfileTableViewCell>(cell)) {
+                ++headers;
+                EXPECT_EQ(header->post()->details.postId, postId);
+                EXPECT_EQ(header->profileName()->text(), "Author " + n) << postId;
+            }
+            if (auto picture = std::dynamic_pointer_cast<MyPostPreviewMediaTableViewCell>(cell)) {
+                ASSERT_TRUE(picture->mediaImageView()->image()) << postId;
+                const int i = std::stoi(n);
+                EXPECT_EQ(picture->mediaImageView()->image()->pixel(0, 0).r, i % 256) << postId;
+            }
+        }
+        EXPECT_GT(headers, 0);
+        // Cells are reused: no more are made than fit at once, plus one of each kind.
+        EXPECT_LE(table()->cellsMade(), static_cast<int>(mostShown) + 6);
+    });
+}
+
+}  // namespace
+}  // namespace tandivo::test
