@@ -2,6 +2,8 @@
 // messages until the start, the cloud's page when nothing is stored, a group's header and bubbles, and a
 // text sent offline.
 #include "platform/ui/alert_controller.h"
+#include "platform/ui/image_view.h"
+#include "platform/ui/text_size_setting.h"
 #include "platform/ui/label.h"
 #include "tests/alt_conversation/conversation_screen_fixture.h"
 
@@ -154,6 +156,88 @@ TEST_F(ConversationHistoryTest, OfflineSendKeepsTheTextAndOnlineItReachesBOnce) 
     EXPECT_EQ(a.marks(1), "none");
     OpenedConversation b = open("B");
     EXPECT_EQ(b.texts(), std::vector<std::string>{"offline hello"});
+}
+
+TEST_F(ConversationHistoryTest, LargestTextSizeKeepsTheTopMessageInPlace) {
+    shareOneToOne();
+    bobSends(1, 30);
+    OpenedConversation a = open("A");
+    struct Top {
+        int item = -1;
+        double fraction = 0;
+        double height = 0;
+    };
+    const auto top = [&] {
+        Top found;
+        a.robot->onMain([&] {
+            auto list = a.screen->collectionView();
+            const double y = list->contentOffset().y + list->contentInset().top;
+            const auto item = list->itemAt(y);
+            ASSERT_TRUE(item);
+            const auto frame = list->frameForItem(*item);
+            found = {*item, (frame.minY() - y) / frame.height(), frame.height()};
+        });
+        return found;
+    };
+    a.robot->onMain([&] {
+        a.screen->collectionView()->scrollToItem(12, platform::ui::CollectionView::ScrollPosition::CenteredVertically, false);
+    });
+    world_.drain();
+    const Top before = top();
+    snapshots_.snapshot(*a.robot, "alt-conversation-text-size-before.png");
+    a.robot->changeTextSize(platform::ui::TextSizeCategory::AccessibilityExtraExtraExtraLarge);
+    const Top after = top();
+    EXPECT_EQ(after.item, before.item);
+    EXPECT_GT(after.height, before.height) << "re-measured";
+    EXPECT_NEAR(after.fraction * after.height, before.fraction * after.height, 1.0);
+    snapshots_.snapshot(*a.robot, "alt-conversation-text-size-after.png");
+}
+
+TEST_F(ConversationHistoryTest, EveryStoredMessageGetsARow) {
+    shareOneToOne();
+    const auto stored = [&](const std::string& id, const std::string& type, const std::string& fileType, int64_t at) {
+        MyTD_Message message;
+        message.details.messageId = id;
+        message.details.conversationId = kChat;
+        message.details.conversation_type = "1_V_1";
+        message.details.message_type = type;
+        message.details.senderId = bob_;
+        message.details.text = id;
+        message.details.timestamp_creation = at;
+        message.media.file_type = fileType;
+        messageTable().insertUpdateMessage(message);
+        messageTable().insertUpdateMessageWithNewStatus(id, "READ");
+    };
+    const int64_t now = phone().nowMs();
+    stored("text", "TEXT", "", now - 4000);
+    stored("pdf", "MEDIA", "PDF", now - 3000);
+    stored("voice", "VOICE", "", now - 2000);
+    // Equal times: ordered by id.
+    stored("same-b", "TEXT", "", now - 1000);
+    stored("same-a", "TEXT", "", now - 1000);
+
+    OpenedConversation a = open("A");
+    EXPECT_EQ(a.texts(), (std::vector<std::string>{"same-b", "same-a", "voice", "pdf", "text"}));
+    a.robot->onMain([&] {
+        std::vector<std::string> kinds;
+        for (const auto& layout : a.screen->layouts()) kinds.push_back(layout->reuseIdentifier());
+        EXPECT_EQ(kinds, (std::vector<std::string>{"TGTextMessageCell", "TGTextMessageCell", "TGSystemMessageCell",
+                                                   "TGMediaImageMessageCell", "TGTextMessageCell"}));
+    });
+}
+
+TEST_F(ConversationHistoryTest, WithoutARecordOrAPeerTheHeaderKeepsItsPlaceholder) {
+    for (const bool withRecord : {false, true}) {
+        SCOPED_TRACE(withRecord ? "one-to-one without the other member" : "no record");
+        if (withRecord) share("1_V_1", {{"A", ana_}});
+        log_.clear();
+        OpenedConversation a = open("A");
+        EXPECT_EQ(a.robot->find<Label>("titleUp")->text(), "");
+        EXPECT_TRUE(a.robot->find<platform::ui::ImageView>("headerIcon")->image().has_value());
+        EXPECT_TRUE(a.texts().empty());
+        EXPECT_FALSE(log_.contains("InvalidArgument"));
+        a.robot->onMain([&] { EXPECT_FALSE(a.screen->progressOverlay().showPending()); });
+    }
 }
 
 }  // namespace
