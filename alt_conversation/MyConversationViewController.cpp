@@ -118,7 +118,10 @@ void MyConversationViewController::viewDidLoad() {
 void MyConversationViewController::viewWillAppear(bool animated) {
     placeHeaderAndContainer();
     ChatCollectionController::viewWillAppear(animated);
-    loaded_ = true;
+    if (!std::exchange(loaded_, true)) {
+        // The panel learns its room now: the base tells it only when the container or the keyboard moves.
+        textPanel()->sizeOrKeyboardChanged(container_->frame().size, keyboardHeight(), 0, 0);
+    }
     addObservers();
     ScreenHeader::hideNavigationBar(*this);
     const auto streaming = MyTandivo::dataManager().constantsManager()->getConstant(kStreamingConstant);

@@ -12,6 +12,7 @@
 #include "platform/ui/growing_text_view.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/snapshot.h"
+#include "platform/ui/stretchable_image.h"
 #include "platform/ui/text_metric.h"
 #include "platform/ui/text_view.h"
 #include "shell/ImageResources.h"
@@ -43,12 +44,12 @@ TGChatInputTextPanel::TGChatInputTextPanel(Rect frame)
     : ChatInputPanel(frame),
       backgroundView_(std::make_shared<View>()),
       stripe_(std::make_shared<View>()),
-      fieldBackground_(std::make_shared<ImageView>(ImageResources::imageNamed("TGInputFieldBackground"))),
+      fieldBackground_(std::make_shared<ImageView>()),
       inputFieldClippingContainer_(std::make_shared<View>()),
       inputField_(std::make_shared<GrowingTextView>()),
       sendButton_(std::make_shared<Button>(Button::Type::System)),
-      attachButton_(imageButton("TGAttachButton", "attachButton")),
-      micButton_(imageButton("TGMicButton", "micButton")) {
+      attachButton_(imageButton("TGAttachButton.png", "attachButton")),
+      micButton_(imageButton("TGMicButton.png", "micButton")) {
     backgroundView_->setBackgroundColor(rgb255(250, 250, 250, 0.98));
     stripe_->setBackgroundColor(rgb255(179, 170, 178, 0.4));
     addSubview(backgroundView_);
@@ -57,6 +58,8 @@ TGChatInputTextPanel::TGChatInputTextPanel(Rect frame)
     sendButtonWidth_ = sendButtonWidthFor(platform::localizedString("strlocChat_SendButton"));
     const double fieldWidth = std::max(0.0, frame.width() - inputFieldInsets.left - sendButtonWidth_ - 1);
     fieldBackground_->setFrame({inputFieldInsets.left, inputFieldInsets.top, fieldWidth, 28});
+    // A rounded field of any height: the picture's round ends stay, its middle stretches.
+    fieldBackground_->setImage(StretchableImage::withCaps(ImageResources::imageNamed("TGInputFieldBackground.png"), 14, 14));
     addSubview(fieldBackground_);
     inputFieldClippingContainer_->setClipsToBounds(true);
     inputFieldClippingContainer_->setFrame(fieldBackground_->frame());

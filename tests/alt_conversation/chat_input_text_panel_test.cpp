@@ -77,6 +77,16 @@ TEST_F(ChatInputTextPanelTest, FieldGrowsToTheCapOfItsContainerThenScrolls) {
     std::string tenLines = "line 1";
     for (int i = 2; i <= 10; ++i) tenLines += "\nline " + std::to_string(i);
 
+    // Text set in code, with no keyboard ever shown: the panel grows from the container's bottom.
+    robot().onMain([&] {
+        const double bottom = opened_.screen->chatContainer()->frame().height();
+        panel_->setText(tenLines);
+        EXPECT_EQ(panel_->frame().maxY(), bottom);
+        EXPECT_EQ(panel_->frame().height(), TGChatInputTextPanel::heightForInputFieldHeight(panel_->inputField()->heightForLines(7)));
+        panel_->clearInputField();
+        EXPECT_EQ(panel_->frame().height(), TGChatInputTextPanel::kBaseHeight);
+    });
+
     struct CapCase {
         Size container;
         int lines;
