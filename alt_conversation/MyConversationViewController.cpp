@@ -244,7 +244,8 @@ void MyConversationViewController::setupNavigationItems() {
         header.titleDetails->setText(platform::localizedString("strlocDisconnected"));
     }
     if (!header.headerIcon->image()) {
-        roundIcon(*header.headerIcon, ImageResources::imageNamed(type == "1_V_1" ? "empty_profile.png" : "empty_group.png"));
+        const char* placeholder = type == "1_V_1" ? "empty_profile.png" : "empty_group.png";
+        roundIcon(*header.headerIcon, ImageResources::imageNamed(placeholder));
     }
     if (!conversation_) return;
     conversation_->getIconThumbnailWithCompletion([weak, hop](const auto& image, const auto&) {
@@ -310,7 +311,8 @@ void MyConversationViewController::addObservers() {
     observers_.push_back(
         center.addObserver(MyTD_EVENT_MESSAGE_UPDATED_RECIPIENTS, main, [weak](const platform::Notification& note) {
             auto self = weak.lock();
-            if (!self || userInfoText(note.userInfo, MyTD_EVENT_USERINFO_CONVERSATION_ID) != self->conversationId_) return;
+            const std::string conversationId = userInfoText(note.userInfo, MyTD_EVENT_USERINFO_CONVERSATION_ID);
+            if (!self || conversationId != self->conversationId_) return;
             const std::string messageId = userInfoText(note.userInfo, MyTD_EVENT_USERINFO_MESSAGE_ID);
             if (messageId.empty()) return;
             if (auto stored = MyTandivo::dataManager().messagesManager()->getMessageById(messageId)) {

@@ -83,14 +83,16 @@ void MyConversationViewController::loadMessages() {
         // The newest page only: older messages come by paging.
         auto& table = *MyTandivo::dbManager().messagesDBManager();
         const int64_t newest = table.getMessageMaxTimestampForConversation(conversationId_);
-        addInitialMessages(newest > 0 ? table.getPreviousMessagesForConversation(conversationId_, newest + 1, kNextPageSize)
-                                      : std::vector<MyTD_Message>{});
+        std::vector<MyTD_Message> newestPage;
+        if (newest > 0) newestPage = table.getPreviousMessagesForConversation(conversationId_, newest + 1, kNextPageSize);
+        addInitialMessages(std::move(newestPage));
         return;
     }
     auto page = std::make_shared<std::vector<MyTD_Message>>();
-    manager.getPreviousMessages(conversationId_, anchor, kPreviousPageSize, true, [page](const auto& older, const auto&) {
-        if (older) *page = *older;
-    });
+    manager.getPreviousMessages(conversationId_, anchor, kPreviousPageSize, true,
+                                [page](const auto& older, const auto&) {
+                                    if (older) *page = *older;
+                                });
     manager.getNextMessages(conversationId_, anchor, kNextPageSize, [page, anchor](const auto& newer, const auto&) {
         if (!newer) return;
         page->insert(page->end(), newer->begin(), newer->end());
@@ -180,7 +182,8 @@ void MyConversationViewController::insertMeasured(std::vector<MyTD_Message> mess
     } else if (insertion.scrollToNewest) {
         scrollToNewest(true);
     } else if (insertion.keepAtNewestEdge) {
-        list_->scrollToItem(itemOf(*insertion.keepAtNewestEdge).value_or(0), CollectionView::ScrollPosition::Top, false);
+        const int item = itemOf(*insertion.keepAtNewestEdge).value_or(0);
+        list_->scrollToItem(item, CollectionView::ScrollPosition::Top, false);
     }
 }
 
@@ -198,7 +201,8 @@ void MyConversationViewController::fetchPreviousMessages() {
         conversationId_, anchor, kPreviousPageSize, false,
         [weak = weakSelf(), hop = MainQueueHop()](const auto& messages, const auto& error) {
             hop([weak, messages, error] {
-                if (auto self = weak.lock()) self->pageAnswered(Direction::Older, messages, error, kPreviousPageSize, {});
+                auto self = weak.lock();
+                if (self) self->pageAnswered(Direction::Older, messages, error, kPreviousPageSize, {});
             });
         });
 }
@@ -220,14 +224,17 @@ void MyConversationViewController::fetchNextMessages(int64_t limit) {
             break;
         }
     }
-    if (!anchor && !layouts().empty()) anchor = *messageOf(*layouts().back());
+    if (!anchor && !layouts().empty()) {
+        if (const MyTD_Message* oldest = messageOf(*layouts().back())) anchor = *oldest;
+    }
     // From just before the anchor's time, so a message stamped in the same millisecond is not skipped; the
     // rows already shown are left out on insertion.
     std::optional<MyTD_Message> from = anchor;
     if (from) from->details.timestamp_creation -= 1;
     showHUD();
     messagesManager().getNextMessages(
-        conversationId_, from, limit, [weak = weakSelf(), hop = MainQueueHop(), limit, anchor](const auto& messages, const auto& error) {
+        conversationId_, from, limit,
+        [weak = weakSelf(), hop = MainQueueHop(), limit, anchor](const auto& messages, const auto& error) {
             hop([weak, messages, error, limit, anchor] {
                 if (auto self = weak.lock()) self->pageAnswered(Direction::Newer, messages, error, limit, anchor);
             });
@@ -245,7 +252,8 @@ void MyConversationViewController::pageAnswered(Direction direction,
     if (error || nothingNew) {
         if (!error && direction == Direction::Newer) noMoreNext_ = true;
         // Offline, an empty older page says nothing about the cloud.
-        if (!error && direction == Direction::Older && MyTandivo::networkManager().isConnected()) noMorePrevious_ = true;
+        const bool older = direction == Direction::Older;
+        if (!error && older && MyTandivo::networkManager().isConnected()) noMorePrevious_ = true;
         return endAddMessagesInternal(direction);
     }
     Insertion insertion;

@@ -24,6 +24,8 @@ using namespace platform::ui;
 namespace {
 
 constexpr Font kSendFont = Font::mediumSystem(17);
+// The field picture's round ends, which keep their size.
+constexpr int kFieldCap = 14;
 constexpr double kFieldFontSize = 16;
 // Durations this short count as none, and widths this close as the same.
 constexpr double kNoDurationSeconds = std::numeric_limits<double>::epsilon();
@@ -59,7 +61,8 @@ TGChatInputTextPanel::TGChatInputTextPanel(Rect frame)
     const double fieldWidth = std::max(0.0, frame.width() - inputFieldInsets.left - sendButtonWidth_ - 1);
     fieldBackground_->setFrame({inputFieldInsets.left, inputFieldInsets.top, fieldWidth, 28});
     // A rounded field of any height: the picture's round ends stay, its middle stretches.
-    fieldBackground_->setImage(StretchableImage::withCaps(ImageResources::imageNamed("TGInputFieldBackground.png"), 14, 14));
+    const auto field = ImageResources::imageNamed("TGInputFieldBackground.png");
+    fieldBackground_->setImage(StretchableImage::withCaps(field, kFieldCap, kFieldCap));
     addSubview(fieldBackground_);
     inputFieldClippingContainer_->setClipsToBounds(true);
     inputFieldClippingContainer_->setFrame(fieldBackground_->frame());

@@ -32,7 +32,9 @@ public:
     void setUp();
 
     std::shared_ptr<TGChatInputTextPanelDelegate> conversationViewController() const { return screen_.lock(); }
-    void setConversationViewController(std::weak_ptr<TGChatInputTextPanelDelegate> screen) { screen_ = std::move(screen); }
+    void setConversationViewController(std::weak_ptr<TGChatInputTextPanelDelegate> screen) {
+        screen_ = std::move(screen);
+    }
 
     std::shared_ptr<platform::ui::GrowingTextView> inputField() const { return inputField_; }
     std::shared_ptr<platform::ui::Button> sendButton() const { return sendButton_; }

@@ -19,7 +19,9 @@ platform::store::Entity DB_Messages::entity() {
              {json_details, AttributeType::Text},
              {json_media, AttributeType::Text},
              {json_recipients, AttributeType::Text}},
-            {{ownerId, messageId}, {ownerId, conversationId, timestamp_creation}, {ownerId, conversationId, status, timestamp_creation}}};
+            {{ownerId, messageId},
+             {ownerId, conversationId, timestamp_creation},
+             {ownerId, conversationId, status, timestamp_creation}}};
 }
 
 platform::store::FetchRequest DB_Messages::fetchRequest() { return {kEntityName}; }
