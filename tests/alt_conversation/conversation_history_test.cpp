@@ -148,6 +148,7 @@ TEST_F(ConversationHistoryTest, OfflineSendKeepsTheTextAndOnlineItReachesBOnce) 
     ASSERT_TRUE(a.robot->tapAlertButton("Ok"));
 
     setOnline(true);
+    world_.advance(1000);
     EXPECT_EQ(a.robot->find<Label>("titleDetails")->text().rfind("Ultimo accesso:", 0), 0u);
     ASSERT_TRUE(a.robot->tap("sendButton"));
     world_.drain();

@@ -53,6 +53,7 @@ TEST_F(ConversationScreenTest, CoveredScreenCatchesUpOnReturn) {
     shareOneToOne();
     OpenedConversation a = open("A");
     a.send("are you there?");
+    world_.advance(1000);
     OpenedConversation b = open("B");
     // B's screen read the message; A covers its screen and B closes theirs and writes twice.
     use("A");
@@ -61,6 +62,7 @@ TEST_F(ConversationScreenTest, CoveredScreenCatchesUpOnReturn) {
     b.robot->onMain([&] { b.stack->navigation->pop(false); });
     world_.drain();
     sendText("yes");
+    world_.advance(1000);
     sendText("here");
     use("A");
     a.robot->onMain([&] { a.stack->navigation->pop(false); });
