@@ -8,7 +8,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "alt_conversation/MyConversationViewController.h"
+#include "alt_conversation/TGChatInputTextPanel.h"
 #include "app/bubble_gallery.h"
+#include "app/conversation_walk.h"
 #include "app/news_walk_posts.h"
 #include "core/MyTD_CloudRules.h"
 #include "core/MyTD_Constants_Manager.h"
@@ -22,12 +25,14 @@
 #include "platform/ui/application.h"
 #include "platform/ui/application_alerts.h"
 #include "platform/ui/crop_view_controller.h"
+#include "platform/ui/growing_text_view.h"
 #include "platform/ui/image_picker_controller.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/progress_overlay.h"
 #include "platform/ui/side_menu_controller.h"
 #include "platform/ui/snapshot.h"
 #include "platform/ui/table_view.h"
+#include "platform/ui/text_size_setting.h"
 #include "platform/ui/text_input.h"
 #include "platform/ui/utf16.h"
 #include "platform/ui/window.h"
@@ -292,6 +297,58 @@ public:
                  navigation_->push(makeBubbleGalleryScreen(), false);
                  return std::string();
              }},
+            {"alt-conversation", "The alternative conversation screen, one-to-one with Bruno Bianchi (registered on a "
+                                 "phone of his own): his name, \"Ultimo accesso\" with the time and his round "
+                                 "picture; his two texts, no sender line; the panel with the microphone.",
+             [this] {
+                 navigation_->pop(false);
+                 chatPeer_ = std::make_unique<ConversationWalk>(world_);
+                 if (std::string problem = chatPeer_->prepare(); !problem.empty()) return problem;
+                 chat_ = ViewController::create<MyConversationViewController>(ConversationWalk::kConversationId);
+                 navigation_->push(chat_, false);
+                 world_.drain();
+                 return check(chat_->getAllMessagesShown().size() == 2, "Bruno's texts are not listed");
+             }},
+            {"alt-conversation-sent", "A reply typed and sent: the panel cleared, the bubble with one tick once the "
+                                      "cloud's echo came.",
+             [this] {
+                 auto panel = chat_->textPanel();
+                 panel->setText("Yes, see you there!");
+                 panel->toggleSendButtonEnabled();
+                 panel->didTapSendButton();
+                 world_.drain();
+                 return check(chat_->getAllMessagesShown().size() == 3 && panel->inputField()->text().empty(),
+                              "the reply is not listed once, or the panel kept it");
+             }},
+            {"alt-conversation-read", "Bruno's phone shows the reply: two ticks on it.",
+             [this] {
+                 chatPeer_->otherReadsAll();
+                 const auto shown = chat_->getAllMessagesShown();
+                 return check(!shown.empty() && shown.front().recipients.isReadByAll(), "the reply is not read by all");
+             }},
+            {"alt-conversation-panel-cap", "Ten lines typed: the field stops growing at seven lines (a container "
+                                           "higher than 480 points) and scrolls; the send button shows.",
+             [this] {
+                 auto panel = chat_->textPanel();
+                 std::string text = "line 1";
+                 for (int i = 2; i <= 10; ++i) text += "\nline " + std::to_string(i);
+                 panel->setText(text);
+                 panel->toggleSendButtonEnabled();
+                 return check(panel->frame().height() > TGChatInputTextPanel::kBaseHeight, "the panel did not grow");
+             }},
+            {"alt-conversation-text-size", "The largest text size: the bubbles measured again, the newest message kept "
+                                           "in place; the panel cleared.",
+             [this] {
+                 chat_->textPanel()->clearInputField();
+                 platform::Device::current().shared<TextSizeSetting>().setCategory(
+                     TextSizeCategory::AccessibilityExtraExtraExtraLarge);
+                 return std::string();
+             }},
+            {"alt-conversation-default-size", "Back to the default text size.",
+             [this] {
+                 platform::Device::current().shared<TextSizeSetting>().setCategory(TextSizeCategory::Large);
+                 return std::string();
+             }},
             {"logged-out", "Log-out from the profile: the profile popped first, no dialog; the tab bar puts a new "
                            "log-in screen over everything, the e-mail refilled, the password empty.",
              [this] {
@@ -462,6 +519,8 @@ private:
     std::shared_ptr<NavigationController> navigation_;
     std::shared_ptr<MyProfileViewController> profile_;
     std::shared_ptr<MyLoginViewController> login_;
+    std::unique_ptr<ConversationWalk> chatPeer_;
+    std::shared_ptr<MyConversationViewController> chat_;
 };
 
 std::string numbered(size_t number, const std::string& name) {

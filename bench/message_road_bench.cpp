@@ -34,6 +34,7 @@
 #include "platform/cloud/auth/client.h"
 #include "platform/cloud/database/server.h"
 #include "platform/foundation/log.h"
+#include "bench/bench_members.h"
 #include "tests/support/test_world.h"
 #include "users/MyTD_User_Logged_Manager.h"
 #include "users/MyTD_User_Private_Conversation.h"
@@ -41,85 +42,13 @@
 namespace tandivo {
 namespace {
 
+using bench::kHistoryStart;
+using bench::kRoot;
+using bench::Members;
+using bench::Phone;
+
 using Clock = std::chrono::steady_clock;
-constexpr int64_t kHistoryStart = 1'000'000;  // long before the World's clock: the listeners start after it
-const std::string kRoot = "test_marsek/";
-
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-// A phone of the data layer with its member signed up and the local records made.
-struct Phone {
-    std::shared_ptr<platform::Device> device;
-    std::string uid;
-};
-
-class Members {
-public:
-    Members() { rulesLoaded_ = !MyTD_CloudRules::loadRules(world_.world()); }
-
-    bool ok() const { return rulesLoaded_ && !ana_.uid.empty() && !bob_.uid.empty(); }
-    test::TestWorld& world() { return world_; }
-    platform::cloud::DatabaseServer& server() { return world_.world().shared<platform::cloud::DatabaseServer>(); }
-    void clearLog() { log_.clear(); }
-
-    Phone start(const std::string& name, const std::string& email) {
-        Phone phone{world_.devicePtr(name), ""};
-        platform::DeviceScope scope(*phone.device);
-        MyTandivo::configure();
-        phone.device->shared<platform::cloud::AuthClient>().signUp(email, "secret1", [&](const auto& answer) {
-            if (answer.ok()) phone.uid = answer.value->uid;
-        });
-        world_.drain();
-        MyTandivo::dataManager().userLoggedManager()->initialize();
-        return phone;
-    }
-
-    // The conversation on the current phone: its info with both members and the member's "OPEN" row.
-    void storeConversation(const std::string& conversationId, const std::string& type, const nlohmann::json& info) {
-        MyTandivo::dbManager().conversationsDBManager()->insertUpdateConversation(conversationId, info);
-        MyTD_User_Private_Conversation row;
-        row.conversationId = conversationId;
-        row.conversation_type = type;
-        row.status = "OPEN";
-        MyTandivo::dataManager().userLoggedManager()->saveUserPrivateConversation(row);
-    }
-
-    // count bare rows of the conversation in the current phone's store, in one save: ids
-    // <conversation>-<tag><n>, created at start + n, sent by senderId, with that local status.
-    static void storeRows(const std::string& conversationId, const std::string& owner, const std::string& senderId,
-                          int count, const std::string& status, const std::string& tag = "h",
-                          int64_t start = kHistoryStart) {
-        MyTD_CoreDataManager& coreData = MyTandivo::coreDataManager();
-        for (int n = 0; n < count; ++n) {
-            const std::string id = conversationId + "-" + tag + std::to_string(n);
-            const nlohmann::json details = {{"messageId", id},       {"conversationId", conversationId},
-                                            {"conversation_type", "1_V_1"}, {"message_type", "TEXT"},
-                                            {"senderId", senderId},  {"text", "an older line"},
-                                            {"timestamp_creation", start + n}};
-            auto row = coreData.createEntity(DB_Messages::kEntityName);
-            row->set(DB_Messages::messageId, id);
-            row->set(DB_Messages::ownerId, owner);
-            row->set(DB_Messages::conversationId, conversationId);
-            row->set(DB_Messages::conversation_type, std::string("1_V_1"));
-            row->set(DB_Messages::message_type, std::string("TEXT"));
-            row->set(DB_Messages::status, status);
-            row->set(DB_Messages::timestamp_creation, start + n);
-            row->set(DB_Messages::availability_status, std::string(""));
-            row->set(DB_Messages::json_details, details.dump());
-            row->set(DB_Messages::json_media, std::string("{}"));
-            row->set(DB_Messages::json_recipients, std::string("{}"));
-        }
-        coreData.saveForced();
-    }
-
-    Phone ana_;
-    Phone bob_;
-
-private:
-    platform::LogCapture log_;
-    test::TestWorld world_{{{"auth.pbkdf2Iterations", "2"}}};
-    bool rulesLoaded_ = false;
-};
 
 // Ana and bob in the one-to-one conversation c1 with history messages everywhere, both following it, bob's
 // counters started; the bare road's conversation "bare" is a public group nobody follows.

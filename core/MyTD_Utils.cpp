@@ -167,19 +167,30 @@ bool MyTD_Utils::isStringEmptyOrNull(std::optional<std::string_view> text) {
                       [](char a, char b) { return (a >= 'A' && a <= 'Z' ? a + ('a' - 'A') : a) == b; });
 }
 
-std::string MyTD_Utils::trimLowerString(std::optional<std::string_view> text) {
-    if (!text) return "";
-    const icu::UnicodeString lower = lowerCased(*text);
-    // White_Space covers blanks, tabs, no-break spaces and every line break (LF, CR, NEL, U+2028, ...).
+namespace {
+
+// White_Space covers blanks, tabs, no-break spaces and every line break (LF, CR, NEL, U+2028, ...).
+std::string trimmed(const icu::UnicodeString& text) {
     int32_t start = 0;
-    int32_t end = lower.length();
-    while (start < end && u_isUWhiteSpace(lower.char32At(start))) start = lower.moveIndex32(start, 1);
+    int32_t end = text.length();
+    while (start < end && u_isUWhiteSpace(text.char32At(start))) start = text.moveIndex32(start, 1);
     while (end > start) {
-        const int32_t previous = lower.moveIndex32(end, -1);
-        if (!u_isUWhiteSpace(lower.char32At(previous))) break;
+        const int32_t previous = text.moveIndex32(end, -1);
+        if (!u_isUWhiteSpace(text.char32At(previous))) break;
         end = previous;
     }
-    return utf8(lower.tempSubStringBetween(start, end));
+    return utf8(text.tempSubStringBetween(start, end));
+}
+
+}  // namespace
+
+std::string MyTD_Utils::trimLowerString(std::optional<std::string_view> text) {
+    if (!text) return "";
+    return trimmed(lowerCased(*text));
+}
+
+std::string MyTD_Utils::trimString(std::string_view text) {
+    return trimmed(icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size()))));
 }
 
 std::string MyTD_Utils::setCorrectValue_String(const nlohmann::json& value, const std::string& old) {

@@ -1,0 +1,72 @@
+#include "alt_conversation/MyConversationHeader.h"
+
+#include <algorithm>
+
+#include "platform/foundation/string_tables.h"
+#include "platform/ui/button.h"
+#include "platform/ui/image_view.h"
+#include "platform/ui/label.h"
+
+namespace tandivo {
+
+using namespace platform::ui;
+
+namespace {
+
+constexpr double kStatusBar = 20;
+constexpr double kBackWidth = 64;
+constexpr double kButtonWidth = 44;
+
+std::shared_ptr<Button> button(const std::string& title, const char* identifier) {
+    auto made = std::make_shared<Button>(title);
+    made->setIdentifier(identifier);
+    return made;
+}
+
+std::shared_ptr<Label> label(const char* identifier, Font font) {
+    auto made = std::make_shared<Label>();
+    made->setIdentifier(identifier);
+    made->setFont(font);
+    return made;
+}
+
+}  // namespace
+
+MyConversationHeader::MyConversationHeader()
+    : headerButtonLeft(button(platform::localizedString("strlocBack"), "headerButtonLeft")),
+      headerButtonRight(button("\u25B6", "headerButtonRight")),
+      headerButtonSettings(button("\u22EF", "headerButtonSettings")),
+      headerButtonProfile(std::make_shared<Button>(Button::Type::Custom)),
+      headerIcon(std::make_shared<ImageView>()),
+      titleCentered(label("titleCentered", Font::boldSystem(17))),
+      titleUp(label("titleUp", Font::boldSystem(15))),
+      titleDetails(label("titleDetails", Font::system(12))) {
+    setIdentifier("conversationHeader");
+    setBackgroundColor(Color::rgb(0xF7F7F7));
+    headerButtonProfile->setIdentifier("headerButtonProfile");
+    headerIcon->setIdentifier("headerIcon");
+    headerIcon->setContentMode(ContentMode::AspectFill);
+    titleDetails->setTextColor(Color::darkGray());
+    for (const auto& view : std::initializer_list<std::shared_ptr<View>>{
+             headerButtonLeft, headerIcon, titleCentered, titleUp, titleDetails, headerButtonProfile, headerButtonRight,
+             headerButtonSettings}) {
+        addSubview(view);
+    }
+}
+
+void MyConversationHeader::layoutSubviews() {
+    const double width = frame().width();
+    const double bar = kHeight - kStatusBar;
+    headerButtonLeft->setFrame({0, kStatusBar, kBackWidth, bar});
+    headerIcon->setFrame({kBackWidth, kStatusBar + (bar - kIconSide) / 2, kIconSide, kIconSide});
+    const double titleX = kBackWidth + kIconSide + 8;
+    const double titleWidth = std::max(0.0, width - titleX - 2 * kButtonWidth);
+    titleCentered->setFrame({titleX, kStatusBar, titleWidth, bar});
+    titleUp->setFrame({titleX, kStatusBar + 3, titleWidth, 20});
+    titleDetails->setFrame({titleX, kStatusBar + 23, titleWidth, 16});
+    headerButtonProfile->setFrame({kBackWidth, kStatusBar, titleX + titleWidth - kBackWidth, bar});
+    headerButtonRight->setFrame({width - 2 * kButtonWidth, kStatusBar, kButtonWidth, bar});
+    headerButtonSettings->setFrame({width - kButtonWidth, kStatusBar, kButtonWidth, bar});
+}
+
+}  // namespace tandivo

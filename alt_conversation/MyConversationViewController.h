@@ -1,0 +1,154 @@
+#pragma once
+// One conversation shown as chat bubbles: its own header (name, picture, second line), the messages in an
+// inverted list kept newest first, and the input panel. Loads from the local store around the oldest
+// unread message (else the newest ones), pages older messages from the store and the cloud and newer ones
+// from the store, inserts each message once at its time-ordered place, refreshes delivery marks, sends
+// texts and keeps the top message in place when the text size changes. Layouts are measured on the
+// screen's serial layout queue; everything else, the list included, lives on the main queue. Made with
+// ViewController::create and pushed; an event or answer that comes once the screen is gone does nothing.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "alt_conversation/MyConversationCellActions.h"
+#include "alt_conversation/TGChatInputTextPanelDelegate.h"
+#include "conversations/MyTD_Conversation.h"
+#include "conversations/MyTD_Message.h"
+#include "platform/runtime/subscription.h"
+#include "platform/ui/chat_collection_controller.h"
+#include "shell/ScreenProgressOverlay.h"
+
+namespace platform {
+class Queue;
+}
+
+namespace tandivo {
+
+class MyConversationHeader;
+class TGChatInputTextPanel;
+
+class MyConversationViewController : public platform::ui::ChatCollectionController,
+                                     public MyConversationCellActions,
+                                     public TGChatInputTextPanelDelegate {
+public:
+    static constexpr const char* kLayoutQueueLabel = "com.harvelin.tandivo.chat.layout";
+    static constexpr int64_t kPreviousPageSize = 25;
+    static constexpr int64_t kNextPageSize = 50;
+    // Every stored message after the anchor (an arriving message, a return to the screen).
+    static constexpr int64_t kAllNewer = 0;
+    // A first load this short asks for older messages at once.
+    static constexpr size_t kFewMessages = 19;
+    static constexpr double kOlderEdgeSlack = 100;
+    static constexpr int64_t kEndAddDelayMs = 10;
+
+    explicit MyConversationViewController(std::string conversationId);
+    ~MyConversationViewController() override;
+
+    const std::string& conversationId() const { return conversationId_; }
+    const std::optional<MyTD_Conversation>& conversation() const { return conversation_; }
+    std::shared_ptr<MyConversationHeader> header() const { return header_; }
+    std::shared_ptr<TGChatInputTextPanel> textPanel() const;
+    ScreenProgressOverlay& progressOverlay() { return overlay_; }
+
+    // The conversation record, then the header and the first load.
+    void reloadData();
+    void setupNavigationItems();
+    void onClick_back();
+
+    // The list (see the class comment) --------------------------------------------------------------------
+
+    void loadMessages();
+    void fetchPreviousMessages();
+    // Stored messages after the newest shown one the cloud delivered; limit kAllNewer for all of them. A
+    // request that comes while one runs waits and runs after it.
+    void fetchNextMessages(int64_t limit);
+    // Gives a shown message's layout (and its cell, when on screen) the newer copy; whether it is shown.
+    bool checkAndUpdateMessage(const MyTD_Message& message);
+    // Newest first.
+    std::vector<MyTD_Message> getAllMessagesShown() const;
+    bool noMorePreviousDBMessagesToLoad() const { return noMorePrevious_; }
+    bool noMoreNextDBMessagesToLoad() const { return noMoreNext_; }
+    bool checkingPreviousMessages() const { return checkingPrevious_; }
+    bool checkingNextMessages() const { return checkingNext_; }
+    // Newer first: by creation time, equal times by id.
+    static bool isNewer(const MyTD_Message& a, const MyTD_Message& b);
+
+    // Re-measures every bubble for the new text size, keeping the top message where it was.
+    void handleContentSizeCategoryDidChanged();
+
+    // The panel and the cells ---------------------------------------------------------------------------
+
+    void inputTextPanel(TGChatInputTextPanel& panel, const std::string& text) override;
+    void openAttachOption() override;
+    void openImageOnMessage(const MyTD_Message& message) override;
+    void openOnLongClickOnMessage(const MyTD_Message& message) override;
+    void didTapLink(platform::ui::ChatItemCell& cell, const nlohmann::json& userInfo) override;
+
+    LayoutClass layoutClassFor(const std::any& item) const override;
+    void didScroll(platform::ui::ScrollView& list) override;
+
+protected:
+    void didCreate() override;
+    void loadView() override;
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void viewDidLayoutSubviews() override;
+    std::shared_ptr<platform::ui::ChatInputPanel> makeInputPanel(platform::ui::Rect frame) override;
+    void registerCells(platform::ui::CollectionView& list) override;
+
+private:
+    enum class Direction { Older, Newer };
+    // How a batch goes into the list once its layouts are measured.
+    struct Insertion {
+        bool animated = false;
+        bool scrollToNewest = false;
+        // The message to centre (the oldest unread of a first load) or to keep at the newest edge.
+        std::optional<std::string> centreOn;
+        std::optional<std::string> keepAtNewestEdge;
+    };
+    using Done = std::function<void()>;
+
+    std::weak_ptr<MyConversationViewController> weakSelf();
+    void placeHeaderAndContainer();
+    void addInitialMessages(std::vector<MyTD_Message> messages);
+    // Receipts, then the messages not shown yet measured on the layout queue and inserted; done runs on
+    // the main queue once they are in (or at once when none is new).
+    void addMessages(std::vector<MyTD_Message> messages, Insertion insertion, Done done);
+    void insertMeasured(std::vector<MyTD_Message> messages,
+                        std::vector<std::shared_ptr<platform::ui::ChatCellLayout>> layouts, const Insertion& insertion);
+    void pageAnswered(Direction direction, const std::optional<std::vector<MyTD_Message>>& messages,
+                      const std::optional<platform::Error>& error, int64_t limit,
+                      const std::optional<MyTD_Message>& anchor);
+    void endAddMessages(Direction direction);
+    void endAddMessagesInternal(Direction direction);
+    std::optional<int> itemOf(const std::string& messageId) const;
+    void refreshShownMarks();
+    void addObservers();
+    void removeObservers();
+    void showHUD();
+    void hideHUD();
+
+    std::string conversationId_;
+    std::optional<MyTD_Conversation> conversation_;
+    std::shared_ptr<MyConversationHeader> header_;
+    std::shared_ptr<platform::ui::View> container_;
+    std::shared_ptr<platform::Queue> layoutQueue_;
+    std::weak_ptr<MyConversationCellActions> cellActions_;
+    ScreenProgressOverlay overlay_;
+    std::unordered_set<std::string> shownIds_;
+    bool loaded_ = false;
+    bool appearedBefore_ = false;
+    bool checkingPrevious_ = false;
+    bool checkingNext_ = false;
+    bool nextAgain_ = false;
+    bool noMorePrevious_ = false;
+    bool noMoreNext_ = false;
+    std::vector<platform::Subscription> observers_;
+    platform::Subscription textSizeObserver_;
+};
+
+}  // namespace tandivo

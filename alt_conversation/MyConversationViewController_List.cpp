@@ -1,0 +1,341 @@
+// The message list of MyConversationViewController: the first load, paging both ways, insertion and the
+// refresh of delivery marks. Main queue, except where a layout is measured (the layout queue).
+#include <algorithm>
+#include <unordered_set>
+
+#include "alt_conversation/MainQueueHop.h"
+#include "alt_conversation/MyConversationViewController.h"
+#include "alt_conversation/TGBubbleMessageCell.h"
+#include "alt_conversation/TGMediaImageMessageCellLayout.h"
+#include "alt_conversation/TGSystemMessageCellLayout.h"
+#include "alt_conversation/TGTextMessageCellLayout.h"
+#include "conversations/MyTD_Messages_DBManager.h"
+#include "conversations/MyTD_Messages_Manager.h"
+#include "core/MyTD_DBManager.h"
+#include "core/MyTD_Data_Manager.h"
+#include "core/MyTD_NetworkManager.h"
+#include "core/MyTandivo.h"
+#include "platform/runtime/device.h"
+#include "platform/runtime/queue.h"
+#include "platform/ui/collection_view.h"
+
+namespace tandivo {
+
+using platform::ui::ChatCellLayout;
+using platform::ui::CollectionView;
+
+namespace {
+
+MyTD_Messages_Manager& messagesManager() { return *MyTandivo::dataManager().messagesManager(); }
+
+// The message a list item shows; every item of this list shows one.
+const MyTD_Message* messageOf(const ChatCellLayout& layout) {
+    if (const auto* bubble = dynamic_cast<const TGBaseMessageCellLayout*>(&layout)) return &bubble->mytd_message();
+    if (const auto* notice = dynamic_cast<const TGSystemMessageCellLayout*>(&layout)) return &notice->mytd_message();
+    return nullptr;
+}
+
+bool isOwn(const MyTD_Message& message) {
+    const auto logged = MyTandivo::dataManager().getUserLoggedId();
+    return logged && message.details.senderId == *logged;
+}
+
+// An own row still "SENDING" carries this Device's clock (which may run ahead), and one "FAILED" never
+// reached the cloud: neither tells how far the stored messages go.
+bool isDelivered(const MyTD_Message& message) { return message.status != "SENDING" && message.status != "FAILED"; }
+
+template <class Layout>
+platform::ui::ChatCollectionController::LayoutClass layoutClass(std::weak_ptr<MyConversationCellActions> actions) {
+    return [actions](const std::any& item, double width, std::weak_ptr<platform::ui::ChatCollectionController>) {
+        return std::make_shared<Layout>(std::any_cast<const MyTD_Message&>(item), width, actions);
+    };
+}
+
+}  // namespace
+
+bool MyConversationViewController::isNewer(const MyTD_Message& a, const MyTD_Message& b) {
+    if (a.details.timestamp_creation != b.details.timestamp_creation) {
+        return a.details.timestamp_creation > b.details.timestamp_creation;
+    }
+    return a.details.messageId > b.details.messageId;
+}
+
+// Every message gets a row, so paging never stalls on one without: a picture message of any file type
+// takes the picture bubble, and a type this version does not know shows as a notice.
+MyConversationViewController::LayoutClass MyConversationViewController::layoutClassFor(const std::any& item) const {
+    const auto* message = std::any_cast<MyTD_Message>(&item);
+    if (!message) return {};
+    const std::string& type = message->details.message_type;
+    if (type == "TEXT") return layoutClass<TGTextMessageCellLayout>(cellActions_);
+    if (type == "MEDIA") return layoutClass<TGMediaImageMessageCellLayout>(cellActions_);
+    return layoutClass<TGSystemMessageCellLayout>(cellActions_);
+}
+
+void MyConversationViewController::loadMessages() {
+    platform::assertMainQueue("MyConversationViewController::loadMessages");
+    showHUD();
+    // Newer pages wait for the first load: an empty list would make them read the whole history.
+    checkingNext_ = true;
+    auto& manager = messagesManager();
+    std::optional<MyTD_Message> anchor = manager.getFirstUnreadMessageForConversation(conversationId_);
+    if (!anchor) anchor = manager.getLastMessageForConversation(conversationId_);
+    if (!anchor) {
+        // The newest page only: older messages come by paging.
+        auto& table = *MyTandivo::dbManager().messagesDBManager();
+        const int64_t newest = table.getMessageMaxTimestampForConversation(conversationId_);
+        std::vector<MyTD_Message> newestPage;
+        if (newest > 0) newestPage = table.getPreviousMessagesForConversation(conversationId_, newest + 1, kNextPageSize);
+        addInitialMessages(std::move(newestPage));
+        return;
+    }
+    auto page = std::make_shared<std::vector<MyTD_Message>>();
+    manager.getPreviousMessages(conversationId_, anchor, kPreviousPageSize, true,
+                                [page](const auto& older, const auto&) {
+                                    if (older) *page = *older;
+                                });
+    manager.getNextMessages(conversationId_, anchor, kNextPageSize, [page, anchor](const auto& newer, const auto&) {
+        if (!newer) return;
+        page->insert(page->end(), newer->begin(), newer->end());
+        page->push_back(*anchor);
+    });
+    addInitialMessages(std::move(*page));
+}
+
+void MyConversationViewController::addInitialMessages(std::vector<MyTD_Message> messages) {
+    std::sort(messages.begin(), messages.end(), isNewer);
+    Insertion insertion;
+    // The oldest unread message of another member, centred; else the newest.
+    for (auto it = messages.rbegin(); it != messages.rend() && !insertion.centreOn; ++it) {
+        if (it->status == "RECEIVED" && !isOwn(*it)) insertion.centreOn = it->details.messageId;
+    }
+    insertion.scrollToNewest = !insertion.centreOn;
+    const bool few = messages.size() <= kFewMessages;
+    addMessages(std::move(messages), insertion, [weak = weakSelf(), few] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->endAddMessagesInternal(Direction::Newer);
+        if (few) self->fetchPreviousMessages();
+    });
+}
+
+void MyConversationViewController::addMessages(std::vector<MyTD_Message> messages, Insertion insertion, Done done) {
+    // Each id once: against the list and within the batch.
+    std::vector<MyTD_Message> kept;
+    std::unordered_set<std::string> seen;
+    for (auto& message : messages) {
+        const std::string& id = message.details.messageId;
+        if (id.empty() || shownIds_.count(id) || !seen.insert(id).second) continue;
+        kept.push_back(std::move(message));
+    }
+    std::sort(kept.begin(), kept.end(), isNewer);
+    auto& manager = messagesManager();
+    for (const auto& message : kept) {
+        if (isOwn(message)) manager.synchMessageRecipients(message);
+        else if (message.status == "RECEIVED") manager.readMessage(message.details.messageId);
+    }
+    std::vector<LayoutClass> classes;
+    for (const auto& message : kept) classes.push_back(layoutClassFor(message));
+    const double width = cellWidth();
+    layoutQueue_->async([weak = weakSelf(), hop = MainQueueHop(), kept = std::move(kept), classes = std::move(classes),
+                         width, insertion = std::move(insertion), done = std::move(done)]() mutable {
+        std::vector<std::shared_ptr<ChatCellLayout>> layouts;
+        for (size_t i = 0; i < kept.size(); ++i) layouts.push_back(classes[i](kept[i], width, {}));
+        hop([weak, kept = std::move(kept), layouts = std::move(layouts), insertion = std::move(insertion),
+             done = std::move(done)]() mutable {
+            auto self = weak.lock();
+            if (!self) return;
+            self->insertMeasured(std::move(kept), std::move(layouts), insertion);
+            if (done) done();
+        });
+    });
+}
+
+void MyConversationViewController::insertMeasured(std::vector<MyTD_Message> messages,
+                                                  std::vector<std::shared_ptr<ChatCellLayout>> layouts,
+                                                  const Insertion& insertion) {
+    platform::assertMainQueue("MyConversationViewController::insertMeasured");
+    // Checked again here, where the list changes: another batch may have brought some of these meanwhile.
+    std::vector<std::shared_ptr<ChatCellLayout>> inserted;
+    std::vector<std::string> ids;
+    platform::ui::IndexSet indexes;
+    const auto& list = this->layouts();
+    for (size_t i = 0; i < messages.size(); ++i) {
+        const MyTD_Message& message = messages[i];
+        if (!layouts[i] || shownIds_.count(message.details.messageId)) continue;
+        const auto newerShown = std::partition_point(list.begin(), list.end(), [&](const auto& layout) {
+            const MyTD_Message* shown = messageOf(*layout);
+            return shown && isNewer(*shown, message);
+        });
+        indexes.insert(static_cast<int>(newerShown - list.begin() + static_cast<std::ptrdiff_t>(inserted.size())));
+        inserted.push_back(layouts[i]);
+        ids.push_back(message.details.messageId);
+    }
+    if (!inserted.empty() && insertLayouts(std::move(inserted), indexes, insertion.animated)) {
+        shownIds_.insert(ids.begin(), ids.end());
+    }
+    auto list_ = collectionView();
+    if (!list_) return;
+    if (insertion.centreOn) {
+        if (const auto item = itemOf(*insertion.centreOn)) {
+            list_->scrollToItem(*item, CollectionView::ScrollPosition::CenteredVertically, true);
+        }
+    } else if (insertion.scrollToNewest) {
+        scrollToNewest(true);
+    } else if (insertion.keepAtNewestEdge) {
+        const int item = itemOf(*insertion.keepAtNewestEdge).value_or(0);
+        list_->scrollToItem(item, CollectionView::ScrollPosition::Top, false);
+    }
+}
+
+void MyConversationViewController::fetchPreviousMessages() {
+    platform::assertMainQueue("MyConversationViewController::fetchPreviousMessages");
+    if (checkingPrevious_) return;
+    checkingPrevious_ = true;
+    if (noMorePrevious_) return endAddMessagesInternal(Direction::Older);
+    std::optional<MyTD_Message> anchor;
+    if (!layouts().empty()) {
+        if (const MyTD_Message* oldest = messageOf(*layouts().back())) anchor = *oldest;
+    }
+    showHUD();
+    messagesManager().getPreviousMessages(
+        conversationId_, anchor, kPreviousPageSize, false,
+        [weak = weakSelf(), hop = MainQueueHop()](const auto& messages, const auto& error) {
+            hop([weak, messages, error] {
+                auto self = weak.lock();
+                if (self) self->pageAnswered(Direction::Older, messages, error, kPreviousPageSize, {});
+            });
+        });
+}
+
+void MyConversationViewController::fetchNextMessages(int64_t limit) {
+    platform::assertMainQueue("MyConversationViewController::fetchNextMessages");
+    if (checkingNext_) {
+        // An arriving message is never dropped: it is asked for once the running request ends.
+        if (limit == kAllNewer) nextAgain_ = true;
+        return;
+    }
+    if (limit != kAllNewer && noMoreNext_) return;
+    checkingNext_ = true;
+    std::optional<MyTD_Message> anchor;
+    for (const auto& layout : layouts()) {
+        const MyTD_Message* shown = messageOf(*layout);
+        if (shown && isDelivered(*shown)) {
+            anchor = *shown;
+            break;
+        }
+    }
+    if (!anchor && !layouts().empty()) {
+        if (const MyTD_Message* oldest = messageOf(*layouts().back())) anchor = *oldest;
+    }
+    // From just before the anchor's time, so a message stamped in the same millisecond is not skipped; the
+    // rows already shown are left out on insertion.
+    std::optional<MyTD_Message> from = anchor;
+    if (from) from->details.timestamp_creation -= 1;
+    showHUD();
+    messagesManager().getNextMessages(
+        conversationId_, from, limit,
+        [weak = weakSelf(), hop = MainQueueHop(), limit, anchor](const auto& messages, const auto& error) {
+            hop([weak, messages, error, limit, anchor] {
+                if (auto self = weak.lock()) self->pageAnswered(Direction::Newer, messages, error, limit, anchor);
+            });
+        });
+}
+
+void MyConversationViewController::pageAnswered(Direction direction,
+                                                const std::optional<std::vector<MyTD_Message>>& messages,
+                                                const std::optional<platform::Error>& error, int64_t limit,
+                                                const std::optional<MyTD_Message>& anchor) {
+    const bool nothingNew =
+        !messages || std::none_of(messages->begin(), messages->end(), [this](const MyTD_Message& message) {
+            return !shownIds_.count(message.details.messageId);
+        });
+    if (error || nothingNew) {
+        if (!error && direction == Direction::Newer) noMoreNext_ = true;
+        // Offline, an empty older page says nothing about the cloud.
+        const bool older = direction == Direction::Older;
+        if (!error && older && MyTandivo::networkManager().isConnected()) noMorePrevious_ = true;
+        return endAddMessagesInternal(direction);
+    }
+    Insertion insertion;
+    if (direction == Direction::Newer) {
+        insertion.animated = limit == kAllNewer;
+        if (limit != kAllNewer && anchor) insertion.keepAtNewestEdge = anchor->details.messageId;
+    }
+    const bool settle = insertion.keepAtNewestEdge.has_value();
+    addMessages(*messages, insertion, [weak = weakSelf(), direction, settle] {
+        auto self = weak.lock();
+        if (!self) return;
+        if (settle) self->endAddMessages(direction);
+        else self->endAddMessagesInternal(direction);
+    });
+}
+
+void MyConversationViewController::endAddMessages(Direction direction) {
+    // The list settles on its new offset before the scroll triggers may ask again.
+    platform::Device::current().mainQueue().after(kEndAddDelayMs, [weak = weakSelf(), direction] {
+        if (auto self = weak.lock()) self->endAddMessagesInternal(direction);
+    });
+}
+
+void MyConversationViewController::endAddMessagesInternal(Direction direction) {
+    hideHUD();
+    if (direction == Direction::Older) {
+        checkingPrevious_ = false;
+        return;
+    }
+    checkingNext_ = false;
+    if (std::exchange(nextAgain_, false)) fetchNextMessages(kAllNewer);
+}
+
+void MyConversationViewController::didScroll(platform::ui::ScrollView& list) {
+    if (!loaded_) return;
+    const double height = list.contentSize().height;
+    if (height <= 0) return;
+    if (static_cast<float>(list.contentOffset().y + list.frame().height()) >= height + kOlderEdgeSlack) {
+        fetchPreviousMessages();
+    }
+    if (list.contentOffset().y < list.minOffsetY()) fetchNextMessages(kNextPageSize);
+}
+
+std::optional<int> MyConversationViewController::itemOf(const std::string& messageId) const {
+    const auto& list = layouts();
+    for (size_t i = 0; i < list.size(); ++i) {
+        const MyTD_Message* shown = messageOf(*list[i]);
+        if (shown && shown->details.messageId == messageId) return static_cast<int>(i);
+    }
+    return std::nullopt;
+}
+
+std::vector<MyTD_Message> MyConversationViewController::getAllMessagesShown() const {
+    std::vector<MyTD_Message> shown;
+    for (const auto& layout : layouts()) {
+        if (const MyTD_Message* message = messageOf(*layout)) shown.push_back(*message);
+    }
+    return shown;
+}
+
+bool MyConversationViewController::checkAndUpdateMessage(const MyTD_Message& message) {
+    platform::assertMainQueue("MyConversationViewController::checkAndUpdateMessage");
+    const auto item = itemOf(message.details.messageId);
+    if (!item) return false;
+    // Also off screen: the cell that shows it later draws the newer marks.
+    auto bubble = std::dynamic_pointer_cast<TGBaseMessageCellLayout>(layouts()[static_cast<size_t>(*item)]);
+    if (!bubble) return true;
+    bubble->setMytd_message(message);
+    if (auto list = collectionView()) {
+        if (auto cell = std::dynamic_pointer_cast<TGBubbleMessageCell>(list->cellForItem(*item))) {
+            cell->deliveryStatusView()->updateMessage(message);
+        }
+    }
+    return true;
+}
+
+void MyConversationViewController::refreshShownMarks() {
+    auto& manager = messagesManager();
+    for (const auto& message : getAllMessagesShown()) {
+        if (!isOwn(message)) continue;
+        if (auto stored = manager.getMessageById(message.details.messageId)) checkAndUpdateMessage(*stored);
+    }
+}
+
+}  // namespace tandivo
