@@ -35,11 +35,8 @@ void MyPdfReaderViewController::viewDidAppear(bool animated) {
     present(viewer, true);
 }
 
-void MyPdfReaderViewController::viewDidDisappear(bool animated) {
-    ViewController::viewDidDisappear(animated);
-    // The copy was made for this reading only.
-    if (leavesParent()) MyTD_Utils::removeFile(targetPath_);
-}
+// The copy was made for this reading only; whoever closes the screen lets it go.
+MyPdfReaderViewController::~MyPdfReaderViewController() { MyTD_Utils::removeFile(targetPath_); }
 
 void MyPdfReaderViewController::dismissDocumentViewer(PdfDocumentViewController&) {
     platform::assertMainQueue("MyPdfReaderViewController::dismissDocumentViewer");

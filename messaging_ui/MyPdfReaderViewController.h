@@ -3,7 +3,7 @@
 // opens the copy and presents the PDF document viewer over itself (cross-dissolve, full screen); when
 // the viewer is done, the screen that presented this one dismisses both. A copy that does not open
 // shows a placeholder and a "strlocBack" button that closes this screen. The copy is removed when the
-// screen closes. Presented by MyTD_Pdf; main queue only.
+// screen is let go. Presented by MyTD_Pdf; main queue only.
 #include <filesystem>
 #include <memory>
 
@@ -21,6 +21,7 @@ class MyPdfReaderViewController : public platform::ui::ViewController,
                                   public platform::ui::PdfDocumentViewControllerDelegate {
 public:
     MyPdfReaderViewController(std::filesystem::path pdfPath, std::weak_ptr<platform::ui::ViewController> presenter);
+    ~MyPdfReaderViewController() override;
 
     const std::filesystem::path& targetPath() const { return targetPath_; }
     // Whether the viewer is still to be opened (until the first appearance).
@@ -34,7 +35,6 @@ public:
 
 protected:
     void viewDidAppear(bool animated) override;
-    void viewDidDisappear(bool animated) override;
     void viewWillLayoutSubviews() override;
 
 private:
