@@ -72,6 +72,8 @@ void MyImageViewController::viewWillLayoutSubviews() {
     // Centred vertically; the bottom is one point larger so the content can always be scrolled a little.
     const double top = scrollView_->frame().height() / 2 - imageView_->frame().height() / 2;
     scrollView_->setContentInset({top, 0, top + 1, 0});
+    // Unzoomed and untouched, the content rests at the top of its inset, where the picture shows centred.
+    if (scrollView_->zoomScale() == 1 && !scrollView_->tracking()) scrollView_->setContentOffset({0, -top});
 }
 
 }  // namespace tandivo

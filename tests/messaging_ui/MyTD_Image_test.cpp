@@ -50,6 +50,7 @@ TEST_F(MyTD_ImageTest, APictureOpensCentredWithABackButtonAndTapsHideAndShowTheB
         EXPECT_DOUBLE_EQ(h, viewer->scrollView()->frame().width() * 2 / 3);
         EXPECT_DOUBLE_EQ(viewer->scrollView()->contentInset().top, (H - h) / 2);
         EXPECT_DOUBLE_EQ(viewer->scrollView()->contentInset().bottom, (H - h) / 2 + 1);
+        EXPECT_DOUBLE_EQ(viewer->scrollView()->contentOffset().y, -(H - h) / 2);
         EXPECT_EQ(viewer->viewForZooming(*viewer->scrollView()), viewer->imageView());
     });
     // The application lets the picture turn while it is up.
