@@ -16,7 +16,7 @@
 
 namespace tandivo::test {
 
-inline platform::Bytes bytesOf(const std::string& text) { return platform::Bytes(text.begin(), text.end()); }
+using platform::bytesOf;
 
 // A PNG of width × height points, one colour.
 inline platform::Bytes pngBytes(int width, int height) {
