@@ -49,7 +49,11 @@ void MyTD_Pdf::showPdf(ViewController& presenter, const std::string& id, Complet
         downloader->downloadDataFromUrl(
             url,
             [weak, id, completion](const std::optional<platform::Bytes>& bytes, const std::optional<platform::Error>& error) {
-                if (!bytes) return fail(completion, "the address cannot be read: " + (error ? error->text() : ""));
+                // Download addresses may carry access tokens: only the error's kind is logged.
+                if (!bytes) {
+                    return fail(completion, "the address cannot be read (" +
+                                                (error ? error->domain + " " + std::to_string(error->code) : "") + ")");
+                }
                 auto shownFrom = weak.lock();
                 if (!shownFrom) return fail(completion, "the screen that asked is gone");
                 showPdfFromData(*bytes, *shownFrom, id, completion);

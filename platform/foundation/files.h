@@ -35,6 +35,7 @@ OptionalError writeFileAtomically(const std::filesystem::path& path, const Bytes
 // plain path component is refused.
 Result<std::filesystem::path> writeNewFile(const std::filesystem::path& folder, std::string_view stem,
                                            std::string_view extension, const Bytes& contents, mode_t mode = 0600);
+
 // The whole contents of a regular file, or nothing when it is missing or unreadable.
 std::optional<Bytes> readFile(const std::filesystem::path& path);
 

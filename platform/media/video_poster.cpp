@@ -57,19 +57,6 @@ void forEachBox(Span parent, std::string_view type, Visit visit) {
     }
 }
 
-std::optional<int64_t> movieDurationMs(Span moov) {
-    auto mvhd = findBox(moov, "mvhd");
-    if (!mvhd || mvhd->size < 4) return std::nullopt;
-    const uint8_t* p = mvhd->data;
-    const bool wide = p[0] == 1;
-    const size_t need = wide ? 32 : 20;
-    if (mvhd->size < need) return std::nullopt;
-    const uint32_t timescale = be32(p + (wide ? 20 : 12));
-    const uint64_t duration = wide ? be64(p + 24) : be32(p + 16);
-    if (timescale == 0) return std::nullopt;
-    return static_cast<int64_t>(std::min<uint64_t>(duration, INT64_MAX / 1000) * 1000 / timescale);
-}
-
 // The shown size of a track header with a picture, its matrix applied; none for a track without one.
 std::optional<VideoTrackInfo> videoTrackSize(Span tkhd) {
     if (tkhd.size < 4) return std::nullopt;
@@ -109,7 +96,6 @@ Result<VideoTrackInfo> readVideoTrack(const std::filesystem::path& file) {
         if (auto tkhd = findBox(trak, "tkhd")) found = videoTrackSize(*tkhd);
     });
     if (!found) return {std::nullopt, unreadable(file, "no video track")};
-    found->durationMs = movieDurationMs(*moov).value_or(0);
     return {found, std::nullopt};
 }
 

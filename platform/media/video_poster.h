@@ -10,10 +10,10 @@
 
 namespace platform::media {
 
+// The size a video track is shown at, its preferred transform applied.
 struct VideoTrackInfo {
-    int width = 0;   // the size shown, the preferred transform applied
+    int width = 0;
     int height = 0;
-    int64_t durationMs = 0;
 };
 
 // The first video track of the movie file; a missing, empty or unreadable file, or one without a video

@@ -16,7 +16,6 @@
 #include "messaging_ui/MyPdfReaderViewController.h"
 #include "messaging_ui/MyVideoViewController.h"
 #include "platform/foundation/string_tables.h"
-#include "platform/net/url_handler_registry.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/progress_overlay.h"
 #include "platform/video/video_session_service.h"
@@ -52,12 +51,6 @@ public:
         else entry.setDataNotValid();
         robot.onMain([&] { MyTandivo::dbManager().mediaDBManager()->insertUpdateMedia(entry); });
     }
-    platform::Subscription serve(const std::string& prefix, int status, platform::Bytes body) {
-        return world_.world().shared<platform::net::UrlHandlerRegistry>().registerHandler(
-            prefix, [status, body](const platform::net::UrlRequest&, const platform::net::UrlReply& reply) {
-                reply({status, {}, body});
-            });
-    }
     // Taps the message's cell as the screen does; answers whether anything was started.
     bool open(const MyTD_Message& message) {
         bool started = false;
@@ -69,11 +62,7 @@ public:
         });
         return started;
     }
-    std::shared_ptr<ViewController> presented() {
-        std::shared_ptr<ViewController> shown;
-        robot.onMain([&] { shown = stack.navigation->presentedViewController(); });
-        return shown;
-    }
+    std::shared_ptr<ViewController> presented() { return presentedBy(robot, stack); }
     bool overlayVisible() {
         bool visible = false;
         robot.onMain([&] { visible = overlay.hud() && !overlay.hud()->hidden(); });
@@ -107,8 +96,8 @@ TEST_F(ConversationPiecesTest, ACachedPictureOpensItsViewerThenTheCellIsRefreshe
 }
 
 TEST_F(ConversationPiecesTest, EachHandledTypeOpensItsViewerAfterADownload) {
-    auto files = serve("tandivo-test://files/", 200, pdfBytes(3));
-    auto movies = serve("tandivo-test://movies/", 200, bytesOf(makeMovie(640, 360)));
+    auto files = serveAddresses(world_, "tandivo-test://files/", 200, pdfBytes(3));
+    auto movies = serveAddresses(world_, "tandivo-test://movies/", 200, bytesOf(makeMovie(640, 360)));
     struct Case {
         const char* type;
         const char* address;
@@ -142,7 +131,7 @@ TEST_F(ConversationPiecesTest, EachHandledTypeOpensItsViewerAfterADownload) {
 }
 
 TEST_F(ConversationPiecesTest, AFileThatCannotBeHadOnlyHidesTheOverlay) {
-    auto refused = serve("tandivo-test://gone/", 404, bytesOf("gone"));
+    auto refused = serveAddresses(world_, "tandivo-test://gone/", 404, bytesOf("gone"));
     cache("m1", "tandivo-test://gone/m1", std::nullopt);
     for (const auto& message : {mediaMessage("m1", "IMAGE", "tandivo-test://gone/m1"),
                                 mediaMessage("m2", "IMAGE", "tandivo-test://files/never-cached")}) {

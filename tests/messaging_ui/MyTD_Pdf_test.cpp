@@ -10,7 +10,6 @@
 #include "platform/foundation/log.h"
 #include "platform/foundation/main_bundle.h"
 #include "platform/foundation/string_tables.h"
-#include "platform/net/url_handler_registry.h"
 #include "platform/ui/pdf_document_view_controller.h"
 #include "tests/messaging_ui/media_viewer_fixture.h"
 
@@ -53,13 +52,6 @@ public:
         std::string text;
         onMain([&] { text = MyTD_Utils::getCurrentTimestampString(); });
         return text;
-    }
-    // Serves every address under prefix with status and body.
-    platform::Subscription serve(const std::string& prefix, int status, platform::Bytes body) {
-        return world.world().shared<platform::net::UrlHandlerRegistry>().registerHandler(
-            prefix, [status, body](const platform::net::UrlRequest&, const platform::net::UrlReply& reply) {
-                reply({status, {}, body});
-            });
     }
 };
 
@@ -116,7 +108,7 @@ TEST_F(MyTD_PdfTest, TheSourceIsTheResourceThenTheAddressThenTheBytes) {
     TempFolder bundle;
     std::ofstream(bundle.path() / "guide.pdf", std::ios::binary) << makePdf({"", "", ""});
     onMain([&] { platform::MainBundle::current().setFolder(bundle.path()); });
-    auto server = serve("tandivo-test://documents/", 200, pdfBytes(2));
+    auto server = serveAddresses(world, "tandivo-test://documents/", 200, pdfBytes(2));
 
     struct Case {
         const char* name;
@@ -150,7 +142,7 @@ TEST_F(MyTD_PdfTest, TheSourceIsTheResourceThenTheAddressThenTheBytes) {
 TEST_F(MyTD_PdfTest, NoSourceOrAnUnreadableOneAnswersAnErrorOnceAndPresentsNothing) {
     TempFolder bundle;
     onMain([&] { platform::MainBundle::current().setFolder(bundle.path()); });
-    auto refused = serve("tandivo-test://missing/", 404, bytesOf("not found"));
+    auto refused = serveAddresses(world, "tandivo-test://missing/", 404, bytesOf("not found"));
     struct Case {
         const char* name;
         std::string resource;

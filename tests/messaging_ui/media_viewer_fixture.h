@@ -1,7 +1,7 @@
 #pragma once
 // The fixture of the media holders and viewers: a plain navigation stack installed as the phone's root,
-// from whose root screen the holders show; files of each kind made on the spot; the documents folder's
-// file names; what the root stack presents.
+// from whose root screen the holders show; files of each kind made on the spot; addresses served
+// in-process; the documents folder's file names; what the root stack presents.
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -10,6 +10,7 @@
 
 #include "platform/foundation/bytes.h"
 #include "platform/media/image.h"
+#include "platform/net/url_handler_registry.h"
 #include "tests/shell/shell_fixture.h"
 #include "tests/support/movie_maker.h"
 #include "tests/support/pdf_maker.h"
@@ -30,14 +31,24 @@ inline platform::Bytes pdfBytes(int pages) {
     return bytesOf(makePdf(contents));
 }
 
+// Serves every address under prefix with status and body, in-process, until the subscription goes.
+inline platform::Subscription serveAddresses(TestWorld& world, const std::string& prefix, int status, platform::Bytes body) {
+    return world.world().shared<platform::net::UrlHandlerRegistry>().registerHandler(
+        prefix, [status, body](const platform::net::UrlRequest&, const platform::net::UrlReply& reply) {
+            reply({status, {}, body});
+        });
+}
+
+// What the stack presents (every screen on it presents from the stack), or nullptr.
+inline std::shared_ptr<platform::ui::ViewController> presentedBy(UiRobot& robot, ScreenStack& stack) {
+    std::shared_ptr<platform::ui::ViewController> shown;
+    robot.onMain([&] { shown = stack.navigation->presentedViewController(); });
+    return shown;
+}
+
 class MediaViewerTest : public ShellScreenTest {
 public:
-    // What the root stack presents (every screen on it presents from the stack), or nullptr.
-    std::shared_ptr<platform::ui::ViewController> presented() {
-        std::shared_ptr<platform::ui::ViewController> shown;
-        onMain([&] { shown = stack.navigation->presentedViewController(); });
-        return shown;
-    }
+    std::shared_ptr<platform::ui::ViewController> presented() { return presentedBy(robot, stack); }
     // The names of the files in the phone's documents folder, sorted.
     std::vector<std::string> documents() {
         std::vector<std::string> names;

@@ -1,5 +1,7 @@
 #include "tests/support/movie_maker.h"
 
+#include <cstdint>
+
 namespace tandivo::test {
 namespace {
 
@@ -18,7 +20,8 @@ uint32_t fixed(int value) { return static_cast<uint32_t>(value * 65536); }
 
 }  // namespace
 
-std::string makeMovie(int width, int height, int rotationDegrees, int64_t durationMs) {
+std::string makeMovie(int width, int height, int rotationDegrees) {
+    constexpr uint32_t kDuration = 3 * 600;  // in the time scale below
     std::string ftyp;
     ftyp += "qt  ";
     put32(ftyp, 0);
@@ -29,7 +32,7 @@ std::string makeMovie(int width, int height, int rotationDegrees, int64_t durati
     put32(mvhd, 0);     // created
     put32(mvhd, 0);     // modified
     put32(mvhd, 600);   // time scale
-    put32(mvhd, static_cast<uint32_t>(durationMs * 600 / 1000));
+    put32(mvhd, kDuration);
     mvhd.append(80, '\0');
 
     // a b u / c d v / x y w, as the turn asks.
@@ -43,7 +46,7 @@ std::string makeMovie(int width, int height, int rotationDegrees, int64_t durati
     put32(tkhd, 0);
     put32(tkhd, 1);  // track id
     put32(tkhd, 0);
-    put32(tkhd, static_cast<uint32_t>(durationMs * 600 / 1000));
+    put32(tkhd, kDuration);
     tkhd.append(16, '\0');
     for (uint32_t entry : {fixed(a), fixed(b), 0u, fixed(c), fixed(d), 0u, 0u, 0u, 0x40000000u}) put32(tkhd, entry);
     put32(tkhd, fixed(width));
