@@ -17,6 +17,13 @@
 #include "core/MyTD_Constants_Manager.h"
 #include "core/MyTD_Data_Manager.h"
 #include "core/MyTandivo.h"
+#include "messaging_ui/MyImageViewController.h"
+#include "messaging_ui/MyPdfReaderViewController.h"
+#include "messaging_ui/MyTD_Image.h"
+#include "messaging_ui/MyTD_Pdf.h"
+#include "messaging_ui/MyTD_Video.h"
+#include "messaging_ui/MyVideoViewController.h"
+#include "platform/foundation/log.h"
 #include "platform/media/image.h"
 #include "platform/foundation/string_tables.h"
 #include "platform/runtime/device.h"
@@ -28,6 +35,7 @@
 #include "platform/ui/growing_text_view.h"
 #include "platform/ui/image_picker_controller.h"
 #include "platform/ui/navigation_controller.h"
+#include "platform/ui/pdf_document_view_controller.h"
 #include "platform/ui/progress_overlay.h"
 #include "platform/ui/side_menu_controller.h"
 #include "platform/ui/snapshot.h"
@@ -87,6 +95,19 @@ private:
 };
 
 std::string check(bool holds, const std::string& problem) { return holds ? "" : problem; }
+
+// A landscape picture for the viewers: a sky over green, with a sun.
+platform::media::Image walkPicture() {
+    platform::media::Image picture(600, 400, platform::media::Rgba{0x9C, 0xC9, 0xE8, 0xFF});
+    for (int y = 0; y < 400; ++y) {
+        for (int x = 0; x < 600; ++x) {
+            const int dx = x - 450, dy = y - 110;
+            if (y >= 260) picture.setPixel(x, y, platform::media::Rgba{0x74, 0xBD, 0x91, 0xFF});
+            else if (dx * dx + dy * dy < 50 * 50) picture.setPixel(x, y, platform::media::Rgba{0xF7, 0xD0, 0x4A, 0xFF});
+        }
+    }
+    return picture;
+}
 
 // The screens the steps share, and what they do as a person would.
 class Walk {
@@ -347,6 +368,64 @@ public:
             {"alt-conversation-default-size", "Back to the default text size.",
              [this] {
                  platform::Device::current().shared<TextSizeSetting>().setCategory(TextSizeCategory::Large);
+                 return std::string();
+             }},
+            {"image-viewer", "A picture opened from the news screen: the image viewer in its own stack with "
+                             "\"strlocBack\" on the left, the picture centred (top inset (H - h)/2, bottom one more).",
+             [this] {
+                 navigation_->pop(false);
+                 MyTD_Image picture;
+                 picture.setFromData(*walkPicture().encodePng().value);
+                 picture.showImage(*navigation_->topViewController());
+                 return std::string();
+             }},
+            {"image-viewer-bars-hidden", "A tap on the picture: the bars hidden (the next tap shows them again).",
+             [this] {
+                 const auto stack = std::dynamic_pointer_cast<NavigationController>(presented());
+                 if (!stack || !std::dynamic_pointer_cast<MyImageViewController>(stack->topViewController())) {
+                     return std::string("no image viewer");
+                 }
+                 Application::current().mainWindow()->deliverTap({187, 400});
+                 return check(stack->navigationBarHidden(), "the bars did not hide");
+             }},
+            {"image-viewer-placeholder", "Back, then a picture whose bytes are no picture: the viewer with its "
+                                         "placeholder instead of a crash.",
+             [this] {
+                 presented()->dismiss(false);
+                 MyTD_Image broken;
+                 broken.setFromData(platform::bytesOf("these bytes are no picture"));
+                 broken.showImage(*navigation_->topViewController());
+                 return std::string();
+             }},
+            {"video-player", "Back, then a video: the player playing its \"myMove.mov\" copy (landscape allowed while "
+                             "it is up).",
+             [this] {
+                 presented()->dismiss(false);
+                 MyTD_Video video;
+                 video.setFromData(platform::bytesOf("a video's bytes"));
+                 video.showVideo(*navigation_->topViewController());
+                 return std::string();
+             }},
+            {"pdf-viewer", "Done, then the application's three-page sample PDF: the reader presents the PDF "
+                           "document viewer at page 1 of 3.",
+             [this] {
+                 if (!std::dynamic_pointer_cast<MyVideoViewController>(presented())) return std::string("no video player");
+                 presented()->dismiss(false);
+                 MyTD_Pdf pdf;
+                 pdf.setFromResource("sample_three_pages.pdf");
+                 pdf.showPdf(*navigation_->topViewController(), "walk", [](const auto& error) {
+                     if (error) platform::systemLog("walk: the sample PDF did not open: " + error->text());
+                 });
+                 return std::string();
+             }},
+            {"pdf-closed", "Done in the viewer: the reader and the viewer closed together, the copy removed; back on "
+                           "the news screen.",
+             [this] {
+                 const auto reader = std::dynamic_pointer_cast<MyPdfReaderViewController>(presented());
+                 if (!reader) return std::string("no PDF reader");
+                 const auto viewer = std::dynamic_pointer_cast<PdfDocumentViewController>(reader->presentedViewController());
+                 if (!viewer || viewer->pageCount() != 3) return std::string("no three-page document viewer");
+                 viewer->userTapsDone();
                  return std::string();
              }},
             {"logged-out", "Log-out from the profile: the profile popped first, no dialog; the tab bar puts a new "

@@ -36,7 +36,7 @@ void MyTD_DataDownloader::downloadDataFromUrl(const std::string& url, Completion
     callbacks.onResponse = [self](const platform::net::UrlResponse& response) { self->URLSession(response); };
     callbacks.onData = [self](const platform::Bytes& data) { self->URLSession(data); };
     callbacks.onComplete = [self](const std::optional<platform::Error>& error) { self->URLSession(error); };
-    loader_.start(platform::net::UrlRequest{.url = url}, std::move(callbacks));
+    loader_.start(platform::net::UrlRequest{.url = url, .maxBytes = maxBytes_}, std::move(callbacks));
 }
 
 void MyTD_DataDownloader::URLSession(const platform::net::UrlResponse& response) {

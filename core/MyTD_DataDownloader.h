@@ -36,6 +36,10 @@ public:
     MyTD_DataDownloader(const MyTD_DataDownloader&) = delete;
     MyTD_DataDownloader& operator=(const MyTD_DataDownloader&) = delete;
 
+    // A body longer than maxBytes fails the download (the loader's error); none, the default, sets no cap.
+    // Set before the download starts.
+    void setMaxBytes(std::optional<int64_t> maxBytes) { maxBytes_ = maxBytes; }
+
     // Starts the download of url; call once per downloader. Both callbacks may be empty.
     void downloadDataFromUrl(const std::string& url, Completion completion, Progress progress);
 
@@ -51,6 +55,7 @@ private:
     Completion _completionHandler;
     std::optional<platform::Bytes> _dataToDownload;  // none until the answer's head arrives
     int64_t _downloadSize = -1;                      // the announced length; -1 when unknown
+    std::optional<int64_t> maxBytes_;
 };
 
 }  // namespace tandivo

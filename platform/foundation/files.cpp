@@ -105,6 +105,32 @@ OptionalError writeFileAtomically(const std::filesystem::path& path, const Bytes
     return std::nullopt;
 }
 
+Result<std::filesystem::path> writeNewFile(const std::filesystem::path& folder, std::string_view stem,
+                                           std::string_view extension, const Bytes& contents, mode_t mode) {
+    constexpr int kMaxTries = 1000;
+    for (int n = 0; n < kMaxTries; ++n) {
+        const std::string name = std::string(stem) + (n == 0 ? "" : "-" + std::to_string(n)) + std::string(extension);
+        if (!isPlainPathComponent(name)) {
+            return {std::nullopt, posixError(EINVAL, "name a new file", folder / name)};
+        }
+        const std::filesystem::path path = folder / name;
+        Descriptor file{::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode)};
+        if (file.fd < 0) {
+            if (errno == EEXIST) continue;
+            return {std::nullopt, posixError(errno, "create", path)};
+        }
+        OptionalError error;
+        if (::fchmod(file.fd, mode) != 0) error = posixError(errno, "fchmod", path);
+        if (!error) error = writeAll(file.fd, contents, path);
+        if (error) {
+            ::unlink(path.c_str());
+            return {std::nullopt, error};
+        }
+        return {path, std::nullopt};
+    }
+    return {std::nullopt, posixError(EEXIST, "create a new file named after", folder / std::string(stem))};
+}
+
 std::optional<Bytes> readFile(const std::filesystem::path& path) {
     Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
     if (file.fd < 0) return std::nullopt;

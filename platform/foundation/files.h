@@ -3,6 +3,7 @@
 // Stateless and safe on any thread. Callers confine paths to their own folders before calling.
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <sys/types.h>
 
@@ -27,6 +28,13 @@ enum class Durability {
 // The file gets exactly the given mode. The folder must exist. On failure the old file is left untouched.
 OptionalError writeFileAtomically(const std::filesystem::path& path, const Bytes& contents, mode_t mode = 0600,
                                   Durability durability = Durability::Disk);
+
+// Writes contents into a file that did not exist before, in folder: stem + extension (".pdf"), or, when
+// that name is taken, stem-1 + extension, stem-2 + extension and so on (at most 1000 tries). Never
+// replaces a file; on failure nothing is left behind. Answers the new file's path; a name that is not one
+// plain path component is refused.
+Result<std::filesystem::path> writeNewFile(const std::filesystem::path& folder, std::string_view stem,
+                                           std::string_view extension, const Bytes& contents, mode_t mode = 0600);
 
 // The whole contents of a regular file, or nothing when it is missing or unreadable.
 std::optional<Bytes> readFile(const std::filesystem::path& path);

@@ -7,6 +7,7 @@
 #include "platform/ui/animation.h"
 #include "platform/ui/application.h"
 #include "platform/ui/navigation_bar.h"
+#include "platform/ui/tap_gesture_recognizer.h"
 
 namespace platform::ui {
 namespace {
@@ -212,6 +213,23 @@ void NavigationController::setNavigationBarHidden(bool hidden, bool animated) {
         bar_->setHidden(hidden);
         view()->setNeedsLayout();
     });
+}
+
+void NavigationController::setHidesBarsOnTap(bool hides) {
+    assertMainQueue("NavigationController::setHidesBarsOnTap");
+    if (hides == hidesBarsOnTap()) return;
+    if (!hides) {
+        view()->removeGestureRecognizer(*barsTap_);
+        barsTap_.reset();
+        return;
+    }
+    std::weak_ptr<NavigationController> weak = std::static_pointer_cast<NavigationController>(shared_from_this());
+    barsTap_ = std::make_shared<TapGestureRecognizer>([weak] {
+        if (auto self = weak.lock()) self->setNavigationBarHidden(!self->barHidden_, true);
+    });
+    // The screen under the bar still gets its taps.
+    barsTap_->setCancelsTouchesInView(false);
+    view()->addGestureRecognizer(barsTap_);
 }
 
 bool NavigationController::hidesBottomBar() const {

@@ -13,6 +13,7 @@
 namespace platform::ui {
 
 class NavigationBar;
+class TapGestureRecognizer;
 
 class NavigationController : public ViewController {
 public:
@@ -37,6 +38,10 @@ public:
     bool navigationBarHidden() const { return barHidden_; }
     // The end state applies at once; with animation the bar's move completes after its duration.
     void setNavigationBarHidden(bool hidden, bool animated);
+    // A tap on the stack's view (anywhere but on a control) hides the bar, animated, and the next one shows
+    // it again. Off by default.
+    bool hidesBarsOnTap() const { return barsTap_ != nullptr; }
+    void setHidesBarsOnTap(bool hides);
     // The back swipe: pops the top screen, animated, unless the stack has only its root or the delegate
     // refuses. Answers whether it popped.
     bool userSwipedBack();
@@ -63,6 +68,7 @@ private:
     Stack stack_;
     std::shared_ptr<NavigationBar> bar_;
     bool barHidden_ = false;
+    std::shared_ptr<TapGestureRecognizer> barsTap_;
     std::weak_ptr<BackSwipeDelegate> backSwipeDelegate_;
 };
 

@@ -9,13 +9,19 @@
 
 namespace platform::ui {
 
-PdfDocumentViewController::PdfDocumentViewController(std::filesystem::path file) : file_(std::move(file)) {
-    auto opened = media::PdfDocument::open(file_);
-    if (opened.ok()) document_ = std::move(*opened.value);
-    else error_ = opened.error;
+PdfDocumentViewController::PdfDocumentViewController(std::filesystem::path file) {
+    auto opened = PdfViewerDocument::open(file);
+    if (opened.ok()) {
+        document_ = std::move(*opened.value);
+    } else {
+        document_.file = std::move(file);
+        error_ = opened.error;
+    }
 }
 
-int PdfDocumentViewController::pageCount() const { return document_ ? document_->pageCount() : 0; }
+PdfDocumentViewController::PdfDocumentViewController(PdfViewerDocument document) : document_(std::move(document)) {}
+
+int PdfDocumentViewController::pageCount() const { return document_.pages ? document_.pages->pageCount() : 0; }
 
 void PdfDocumentViewController::showPage(int index) {
     assertMainQueue("PdfDocumentViewController::showPage");
@@ -28,6 +34,16 @@ void PdfDocumentViewController::userTapsDone() {
     assertMainQueue("PdfDocumentViewController::userTapsDone");
     auto self = shared_from_this();
     if (auto d = delegate_.lock()) d->dismissDocumentViewer(*this);
+}
+
+void PdfDocumentViewController::openRelatedStudioTapped() {
+    assertMainQueue("PdfDocumentViewController::openRelatedStudioTapped");
+    if (auto d = toolbarDelegate_.lock()) d->tappedInToolbarStudioButton(*this);
+}
+
+void PdfDocumentViewController::openRelatedCommentoTapped() {
+    assertMainQueue("PdfDocumentViewController::openRelatedCommentoTapped");
+    if (auto d = toolbarDelegate_.lock()) d->tappedInToolbarCommentoButton(*this);
 }
 
 void PdfDocumentViewController::loadView() {
@@ -58,8 +74,8 @@ void PdfDocumentViewController::layoutChildren() {
 
 void PdfDocumentViewController::showCurrentPage() {
     if (!panel_) return;
-    const std::string name = file_.filename().string();
-    if (!document_) {
+    const std::string name = document_.file.filename().string();
+    if (!document_.pages) {
         panel_->setLines({name, "This document cannot be opened", error_ ? error_->description : ""});
         pageView_->setImage(std::nullopt);
         return;
@@ -68,7 +84,7 @@ void PdfDocumentViewController::showCurrentPage() {
     const Rect area = pageView_->frame();
     if (area.isEmpty()) return;
     const double scale = Application::current().screen().scale;
-    auto page = document_->renderPage(page_, static_cast<int>(std::lround(area.width() * scale)),
+    auto page = document_.pages->renderPage(page_, static_cast<int>(std::lround(area.width() * scale)),
                                       static_cast<int>(std::lround(area.height() * scale)), media::PdfDocument::Fit::ScaleToFit);
     if (page.ok()) {
         pageView_->setImage(std::move(*page.value));

@@ -1,15 +1,16 @@
 #pragma once
-// A stand-in for the PDF document viewer: it opens a file by path through platform/media when made, shows
-// the current page with "Page n of N", and its Done button ("documentDone") asks the delegate to close it.
+// A stand-in for the PDF document viewer: it opens a file by path through platform/media when made (or
+// takes a document record already opened), shows the current page with "Page n of N", and its Done button
+// ("documentDone") asks the delegate to close it; two more toolbar actions go to the toolbar delegate.
 // A file that does not open is the caller's error (error()) and, if shown anyway, an empty panel saying so.
 // Main queue only.
 #include <filesystem>
 #include <memory>
-#include <optional>
 
 #include "platform/foundation/error.h"
-#include "platform/media/pdf_document.h"
+#include "platform/ui/pdf_document_toolbar_delegate.h"
 #include "platform/ui/pdf_document_view_controller_delegate.h"
+#include "platform/ui/pdf_viewer_document.h"
 #include "platform/ui/view_controller.h"
 
 namespace platform::ui {
@@ -20,8 +21,10 @@ class StandInPanel;
 class PdfDocumentViewController : public ViewController {
 public:
     explicit PdfDocumentViewController(std::filesystem::path file);
+    explicit PdfDocumentViewController(PdfViewerDocument document);
 
-    const std::filesystem::path& file() const { return file_; }
+    const std::filesystem::path& file() const { return document_.file; }
+    const PdfViewerDocument& document() const { return document_; }
     const OptionalError& error() const { return error_; }
     // 0 when the file did not open.
     int pageCount() const;
@@ -34,6 +37,11 @@ public:
     // The user's side, played by tests: Done asks the delegate to close the viewer.
     void userTapsDone();
 
+    // The toolbar's related-studio and comments actions; no control of the stand-in triggers them.
+    void setToolbarDelegate(std::weak_ptr<PdfDocumentToolbarDelegate> delegate) { toolbarDelegate_ = std::move(delegate); }
+    void openRelatedStudioTapped();
+    void openRelatedCommentoTapped();
+
 protected:
     void loadView() override;
     void layoutChildren() override;
@@ -41,11 +49,11 @@ protected:
 private:
     void showCurrentPage();
 
-    std::filesystem::path file_;
-    std::optional<media::PdfDocument> document_;
+    PdfViewerDocument document_;
     OptionalError error_;
     int page_ = 0;
     std::weak_ptr<PdfDocumentViewControllerDelegate> delegate_;
+    std::weak_ptr<PdfDocumentToolbarDelegate> toolbarDelegate_;
     std::shared_ptr<StandInPanel> panel_;
     std::shared_ptr<ImageView> pageView_;
 };

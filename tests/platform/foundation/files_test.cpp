@@ -55,6 +55,31 @@ TEST(Files, AtomicWriteIntoAMissingFolderFailsAndCreatesNothing) {
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "missing"));
 }
 
+TEST(Files, NewFilesNeverReplaceOneAndTakeTheNextFreeSuffix) {
+    TempFolder folder;
+    std::ofstream(folder.path() / "1700.pdf") << "kept";
+    std::ofstream(folder.path() / "1700-2.pdf") << "kept too";
+    std::vector<std::string> names;
+    for (const char* contents : {"a", "b"}) {
+        auto made = platform::writeNewFile(folder.path(), "1700", ".pdf", platform::bytesOf(contents));
+        ASSERT_TRUE(made.ok()) << made.error->text();
+        names.push_back(made.value->filename().string());
+        EXPECT_EQ(platform::textOf(*platform::readFile(*made.value)), contents);
+        EXPECT_EQ(modeOf(*made.value), 0600u);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"1700-1.pdf", "1700-3.pdf"}));
+    EXPECT_EQ(platform::textOf(*platform::readFile(folder.path() / "1700.pdf")), "kept");
+    EXPECT_EQ(platform::textOf(*platform::readFile(folder.path() / "1700-2.pdf")), "kept too");
+
+    for (const char* stem : {"../up", "a/b", ""}) {
+        SCOPED_TRACE(stem);
+        auto refused = platform::writeNewFile(folder.path(), stem, stem[0] ? ".pdf" : "", platform::bytesOf("x"));
+        EXPECT_FALSE(refused.ok());
+    }
+    EXPECT_FALSE(platform::writeNewFile(folder.path() / "missing", "f", ".pdf", platform::bytesOf("x")).ok());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 4);
+}
+
 TEST(Files, ReadFileAnswersNothingForAMissingFileOrAFolder) {
     TempFolder folder;
     EXPECT_FALSE(platform::readFile(folder.path() / "absent"));
