@@ -74,8 +74,9 @@ void DatabaseView::removeEntry(Index::const_iterator at, std::map<std::string, M
         return;
     }
     if (!inWindow(at)) {
+        const bool wasSplit = at == split_;  // the child just past a limitFirst window: the window now ends before the next
         const auto after = range_.erase(at);
-        if (at == split_) split_ = after;  // the child just past a limitFirst window: the window now ends before the next
+        if (wasSplit) split_ = after;
         return;
     }
     mark(changes, at->key, false);
