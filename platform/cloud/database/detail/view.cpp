@@ -1,13 +1,14 @@
 #include "platform/cloud/database/detail/view.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "platform/cloud/database/detail/key_order.h"
 
 namespace platform::cloud {
 
 DatabaseView::DatabaseView(QueryParams spec)
-    : spec_(std::move(spec)), node_(Node::null()), range_(QueryEntryLess{&spec_}), window_(QueryEntryLess{&spec_}) {}
+    : spec_(std::move(spec)), node_(Node::null()), range_(QueryEntryLess{&spec_}), split_(range_.end()) {}
 
 void DatabaseView::start(const NodePtr& node) {
     node_ = node;
@@ -19,22 +20,27 @@ void DatabaseView::stop() {
     started_ = false;
     node_ = Node::null();
     range_.clear();
-    window_.clear();
+    split_ = range_.end();
 }
 
 void DatabaseView::rebuild() {
     range_.clear();
-    window_.clear();
+    split_ = range_.end();
     if (!indexed()) return;
     for (auto it = node_->children().begin(); !it.done(); it.next()) {
         QueryEntry entry = spec_.entry(it.key(), it.value());
         if (spec_.inRange(entry)) range_.insert(std::move(entry));
     }
     if (spec_.limitFirst) {
-        for (auto it = range_.begin(); it != range_.end() && window_.size() < *spec_.limitFirst; ++it) window_.insert(*it);
+        split_ = std::next(range_.begin(), static_cast<ptrdiff_t>(std::min(*spec_.limitFirst, range_.size())));
     } else if (spec_.limitLast) {
-        for (auto it = range_.rbegin(); it != range_.rend() && window_.size() < *spec_.limitLast; ++it) window_.insert(*it);
+        split_ = std::prev(range_.end(), static_cast<ptrdiff_t>(std::min(*spec_.limitLast, range_.size())));
     }
+}
+
+bool DatabaseView::inWindow(Index::const_iterator it) const {
+    if (spec_.limitFirst) return split_ == range_.end() || spec_.less(*it, *split_);
+    return split_ != range_.end() && !spec_.less(*it, *split_);
 }
 
 std::vector<ViewEvent> DatabaseView::currentEvents() const {
@@ -45,7 +51,9 @@ std::vector<ViewEvent> DatabaseView::currentEvents() const {
         previous = key;
     };
     if (indexed()) {
-        for (const auto& entry : limited() ? window_ : range_) add(entry.key);
+        const auto from = spec_.limitLast ? split_ : range_.begin();
+        const auto to = spec_.limitFirst ? split_ : range_.end();
+        for (auto it = from; it != to; ++it) add(it->key);
     } else {
         for (auto it = node_->children().begin(); !it.done(); it.next()) add(it.key());
     }
@@ -65,63 +73,80 @@ void DatabaseView::removeEntry(Index::const_iterator at, std::map<std::string, M
         range_.erase(at);
         return;
     }
-    // The window is searched before the range lets go of the entry it searches with.
-    const auto shownAt = window_.find(*at);
-    const bool wasShown = shownAt != window_.end();
-    if (wasShown) {
-        mark(changes, at->key, false);
-        window_.erase(shownAt);
+    if (!inWindow(at)) {
+        const bool wasSplit = at == split_;  // the child just past a limitFirst window: the window now ends before the next
+        const auto after = range_.erase(at);
+        if (wasSplit) split_ = after;
+        return;
     }
-    range_.erase(at);
-    if (!wasShown) return;
-    // The child next in line, just outside the window, moves in.
-    Index::const_iterator candidate = range_.end();
+    mark(changes, at->key, false);
     if (spec_.limitFirst) {
-        candidate = window_.empty() ? range_.begin() : range_.upper_bound(*window_.rbegin());
-    } else if (!range_.empty()) {
-        auto bound = window_.empty() ? range_.end() : range_.lower_bound(*window_.begin());
-        if (bound != range_.begin()) candidate = std::prev(bound);
+        range_.erase(at);
+        // The child next in line, just past the window, moves in.
+        if (split_ != range_.end()) {
+            mark(changes, split_->key, true);
+            ++split_;
+        }
+        return;
     }
+    // The child just before the window moves in; with none, the window starts after the child that left.
+    const auto candidate = split_ == range_.begin() ? range_.end() : std::prev(split_);
+    const bool wasSplit = at == split_;
+    const auto after = range_.erase(at);
     if (candidate != range_.end()) {
-        window_.insert(*candidate);
+        split_ = candidate;
         mark(changes, candidate->key, true);
+    } else if (wasSplit) {
+        split_ = after;
     }
 }
 
 void DatabaseView::insertEntry(QueryEntry added, std::map<std::string, Membership>& changes) {
-    const QueryEntry& entry = *range_.insert(std::move(added)).first;
+    const size_t before = range_.size();
+    const auto at = range_.insert(std::move(added)).first;
     if (!limited()) {
-        mark(changes, entry.key, true);
+        mark(changes, at->key, true);
         return;
     }
     const size_t limit = spec_.limitFirst ? *spec_.limitFirst : *spec_.limitLast;
-    if (window_.size() < limit) {  // the window holds the whole range: the entry joins it
-        window_.insert(entry);
-        mark(changes, entry.key, true);
+    if (spec_.limitFirst) {
+        if (split_ != range_.end() && !spec_.less(*at, *split_)) return;  // past the window
+        if (before < limit) {  // the window holds the whole range: the entry joins it
+            mark(changes, at->key, true);
+            return;
+        }
+        // A full window: the entry joins when it sorts before its last child, which it pushes out.
+        --split_;
+        if (split_ == at) return;
+        mark(changes, split_->key, false);
+        mark(changes, at->key, true);
         return;
     }
-    // A full window: the entry joins when it sorts inside, pushing out the child at the far end.
-    const auto edge = spec_.limitFirst ? std::prev(window_.end()) : window_.begin();
-    const bool inside = spec_.limitFirst ? spec_.less(entry, *edge) : spec_.less(*edge, entry);
-    if (!inside) return;
-    mark(changes, edge->key, false);
-    window_.erase(edge);
-    window_.insert(entry);
-    mark(changes, entry.key, true);
+    if (before < limit) {
+        split_ = range_.begin();
+        mark(changes, at->key, true);
+        return;
+    }
+    // A full window: the entry joins when it sorts after its first child, which it pushes out.
+    if (spec_.less(*at, *split_)) return;
+    mark(changes, split_->key, false);
+    ++split_;
+    mark(changes, at->key, true);
 }
 
 bool DatabaseView::shown(const std::string& key) const {
     const NodePtr child = node_->child(key);
     if (child->isNull()) return false;
     if (!indexed()) return true;
-    return (limited() ? window_ : range_).contains(spec_.entry(key, child));
+    const auto it = range_.find(spec_.entry(key, child));
+    return it != range_.end() && (!limited() || inWindow(it));
 }
 
 std::optional<std::string> DatabaseView::previousKey(const std::string& key) const {
     if (!indexed()) return node_->children().keyBefore(key);
-    const Index& shownSet = limited() ? window_ : range_;
-    auto it = shownSet.find(spec_.entry(key, node_->child(key)));
-    if (it == shownSet.end() || it == shownSet.begin()) return std::nullopt;
+    const auto it = range_.find(spec_.entry(key, node_->child(key)));
+    if (it == range_.end() || (limited() && !inWindow(it))) return std::nullopt;
+    if (it == range_.begin() || (spec_.limitLast && it == split_)) return std::nullopt;
     return std::prev(it)->key;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // One location as one query shows it, on one Device's client: the node last reported and, for ordered or
-// filtered queries, an ordered index of the children in range and of the window the limit leaves, so that a
-// change of one child costs O(log n) however many children the location has. Turns each change of the
+// filtered queries, an ordered index of the children in range with the point where the limit's window starts or
+// ends, so that a change of one child costs O(log n) however many children the location has. Turns each change of the
 // location into the events its listeners get. Owned by the DatabaseClient and used under its lock.
 #include <map>
 #include <optional>
@@ -53,6 +53,8 @@ private:
     bool indexed() const { return spec_.ordered || spec_.filtered(); }
     bool limited() const { return spec_.limitFirst || spec_.limitLast; }
     void rebuild();
+    // Whether the entry at it is inside the limit's window (limited views).
+    bool inWindow(Index::const_iterator it) const;
     void removeEntry(Index::const_iterator at, std::map<std::string, Membership>& changes);
     void insertEntry(QueryEntry added, std::map<std::string, Membership>& changes);
     void mark(std::map<std::string, Membership>& changes, const std::string& key, bool in) const;
@@ -63,8 +65,10 @@ private:
     QueryParams spec_;
     bool started_ = false;
     NodePtr node_;
-    Index range_;   // children within start/end (indexed views)
-    Index window_;  // of those, the ones the limit shows (limited views)
+    Index range_;  // children within start/end (indexed views)
+    // The limit shows the first or last n of the range: [begin, split_) for limitFirst, [split_, end) for limitLast.
+    // A set keeps its iterators through other entries' changes, so the split moves one step per change.
+    Index::const_iterator split_;
 };
 
 }  // namespace platform::cloud

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <list>
 #include <random>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -121,6 +122,62 @@ TEST(DatabaseQueryTest, ViewEventsFollowTheWindowUnderRandomChanges) {
             }
             ASSERT_EQ(std::vector<std::string>(shown.begin(), shown.end()), keysOf(spec, data))
                 << spec.identifier() << " after step " << step;
+        }
+    }
+}
+
+// Several children change in one update, as a window message brings an entering and a leaving child together:
+// the view announces exactly the children that entered and left, and its window stays the one computed from scratch.
+TEST(DatabaseQueryTest, ViewFollowsSeveralChangesInOneUpdate) {
+    QueryParams first = ordered(QueryParams::Order::Child, "rank");
+    first.limitFirst = 4;
+    QueryParams last = ordered(QueryParams::Order::Child, "rank");
+    last.limitLast = 4;
+    QueryParams lastFrom = last;
+    lastFrom.start = bound(10);
+    QueryParams firstUpTo = first;
+    firstUpTo.end = bound(30);
+    QueryParams keysLast = ordered(QueryParams::Order::Key);
+    keysLast.limitLast = 1;
+    for (const QueryParams& spec : {first, last, lastFrom, firstUpTo, keysLast}) {
+        std::mt19937 random(5);
+        DatabaseView view(spec);
+        NodePtr data = Node::null();
+        view.start(data);
+        for (int step = 0; step < 800; ++step) {
+            const std::vector<std::string> before = keysOf(spec, data);
+            std::set<std::string> changed;
+            for (size_t count = 1 + random() % 3; changed.size() < count;) {
+                const std::string key = "c" + std::to_string(random() % 12);
+                const json value = random() % 3 == 0 ? json(nullptr) : json{{"rank", static_cast<int>(random() % 40)}};
+                data = data->withChild(key, node(value));
+                changed.insert(key);
+            }
+            const std::vector<std::string> after = keysOf(spec, data);
+            std::set<std::string> added;
+            std::set<std::string> removed;
+            const std::string where = spec.identifier() + " after step " + std::to_string(step);
+            for (const auto& event : view.update(data, &changed)) {
+                if (event.type == DatabaseEventType::ChildAdded) added.insert(event.key);
+                if (event.type == DatabaseEventType::ChildRemoved) removed.insert(event.key);
+                if (event.type != DatabaseEventType::ChildAdded && event.type != DatabaseEventType::ChildChanged) continue;
+                // The sibling before it is the one before it in the final window.
+                const auto at = std::find(after.begin(), after.end(), event.key);
+                ASSERT_NE(at, after.end()) << where;
+                EXPECT_EQ(event.previousKey, at == after.begin() ? std::nullopt : std::optional<std::string>(*std::prev(at))) << where;
+            }
+            auto without = [](const std::vector<std::string>& from, const std::vector<std::string>& taken) {
+                std::set<std::string> left(from.begin(), from.end());
+                for (const auto& key : taken) left.erase(key);
+                return left;
+            };
+            ASSERT_EQ(added, without(after, before)) << where;
+            ASSERT_EQ(removed, without(before, after)) << where;
+            std::vector<std::string> current;
+            for (const auto& event : view.currentEvents()) {
+                if (event.type == DatabaseEventType::ChildAdded) current.push_back(event.key);
+            }
+            ASSERT_EQ(current, after) << where;
         }
     }
 }
