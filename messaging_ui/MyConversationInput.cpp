@@ -12,6 +12,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/growing_text_view.h"
 #include "platform/ui/image_view.h"
+#include "platform/ui/stretchable_image.h"
 #include "platform/ui/text_metric.h"
 #include "platform/ui/text_view.h"
 #include "shell/ImageResources.h"
@@ -46,7 +47,7 @@ std::shared_ptr<MyConversationInput> MyConversationInput::create(Rect frame) {
 MyConversationInput::MyConversationInput(Rect frame)
     : backgroundView_(std::make_shared<platform::ui::View>()),
       stripeLayer_(std::make_shared<platform::ui::View>()),
-      fieldBackground_(std::make_shared<platform::ui::ImageView>(ImageResources::imageNamed("TGInputFieldBackground.png"))),
+      fieldBackground_(std::make_shared<platform::ui::ImageView>()),
       inputFieldClippingContainer_(std::make_shared<platform::ui::View>()),
       inputField_(std::make_shared<platform::ui::GrowingTextView>()),
       sendButton_(std::make_shared<platform::ui::Button>(platform::ui::Button::Type::Custom)),
@@ -65,6 +66,9 @@ MyConversationInput::MyConversationInput(Rect frame)
     stripeLayer_->setBackgroundColor({179.0 / 255, 170.0 / 255, 178.0 / 255, 0.4});
     addSubview(stripeLayer_);
 
+    // The rounded ends keep their shape however wide the field is.
+    fieldBackground_->setImage(
+        platform::ui::StretchableImage::withCaps(ImageResources::imageNamed("TGInputFieldBackground.png"), 14, 14));
     const Rect fieldFrame(kFieldLeft, 9, width - kFieldLeft - sendButtonWidth_ - 1, kFieldHeight);
     fieldBackground_->setFrame(fieldFrame);
     addSubview(fieldBackground_);

@@ -36,6 +36,9 @@ MyMessageBaseCell::MyMessageBaseCell(Direction direction)
       textView_(std::make_shared<platform::ui::Label>()),
       timeLabel_(std::make_shared<platform::ui::Label>()) {
     setSelectionStyle(platform::ui::CellSelectionStyle::None);
+    // The conversation's background shows between the bubbles.
+    setBackgroundColor(platform::ui::Color::clear());
+    contentView()->setBackgroundColor(platform::ui::Color::clear());
     bubble_->setIdentifier("bubble");
     bubble_->setCornerRadius(10);
     bubble_->setBackgroundColor(direction == Direction::Out ? Color::rgb(0xDCF8C6) : Color::white());

@@ -18,6 +18,9 @@ constexpr double kPadding = 8;
 
 MyMessage_System_TableViewCell::MyMessage_System_TableViewCell() : textView_(std::make_shared<platform::ui::Label>()) {
     setSelectionStyle(platform::ui::CellSelectionStyle::None);
+    // The conversation's background shows between the bubbles.
+    setBackgroundColor(platform::ui::Color::clear());
+    contentView()->setBackgroundColor(platform::ui::Color::clear());
     textView_->setIdentifier("textView");
     textView_->setFont(platform::ui::Font::system(13));
     textView_->setNumberOfLines(0);
