@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <tuple>
 
 #include "conversations/MyTD_Messages_Manager.h"
 #include "conversations/MyTD_Messages_NetworkManager.h"
@@ -52,9 +53,11 @@ namespace {
 
 std::shared_ptr<MyTD_Messages_Manager> messagesManager() { return MyTandivo::dataManager().messagesManager(); }
 
+// Messages of the same millisecond keep the order of their ids, which the cloud generates in time order.
 void sortByCreation(std::vector<MyTD_Message>& messages) {
     std::stable_sort(messages.begin(), messages.end(), [](const MyTD_Message& a, const MyTD_Message& b) {
-        return a.details.timestamp_creation < b.details.timestamp_creation;
+        return std::tie(a.details.timestamp_creation, a.details.messageId) <
+               std::tie(b.details.timestamp_creation, b.details.messageId);
     });
 }
 
