@@ -81,7 +81,11 @@ TEST_F(ConversationSendingTest, TheTextIsSentTrimmed) {
 
 TEST_F(ConversationSendingTest, TheBarGrowsToSevenLinesThenScrollsAndRidesTheKeyboard) {
     use("B");
-    for (int n = 1; n <= 20; ++n) send(newMessage("c1", "1_V_1", "line " + std::to_string(n), {ana_}));
+    std::vector<std::string> ids;
+    for (int n = 1; n <= 20; ++n) ids.push_back(send(newMessage("c1", "1_V_1", "line " + std::to_string(n), {ana_})));
+    // Read before: the screen opens at the last message.
+    use("A");
+    for (const std::string& id : ids) messageTable().insertUpdateMessageWithNewStatus(id, "READ");
     auto screen = open("A", "c1");
     EXPECT_EQ(shownTexts(screen).back(), "line 20") << "sent within one millisecond, shown in sending order";
     stack("A").snapshot("conversation_bar_one_line.png");
