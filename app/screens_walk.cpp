@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/bubble_gallery.h"
+#include "app/conversation_walk.h"
 #include "core/MyTD_CloudRules.h"
 #include "core/MyTD_Constants_Manager.h"
 #include "core/MyTD_Data_Manager.h"
@@ -455,14 +456,20 @@ int runScreensWalk(const std::filesystem::path& folder) {
             std::printf("tandivo --screens: the demo member could not start: %s\n", problem.c_str());
             return 1;
         }
+        ConversationWalk chat(*world);
+        if (const std::string problem = chat.start(); !problem.empty()) {
+            std::printf("tandivo --screens: the chatting members could not start: %s\n", problem.c_str());
+            return 1;
+        }
         std::ofstream index(folder / "index.md", std::ios::trunc);
         index << "# The screens walk\n\nOne picture per step, on a fresh World with a demo member.\n\n";
-        const auto steps = walk.steps();
+        auto steps = walk.steps();
+        for (auto& step : chat.steps()) steps.push_back(std::move(step));
         for (size_t i = 0; i < steps.size(); ++i) {
             const ScreensWalkStep& step = steps[i];
             std::string problem;
             if (step.relaunch) walk.relaunchPhone();
-            platform::Device& device = walk.phone();
+            platform::Device& device = step.device ? *step.device : walk.phone();
             device.runAsMain([&] { problem = step.action(); });
             if (step.settle) world->drain();
             const std::string file = numbered(i + 1, step.name);
