@@ -5,8 +5,8 @@ namespace tandivo {
 using platform::store::AttributeType;
 
 platform::store::Entity DB_Messages::entity() {
-    // Indexed by the key columns its table's queries look rows up by; the unread count goes by status, so
-    // it never walks the conversation's history.
+    // Indexed by the key columns its table's queries look rows up by; the unread count and the oldest
+    // unread message go by status (in creation order), so neither walks the conversation's history.
     return {kEntityName,
             {{messageId, AttributeType::Text},
              {ownerId, AttributeType::Text},
@@ -19,7 +19,9 @@ platform::store::Entity DB_Messages::entity() {
              {json_details, AttributeType::Text},
              {json_media, AttributeType::Text},
              {json_recipients, AttributeType::Text}},
-            {{ownerId, messageId}, {ownerId, conversationId, timestamp_creation}, {ownerId, conversationId, status}}};
+            {{ownerId, messageId},
+             {ownerId, conversationId, timestamp_creation},
+             {ownerId, conversationId, status, timestamp_creation}}};
 }
 
 platform::store::FetchRequest DB_Messages::fetchRequest() { return {kEntityName}; }
