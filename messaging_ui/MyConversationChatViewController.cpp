@@ -232,33 +232,39 @@ void MyConversationChatViewController::setupNavigationItems() {
         header_->setIcon(ImageResources::imageNamed(type == "1_V_1" ? "empty_profile.png" : "empty_group.png"));
     }
     if (!conversation_) return;
-    const auto weak = weakSelf();
-    conversation_->getIconThumbnailWithCompletion(
-        [weak, hop = MainQueueHop()](const std::optional<platform::media::Image>& picture,
-                                     const std::optional<platform::Error>&) {
-            if (!picture) return;
-            hop([weak, picture] {
-                if (auto screen = weak.lock()) screen->header_->setIcon(picture);
+    conversation_->getIconThumbnailWithCompletion(iconCompletion());
+}
+
+void MyConversationChatViewController::requestName(const MyTD_Conversation& conversation) {
+    conversation.getNameWithCompletion(
+        [weak = weakSelf(), hop = MainQueueHop()](const std::optional<std::string>& name,
+                                                  const std::optional<platform::Error>&) {
+            if (!name) return;
+            hop([weak, name] {
+                if (auto screen = weak.lock()) {
+                    screen->header_->titleUp()->setText(*name);
+                    screen->header_->titleCentered()->setText(*name);
+                }
             });
         });
 }
 
+MyTD_Conversation::ImageCompletion MyConversationChatViewController::iconCompletion() {
+    return [weak = weakSelf(), hop = MainQueueHop()](const std::optional<platform::media::Image>& picture,
+                                                     const std::optional<platform::Error>&) {
+        if (!picture) return;
+        hop([weak, picture] {
+            if (auto screen = weak.lock()) screen->header_->setIcon(picture);
+        });
+    };
+}
+
 void MyConversationChatViewController::setupHeaderPrivateGroup(const MyTD_Conversation& conversation) {
     header_->setTwoLines(true);
-    const auto weak = weakSelf();
-    const MainQueueHop hop;
-    conversation.getNameWithCompletion([weak, hop](const std::optional<std::string>& name,
-                                                   const std::optional<platform::Error>&) {
-        if (!name) return;
-        hop([weak, name] {
-            if (auto screen = weak.lock()) {
-                screen->header_->titleUp()->setText(*name);
-                screen->header_->titleCentered()->setText(*name);
-            }
-        });
-    });
-    conversation.users.getPartecipantsList([weak, hop](const std::optional<std::string>& names,
-                                                       const std::optional<platform::Error>& error) {
+    requestName(conversation);
+    conversation.users.getPartecipantsList([weak = weakSelf(), hop = MainQueueHop()](
+                                               const std::optional<std::string>& names,
+                                               const std::optional<platform::Error>& error) {
         if (error || !names) return;
         hop([weak, names] {
             if (auto screen = weak.lock()) screen->header_->titleDetails()->setText(*names);
@@ -290,31 +296,13 @@ void MyConversationChatViewController::setupHeaderOneToOne(const MyTD_Conversati
 
 void MyConversationChatViewController::setupHeaderPublicGroup(const MyTD_Conversation& conversation) {
     header_->setTwoLines(false);
-    const auto weak = weakSelf();
-    const MainQueueHop hop;
-    conversation.getNameWithCompletion([weak, hop](const std::optional<std::string>& name,
-                                                   const std::optional<platform::Error>&) {
-        if (!name) return;
-        hop([weak, name] {
-            if (auto screen = weak.lock()) {
-                screen->header_->titleCentered()->setText(*name);
-                screen->header_->titleUp()->setText(*name);
-            }
-        });
-    });
+    requestName(conversation);
     const std::string& creatorId = conversation.details.creatorId;
     const auto users = MyTandivo::dataManager().usersPublicManager();
     if (creatorId.empty() || !users) return;
-    users->getUserPublic(creatorId, [weak, hop](const std::optional<MyTD_User_Public>& creator,
-                                                const std::optional<platform::Error>&) {
-        if (!creator) return;
-        creator->details.getImageWithCompletion([weak, hop](const std::optional<platform::media::Image>& picture,
-                                                            const std::optional<platform::Error>&) {
-            if (!picture) return;
-            hop([weak, picture] {
-                if (auto screen = weak.lock()) screen->header_->setIcon(picture);
-            });
-        });
+    users->getUserPublic(creatorId, [icon = iconCompletion()](const std::optional<MyTD_User_Public>& creator,
+                                                              const std::optional<platform::Error>&) {
+        if (creator) creator->details.getImageWithCompletion(icon);
     });
 }
 

@@ -151,7 +151,9 @@ private:
     void refreshVisibleMessages();
     // The anchor of newer messages: the newest shown message the cloud delivered.
     std::optional<MyTD_Message> newestDeliveredShown() const;
-    // The header parts by conversation type.
+    // The header parts by conversation type, and the answers they share: the name and an icon.
+    void requestName(const MyTD_Conversation& conversation);
+    MyTD_Conversation::ImageCompletion iconCompletion();
     void setupHeaderPrivateGroup(const MyTD_Conversation& conversation);
     void setupHeaderOneToOne(const MyTD_Conversation& conversation);
     void setupHeaderPublicGroup(const MyTD_Conversation& conversation);

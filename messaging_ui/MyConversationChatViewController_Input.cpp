@@ -1,6 +1,5 @@
 // The conversation screen's input side: the bar, the keyboard it rides on, and sending a text.
 #include <cmath>
-#include <limits>
 
 #include "conversations/MyTD_Messages_Manager.h"
 #include "core/MyTD_Data_Manager.h"
@@ -28,8 +27,8 @@ using platform::ui::Size;
 
 namespace {
 
-constexpr double kFloatEpsilon = std::numeric_limits<float>::epsilon();
-constexpr double kDoubleEpsilon = std::numeric_limits<double>::epsilon();
+constexpr double kSizeEpsilon = MyConversationInput::kSizeEpsilon;
+constexpr double kDurationEpsilon = MyConversationInput::kDurationEpsilon;
 constexpr double kDefaultKeyboardSeconds = 0.3;
 
 Rect frameOf(const nlohmann::json& value) {
@@ -101,9 +100,9 @@ namespace {
 // The keyboard's height over an area of height areaHeight, from its end frame in the area's coordinates:
 // one that ends above the area's bottom (floating, undocked) covers nothing.
 double keyboardHeightOver(double areaHeight, Rect keyboard) {
-    if (keyboard.width() <= kFloatEpsilon || keyboard.height() <= kFloatEpsilon) return 0;
+    if (keyboard.width() <= kSizeEpsilon || keyboard.height() <= kSizeEpsilon) return 0;
     const double raw = areaHeight - keyboard.minY();
-    if (raw < 0 || keyboard.maxY() < areaHeight - kFloatEpsilon) return 0;
+    if (raw < 0 || keyboard.maxY() < areaHeight - kSizeEpsilon) return 0;
     return raw;
 }
 
@@ -120,10 +119,10 @@ void MyConversationChatViewController::keyboardWillChangeFrame(const platform::N
     Rect keyboard = frameOf(info.value(Keyboard::kFrameEndKey, nlohmann::json()));
     keyboard.origin = containerAll_->convertFromWindow(keyboard.origin);
     const double height = keyboardHeightOver(area.height(), keyboard);
-    if (std::abs(height - keyboardHeight_) <= kFloatEpsilon) return;
+    if (std::abs(height - keyboardHeight_) <= kSizeEpsilon) return;
     keyboardHeight_ = height;
     // Mid-rotation the table is narrower than the area: the height is kept for the next placement.
-    if (std::abs(tableView_->frame().width() - area.width()) > kFloatEpsilon) return;
+    if (std::abs(tableView_->frame().width() - area.width()) > kSizeEpsilon) return;
     const Size size = containerAll_->bounds().size;
     if (inputPanel_) inputPanel_->adjustForSize(size, height, duration, curve);
     adjustCollectionViewForSize(size, height, 0, false, duration, curve);
@@ -170,7 +169,7 @@ void MyConversationChatViewController::adjustCollectionViewForSize(Size, double 
         tableView_->setContentInset({insets.top, insets.left, bottom, insets.right});
         if (!(target == tableView_->contentOffset())) tableView_->setContentOffset(target);
     };
-    if (duration > kDoubleEpsilon) {
+    if (duration > kDurationEpsilon) {
         platform::ui::Animation::animate(static_cast<int64_t>(std::llround(duration * 1000)), animationCurve, apply);
     } else {
         apply();

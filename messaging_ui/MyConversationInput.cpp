@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "core/MyTD_Utils.h"
 #include "messaging_ui/MyConversationChatViewController.h"
@@ -24,8 +23,6 @@ using platform::ui::Size;
 
 namespace {
 
-constexpr double kFloatEpsilon = std::numeric_limits<float>::epsilon();
-constexpr double kDoubleEpsilon = std::numeric_limits<double>::epsilon();
 constexpr double kFieldHeight = 28;
 constexpr double kAttachWidth = 40;
 constexpr double kMaxSendButtonWidth = 150;
@@ -166,7 +163,7 @@ void MyConversationInput::didTapSendButton() {
 void MyConversationInput::adjustForSize(Size size, double keyboardHeight, double duration, int animationCurve) {
     const Size former = parentSize_;
     parentSize_ = size;
-    if (std::abs(former.width - size.width) > kFloatEpsilon) changeToSize(size, keyboardHeight, 0);
+    if (std::abs(former.width - size.width) > kSizeEpsilon) changeToSize(size, keyboardHeight, 0);
     adjustForSize(size, keyboardHeight, duration, inputField_->frame().height(), animationCurve);
 }
 
@@ -189,7 +186,7 @@ void MyConversationInput::adjustForSize(Size size, double keyboardHeight, double
         setFrame(frame);
         layoutIfNeeded();
     };
-    if (duration > kDoubleEpsilon) {
+    if (duration > kDurationEpsilon) {
         platform::ui::Animation::animate(milliseconds(duration), animationCurve, place);
     } else {
         place();

@@ -4,6 +4,7 @@
 // then the text scrolls; it rides on the keyboard as its screen places it; it hands the trimmed text to its
 // screen, which it holds weakly (the screen owns the view tree the bar is in).
 // Made with create on the main queue; main queue only.
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -26,6 +27,9 @@ public:
     static constexpr double kBaseHeight = 45;
     static constexpr double kGrowthSeconds = 0.3;
     static constexpr double kFieldLeft = 41;
+    // Sizes closer than a float's precision are the same; a duration within a double's is none.
+    static constexpr double kSizeEpsilon = std::numeric_limits<float>::epsilon();
+    static constexpr double kDurationEpsilon = std::numeric_limits<double>::epsilon();
 
     // The bar for frame's width; the constructor is for create only.
     static std::shared_ptr<MyConversationInput> create(platform::ui::Rect frame);
