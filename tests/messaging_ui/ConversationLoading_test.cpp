@@ -123,5 +123,22 @@ TEST_F(ConversationLoadingTest, AnEmptyConversationIsNeverScrolled) {
     EXPECT_EQ(offset, 0);
 }
 
+TEST_F(ConversationLoadingTest, WithoutARecordOrAnOtherMemberTheHeaderKeepsItsPlaceholder) {
+    // "c9" exists nowhere; "solo" is a one-to-one conversation whose only member is ana.
+    shareConversation("solo", "1_V_1", {{ana_, "ACTIVE"}});
+    use("A");
+    storeSharedConversation("solo", "1_V_1", {{ana_, "ACTIVE"}});
+    for (const char* conversationId : {"c9", "solo"}) {
+        const size_t lookups = logLinesWith(log_, "MyTD_Users_Public_Manager:getUserPublic");
+        auto screen = open("A", conversationId);
+        EXPECT_TRUE(shownTexts(screen).empty()) << conversationId;
+        EXPECT_EQ(screen->header()->titleUp()->text(), "") << conversationId;
+        EXPECT_TRUE(screen->header()->hasIcon()) << conversationId;
+        EXPECT_EQ(logLinesWith(log_, "MyTD_Users_Public_Manager:getUserPublic"), lookups) << conversationId;
+        robot("A").onMain([&] { stack("A").navigation->pop(false); });
+        settle();
+    }
+}
+
 }  // namespace
 }  // namespace tandivo::test
