@@ -24,24 +24,27 @@ namespace {
 
 void log(const char* method) { MyTD_Utils::logCurrentMethod(std::string("MyTD_Conversations_Manager:") + method); }
 
-MyTD_Conversations_DBManager& table() { return *MyTandivo::dbManager().conversationsDBManager(); }
-MyTD_Conversations_NetworkManager& cloud() { return *MyTandivo::networkManager().conversationsNetworkManager(); }
-MyTD_User_Logged_Manager& logged() { return *MyTandivo::dataManager().userLoggedManager(); }
-MyTD_Messages_Manager& messages() { return *MyTandivo::dataManager().messagesManager(); }
-
-// An id from a row or a screen becomes a path and a push topic only when it is one valid key.
-bool isValidId(const std::string& conversationId, const char* method) {
-    if (!platform::cloud::validateKey(conversationId)) return true;
-    platform::systemLog(std::string("MyTD_Conversations_Manager:") + method + " refused the conversation id \"" +
-                        conversationId + "\": it is no key");
-    return false;
-}
-
 bool isGenericError(const std::optional<platform::Error>& error) {
     return error && error->domain.empty() && error->code == 0;
 }
 
 }  // namespace
+
+MyTD_Conversations_DBManager& MyTD_Conversations_Manager::table() {
+    return *MyTandivo::dbManager().conversationsDBManager();
+}
+MyTD_Conversations_NetworkManager& MyTD_Conversations_Manager::cloud() {
+    return *MyTandivo::networkManager().conversationsNetworkManager();
+}
+MyTD_User_Logged_Manager& MyTD_Conversations_Manager::logged() { return *MyTandivo::dataManager().userLoggedManager(); }
+MyTD_Messages_Manager& MyTD_Conversations_Manager::messages() { return *MyTandivo::dataManager().messagesManager(); }
+
+bool MyTD_Conversations_Manager::isValidId(const std::string& id, const char* method) {
+    if (!platform::cloud::validateKey(id)) return true;
+    platform::systemLog(std::string("MyTD_Conversations_Manager:") + method + " refused the id \"" + id +
+                        "\": it is no key");
+    return false;
+}
 
 // Start and log-out -------------------------------------------------------------------------------------------
 

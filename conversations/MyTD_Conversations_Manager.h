@@ -1,8 +1,9 @@
 #pragma once
 // The conversations domain: the followed conversations' start after log-in (push topics, then lookups that
 // start message sync), the followed test, the store-first lookup, the chat list, the one-to-one lookup,
-// the push switches, the save operations the conversation listeners store through (with the picture's
-// media record), and the log-out. Holds no state: what is followed is read from the logged user's rows at
+// the push switches, membership (invite, join, leave, the temporary follow of a public discussion, the
+// administrator, the details and the typing mark; MyTD_Conversations_Manager_Membership.cpp), the save
+// operations the conversation listeners store through (with the picture's media record), and the log-out. Holds no state: what is followed is read from the logged user's rows at
 // every call. Held by the data manager (MyTandivo dataManager conversationsManager); any thread may call
 // it. It has no lock of its own: the tables and the cloud manager guard what they hold.
 #include <functional>
@@ -11,14 +12,23 @@
 #include <vector>
 
 #include "conversations/MyTD_Conversation.h"
+#include "platform/foundation/bytes.h"
 #include "platform/foundation/error.h"
 
 namespace tandivo {
+
+class MyTD_Conversations_DBManager;
+class MyTD_Conversations_NetworkManager;
+class MyTD_Messages_Manager;
+class MyTD_User_Logged_Manager;
 
 class MyTD_Conversations_Manager {
 public:
     using ConversationCompletion = std::function<void(const std::optional<MyTD_Conversation>& conversation,
                                                       const std::optional<platform::Error>& error)>;
+    using DetailsCompletion = std::function<void(const std::optional<MyTD_Conversation_Details>& details,
+                                                 const std::optional<platform::Error>& error)>;
+    using Completion = std::function<void(const std::optional<platform::Error>& error)>;
 
     MyTD_Conversations_Manager() = default;
     MyTD_Conversations_Manager(const MyTD_Conversations_Manager&) = delete;
@@ -54,6 +64,57 @@ public:
     void enablePushForConversation(const std::string& conversationId);
     void disablePushForConversation(const std::string& conversationId);
 
+    // Membership -------------------------------------------------------------------------------------------
+    // Completions may be empty and run exactly once; their error is the generic error 0 unless said otherwise.
+    // Ids are checked first: one that is no key answers the generic error and nothing is written.
+
+    // inviteUser for each id in order, then (none) at once, before any of their writes answers.
+    void inviteUsers(const std::vector<std::string>& userIds, const MyTD_Conversation& conversation,
+                     Completion completion);
+    // An "ACTIVE" member: (none), nothing written. Otherwise the member (new, or the record's) becomes
+    // "PENDING", is stored alone and written in invitation form; once that write succeeded, an invitation
+    // goes to the user's mailbox and its write's error (or none) is answered. A refused member write: the
+    // generic error, no invitation (the member stays "PENDING" locally).
+    void inviteUser(const std::string& userId, const MyTD_Conversation& conversation, Completion completion);
+    // Looks the conversation up; none found: the generic error, nothing written. Then the logged user's row
+    // "OPEN"/"ENABLED" (joined now; invited now for a public group, else timestampInvited) is stored and
+    // written; a refused row write: the generic error and nothing more (the row stays "OPEN" locally). Then,
+    // when convUserUpdate and not public, the own member entry "ACTIVE" in acceptance form (no entry in the
+    // record: the generic error); message sync; the "joined" message unless public; the topic; (none).
+    void joinConversation(const std::string& conversationId, int64_t timestampInvited, bool convUserUpdate,
+                          Completion completion);
+    // Needs the logged user's row and the stored conversation (else the generic error, nothing written).
+    // The row becomes "LEFT" (stored, written; refused: the generic error). Unless public: the own member
+    // entry must be in the record (else the generic error); the "left" message is sent, and once it answered
+    // the entry is written "LEFT" (a member who left may no longer write). Then the listeners are detached,
+    // message sync stopped, the topic unsubscribed; unless public the conversation is looked up again so its
+    // listeners stay until log-out; (none).
+    void leaveConversation(const std::string& conversationId, Completion completion);
+    // Nothing: a member is never removed by another.
+    void kickUser(const std::string& userId, const MyTD_Conversation& conversation);
+    // Follows a public group's messages without joining: looks it up (no public group: the generic error,
+    // nothing written); the row (stored, or new with joined and invited now) becomes "LEFT"/"DISABLED" and is
+    // stored and written; then, whatever that write answered, message sync and (none). No entry, no topic.
+    void joinTempPublicConversation(const std::string& conversationId, Completion completion);
+    // Ends it: needs the row (else the generic error); it becomes "LEFT" and is written (refused: the
+    // generic error); then listeners detached, sync stopped, topic unsubscribed, (none).
+    void leaveTempPublicConversation(const std::string& conversationId, Completion completion);
+    // The stored conversation's details with adminId = userId through updateConversation; answers the
+    // conversation as stored after the write, or (none, generic error). Not stored: (none, generic error).
+    void changeAdminOfConversation(const std::string& conversationId, const std::string& userId,
+                                   ConversationCompletion completion);
+    // With both picture and thumbnail: uploaded first to the conversation's picture paths and the details
+    // take the two addresses; a failed upload keeps the details' addresses. The details are stored, then
+    // written as below; the answer is the write's, or (the written details, the upload's error) when only
+    // the upload failed. Without both: updateConversation at once.
+    void updateConversation(const MyTD_Conversation_Details& details, std::optional<platform::Bytes> image,
+                            std::optional<platform::Bytes> thumbnail, DetailsCompletion completion);
+    // Writes the details in update form (server update time); stored once written. Answers (details, none)
+    // or (none, the write's error).
+    void updateConversation(const MyTD_Conversation_Details& details, DetailsCompletion completion);
+    // The member's typing mark; nothing is answered.
+    void updateWritingFlagForUser(const std::string& userId, const std::string& conversationId);
+
     // What the listeners store. Each answers what is stored; no event is posted here.
     // The details, counters and members are replaced; the stored last-message summary stays.
     MyTD_Conversation saveConversation(const MyTD_Conversation& conversation);
@@ -65,6 +126,18 @@ public:
     // The conversation picture's media record follows the details: a changed address marks that cached
     // side not valid (fetched again on demand); a new record starts with both not valid.
     void checkMedia(const MyTD_Conversation_Details& details);
+
+private:
+    // The neighbours every operation works through.
+    static MyTD_Conversations_DBManager& table();
+    static MyTD_Conversations_NetworkManager& cloud();
+    static MyTD_User_Logged_Manager& logged();
+    static MyTD_Messages_Manager& messages();
+    // Stops following the conversation on this Device: listeners, message sync, push topic.
+    static void unfollow(const std::string& conversationId);
+    // Whether an id from a row or a screen is one valid key (logged when not), before it becomes a path or
+    // a push topic.
+    static bool isValidId(const std::string& id, const char* method);
 };
 
 }  // namespace tandivo

@@ -1,7 +1,19 @@
 #pragma once
-// The invitations' cloud manager: records the mailbox listeners in its list (_handlers). Created by the
-// cloud core (MyTandivo networkManager invitationsNetworkManager); any thread may call it.
+// The invitations' cloud manager: the mailbox paths (mailbox/<uid>/invitations/<iid>), the create write into
+// the invited member's mailbox and the update write into the logged member's own, and the mailbox listeners
+// it records in its list (_handlers). Created by the cloud core (MyTandivo networkManager
+// invitationsNetworkManager); any thread may call it.
+//
+// Ids are checked before they become paths: an id that is not one valid key answers the generic error
+// (code 0) and nothing is written. Writes answer on the main queue, or at once on the calling thread when
+// refused here (offline, bad id, another member's mailbox).
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "conversations/MyTD_Invitation.h"
 #include "core/MyTD_CloudManager_Base.h"
+#include "platform/foundation/error.h"
 #include "platform/runtime/lock_ranks.h"
 #include "platform/runtime/ranked_mutex.h"
 
@@ -9,7 +21,23 @@ namespace tandivo {
 
 class MyTD_Invitations_NetworkManager : public MyTD_CloudManager_Base {
 public:
+    using Reference = platform::Result<platform::cloud::DatabaseReference>;
+    using Completion = std::function<void(const std::optional<platform::Error>& error)>;
+
     MyTD_Invitations_NetworkManager() = default;
+
+    // Paths: new references under the environment root, or the error of the first id that is no key.
+    Reference getMailbox() const;                                // mailbox
+    Reference getInvitationsForUser(const std::string& userId) const;  // mailbox/<uid>/invitations
+    Reference getInvitation(const std::string& invitationId, const std::string& userId) const;
+
+    // Gives the invitation a new generated key of the invited member's mailbox as its "invitationId" (set on
+    // the caller's record) and writes it there in creation form (server creation time). The completion (may
+    // be empty) gets the write's error, none on success.
+    void createInvitation(MyTD_Invitation& invitation, Completion completion);
+    // Rewrites the invitation's details in update form (the creation time sent as it is). Only the logged
+    // member's own mailbox: an invitation for another member answers the generic error and writes nothing.
+    void updateInvitations(const MyTD_Invitation& invitation, Completion completion);
 
 private:
     // Held while the mailbox listeners are tested and attached.

@@ -110,13 +110,7 @@ TEST_F(MyTD_Conversations_RulesTest, EveryConversationWritePassesAndEachRuleRefu
         return write("conversations/" + conversationId + "/info/details", dictionary);
     };
 
-    struct Case {
-        const char* name;
-        const char* phone;
-        std::function<Outcome()> act;
-        bool allowed;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<RuleCase> cases = {
         // Reading.
         {"a member reads", "B", [&] { return read("conversations/admin/info"); }, true},
         {"an invited member reads", "C", [&] { return read("conversations/open/info"); }, true},
@@ -224,13 +218,7 @@ TEST_F(MyTD_Conversations_RulesTest, EveryConversationWritePassesAndEachRuleRefu
         {"the administrator makes another active", "A", [&] { return setUser("open", carl_, "ACTIVE"); }, false},
         {"the administrator makes another leave", "A", [&] { return setUser("admin", bob_, "LEFT"); }, false},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        reset();
-        use(c.phone);
-        const Outcome outcome = c.act();
-        EXPECT_EQ(!outcome, c.allowed) << (outcome ? outcome->text() : "allowed");
-    }
+    expectRules(cases, reset);
 }
 
 }  // namespace

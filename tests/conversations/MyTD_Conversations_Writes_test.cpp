@@ -21,17 +21,7 @@ protected:
 
     // A new group of ana's, as the creation hands it to the cloud manager.
     MyTD_Conversation newGroup(const std::string& conversationId = "") {
-        MyTD_Conversation conversation;
-        conversation.details.conversationId = conversationId;
-        conversation.details.conversation_type = "PRIVATE_GROUP";
-        conversation.details.creatorId = ana_;
-        conversation.details.adminId = ana_;
-        conversation.details.name = "Ward 3";
-        MyTD_Conversation_User creator;
-        creator.userId = ana_;
-        creator.status = "ACTIVE";
-        conversation.users.insertUpdateUser(creator);
-        return conversation;
+        return ConversationsCloudTest::newGroup(conversationId, ana_);
     }
 
     MyTD_Conversation_User member(const std::string& userId, const std::string& status) {

@@ -37,13 +37,7 @@ TEST_F(MyTD_Messages_RulesTest, WhoMayReadAndWrite) {
     const auto entry = [](const std::string& userId, const std::string& status) {
         return nlohmann::json{{"userId", userId}, {"status", status}, {"timestamp_update", 5}};
     };
-    struct Case {
-        const char* name;
-        const char* phone;
-        std::function<std::optional<platform::Error>()> act;
-        bool allowed;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<RuleCase> cases = {
         {"member reads a one-to-one", "A", [&] { return read("conversations/c/messages"); }, true},
         {"outsider reads a one-to-one", "C", [&] { return read("conversations/c/messages"); }, false},
         {"member who left reads the group", "B", [&] { return read("conversations/g/messages"); }, false},
@@ -68,12 +62,7 @@ TEST_F(MyTD_Messages_RulesTest, WhoMayReadAndWrite) {
         {"own entry with an unknown status", "B", [&] { return write(recipients + bob, entry(bob, "SEEN")); }, false},
         {"outsider's own entry", "C", [&] { return write(recipients + carl, entry(carl, "READ")); }, false},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        use(c.phone);
-        const auto error = c.act();
-        EXPECT_EQ(!error, c.allowed) << (error ? error->text() : "allowed");
-    }
+    expectRules(cases);
 }
 
 }  // namespace

@@ -35,6 +35,24 @@ protected:
         logged().saveUserPrivateConversation(row);
     }
 
+    // A new private group of creatorId, who administers it (as with_admin says) and is its only member,
+    // as the creation hands it to the cloud manager.
+    static MyTD_Conversation newGroup(const std::string& conversationId, const std::string& creatorId,
+                                      const std::string& withAdmin = "ENABLED") {
+        MyTD_Conversation group;
+        group.details.conversationId = conversationId;
+        group.details.conversation_type = "PRIVATE_GROUP";
+        group.details.creatorId = creatorId;
+        group.details.adminId = creatorId;
+        group.details.with_admin = withAdmin;
+        group.details.name = "Ward 3";
+        MyTD_Conversation_User creator;
+        creator.userId = creatorId;
+        creator.status = "ACTIVE";
+        group.users.insertUpdateUser(creator);
+        return group;
+    }
+
     // The push topics the current phone is subscribed to, conversation topics only (no "_news_").
     std::vector<std::string> conversationTopics() {
         std::vector<std::string> topics;

@@ -3,6 +3,7 @@
 // statuses, written past the rules as the conversations work will write it), the same conversation and the
 // member's own row stored on each phone, the messages managers and unread counters of the current phone,
 // and a write and a read of the current phone through the cloud core, as the rules answer them.
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -129,6 +130,24 @@ protected:
         world_.drain();
         EXPECT_EQ(calls, 1) << path;
         return refused;
+    }
+
+    // One access of a rules table: what a phone does, and whether the rules let it.
+    struct RuleCase {
+        const char* name;
+        const char* phone;
+        std::function<std::optional<platform::Error>()> act;
+        bool allowed;
+    };
+    // Runs each case on its phone (after reset, when given) and expects its outcome.
+    void expectRules(const std::vector<RuleCase>& cases, const std::function<void()>& reset = nullptr) {
+        for (const RuleCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            if (reset) reset();
+            use(c.phone);
+            const std::optional<platform::Error> outcome = c.act();
+            EXPECT_EQ(!outcome, c.allowed) << (outcome ? outcome->text() : "allowed");
+        }
     }
 
     // The events of that name one phone received; forgets every recorded event.

@@ -97,9 +97,11 @@ TEST_F(MyTD_CloudRulesTest, EachBranchHasItsReadersAndWriters) {
         {"", Access::Read, "test_marsek/sections", false},
         {"ana", Access::Read, "test_marsek/sections", true},
         {"ana", Access::Write, "test_marsek/sections/s1", false},
-        // Branches whose own rules come with their subsystems: open to members until then.
-        {"ana", Access::Read, "test_marsek/mailbox/bob", true},
-        {"ana", Access::Write, "test_marsek/mailbox/bob/invitations/i1", true},
+        // A mailbox is its owner's (tests/conversations): another member only creates an invitation in it.
+        {"ana", Access::Read, "test_marsek/mailbox/ana", true},
+        {"ana", Access::Write, "test_marsek/mailbox/ana/invitations/i1", true},
+        {"ana", Access::Read, "test_marsek/mailbox/bob", false},
+        {"ana", Access::Write, "test_marsek/mailbox/bob/invitations/i1", false},
         // Posts have rules of their own (tests/posts): members read the feed; a value that is no post
         // written by its author in a section that admits them is refused.
         {"", Access::Read, "test_marsek/posts", false},
