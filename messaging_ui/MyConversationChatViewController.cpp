@@ -7,6 +7,7 @@
 #include "conversations/MyTD_Messages_Manager.h"
 #include "conversations/MyTD_Messages_NetworkManager.h"
 #include "conversations/MyTD_Conversations_Manager.h"
+#include "posts/MyTD_Posts_Manager.h"
 #include "core/MyTD_Data_Manager.h"
 #include "core/MyTD_NetworkManager.h"
 #include "core/MyTandivo.h"
@@ -183,7 +184,19 @@ void MyConversationChatViewController::viewWillDisappear(bool) {
 }
 
 void MyConversationChatViewController::onClick_back() {
-    if (auto navigation = navigationController()) navigation->pop(true);
+    const std::weak_ptr<platform::ui::NavigationController> navigation = navigationController();
+    const auto pop = [navigation] {
+        if (auto stack = navigation.lock()) stack->pop(true);
+    };
+    const auto conversations = MyTandivo::dataManager().conversationsManager();
+    const auto posts = MyTandivo::dataManager().postsManager();
+    const bool visitedPublicGroup = conversation_ && conversation_->details.conversation_type == "PUBLIC_GROUP" &&
+                                    conversations && !conversations->isToSynch(conversationId_) &&
+                                    !(posts && posts->isFavorite(conversation_->details.postId.value_or("")));
+    if (!visitedPublicGroup) return pop();
+    // A public group only visited from its post is left on the way out; the screen goes whatever the answer.
+    conversations->leaveTempPublicConversation(
+        conversationId_, [pop, hop = MainQueueHop()](const std::optional<platform::Error>&) { hop(pop); });
 }
 
 // Opening and header ---------------------------------------------------------------------------------------

@@ -100,7 +100,8 @@ public:
     // Sending: the trimmed text of the bar. Sent: the bar is cleared; refused: the connection alert, and
     // the text stays.
     void inputTextPanel(MyConversationInput& bar, const std::string& text);
-    // Back: pops the screen.
+    // Back: pops the screen; from a public group only visited (not followed, its post no favourite), once
+    // the temporary follow has ended.
     void onClick_back();
 
     // The bar and the keyboard.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "messaging_ui/MyMessage_Text_In_NoSender_TableViewCell.h"
+#include "conversations/MyTD_Conversations_Manager.h"
 #include "messaging_ui/MyMessage_Text_Out_TableViewCell.h"
 #include "tests/messaging_ui/chat_screen_fixture.h"
 
@@ -91,6 +92,52 @@ TEST_F(OneToOneChatTest, WhatArrivedWhileCoveredShowsOnReturnWithItsReceipts) {
     settle();
     EXPECT_EQ(shownTexts(screenA), (std::vector<std::string>{"are you there", "yes"}));
     EXPECT_EQ(marks(*visibleCell("A", screenA, "are you there")), "two ticks");
+}
+
+// Ana visits bob's public groups: "visited" only from its post (followed for the visit), "club" as a member.
+class PublicGroupBackTest : public OneToOneChatTest {
+protected:
+    void SetUp() override {
+        OneToOneChatTest::SetUp();
+        shareConversation("visited", "PUBLIC_GROUP", {{bob_, "ACTIVE"}});
+        use("B");
+        storeSharedConversation("visited", "PUBLIC_GROUP", {{bob_, "ACTIVE"}});
+        messages().synchMessagesForConversation("visited");
+        share("club", "PUBLIC_GROUP", {{"A", ana_}, {"B", bob_}});
+        use("A");
+        Written followed;
+        MyTandivo::dataManager().conversationsManager()->joinTempPublicConversation("visited", followed.completion());
+        world_.drain();
+        ASSERT_FALSE(followed.error);
+    }
+
+    // Bob writes text into the group; answers whether ana's phone stored it.
+    bool reachesAna(const std::string& conversationId, const std::string& text) {
+        use("B");
+        send(newMessage(conversationId, "PUBLIC_GROUP", text));
+        use("A");
+        for (const MyTD_Message& message : messageTable().getMessagesForConversation(conversationId, -1)) {
+            if (message.details.text == text) return true;
+        }
+        return false;
+    }
+};
+
+TEST_F(PublicGroupBackTest, BackFromAVisitedGroupEndsTheVisitAndFromAFollowedOneJustCloses) {
+    ASSERT_TRUE(reachesAna("visited", "welcome"));
+    auto visited = open("A", "visited");
+    EXPECT_EQ(shownTexts(visited), std::vector<std::string>{"welcome"});
+    robot("A").onMain([&] { visited->onClick_back(); });
+    settle();
+    EXPECT_EQ(stack("A").top(), stack("A").root);
+    EXPECT_EQ(logged().getUserLoggedPrivateConversation("visited")->status, "LEFT");
+    EXPECT_FALSE(reachesAna("visited", "after the visit"));
+
+    auto club = open("A", "club");
+    robot("A").onMain([&] { club->onClick_back(); });
+    settle();
+    EXPECT_EQ(stack("A").top(), stack("A").root);
+    EXPECT_TRUE(reachesAna("club", "still followed"));
 }
 
 }  // namespace
