@@ -5,8 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "alt_conversation/MainQueueHop.h"
-#include "alt_conversation/MyConversationHeader.h"
+#include "alt_conversation/AltConversationHeader.h"
 #include "alt_conversation/TGChatInputTextPanel.h"
 #include "alt_conversation/TGDateMessageCell.h"
 #include "alt_conversation/TGMediaImageMessageCell.h"
@@ -33,6 +32,7 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/text_size_setting.h"
 #include "shell/ImageResources.h"
+#include "shell/MainQueueHop.h"
 #include "shell/ScreenHeader.h"
 #include "shell/ViewAdditions.h"
 #include "users/MyTD_Users_Public_Manager.h"
@@ -85,7 +85,7 @@ void MyConversationViewController::didCreate() {
 
 void MyConversationViewController::loadView() {
     ChatCollectionController::loadView();
-    header_ = std::make_shared<MyConversationHeader>();
+    header_ = std::make_shared<AltConversationHeader>();
     container_ = std::make_shared<View>();
     container_->setIdentifier("conversationContainer");
     view()->addSubview(container_);
@@ -95,9 +95,9 @@ void MyConversationViewController::loadView() {
 
 void MyConversationViewController::placeHeaderAndContainer() {
     const Rect bounds = view()->bounds();
-    header_->setFrame({0, 0, bounds.width(), MyConversationHeader::kHeight});
-    container_->setFrame({0, MyConversationHeader::kHeight, bounds.width(),
-                          std::max(0.0, bounds.height() - MyConversationHeader::kHeight)});
+    header_->setFrame({0, 0, bounds.width(), AltConversationHeader::kHeight});
+    container_->setFrame({0, AltConversationHeader::kHeight, bounds.width(),
+                          std::max(0.0, bounds.height() - AltConversationHeader::kHeight)});
 }
 
 void MyConversationViewController::viewDidLayoutSubviews() {
@@ -170,7 +170,7 @@ void MyConversationViewController::reloadData() {
 
 void MyConversationViewController::setupNavigationItems() {
     platform::assertMainQueue("MyConversationViewController::setupNavigationItems");
-    MyConversationHeader& header = *header_;
+    AltConversationHeader& header = *header_;
     const std::string type = conversation_ ? conversation_->details.conversation_type : "";
     const std::weak_ptr<MyConversationViewController> weak = weakSelf();
     const MainQueueHop hop;

@@ -27,7 +27,7 @@ class Queue;
 
 namespace tandivo {
 
-class MyConversationHeader;
+class AltConversationHeader;
 class TGChatInputTextPanel;
 
 class MyConversationViewController : public platform::ui::ChatCollectionController,
@@ -49,7 +49,7 @@ public:
 
     const std::string& conversationId() const { return conversationId_; }
     const std::optional<MyTD_Conversation>& conversation() const { return conversation_; }
-    std::shared_ptr<MyConversationHeader> header() const { return header_; }
+    std::shared_ptr<AltConversationHeader> header() const { return header_; }
     std::shared_ptr<TGChatInputTextPanel> textPanel() const;
     ScreenProgressOverlay& progressOverlay() { return overlay_; }
 
@@ -134,7 +134,7 @@ private:
 
     std::string conversationId_;
     std::optional<MyTD_Conversation> conversation_;
-    std::shared_ptr<MyConversationHeader> header_;
+    std::shared_ptr<AltConversationHeader> header_;
     std::shared_ptr<platform::ui::View> container_;
     std::shared_ptr<platform::Queue> layoutQueue_;
     std::weak_ptr<MyConversationCellActions> cellActions_;

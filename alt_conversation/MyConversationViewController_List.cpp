@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "alt_conversation/MainQueueHop.h"
 #include "alt_conversation/MyConversationViewController.h"
 #include "alt_conversation/TGBubbleMessageCell.h"
 #include "alt_conversation/TGMediaImageMessageCellLayout.h"
@@ -18,6 +17,7 @@
 #include "platform/runtime/device.h"
 #include "platform/runtime/queue.h"
 #include "platform/ui/collection_view.h"
+#include "shell/MainQueueHop.h"
 
 namespace tandivo {
 

@@ -1,7 +1,6 @@
 #include "alt_conversation/TGDeliveryStatusView.h"
 
-#include "core/MyTD_Data_Manager.h"
-#include "core/MyTandivo.h"
+#include "messaging_ui/MessageDeliveryMarks.h"
 #include "platform/runtime/device.h"
 #include "shell/ImageResources.h"
 
@@ -18,13 +17,8 @@ TGDeliveryStatusView::TGDeliveryStatusView()
 
 void TGDeliveryStatusView::updateMessage(const MyTD_Message& message) {
     platform::assertMainQueue("TGDeliveryStatusView::updateMessage");
-    if (message.details.senderId != MyTandivo::dataManager().getUserLoggedId()) return show(false, false, false);
-    // A failed message never left, so it shows no mark even where nobody is there to read it.
-    if (message.isStatusFailed()) return show(false, false, false);
-    if (message.isReadByAll()) return show(false, true, true);
-    if (message.isSending()) return show(true, false, false);
-    if (message.isSent()) return show(false, true, false);
-    show(false, false, false);
+    const MessageDeliveryMarks marks = MessageDeliveryMarks::of(message);
+    show(marks.spinner, marks.firstTick, marks.secondTick);
 }
 
 void TGDeliveryStatusView::show(bool clock, bool firstTick, bool secondTick) {

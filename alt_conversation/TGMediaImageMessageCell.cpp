@@ -1,7 +1,7 @@
 #include "alt_conversation/TGMediaImageMessageCell.h"
 
 #include "alt_conversation/TGMediaImageMessageCellLayout.h"
-#include "alt_conversation/MainQueueHop.h"
+#include "shell/MainQueueHop.h"
 #include "platform/ui/long_press_gesture_recognizer.h"
 
 namespace tandivo {

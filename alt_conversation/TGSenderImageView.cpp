@@ -1,6 +1,6 @@
 #include "alt_conversation/TGSenderImageView.h"
 
-#include "alt_conversation/MainQueueHop.h"
+#include "shell/MainQueueHop.h"
 #include "alt_conversation/SenderProfileRequest.h"
 #include "shell/ImageResources.h"
 

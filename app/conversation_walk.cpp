@@ -3,94 +3,308 @@
 #include <nlohmann/json.hpp>
 
 #include "conversations/MyTD_Conversations_DBManager.h"
-#include "conversations/MyTD_Messages_DBManager.h"
 #include "conversations/MyTD_Messages_Manager.h"
 #include "core/MyTD_DBManager.h"
 #include "core/MyTD_Data_Manager.h"
 #include "core/MyTD_Environment.h"
 #include "core/MyTandivo.h"
+#include "messaging_ui/MyConversationChatViewController.h"
+#include "messaging_ui/MyConversationInput.h"
 #include "platform/cloud/database/server.h"
+#include "platform/media/image.h"
 #include "platform/runtime/device.h"
 #include "platform/runtime/world.h"
+#include "platform/ui/application.h"
+#include "platform/ui/application_alerts.h"
+#include "platform/ui/alert_controller.h"
+#include "platform/ui/growing_text_view.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/refresh_control.h"
+#include "platform/ui/table_view.h"
+#include "platform/ui/text_view.h"
+#include "platform/ui/window.h"
+#include "shell/MyAppTabBarController.h"
 #include "users/MyTD_Login_Manager.h"
 #include "users/MyTD_User_Logged_Manager.h"
 #include "users/MyTD_User_Private_Conversation.h"
 
 namespace tandivo::app {
+
+using platform::ui::ViewController;
+
 namespace {
 
-constexpr const char* kOtherEmail = "bruno.bianchi@example.org";
 // Only ever used on the walk's own throw-away World.
-constexpr const char* kOtherPassword = "walk-other-pw";
+constexpr const char* kPassword = "walk-chat-pw";
 
-std::string loggedId() { return MyTandivo::dataManager().getUserLoggedId().value_or(""); }
+std::string check(bool holds, const std::string& problem) { return holds ? "" : problem; }
 
-// The conversation stored and followed on the current phone, as opening it from the list leaves it.
-void follow(const nlohmann::json& info) {
-    MyTandivo::dbManager().conversationsDBManager()->insertUpdateConversation(ConversationWalk::kConversationId, info);
-    MyTD_User_Private_Conversation row;
-    row.conversationId = ConversationWalk::kConversationId;
-    row.conversation_type = "1_V_1";
-    row.status = "OPEN";
-    MyTandivo::dataManager().userLoggedManager()->saveUserPrivateConversation(row);
-    MyTandivo::dataManager().messagesManager()->synchMessagesForConversation(ConversationWalk::kConversationId);
-}
+// Long enough for the screens' short timers: the end of a merge and the overlay's fade.
+constexpr int64_t kSettleMs = 500;
 
 }  // namespace
 
-ConversationWalk::~ConversationWalk() = default;
+struct ConversationWalk::Member {
+    std::shared_ptr<platform::Device> phone;
+    std::string uid;
+    std::shared_ptr<platform::ui::NavigationController> stack;
+    std::shared_ptr<MyAppTabBarController> tabBar;
+    std::shared_ptr<MyConversationChatViewController> screen;
+};
 
-void ConversationWalk::onOther(const std::function<void()>& work) {
-    other_->runAsMain(work);
+ConversationWalk::ConversationWalk(platform::World& world) : world_(world) {}
+
+ConversationWalk::~ConversationWalk() {
+    // The screens belong to their phones: they go on its main queue, before it does.
+    for (Member* member : {ana_.get(), bob_.get(), cleo_.get()}) {
+        if (!member) continue;
+        member->phone->runAsMain([&] {
+            member->screen.reset();
+            member->stack.reset();
+            member->tabBar.reset();
+        });
+    }
     world_.drain();
 }
 
-std::string ConversationWalk::prepare() {
-    const std::string demo = loggedId();
+std::string ConversationWalk::addMember(const std::string& phoneName, const std::string& firstname,
+                                        const std::string& lastname) {
+    auto member = std::make_unique<Member>();
+    member->phone = world_.makeDevice(phoneName);
     std::string problem;
-    other_ = world_.makeDevice("walk-other");
-    onOther([&] {
+    member->phone->runAsMain([&] {
         MyTandivo::configure();
-        MyTandivo::loginManager().registerNewUser("Bruno", "Bianchi", kOtherEmail, kOtherPassword, "Turin",
-                                                  "Molinette Hospital", "GENERIC_ID", [&](const auto&, const auto& error) {
-                                                      if (error) problem = "registration: " + error->text();
-                                                  });
+        MyTandivo::loginManager().registerNewUser(
+            firstname, lastname, phoneName + "@example.org", kPassword, "Turin", "Molinette Hospital", "GENERIC_ID",
+            [&](const auto& uid, const auto& error) {
+                if (error) problem = "registration of " + phoneName + ": " + error->text();
+                if (uid) member->uid = *uid;
+            });
     });
-    onOther([&] {
+    world_.drain();
+    member->phone->runAsMain([&] {
         MyTandivo::dataManager().initializeProfileJustLoggedIn([&](const auto& error) {
-            if (error) problem = "log-in start: " + error->text();
+            if (error) problem = "log-in start of " + phoneName + ": " + error->text();
         });
     });
-    if (!problem.empty()) return problem;
-    std::string other;
-    onOther([&] { other = loggedId(); });
+    world_.drain();
+    if (phoneName == "ana") ana_ = std::move(member);
+    if (phoneName == "bob") bob_ = std::move(member);
+    if (phoneName == "cleo") cleo_ = std::move(member);
+    return problem;
+}
+
+void ConversationWalk::share(const std::string& conversationId, const std::string& type,
+                             const std::vector<Member*>& members, bool followed) {
+    nlohmann::json users = nlohmann::json::object();
+    for (const Member* member : members) users[member->uid] = {{"userId", member->uid}, {"status", "ACTIVE"}};
     const nlohmann::json info = {
-        {"details", {{"conversationId", kConversationId}, {"conversation_type", "1_V_1"}, {"creatorId", other}}},
-        {"users", {{demo, {{"userId", demo}, {"status", "ACTIVE"}}}, {other, {{"userId", other}, {"status", "ACTIVE"}}}}}};
-    auto& server = world_.shared<platform::cloud::DatabaseServer>();
-    if (auto error = server.setValue(std::string(kEnvironmentRootName) + "/conversations/" + kConversationId + "/info", info)) {
-        return "conversation: " + error->text();
+        {"details", {{"conversationId", conversationId}, {"conversation_type", type}, {"name", "Ward rounds"}}},
+        {"users", users}};
+    // Past the rules, as the group and chat screens of later issues will write it.
+    (void)world_.shared<platform::cloud::DatabaseServer>().setValue(
+        std::string(kEnvironmentRootName) + "/conversations/" + conversationId + "/info", info);
+    for (Member* member : members) {
+        member->phone->runAsMain([&] {
+            MyTandivo::dbManager().conversationsDBManager()->insertUpdateConversation(conversationId, info);
+            MyTD_User_Private_Conversation row;
+            row.conversationId = conversationId;
+            row.conversation_type = type;
+            row.status = "OPEN";
+            MyTandivo::dataManager().userLoggedManager()->saveUserPrivateConversation(row);
+            if (followed) MyTandivo::dataManager().messagesManager()->synchMessagesForConversation(conversationId);
+        });
     }
-    follow(info);
-    onOther([&] { follow(info); });
-    for (const char* text : {"Ciao! Are you at the congress tomorrow?", "The session starts at **9:30** in hall B."}) {
-        otherSends(text);
-        world_.advance(60 * 1000);
+    world_.drain();
+}
+
+std::string ConversationWalk::sendText(Member& member, const std::string& conversationId, const std::string& text) {
+    std::string problem;
+    member.phone->runAsMain([&] {
+        MyTandivo::dataManager().messagesManager()->sendMessageText(
+            text, conversationId, [&](const auto&, const auto& error) {
+                if (error) problem = "send: " + error->text();
+            });
+    });
+    world_.advance(kSettleMs);
+    return problem;
+}
+
+void ConversationWalk::openConversation(Member& member, const std::string& conversationId) {
+    if (member.screen) member.stack->popToRoot(false);
+    member.screen = ViewController::create<MyConversationChatViewController>(conversationId);
+    member.stack->push(member.screen, true);
+    world_.advance(kSettleMs);
+}
+
+std::string ConversationWalk::start() {
+    for (const auto& [phone, first, last] : {std::tuple{"ana", "Ana", "Rossi"}, std::tuple{"bob", "Bob", "Bianchi"},
+                                            std::tuple{"cleo", "Cleo", "Conti"}}) {
+        if (std::string problem = addMember(phone, first, last); !problem.empty()) return problem;
     }
+    share("walk-chat", "1_V_1", {ana_.get(), bob_.get()});
+    share("walk-group", "PRIVATE_GROUP", {ana_.get(), bob_.get(), cleo_.get()});
+    // A long history on bob's side that ana's phone has never followed.
+    share("walk-history", "1_V_1", {ana_.get(), bob_.get()}, false);
+    bob_->phone->runAsMain(
+        [&] { MyTandivo::dataManager().messagesManager()->synchMessagesForConversation("walk-history"); });
+    for (int n = 1; n <= 60; ++n) {
+        world_.advance(60'000);
+        if (std::string problem = sendText(*bob_, "walk-history", "Case note " + std::to_string(n)); !problem.empty()) {
+            return problem;
+        }
+    }
+    ana_->phone->runAsMain([&] {
+        auto root = ViewController::create<ViewController>();
+        root->setTitle("Home");
+        ana_->stack = ViewController::create<platform::ui::NavigationController>(root);
+        platform::ui::Application::current().mainWindow()->setRootViewController(ana_->stack);
+    });
+    bob_->phone->runAsMain([&] {
+        bob_->tabBar = ViewController::create<MyAppTabBarController>();
+        platform::ui::Application::current().mainWindow()->setRootViewController(bob_->tabBar);
+    });
+    world_.drain();
     return "";
 }
 
-void ConversationWalk::otherSends(const std::string& text) {
-    onOther([&] { MyTandivo::dataManager().messagesManager()->sendMessageText(text, kConversationId, {}); });
-}
-
-void ConversationWalk::otherReadsAll() {
-    onOther([&] {
-        auto& messages = *MyTandivo::dataManager().messagesManager();
-        for (const auto& message : MyTandivo::dbManager().messagesDBManager()->getMessagesForConversation(kConversationId, 0)) {
-            if (message.status == "RECEIVED") messages.readMessage(message.details.messageId);
-        }
-    });
+std::vector<ScreensWalkStep> ConversationWalk::steps() {
+    platform::Device* ana = ana_->phone.get();
+    platform::Device* bob = bob_->phone.get();
+    const auto bar = [this] { return ana_->screen->inputPanel(); };
+    return {
+        {"conversation-empty", "Ana opens her conversation with Bob: his name and last-online time in the header, "
+                               "no messages yet, the bar at one line.",
+         [this] {
+             openConversation(*ana_, "walk-chat");
+             return std::string();
+         },
+         true, false, ana},
+        {"conversation-typed", "\"hello\" typed: the send button shows.",
+         [bar] {
+             if (!bar()) return std::string("no input bar");
+             bar()->inputField()->internalTextView()->becomeFirstResponder();
+             bar()->setText("hello");
+             bar()->toggleSendButtonEnabled();
+             return std::string();
+         },
+         true, false, ana},
+        {"conversation-sent", "Sent: the bar cleared, the row back from the cloud with one tick.",
+         [this, bar] {
+             bar()->didTapSendButton();
+             world_.advance(kSettleMs);
+             return std::string();
+         },
+         true, false, ana},
+        {"conversation-bob-badge", "Bob's phone: the chats tab's badge counts the unread \"hello\".",
+         [this] {
+             const auto& item = bob_->tabBar->viewControllers()[MyAppTabBarController::kTabChats]->tabBarItem();
+             return check(item.badgeValue() == std::optional<std::string>("1"), "the chats badge is not 1");
+         },
+         true, false, bob},
+        {"conversation-bob-incoming", "Bob opens it from the tab bar: Ana's \"hello\" in an incoming row without "
+                                      "sender, the tab bar hidden.",
+         [this] {
+             bob_->tabBar->presentChatViewWithThread(std::string("walk-chat"));
+             world_.advance(kSettleMs);
+             return std::string();
+         },
+         true, false, bob},
+        {"conversation-two-ticks", "Back on Ana's phone: Bob read it, two ticks.",
+         [this] {
+             world_.advance(kSettleMs);
+             const auto shown = ana_->screen->getAllMessagesShown();
+             return check(shown.size() == 1 && shown.front().isReadByAll(), "ana's row is not read by bob");
+         },
+         true, false, ana},
+        {"conversation-bar-grown", "Nine lines typed: the bar grown to its seven-line cap, the text scrolled to "
+                                   "its end, the rows lifted with it above the keyboard (not drawn).",
+         [bar] {
+             bar()->setText("1\n2\n3\n4\n5\n6\n7\n8\n9");
+             bar()->toggleSendButtonEnabled();
+             return check(bar()->inputField()->maxNumberOfLines() == 7, "the bar is not capped at seven lines");
+         },
+         true, false, ana},
+        {"conversation-offline", "Offline: the header says so; the send refused with the connection alert, the "
+                                 "text kept in the bar.",
+         [this, ana, bar] {
+             bar()->clearInputField();
+             world_.setReachable(*ana, false);
+             world_.drain();
+             bar()->setText("are you there?");
+             bar()->toggleSendButtonEnabled();
+             bar()->didTapSendButton();
+             world_.advance(kSettleMs);
+             return check(platform::ui::Application::current().alerts().current() != nullptr, "no alert");
+         },
+         true, false, ana},
+        {"conversation-online-again", "Back online, the alert closed and the text sent again: it reaches Bob once.",
+         [this, ana, bar] {
+             if (auto alert = platform::ui::Application::current().alerts().current()) alert->tapAction(0);
+             world_.setReachable(*ana, true);
+             world_.drain();
+             bar()->didTapSendButton();
+             world_.advance(kSettleMs);
+             const auto shown = ana_->screen->getAllMessagesShown();
+             return check(shown.size() == 3 && shown.back().details.text == "are you there?",
+                          "the failed row and the sent one are not both listed");
+         },
+         true, false, ana},
+        {"conversation-group", "A private group: Bob's and Cleo's names on their messages, the participants in "
+                               "the header, and a notice with its time and text on two lines.",
+         [this] {
+             std::string problem = sendText(*bob_, "walk-group", "Rounds at nine?");
+             world_.advance(60'000);
+             problem += sendText(*cleo_, "walk-group", "Yes, ward B.");
+             world_.advance(60'000);
+             cleo_->phone->runAsMain([&] {
+                 MyTandivo::dataManager().messagesManager()->sendSystemMessageJoinStreamingToConversation("walk-group",
+                                                                                                           {});
+             });
+             world_.advance(kSettleMs);
+             openConversation(*ana_, "walk-group");
+             return problem;
+         },
+         true, false, ana},
+        {"conversation-history", "A history only the cloud holds: the newest 25 case notes, not scrolled.",
+         [this] {
+             openConversation(*ana_, "walk-history");
+             return std::string();
+         },
+         true, false, ana},
+        {"conversation-history-refreshing", "Pulled down: the spinner over the first row while the older page loads.",
+         [this] {
+             ana_->screen->tableView()->refreshControl()->beginRefreshing();
+             return std::string();
+         },
+         false, false, ana},
+        {"conversation-history-paged", "The older page in: 25 more notes above, the former first row still on top.",
+         [this] {
+             ana_->screen->tableView()->refreshControl()->endRefreshing();
+             ana_->screen->fetchPreviousMessagesForRefresh();
+             world_.advance(kSettleMs);
+             return check(ana_->screen->getAllMessagesShown().size() == 50, "not 50 notes after one page");
+         },
+         true, false, ana},
+        {"conversation-picture", "Bob sends a picture: Ana's row with its thumbnail at display size and the "
+                                 "size badge.",
+         [this] {
+             openConversation(*ana_, "walk-chat");
+             std::string problem;
+             bob_->phone->runAsMain([&] {
+                 platform::media::Image picture(400, 300, platform::media::Rgba{0x74, 0xBD, 0x91, 0xFF});
+                 const platform::media::Image thumbnail(160, 120, platform::media::Rgba{0x74, 0xBD, 0x91, 0xFF});
+                 MyTandivo::dataManager().messagesManager()->sendMessageMedia(
+                     "The new ward", *picture.encodePng().value, *thumbnail.encodePng().value, "IMAGE", "walk-chat",
+                     [&](const auto&, const auto& error) {
+                         if (error) problem = "picture: " + error->text();
+                     });
+             });
+             world_.advance(kSettleMs);
+             return problem;
+         },
+         true, false, ana},
+    };
 }
 
 }  // namespace tandivo::app

@@ -10,6 +10,7 @@
 
 #include "alt_conversation/MyConversationViewController.h"
 #include "alt_conversation/TGChatInputTextPanel.h"
+#include "app/alt_conversation_walk.h"
 #include "app/bubble_gallery.h"
 #include "app/conversation_walk.h"
 #include "app/news_walk_posts.h"
@@ -323,9 +324,9 @@ public:
                                  "picture; his two texts, no sender line; the panel with the microphone.",
              [this] {
                  navigation_->pop(false);
-                 chatPeer_ = std::make_unique<ConversationWalk>(world_);
+                 chatPeer_ = std::make_unique<AltConversationWalk>(world_);
                  if (std::string problem = chatPeer_->prepare(); !problem.empty()) return problem;
-                 chat_ = ViewController::create<MyConversationViewController>(ConversationWalk::kConversationId);
+                 chat_ = ViewController::create<MyConversationViewController>(AltConversationWalk::kConversationId);
                  navigation_->push(chat_, false);
                  world_.drain();
                  return check(chat_->getAllMessagesShown().size() == 2, "Bruno's texts are not listed");
@@ -598,7 +599,7 @@ private:
     std::shared_ptr<NavigationController> navigation_;
     std::shared_ptr<MyProfileViewController> profile_;
     std::shared_ptr<MyLoginViewController> login_;
-    std::unique_ptr<ConversationWalk> chatPeer_;
+    std::unique_ptr<AltConversationWalk> chatPeer_;
     std::shared_ptr<MyConversationViewController> chat_;
 };
 
@@ -635,14 +636,20 @@ int runScreensWalk(const std::filesystem::path& folder) {
             std::printf("tandivo --screens: the demo member could not start: %s\n", problem.c_str());
             return 1;
         }
+        ConversationWalk chat(*world);
+        if (const std::string problem = chat.start(); !problem.empty()) {
+            std::printf("tandivo --screens: the chatting members could not start: %s\n", problem.c_str());
+            return 1;
+        }
         std::ofstream index(folder / "index.md", std::ios::trunc);
         index << "# The screens walk\n\nOne picture per step, on a fresh World with a demo member.\n\n";
-        const auto steps = walk.steps();
+        auto steps = walk.steps();
+        for (auto& step : chat.steps()) steps.push_back(std::move(step));
         for (size_t i = 0; i < steps.size(); ++i) {
             const ScreensWalkStep& step = steps[i];
             std::string problem;
             if (step.relaunch) walk.relaunchPhone();
-            platform::Device& device = walk.phone();
+            platform::Device& device = step.device ? *step.device : walk.phone();
             device.runAsMain([&] { problem = step.action(); });
             if (step.settle) world->drain();
             const std::string file = numbered(i + 1, step.name);

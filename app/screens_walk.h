@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+namespace platform {
+class Device;
+}
+
 namespace tandivo::app {
 
 struct ScreensWalkStep {
@@ -22,6 +26,8 @@ struct ScreensWalkStep {
     bool settle = true;
     // Whether the phone's process ends and a new one starts on its data folder before the action.
     bool relaunch = false;
+    // The phone the step runs on and shows; none: the walk's own phone.
+    platform::Device* device = nullptr;
 };
 
 // Plays the walk into folder (created when missing); answers the number of steps that failed, and

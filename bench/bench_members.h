@@ -7,10 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench/stored_message_rows.h"
 #include "conversations/MyTD_Conversations_DBManager.h"
-#include "core/DB_Messages.h"
 #include "core/MyTD_CloudRules.h"
-#include "core/MyTD_CoreDataManager.h"
 #include "core/MyTD_DBManager.h"
 #include "core/MyTD_Data_Manager.h"
 #include "core/MyTandivo.h"
@@ -63,32 +62,11 @@ public:
         MyTandivo::dataManager().userLoggedManager()->saveUserPrivateConversation(row);
     }
 
-    // count bare rows of the conversation in the current phone's store, in one save: ids
-    // <conversation>-<tag><n>, created at start + n, sent by senderId, with that local status.
+    // count bare rows of the conversation in the current phone's store, all sent by senderId.
     static void storeRows(const std::string& conversationId, const std::string& owner, const std::string& senderId,
                           int count, const std::string& status, const std::string& tag = "h",
                           int64_t start = kHistoryStart) {
-        MyTD_CoreDataManager& coreData = MyTandivo::coreDataManager();
-        for (int n = 0; n < count; ++n) {
-            const std::string id = conversationId + "-" + tag + std::to_string(n);
-            const nlohmann::json details = {{"messageId", id},       {"conversationId", conversationId},
-                                            {"conversation_type", "1_V_1"}, {"message_type", "TEXT"},
-                                            {"senderId", senderId},  {"text", "an older line"},
-                                            {"timestamp_creation", start + n}};
-            auto row = coreData.createEntity(DB_Messages::kEntityName);
-            row->set(DB_Messages::messageId, id);
-            row->set(DB_Messages::ownerId, owner);
-            row->set(DB_Messages::conversationId, conversationId);
-            row->set(DB_Messages::conversation_type, std::string("1_V_1"));
-            row->set(DB_Messages::message_type, std::string("TEXT"));
-            row->set(DB_Messages::status, status);
-            row->set(DB_Messages::timestamp_creation, start + n);
-            row->set(DB_Messages::availability_status, std::string(""));
-            row->set(DB_Messages::json_details, details.dump());
-            row->set(DB_Messages::json_media, std::string("{}"));
-            row->set(DB_Messages::json_recipients, std::string("{}"));
-        }
-        coreData.saveForced();
+        storeMessageRows(conversationId, owner, {senderId}, count, status, tag, start);
     }
 
     Phone ana_;

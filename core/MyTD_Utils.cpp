@@ -82,6 +82,20 @@ std::string utf8(const icu::UnicodeString& unicode) {
     return text;
 }
 
+// Without white space and line breaks at both ends. White_Space covers blanks, tabs, no-break spaces and
+// every line break (LF, CR, NEL, U+2028, ...).
+std::string trimmedWhiteSpace(const icu::UnicodeString& text) {
+    int32_t start = 0;
+    int32_t end = text.length();
+    while (start < end && u_isUWhiteSpace(text.char32At(start))) start = text.moveIndex32(start, 1);
+    while (end > start) {
+        const int32_t previous = text.moveIndex32(end, -1);
+        if (!u_isUWhiteSpace(text.char32At(previous))) break;
+        end = previous;
+    }
+    return utf8(text.tempSubStringBetween(start, end));
+}
+
 // Whole-number value of a JSON number; nothing for other types and for numbers beyond 64 bits.
 std::optional<int64_t> wholeNumber(const nlohmann::json& value) {
     if (value.is_number_unsigned()) {
@@ -167,30 +181,13 @@ bool MyTD_Utils::isStringEmptyOrNull(std::optional<std::string_view> text) {
                       [](char a, char b) { return (a >= 'A' && a <= 'Z' ? a + ('a' - 'A') : a) == b; });
 }
 
-namespace {
-
-// White_Space covers blanks, tabs, no-break spaces and every line break (LF, CR, NEL, U+2028, ...).
-std::string trimmed(const icu::UnicodeString& text) {
-    int32_t start = 0;
-    int32_t end = text.length();
-    while (start < end && u_isUWhiteSpace(text.char32At(start))) start = text.moveIndex32(start, 1);
-    while (end > start) {
-        const int32_t previous = text.moveIndex32(end, -1);
-        if (!u_isUWhiteSpace(text.char32At(previous))) break;
-        end = previous;
-    }
-    return utf8(text.tempSubStringBetween(start, end));
-}
-
-}  // namespace
-
 std::string MyTD_Utils::trimLowerString(std::optional<std::string_view> text) {
     if (!text) return "";
-    return trimmed(lowerCased(*text));
+    return trimmedWhiteSpace(lowerCased(*text));
 }
 
 std::string MyTD_Utils::trimString(std::string_view text) {
-    return trimmed(icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size()))));
+    return trimmedWhiteSpace(icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size()))));
 }
 
 std::string MyTD_Utils::setCorrectValue_String(const nlohmann::json& value, const std::string& old) {

@@ -6,6 +6,7 @@
 #include "core/MyTD_Data_Manager.h"
 #include "core/MyTandivo.h"
 #include "core/MyUtils.h"
+#include "messaging_ui/MyConversationChatViewController.h"
 #include "platform/foundation/string_tables.h"
 #include "platform/runtime/device.h"
 #include "platform/ui/application.h"
@@ -104,6 +105,18 @@ void MyAppTabBarController::checkVersion(const nlohmann::json& minimumVersion) {
 }
 
 void MyAppTabBarController::showLoginScreen(bool force) { LoginCover::showLoginScreen(*this, force); }
+
+void MyAppTabBarController::presentChatViewWithThread(const std::optional<std::string>& conversationId) {
+    if (!conversationId || conversationId->empty()) return;
+    setSelectedIndex(kTabChats);
+    auto chat = platform::ui::ViewController::create<MyConversationChatViewController>(*conversationId);
+    chat->setHidesBottomBarWhenPushed(true);
+    for (const auto& tab : viewControllers()) {
+        auto navigation = std::dynamic_pointer_cast<platform::ui::NavigationController>(tab);
+        if (navigation && !navigation->viewControllers().empty()) navigation->popToRoot(false);
+    }
+    screens_.myChatsNavigationController->push(chat, true);
+}
 
 void MyAppTabBarController::changeTab(int index) {
     changeTabTo_ = index;

@@ -5,6 +5,7 @@
 // this build's. Made once at launch by the application delegate and kept for the process; its observers
 // and the unread counters run from its set-up on, also while the log-in screen covers it. Main queue only.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json_fwd.hpp>
@@ -39,6 +40,9 @@ public:
 
     void checkVersion(const nlohmann::json& minimumVersion);
     void showLoginScreen(bool force);
+    // Opens the conversation on the chats tab, over that tab's first screen, with every tab back at its
+    // first screen; nothing for no conversation.
+    void presentChatViewWithThread(const std::optional<std::string>& conversationId);
 
     // Entries nothing calls yet.
     void changeTabToNews() { changeTab(kTabNews); }

@@ -1,4 +1,4 @@
-#include "alt_conversation/MyConversationHeader.h"
+#include "alt_conversation/AltConversationHeader.h"
 
 #include <algorithm>
 
@@ -32,7 +32,7 @@ std::shared_ptr<Label> label(const char* identifier, Font font) {
 
 }  // namespace
 
-MyConversationHeader::MyConversationHeader()
+AltConversationHeader::AltConversationHeader()
     : headerButtonLeft(button(platform::localizedString("strlocBack"), "headerButtonLeft")),
       headerButtonRight(button("\u25B6", "headerButtonRight")),
       headerButtonSettings(button("\u22EF", "headerButtonSettings")),
@@ -54,7 +54,7 @@ MyConversationHeader::MyConversationHeader()
     }
 }
 
-void MyConversationHeader::layoutSubviews() {
+void AltConversationHeader::layoutSubviews() {
     const double width = frame().width();
     const double bar = kHeight - kStatusBar;
     headerButtonLeft->setFrame({0, kStatusBar, kBackWidth, bar});

@@ -14,12 +14,12 @@ class Label;
 
 namespace tandivo {
 
-class MyConversationHeader : public platform::ui::View {
+class AltConversationHeader : public platform::ui::View {
 public:
     static constexpr double kHeight = 64;
     static constexpr double kIconSide = 36;
 
-    MyConversationHeader();
+    AltConversationHeader();
 
     std::shared_ptr<platform::ui::Button> headerButtonLeft;
     std::shared_ptr<platform::ui::Button> headerButtonRight;
@@ -32,7 +32,7 @@ public:
     std::shared_ptr<platform::ui::Label> titleDetails;
 
     void layoutSubviews() override;
-    std::string kindName() const override { return "MyConversationHeader"; }
+    std::string kindName() const override { return "AltConversationHeader"; }
 };
 
 }  // namespace tandivo

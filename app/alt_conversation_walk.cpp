@@ -1,0 +1,96 @@
+#include "app/alt_conversation_walk.h"
+
+#include <nlohmann/json.hpp>
+
+#include "conversations/MyTD_Conversations_DBManager.h"
+#include "conversations/MyTD_Messages_DBManager.h"
+#include "conversations/MyTD_Messages_Manager.h"
+#include "core/MyTD_DBManager.h"
+#include "core/MyTD_Data_Manager.h"
+#include "core/MyTD_Environment.h"
+#include "core/MyTandivo.h"
+#include "platform/cloud/database/server.h"
+#include "platform/runtime/device.h"
+#include "platform/runtime/world.h"
+#include "users/MyTD_Login_Manager.h"
+#include "users/MyTD_User_Logged_Manager.h"
+#include "users/MyTD_User_Private_Conversation.h"
+
+namespace tandivo::app {
+namespace {
+
+constexpr const char* kOtherEmail = "bruno.bianchi@example.org";
+// Only ever used on the walk's own throw-away World.
+constexpr const char* kOtherPassword = "walk-other-pw";
+
+std::string loggedId() { return MyTandivo::dataManager().getUserLoggedId().value_or(""); }
+
+// The conversation stored and followed on the current phone, as opening it from the list leaves it.
+void follow(const nlohmann::json& info) {
+    MyTandivo::dbManager().conversationsDBManager()->insertUpdateConversation(AltConversationWalk::kConversationId, info);
+    MyTD_User_Private_Conversation row;
+    row.conversationId = AltConversationWalk::kConversationId;
+    row.conversation_type = "1_V_1";
+    row.status = "OPEN";
+    MyTandivo::dataManager().userLoggedManager()->saveUserPrivateConversation(row);
+    MyTandivo::dataManager().messagesManager()->synchMessagesForConversation(AltConversationWalk::kConversationId);
+}
+
+}  // namespace
+
+AltConversationWalk::~AltConversationWalk() = default;
+
+void AltConversationWalk::onOther(const std::function<void()>& work) {
+    other_->runAsMain(work);
+    world_.drain();
+}
+
+std::string AltConversationWalk::prepare() {
+    const std::string demo = loggedId();
+    std::string problem;
+    other_ = world_.makeDevice("walk-other");
+    onOther([&] {
+        MyTandivo::configure();
+        MyTandivo::loginManager().registerNewUser("Bruno", "Bianchi", kOtherEmail, kOtherPassword, "Turin",
+                                                  "Molinette Hospital", "GENERIC_ID", [&](const auto&, const auto& error) {
+                                                      if (error) problem = "registration: " + error->text();
+                                                  });
+    });
+    onOther([&] {
+        MyTandivo::dataManager().initializeProfileJustLoggedIn([&](const auto& error) {
+            if (error) problem = "log-in start: " + error->text();
+        });
+    });
+    if (!problem.empty()) return problem;
+    std::string other;
+    onOther([&] { other = loggedId(); });
+    const nlohmann::json info = {
+        {"details", {{"conversationId", kConversationId}, {"conversation_type", "1_V_1"}, {"creatorId", other}}},
+        {"users", {{demo, {{"userId", demo}, {"status", "ACTIVE"}}}, {other, {{"userId", other}, {"status", "ACTIVE"}}}}}};
+    auto& server = world_.shared<platform::cloud::DatabaseServer>();
+    if (auto error = server.setValue(std::string(kEnvironmentRootName) + "/conversations/" + kConversationId + "/info", info)) {
+        return "conversation: " + error->text();
+    }
+    follow(info);
+    onOther([&] { follow(info); });
+    for (const char* text : {"Ciao! Are you at the congress tomorrow?", "The session starts at **9:30** in hall B."}) {
+        otherSends(text);
+        world_.advance(60 * 1000);
+    }
+    return "";
+}
+
+void AltConversationWalk::otherSends(const std::string& text) {
+    onOther([&] { MyTandivo::dataManager().messagesManager()->sendMessageText(text, kConversationId, {}); });
+}
+
+void AltConversationWalk::otherReadsAll() {
+    onOther([&] {
+        auto& messages = *MyTandivo::dataManager().messagesManager();
+        for (const auto& message : MyTandivo::dbManager().messagesDBManager()->getMessagesForConversation(kConversationId, 0)) {
+            if (message.status == "RECEIVED") messages.readMessage(message.details.messageId);
+        }
+    });
+}
+
+}  // namespace tandivo::app

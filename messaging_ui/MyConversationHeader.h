@@ -1,0 +1,52 @@
+#pragma once
+// The top bar the conversation screen draws itself: the back button ("backButton"), the conversation's
+// round picture ("headerIcon") and its title, either on one line ("titleCentered") or as a name
+// ("titleUp") over a second line ("titleDetails": participants, last-online time or the offline notice).
+// Built and filled by its screen; main queue only.
+#include <memory>
+#include <optional>
+
+#include "platform/media/image.h"
+#include "platform/ui/view.h"
+
+namespace platform::ui {
+class Button;
+class ImageView;
+class Label;
+}  // namespace platform::ui
+
+namespace tandivo {
+
+class MyConversationHeader : public platform::ui::View {
+public:
+    static constexpr double kHeight = 64;
+    static constexpr double kIconSide = 36;
+
+    MyConversationHeader();
+
+    // Two lines show the name and the details line; one line shows only the centred title.
+    void setTwoLines(bool twoLines);
+    bool twoLines() const { return twoLines_; }
+    // The picture, round; none keeps the current one.
+    void setIcon(const std::optional<platform::media::Image>& picture);
+    bool hasIcon() const;
+
+    std::shared_ptr<platform::ui::Button> headerButtonLeft() const { return headerButtonLeft_; }
+    std::shared_ptr<platform::ui::ImageView> headerIcon() const { return headerIcon_; }
+    std::shared_ptr<platform::ui::Label> titleCentered() const { return titleCentered_; }
+    std::shared_ptr<platform::ui::Label> titleUp() const { return titleUp_; }
+    std::shared_ptr<platform::ui::Label> titleDetails() const { return titleDetails_; }
+
+    void layoutSubviews() override;
+    std::string kindName() const override { return "MyConversationHeader"; }
+
+private:
+    bool twoLines_ = false;
+    std::shared_ptr<platform::ui::Button> headerButtonLeft_;
+    std::shared_ptr<platform::ui::ImageView> headerIcon_;
+    std::shared_ptr<platform::ui::Label> titleCentered_;
+    std::shared_ptr<platform::ui::Label> titleUp_;
+    std::shared_ptr<platform::ui::Label> titleDetails_;
+};
+
+}  // namespace tandivo

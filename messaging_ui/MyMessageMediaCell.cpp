@@ -1,0 +1,169 @@
+#include "messaging_ui/MyMessageMediaCell.h"
+
+#include <cmath>
+
+#include "core/MyTD_Data_Manager.h"
+#include "core/MyTD_Media_Manager.h"
+#include "core/MyTandivo.h"
+#include "core/MyUtils.h"
+#include "platform/foundation/format.h"
+#include "platform/runtime/device.h"
+#include "platform/ui/activity_indicator.h"
+#include "platform/ui/image_view.h"
+#include "platform/ui/label.h"
+#include "shell/ImageResources.h"
+#include "shell/MainQueueHop.h"
+
+namespace tandivo {
+
+using platform::ui::Rect;
+using platform::ui::Size;
+
+namespace {
+
+// Display limits of the thumbnail, in points.
+constexpr double kPictureLower = 100;
+constexpr double kPictureUpper = 200;
+constexpr double kDocumentLower = 80;
+constexpr double kDocumentUpper = 100;
+
+}  // namespace
+
+MyMessageMediaCell::MyMessageMediaCell(Direction direction, Kind kind)
+    : MyMessageBaseCell(direction),
+      kind_(kind),
+      thumbnailArea_(std::make_shared<platform::ui::View>()),
+      thumbnail_(std::make_shared<platform::ui::ImageView>()),
+      thumbnailLoading_(std::make_shared<platform::ui::ActivityIndicator>()),
+      downloadIcon_(std::make_shared<platform::ui::ImageView>(ImageResources::imageNamed("download_icon.png"))),
+      downloadInfo_(std::make_shared<platform::ui::Label>()) {
+    thumbnailArea_->setIdentifier("thumbnailArea");
+    thumbnailArea_->setClipsToBounds(true);
+    thumbnail_->setIdentifier("thumbnail");
+    thumbnailLoading_->setIdentifier("thumbnailLoading");
+    thumbnailLoading_->setColor(platform::ui::Color::gray());
+    downloadIcon_->setIdentifier("downloadIcon");
+    downloadInfo_->setIdentifier("downloadInfo");
+    downloadInfo_->setFont(platform::ui::Font::system(11));
+    downloadInfo_->setTextColor(platform::ui::Color::white());
+    downloadInfo_->setBackgroundColor(platform::ui::Color{0, 0, 0, 0.55});
+    thumbnailArea_->addSubview(thumbnail_);
+    thumbnailArea_->addSubview(thumbnailLoading_);
+    if (kind == Kind::Video) {
+        playIcon_ = std::make_shared<platform::ui::ImageView>(ImageResources::imageNamed("play_icon.png"));
+        playIcon_->setIdentifier("playIcon");
+        thumbnailArea_->addSubview(playIcon_);
+    }
+    thumbnailArea_->addSubview(downloadIcon_);
+    thumbnailArea_->addSubview(downloadInfo_);
+    contentView()->viewWithIdentifier("bubble")->addSubview(thumbnailArea_);
+}
+
+Size MyMessageMediaCell::thumbnailDisplaySize(double width, double height, double lower, double upper) {
+    if (!(width > 0) || !(height > 0) || !std::isfinite(width) || !std::isfinite(height)) return {lower, lower};
+    const double ratio = width / height;
+    if (width < lower || height < lower) {
+        if (width <= height) {
+            width = lower;
+            height = lower / ratio;
+        } else {
+            height = lower;
+            width = lower * ratio;
+        }
+    }
+    if (height > upper || width > upper) {
+        if (width >= height) {
+            width = upper;
+            height = upper / ratio;
+        } else {
+            height = upper;
+            width = upper * ratio;
+        }
+    }
+    return {width, height};
+}
+
+void MyMessageMediaCell::setMessage(const MyTD_Message& message,
+                                    const std::shared_ptr<MyConversationChatViewController>& chat) {
+    chatController_ = chat;
+    fill(message, message.media.caption);
+    loadThumbnail();
+    updateVideoIcons();
+}
+
+void MyMessageMediaCell::loadThumbnail() {
+    platform::assertMainQueue("MyMessageMediaCell::loadThumbnail");
+    const MyTD_Message& message = getMessage();
+    const bool document = kind_ == Kind::Document;
+    thumbnailSize_ = thumbnailDisplaySize(message.media.thumbnail_width, message.media.thumbnail_height,
+                                          document ? kDocumentLower : kPictureLower,
+                                          document ? kDocumentUpper : kPictureUpper);
+    const auto width = static_cast<float>(thumbnailSize_.width);
+    const auto height = static_cast<float>(thumbnailSize_.height);
+    thumbnailLoading_->startAnimating();
+    thumbnailLoading_->setHidden(false);
+    // The placeholder has the final size already, so the row's height does not change when the picture comes.
+    thumbnail_->setImage(MyUtils::resizeImage(ImageResources::imageNamed("empty_image.png"), width, height));
+    thumbnail_->setContentMode(platform::ui::ContentMode::Center);
+    thumbnail_->setFrame(Rect(0, 0, thumbnailSize_.width, thumbnailSize_.height));
+    setNeedsLayout();
+
+    const std::string messageId = message.details.messageId;
+    auto weakCell = std::weak_ptr<platform::ui::View>(weak_from_this());
+    const auto shown = message.media.getThumbnailMessageId(
+        messageId, [weakCell, messageId, width, height, hop = MainQueueHop()](
+                       const std::optional<platform::media::Image>& picture, const std::optional<platform::Error>&) {
+            // Redrawn here, on whatever queue answered; only the views wait for the main queue.
+            std::optional<platform::media::Image> sized;
+            if (picture) sized = MyUtils::resizeImage(*picture, width, height);
+            hop([weakCell, messageId, sized] {
+                if (auto cell = std::static_pointer_cast<MyMessageMediaCell>(weakCell.lock())) {
+                    cell->showThumbnail(messageId, sized);
+                }
+            });
+        });
+    if (shown) showThumbnail(messageId, MyUtils::resizeImage(*shown, width, height));
+}
+
+void MyMessageMediaCell::showThumbnail(const std::string& messageId,
+                                       const std::optional<platform::media::Image>& picture) {
+    // A reused cell shows another message by now: its own request answers for it.
+    if (getMessage().details.messageId != messageId) return;
+    // Without a picture the placeholder stays, but nothing is loading any more.
+    if (picture) thumbnail_->setImage(picture);
+    thumbnailLoading_->stopAnimating();
+    thumbnailLoading_->setHidden(true);
+    setNeedsLayout();
+}
+
+void MyMessageMediaCell::updateVideoIcons() {
+    const auto mediaManager = MyTandivo::dataManager().mediaManager();
+    const auto media = mediaManager ? mediaManager->getMedia(MyTD_Media_Manager::getMessage_MediaId(
+                                          getMessage().details.messageId))
+                                    : std::nullopt;
+    const bool onDevice = media && media->isDataValid();
+    if (playIcon_) playIcon_->setHidden(false);
+    downloadIcon_->setHidden(onDevice || kind_ == Kind::Video);
+    downloadInfo_->setHidden(onDevice);
+    if (!onDevice) {
+        downloadInfo_->setText(platform::format("  %@  ", {getMessage().media.file_size}));
+        downloadInfo_->setClipsToBounds(true);
+    }
+    setNeedsLayout();
+}
+
+void MyMessageMediaCell::placeAttachment(Rect frame) { thumbnailArea_->setFrame(frame); }
+
+void MyMessageMediaCell::layoutSubviews() {
+    MyMessageBaseCell::layoutSubviews();
+    const Size area = thumbnailSize_;
+    thumbnailLoading_->setFrame(Rect(area.width / 2 - 18, area.height / 2 - 18, 37, 37));
+    if (playIcon_) playIcon_->setFrame(Rect(area.width / 2 - 16, area.height / 2 - 16, 32, 32));
+    downloadIcon_->setFrame(Rect(area.width - 28, 4, 24, 24));
+    const Size badge = downloadInfo_->sizeThatFits({area.width, 18});
+    downloadInfo_->setFrame(Rect(4, area.height - 22, std::min(badge.width, area.width - 8), 18));
+    // A pill: the radius follows the label's height as laid out.
+    downloadInfo_->setCornerRadius(downloadInfo_->frame().height() / 2);
+}
+
+}  // namespace tandivo

@@ -1,0 +1,144 @@
+// Two members chatting live on the conversation screen: the sent row and its ticks, the incoming cell, the
+// receipts and the events the screen follows.
+#include <gtest/gtest.h>
+
+#include "messaging_ui/MyMessage_Text_In_NoSender_TableViewCell.h"
+#include "conversations/MyTD_Conversations_Manager.h"
+#include "messaging_ui/MyMessage_Text_Out_TableViewCell.h"
+#include "tests/messaging_ui/chat_screen_fixture.h"
+
+namespace tandivo::test {
+namespace {
+
+TEST_F(OneToOneChatTest, AHelloReachesBWithOneTickThenTwoOnceBOpens) {
+    auto screenA = open("A", "c1");
+    typeAndSend("A", "hello");
+
+    EXPECT_EQ(robot("A").find<platform::ui::GrowingTextView>("inputField")->text(), "");
+    ASSERT_EQ(shownTexts(screenA), std::vector<std::string>{"hello"});
+    auto sent = visibleCell<MyMessage_Text_Out_TableViewCell>("A", screenA, "hello");
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(marks(*sent), "one tick");
+    stack("A").snapshot("conversation_sender_one_tick.png");
+
+    use("B");
+    ASSERT_EQ(storedStatus(screenA->getAllMessagesShown().front().details.messageId), "RECEIVED");
+    auto screenB = open("B", "c1");
+    ASSERT_EQ(shownTexts(screenB), std::vector<std::string>{"hello"});
+    auto received = visibleCell<MyMessage_Text_In_NoSender_TableViewCell>("B", screenB, "hello");
+    ASSERT_TRUE(received);
+    EXPECT_EQ(received->sender(), nullptr);
+    EXPECT_EQ(received->textView()->text(), "hello");
+    stack("B").snapshot("conversation_receiver.png");
+    EXPECT_EQ(storedStatus(screenB->getAllMessagesShown().front().details.messageId), "READ");
+
+    use("A");
+    settle();
+    EXPECT_EQ(marks(*visibleCell<MyMessage_Text_Out_TableViewCell>("A", screenA, "hello")), "two ticks");
+    stack("A").snapshot("conversation_sender_two_ticks.png");
+}
+
+TEST_F(OneToOneChatTest, AReceiptRefreshesOnlyItsCellWithoutReloadingTheTable) {
+    auto screenA = open("A", "c1");
+    typeAndSend("A", "first");
+    int reloads = 0;
+    robot("A").onMain([&] { reloads = screenA->tableView()->reloadCount(); });
+
+    open("B", "c1");
+    use("A");
+    settle();
+    int after = 0;
+    robot("A").onMain([&] { after = screenA->tableView()->reloadCount(); });
+    EXPECT_EQ(after, reloads);
+    EXPECT_EQ(marks(*visibleCell("A", screenA, "first")), "two ticks");
+}
+
+TEST_F(OneToOneChatTest, MessagesOfAnotherConversationChangeNothing) {
+    auto screenA = open("A", "c1");
+    share("c2", "1_V_1", {{"A", ana_}, {"B", bob_}});
+    use("B");
+    send(newMessage("c2", "1_V_1", "elsewhere", {ana_}));
+    settle();
+    EXPECT_TRUE(shownTexts(screenA).empty());
+}
+
+TEST_F(OneToOneChatTest, MessagesArrivingWhileAFetchRunsAllShowOnceInOrder) {
+    auto screenA = open("A", "c1");
+    use("B");
+    // Each send's echo raises an event on A's phone; they land within one fetch and its end.
+    for (const char* text : {"one", "two", "three"}) {
+        world_.advance(5);
+        messagesCloud().sendMessage(newMessage("c1", "1_V_1", text, {ana_}), {});
+    }
+    world_.drain();
+    settle();
+    EXPECT_EQ(shownTexts(screenA), (std::vector<std::string>{"one", "two", "three"}));
+}
+
+TEST_F(OneToOneChatTest, WhatArrivedWhileCoveredShowsOnReturnWithItsReceipts) {
+    auto screenA = open("A", "c1");
+    typeAndSend("A", "are you there");
+    use("A");
+    stack("A").push([] { return platform::ui::ViewController::create<platform::ui::ViewController>(); });
+
+    use("B");
+    send(newMessage("c1", "1_V_1", "yes", {ana_}));
+    open("B", "c1");
+    use("A");
+    settle();
+    ASSERT_EQ(shownTexts(screenA), std::vector<std::string>{"are you there"});
+
+    robot("A").onMain([&] { stack("A").navigation->pop(false); });
+    settle();
+    EXPECT_EQ(shownTexts(screenA), (std::vector<std::string>{"are you there", "yes"}));
+    EXPECT_EQ(marks(*visibleCell("A", screenA, "are you there")), "two ticks");
+}
+
+// Ana visits bob's public groups: "visited" only from its post (followed for the visit), "club" as a member.
+class PublicGroupBackTest : public OneToOneChatTest {
+protected:
+    void SetUp() override {
+        OneToOneChatTest::SetUp();
+        shareConversation("visited", "PUBLIC_GROUP", {{bob_, "ACTIVE"}});
+        use("B");
+        storeSharedConversation("visited", "PUBLIC_GROUP", {{bob_, "ACTIVE"}});
+        messages().synchMessagesForConversation("visited");
+        share("club", "PUBLIC_GROUP", {{"A", ana_}, {"B", bob_}});
+        use("A");
+        Written followed;
+        MyTandivo::dataManager().conversationsManager()->joinTempPublicConversation("visited", followed.completion());
+        world_.drain();
+        ASSERT_FALSE(followed.error);
+    }
+
+    // Bob writes text into the group; answers whether ana's phone stored it.
+    bool reachesAna(const std::string& conversationId, const std::string& text) {
+        use("B");
+        send(newMessage(conversationId, "PUBLIC_GROUP", text));
+        use("A");
+        for (const MyTD_Message& message : messageTable().getMessagesForConversation(conversationId, -1)) {
+            if (message.details.text == text) return true;
+        }
+        return false;
+    }
+};
+
+TEST_F(PublicGroupBackTest, BackFromAVisitedGroupEndsTheVisitAndFromAFollowedOneJustCloses) {
+    ASSERT_TRUE(reachesAna("visited", "welcome"));
+    auto visited = open("A", "visited");
+    EXPECT_EQ(shownTexts(visited), std::vector<std::string>{"welcome"});
+    robot("A").onMain([&] { visited->onClick_back(); });
+    settle();
+    EXPECT_EQ(stack("A").top(), stack("A").root);
+    EXPECT_EQ(logged().getUserLoggedPrivateConversation("visited")->status, "LEFT");
+    EXPECT_FALSE(reachesAna("visited", "after the visit"));
+
+    auto club = open("A", "club");
+    robot("A").onMain([&] { club->onClick_back(); });
+    settle();
+    EXPECT_EQ(stack("A").top(), stack("A").root);
+    EXPECT_TRUE(reachesAna("club", "still followed"));
+}
+
+}  // namespace
+}  // namespace tandivo::test

@@ -1,0 +1,144 @@
+// Which messages the conversation screen opens with, where it opens, and paging back through the history.
+#include <gtest/gtest.h>
+
+#include "platform/ui/refresh_control.h"
+#include "tests/messaging_ui/chat_screen_fixture.h"
+
+namespace tandivo::test {
+namespace {
+
+class ConversationLoadingTest : public OneToOneChatTest {
+protected:
+    // Bob sends "m1" .. "mN" a second apart; answers their ids.
+    std::vector<std::string> bobSends(int count) {
+        use("B");
+        std::vector<std::string> ids;
+        for (int n = 1; n <= count; ++n) {
+            world_.advance(1000);
+            ids.push_back(send(newMessage("c1", "1_V_1", "m" + std::to_string(n), {ana_})));
+        }
+        return ids;
+    }
+
+    static std::vector<std::string> texts(int from, int to) {
+        std::vector<std::string> named;
+        for (int n = from; n <= to; ++n) named.push_back("m" + std::to_string(n));
+        return named;
+    }
+
+    // The table's visible height: its bounds above the bottom inset.
+    double visibleHeight(const std::shared_ptr<MyConversationChatViewController>& screen) {
+        double height = 0;
+        robot("A").onMain([&] {
+            height = screen->tableView()->bounds().height() - screen->tableView()->contentInset().bottom;
+        });
+        return height;
+    }
+};
+
+TEST_F(ConversationLoadingTest, OpensWithTheOldestUnreadAtTheBottomAndReadsTheUnread) {
+    const auto ids = bobSends(40);
+    use("A");
+    for (size_t n = 0; n < 37; ++n) messageTable().insertUpdateMessageWithNewStatus(ids[n], "READ");
+
+    auto screen = open("A", "c1");
+    // One page before the oldest unread, then everything from it on.
+    EXPECT_EQ(shownTexts(screen), texts(13, 40));
+    const int unreadRow = 38 - 13;
+    EXPECT_NEAR(rowInView("A", screen, unreadRow).second, visibleHeight(screen), 0.5);
+    for (size_t n = 37; n < 40; ++n) {
+        EXPECT_EQ(storedStatus(ids[n]), "READ") << n;
+        EXPECT_EQ(cloudReceipt("c1", ids[n], ana_), "READ") << n;
+    }
+    EXPECT_EQ(cloudReceipt("c1", ids[36], ana_), "RECEIVED") << "only the unread are read by the screen";
+}
+
+TEST_F(ConversationLoadingTest, WithoutUnreadOpensWithTheLastMessageAtTheBottom) {
+    const auto ids = bobSends(30);
+    use("A");
+    for (const std::string& id : ids) messageTable().insertUpdateMessageWithNewStatus(id, "READ");
+
+    auto screen = open("A", "c1");
+    EXPECT_EQ(shownTexts(screen), texts(5, 30));
+    EXPECT_NEAR(rowInView("A", screen, 25).second, visibleHeight(screen), 0.5);
+}
+
+TEST_F(ConversationLoadingTest, NothingStoredShowsTheNewestCloudPageThenPagesBackToTheStart) {
+    // Ana's phone follows nothing of c1: the history is in the cloud only.
+    use("A");
+    messages().stopSynchMessagesForConversation("c1");
+    bobSends(60);
+    use("A");
+    ASSERT_TRUE(messageTable().getMessagesForConversation("c1", -1).empty());
+
+    auto screen = open("A", "c1");
+    EXPECT_EQ(shownTexts(screen), texts(36, 60));
+    double offset = 1;
+    robot("A").onMain([&] { offset = screen->tableView()->contentOffset().y; });
+    EXPECT_EQ(offset, 0) << "not scrolled";
+
+    robot("A").onMain([&] { screen->tableView()->refreshControl()->beginRefreshing(); });
+    stack("A").snapshot("conversation_refreshing.png");
+    robot("A").onMain([&] { screen->tableView()->refreshControl()->endRefreshing(); });
+
+    ASSERT_TRUE(robot("A").pullToRefresh("tableView"));
+    settle();
+    EXPECT_EQ(shownTexts(screen), texts(11, 60));
+    // The formerly first row stays on top of the view.
+    EXPECT_NEAR(rowInView("A", screen, 25).first, 0, 0.5);
+
+    ASSERT_TRUE(robot("A").pullToRefresh("tableView"));
+    settle();
+    EXPECT_EQ(shownTexts(screen), texts(1, 60));
+    EXPECT_FALSE(screen->noMorePreviousDBMessagesToLoad());
+
+    ASSERT_TRUE(robot("A").pullToRefresh("tableView"));
+    settle();
+    EXPECT_EQ(shownTexts(screen), texts(1, 60));
+    EXPECT_TRUE(screen->noMorePreviousDBMessagesToLoad());
+    bool refreshing = true;
+    robot("A").onMain([&] { refreshing = screen->tableView()->refreshControl()->refreshing(); });
+    EXPECT_FALSE(refreshing);
+}
+
+TEST_F(ConversationLoadingTest, AnEmptyPageOfflineDoesNotEndPaging) {
+    bobSends(3);
+    auto screen = open("A", "c1");
+    ASSERT_EQ(shownTexts(screen), texts(1, 3));
+    setOnline(false);
+    ASSERT_TRUE(robot("A").pullToRefresh("tableView"));
+    settle();
+    EXPECT_FALSE(screen->noMorePreviousDBMessagesToLoad()) << "the cloud could not be asked";
+    setOnline(true);
+    ASSERT_TRUE(robot("A").pullToRefresh("tableView"));
+    settle();
+    EXPECT_TRUE(screen->noMorePreviousDBMessagesToLoad());
+}
+
+TEST_F(ConversationLoadingTest, AnEmptyConversationIsNeverScrolled) {
+    auto screen = open("A", "c1");
+    EXPECT_TRUE(shownTexts(screen).empty());
+    double offset = 1;
+    robot("A").onMain([&] { offset = screen->tableView()->contentOffset().y; });
+    EXPECT_EQ(offset, 0);
+}
+
+TEST_F(ConversationLoadingTest, WithoutARecordOrAnOtherMemberTheHeaderKeepsItsPlaceholder) {
+    // "c9" exists nowhere; "solo" is a one-to-one conversation whose only member is ana.
+    shareConversation("solo", "1_V_1", {{ana_, "ACTIVE"}});
+    use("A");
+    storeSharedConversation("solo", "1_V_1", {{ana_, "ACTIVE"}});
+    for (const char* conversationId : {"c9", "solo"}) {
+        const size_t lookups = logLinesWith(log_, "MyTD_Users_Public_Manager:getUserPublic");
+        auto screen = open("A", conversationId);
+        EXPECT_TRUE(shownTexts(screen).empty()) << conversationId;
+        EXPECT_EQ(screen->header()->titleUp()->text(), "") << conversationId;
+        EXPECT_TRUE(screen->header()->hasIcon()) << conversationId;
+        EXPECT_EQ(logLinesWith(log_, "MyTD_Users_Public_Manager:getUserPublic"), lookups) << conversationId;
+        robot("A").onMain([&] { stack("A").navigation->pop(false); });
+        settle();
+    }
+}
+
+}  // namespace
+}  // namespace tandivo::test
