@@ -87,21 +87,19 @@ protected:
     // (and so signed in) on it; answers the member's uid. Unless told otherwise, the member's local records
     // are made as the log-in start makes them.
     std::string startPhone(const std::string& name, const std::string& email, bool withLocalRecords = true) {
-        use(name);
-        recordings_[name] = platform::NotificationCenter::current().addObserver(
-            std::nullopt, [this, name](const platform::Notification& note) {
-                events_.push_back({name, note.name, note.userInfo, platform::Queue::current()});
-            });
-        MyTandivo::configure();
-        std::string uid;
-        phone().shared<platform::cloud::AuthClient>().signUp(email, "secret1", [&](const auto& answer) {
-            if (answer.ok()) uid = answer.value->uid;
-        });
+        return preparePhone(name, email, withLocalRecords, [&](auto& auth, auto done) { auth.signUp(email, "secret1", done); });
+    }
+    // Another phone of a member signed up before, signed in on it, with the local records; answers the uid.
+    std::string signInPhone(const std::string& name, const std::string& email) {
+        return preparePhone(name, email, true, [&](auto& auth, auto done) { auth.signIn(email, "secret1", done); });
+    }
+
+    // The log-in start of the current phone's member, as the log-in screen runs it, answered once.
+    void runLoginStart() {
+        int calls = 0;
+        MyTandivo::dataManager().initializeProfileJustLoggedIn([&](const auto&) { ++calls; });
         world_.drain();
-        EXPECT_FALSE(uid.empty()) << "sign-up of " << email;
-        EXPECT_TRUE(MyTandivo::networkManager().isConnected());
-        if (withLocalRecords) logged().initialize();
-        return uid;
+        ASSERT_EQ(calls, 1);
     }
 
     // Makes the phone current (created on first use).
@@ -147,6 +145,26 @@ protected:
     static platform::Error nodeMissing() { return MyTD_Utils::createGenericErrorWithCode(kUserNodeMissingCode); }
     static bool isMissing(const std::optional<platform::Error>& error) {
         return error && error->domain.empty() && error->code == kUserNodeMissingCode;
+    }
+
+    // Makes the phone current, records its events, configures it and signs its member in through signIn.
+    template <class SignIn>
+    std::string preparePhone(const std::string& name, const std::string& email, bool withLocalRecords, SignIn signIn) {
+        use(name);
+        recordings_[name] = platform::NotificationCenter::current().addObserver(
+            std::nullopt, [this, name](const platform::Notification& note) {
+                events_.push_back({name, note.name, note.userInfo, platform::Queue::current()});
+            });
+        MyTandivo::configure();
+        std::string uid;
+        signIn(phone().shared<platform::cloud::AuthClient>(), [&](const auto& answer) {
+            if (answer.ok()) uid = answer.value->uid;
+        });
+        world_.drain();
+        EXPECT_FALSE(uid.empty()) << "sign-in of " << email;
+        EXPECT_TRUE(MyTandivo::networkManager().isConnected());
+        if (withLocalRecords) logged().initialize();
+        return uid;
     }
 
     platform::LogCapture log_;
