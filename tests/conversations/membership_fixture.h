@@ -3,14 +3,11 @@
 // the cloud by ana's phone as the rules admit it and stored there, member entries set past the rules, what
 // the cloud holds (member entries, state rows, mailboxes, the messages of a conversation), and the answer of
 // a membership operation.
-#include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "conversations/MyTD_Invitations_Manager.h"
 #include "conversations/MyTD_Invitations_NetworkManager.h"
-#include "platform/video/video_session_service.h"
 #include "tests/conversations/conversations_cloud_fixture.h"
 
 namespace tandivo::test {
@@ -45,25 +42,6 @@ protected:
     }
 
     MyTD_Invitations_Manager& invitations() { return *MyTandivo::dataManager().invitationsManager(); }
-
-    // The World's video session service published as remote constants, past the rules: a phone's log-in
-    // start brings them into its store, where the creations' session request reads them.
-    void publishVideoSessions() {
-        auto& service = world_.world().shared<platform::video::VideoSessionService>();
-        const auto addresses = service.addresses();
-        ASSERT_TRUE(addresses.ok()) << addresses.error->text();
-        const auto& passes = service.passes();
-        const std::vector<std::pair<const char*, std::optional<std::string>>> constants = {
-            {STREAMING_GET_TIMESTAMP_URL, addresses.value->timestamp},
-            {STREAMING_CREATE_SESSION_1V1_URL, addresses.value->session1v1},
-            {CREATE_SESSION_GROUP_URL, addresses.value->sessionGroup},
-            {CREATE_SESSION_PWD_INPUT, passes.sessionInput},
-            {CREATE_SESSION_PWD_OUTPUT, passes.sessionOutput},
-        };
-        for (const auto& [id, value] : constants) {
-            if (value) setCloud(std::string("constants/") + id, {{"details", {{"constantId", id}, {"value", *value}}}});
-        }
-    }
 
     // A public group (a post's discussion) in the cloud, ana its only member.
     void sharePublicGroup(const std::string& conversationId = "pub") {
