@@ -38,6 +38,9 @@ MyTD_Conversations_NetworkManager& MyTD_Conversations_Manager::cloud() {
 }
 MyTD_User_Logged_Manager& MyTD_Conversations_Manager::logged() { return *MyTandivo::dataManager().userLoggedManager(); }
 MyTD_Messages_Manager& MyTD_Conversations_Manager::messages() { return *MyTandivo::dataManager().messagesManager(); }
+MyTD_Conversations_Manager& MyTD_Conversations_Manager::conversations() {
+    return *MyTandivo::dataManager().conversationsManager();
+}
 
 bool MyTD_Conversations_Manager::isValidId(const std::string& id, const char* method) {
     if (!platform::cloud::validateKey(id)) return true;

@@ -2,11 +2,14 @@
 // The conversations domain: the followed conversations' start after log-in (push topics, then lookups that
 // start message sync), the followed test, the store-first lookup, the chat list, the one-to-one lookup,
 // the push switches, membership (invite, join, leave, the temporary follow of a public discussion, the
-// administrator, the details and the typing mark; MyTD_Conversations_Manager_Membership.cpp), the save
-// operations the conversation listeners store through (with the picture's media record), and the log-out. Holds no state: what is followed is read from the logged user's rows at
-// every call. Held by the data manager (MyTandivo dataManager conversationsManager); any thread may call
-// it. It has no lock of its own: the tables and the cloud manager guard what they hold.
+// administrator, the details and the typing mark; MyTD_Conversations_Manager_Membership.cpp), creation
+// (groups, one-to-one, a post's discussion; MyTD_Conversations_Manager_Creation.cpp), the save operations
+// the conversation listeners store through (with the picture's media record), and the log-out. What is
+// followed is read from the logged user's rows at every call; the only state kept is the one-to-one
+// creations under way. Held by the data manager (MyTandivo dataManager conversationsManager); any thread
+// may call it. Its one lock guards those creations and is never held while it calls out.
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +17,8 @@
 #include "conversations/MyTD_Conversation.h"
 #include "platform/foundation/bytes.h"
 #include "platform/foundation/error.h"
+#include "platform/runtime/lock_ranks.h"
+#include "platform/runtime/ranked_mutex.h"
 
 namespace tandivo {
 
@@ -21,6 +26,7 @@ class MyTD_Conversations_DBManager;
 class MyTD_Conversations_NetworkManager;
 class MyTD_Messages_Manager;
 class MyTD_User_Logged_Manager;
+struct MyTD_Post;
 
 class MyTD_Conversations_Manager {
 public:
@@ -115,6 +121,32 @@ public:
     // The member's typing mark; nothing is answered.
     void updateWritingFlagForUser(const std::string& userId, const std::string& conversationId);
 
+    // Creation ----------------------------------------------------------------------------------------------
+    // Each asks the video session service for the new conversation's session id first; any failure there
+    // ends it before anything is written. Then the info node (the creator alone, "ACTIVE"), the stored
+    // record (newest by its local creation time), the first "SYSTEM" message, and, not waited for, the
+    // creator's join and the invitations. Answer: (the record, none), or (none, generic error 0) when the
+    // session id, the info write or the first message failed (what was done before stays). Completions may be
+    // empty.
+
+    // A private group of the logged user with that name, inviting userIds; with picture and thumbnail both
+    // given, the picture is uploaded first (a failed upload: the group is made without it).
+    void createNewConversationWithName(const std::string& name, const std::vector<std::string>& userIds,
+                                       std::optional<platform::Bytes> image, std::optional<platform::Bytes> thumbnail,
+                                       ConversationCompletion completion);
+    // The given record, with the picture as above (a generated id first when it has none).
+    void createNewConversation(MyTD_Conversation conversation, const std::vector<std::string>& userIds,
+                               std::optional<platform::Bytes> image, std::optional<platform::Bytes> thumbnail,
+                               ConversationCompletion completion);
+    // The stored one-to-one conversation with userId, answered at once with nothing written; otherwise a
+    // new one inviting userId. A call for a peer whose creation is under way gets that creation's answer.
+    void createOrOpenConversationWithUserId(const std::string& userId, ConversationCompletion completion);
+    // The post's public discussion: named after its title, carrying its id, nobody invited.
+    void createConversationForPost(const MyTD_Post& post, ConversationCompletion completion);
+    // The common creation of the given record, inviting userIds unless it is a public group.
+    void createNewConversation(MyTD_Conversation conversation, const std::vector<std::string>& userIds,
+                               ConversationCompletion completion);
+
     // What the listeners store. Each answers what is stored; no event is posted here.
     // The details, counters and members are replaced; the stored last-message summary stays.
     MyTD_Conversation saveConversation(const MyTD_Conversation& conversation);
@@ -133,8 +165,20 @@ private:
     static MyTD_Conversations_NetworkManager& cloud();
     static MyTD_User_Logged_Manager& logged();
     static MyTD_Messages_Manager& messages();
+    // This Device's manager, for continuations that run after the call returned.
+    static MyTD_Conversations_Manager& conversations();
     // Stops following the conversation on this Device: listeners, message sync, push topic.
     static void unfollow(const std::string& conversationId);
+    // A new record of the logged user's of that type, administered by them as withAdmin says.
+    static MyTD_Conversation newConversation(const std::string& type, const std::string& withAdmin);
+    // Gives the waiting callers of a one-to-one creation with userId its answer.
+    void answerOneToOne(const std::string& userId, const std::optional<MyTD_Conversation>& conversation,
+                        const std::optional<platform::Error>& error);
+
+    // The callers of each one-to-one creation under way, by peer id.
+    platform::RankedMutex _oneToOneSynch{platform::lock_rank::kManager, "MyTD_Conversations_Manager._oneToOneSynch"};
+    std::map<std::string, std::vector<ConversationCompletion>> _oneToOneCreations;
+
     // Whether an id from a row or a screen is one valid key (logged when not), before it becomes a path or
     // a push topic.
     static bool isValidId(const std::string& id, const char* method);

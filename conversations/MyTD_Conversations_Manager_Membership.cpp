@@ -21,7 +21,6 @@ namespace {
 
 void log(const char* method) { MyTD_Utils::logCurrentMethod(std::string("MyTD_Conversations_Manager:") + method); }
 
-MyTD_Conversations_Manager& conversations() { return *MyTandivo::dataManager().conversationsManager(); }
 std::string loggedUserId() { return MyTandivo::dataManager().getUserLoggedId().value_or(""); }
 
 using Completion = MyTD_Conversations_Manager::Completion;

@@ -2,13 +2,20 @@
 
 #include <utility>
 
+#include <mutex>
+
+#include "conversations/MyTD_Invitations_DBManager.h"
+#include "conversations/MyTD_Invitations_Manager.h"
+#include "core/MyTD_CloudListener.h"
 #include "core/MyTD_CloudPath.h"
+#include "core/MyTD_DBManager.h"
 #include "core/MyTD_Data_Manager.h"
 #include "core/MyTD_NetworkManager.h"
 #include "core/MyTD_RecordMode.h"
 #include "core/MyTD_Utils.h"
 #include "core/MyTandivo.h"
 #include "platform/foundation/log.h"
+#include "platform/foundation/notification_center.h"
 
 namespace tandivo {
 namespace {
@@ -35,6 +42,23 @@ void write(const char* method, const platform::cloud::DatabaseReference& ref, nl
         });
 }
 
+// Stores a delivered mailbox child, unless it is not what the mailbox may hold: its key must be its
+// invitation's id (the row is keyed by that id) and it must invite the mailbox's owner.
+std::optional<MyTD_Invitation> store(const std::string& key, const nlohmann::json& value, const std::string& owner) {
+    MyTD_Invitation delivered;
+    delivered.setFromDictionary(value);
+    if (delivered.details.invitationId != key || delivered.details.invited_UserId != owner) {
+        platform::systemLog(label("synchInvitations") + " dropped the invitation " + key +
+                            ": its id or its invited member is not this mailbox's");
+        return std::nullopt;
+    }
+    return MyTandivo::dbManager().invitationsDBManager()->insertUpdateInvitation(key, value);
+}
+
+void post(const char* event, const std::string& key) {
+    platform::NotificationCenter::current().post(event, {{MyTD_EVENT_USERINFO_INVITATION_ID, key}});
+}
+
 }  // namespace
 
 MyTD_Invitations_NetworkManager::Reference MyTD_Invitations_NetworkManager::getMailbox() const {
@@ -49,6 +73,37 @@ MyTD_Invitations_NetworkManager::Reference MyTD_Invitations_NetworkManager::getI
 MyTD_Invitations_NetworkManager::Reference MyTD_Invitations_NetworkManager::getInvitation(
     const std::string& invitationId, const std::string& userId) const {
     return MyTD_CloudPath::keyed(getInvitationsForUser(userId), invitationId);
+}
+
+void MyTD_Invitations_NetworkManager::synchInvitations() {
+    log("synchInvitations");
+    const std::string owner = MyTandivo::dataManager().getUserLoggedId().value_or("");
+    const Reference ref = getInvitationsForUser(owner);
+    const std::string cancelText = label("synchInvitations with error: ");
+    if (!ref.ok()) return platform::systemLog(cancelText + ref.error->description);
+    const std::lock_guard lock(_synchObject);
+    const std::string path = ref.value->url();
+    if (getHandlerForPath(path, MyTD_HANDLER_TYPE_UPDATE)) return;
+    addHandler(MyTD_CloudListener::observeInBackground(*ref.value, platform::cloud::DatabaseEventType::ChildChanged,
+                                                       label("synchInvitations:response"), cancelText,
+                                                       [owner](const std::string& key, const nlohmann::json& value) {
+                                                           if (store(key, value, owner)) {
+                                                               post(MyTD_EVENT_INVITATION_UPDATED, key);
+                                                           }
+                                                       }),
+               *ref.value, MyTD_HANDLER_TYPE_UPDATE);
+    if (getHandlerForPath(path, MyTD_HANDLER_TYPE_ADDED)) return;
+    const int64_t newest = MyTandivo::dbManager().invitationsDBManager()->getInvitationMaxTimestamp(owner);
+    addHandler(MyTD_CloudListener::observeInBackground(
+                   ref.value->orderByChild("details/timestamp_creation").startAt(newest + 1),
+                   platform::cloud::DatabaseEventType::ChildAdded, label("synchInvitations:response2"), cancelText,
+                   [owner](const std::string& key, const nlohmann::json& value) {
+                       const auto stored = store(key, value, owner);
+                       if (!stored) return;
+                       MyTandivo::dataManager().invitationsManager()->newInvitationReceived(*stored, nullptr);
+                       post(MyTD_EVENT_INVITATION_ADDED, key);
+                   }),
+               *ref.value, MyTD_HANDLER_TYPE_ADDED);
 }
 
 void MyTD_Invitations_NetworkManager::createInvitation(MyTD_Invitation& invitation, Completion completion) {

@@ -1,7 +1,7 @@
 #pragma once
 // The invitations' cloud manager: the mailbox paths (mailbox/<uid>/invitations/<iid>), the create write into
-// the invited member's mailbox and the update write into the logged member's own, and the mailbox listeners
-// it records in its list (_handlers). Created by the cloud core (MyTandivo networkManager
+// the invited member's mailbox and the update write into the logged member's own, and the two listeners on
+// the logged member's mailbox, which it records in its list (_handlers). Created by the cloud core (MyTandivo networkManager
 // invitationsNetworkManager); any thread may call it.
 //
 // Ids are checked before they become paths: an id that is not one valid key answers the generic error
@@ -19,6 +19,12 @@
 
 namespace tandivo {
 
+// Posted on the background global queue once a mailbox child was stored, with
+// {MyTD_EVENT_USERINFO_INVITATION_ID: the child's key}.
+inline constexpr const char* MyTD_EVENT_INVITATION_ADDED = "MyTD_EVENT_INVITATION_ADDED";
+inline constexpr const char* MyTD_EVENT_INVITATION_UPDATED = "MyTD_EVENT_INVITATION_UPDATED";
+inline constexpr const char* MyTD_EVENT_USERINFO_INVITATION_ID = "MyTD_EVENT_USERINFO_INVITATION_ID";
+
 class MyTD_Invitations_NetworkManager : public MyTD_CloudManager_Base {
 public:
     using Reference = platform::Result<platform::cloud::DatabaseReference>;
@@ -30,6 +36,12 @@ public:
     Reference getMailbox() const;                                // mailbox
     Reference getInvitationsForUser(const std::string& userId) const;  // mailbox/<uid>/invitations
     Reference getInvitation(const std::string& invitationId, const std::string& userId) const;
+
+    // Attaches, unless recorded, a child-changed listener on the logged member's mailbox, then a child-added
+    // listener on it ordered by "details/timestamp_creation" from the newest stored creation time + 1. A
+    // delivered invitation is stored (the added one then handed to the invitations manager) and announced;
+    // one whose key is not its "invitationId" or that names another invited member is logged and dropped.
+    void synchInvitations();
 
     // Gives the invitation a new generated key of the invited member's mailbox as its "invitationId" (set on
     // the caller's record) and writes it there in creation form (server creation time). The completion (may

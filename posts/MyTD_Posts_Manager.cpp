@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "conversations/MyTD_Conversations_Manager.h"
 #include "core/MyTD_DBManager.h"
 #include "core/MyTD_Data_Manager.h"
 #include "core/MyTD_Media.h"
@@ -104,6 +105,9 @@ std::optional<MyTD_Post> MyTD_Posts_Manager::getPost(const std::string& postId, 
 void MyTD_Posts_Manager::finalizeGetPost(const MyTD_Post& post) {
     log("finalizeGetPost");
     askForAuthor(post.details.creatorId);
+    if (!MyTD_Utils::isStringEmptyOrNull(post.details.conversationId)) {
+        MyTandivo::dataManager().conversationsManager()->getConversation(post.details.conversationId, nullptr);
+    }
 }
 
 // New posts and edits -------------------------------------------------------------------------------------------
@@ -153,6 +157,66 @@ void MyTD_Posts_Manager::uploadData(platform::Bytes data, platform::Bytes thumbn
         });
 }
 
+bool MyTD_Posts_Manager::canWriteOn(const std::string& sectionId) {
+    const auto sections = MyTandivo::dataManager().sectionsManager()->getAllSectionsToWriteOn();
+    return std::any_of(sections.begin(), sections.end(),
+                       [&](const MyTD_Section& section) { return section.details.sectionId == sectionId; });
+}
+
+void MyTD_Posts_Manager::createNewPost(MyTD_Post post, PostCompletion completion) {
+    log("createNewPost");
+    post.details.creatorId = loggedUserId();
+    // Checked before the discussion exists: a refused post would leave a discussion of nothing behind.
+    if (post.details.creatorId.empty() || !canWriteOn(post.details.sectionId)) {
+        if (completion) completion(std::nullopt, MyTD_Utils::createGenericErrorWithCode(0));
+        return;
+    }
+    // A retry after a failed post write keeps the discussion the first attempt made.
+    if (!MyTD_Utils::isStringEmptyOrNull(post.details.conversationId)) {
+        return writeNewPost(std::move(post), std::move(completion));
+    }
+    MyTandivo::dataManager().conversationsManager()->createConversationForPost(
+        post, [post, completion = std::move(completion)](const std::optional<MyTD_Conversation>& conversation,
+                                                         const std::optional<platform::Error>& error) {
+            if (error || !conversation) {
+                if (completion) completion(std::nullopt, error ? error : MyTD_Utils::createGenericErrorWithCode(0));
+                return;
+            }
+            MyTD_Post discussed = post;
+            discussed.details.conversationId = conversation->details.conversationId;
+            writeNewPost(std::move(discussed), completion);
+        });
+}
+
+void MyTD_Posts_Manager::writeNewPost(MyTD_Post post, PostCompletion completion) {
+    const MyTD_Post carried = post;
+    cloud().createPost(post, [carried, completion = std::move(completion)](const std::optional<MyTD_Post>& written,
+                                                                            const std::optional<platform::Error>& error) {
+        if (!completion) return;
+        if (error) return completion(carried, error);
+        completion(written, std::nullopt);
+    });
+}
+
+void MyTD_Posts_Manager::createNewPost(MyTD_Post post, const std::string& title, const std::string& message,
+                                       const std::vector<MyTD_Post_Main_Media>& medias, PostCompletion completion) {
+    log("createNewPost:withTitle:withMessage:withMedias");
+    post.main.title = title;
+    post.main.message = message;
+    for (const MyTD_Post_Main_Media& media : medias) post.main.medias.insertUpdateMedia(media);
+    createNewPost(std::move(post), std::move(completion));
+}
+
+void MyTD_Posts_Manager::modifyPost(MyTD_Post post, const std::string& title, const std::string& message,
+                                    const std::vector<MyTD_Post_Main_Media>& medias, PostCompletion completion) {
+    log("modifyPost:withTitle:withMessage:withMedias");
+    post.main.title = title;
+    post.main.message = message;
+    post.main.medias.elements.clear();
+    for (const MyTD_Post_Main_Media& media : medias) post.main.medias.insertUpdateMedia(media);
+    modifyPost(std::move(post), std::move(completion));
+}
+
 void MyTD_Posts_Manager::modifyPost(MyTD_Post post, PostCompletion completion) {
     log("modifyPost");
     const auto refuse = [&completion] {
@@ -161,13 +225,7 @@ void MyTD_Posts_Manager::modifyPost(MyTD_Post post, PostCompletion completion) {
     const std::string userId = loggedUserId();
     const auto stored = table().getPostById(post.details.postId);
     if (userId.empty() || !stored || stored->details.creatorId != userId) return refuse();
-    if (post.details.sectionId != stored->details.sectionId) {
-        const auto sections = MyTandivo::dataManager().sectionsManager()->getAllSectionsToWriteOn();
-        const bool writable = std::any_of(sections.begin(), sections.end(), [&](const MyTD_Section& section) {
-            return section.details.sectionId == post.details.sectionId;
-        });
-        if (!writable) return refuse();
-    }
+    if (post.details.sectionId != stored->details.sectionId && !canWriteOn(post.details.sectionId)) return refuse();
     post.details.creatorId = userId;
     cloud().modifyPost(post, [this, completion = std::move(completion)](const std::optional<MyTD_Post>& written,
                                                                         const std::optional<platform::Error>& error) {
@@ -283,6 +341,43 @@ std::optional<MyTD_Post> MyTD_Posts_Manager::setNotLike(const std::string& postI
     log("setNotLike");
     logged().setUnlikeToPost(postId, std::move(completion));
     return withLikes(postId, -1);
+}
+
+void MyTD_Posts_Manager::setFavorite(const std::string& postId, Completion completion) {
+    log("setFavorite");
+    changeFavorite(postId, true, std::move(completion));
+}
+
+void MyTD_Posts_Manager::setNotFavorite(const std::string& postId, Completion completion) {
+    log("setNotFavorite");
+    changeFavorite(postId, false, std::move(completion));
+}
+
+void MyTD_Posts_Manager::changeFavorite(const std::string& postId, bool favorite, Completion completion) {
+    const auto stored = getPost(postId, nullptr);
+    // The discussion to follow is the stored post's: without it there is nothing to join or leave.
+    if (!stored || MyTD_Utils::isStringEmptyOrNull(stored->details.conversationId)) {
+        if (completion) completion(MyTD_Utils::createGenericErrorWithCode(0));
+        return;
+    }
+    const auto follow = [favorite, conversationId = stored->details.conversationId,
+                         completion = std::move(completion)](const std::optional<platform::Error>& error) {
+        if (error) {
+            if (completion) completion(error);
+            return;
+        }
+        auto& conversations = *MyTandivo::dataManager().conversationsManager();
+        if (favorite) {
+            conversations.joinConversation(conversationId, MyTD_Utils::getCurrentTimestampNumber(), false, completion);
+        } else {
+            conversations.leaveConversation(conversationId, completion);
+        }
+    };
+    if (favorite) {
+        logged().setFavoriteToPost(postId, follow);
+    } else {
+        logged().setUnfavoriteToPost(postId, follow);
+    }
 }
 
 void MyTD_Posts_Manager::setVisualized(const std::string& postId, Completion completion) {

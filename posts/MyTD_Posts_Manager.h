@@ -51,7 +51,8 @@ public:
     // error) when the read is refused. An id that is no key answers the generic error there and attaches
     // nothing; a refused read attaches nothing either.
     std::optional<MyTD_Post> getPost(const std::string& postId, PostCompletion completion);
-    // Asks for the post's author's public record (stored and kept live by the users' managers).
+    // Asks for the post's author's public record and for its discussion (both stored and kept live by their
+    // own managers).
     void finalizeGetPost(const MyTD_Post& post);
 
     // A new post of that type ("TYPE_NORMAL", "TYPE_EVENT") with a new id, parts reset; nothing written.
@@ -67,6 +68,21 @@ public:
                     const std::string& caption, const std::string& postMediaId, const std::string& postId,
                     int64_t sequence, MediaCompletion completion);
 
+    // Publishes a new post of the logged member (its creator): refused at once with the generic error, nothing
+    // made, unless its section is one the member may write on. Its public discussion is created first (a
+    // post that already names one, from a failed attempt, keeps it), then the whole post is written; nothing
+    // is stored until the feed brings it. Completion: (the post, none) on the main queue; (none, the error)
+    // when the discussion could not be made; (the post carrying its discussion, the error) when the post
+    // write failed, so that a retry with it makes no second discussion.
+    void createNewPost(MyTD_Post post, PostCompletion completion);
+    // The post with the logged member as creator, title, message and the attachments added, published as
+    // above.
+    void createNewPost(MyTD_Post post, const std::string& title, const std::string& message,
+                       const std::vector<MyTD_Post_Main_Media>& medias, PostCompletion completion);
+    // The post with the logged member as creator, title, message and only the given attachments, written as
+    // modifyPost below (same checks).
+    void modifyPost(MyTD_Post post, const std::string& title, const std::string& message,
+                    const std::vector<MyTD_Post_Main_Media>& medias, PostCompletion completion);
     // Writes the edited details and main content of a post the logged member created, and stores them once
     // the cloud accepted them. Refused at once with the generic error, nothing stored or written, unless
     // the stored post's creator is the logged member and a changed section is one the member may write on.
@@ -102,11 +118,23 @@ public:
     // when the post is not stored.
     std::optional<MyTD_Post> setLike(const std::string& postId, Completion completion);
     std::optional<MyTD_Post> setNotLike(const std::string& postId, Completion completion);
+    // Marks the stored post favourite, then follows its discussion (joined, no member entry); unfavourite
+    // marks it "NONE", then leaves the discussion. The completion gets the first error: a refused mark
+    // leaves the discussion alone, a failed join or leave leaves the mark written. A post not stored, or
+    // without discussion: the generic error, nothing written.
+    void setFavorite(const std::string& postId, Completion completion);
+    void setNotFavorite(const std::string& postId, Completion completion);
     // Marks the post opened / seen in a list; a mark already set writes nothing and completes with none.
     void setVisualized(const std::string& postId, Completion completion);
     void setPreviewisualized(const std::string& postId, Completion completion);
 
 private:
+    // Whether the logged member may publish in the section (getAllSectionsToWriteOn).
+    static bool canWriteOn(const std::string& sectionId);
+    // Writes the new post whose discussion is set.
+    static void writeNewPost(MyTD_Post post, PostCompletion completion);
+    // The favourite mark (set or cleared), then the stored post's discussion joined or left.
+    void changeFavorite(const std::string& postId, bool favorite, Completion completion);
     std::optional<MyTD_User_Private_Post> loggedRow(const std::string& postId);
     // The stored post with its like counter moved by step (not below 0), in the answered copy only.
     std::optional<MyTD_Post> withLikes(const std::string& postId, int64_t step);

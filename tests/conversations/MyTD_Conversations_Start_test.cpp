@@ -16,13 +16,6 @@ class MyTD_Conversations_StartTest : public test::ConversationsCloudTest {
 protected:
     void SetUp() override { ana_ = startPhone("A", "ana@example.com"); }
 
-    void runLoginStart() {
-        int calls = 0;
-        MyTandivo::dataManager().initializeProfileJustLoggedIn([&](const auto&) { ++calls; });
-        world_.drain();
-        ASSERT_EQ(calls, 1);
-    }
-
     // The index of the first (or last) log line holding text, -1 when none.
     long lineOf(const std::string& text, bool last = false) const {
         const auto lines = log_.lines();

@@ -53,11 +53,12 @@ protected:
         return group;
     }
 
-    // The push topics the current phone is subscribed to, conversation topics only (no "_news_").
+    // The push topics the current phone is subscribed to, conversation topics only (no "_news_", no
+    // "invitations_").
     std::vector<std::string> conversationTopics() {
         std::vector<std::string> topics;
         for (const std::string& topic : world_.world().shared<platform::cloud::PushServer>().topicsOf(phone().name())) {
-            if (topic.find("_news_") == std::string::npos) topics.push_back(topic);
+            if (topic.find("_news_") == std::string::npos && !topic.starts_with("invitations_")) topics.push_back(topic);
         }
         return topics;
     }

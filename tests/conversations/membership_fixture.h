@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "conversations/MyTD_Invitations_Manager.h"
 #include "conversations/MyTD_Invitations_NetworkManager.h"
 #include "tests/conversations/conversations_cloud_fixture.h"
 
@@ -39,6 +40,8 @@ protected:
         EXPECT_TRUE(stored);
         return stored.value_or(group);
     }
+
+    MyTD_Invitations_Manager& invitations() { return *MyTandivo::dataManager().invitationsManager(); }
 
     // A public group (a post's discussion) in the cloud, ana its only member.
     void sharePublicGroup(const std::string& conversationId = "pub") {

@@ -148,9 +148,9 @@ TEST_F(LoginStartTest, LogoutDetachesTheStartsListenersSoLaterCloudChangesPostNo
 TEST_F(LoginStartTest, TheMembersSpecializationNewsIsSubscribedAndTheNextMemberOnTheDeviceDoesNotGetIt) {
     using Topics = std::vector<std::string>;
     const auto subscribed = [&] { return world_.world().shared<platform::cloud::PushServer>().topicsOf("phone"); };
-    registerMember("ana@example.com");
+    const std::string ana = registerMember("ana@example.com");
     ASSERT_FALSE(runLoginStart().error);
-    EXPECT_EQ(subscribed(), (Topics{"test_marsek_news_ALL", "test_marsek_news_CARDIO"}));
+    EXPECT_EQ(subscribed(), (Topics{"invitations_" + ana, "test_marsek_news_ALL", "test_marsek_news_CARDIO"}));
 
     login().logout(nullptr);
     world_.drain();
@@ -158,9 +158,9 @@ TEST_F(LoginStartTest, TheMembersSpecializationNewsIsSubscribedAndTheNextMemberO
     EXPECT_EQ(current_->shared<platform::UserDefaults>().stringValue(KEY_ALL_PUSH_SUBSCRIPTIONS), "")
         << "the next member's topics start from an empty list";
 
-    registerMember("bea@example.com", "Bea", "NEURO");
+    const std::string bea = registerMember("bea@example.com", "Bea", "NEURO");
     ASSERT_FALSE(runLoginStart().error);
-    EXPECT_EQ(subscribed(), (Topics{"test_marsek_news_ALL", "test_marsek_news_NEURO"}));
+    EXPECT_EQ(subscribed(), (Topics{"invitations_" + bea, "test_marsek_news_ALL", "test_marsek_news_NEURO"}));
 }
 
 TEST_F(LoginStartTest, NobodySignedInCompletesOnceWithAnError) {

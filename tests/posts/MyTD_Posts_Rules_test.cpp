@@ -25,7 +25,10 @@ protected:
         uids_["boss"] = startPhone("boss", "boss@example.com");
     }
 
+    // A post node naming its public discussion, which exists in the cloud (written past the rules).
     json body(const std::string& creator, const std::string& postId, const std::string& sectionId, int likes = 0) {
+        setCloud("conversations/c-" + postId + "/info/details",
+                 {{"conversationId", "c-" + postId}, {"conversation_type", "PUBLIC_GROUP"}, {"postId", postId}});
         return {{"details", {{"postId", postId}, {"creatorId", uids_[creator]}, {"sectionId", sectionId},
                              {"conversationId", "c-" + postId}, {"timestamp_creation", {{".sv", "timestamp"}}}}},
                 {"main", {{"title", "t"}, {"medias", {{"m1", {{"mediaId", "m1"}, {"sequence", 1}}}}}}},

@@ -55,12 +55,6 @@ protected:
         runLoginStart();
         return uid;
     }
-    void runLoginStart() {
-        int calls = 0;
-        MyTandivo::dataManager().initializeProfileJustLoggedIn([&](const auto&) { ++calls; });
-        world_.drain();
-        ASSERT_EQ(calls, 1);
-    }
 
     // A new post of the current phone's member, not written.
     MyTD_Post draft(const std::string& sectionId, const std::string& title) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@
 #include "platform/foundation/log.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/runtime/queue.h"
+#include "platform/video/video_session_service.h"
 #include "tests/support/test_world.h"
 #include "users/MyTD_User_Logged_Manager.h"
 #include "users/MyTD_Users_NetworkManager.h"
@@ -87,21 +89,38 @@ protected:
     // (and so signed in) on it; answers the member's uid. Unless told otherwise, the member's local records
     // are made as the log-in start makes them.
     std::string startPhone(const std::string& name, const std::string& email, bool withLocalRecords = true) {
-        use(name);
-        recordings_[name] = platform::NotificationCenter::current().addObserver(
-            std::nullopt, [this, name](const platform::Notification& note) {
-                events_.push_back({name, note.name, note.userInfo, platform::Queue::current()});
-            });
-        MyTandivo::configure();
-        std::string uid;
-        phone().shared<platform::cloud::AuthClient>().signUp(email, "secret1", [&](const auto& answer) {
-            if (answer.ok()) uid = answer.value->uid;
-        });
+        return preparePhone(name, email, withLocalRecords, [&](auto& auth, auto done) { auth.signUp(email, "secret1", done); });
+    }
+    // Another phone of a member signed up before, signed in on it, with the local records; answers the uid.
+    std::string signInPhone(const std::string& name, const std::string& email) {
+        return preparePhone(name, email, true, [&](auto& auth, auto done) { auth.signIn(email, "secret1", done); });
+    }
+
+    // The log-in start of the current phone's member, as the log-in screen runs it, answered once.
+    void runLoginStart() {
+        int calls = 0;
+        MyTandivo::dataManager().initializeProfileJustLoggedIn([&](const auto&) { ++calls; });
         world_.drain();
-        EXPECT_FALSE(uid.empty()) << "sign-up of " << email;
-        EXPECT_TRUE(MyTandivo::networkManager().isConnected());
-        if (withLocalRecords) logged().initialize();
-        return uid;
+        ASSERT_EQ(calls, 1);
+    }
+
+    // The World's video session service published as remote constants, past the rules: a phone's log-in
+    // start brings them into its store, where the creations' session request reads them.
+    void publishVideoSessions() {
+        auto& service = world_.world().shared<platform::video::VideoSessionService>();
+        const auto addresses = service.addresses();
+        ASSERT_TRUE(addresses.ok()) << addresses.error->text();
+        const auto& passes = service.passes();
+        const std::vector<std::pair<const char*, std::optional<std::string>>> constants = {
+            {STREAMING_GET_TIMESTAMP_URL, addresses.value->timestamp},
+            {STREAMING_CREATE_SESSION_1V1_URL, addresses.value->session1v1},
+            {CREATE_SESSION_GROUP_URL, addresses.value->sessionGroup},
+            {CREATE_SESSION_PWD_INPUT, passes.sessionInput},
+            {CREATE_SESSION_PWD_OUTPUT, passes.sessionOutput},
+        };
+        for (const auto& [id, value] : constants) {
+            if (value) setCloud(std::string("constants/") + id, {{"details", {{"constantId", id}, {"value", *value}}}});
+        }
     }
 
     // Makes the phone current (created on first use).
@@ -147,6 +166,26 @@ protected:
     static platform::Error nodeMissing() { return MyTD_Utils::createGenericErrorWithCode(kUserNodeMissingCode); }
     static bool isMissing(const std::optional<platform::Error>& error) {
         return error && error->domain.empty() && error->code == kUserNodeMissingCode;
+    }
+
+    // Makes the phone current, records its events, configures it and signs its member in through signIn.
+    template <class SignIn>
+    std::string preparePhone(const std::string& name, const std::string& email, bool withLocalRecords, SignIn signIn) {
+        use(name);
+        recordings_[name] = platform::NotificationCenter::current().addObserver(
+            std::nullopt, [this, name](const platform::Notification& note) {
+                events_.push_back({name, note.name, note.userInfo, platform::Queue::current()});
+            });
+        MyTandivo::configure();
+        std::string uid;
+        signIn(phone().shared<platform::cloud::AuthClient>(), [&](const auto& answer) {
+            if (answer.ok()) uid = answer.value->uid;
+        });
+        world_.drain();
+        EXPECT_FALSE(uid.empty()) << "sign-in of " << email;
+        EXPECT_TRUE(MyTandivo::networkManager().isConnected());
+        if (withLocalRecords) logged().initialize();
+        return uid;
     }
 
     platform::LogCapture log_;

@@ -1,0 +1,162 @@
+// Creation in the conversations domain: a private group (with its picture), a one-to-one conversation and a
+// post's public discussion, each through the common creation.
+#include <mutex>
+#include <utility>
+
+#include "conversations/MyTD_Conversations_DBManager.h"
+#include "conversations/MyTD_Conversations_Manager.h"
+#include "conversations/MyTD_Conversations_NetworkManager.h"
+#include "conversations/MyTD_Messages_Manager.h"
+#include "core/MyTD_Data_Manager.h"
+#include "core/MyTD_Media_Manager.h"
+#include "core/MyTD_NetworkManager.h"
+#include "core/MyTD_RecordMode.h"
+#include "core/MyTD_Utils.h"
+#include "core/MyTandivo.h"
+#include "posts/MyTD_Post.h"
+
+namespace tandivo {
+namespace {
+
+void log(const char* method) { MyTD_Utils::logCurrentMethod(std::string("MyTD_Conversations_Manager:") + method); }
+
+std::string loggedUserId() { return MyTandivo::dataManager().getUserLoggedId().value_or(""); }
+
+using ConversationCompletion = MyTD_Conversations_Manager::ConversationCompletion;
+
+void answerGeneric(const ConversationCompletion& completion) {
+    if (completion) completion(std::nullopt, MyTD_Utils::createGenericErrorWithCode(0));
+}
+
+}  // namespace
+
+MyTD_Conversation MyTD_Conversations_Manager::newConversation(const std::string& type, const std::string& withAdmin) {
+    MyTD_Conversation conversation;
+    conversation.details.conversation_type = type;
+    conversation.details.creatorId = loggedUserId();
+    conversation.details.adminId = conversation.details.creatorId;
+    conversation.details.with_admin = withAdmin;
+    return conversation;
+}
+
+void MyTD_Conversations_Manager::createNewConversationWithName(const std::string& name,
+                                                               const std::vector<std::string>& userIds,
+                                                               std::optional<platform::Bytes> image,
+                                                               std::optional<platform::Bytes> thumbnail,
+                                                               ConversationCompletion completion) {
+    log("createNewConversationWithName");
+    MyTD_Conversation group = newConversation("PRIVATE_GROUP", "ENABLED");
+    group.details.name = name;
+    createNewConversation(std::move(group), userIds, std::move(image), std::move(thumbnail), std::move(completion));
+}
+
+void MyTD_Conversations_Manager::createNewConversation(MyTD_Conversation conversation,
+                                                       const std::vector<std::string>& userIds,
+                                                       std::optional<platform::Bytes> image,
+                                                       std::optional<platform::Bytes> thumbnail,
+                                                       ConversationCompletion completion) {
+    log("createNewConversation");
+    if (!image || !thumbnail) return createNewConversation(std::move(conversation), userIds, std::move(completion));
+    std::string& conversationId = conversation.details.conversationId;
+    if (MyTD_Utils::isStringEmptyOrNull(conversationId)) conversationId = cloud().createConversationID();
+    MyTandivo::dataManager().uploadSaveNewMedia(
+        MyTD_Media_Manager::getConversation_MediaId(conversationId), "IMAGE", std::move(*image),
+        std::move(*thumbnail), MyTD_Media_Manager::getConversation_MediaPath_Image(conversationId),
+        MyTD_Media_Manager::getConversation_MediaPath_Thumbnail(conversationId),
+        [conversation, userIds, completion = std::move(completion)](const std::optional<std::string>& imageUrl,
+                                                                    const std::optional<std::string>& thumbnailUrl,
+                                                                    const std::optional<platform::Error>&) {
+            // Made without picture when the upload failed.
+            MyTD_Conversation pictured = conversation;
+            pictured.details.image_url = imageUrl.value_or("");
+            pictured.details.thumbnail_url = thumbnailUrl.value_or("");
+            conversations().createNewConversation(std::move(pictured), userIds, completion);
+        });
+}
+
+void MyTD_Conversations_Manager::createOrOpenConversationWithUserId(const std::string& userId,
+                                                                    ConversationCompletion completion) {
+    log("createOrOpenConversationWithUserId");
+    if (auto stored = getConversationWithUser(userId)) {
+        if (completion) completion(stored, std::nullopt);
+        return;
+    }
+    {
+        // A second call while the first creation runs (a double tap) waits for it instead of making another.
+        const std::lock_guard lock(_oneToOneSynch);
+        auto& waiting = _oneToOneCreations[userId];
+        waiting.push_back(std::move(completion));
+        if (waiting.size() > 1) return;
+    }
+    createNewConversation(newConversation("1_V_1", "DISABLED"), {userId},
+                          [userId](const std::optional<MyTD_Conversation>& conversation,
+                                   const std::optional<platform::Error>& error) {
+                              conversations().answerOneToOne(userId, conversation, error);
+                          });
+}
+
+void MyTD_Conversations_Manager::answerOneToOne(const std::string& userId,
+                                                const std::optional<MyTD_Conversation>& conversation,
+                                                const std::optional<platform::Error>& error) {
+    std::vector<ConversationCompletion> waiting;
+    {
+        const std::lock_guard lock(_oneToOneSynch);
+        waiting = std::move(_oneToOneCreations[userId]);
+        _oneToOneCreations.erase(userId);
+    }
+    for (const ConversationCompletion& completion : waiting) {
+        if (completion) completion(conversation, error);
+    }
+}
+
+void MyTD_Conversations_Manager::createConversationForPost(const MyTD_Post& post, ConversationCompletion completion) {
+    log("createConversationForPost");
+    MyTD_Conversation discussion = newConversation("PUBLIC_GROUP", "DISABLED");
+    discussion.details.name = post.main.title;
+    discussion.details.postId = post.details.postId;
+    createNewConversation(std::move(discussion), {}, std::move(completion));
+}
+
+void MyTD_Conversations_Manager::createNewConversation(MyTD_Conversation conversation,
+                                                       const std::vector<std::string>& userIds,
+                                                       ConversationCompletion completion) {
+    log("createNewConversation");
+    const std::string me = loggedUserId();
+    if (conversation.details.with_admin == "ENABLED") conversation.details.adminId = me;
+    MyTD_Conversation_User creator;
+    creator.userId = me;
+    creator.status = "ACTIVE";
+    conversation.users.insertUpdateUser(creator);
+    std::string& conversationId = conversation.details.conversationId;
+    if (MyTD_Utils::isStringEmptyOrNull(conversationId)) conversationId = cloud().createConversationID();
+    if (!isValidId(conversationId, "createNewConversation")) return answerGeneric(completion);
+
+    MyTandivo::networkManager().streaming_getSessionForConversation(
+        conversationId, conversation.details.conversation_type, me,
+        [conversation, userIds, completion = std::move(completion)](const std::optional<std::string>& sessionId,
+                                                                    const std::optional<platform::Error>& error) {
+            // Without its video session a conversation could never go live: nothing is made.
+            if (error || !sessionId) return answerGeneric(completion);
+            MyTD_Conversation created = conversation;
+            created.details.streamingId = *sessionId;
+            cloud().createConversation(created, [userIds, completion](const std::optional<MyTD_Conversation>& written,
+                                                                      const std::optional<platform::Error>& failed) {
+                if (failed || !written) return answerGeneric(completion);
+                MyTD_Conversation stored = *written;
+                stored.last_message.timestamp_creation = MyTD_Utils::getCurrentTimestampNumber();
+                table().insertUpdateConversation(stored.details.conversationId, stored.getDictionary(DATA_FOR_DATABASE));
+                messages().initializeMessagesForConversation(
+                    stored, [stored, userIds, completion](const std::optional<platform::Error>& notSent) {
+                        if (notSent) return answerGeneric(completion);
+                        const std::string& id = stored.details.conversationId;
+                        conversations().joinConversation(id, stored.details.timestamp_update, false, nullptr);
+                        if (stored.details.conversation_type != "PUBLIC_GROUP") {
+                            conversations().inviteUsers(userIds, stored, nullptr);
+                        }
+                        if (completion) completion(stored, std::nullopt);
+                    });
+            });
+        });
+}
+
+}  // namespace tandivo
