@@ -11,14 +11,10 @@ namespace tandivo::chat {
 
 ChatImageMessageCell::ChatImageMessageCell()
     : messageBackgroundView(makeBalloon()),
-      messageImageView(std::make_shared<platform::ui::ImageView>()),
+      messageImageView(makeMessageImageView()),
       dateLabel(makeDateLabel()),
       statusImageView(makeStatusImageView()),
-      timeLabel(makeTimeLabel()) {
-    messageImageView->setIdentifier("messageImageView");
-    messageImageView->setContentMode(platform::ui::ContentMode::AspectFit);
-    contentView()->insertSubview(messageImageView, 1);
-}
+      timeLabel(makeTimeLabel()) {}
 
 void ChatImageMessageCell::configure(const ChatMessage& message, const std::vector<ChatMessage>& messages,
                                      platform::ui::IndexPath indexPath, ChatMessagesTVC& viewController,

@@ -23,7 +23,7 @@ using platform::ui::Rect;
 using platform::ui::Size;
 
 constexpr double kMargin = 8;
-constexpr double kPadding = 8;
+constexpr double kBalloonPadding = 8;  // around a balloon's content
 constexpr double kHeaderHeight = 24;
 constexpr double kNameHeight = 18;
 constexpr double kTimeHeight = 14;
@@ -180,6 +180,14 @@ std::shared_ptr<platform::ui::Label> ChatMessageCell::makeMessageLabel() {
     return label;
 }
 
+std::shared_ptr<platform::ui::ImageView> ChatMessageCell::makeMessageImageView() {
+    auto image = std::make_shared<platform::ui::ImageView>();
+    image->setIdentifier("messageImageView");
+    image->setContentMode(platform::ui::ContentMode::AspectFit);
+    contentView()->addSubview(image);
+    return image;
+}
+
 void ChatMessageCell::attachRecognizers(platform::ui::View& view, ChatMessagesTVC& viewController) {
     if (recognizersAttached_) return;
     recognizersAttached_ = true;
@@ -212,27 +220,27 @@ double ChatMessageCell::layoutRow(double width, bool apply) const {
     }
     const double maxBalloon = std::max(60.0, width * kBalloonShare);
     if (row.usernameLabel) {
-        if (apply) row.usernameLabel->setFrame({kMargin + kPadding, y, maxBalloon - kPadding, kNameHeight});
+        if (apply) row.usernameLabel->setFrame({kMargin + kBalloonPadding, y, maxBalloon - kBalloonPadding, kNameHeight});
         y += kNameHeight;
     }
-    const Size content = contentSize(maxBalloon - 2 * kPadding);
+    const Size content = contentSize(maxBalloon - 2 * kBalloonPadding);
     const bool showsTime = row.timeLabel != nullptr;
     const double timeRow = showsTime ? kTimeHeight + 2 : 0;
-    const double balloonWidth = std::min(maxBalloon, std::max(content.width, showsTime ? 60.0 : 0.0) + 2 * kPadding);
-    const double balloonHeight = content.height + 2 * kPadding + timeRow;
+    const double balloonWidth = std::min(maxBalloon, std::max(content.width, showsTime ? 60.0 : 0.0) + 2 * kBalloonPadding);
+    const double balloonHeight = content.height + 2 * kBalloonPadding + timeRow;
     const double x = outgoing() ? width - kMargin - balloonWidth : kMargin;
     if (apply && row.balloon) {
         row.balloon->setFrame({x, y, balloonWidth, balloonHeight});
         if (row.content) {
-            const double contentX = outgoing() ? x + balloonWidth - kPadding - content.width : x + kPadding;
-            row.content->setFrame({contentX, y + kPadding, content.width, content.height});
+            const double contentX = outgoing() ? x + balloonWidth - kBalloonPadding - content.width : x + kBalloonPadding;
+            row.content->setFrame({contentX, y + kBalloonPadding, content.width, content.height});
         }
-        const double timeY = y + kPadding + content.height + 2;
+        const double timeY = y + kBalloonPadding + content.height + 2;
         if (row.timeLabel) {
-            row.timeLabel->setFrame({x + kPadding, timeY, balloonWidth - 2 * kPadding - (row.statusImageView ? kStatusSide + 4 : 0), kTimeHeight});
+            row.timeLabel->setFrame({x + kBalloonPadding, timeY, balloonWidth - 2 * kBalloonPadding - (row.statusImageView ? kStatusSide + 4 : 0), kTimeHeight});
         }
         if (row.statusImageView) {
-            row.statusImageView->setFrame({x + balloonWidth - kPadding - kStatusSide, timeY, kStatusSide, kStatusSide});
+            row.statusImageView->setFrame({x + balloonWidth - kBalloonPadding - kStatusSide, timeY, kStatusSide, kStatusSide});
         }
     }
     return y + balloonHeight + 4;

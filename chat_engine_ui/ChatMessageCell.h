@@ -80,6 +80,7 @@ protected:
     std::shared_ptr<platform::ui::Label> makeTimeLabel();
     std::shared_ptr<platform::ui::ImageView> makeStatusImageView();
     std::shared_ptr<platform::ui::Label> makeMessageLabel();
+    std::shared_ptr<platform::ui::ImageView> makeMessageImageView();
     // Adds the table's tap and long press to view once.
     void attachRecognizers(platform::ui::View& view, ChatMessagesTVC& viewController);
 
