@@ -141,6 +141,18 @@ protected:
         return ms;
     }
 
+    // The row of the first message in A's handler with that text (-1 when none).
+    int rowOfText(const std::string& text) {
+        int row = -1;
+        onMain([&] {
+            const auto& held = handlerAB->messages();
+            for (size_t i = 0; i < held.size() && row < 0; ++i) {
+                if (held[i].text == text) row = static_cast<int>(i);
+            }
+        });
+        return row;
+    }
+
     // The cell showing row, scrolled into view.
     template <class Cell>
     std::shared_ptr<Cell> cellAt(int row) {

@@ -1,0 +1,175 @@
+// `chat_engine_ui_walk [folder]`: the chat screens as a person sees them. Members A, B and C on a fresh
+// temporary World with the chat backend, signed in with the engine started; each step acts as a member
+// would and writes a numbered PNG of A's screen with a line in index.md. Built on the engine's test
+// fixtures, so a step that finds a problem fails the walk. Until the conversation screen exists, A's
+// conversation with B is shown in the message table inside a stand-in of it holding A's id.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "chat_engine_ui/ChatImageMessageLeftCell.h"
+#include "chat_engine_ui/ChatInfoMessageTVC.h"
+#include "chat_engine_ui/ChatTextMessageLeftCell.h"
+#include "chat_engine_ui/ChatTextMessageRightCell.h"
+#include "platform/ui/image_view.h"
+#include "platform/ui/popup_menu.h"
+#include "platform/ui/web_view.h"
+#include "tests/support/chat_ui_fixture.h"
+
+namespace tandivo::chat::test {
+namespace {
+
+std::filesystem::path& walkFolder() {
+    static std::filesystem::path folder;
+    return folder;
+}
+
+constexpr const char* kLinks = "see https://example.org/a and chat://room_1";
+
+struct WalkStep {
+    std::string name;         // the PNG's name after its number
+    std::string description;  // what the picture shows, for the index
+    std::function<void()> action;
+};
+
+class ChatScreensWalk : public ChatUiFixture {
+protected:
+    std::vector<WalkStep> steps() {
+        return {
+            {"conversation-rows",
+             "A's conversation with B: B's messages of 10 and 3 days ago and of yesterday (B's name only spaces: "
+             "B's id shows) with their day headers, an information row, and A's own of today at watch, watch, "
+             "tick, double tick and failed.",
+             [this] {
+                 ChatMessage blank = message("w3", "B", "yesterday, no name", noon(1));
+                 blank.senderFullname = "   ";
+                 place({message("w1", "B", "ten days ago", noon(10)), message("w2", "B", "three days ago", noon(3)), blank,
+                        message("w4", "A", "B was added, see https://info.example", noon(1) + kHourMs,
+                                ChatMessage::kStatusSent, ChatMessage::kTypeInfo),
+                        message("w5", "A", "sending", noon(0), ChatMessage::kStatusSending),
+                        message("w6", "A", "uploading", noon(0) + 1, ChatMessage::kStatusUploading),
+                        message("w7", "A", "sent", noon(0) + 2, ChatMessage::kStatusSent),
+                        message("w8", "A", "call me later", noon(0) + 3, ChatMessage::kStatusReturnReceipt),
+                        message("w9", "A", "failed", noon(0) + 4, ChatMessage::kStatusFailed)});
+                 showTable();
+             }},
+            {"link-tapped",
+             "B sends \"see https://example.org/a and chat://room_1\"; A taps the web link: it flashes white for "
+             "half a second and the browser opens on that address, without credentials.",
+             [this] {
+                 auto handlerBA = handlerOn(b, "A");
+                 connect(b, handlerBA);
+                 onMain(b, [&] { handlerBA->sendTextMessage(kLinks, {}); });
+                 world.drain();
+                 auto cell = cellAt<ChatTextMessageLeftCell>(rowOfText(kLinks));
+                 ASSERT_TRUE(cell);
+                 ASSERT_TRUE(touchCharacter(cell->messageLabel, 12));
+                 auto browser = presentedBrowser();
+                 ASSERT_TRUE(browser);
+                 EXPECT_TRUE(browser->webView()->requests().at(0).headers.empty());
+             }},
+            {"browser-sheet", "The page redirected to https://example.org/b and loaded; the sheet copies or opens it.",
+             [this] {
+                 auto browser = presentedBrowser();
+                 onMain([&] {
+                     browser->webView()->redirect("https://example.org/b");
+                     browser->webView()->finishLoading();
+                 });
+                 robot.drain();
+                 ASSERT_TRUE(robot.tap("forwardButton"));
+             }},
+            {"address-copied", "\"Copy address\" chosen, the browser closed; a tap on chat://room_1 opens nothing.",
+             [this] {
+                 ASSERT_TRUE(robot.tapAlertButton("Copy address"));
+                 ASSERT_TRUE(robot.tap("closeButton"));
+                 auto cell = cellAt<ChatTextMessageLeftCell>(rowOfText(kLinks));
+                 ASSERT_TRUE(touchCharacter(cell->messageLabel, 36));
+                 EXPECT_FALSE(navigation->presentedViewController());
+             }},
+            {"text-menu", "A long press on A's \"call me later\": the copy and info menu over the balloon.",
+             [this] {
+                 auto cell = cellAt<ChatTextMessageRightCell>(rowOfText("call me later"));
+                 ASSERT_TRUE(cell);
+                 ASSERT_TRUE(touchCharacter(cell->messageLabel, 2, 600));
+                 EXPECT_TRUE(host->table->popupMenu()->visible());
+             }},
+            {"message-info", "\"Info\" chosen: the message's type, date, \"(250) Recipient received\", names and ids.",
+             [this] {
+                 ASSERT_TRUE(robot.tapMenuItem("Info"));
+                 auto info = std::dynamic_pointer_cast<ChatInfoMessageTVC>(navigation->topViewController());
+                 ASSERT_TRUE(info);
+                 EXPECT_EQ(info->valueOf(ChatInfoMessageTVC::Status), "(250) Recipient received");
+             }},
+            {"link-sheet", "Back; a long press on the web link of \"see https://example.org/a\": the "
+                           "link stays white under the sheet \"Open link\", \"Copy link\", \"Cancel\".",
+             [this] {
+                 ASSERT_TRUE(robot.tapBack());
+                 auto cell = cellAt<ChatTextMessageLeftCell>(rowOfText(kLinks));
+                 ASSERT_TRUE(touchCharacter(cell->messageLabel, 12, 600));
+                 ASSERT_TRUE(robot.alert());
+             }},
+            {"picture-row", "\"Open link\" opened https://example.org/a; B's 400 × 200 picture shows 200 × 100, "
+                            "read from A's media folder in the background.",
+             [this] {
+                 ASSERT_TRUE(robot.tapAlertButton("Apri il link"));
+                 ChatMessage picture = pictureOfB("w10", 400, 200);
+                 picture.date = now();
+                 writeFile(picture, platform::media::Image(400, 200, platform::media::Rgba{40, 140, 90, 255}));
+                 place({picture});
+                 auto cell = cellAt<ChatImageMessageLeftCell>(rowOfText("Image: "));
+                 ASSERT_TRUE(cell);
+                 onMain([&] { EXPECT_TRUE(cell->messageImageView->image()); });
+             }},
+            {"picture-viewer", "A taps the picture: the photo viewer shows it.",
+             [this] {
+                 auto cell = cellAt<ChatImageMessageLeftCell>(rowOfText("Image: "));
+                 ASSERT_TRUE(robot.tap(cell->messageImageView));
+                 ASSERT_TRUE(robot.photoViewer());
+             }},
+        };
+    }
+
+    // The failures reported so far in this walk.
+    static int problems() {
+        return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+    }
+
+    void play() {
+        const auto& folder = walkFolder();
+        std::filesystem::create_directories(folder);
+        std::ofstream index(folder / "index.md", std::ios::trunc);
+        index << "# The chat screens walk\n\nOne picture per step of A's screen, on a fresh World with members A, B "
+                 "and C signed in and the chat engine started.\n\n";
+        const auto all = steps();
+        for (size_t i = 0; i < all.size(); ++i) {
+            const int problemsBefore = problems();
+            all[i].action();
+            robot.drain();
+            std::string number = std::to_string(i + 1);
+            if (number.size() < 2) number.insert(0, "0");
+            const std::string file = number + "-" + all[i].name + ".png";
+            const auto written = robot.snapshot(folder / file);
+            EXPECT_FALSE(written) << written->text();
+            const bool failed = problems() > problemsBefore;
+            index << "- `" << file << "`: " << all[i].description << (failed ? " **Problem found**" : "") << "\n";
+            std::printf("chat screens walk: %s %s\n", file.c_str(), failed ? "FAILED" : "ok");
+            if (HasFatalFailure()) return;
+        }
+    }
+};
+
+TEST_F(ChatScreensWalk, Plays) { play(); }
+
+}  // namespace
+}  // namespace tandivo::chat::test
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    tandivo::chat::test::walkFolder() = argc > 1 ? std::filesystem::path(argv[1]) : std::filesystem::path("build/screens/chat_engine_ui");
+    return RUN_ALL_TESTS();
+}
