@@ -125,6 +125,18 @@ void ChatMessageCell::configureCommon(const ChatMessage& message, const std::vec
     setNeedsLayout();
 }
 
+void ChatMessageCell::configureText(platform::ui::View& balloon, platform::ui::Label& messageLabel,
+                                    const ChatMessage& message, const std::vector<ChatMessage>& messages, int row,
+                                    ChatMessagesTVC& viewController, const ChatRowComponents& rowComponents) {
+    const ChatStyles& styles = ChatStyles::sharedInstance();
+    balloon.setBackgroundColor(outgoing() ? styles.ballonRightBackgroundColor : styles.ballonLeftBackgroundColor);
+    attachRecognizers(messageLabel, viewController);
+    messageLabel.setFont(styles.ballonFont);
+    messageLabel.setTextColor(outgoing() ? styles.ballonRightTextColor : styles.ballonLeftTextColor);
+    attributedString(messageLabel, message, rowComponents);
+    configureCommon(message, messages, row);
+}
+
 std::shared_ptr<platform::ui::Label> ChatMessageCell::makeDateLabel() {
     auto label = std::make_shared<platform::ui::Label>();
     label->setIdentifier("dateLabel");

@@ -73,6 +73,11 @@ protected:
 
     // The shared text of every row: day header, time, and the message it shows.
     void configureCommon(const ChatMessage& message, const std::vector<ChatMessage>& messages, int row);
+    // A text row: the balloon and text in the side's colours, the table's recognisers on the text, its links
+    // coloured, then configureCommon.
+    void configureText(platform::ui::View& balloon, platform::ui::Label& messageLabel, const ChatMessage& message,
+                       const std::vector<ChatMessage>& messages, int row, ChatMessagesTVC& viewController,
+                       const ChatRowComponents& rowComponents);
     // Views made for the parts, added in their place.
     std::shared_ptr<platform::ui::Label> makeDateLabel();
     std::shared_ptr<platform::ui::Label> makeUsernameLabel();

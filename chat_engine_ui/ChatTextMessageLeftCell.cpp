@@ -1,6 +1,5 @@
 #include "chat_engine_ui/ChatTextMessageLeftCell.h"
 
-#include "chat_engine_ui/ChatStyles.h"
 #include "platform/ui/label.h"
 
 namespace tandivo::chat {
@@ -15,13 +14,8 @@ ChatTextMessageLeftCell::ChatTextMessageLeftCell()
 void ChatTextMessageLeftCell::configure(const ChatMessage& message, const std::vector<ChatMessage>& messages,
                                         platform::ui::IndexPath indexPath, ChatMessagesTVC& viewController,
                                         const ChatRowComponents& rowComponents) {
-    const ChatStyles& styles = ChatStyles::sharedInstance();
-    messageBackgroundView->setBackgroundColor(styles.ballonLeftBackgroundColor);
-    attachRecognizers(*messageLabel, viewController);
-    messageLabel->setFont(styles.ballonFont);
-    messageLabel->setTextColor(styles.ballonLeftTextColor);
-    attributedString(*messageLabel, message, rowComponents);
-    configureCommon(message, messages, indexPath.row);
+    configureText(*messageBackgroundView, *messageLabel, message, messages, indexPath.row, viewController,
+                  rowComponents);
 }
 
 ChatMessageCell::RowParts ChatTextMessageLeftCell::parts() const {

@@ -1,6 +1,5 @@
 #include "chat_engine_ui/ChatTextMessageRightCell.h"
 
-#include "chat_engine_ui/ChatStyles.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 
@@ -13,14 +12,9 @@ ChatTextMessageRightCell::ChatTextMessageRightCell() : messageLabel(makeMessageL
 void ChatTextMessageRightCell::configure(const ChatMessage& message, const std::vector<ChatMessage>& messages,
                                          platform::ui::IndexPath indexPath, ChatMessagesTVC& viewController,
                                          const ChatRowComponents& rowComponents) {
-    const ChatStyles& styles = ChatStyles::sharedInstance();
-    messageBackgroundView->setBackgroundColor(styles.ballonRightBackgroundColor);
-    attachRecognizers(*messageLabel, viewController);
-    messageLabel->setFont(styles.ballonFont);
-    messageLabel->setTextColor(styles.ballonRightTextColor);
-    attributedString(*messageLabel, message, rowComponents);
     timeLabel->setTextColor(platform::ui::Color::white().withAlpha(0.8));
-    configureCommon(message, messages, indexPath.row);
+    configureText(*messageBackgroundView, *messageLabel, message, messages, indexPath.row, viewController,
+                  rowComponents);
 }
 
 ChatMessageCell::RowParts ChatTextMessageRightCell::parts() const {

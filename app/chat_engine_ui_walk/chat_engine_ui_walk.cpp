@@ -46,16 +46,7 @@ protected:
              "B's id shows) with their day headers, an information row, and A's own of today at watch, watch, "
              "tick, double tick and failed.",
              [this] {
-                 ChatMessage blank = message("w3", "B", "yesterday, no name", noon(1));
-                 blank.senderFullname = "   ";
-                 place({message("w1", "B", "ten days ago", noon(10)), message("w2", "B", "three days ago", noon(3)), blank,
-                        message("w4", "A", "B was added, see https://info.example", noon(1) + kHourMs,
-                                ChatMessage::kStatusSent, ChatMessage::kTypeInfo),
-                        message("w5", "A", "sending", noon(0), ChatMessage::kStatusSending),
-                        message("w6", "A", "uploading", noon(0) + 1, ChatMessage::kStatusUploading),
-                        message("w7", "A", "sent", noon(0) + 2, ChatMessage::kStatusSent),
-                        message("w8", "A", "call me later", noon(0) + 3, ChatMessage::kStatusReturnReceipt),
-                        message("w9", "A", "failed", noon(0) + 4, ChatMessage::kStatusFailed)});
+                 placeDaysAndTicks();
                  showTable();
              }},
             {"link-tapped",

@@ -34,16 +34,7 @@ using platform::ui::Color;
 using ChatMessagesTVCTest = ChatUiFixture;
 
 TEST_F(ChatMessagesTVCTest, RowsTakeTheirCellByTypeAndDirectionWithHeadersNamesAndTicks) {
-    ChatMessage blankName = message("m3", "B", "yesterday's", noon(1));
-    blankName.senderFullname = "   ";
-    ChatMessage info = message("m4", "A", "B joined, see https://info.example", noon(1) + kHourMs, ChatMessage::kStatusSent,
-                               ChatMessage::kTypeInfo);
-    place({message("m1", "B", "ten days ago", noon(10)), message("m2", "B", "three days ago", noon(3)), blankName, info,
-           message("m5", "A", "sending", noon(0), ChatMessage::kStatusSending),
-           message("m6", "A", "uploading", noon(0) + 1, ChatMessage::kStatusUploading),
-           message("m7", "A", "sent", noon(0) + 2, ChatMessage::kStatusSent),
-           message("m8", "A", "received", noon(0) + 3, ChatMessage::kStatusReturnReceipt),
-           message("m9", "A", "failed", noon(0) + 4, ChatMessage::kStatusFailed)});
+    placeDaysAndTicks();
     showTable();
 
     struct Row {

@@ -135,6 +135,21 @@ protected:
         robot.drain();
     }
 
+    // B's messages of 10 and 3 days ago and of yesterday (B's name only spaces), an information row with
+    // a link, and A's own of today at 0, 5, 100, 250 ("call me later") and -100, rows 0 to 8.
+    void placeDaysAndTicks() {
+        ChatMessage blank = message("m3", "B", "yesterday, no name", noon(1));
+        blank.senderFullname = "   ";
+        place({message("m1", "B", "ten days ago", noon(10)), message("m2", "B", "three days ago", noon(3)), blank,
+               message("m4", "A", "B was added, see https://info.example", noon(1) + kHourMs, ChatMessage::kStatusSent,
+                       ChatMessage::kTypeInfo),
+               message("m5", "A", "sending", noon(0), ChatMessage::kStatusSending),
+               message("m6", "A", "uploading", noon(0) + 1, ChatMessage::kStatusUploading),
+               message("m7", "A", "sent", noon(0) + 2, ChatMessage::kStatusSent),
+               message("m8", "A", "call me later", noon(0) + 3, ChatMessage::kStatusReturnReceipt),
+               message("m9", "A", "failed", noon(0) + 4, ChatMessage::kStatusFailed)});
+    }
+
     int64_t now() {
         int64_t ms = 0;
         onMain([&] { ms = platform::Device::current().nowMs(); });
