@@ -95,12 +95,8 @@ public:
     std::shared_ptr<platform::ui::TableView> tableView() const { return tableView_; }
     std::shared_ptr<platform::ui::PopupMenu> popupMenu() const { return popupMenu_; }
     const ChatRowComponents& rowComponents() const { return rowComponents_; }
-    const std::optional<ChatMessage>& selectedMessage() const { return selectedMessage_; }
-    const std::string& selectedText() const { return selectedText_; }
     const std::string& selectedHighlightLink() const { return selectedHighlightLink_; }
     std::optional<LinkKind> selectedLinkKind() const { return selectedLinkKind_; }
-    platform::ui::TextRange selectedHighlightRange() const { return selectedHighlightRange_; }
-    bool highlighting() const { return highlightTimer_ != nullptr; }
 
 protected:
     void loadView() override;

@@ -92,6 +92,15 @@ TEST_F(ChatMessagesTVCTest, WithoutAHandlerOneNoMessagesRowShowsAndAnEmptyListHa
         EXPECT_EQ(table->cellForRow(view, {0, 0})->reuseIdentifier(), "noMessagesCell");
         table->setConversationHandler(handlerAB);
         EXPECT_EQ(table->numberOfRows(view, 0), 0);
+
+        // A message without text is analysed as "", once per id.
+        ChatMessage silent = message("s1", "B", "", 0);
+        silent.text.reset();
+        table->analyzeMessageText(silent);
+        EXPECT_EQ(table->rowComponents().at("s1").text, "");
+        silent.text = "now https://late.example";
+        table->analyzeMessageText(silent);
+        EXPECT_TRUE(table->rowComponents().at("s1").urlsMatches.empty());
     });
 }
 
