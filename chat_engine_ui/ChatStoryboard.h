@@ -13,7 +13,12 @@ namespace tandivo::chat {
 class ChatStoryboard {
 public:
     static constexpr const char* kName = "Chat";
+    static constexpr const char* kConversationScene = "ChatMessagesVC";
+    static constexpr const char* kConversationNavigationScene = "MessagesNavigationController";
     static constexpr const char* kMessagesScene = "ChatMessagesTVC";
+    static constexpr const char* kImagePreviewScene = "ChatImagePreviewVC";
+    static constexpr const char* kImagePreviewNavigationScene = "ChatImagePreviewNavigation";
+    static constexpr const char* kShowImageScene = "ChatShowImage";
     static constexpr const char* kMiniBrowserScene = "ChatMiniBrowserVC";
     static constexpr const char* kMiniBrowserNavigationScene = "ChatMiniBrowserNavigation";
     static constexpr const char* kInfoMessageScene = "ChatInfoMessageTVC";

@@ -13,6 +13,7 @@
 #include "chat_engine/ChatImageUtil.h"
 #include "chat_engine_ui/ChatMessagesTVC.h"
 #include "chat_engine_ui/ChatMessagesTableHost.h"
+#include "chat_engine_ui/ChatMessagesVC.h"
 #include "chat_engine_ui/ChatMiniBrowserVC.h"
 #include "chat_engine_ui/ChatStoryboard.h"
 #include "platform/foundation/calendar.h"
@@ -92,6 +93,33 @@ protected:
         }
         handlerAB = handlerOn(a, "B");
         connect(a, handlerAB);
+    }
+
+    // The conversation screen on device, configured by configure, as the first screen of its navigation
+    // scene installed as the window's root (or presented modally over a plain root screen).
+    std::shared_ptr<ChatMessagesVC> openConversation(platform::Device& device,
+                                                     const std::function<void(ChatMessagesVC&)>& configure,
+                                                     bool modal = false) {
+        std::shared_ptr<ChatMessagesVC> screen;
+        std::shared_ptr<platform::ui::NavigationController> navigationScene;
+        onMain(device, [&] {
+            navigationScene = std::dynamic_pointer_cast<platform::ui::NavigationController>(
+                ChatStoryboard::catalog()->instantiate(ChatStoryboard::kConversationNavigationScene));
+            screen = std::dynamic_pointer_cast<ChatMessagesVC>(navigationScene->topViewController());
+            configure(*screen);
+            screen->isModal = modal;
+            platform::ui::Application::current().mainWindow()->setRootViewController(
+                modal ? platform::ui::ViewController::create<platform::ui::ViewController>()
+                      : std::static_pointer_cast<platform::ui::ViewController>(navigationScene));
+        });
+        world.drain();
+        if (modal) {
+            onMain(device, [&] {
+                platform::ui::Application::current().mainWindow()->rootViewController()->present(navigationScene, false);
+            });
+            world.drain();
+        }
+        return screen;
     }
 
     // A's conversation with B in the table, on screen.

@@ -47,7 +47,8 @@ TEST_F(StringTablesFixture, TableNamesCannotLeaveTheStringsFolder) {
 
 const std::set<std::string> kChatScreensDefaultKeys = {
     "copy", "info", "Failed", "Sending", "Queued", "Sent", "Server received", "Recipient received", "Recipient seen",
-    "Network Error Title", "Network Error Message", "Copia URL", "Open in Safari", "Cancel", "OK"};
+    "Network Error Title", "Network Error Message", "Copia URL", "Open in Safari", "Cancel", "OK",
+    "Attach", "Photo", "Photo from library", "Dropbox"};
 
 TEST(StringTables, ShippedTablesAreFlatTextsUnderStrlocKeys) {
     const auto folder = StringTables::resourcesFolder() / "strings";

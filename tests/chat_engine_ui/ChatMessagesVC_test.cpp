@@ -1,0 +1,212 @@
+// The conversation screen between A and B: the title with the connection look and presence, sending text
+// with its ticks, the render throttle, the message at opening, the badge, the back swipe, the picture road
+// and the modal Cancel that leaves no observation behind.
+#include <gtest/gtest.h>
+
+#include "chat_engine_ui/ChatImagePreviewVC.h"
+#include "chat_engine_ui/ChatMessagesVC.h"
+#include "chat_engine_ui/ChatStatusTitle.h"
+#include "platform/foundation/log.h"
+#include "platform/ui/activity_indicator.h"
+#include "platform/ui/alert_controller.h"
+#include "platform/ui/button.h"
+#include "platform/ui/image_view.h"
+#include "platform/ui/label.h"
+#include "platform/ui/text_field.h"
+#include "tests/support/chat_ui_fixture.h"
+
+namespace tandivo::chat::test {
+namespace {
+
+class ChatMessagesVCTest : public ChatUiFixture {
+protected:
+    std::shared_ptr<ChatMessagesVC> openWith(const std::string& userId, const std::string& fullname = "") {
+        return openConversation(a, [&](ChatMessagesVC& screen) {
+            screen.recipient = fullname.empty() ? ChatUser(userId, "") : ChatUser(userId, fullname);
+            if (fullname.empty()) screen.recipient->storedFullname.reset();
+        });
+    }
+    std::string subtitle(const ChatMessagesVC& screen) {
+        std::string text;
+        onMain([&] { text = screen.titleView()->statusLabel->text(); });
+        return text;
+    }
+    std::vector<int32_t> statuses() {
+        std::vector<int32_t> found;
+        onMain([&] { found = statusesOf(*handlerAB); });
+        return found;
+    }
+};
+
+TEST_F(ChatMessagesVCTest, TheTitleNamesTheRecipientAndFollowsItsPresence) {
+    auto screen = openWith("B", "B Name");
+    EXPECT_EQ(screen->title(), "B Name");
+    EXPECT_EQ(subtitle(*screen), "online");
+    onMain([&] {
+        EXPECT_FALSE(screen->titleView()->usernameButton->hidden());
+        EXPECT_TRUE(screen->titleView()->activityIndicator->hidden());
+        EXPECT_TRUE(screen->sendButton()->enabled());
+    });
+    robot.picture("chat-conversation-online");
+    setLink(b, false);
+    EXPECT_EQ(subtitle(*screen).rfind("ultimo accesso ", 0), 0u) << subtitle(*screen);
+
+    auto never = openWith("Z");
+    EXPECT_EQ(never->title(), "Z") << "a recipient without a name shows its id";
+    EXPECT_EQ(subtitle(*never), "offline");
+}
+
+TEST_F(ChatMessagesVCTest, OpenedWhileCutOffTheScreenShowsTheOfflineLookOnce) {
+    setLink(a, false);
+    auto screen = openWith("B", "B Name");
+    onMain([&] {
+        EXPECT_TRUE(screen->titleView()->activityIndicator->animating());
+        EXPECT_TRUE(screen->titleView()->usernameButton->hidden());
+        EXPECT_FALSE(screen->sendButton()->enabled());
+    });
+    EXPECT_EQ(subtitle(*screen), "In attesa di rete…");
+    robot.picture("chat-conversation-offline");
+}
+
+TEST_F(ChatMessagesVCTest, SentTextKeepsItsSpacesGoesThroughTheTicksAndBlankTextStays) {
+    auto handlerBA = handlerOn(b, "A");
+    auto screen = openWith("B", "B Name");
+    ASSERT_TRUE(robot.type("messageTextField", " \t "));
+    ASSERT_TRUE(robot.tap("sendButton"));
+    onMain([&] { EXPECT_EQ(screen->messageTextField()->text(), " \t "); });
+    EXPECT_TRUE(statuses().empty());
+
+    onMain([&] { screen->messageTextField()->setText(""); });
+    ASSERT_TRUE(robot.type("messageTextField", "  hi  "));
+    ASSERT_TRUE(robot.tap("sendButton"));
+    onMain([&] {
+        EXPECT_EQ(screen->messageTextField()->text(), "");
+        ASSERT_EQ(handlerAB->messages().size(), 1u);
+        EXPECT_EQ(handlerAB->messages()[0].text, "  hi  ");
+    });
+    EXPECT_EQ(statuses(), std::vector<int32_t>{ChatMessage::kStatusSent});
+    connect(b, handlerBA);
+    EXPECT_EQ(statuses(), std::vector<int32_t>{ChatMessage::kStatusReturnReceipt});
+    onMain(b, [&] {
+        ASSERT_EQ(handlerBA->messages().size(), 1u);
+        EXPECT_EQ(handlerBA->messages()[0].sender, "A");
+    });
+    robot.picture("chat-conversation-sent");
+}
+
+TEST_F(ChatMessagesVCTest, TenAddedEventsWithinHalfASecondDrawTwiceAndAChangeDrawsAtOnce) {
+    auto screen = openWith("B", "B Name");
+    const int before = screen->renders();
+    onMain([&] {
+        for (int n = 0; n < 10; ++n) handlerAB->notifyEvent(ChatConversationHandler::kEventMessageAdded, ChatMessage{});
+    });
+    robot.drain();
+    EXPECT_EQ(screen->renders(), before + 1);
+    robot.advance(ChatMessagesVC::kRenderThrottleMs);
+    EXPECT_EQ(screen->renders(), before + 2);
+    const auto table = screen->containerTVC()->tableView();
+    const int reloads = table->reloadCount();
+    onMain([&] { handlerAB->notifyEvent(ChatConversationHandler::kEventMessageChanged, ChatMessage{}); });
+    robot.drain();
+    EXPECT_EQ(table->reloadCount(), reloads + 1);
+}
+
+TEST_F(ChatMessagesVCTest, AMessageAtOpeningIsSentOnceAndBringsTheKeyboard) {
+    auto screen = openConversation(a, [](ChatMessagesVC& opened) {
+        opened.recipient = ChatUser("B", "B Name");
+        opened.textToSendAsChatOpens = "hello from the list";
+        opened.attributesToSendAsChatOpens = nlohmann::json{{"origin", "list"}};
+    });
+    onMain([&] {
+        ASSERT_EQ(handlerAB->messages().size(), 1u);
+        EXPECT_EQ(handlerAB->messages()[0].text, "hello from the list");
+        EXPECT_EQ(handlerAB->messages()[0].attributes, (nlohmann::json{{"origin", "list"}}));
+        EXPECT_FALSE(screen->textToSendAsChatOpens);
+        EXPECT_TRUE(screen->messageTextField()->isFirstResponder());
+    });
+}
+
+TEST_F(ChatMessagesVCTest, TheBadgeShowsPositiveCountsAndTheBackSwipeIsRefused) {
+    auto screen = openWith("B", "B Name");
+    onMain([&] {
+        for (const auto& [count, shown] : std::vector<std::pair<int, bool>>{{3, true}, {0, false}, {-2, false}}) {
+            screen->unread_count = count;
+            screen->updateUnreadMessagesCount();
+            EXPECT_EQ(screen->unreadLabel()->hidden(), !shown) << count;
+            if (shown) {
+                EXPECT_EQ(screen->unreadLabel()->text(), "3");
+            }
+        }
+        auto navigation = screen->navigationController();
+        EXPECT_FALSE(screen->backSwipeShouldBegin(*navigation));
+    });
+}
+
+TEST_F(ChatMessagesVCTest, APictureTurnedRightIsPreviewedUprightThenSentWithItsTicks) {
+    auto screen = openWith("B", "B Name");
+    ASSERT_TRUE(robot.tap("attachButton"));
+    ASSERT_TRUE(robot.tapAlertButton("Photo from library"));
+    platform::media::Image picked(4000, 3000, platform::media::Rgba{30, 90, 160, 255});
+    picked.setOrientation(platform::media::Orientation::Right);
+    ASSERT_TRUE(robot.pickImage(picked));
+    auto shown = std::dynamic_pointer_cast<platform::ui::NavigationController>(robot.topScreen());
+    ASSERT_TRUE(shown);
+    auto preview = std::dynamic_pointer_cast<ChatImagePreviewVC>(shown->topViewController());
+    ASSERT_TRUE(preview);
+    onMain([&] {
+        ASSERT_TRUE(preview->image);
+        EXPECT_EQ(preview->image->pointWidth(), 900);
+        EXPECT_EQ(preview->image->pointHeight(), 1200);
+        EXPECT_EQ(preview->recipientFullnameLabel()->text(), "> B Name");
+    });
+    robot.picture("chat-image-preview");
+    ASSERT_TRUE(robot.tap("sendButton"));
+    onMain([&] {
+        ASSERT_EQ(handlerAB->messages().size(), 1u);
+        EXPECT_TRUE(handlerAB->messages()[0].typeImage());
+    });
+    EXPECT_EQ(statuses(), std::vector<int32_t>{ChatMessage::kStatusSent});
+    robot.picture("chat-image-sent");
+}
+
+TEST_F(ChatMessagesVCTest, ACancelledPreviewSendsNothing) {
+    openWith("B", "B Name");
+    ASSERT_TRUE(robot.tap("attachButton"));
+    ASSERT_TRUE(robot.tapAlertButton("Photo from library"));
+    ASSERT_TRUE(robot.pickImage(platform::media::Image(40, 30, platform::media::Rgba{1, 2, 3, 255})));
+    ASSERT_TRUE(robot.tap("cancel"));
+    EXPECT_TRUE(statuses().empty());
+}
+
+TEST_F(ChatMessagesVCTest, WithoutACameraTheSheetOffersTheLibraryOnly) {
+    onMain([&] { robot.application().setCameraAvailable(false); });
+    openWith("B", "B Name");
+    ASSERT_TRUE(robot.tap("attachButton"));
+    auto sheet = robot.alert();
+    ASSERT_TRUE(sheet);
+    std::vector<std::string> titles;
+    for (const auto& action : sheet->actions()) titles.push_back(action.title);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Photo from library", "Dropbox", "Cancel"}));
+}
+
+TEST_F(ChatMessagesVCTest, CancelDismissesThenCallsBackOnceAndLeavesNoObservation) {
+    int called = 0;
+    auto screen = openConversation(
+        a,
+        [&](ChatMessagesVC& opened) {
+            opened.recipient = ChatUser("B", "B Name");
+            opened.dismissModalCallback = [&called] { ++called; };
+        },
+        true);
+    EXPECT_TRUE(screen->observing());
+    ASSERT_TRUE(robot.tap("cancel"));
+    EXPECT_EQ(called, 1);
+    EXPECT_FALSE(screen->observing());
+    const int renders = screen->renders();
+    onMain([&] { handlerAB->notifyEvent(ChatConversationHandler::kEventMessageAdded, ChatMessage{}); });
+    robot.advance(ChatMessagesVC::kRenderThrottleMs);
+    EXPECT_EQ(screen->renders(), renders);
+}
+
+}  // namespace
+}  // namespace tandivo::chat::test
