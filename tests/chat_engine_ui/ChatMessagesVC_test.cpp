@@ -189,6 +189,55 @@ TEST_F(ChatMessagesVCTest, WithoutACameraTheSheetOffersTheLibraryOnly) {
     EXPECT_EQ(titles, (std::vector<std::string>{"Photo from library", "Dropbox", "Cancel"}));
 }
 
+TEST_F(ChatMessagesVCTest, AMemberTakenOutOfTheGroupLosesTheWriteBoxAndUpdatesUntilAddedBack) {
+    const std::string groupId = createTeam();
+    auto team = groupOn(c, groupId);
+    ASSERT_TRUE(team);
+    auto screen = openConversation(c, [&](ChatMessagesVC& opened) { opened.group = *team; });
+    EXPECT_EQ(screen->title(), "Team");
+    onMain(c, [&] { EXPECT_FALSE(screen->bottomView()->hidden()); });
+    EXPECT_TRUE(screen->observing());
+
+    const auto changeMembers = [&](bool add) {
+        onMain(a, [&] {
+            auto manager = ChatManager::getInstance();
+            auto group = manager->groupById(groupId);
+            ASSERT_TRUE(group);
+            const auto done = [](const platform::OptionalError& error) { EXPECT_FALSE(error); };
+            if (add) manager->addMember("C", *group, done);
+            else manager->removeMember("C", *group, done);
+        });
+        world.drain();
+    };
+    changeMembers(false);
+    onMain(c, [&] { EXPECT_TRUE(screen->bottomView()->hidden()); });
+    EXPECT_FALSE(screen->observing());
+    tandivo::test::UiRobot robotC{world, c};
+    robotC.picture("chat-group-left");
+
+    changeMembers(true);
+    onMain(c, [&] { EXPECT_FALSE(screen->bottomView()->hidden()); });
+    EXPECT_TRUE(screen->observing());
+    const int renders = screen->renders();
+    onMain(b, [&] {
+        auto group = ChatManager::getInstance()->groupById(groupId);
+        ASSERT_TRUE(group);
+        ChatManager::getInstance()->getConversationHandlerForGroup(*group)->sendTextMessage("welcome back", {});
+    });
+    world.drain();
+    EXPECT_GT(screen->renders(), renders) << "messages flow again";
+}
+
+TEST_F(ChatMessagesVCTest, APictureWhoseUploadIsRefusedEndsAtTheFailedIcon) {
+    ASSERT_FALSE(world.world().shared<platform::cloud::StorageServer>().setRules(
+        std::vector<platform::cloud::RuleFile>{
+            {"refusing", nlohmann::json::parse(R"({"rules": {".read": "true", ".write": "false"}})")}}));
+    auto screen = openWith("B", "B Name");
+    onMain([&] { screen->sendImage(platform::media::Image(40, 30, platform::media::Rgba{1, 2, 3, 255})); });
+    robot.drain();
+    EXPECT_EQ(statuses(), std::vector<int32_t>{ChatMessage::kStatusFailed});
+}
+
 TEST_F(ChatMessagesVCTest, CancelDismissesThenCallsBackOnceAndLeavesNoObservation) {
     int called = 0;
     auto screen = openConversation(
