@@ -1,5 +1,7 @@
 #include "chat_engine_ui/ChatMessagesVC.h"
 
+#include <cmath>
+
 #include "chat_engine/ChatConnectionStatusHandler.h"
 #include "chat_engine/ChatConversationHandler.h"
 #include "chat_engine/ChatGroupsHandler.h"
@@ -17,6 +19,7 @@
 #include "chat_engine_ui/ChatUIManager.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/log.h"
+#include "platform/foundation/notification_center.h"
 #include "platform/foundation/string_tables.h"
 #include "platform/runtime/device.h"
 #include "platform/ui/activity_indicator.h"
@@ -24,7 +27,9 @@
 #include "platform/ui/application.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_picker_controller.h"
+#include "platform/ui/keyboard.h"
 #include "platform/ui/label.h"
+#include "platform/ui/system_sound.h"
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/picked_media.h"
@@ -160,6 +165,13 @@ void ChatMessagesVC::buildViews() {
     bottomView_->addSubview(sendButton_);
     view()->addSubview(bottomView_);
 
+    for (const char* name : {platform::ui::Keyboard::kWillShow, platform::ui::Keyboard::kWillHide}) {
+        const bool showing = std::string_view(name) == platform::ui::Keyboard::kWillShow;
+        keyboardObservers_.push_back(platform::NotificationCenter::current().addObserver(
+            name, [weak, showing](const platform::Notification& notice) {
+                if (auto self = weak.lock()) self->keyboardMoved(notice.userInfo, showing);
+            }));
+    }
     tapToDismissKB_ = std::make_shared<platform::ui::TapGestureRecognizer>([weak] {
         if (auto self = weak.lock()) self->view()->endEditing();
     });
@@ -181,7 +193,8 @@ void ChatMessagesVC::buildViews() {
 }
 
 void ChatMessagesVC::viewDidLayoutSubviews() {
-    const platform::ui::Rect bounds = view()->bounds();
+    platform::ui::Rect bounds = view()->bounds();
+    bounds.size.height = std::max(0.0, bounds.height() - keyboardHeight_);
     const double barHeight = bottomView_->hidden() ? 0 : kWriteBoxHeight;
     bottomView_->setFrame({0, bounds.height() - barHeight, bounds.width(), barHeight});
     attachButton_->setFrame({0, 0, 44, barHeight});
@@ -313,6 +326,7 @@ void ChatMessagesVC::unsubscribe() { observations_.removeHandles(); }
 
 void ChatMessagesVC::stopObserving() {
     observations_.end();
+    keyboardObservers_.clear();
     messagesArriving_ = false;
 }
 
@@ -548,6 +562,34 @@ void ChatMessagesVC::groupConfigurationChanged(const ChatGroup& changed) {
 void ChatMessagesVC::dismissKeyboardFromTableView(bool install) {
     if (install) view()->addGestureRecognizer(tapToDismissKB_);
     else view()->removeGestureRecognizer(*tapToDismissKB_);
+}
+
+void ChatMessagesVC::keyboardMoved(const nlohmann::json& userInfo, bool showing) {
+    double height = 0;
+    if (showing) {
+        // Anyone may post under these names: a frame that is missing or not a number counts as none.
+        const auto frame = userInfo.find(platform::ui::Keyboard::kFrameEndKey);
+        if (frame != userInfo.end() && frame->is_object() && frame->contains("height") && (*frame)["height"].is_number()) {
+            const double value = (*frame)["height"].get<double>();
+            if (std::isfinite(value) && value > 0) height = value;
+        }
+    }
+    keyboardHeight_ = height;
+    view()->setNeedsLayout();
+    view()->layoutIfNeeded();
+    if (showing && containerTVC_) containerTVC_->scrollToLastMessage(true);
+}
+
+void ChatMessagesVC::playSound() {
+    if (!sound_) {
+        auto made = platform::ui::SystemSound::create(platform::StringTables::resourcesFolder() / "inline.caf");
+        if (!made.ok()) {
+            log("ChatMessagesVC: %@", {made.error->text()});
+            return;
+        }
+        sound_ = *made.value;
+    }
+    sound_->play();
 }
 
 void ChatMessagesVC::updateUnreadMessagesCount() {

@@ -21,6 +21,7 @@
 #include "chat_engine/ChatObserverRegistry.h"
 #include "chat_engine/ChatUser.h"
 #include "chat_engine_ui/ChatMessagesTableHost.h"
+#include "platform/runtime/subscription.h"
 #include "platform/ui/back_swipe_delegate.h"
 #include "platform/ui/image_picker_delegate.h"
 #include "platform/ui/view_controller.h"
@@ -31,6 +32,7 @@ class Device;
 namespace platform::ui {
 class Button;
 class ImagePickerController;
+class SystemSound;
 class Label;
 class TapGestureRecognizer;
 class TextField;
@@ -88,6 +90,8 @@ public:
     void setSubTitle(const std::string& subtitle);
     void goToProfile();
     void cancelAction();
+    // Plays the bundle's "inline.caf"; nothing here calls it.
+    void playSound();
 
     void didFinishPicking(platform::ui::ImagePickerController& picker, const platform::ui::PickedMedia& picked) override;
     // The back swipe is off on this screen.
@@ -131,6 +135,8 @@ private:
     void endNewMessageTimer();
     void renderMessages();
     void presentPicker(bool camera);
+    // The keyboard's notices: the write bar rides on its top edge.
+    void keyboardMoved(const nlohmann::json& userInfo, bool showing);
     // Ends every observation (handler, group, presence, timer); safe to call again.
     void stopObserving();
 
@@ -156,6 +162,9 @@ private:
     bool online_ = false;
     std::optional<int64_t> lastOnline_;
     bool messagesArriving_ = false;
+    double keyboardHeight_ = 0;
+    std::vector<platform::Subscription> keyboardObservers_;
+    std::shared_ptr<platform::ui::SystemSound> sound_;
     int renders_ = 0;
     std::optional<platform::media::Image> scaledImage_;
 

@@ -11,7 +11,10 @@
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
+#include "platform/ui/keyboard.h"
 #include "platform/ui/label.h"
+#include "platform/ui/system_sound.h"
+#include "platform/ui/table_view.h"
 #include "platform/ui/text_field.h"
 #include "tests/support/chat_ui_fixture.h"
 
@@ -187,6 +190,38 @@ TEST_F(ChatMessagesVCTest, WithoutACameraTheSheetOffersTheLibraryOnly) {
     std::vector<std::string> titles;
     for (const auto& action : sheet->actions()) titles.push_back(action.title);
     EXPECT_EQ(titles, (std::vector<std::string>{"Photo from library", "Dropbox", "Cancel"}));
+}
+
+TEST_F(ChatMessagesVCTest, TheKeyboardLiftsTheWriteBarAndATapElsewhereEndsEditing) {
+    std::vector<ChatMessage> many;
+    for (int n = 0; n < 30; ++n) many.push_back(message("k" + std::to_string(n), n % 2 ? "A" : "B", "line " + std::to_string(n), noon(0) + n));
+    place(many);
+    auto screen = openWith("B", "B Name");
+    ASSERT_TRUE(robot.tap("messageTextField"));
+    double keyboard = 0;
+    onMain([&] {
+        keyboard = robot.application().keyboard().shownFrame().height();
+        ASSERT_GT(keyboard, 0);
+        const platform::ui::Rect bar = screen->bottomView()->frame();
+        EXPECT_DOUBLE_EQ(bar.maxY(), screen->view()->bounds().height() - keyboard);
+        EXPECT_TRUE(screen->containerTVC()->isIndexPathVisible({0, 29})) << "the last message stays in view";
+    });
+    robot.picture("chat-conversation-keyboard");
+    ASSERT_TRUE(robot.tap(screen->containerTVC()->tableView()));
+    onMain([&] {
+        EXPECT_FALSE(screen->messageTextField()->isFirstResponder());
+        EXPECT_DOUBLE_EQ(screen->bottomView()->frame().maxY(), screen->view()->bounds().height());
+    });
+}
+
+TEST_F(ChatMessagesVCTest, PlaySoundPlaysTheBundlesInlineSound) {
+    auto screen = openWith("B", "B Name");
+    onMain([&] {
+        screen->playSound();
+        const auto played = platform::ui::SystemSound::played();
+        ASSERT_EQ(played.size(), 1u);
+        EXPECT_EQ(played[0].filename(), "inline.caf");
+    });
 }
 
 TEST_F(ChatMessagesVCTest, AMemberTakenOutOfTheGroupLosesTheWriteBoxAndUpdatesUntilAddedBack) {
