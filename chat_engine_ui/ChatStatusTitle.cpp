@@ -8,7 +8,8 @@ namespace tandivo::chat {
 namespace {
 
 constexpr double kSpinnerSide = 20;
-constexpr double kNameHeight = 24;
+constexpr double kNameShare = 0.6;
+constexpr double kWidth = 220;
 
 }  // namespace
 
@@ -22,6 +23,8 @@ ChatStatusTitle::ChatStatusTitle()
     statusLabel->setTextColor(platform::ui::Color::gray());
     statusLabel->setAlignment(platform::ui::TextAlignment::Center);
     activityIndicator->setIdentifier("activityIndicator");
+    // The bar keeps a title view's own size: as wide as its buttons leave on a phone.
+    setFrame({0, 0, kWidth, kHeight});
     activityIndicator->setColor(platform::ui::Color::gray());
     addSubview(usernameButton);
     addSubview(statusLabel);
@@ -33,8 +36,10 @@ void ChatStatusTitle::layoutSubviews() {
     activityIndicator->setFrame({0, (bounds.height() - kSpinnerSide) / 2, kSpinnerSide, kSpinnerSide});
     const double left = kSpinnerSide + 4;
     const double width = std::max(0.0, bounds.width() - 2 * left);
-    usernameButton->setFrame({left, 0, width, kNameHeight});
-    statusLabel->setFrame({left, kNameHeight, width, bounds.height() - kNameHeight});
+    // The name over the status line, in whatever height the bar gives.
+    const double nameHeight = bounds.height() * kNameShare;
+    usernameButton->setFrame({left, 0, width, nameHeight});
+    statusLabel->setFrame({left, nameHeight, width, bounds.height() - nameHeight});
 }
 
 }  // namespace tandivo::chat

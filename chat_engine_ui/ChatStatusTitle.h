@@ -1,6 +1,6 @@
 #pragma once
 // The title view of the chat screens ("status_title_ios11"): the name as a button, a status line under it
-// and a spinner beside them; it takes the whole width the navigation bar gives a title view. Texts from
+// and a spinner beside them, at a width that fits between a phone's bar buttons. Texts from
 // peers stay on one line each, cut at their end. Made and owned by the screen whose navigation item shows
 // it; main queue only.
 #include <memory>
@@ -17,7 +17,7 @@ namespace tandivo::chat {
 
 class ChatStatusTitle : public platform::ui::View {
 public:
-    static constexpr double kHeight = 44;
+    static constexpr double kHeight = 40;
 
     ChatStatusTitle();
 
@@ -25,8 +25,6 @@ public:
     std::shared_ptr<platform::ui::Label> statusLabel;
     std::shared_ptr<platform::ui::ActivityIndicator> activityIndicator;
 
-    // All the width offered.
-    platform::ui::Size sizeThatFits(platform::ui::Size size) const override { return {size.width, kHeight}; }
     void layoutSubviews() override;
 };
 

@@ -14,6 +14,7 @@
 
 #include "chat_engine_ui/ChatImageMessageLeftCell.h"
 #include "chat_engine_ui/ChatInfoMessageTVC.h"
+#include "chat_engine_ui/ChatMessagesVC.h"
 #include "chat_engine_ui/ChatTextMessageLeftCell.h"
 #include "chat_engine_ui/ChatTextMessageRightCell.h"
 #include "platform/ui/image_view.h"
@@ -35,6 +36,7 @@ struct WalkStep {
     std::string name;         // the PNG's name after its number
     std::string description;  // what the picture shows, for the index
     std::function<void()> action;
+    const char* member = "A";  // whose screen the picture shows
 };
 
 class ChatScreensWalk : public ChatUiFixture {
@@ -122,6 +124,64 @@ protected:
                  ASSERT_TRUE(robot.tap(cell->messageImageView));
                  ASSERT_TRUE(robot.photoViewer());
              }},
+            {"conversation-online", "The viewer closed; the conversation screen pushed from A's own navigation host: B's full name, "
+                                    "\"online\", the same messages, the write bar.",
+             [this] {
+                 ASSERT_TRUE(robot.tap("photoDone"));
+                 onMain([&] {
+                     auto root = platform::ui::ViewController::create<platform::ui::ViewController>();
+                     root->setTitle("Chats");
+                     hostNavigation_ = platform::ui::ViewController::create<platform::ui::NavigationController>(root);
+                     platform::ui::Application::current().mainWindow()->setRootViewController(hostNavigation_);
+                 });
+                 robot.drain();
+                 onMain([&] {
+                     conversation_ = std::dynamic_pointer_cast<ChatMessagesVC>(
+                         ChatStoryboard::catalog()->instantiate(ChatStoryboard::kConversationScene));
+                     conversation_->recipient = ChatUser("B", "B Name");
+                     hostNavigation_->push(conversation_, true);
+                 });
+                 robot.drain();
+                 EXPECT_EQ(conversation_->title(), "B Name");
+             }},
+            {"conversation-sent", "A sends \"  hi  \": the field empties and, once B's handler has it, the row "
+                                  "shows the double tick.",
+             [this] {
+                 ASSERT_TRUE(robot.type("messageTextField", "  hi  "));
+                 ASSERT_TRUE(robot.tap("sendButton"));
+                 connect(b, handlerOn(b, "A"));
+             }},
+            {"conversation-last-seen", "B's link drops: the subtitle turns to the text of \"last seen\" and the time.",
+             [this] { setLink(b, false); }},
+            {"conversation-keyboard", "The field tapped: the keyboard (not drawn) lifts the write bar by its height, "
+                                      "the last message in view.",
+             [this] { ASSERT_TRUE(robot.tap("messageTextField")); }},
+            {"image-preview", "A tap elsewhere ends editing; a 4000 × 3000 picture turned right picked from the "
+                              "library: the preview shows it upright at 900 × 1200 with \"> B Name\".",
+             [this] {
+                 ASSERT_TRUE(robot.tap(conversation_->containerTVC()->tableView()));
+                 ASSERT_TRUE(robot.tap("attachButton"));
+                 ASSERT_TRUE(robot.tapAlertButton("Photo from library"));
+                 platform::media::Image picked(4000, 3000, platform::media::Rgba{30, 90, 160, 255});
+                 picked.setOrientation(platform::media::Orientation::Right);
+                 ASSERT_TRUE(robot.pickImage(picked));
+             }},
+            {"image-sent", "Sent: the outgoing picture row with its tick.",
+             [this] { ASSERT_TRUE(robot.tap("sendButton")); }},
+            {"group-without-write-box", "C's screen of the group \"Team\" of A, B and C after A took C out: no write "
+                                        "box, no more updates.",
+             [this] {
+                 const std::string groupId = createTeam();
+                 auto team = groupOn(c, groupId);
+                 ASSERT_TRUE(team);
+                 openConversation(c, [&](ChatMessagesVC& opened) { opened.group = *team; });
+                 onMain(a, [&] {
+                     auto manager = ChatManager::getInstance();
+                     manager->removeMember("C", *manager->groupById(groupId), [](const platform::OptionalError&) {});
+                 });
+                 world.drain();
+             },
+             "C"},
         };
     }
 
@@ -144,7 +204,8 @@ protected:
             std::string number = std::to_string(i + 1);
             if (number.size() < 2) number.insert(0, "0");
             const std::string file = number + "-" + all[i].name + ".png";
-            const auto written = robot.snapshot(folder / file);
+            tandivo::test::UiRobot pictured{world, world.device(all[i].member)};
+            const auto written = pictured.snapshot(folder / file);
             EXPECT_FALSE(written) << written->text();
             const bool failed = problems() > problemsBefore;
             index << "- `" << file << "`: " << all[i].description << (failed ? " **Problem found**" : "") << "\n";
@@ -152,6 +213,11 @@ protected:
             if (HasFatalFailure()) return;
         }
     }
+
+private:
+
+    std::shared_ptr<platform::ui::NavigationController> hostNavigation_;
+    std::shared_ptr<ChatMessagesVC> conversation_;
 };
 
 TEST_F(ChatScreensWalk, Plays) { play(); }

@@ -6,6 +6,7 @@
 #include "chat_engine_ui/ChatImagePreviewVC.h"
 #include "chat_engine_ui/ChatMessagesVC.h"
 #include "chat_engine_ui/ChatStatusTitle.h"
+#include "chat_engine_ui/ChatUIManager.h"
 #include "platform/foundation/log.h"
 #include "platform/ui/activity_indicator.h"
 #include "platform/ui/alert_controller.h"
@@ -271,6 +272,46 @@ TEST_F(ChatMessagesVCTest, APictureWhoseUploadIsRefusedEndsAtTheFailedIcon) {
     onMain([&] { screen->sendImage(platform::media::Image(40, 30, platform::media::Rgba{1, 2, 3, 255})); });
     robot.drain();
     EXPECT_EQ(statuses(), std::vector<int32_t>{ChatMessage::kStatusFailed});
+}
+
+TEST_F(ChatMessagesVCTest, InAGroupWithoutTheUserTheBoxHidesAndTheMessageAtOpeningIsNotSent) {
+    ChatGroup others("g-others", "Others");
+    others.owner = "B";
+    others.members = ChatGroup::membersArray2Dictionary({"B", "C"});
+    auto screen = openConversation(a, [&](ChatMessagesVC& opened) {
+        opened.group = others;
+        opened.textToSendAsChatOpens = "let me in";
+    });
+    onMain([&] {
+        EXPECT_TRUE(screen->bottomView()->hidden());
+        ASSERT_TRUE(screen->conversationHandler());
+        EXPECT_TRUE(screen->conversationHandler()->messages().empty());
+        screen->sendMessage("still not");
+        EXPECT_TRUE(screen->conversationHandler()->messages().empty());
+    });
+}
+
+TEST_F(ChatMessagesVCTest, TheTitleButtonCallsTheHostsProfileCallbackWithTheRecipient) {
+    std::vector<std::string> shown;
+    onMain([&] {
+        ChatUIManager::getInstance().pushProfileCallback = [&shown](const ChatUser& user, platform::ui::ViewController&) {
+            shown.push_back(user.userId.value_or("") + " / " + user.fullname());
+        };
+    });
+    openWith("B", "B Name");
+    ASSERT_TRUE(robot.tap("usernameButton"));
+    EXPECT_EQ(shown, std::vector<std::string>{"B / B Name"});
+}
+
+TEST_F(ChatMessagesVCTest, APickedPictureThatCannotBeDrawnPreviewsAndSendsNothing) {
+    auto screen = openWith("B", "B Name");
+    ASSERT_TRUE(robot.tap("attachButton"));
+    ASSERT_TRUE(robot.tapAlertButton("Photo from library"));
+    platform::LogCapture log;
+    ASSERT_TRUE(robot.pickImage(platform::media::Image()));
+    EXPECT_TRUE(log.contains("cannot be drawn"));
+    EXPECT_FALSE(screen->navigationController()->presentedViewController());
+    EXPECT_TRUE(statuses().empty());
 }
 
 TEST_F(ChatMessagesVCTest, CancelDismissesThenCallsBackOnceAndLeavesNoObservation) {
