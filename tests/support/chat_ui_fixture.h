@@ -122,22 +122,6 @@ protected:
         return screen;
     }
 
-    // The group "Team" of A (owner), B and C, created by A and known to every started member; its id.
-    std::string createTeam() {
-        std::string groupId;
-        onMain(a, [&] {
-            auto manager = ChatManager::getInstance();
-            groupId = manager->newGroupId();
-            ChatGroup group(groupId, "Team");
-            group.owner = "A";
-            group.user = "A";
-            group.members = ChatGroup::membersArray2Dictionary({"A", "B", "C"});
-            manager->createGroup(group, [](const ChatGroup&, const platform::OptionalError& error) { EXPECT_FALSE(error); });
-        });
-        world.drain();
-        return groupId;
-    }
-
     // The group as device's engine holds it.
     std::optional<ChatGroup> groupOn(platform::Device& device, const std::string& groupId) {
         std::optional<ChatGroup> group;
