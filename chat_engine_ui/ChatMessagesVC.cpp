@@ -592,6 +592,17 @@ void ChatMessagesVC::playSound() {
     sound_->play();
 }
 
+void ChatMessagesVC::customRoundImage(platform::ui::View& view) {
+    customcornerRadius(view, 15);
+    view.setBorderColor(platform::ui::Color::gray());
+}
+
+void ChatMessagesVC::customcornerRadius(platform::ui::View& view, double cornerRadius) {
+    view.setCornerRadius(cornerRadius);
+    view.setClipsToBounds(false);
+    view.setBorderWidth(0);
+}
+
 void ChatMessagesVC::updateUnreadMessagesCount() {
     if (unread_count <= 0) {
         unreadLabel_->setHidden(true);

@@ -92,6 +92,10 @@ public:
     void cancelAction();
     // Plays the bundle's "inline.caf"; nothing here calls it.
     void playSound();
+    // Styling offered to hosts; nothing here calls them: rounded corners (15, or radius) without clipping
+    // or border, the round one with a grey border colour.
+    static void customRoundImage(platform::ui::View& view);
+    static void customcornerRadius(platform::ui::View& view, double cornerRadius);
 
     void didFinishPicking(platform::ui::ImagePickerController& picker, const platform::ui::PickedMedia& picked) override;
     // The back swipe is off on this screen.

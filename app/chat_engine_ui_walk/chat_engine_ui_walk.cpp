@@ -151,6 +151,9 @@ protected:
                  ASSERT_TRUE(robot.tap("sendButton"));
                  connect(b, handlerOn(b, "A"));
              }},
+            {"conversation-received", "B's side: B opens the conversation with A and sees \"  hi  \" incoming.",
+             [this] { openConversation(b, [](ChatMessagesVC& opened) { opened.recipient = ChatUser("A", "A Name"); }); },
+             "B"},
             {"conversation-last-seen", "B's link drops: the subtitle turns to the text of \"last seen\" and the time.",
              [this] { setLink(b, false); }},
             {"conversation-keyboard", "The field tapped: the keyboard (not drawn) lifts the write bar by its height, "
@@ -168,8 +171,8 @@ protected:
              }},
             {"image-sent", "Sent: the outgoing picture row with its tick.",
              [this] { ASSERT_TRUE(robot.tap("sendButton")); }},
-            {"group-without-write-box", "C's screen of the group \"Team\" of A, B and C after A took C out: no write "
-                                        "box, no more updates.",
+            {"group-without-write-box", "C's screen of the group \"Team\" of A, B and C (the members' first names "
+                                        "under the name) after A took C out: no write box, no more updates.",
              [this] {
                  const std::string groupId = createTeam();
                  auto team = groupOn(c, groupId);

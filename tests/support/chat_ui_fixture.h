@@ -86,6 +86,13 @@ protected:
 
     void SetUp() override {
         ChatSessionFixture::SetUp();
+        // The members are each other's contacts, so group screens can name them.
+        for (const auto& [id, first] : {std::pair{"A", "Ada"}, std::pair{"B", "Bruno"}, std::pair{"C", "Carla"}}) {
+            const std::string uid = id;
+            ChatFixture::place("apps/chat/contacts/" + uid,
+                               nlohmann::json{{"uid", uid}, {"firstname", first}, {"lastname", uid + "son"},
+                                              {"email", uid + "@example.test"}, {"imageurl", ""}, {"timestamp", 1}});
+        }
         startSession(c, "C");
         for (auto [device, id] : {std::pair{&a, "A"}, std::pair{&b, "B"}, std::pair{&c, "C"}}) {
             pinLocale(*device, "en-GB", "Europe/Rome");
