@@ -1,52 +1,11 @@
 #include "shell/ImageResources.h"
 
-#include <algorithm>
-#include <cctype>
-
-#include "platform/foundation/files.h"
-#include "platform/foundation/log.h"
-#include "platform/foundation/string_tables.h"
-#include "platform/ui/canvas.h"
-#include "platform/ui/text_metric.h"
+#include "platform/ui/bundle_images.h"
 
 namespace tandivo {
-namespace {
-
-constexpr double kPlaceholderSide = 100;
-
-// Letters, digits, '_', '-' and dots, not starting with a dot: never a path out of the folder.
-bool isPlainName(const std::string& name) {
-    if (name.empty() || name.front() == '.') return false;
-    return std::all_of(name.begin(), name.end(), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.';
-    });
-}
-
-platform::media::Image placeholder(const std::string& name) {
-    using namespace platform::ui;
-    Canvas canvas({kPlaceholderSide, kPlaceholderSide}, 1);
-    canvas.fillRect({0, 0, kPlaceholderSide, kPlaceholderSide}, Color::rgb(0xFFCC00));
-    canvas.strokeRect({0, 0, kPlaceholderSide, kPlaceholderSide}, Color::red(), 2);
-    const Font font = Font::system(10);
-    const TextLayout layout = TextMetric::layout(name, font, kPlaceholderSide - 8, 0, LineBreak::CharWrap);
-    canvas.drawText(layout, {TextRun{name, font, Color::black()}},
-                    {4, (kPlaceholderSide - layout.size.height) / 2, kPlaceholderSide - 8, layout.size.height},
-                    TextAlignment::Center);
-    return canvas.image();
-}
-
-}  // namespace
 
 platform::media::Image ImageResources::imageNamed(const std::string& name) {
-    if (isPlainName(name)) {
-        auto bytes = platform::readFile(platform::StringTables::resourcesFolder() / "images" / name);
-        if (bytes) {
-            auto image = platform::media::Image::decode(*bytes);
-            if (image.ok()) return std::move(*image.value);
-        }
-    }
-    platform::systemLog("ImageResources: no picture named \"" + name + "\"; a placeholder shows instead");
-    return placeholder(name);
+    return platform::ui::BundleImages::named(name);
 }
 
 }  // namespace tandivo

@@ -149,17 +149,7 @@ TEST_F(ChatEngineStartTest, GroupTextAndImageReachEveryStartedMemberAndOneCutOff
     startEngine(b, "B");
     startEngine(c, "C");
 
-    std::string groupId;
-    onMain(a, [&] {
-        auto manager = ChatManager::getInstance();
-        groupId = manager->newGroupId();
-        ChatGroup group(groupId, "Team");
-        group.owner = "A";
-        group.user = "A";
-        group.members = ChatGroup::membersArray2Dictionary({"A", "B", "C"});
-        manager->createGroup(group, [](const ChatGroup&, const platform::OptionalError& error) { EXPECT_FALSE(error); });
-    });
-    world.drain();
+    const std::string groupId = createTeam();
     const auto groupHandlerOn = [&](platform::Device& device) {
         std::shared_ptr<ChatConversationHandler> handler;
         onMain(device, [&] {

@@ -1,8 +1,8 @@
 #pragma once
 // Members A and B, each on a Device signed in to the authentication service and to the engine (message
 // store opened for them), with the engine's shipped rules and the chat backend running as the World's
-// service; the engine started on a Device as a host starts it, recorders of the events a handler sends,
-// and readers of a Device's message store.
+// service; the engine started on a Device as a host starts it, the group "Team" created by A, recorders
+// of the events a handler sends, and readers of a Device's message store.
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +10,7 @@
 #include "chat_engine/ChatConversationHandler.h"
 #include "chat_engine/ChatConversationsHandler.h"
 #include "chat_engine/ChatDB.h"
+#include "chat_engine/ChatGroup.h"
 #include "chat_engine/ChatManager.h"
 #include "platform/chat_backend/chat_backend_service.h"
 #include "tests/support/chat_fixture.h"
@@ -55,6 +56,23 @@ protected:
         onMain(device, [&] { manager->startWithUser(ChatUser(userId, userId + " Name")); });
         world.drain();
         return manager;
+    }
+
+    // The group "Team" of A (owner), B and C, created on A's Device (C's Device made, its session started
+    // by the caller); its id once the creation has settled.
+    std::string createTeam() {
+        std::string groupId;
+        onMain(a, [&] {
+            auto manager = ChatManager::getInstance();
+            groupId = manager->newGroupId();
+            ChatGroup group(groupId, "Team");
+            group.owner = "A";
+            group.user = "A";
+            group.members = ChatGroup::membersArray2Dictionary({"A", "B", "C"});
+            manager->createGroup(group, [](const ChatGroup&, const platform::OptionalError& error) { EXPECT_FALSE(error); });
+        });
+        world.drain();
+        return groupId;
     }
 
     // The value the server holds at path.

@@ -1,5 +1,6 @@
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -44,6 +45,11 @@ TEST_F(StringTablesFixture, TableNamesCannotLeaveTheStringsFolder) {
     }
 }
 
+const std::set<std::string> kChatScreensDefaultKeys = {
+    "copy", "info", "Failed", "Sending", "Queued", "Sent", "Server received", "Recipient received", "Recipient seen",
+    "Network Error Title", "Network Error Message", "Copia URL", "Open in Safari", "Cancel", "OK",
+    "Attach", "Photo", "Photo from library", "Dropbox"};
+
 TEST(StringTables, ShippedTablesAreFlatTextsUnderStrlocKeys) {
     const auto folder = StringTables::resourcesFolder() / "strings";
     ASSERT_TRUE(std::filesystem::is_directory(folder)) << folder;
@@ -55,7 +61,8 @@ TEST(StringTables, ShippedTablesAreFlatTextsUnderStrlocKeys) {
         ASSERT_TRUE(parsed.is_object());
         for (const auto& [key, value] : parsed.items()) {
             EXPECT_TRUE(value.is_string()) << key;
-            if (std::string(table) == "Localizable") {
+            // The chat screens read a few texts of the default table under their own names.
+            if (std::string(table) == "Localizable" && !kChatScreensDefaultKeys.count(key)) {
                 EXPECT_EQ(key.rfind("strloc", 0), 0u) << key;
             }
         }

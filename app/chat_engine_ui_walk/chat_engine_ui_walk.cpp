@@ -1,0 +1,235 @@
+// `chat_engine_ui_walk [folder]`: the chat screens as a person sees them. Members A, B and C on a fresh
+// temporary World with the chat backend, signed in with the engine started; each step acts as a member
+// would and writes a numbered PNG of A's screen with a line in index.md. Built on the engine's test
+// fixtures, so a step that finds a problem fails the walk. Until the conversation screen exists, A's
+// conversation with B is shown in the message table inside a stand-in of it holding A's id.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "chat_engine_ui/ChatImageMessageLeftCell.h"
+#include "chat_engine_ui/ChatInfoMessageTVC.h"
+#include "chat_engine_ui/ChatMessagesVC.h"
+#include "chat_engine_ui/ChatTextMessageLeftCell.h"
+#include "chat_engine_ui/ChatTextMessageRightCell.h"
+#include "platform/ui/image_view.h"
+#include "platform/ui/popup_menu.h"
+#include "platform/ui/web_view.h"
+#include "tests/support/chat_ui_fixture.h"
+
+namespace tandivo::chat::test {
+namespace {
+
+std::filesystem::path& walkFolder() {
+    static std::filesystem::path folder;
+    return folder;
+}
+
+constexpr const char* kLinks = "see https://example.org/a and chat://room_1";
+
+struct WalkStep {
+    std::string name;         // the PNG's name after its number
+    std::string description;  // what the picture shows, for the index
+    std::function<void()> action;
+    const char* member = "A";  // whose screen the picture shows
+};
+
+class ChatScreensWalk : public ChatUiFixture {
+protected:
+    std::vector<WalkStep> steps() {
+        return {
+            {"conversation-rows",
+             "A's conversation with B: B's messages of 10 and 3 days ago and of yesterday (B's name only spaces: "
+             "B's id shows) with their day headers, an information row, and A's own of today at watch, watch, "
+             "tick, double tick and failed.",
+             [this] {
+                 placeDaysAndTicks();
+                 showTable();
+             }},
+            {"link-tapped",
+             "B sends \"see https://example.org/a and chat://room_1\"; A taps the web link: it flashes white for "
+             "half a second and the browser opens on that address, without credentials.",
+             [this] {
+                 auto handlerBA = handlerOn(b, "A");
+                 connect(b, handlerBA);
+                 onMain(b, [&] { handlerBA->sendTextMessage(kLinks, {}); });
+                 world.drain();
+                 auto cell = cellAt<ChatTextMessageLeftCell>(rowOfText(kLinks));
+                 ASSERT_TRUE(cell);
+                 ASSERT_TRUE(touchCharacter(cell->messageLabel, 12));
+                 auto browser = presentedBrowser();
+                 ASSERT_TRUE(browser);
+                 EXPECT_TRUE(browser->webView()->requests().at(0).headers.empty());
+             }},
+            {"browser-sheet", "The page redirected to https://example.org/b and loaded; the sheet copies or opens it.",
+             [this] {
+                 auto browser = presentedBrowser();
+                 onMain([&] {
+                     browser->webView()->redirect("https://example.org/b");
+                     browser->webView()->finishLoading();
+                 });
+                 robot.drain();
+                 ASSERT_TRUE(robot.tap("forwardButton"));
+             }},
+            {"address-copied", "\"Copy address\" chosen, the browser closed; a tap on chat://room_1 opens nothing.",
+             [this] {
+                 ASSERT_TRUE(robot.tapAlertButton("Copy address"));
+                 ASSERT_TRUE(robot.tap("closeButton"));
+                 auto cell = cellAt<ChatTextMessageLeftCell>(rowOfText(kLinks));
+                 ASSERT_TRUE(touchCharacter(cell->messageLabel, 36));
+                 EXPECT_FALSE(navigation->presentedViewController());
+             }},
+            {"text-menu", "A long press on A's \"call me later\": the copy and info menu over the balloon.",
+             [this] {
+                 auto cell = cellAt<ChatTextMessageRightCell>(rowOfText("call me later"));
+                 ASSERT_TRUE(cell);
+                 ASSERT_TRUE(touchCharacter(cell->messageLabel, 2, 600));
+                 EXPECT_TRUE(host->table->popupMenu()->visible());
+             }},
+            {"message-info", "\"Info\" chosen: the message's type, date, \"(250) Recipient received\", names and ids.",
+             [this] {
+                 ASSERT_TRUE(robot.tapMenuItem("Info"));
+                 auto info = std::dynamic_pointer_cast<ChatInfoMessageTVC>(navigation->topViewController());
+                 ASSERT_TRUE(info);
+                 EXPECT_EQ(info->valueOf(ChatInfoMessageTVC::Status), "(250) Recipient received");
+             }},
+            {"link-sheet", "Back; a long press on the web link of \"see https://example.org/a\": the "
+                           "link stays white under the sheet \"Open link\", \"Copy link\", \"Cancel\".",
+             [this] {
+                 ASSERT_TRUE(robot.tapBack());
+                 auto cell = cellAt<ChatTextMessageLeftCell>(rowOfText(kLinks));
+                 ASSERT_TRUE(touchCharacter(cell->messageLabel, 12, 600));
+                 ASSERT_TRUE(robot.alert());
+             }},
+            {"picture-row", "\"Open link\" opened https://example.org/a; B's 400 × 200 picture shows 200 × 100, "
+                            "read from A's media folder in the background.",
+             [this] {
+                 ASSERT_TRUE(robot.tapAlertButton("Apri il link"));
+                 ChatMessage picture = pictureOfB("w10", 400, 200);
+                 picture.date = now();
+                 writeFile(picture, platform::media::Image(400, 200, platform::media::Rgba{40, 140, 90, 255}));
+                 place({picture});
+                 auto cell = cellAt<ChatImageMessageLeftCell>(rowOfText("Image: "));
+                 ASSERT_TRUE(cell);
+                 onMain([&] { EXPECT_TRUE(cell->messageImageView->image()); });
+             }},
+            {"picture-viewer", "A taps the picture: the photo viewer shows it.",
+             [this] {
+                 auto cell = cellAt<ChatImageMessageLeftCell>(rowOfText("Image: "));
+                 ASSERT_TRUE(robot.tap(cell->messageImageView));
+                 ASSERT_TRUE(robot.photoViewer());
+             }},
+            {"conversation-online", "The viewer closed; the conversation screen pushed from A's own navigation host: B's full name, "
+                                    "\"online\", the same messages, the write bar.",
+             [this] {
+                 ASSERT_TRUE(robot.tap("photoDone"));
+                 onMain([&] {
+                     auto root = platform::ui::ViewController::create<platform::ui::ViewController>();
+                     root->setTitle("Chats");
+                     hostNavigation_ = platform::ui::ViewController::create<platform::ui::NavigationController>(root);
+                     platform::ui::Application::current().mainWindow()->setRootViewController(hostNavigation_);
+                 });
+                 robot.drain();
+                 onMain([&] {
+                     conversation_ = std::dynamic_pointer_cast<ChatMessagesVC>(
+                         ChatStoryboard::catalog()->instantiate(ChatStoryboard::kConversationScene));
+                     conversation_->recipient = ChatUser("B", "B Name");
+                     hostNavigation_->push(conversation_, true);
+                 });
+                 robot.drain();
+                 EXPECT_EQ(conversation_->title(), "B Name");
+             }},
+            {"conversation-sent", "A sends \"  hi  \": the field empties and, once B's handler has it, the row "
+                                  "shows the double tick.",
+             [this] {
+                 ASSERT_TRUE(robot.type("messageTextField", "  hi  "));
+                 ASSERT_TRUE(robot.tap("sendButton"));
+                 connect(b, handlerOn(b, "A"));
+             }},
+            {"conversation-received", "B's side: B opens the conversation with A and sees \"  hi  \" incoming.",
+             [this] { openConversation(b, [](ChatMessagesVC& opened) { opened.recipient = ChatUser("A", "A Name"); }); },
+             "B"},
+            {"conversation-last-seen", "B's link drops: the subtitle turns to the text of \"last seen\" and the time.",
+             [this] { setLink(b, false); }},
+            {"conversation-keyboard", "The field tapped: the keyboard (not drawn) lifts the write bar by its height, "
+                                      "the last message in view.",
+             [this] { ASSERT_TRUE(robot.tap("messageTextField")); }},
+            {"image-preview", "A tap elsewhere ends editing; a 4000 × 3000 picture turned right picked from the "
+                              "library: the preview shows it upright at 900 × 1200 with \"> B Name\".",
+             [this] {
+                 ASSERT_TRUE(robot.tap(conversation_->containerTVC()->tableView()));
+                 ASSERT_TRUE(robot.tap("attachButton"));
+                 ASSERT_TRUE(robot.tapAlertButton("Photo from library"));
+                 platform::media::Image picked(4000, 3000, platform::media::Rgba{30, 90, 160, 255});
+                 picked.setOrientation(platform::media::Orientation::Right);
+                 ASSERT_TRUE(robot.pickImage(picked));
+             }},
+            {"image-sent", "Sent: the outgoing picture row with its tick.",
+             [this] { ASSERT_TRUE(robot.tap("sendButton")); }},
+            {"group-without-write-box", "C's screen of the group \"Team\" of A, B and C (the members' first names "
+                                        "under the name) after A took C out: no write box, no more updates.",
+             [this] {
+                 const std::string groupId = createTeam();
+                 auto team = groupOn(c, groupId);
+                 ASSERT_TRUE(team);
+                 openConversation(c, [&](ChatMessagesVC& opened) { opened.group = *team; });
+                 onMain(a, [&] {
+                     auto manager = ChatManager::getInstance();
+                     manager->removeMember("C", *manager->groupById(groupId), [](const platform::OptionalError&) {});
+                 });
+                 world.drain();
+             },
+             "C"},
+        };
+    }
+
+    // The failures reported so far in this walk.
+    static int problems() {
+        return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+    }
+
+    void play() {
+        const auto& folder = walkFolder();
+        std::filesystem::create_directories(folder);
+        std::ofstream index(folder / "index.md", std::ios::trunc);
+        index << "# The chat screens walk\n\nOne picture per step of A's screen, on a fresh World with members A, B "
+                 "and C signed in and the chat engine started.\n\n";
+        const auto all = steps();
+        for (size_t i = 0; i < all.size(); ++i) {
+            const int problemsBefore = problems();
+            all[i].action();
+            robot.drain();
+            std::string number = std::to_string(i + 1);
+            if (number.size() < 2) number.insert(0, "0");
+            const std::string file = number + "-" + all[i].name + ".png";
+            tandivo::test::UiRobot pictured{world, world.device(all[i].member)};
+            const auto written = pictured.snapshot(folder / file);
+            EXPECT_FALSE(written) << written->text();
+            const bool failed = problems() > problemsBefore;
+            index << "- `" << file << "`: " << all[i].description << (failed ? " **Problem found**" : "") << "\n";
+            std::printf("chat screens walk: %s %s\n", file.c_str(), failed ? "FAILED" : "ok");
+            if (HasFatalFailure()) return;
+        }
+    }
+
+private:
+
+    std::shared_ptr<platform::ui::NavigationController> hostNavigation_;
+    std::shared_ptr<ChatMessagesVC> conversation_;
+};
+
+TEST_F(ChatScreensWalk, Plays) { play(); }
+
+}  // namespace
+}  // namespace tandivo::chat::test
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    tandivo::chat::test::walkFolder() = argc > 1 ? std::filesystem::path(argv[1]) : std::filesystem::path("build/screens/chat_engine_ui");
+    return RUN_ALL_TESTS();
+}

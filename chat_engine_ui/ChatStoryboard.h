@@ -1,0 +1,36 @@
+#pragma once
+// The chat screens' scenes ("Chat"): each screen by its scene identifier and the segues between them,
+// in one scene catalog per Device, made on first use. Screens made here perform their segues by name.
+// Main queue only.
+#include <memory>
+
+namespace platform::ui {
+class SceneCatalog;
+}
+
+namespace tandivo::chat {
+
+class ChatStoryboard {
+public:
+    static constexpr const char* kName = "Chat";
+    static constexpr const char* kConversationScene = "ChatMessagesVC";
+    static constexpr const char* kConversationNavigationScene = "MessagesNavigationController";
+    static constexpr const char* kMessagesScene = "ChatMessagesTVC";
+    static constexpr const char* kImagePreviewScene = "ChatImagePreviewVC";
+    static constexpr const char* kImagePreviewNavigationScene = "ChatImagePreviewNavigation";
+    static constexpr const char* kShowImageScene = "ChatShowImage";
+    static constexpr const char* kMiniBrowserScene = "ChatMiniBrowserVC";
+    static constexpr const char* kMiniBrowserNavigationScene = "ChatMiniBrowserNavigation";
+    static constexpr const char* kInfoMessageScene = "ChatInfoMessageTVC";
+    static constexpr const char* kInfoMessageAttributesScene = "ChatInfoMessageAttributesTVC";
+
+    ChatStoryboard();
+
+    // The current Device's catalog.
+    static std::shared_ptr<platform::ui::SceneCatalog> catalog();
+
+private:
+    std::shared_ptr<platform::ui::SceneCatalog> catalog_;
+};
+
+}  // namespace tandivo::chat
