@@ -67,6 +67,8 @@ public:
     // Lower-cased (Unicode rules, "ÉLODIE" gives "élodie"), then stripped of white space and line breaks
     // at both ends; nothing gives "".
     static std::string trimLowerString(std::optional<std::string_view> text);
+    // Lower-cased by the same Unicode rules, nothing stripped.
+    static std::string lowerString(std::string_view text);
 
     // Merge helpers of the records: the new value from a dictionary (null when the key is missing) and the
     // field's current value give the value to keep. A value of another JSON type than the field's counts
