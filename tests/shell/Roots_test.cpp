@@ -39,12 +39,6 @@ using platform::ui::ViewController;
 
 class RootTest : public LaunchTest {
 protected:
-    std::shared_ptr<MyLateralMenuViewController> menu() {
-        std::shared_ptr<MyLateralMenuViewController> shown;
-        robot().onMain([&] { shown = MyLateralMenuViewController::instance(); });
-        return shown;
-    }
-
     // A pending invitation in the logged member's store.
     void storePendingInvitation(const std::string& id) {
         robot().onMain([&] {

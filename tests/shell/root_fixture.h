@@ -107,6 +107,13 @@ protected:
         ASSERT_FALSE(presented()) << robot().dump();
     }
 
+    // The side menu of this Device.
+    std::shared_ptr<MyLateralMenuViewController> menu() {
+        std::shared_ptr<MyLateralMenuViewController> shown;
+        robot().onMain([&] { shown = MyLateralMenuViewController::instance(); });
+        return shown;
+    }
+
     void publishVersion(const nlohmann::json& value) {
         EXPECT_FALSE(server().setValue("test_marsek/public/APP_MIN_VERSION_ALLOWED", value));
         world_.drain();
