@@ -30,6 +30,16 @@ protected:
         });
         return shown;
     }
+    // The side-menu root with a member logged in and the stand-in counters, the users entry chosen from the
+    // menu the news screen's button opened.
+    std::shared_ptr<StandInCounters> usersTabInSideMenu() {
+        launchSideMenuLoggedIn("ana@example.com");
+        auto counters = standInCounters();
+        auto shown = menu();
+        EXPECT_TRUE(robot().tap("menuButton"));
+        EXPECT_TRUE(robot().tapRow(shown->tableView(), {MyLateralMenuViewController::kEntryUsers, 0}));
+        return counters;
+    }
     // Whether the menu button and its dot show.
     std::pair<bool, bool> menuButtonAndDot(const std::shared_ptr<MyContactsViewController>& tab) {
         std::pair<bool, bool> shown;
@@ -66,11 +76,7 @@ TEST_F(UsersTabTest, InTabBarModeNeitherTheMenuButtonNorItsDotShows) {
 }
 
 TEST_F(UsersTabTest, InSideMenuModeTheDotFollowsTheTotalBadgeAndTheButtonOpensTheMenu) {
-    launchSideMenuLoggedIn("ana@example.com");
-    auto counters = standInCounters();
-    auto shown = menu();
-    ASSERT_TRUE(robot().tap("menuButton"));
-    ASSERT_TRUE(robot().tapRow(shown->tableView(), {MyLateralMenuViewController::kEntryUsers, 0}));
+    auto counters = usersTabInSideMenu();
     auto tab = usersTab();
     ASSERT_TRUE(tab);
     EXPECT_EQ(menuButtonAndDot(tab), std::make_pair(true, false)) << "nothing unread";
@@ -93,11 +99,7 @@ TEST_F(UsersTabTest, InSideMenuModeTheDotFollowsTheTotalBadgeAndTheButtonOpensTh
 }
 
 TEST_F(UsersTabTest, TheUsersTabStopsFollowingTheCountersWhileHidden) {
-    launchSideMenuLoggedIn("ana@example.com");
-    auto counters = standInCounters();
-    auto shown = menu();
-    ASSERT_TRUE(robot().tap("menuButton"));
-    ASSERT_TRUE(robot().tapRow(shown->tableView(), {MyLateralMenuViewController::kEntryUsers, 0}));
+    auto counters = usersTabInSideMenu();
     auto tab = usersTab();
     // The search covers the tab: an announcement meanwhile reaches it only when it shows again.
     ASSERT_TRUE(robot().tapRow(tab->tableView(), {UsersTabScreen::FindRow, 0}));
