@@ -46,6 +46,12 @@
 #include "platform/ui/utf16.h"
 #include "platform/ui/window.h"
 #include "core/MyTD_Environment.h"
+#include "messaging_ui/MyContactProfileViewController.h"
+#include "messaging_ui/MyContactSearchViewController.h"
+#include "messaging_ui/MyContactsViewController.h"
+#include "messaging_ui/TabHeader.h"
+#include "platform/ui/button.h"
+#include "platform/ui/search_bar.h"
 #include "platform/cloud/database/server.h"
 #include "platform/ui/text_field.h"
 #include "platform/ui/label.h"
@@ -134,24 +140,12 @@ public:
         }
         std::string problem = writeNewsWalkPosts(world_);
         if (!problem.empty()) return "news posts: " + problem;
-        {
-            auto setup = world_.makeDevice("setup");
-            platform::DeviceScope scope(*setup);
-            setup->runAsMain([&] {
-                MyTandivo::configure();
-                MyTandivo::loginManager().registerNewUser("Demo", "Member", kDemoEmail, kDemoPassword, "Turin",
-                                                          "Molinette Hospital", "GENERIC_ID",
-                                                          [&](const auto&, const auto& error) {
-                                                              if (error) problem = "registration: " + error->text();
-                                                          });
-            });
-            world_.drain();
-            setup->runAsMain([&] {
-                MyTandivo::dataManager().initializeProfileJustLoggedIn([&](const auto& error) {
-                    if (error) problem = "log-in start: " + error->text();
-                });
-            });
-            world_.drain();
+        problem = registerMember("setup", {"Demo", "Member", kDemoEmail, "Turin", "Molinette Hospital"});
+        // Other members the users tab's search finds in the cloud.
+        for (const Member& other : {Member{"Bruno", "Zanorth", "bruno@example.org", "Milan", "San Raffaele"},
+                                    Member{"Carla", "Northam", "carla@example.org", "Turin", "Molinette Hospital"},
+                                    Member{"Dario", "de Luca", "dario@example.org", "Rome", ""}}) {
+            if (problem.empty()) problem = registerMember(other.first, other);
         }
         openPhone();
         return problem;
@@ -466,12 +460,49 @@ public:
                  world_.drain();
                  return check(!tabBar_->presentedViewController(), "the log-in stack is still up");
              }},
+            {"users-tab", "The users tab: the demo member's own picture row and the find row; no menu button in "
+                          "tab-bar mode.",
+             [this] {
+                 tabBar_->userTappedTab(MyAppTabBarController::kTabUsers);
+                 return check(tabBar_->selectedIndex() == MyAppTabBarController::kTabUsers, "users is not selected");
+             }},
+            {"users-search", "The find row: the user search with the tab bar hidden, listing the members stored on "
+                             "this phone (none yet).",
+             [this] {
+                 auto users = tabBar_->screens().usersViewController;
+                 users->didSelectRow(*users->tableView(), {UsersTabScreen::FindRow, 0});
+                 world_.drain();
+                 search_ = std::dynamic_pointer_cast<MyContactSearchViewController>(
+                     tabBar_->screens().usersNavigationController->topViewController());
+                 return check(search_ != nullptr, "no user search");
+             }},
+            {"users-search-north", "\"NORTH\" searched: Carla Northam and Bruno Zanorth found in the cloud, once "
+                                   "each, sorted by last name; never the demo member.",
+             [this] {
+                 search_->searchBar()->setText("NORTH");
+                 search_->searchButtonClicked(*search_->searchBar());
+                 world_.drain();
+                 const auto& shown = search_->toShow();
+                 return check(shown.size() == 2 && shown[0].details.lastname == "Northam" &&
+                                  shown[1].details.lastname == "Zanorth",
+                              "the search did not list Northam and Zanorth");
+             }},
+            {"member-profile", "Carla Northam's row: her profile with the picture placeholder, name, last-online line, "
+                               "city, specialization and affiliation rows and the send row.",
+             [this] {
+                 search_->didSelectRow(*search_->tableView(), {0, 0});
+                 world_.drain();
+                 return check(std::dynamic_pointer_cast<MyContactProfileViewController>(
+                                  tabBar_->screens().usersNavigationController->topViewController()) != nullptr,
+                              "no member profile");
+             }},
             {"side-menu-root", "The phone started again: the root mode the log-in start stored (\"LATERAL_MENU\") "
                                "gives the side menu; the log-in screen logged the member in by itself; news in front "
                                "with its menu button, whose dot shows the unopened posts in the total badge.",
              [this] {
                  tabBar_.reset();
                  profile_.reset();
+                 search_.reset();
                  login_.reset();
                  navigation_.reset();
                  MyAppDelegate::instance()->applicationDidFinishLaunchingWithOptions();
@@ -488,6 +519,22 @@ public:
              [this] {
                  MyLateralMenuViewController::instance()->openMenu();
                  return std::string();
+             }},
+            {"users-tab-side-menu", "The users entry chosen: the users tab in front with the menu button (its dot "
+                                    "only while something is unread).",
+             [this] {
+                 auto menu = MyLateralMenuViewController::instance();
+                 menu->didSelectRow(*menu->tableView(), {MyLateralMenuViewController::kEntryUsers, 0});
+                 world_.drain();
+                 const auto users = menu->screens().usersViewController;
+                 return check(container_->frontViewController() == menu->screens().usersNavigationController &&
+                                  !users->header()->buttonLeft()->hidden(),
+                              "the users tab is not in front with its menu button");
+             }},
+            {"menu-open-again", "The users tab's menu button: the menu slides in again.",
+             [this] {
+                 MyLateralMenuViewController::instance()->screens().usersViewController->onClick_LateralMenu();
+                 return check(container_->menuShown(), "the menu is not shown");
              }},
             {"menu-chats", "The chats entry chosen: the chats stack in front, the menu closed.",
              [this] {
@@ -512,6 +559,38 @@ public:
     }
 
 private:
+    struct Member {
+        const char* first;
+        const char* last;
+        const char* email;
+        const char* city;
+        const char* affiliation;
+    };
+
+    // Registers the member (with the demo password) on a Device of their own and runs the log-in start
+    // there, so the cloud holds the profile; answers "" or what went wrong.
+    std::string registerMember(const std::string& deviceName, const Member& member) {
+        std::string problem;
+        auto device = world_.makeDevice(deviceName);
+        platform::DeviceScope scope(*device);
+        device->runAsMain([&] {
+            MyTandivo::configure();
+            MyTandivo::loginManager().registerNewUser(member.first, member.last, member.email, kDemoPassword,
+                                                      member.city, member.affiliation, "GENERIC_ID",
+                                                      [&](const auto&, const auto& error) {
+                                                          if (error) problem = "registration: " + error->text();
+                                                      });
+        });
+        world_.drain();
+        device->runAsMain([&] {
+            MyTandivo::dataManager().initializeProfileJustLoggedIn([&](const auto& error) {
+                if (error) problem = "log-in start: " + error->text();
+            });
+        });
+        world_.drain();
+        return problem.empty() ? "" : std::string(member.email) + " " + problem;
+    }
+
     void openPhone() {
         phone_ = world_.makeDevice("phone");
         scope_.emplace(*phone_);
@@ -521,6 +600,7 @@ private:
         // The screens belong to the phone: they go on its main queue, before it does.
         phone_->runAsMain([&] {
             profile_.reset();
+            search_.reset();
             login_.reset();
             navigation_.reset();
             tabBar_.reset();
@@ -598,6 +678,7 @@ private:
     std::shared_ptr<SideMenuController> container_;
     std::shared_ptr<NavigationController> navigation_;
     std::shared_ptr<MyProfileViewController> profile_;
+    std::shared_ptr<MyContactSearchViewController> search_;
     std::shared_ptr<MyLoginViewController> login_;
     std::unique_ptr<AltConversationWalk> chatPeer_;
     std::shared_ptr<MyConversationViewController> chat_;

@@ -1,7 +1,8 @@
 #pragma once
 // The scripted walk of `tandivo --screens [folder]`: a fresh deterministic World in a temporary folder
-// (never the member's data folder) with a demo member registered, the application launched on a phone as
-// the phone does (launch, log-in, loading, the roots, the menu, the profile, log-out), one numbered PNG
+// (never the member's data folder) with a demo member and three others registered, the application launched
+// on a phone as the phone does (launch, log-in, loading, the roots, the menu, the profile, the users tab and
+// its search, another member's profile, log-out), one numbered PNG
 // per step and an index of what each shows. Each
 // step is a name, an action and a description; an action answers "" or what went wrong, so the walk
 // doubles as a check of the screens it opens. Screen issues add their steps to the one list in

@@ -181,6 +181,8 @@ bool MyTD_Utils::isStringEmptyOrNull(std::optional<std::string_view> text) {
                       [](char a, char b) { return (a >= 'A' && a <= 'Z' ? a + ('a' - 'A') : a) == b; });
 }
 
+std::string MyTD_Utils::lowerString(std::string_view text) { return utf8(lowerCased(text)); }
+
 std::string MyTD_Utils::trimLowerString(std::optional<std::string_view> text) {
     if (!text) return "";
     return trimmedWhiteSpace(lowerCased(*text));

@@ -69,6 +69,8 @@ public:
     static std::string trimLowerString(std::optional<std::string_view> text);
     // Stripped of every Unicode white space and line break at both ends, letter case kept.
     static std::string trimString(std::string_view text);
+    // Lower-cased by the same Unicode rules, nothing stripped.
+    static std::string lowerString(std::string_view text);
 
     // Merge helpers of the records: the new value from a dictionary (null when the key is missing) and the
     // field's current value give the value to keep. A value of another JSON type than the field's counts

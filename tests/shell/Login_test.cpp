@@ -38,12 +38,7 @@ public:
         return shown;
     }
     bool overlayVisible(const std::shared_ptr<MyLoginViewController>& screen) {
-        bool visible = false;
-        robot().onMain([&] {
-            auto hud = screen->progressOverlay().hud();
-            visible = hud && !hud->hidden();
-        });
-        return visible;
+        return tandivo::test::overlayVisible(robot(), screen->progressOverlay());
     }
 };
 

@@ -39,24 +39,6 @@ using platform::ui::ViewController;
 
 class RootTest : public LaunchTest {
 protected:
-    // The member logged in, then the side menu stored for the next launch and the phone started again: the
-    // log-in screen logs the member in by itself and the container is uncovered.
-    void launchSideMenuLoggedIn(const std::string& email) {
-        launchLoggedIn(email);
-        robot().onMain([&] {
-            MyTandivo::dbManager().constantsDBManager()->insertUpdateConstant(
-                ARCHITECTURE_MODE, {{"details", {{"constantId", ARCHITECTURE_MODE}, {"value", "LATERAL_MENU"}}}});
-        });
-        restart();
-        ASSERT_TRUE(container());
-        ASSERT_FALSE(presented()) << robot().dump();
-    }
-    std::shared_ptr<MyLateralMenuViewController> menu() {
-        std::shared_ptr<MyLateralMenuViewController> shown;
-        robot().onMain([&] { shown = MyLateralMenuViewController::instance(); });
-        return shown;
-    }
-
     // A pending invitation in the logged member's store.
     void storePendingInvitation(const std::string& id) {
         robot().onMain([&] {

@@ -2,8 +2,8 @@
 // The application as the phone launches it: a World serving the application's rules and this build's
 // minimum version, phones launched through the application delegate (the launch screen, then the root in
 // its mode covered by the log-in screen), accounts made at the authentication service, members logged in
-// by taps, restarts on the same data folder, a stand-in for the unread counters' numbers, and PNGs of the
-// main states.
+// by taps (also into the side-menu root), restarts on the same data folder, a stand-in for the unread
+// counters' numbers, and PNGs of the main states.
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +13,9 @@
 
 #include "conversations/MyTD_UnreadMessagesCounter_Manager.h"
 #include "core/MyTD_CloudRules.h"
+#include "core/MyTD_Constants_DBManager.h"
+#include "core/MyTD_Constants_Manager.h"
+#include "core/MyTD_DBManager.h"
 #include "core/MyTD_Data_Manager.h"
 #include "core/MyTandivo.h"
 #include "platform/cloud/auth/server.h"
@@ -89,6 +92,26 @@ protected:
         logInByTaps(robot(), email, kPassword);
         robot().advance(4000);
         ASSERT_FALSE(presented()) << robot().dump();
+    }
+
+    // The member logged in, then the side menu stored for the next launch and the phone started again: the
+    // log-in screen logs the member in by itself and the container is uncovered.
+    void launchSideMenuLoggedIn(const std::string& email) {
+        launchLoggedIn(email);
+        robot().onMain([&] {
+            MyTandivo::dbManager().constantsDBManager()->insertUpdateConstant(
+                ARCHITECTURE_MODE, {{"details", {{"constantId", ARCHITECTURE_MODE}, {"value", "LATERAL_MENU"}}}});
+        });
+        restart();
+        ASSERT_TRUE(container());
+        ASSERT_FALSE(presented()) << robot().dump();
+    }
+
+    // The side menu of this Device.
+    std::shared_ptr<MyLateralMenuViewController> menu() {
+        std::shared_ptr<MyLateralMenuViewController> shown;
+        robot().onMain([&] { shown = MyLateralMenuViewController::instance(); });
+        return shown;
     }
 
     void publishVersion(const nlohmann::json& value) {

@@ -21,7 +21,9 @@
 #include "tests/support/test_world.h"
 #include "tests/support/ui/ui_test.h"
 #include "tests/support/ui/ui_robot.h"
+#include "platform/ui/progress_overlay.h"
 #include "shell/MyLoginViewController.h"
+#include "shell/ScreenProgressOverlay.h"
 #include "tests/users/login_fixture.h"
 
 namespace tandivo::test {
@@ -45,6 +47,16 @@ inline size_t logLinesWith(const platform::LogCapture& log, std::string_view fra
     size_t count = 0;
     for (const std::string& line : log.lines()) count += line.find(fragment) != std::string::npos ? 1 : 0;
     return count;
+}
+
+// Whether a screen's progress overlay shows.
+inline bool overlayVisible(UiRobot& robot, ScreenProgressOverlay& overlay) {
+    bool visible = false;
+    robot.onMain([&] {
+        auto hud = overlay.hud();
+        visible = hud && !hud->hidden();
+    });
+    return visible;
 }
 
 // Types text over whatever the input under identifier holds, as one edit.

@@ -1,0 +1,44 @@
+#include "messaging_ui/TabHeader.h"
+
+#include "platform/ui/button.h"
+#include "platform/ui/label.h"
+#include "shell/ScreenHeader.h"
+
+namespace tandivo {
+namespace {
+constexpr double kStatusBar = 20;
+constexpr double kButtonWidth = 80;
+constexpr double kDotSide = 10;
+}  // namespace
+
+TabHeader::TabHeader(const std::string& title) {
+    setIdentifier("tabHeader");
+    setBackgroundColor(platform::ui::Color::rgb(0xF7F7F7));
+    pageTitle_ = std::make_shared<platform::ui::Label>();
+    pageTitle_->setIdentifier("pageTitle");
+    pageTitle_->setFont(platform::ui::Font::boldSystem(17));
+    pageTitle_->setAlignment(platform::ui::TextAlignment::Center);
+    pageTitle_->setText(title);
+    buttonLeft_ = std::make_shared<platform::ui::Button>("Menu");
+    buttonLeft_->setIdentifier("buttonLeft");
+    buttonLeft_->setHidden(true);
+    badge_ = std::make_shared<platform::ui::View>();
+    badge_->setIdentifier("badgeLateralMenu");
+    badge_->setBackgroundColor(platform::ui::Color::rgb(0xE53935));
+    badge_->setCornerRadius(kDotSide / 2);
+    badge_->setClipsToBounds(true);
+    badge_->setHidden(true);
+    addSubview(pageTitle_);
+    addSubview(buttonLeft_);
+    addSubview(badge_);
+}
+
+void TabHeader::layoutSubviews() {
+    const double width = frame().width();
+    const double barHeight = ScreenHeader::kHeight - kStatusBar;
+    buttonLeft_->setFrame({4, kStatusBar, kButtonWidth, barHeight});
+    badge_->setFrame({kButtonWidth - kDotSide, kStatusBar + 8, kDotSide, kDotSide});
+    pageTitle_->setFrame({kButtonWidth + 4, kStatusBar, width - 2 * (kButtonWidth + 4), barHeight});
+}
+
+}  // namespace tandivo

@@ -1,0 +1,144 @@
+// Another member's profile: picture, name and last-online line over the city, specialization and
+// affiliation rows, and the send row only when the caller allows it and never for the logged member.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "core/MyTD_Utils.h"
+#include "messaging_ui/MyContactProfileViewController.h"
+#include "platform/foundation/string_tables.h"
+#include "platform/ui/image_view.h"
+#include "platform/ui/label.h"
+#include "shell/AutoSingleLabelTableViewCell.h"
+#include "shell/ImageResources.h"
+#include "tests/messaging_ui/members_fixture.h"
+#include "users/MyTD_Users_Public_Manager.h"
+
+namespace tandivo::test {
+namespace {
+
+using platform::localizedString;
+using Section = MyContactProfileViewController::Section;
+
+class ContactProfileTest : public MembersTest {
+protected:
+    // The member's record as A's phone answers it.
+    MyTD_User_Public stored(const std::string& uid) {
+        std::optional<MyTD_User_Public> found;
+        robot->onMain([&] {
+            MyTandivo::dataManager().usersPublicManager()->getUserPublic(
+                uid, [&](const auto& user, const auto&) { found = user; });
+        });
+        robot->drain();
+        EXPECT_TRUE(found) << uid;
+        return found.value_or(MyTD_User_Public{});
+    }
+    std::shared_ptr<MyContactProfileViewController> open(const std::string& uid, bool sendEnabled) {
+        const MyTD_User_Public user = stored(uid);
+        return stack->push([&] {
+            return platform::ui::ViewController::create<MyContactProfileViewController>(user, sendEnabled);
+        });
+    }
+    int sections(const std::shared_ptr<MyContactProfileViewController>& profile) {
+        int count = 0;
+        robot->onMain([&] { count = profile->tableView()->numberOfSections(); });
+        return count;
+    }
+    std::shared_ptr<AutoSingleLabelTableViewCell> cell(const std::shared_ptr<MyContactProfileViewController>& profile,
+                                                       int section) {
+        std::shared_ptr<AutoSingleLabelTableViewCell> shown;
+        robot->onMain([&] {
+            profile->tableView()->layoutIfNeeded();
+            shown = std::dynamic_pointer_cast<AutoSingleLabelTableViewCell>(profile->tableView()->cellForRow({section, 0}));
+        });
+        return shown;
+    }
+    std::string rowText(const std::shared_ptr<MyContactProfileViewController>& profile, int section) {
+        auto shown = cell(profile, section);
+        std::string text = "<no row>";
+        if (shown) robot->onMain([&] { text = shown->myLabel()->text(); });
+        return text;
+    }
+};
+
+TEST_F(ContactProfileTest, TheSearchOpensTheCloudMembersProfileWithItsRowsAndTheSendRow) {
+    auto search = openSearch();
+    searchFor("north");
+    ASSERT_EQ(listed(search), (std::vector<std::string>{"Carla Northam", "Bruno Zanorth"}));
+    ASSERT_TRUE(robot->tapRow(search->tableView(), {0, 0}));
+    auto profile = std::dynamic_pointer_cast<MyContactProfileViewController>(stack->top());
+    ASSERT_TRUE(profile);
+    const MyTD_User_Public carla = stored(c);
+    ASSERT_GT(carla.status.last_online_timestamp, 0);
+
+    robot->onMain([&] {
+        EXPECT_EQ(robot->find("pageTitle")->displayedText(), localizedString("strlocUsers_ContactProfile_Title"));
+        ASSERT_TRUE(profile->profileImage()->image());
+        EXPECT_EQ(profile->profileImage()->image()->pixel(400, 400), kPictureC);
+        EXPECT_EQ(profile->profileImage()->cornerRadius(), profile->profileImage()->frame().width() / 2);
+        EXPECT_TRUE(profile->profileImage()->clipsToBounds());
+        EXPECT_EQ(profile->profileName()->text(), "Carla Northam");
+        EXPECT_EQ(profile->profileAffiliation()->text(),
+                  "Last online: " + MyTD_Utils::timeFromNowToString(carla.status.last_online_timestamp_AsDate()));
+        EXPECT_EQ(profile->tableView()->numberOfSections(), 4);
+        EXPECT_EQ(*profile->titleForHeader(*profile->tableView(), Section::City), localizedString("strlocProfileCity"));
+        EXPECT_EQ(*profile->titleForHeader(*profile->tableView(), Section::Specialization),
+                  localizedString("strlocProfileSpecialization"));
+        EXPECT_EQ(*profile->titleForHeader(*profile->tableView(), Section::Affiliation),
+                  localizedString("strlocProfileAffiliation"));
+        EXPECT_EQ(*profile->titleForHeader(*profile->tableView(), Section::SendMessage), "");
+    });
+    EXPECT_EQ(rowText(profile, Section::City), "Turin");
+    EXPECT_EQ(rowText(profile, Section::Specialization), "Tutte");
+    EXPECT_EQ(rowText(profile, Section::Affiliation), "Molinette");
+    EXPECT_EQ(rowText(profile, Section::SendMessage), localizedString("strlocUsersSendMessage"));
+    auto send = cell(profile, Section::SendMessage);
+    ASSERT_TRUE(send);
+    robot->onMain([&] { EXPECT_EQ(send->accessoryType(), platform::ui::AccessoryType::DisclosureIndicator); });
+    stack->snapshot("member-profile.png");
+
+    // The other rows do nothing.
+    for (int section : {Section::City, Section::Specialization, Section::Affiliation}) {
+        ASSERT_TRUE(robot->tapRow(profile->tableView(), {section, 0}));
+        EXPECT_EQ(stack->top(), profile);
+        EXPECT_FALSE(overlayVisible(*robot, profile->progressOverlay()));
+    }
+    ASSERT_TRUE(robot->tap("backButton"));
+    EXPECT_EQ(stack->top(), search);
+}
+
+struct SendRowCase {
+    const char* name;
+    bool own;  // A's own profile, else D's
+    bool sendEnabled;
+    int sections;
+};
+
+TEST_F(ContactProfileTest, TheSendRowIsOfferedOnlyWhenAllowedAndNeverForTheLoggedMember) {
+    const std::vector<SendRowCase> cases = {
+        {"allowed", false, true, 4},
+        {"not allowed", false, false, 3},
+        {"own profile, allowed", true, true, 3},
+        {"own profile, not allowed", true, false, 3},
+    };
+    for (const SendRowCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto profile = open(c.own ? a : d, c.sendEnabled);
+        EXPECT_EQ(sections(profile), c.sections);
+        robot->onMain([&] { stack->navigation->pop(false); });
+        robot->drain();
+    }
+}
+
+TEST_F(ContactProfileTest, AMemberWithoutAffiliationOrPictureShowsAnEmptyRowAndThePlaceholder) {
+    auto profile = open(d, false);
+    EXPECT_EQ(rowText(profile, Section::Affiliation), "");
+    EXPECT_EQ(rowText(profile, Section::City), "Rome");
+    robot->onMain([&] {
+        EXPECT_EQ(profile->profileImage()->image(), ImageResources::imageNamed("empty_profile.png"));
+        EXPECT_TRUE(profile->profileImage()->clipsToBounds());
+    });
+}
+
+}  // namespace
+}  // namespace tandivo::test
