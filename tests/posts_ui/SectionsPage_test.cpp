@@ -76,7 +76,7 @@ TEST_F(SectionsPageTest, CardColoursFollowTheSectionOrTheDefaults) {
     }
     visualizationMode("CARDS");
     worldSection("red", "b", 1, std::string(200, 'T'),
-                 {{"desc", std::string(200, 'd')}, {"color_title_text", "#FFFFFF"}, {"color_title_back", "FF0000"},
+                 {{"description", std::string(200, 'd')}, {"color_title_text", "#FFFFFF"}, {"color_title_back", "FF0000"},
                   {"color_desc_text", "TRASPARENT"}, {"color_desc_back", ""}});
     showSectionsOnB();
     robot().onMain([&] {
@@ -88,6 +88,7 @@ TEST_F(SectionsPageTest, CardColoursFollowTheSectionOrTheDefaults) {
         EXPECT_EQ(card->descriptionText()->textColor(), Color::clear());
         EXPECT_EQ(card->descriptionBack()->backgroundColor(), MySectionTableViewCell::kDefaultDescBack);
         EXPECT_EQ(card->titleText()->numberOfLines(), 0) << "a long title wraps";
+        EXPECT_EQ(card->descriptionText()->text(), std::string(200, 'd'));
     });
     snapshot("sections-coloured-card.png");
 }

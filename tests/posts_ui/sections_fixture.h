@@ -24,7 +24,7 @@ protected:
                       const std::string& title, const nlohmann::json& extra = nlohmann::json::object()) {
         nlohmann::json details = {{"sectionId", sectionId},       {"section_type", "SECTION_TYPE_NORMAL"},
                                   {"section_specialization", specialization}, {"title", title},
-                                  {"desc", "about " + title},     {"sequence", sequence}};
+                                  {"description", "about " + title},     {"sequence", sequence}};
         details.update(extra);
         setCloud("sections/" + sectionId, {{"details", details}});
         world_.drain();
