@@ -9,6 +9,7 @@
 #include "platform/runtime/device.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/refresh_control.h"
+#include "posts_ui/PullTable.h"
 #include "platform/ui/tab_bar_controller.h"
 #include "platform/ui/table_view.h"
 #include "posts/MyTD_Posts_Manager.h"
@@ -41,22 +42,12 @@ void MyNewsViewController::viewDidLoad() {
     navigationItem().setRightItem(std::move(add));
     refreshLateralMenu();
 
-    tableView_ = std::make_shared<platform::ui::TableView>();
-    tableView_->setIdentifier("newsTable");
+    auto made = PullTable::make(*this, self, self, "news", kEstimatedRowHeight, [weak] {
+        if (auto shown = weak.lock()) shown->reloadData();
+    });
+    tableView_ = made.table;
+    refreshControl_ = made.refresh;
     MyPostPreviewRows::registerCells(*tableView_);
-    tableView_->setEstimatedRowHeight(kEstimatedRowHeight);
-    tableView_->setDataSource(std::weak_ptr<platform::ui::TableViewDataSource>(self));
-    tableView_->setDelegate(std::weak_ptr<platform::ui::TableViewDelegate>(self));
-    refreshControl_ = std::make_shared<platform::ui::RefreshControl>();
-    refreshControl_->setIdentifier("newsRefresh");
-    refreshControl_->addAction(
-        platform::ui::ControlEvent::ValueChanged,
-        [weak] {
-            if (auto shown = weak.lock()) shown->reloadData();
-        },
-        weak);
-    tableView_->setRefreshControl(refreshControl_);
-    view()->addSubview(tableView_);
     reloadData();
 }
 

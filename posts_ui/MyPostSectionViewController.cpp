@@ -8,6 +8,7 @@
 #include "platform/runtime/device.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/refresh_control.h"
+#include "posts_ui/PullTable.h"
 #include "platform/ui/tab_bar_controller.h"
 #include "platform/ui/table_view.h"
 #include "posts/MyTD_Posts_Manager.h"
@@ -59,22 +60,12 @@ void MyPostSectionViewController::viewDidLoad() {
         navigationItem().setRightItem(std::move(add));
     }
 
-    tableView_ = std::make_shared<platform::ui::TableView>();
-    tableView_->setIdentifier("postsTable");
+    auto made = PullTable::make(*this, self, self, "posts", MyPostPreviewRows::kEstimatedRowHeight, [weak] {
+        if (auto shown = weak.lock()) shown->reloadData();
+    });
+    tableView_ = made.table;
+    refreshControl_ = made.refresh;
     MyPostPreviewRows::registerCells(*tableView_);
-    tableView_->setEstimatedRowHeight(MyPostPreviewRows::kEstimatedRowHeight);
-    tableView_->setDataSource(std::weak_ptr<platform::ui::TableViewDataSource>(self));
-    tableView_->setDelegate(std::weak_ptr<platform::ui::TableViewDelegate>(self));
-    refreshControl_ = std::make_shared<platform::ui::RefreshControl>();
-    refreshControl_->setIdentifier("postsRefresh");
-    refreshControl_->addAction(
-        platform::ui::ControlEvent::ValueChanged,
-        [weak] {
-            if (auto shown = weak.lock()) shown->reloadData();
-        },
-        weak);
-    tableView_->setRefreshControl(refreshControl_);
-    view()->addSubview(tableView_);
     reloadData();
 }
 

@@ -11,6 +11,7 @@
 #include "platform/runtime/device.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/refresh_control.h"
+#include "posts_ui/PullTable.h"
 #include "platform/ui/tab_bar_controller.h"
 #include "platform/ui/table_view.h"
 #include "posts/MyTD_Sections_Manager.h"
@@ -56,26 +57,16 @@ void MySectionsViewController::viewDidLoad() {
     navigationItem().setRightItem(std::move(add));
     refreshLateralMenu();
 
-    tableView_ = std::make_shared<platform::ui::TableView>();
-    tableView_->setIdentifier("sectionsTable");
+    auto made = PullTable::make(*this, self, self, "sections", kEstimatedRowHeight, [weak] {
+        if (auto shown = weak.lock()) shown->reloadData();
+    });
+    tableView_ = made.table;
+    refreshControl_ = made.refresh;
     tableView_->registerCell<MySectionHeaderUITableViewCell>(MySectionHeaderUITableViewCell::kReuseIdentifier);
     tableView_->registerCell<MySectionDescriptionTableViewCell>(MySectionDescriptionTableViewCell::kReuseIdentifier);
     tableView_->registerCell<MySectionCountersTableViewCell>(MySectionCountersTableViewCell::kReuseIdentifier);
     tableView_->registerCell<MySectionTableViewCell>(MySectionTableViewCell::kReuseIdentifier);
     tableView_->registerCell<MySectionBadgeTableViewCell>(MySectionBadgeTableViewCell::kReuseIdentifier);
-    tableView_->setEstimatedRowHeight(kEstimatedRowHeight);
-    tableView_->setDataSource(std::weak_ptr<platform::ui::TableViewDataSource>(self));
-    tableView_->setDelegate(std::weak_ptr<platform::ui::TableViewDelegate>(self));
-    refreshControl_ = std::make_shared<platform::ui::RefreshControl>();
-    refreshControl_->setIdentifier("sectionsRefresh");
-    refreshControl_->addAction(
-        platform::ui::ControlEvent::ValueChanged,
-        [weak] {
-            if (auto shown = weak.lock()) shown->reloadData();
-        },
-        weak);
-    tableView_->setRefreshControl(refreshControl_);
-    view()->addSubview(tableView_);
     reloadData();
 }
 

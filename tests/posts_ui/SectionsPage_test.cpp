@@ -3,12 +3,14 @@
 // the list each row opens.
 #include <gtest/gtest.h>
 
+#include "platform/cloud/auth/client.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/ui/label.h"
 #include "platform/ui/refresh_control.h"
 #include "posts/MyTD_Sections_NetworkManager.h"
 #include "posts_ui/MySectionBadgeTableViewCell.h"
 #include "posts_ui/MySectionTableViewCell.h"
+#include "users/MyTD_Login_Manager.h"
 #include "tests/posts_ui/sections_fixture.h"
 
 namespace tandivo::test {
@@ -130,6 +132,27 @@ TEST_F(SectionsPageTest, ManySectionEventsTogetherReloadOnce) {
     });
     robot().drain();
     EXPECT_EQ(page()->reloads(), before + 1);
+}
+
+TEST_F(SectionsPageTest, AnotherMemberLoggedInOnTheSameDeviceSeesTheirOwnSections) {
+    worldSection("s1", "b", 1, "For B");
+    worldSection("c1", "c", 1, "For C");
+    showSectionsOnB();
+    ASSERT_EQ(sectionTitles(), Titles{"For B"});
+    robot().onMain([&] { MyTandivo::loginManager().logout(nullptr); });
+    robot().drain();
+    std::string carl;
+    phone().shared<platform::cloud::AuthClient>().signUp("carl@example.com", "secret1", [&](const auto& answer) {
+        if (answer.ok()) carl = answer.value->uid;
+    });
+    world_.drain();
+    ASSERT_FALSE(carl.empty());
+    logged().initialize();
+    runLoginStart();
+    specializationOf(carl, "c");
+    // The same page of the same root, shown again for C.
+    robot().onMain([&] { page()->reloadData(); });
+    EXPECT_EQ(sectionTitles(), Titles{"For C"});
 }
 
 TEST_F(SectionsPageTest, ASectionOpensItsPostsNewestFirst) {
