@@ -16,10 +16,19 @@ constexpr int64_t kFifthOfMarchNoon = 1772712000000;  // 2026-03-05 12:00 UTC
 constexpr int64_t kHourMs = 3'600'000;
 
 nlohmann::json section(const std::string& sectionId, const std::string& type, const std::string& specialization,
-                       const std::string& title) {
+                       const std::string& title, int64_t sequence = 1) {
     return {{"details",
              {{"sectionId", sectionId}, {"section_type", type}, {"section_specialization", specialization},
-              {"title", title}, {"sequence", 1}}}};
+              {"title", title}, {"description", "What the " + title + " section is about."}, {"sequence", sequence}}}};
+}
+
+std::string write(platform::World& world, const nlohmann::json& writes) {
+    auto& server = world.shared<platform::cloud::DatabaseServer>();
+    const std::string root = std::string(kEnvironmentRootName) + "/";
+    for (const auto& [path, value] : writes.items()) {
+        if (auto error = server.setValue(root + path, value)) return path + ": " + error->text();
+    }
+    return "";
 }
 
 nlohmann::json post(const std::string& postId, const std::string& sectionId, const std::string& type,
@@ -41,16 +50,18 @@ nlohmann::json attachment(const std::string& mediaId, int64_t sequence) {
 }  // namespace
 
 std::string writeNewsWalkPosts(platform::World& world) {
-    auto& server = world.shared<platform::cloud::DatabaseServer>();
-    const std::string root = std::string(kEnvironmentRootName) + "/";
     const int64_t now = world.nowMs();
     nlohmann::json slides = {{"title", "Slides of the week"},
                              {"message", "The slides of this week's seminars, in the order they were given. " +
                                              std::string(240, '.')},
                              {"medias", {{"file1", attachment("file1", 1)}, {"file2", attachment("file2", 2)},
                                          {"file3", attachment("file3", 3)}}}};
+    nlohmann::json cases = section("cases", "SECTION_TYPE_NORMAL", "GENERIC_ID", "Clinical cases", 2);
+    cases["details"].update({{"color_title_text", "#FFFFFF"}, {"color_title_back", "8B1E3F"},
+                             {"color_desc_text", "TRASPARENT"}, {"color_desc_back", ""}});
     const nlohmann::json writes = {
         {"sections/members", section("members", "SECTION_TYPE_NORMAL", "GENERIC_ID", "Members")},
+        {"sections/cases", cases},
         {"sections/board", section("board", "SECTION_TYPE_ADMIN", "ALL", "Board")},
         {std::string("users/") + kAuthor + "/public",
          {{"details", {{"userId", kAuthor}, {"firstname", "Ana"}, {"lastname", "Rossi"}}}}},
@@ -63,10 +74,12 @@ std::string writeNewsWalkPosts(platform::World& world) {
         {"posts/slides", post("slides", "members", "TYPE_NORMAL", now - 2 * kHourMs, slides, 1)},
         {"posts/note", post("note", "board", "TYPE_NORMAL", now - kHourMs, {{"title", "Short note"}}, 0)},
     };
-    for (const auto& [path, value] : writes.items()) {
-        if (auto error = server.setValue(root + path, value)) return path + ": " + error->text();
-    }
-    return "";
+    return write(world, writes);
+}
+
+std::string writeSectionsCardMode(platform::World& world) {
+    return write(world, {{"constants/SECTION_VISUALIZATION_MODE",
+                          {{"details", {{"constantId", "SECTION_VISUALIZATION_MODE"}, {"value", "CARDS"}}}}}});
 }
 
 }  // namespace tandivo::app

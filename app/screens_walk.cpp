@@ -19,6 +19,8 @@
 #include "core/MyTD_Data_Manager.h"
 #include "core/MyTandivo.h"
 #include "messaging_ui/MyImageViewController.h"
+#include "posts_ui/MyPostSectionViewController.h"
+#include "posts_ui/MySectionsViewController.h"
 #include "messaging_ui/MyPdfReaderViewController.h"
 #include "messaging_ui/MyTD_Image.h"
 #include "messaging_ui/MyTD_Pdf.h"
@@ -226,6 +228,41 @@ public:
                  tabBar_->screens().newsViewController->onClick_AddNews();
                  return std::string();
              }},
+            {"sections-list-mode", "The discussions tab: the my-posts and favourites rows, then the members' two "
+                                   "sections by sequence, each as a header with its picture placeholder, its "
+                                   "description and its counters.",
+             [this] {
+                 tabBar_->userTappedTab(MyAppTabBarController::kTabPosts);
+                 sections_ = tabBar_->screens().postsViewController;
+                 return check(sections_ && sections_->toShow().size() == 2, "the page does not list 2 sections");
+             }},
+            {"sections-card-mode", "The layout constant set to cards on the World side, then a pull: each section as "
+                                   "a card, the clinical cases with white text on a wine-red title band and a "
+                                   "clear description band.",
+             [this] {
+                 if (auto problem = writeSectionsCardMode(world_); !problem.empty()) return problem;
+                 world_.drain();
+                 sections_->reloadData();
+                 return check(sections_->numberOfRows(*sections_->tableView(), MySectionsViewController::kFixedSections) == 2,
+                              "a section is not two rows");
+             }},
+            {"sections-post-list", "The members' section tapped: its two posts newest first under its title, the "
+                                   "add button shown, no tab bar.",
+             [this] {
+                 sections_->didSelectRow(*sections_->tableView(), {MySectionsViewController::kFixedSections, 0});
+                 auto list = std::dynamic_pointer_cast<MyPostSectionViewController>(
+                     tabBar_->screens().postsNavigationController->topViewController());
+                 return check(list && list->toShow().size() == 2, "the section's list does not show 2 posts");
+             }},
+            {"admin-news", "Back, then the administrators' news: the board's two posts, no add button.",
+             [this] {
+                 auto navigation = tabBar_->screens().postsNavigationController;
+                 navigation->pop(false);
+                 auto list = MyPostSectionViewController::initWithAdminPost();
+                 navigation->push(list, false);
+                 list->view();
+                 return check(list->toShow().size() == 2 && !list->addButtonShown(), "not the board's two posts");
+             }},
             {"profile", "Back from the editor: the profile of the demo member as stored: picture placeholder, names, affiliation, "
                         "specialization, city, e-mail and log-out.",
              [this] {
@@ -233,6 +270,8 @@ public:
                      return std::string("no editor");
                  }
                  navigation_->pop(false);
+                 tabBar_->screens().postsNavigationController->pop(false);
+                 tabBar_->userTappedTab(MyAppTabBarController::kTabNews);
                  profile_ = ViewController::create<MyProfileViewController>();
                  navigation_->push(profile_, true);
                  return std::string();
@@ -679,6 +718,7 @@ private:
     std::shared_ptr<NavigationController> navigation_;
     std::shared_ptr<MyProfileViewController> profile_;
     std::shared_ptr<MyContactSearchViewController> search_;
+    std::shared_ptr<MySectionsViewController> sections_;
     std::shared_ptr<MyLoginViewController> login_;
     std::unique_ptr<AltConversationWalk> chatPeer_;
     std::shared_ptr<MyConversationViewController> chat_;

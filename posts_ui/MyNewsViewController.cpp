@@ -7,9 +7,9 @@
 #include "core/MyTandivo.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/runtime/device.h"
-#include "platform/ui/button.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/refresh_control.h"
+#include "posts_ui/PullTable.h"
 #include "platform/ui/tab_bar_controller.h"
 #include "platform/ui/table_view.h"
 #include "posts/MyTD_Posts_Manager.h"
@@ -22,21 +22,17 @@
 #include "shell/MySystem.h"
 
 namespace tandivo {
-namespace {
-
-constexpr double kMenuButtonWidth = 60;
-constexpr double kMenuButtonHeight = 32;
-constexpr double kDotSide = 10;
-
-}  // namespace
-
 MyNewsViewController::MyNewsViewController() : TopLevelScreen("strloc_tabbar_news") {}
 
 void MyNewsViewController::viewDidLoad() {
     TopLevelScreen::viewDidLoad();
     auto self = std::static_pointer_cast<MyNewsViewController>(shared_from_this());
     const std::weak_ptr<MyNewsViewController> weak = self;
-    if (MySystem::withLateralMenu()) makeMenuButton();
+    if (MySystem::withLateralMenu()) {
+        menuButton_.emplace(*this, [weak] {
+            if (auto shown = weak.lock()) shown->onClick_LateralMenu();
+        });
+    }
     platform::ui::BarButtonItem add;
     add.title = "+";
     add.identifier = "addNewsButton";
@@ -46,53 +42,13 @@ void MyNewsViewController::viewDidLoad() {
     navigationItem().setRightItem(std::move(add));
     refreshLateralMenu();
 
-    tableView_ = std::make_shared<platform::ui::TableView>();
-    tableView_->setIdentifier("newsTable");
+    auto made = PullTable::make(*this, self, self, "news", kEstimatedRowHeight, [weak] {
+        if (auto shown = weak.lock()) shown->reloadData();
+    });
+    tableView_ = made.table;
+    refreshControl_ = made.refresh;
     MyPostPreviewRows::registerCells(*tableView_);
-    tableView_->setEstimatedRowHeight(kEstimatedRowHeight);
-    tableView_->setDataSource(std::weak_ptr<platform::ui::TableViewDataSource>(self));
-    tableView_->setDelegate(std::weak_ptr<platform::ui::TableViewDelegate>(self));
-    refreshControl_ = std::make_shared<platform::ui::RefreshControl>();
-    refreshControl_->setIdentifier("newsRefresh");
-    refreshControl_->addAction(
-        platform::ui::ControlEvent::ValueChanged,
-        [weak] {
-            if (auto shown = weak.lock()) shown->reloadData();
-        },
-        weak);
-    tableView_->setRefreshControl(refreshControl_);
-    view()->addSubview(tableView_);
     reloadData();
-}
-
-void MyNewsViewController::makeMenuButton() {
-    // The menu button carries the dot, so the bar shows both as one item.
-    auto holder = std::make_shared<platform::ui::View>();
-    holder->setFrame({0, 0, kMenuButtonWidth, kMenuButtonHeight});
-    buttonLeft_ = std::make_shared<platform::ui::Button>("Menu");
-    buttonLeft_->setIdentifier("menuButton");
-    buttonLeft_->setFrame({0, 0, kMenuButtonWidth, kMenuButtonHeight});
-    const std::weak_ptr<MyNewsViewController> weak =
-        std::static_pointer_cast<MyNewsViewController>(shared_from_this());
-    buttonLeft_->addAction(
-        platform::ui::ControlEvent::TouchUpInside,
-        [weak] {
-            if (auto shown = weak.lock()) shown->onClick_LateralMenu();
-        },
-        weak);
-    badgeLateralMenu_ = std::make_shared<platform::ui::View>();
-    badgeLateralMenu_->setIdentifier("badgeLateralMenu");
-    badgeLateralMenu_->setFrame({kMenuButtonWidth - kDotSide - 2, 2, kDotSide, kDotSide});
-    badgeLateralMenu_->setBackgroundColor(platform::ui::Color::red());
-    badgeLateralMenu_->setCornerRadius(kDotSide / 2);
-    badgeLateralMenu_->setClipsToBounds(true);
-    badgeLateralMenu_->setUserInteractionEnabled(false);
-    holder->addSubview(buttonLeft_);
-    holder->addSubview(badgeLateralMenu_);
-    platform::ui::BarButtonItem item;
-    item.identifier = "buttonLeft";
-    item.customView = holder;
-    navigationItem().setLeftItem(std::move(item));
 }
 
 void MyNewsViewController::viewWillAppear(bool animated) {
@@ -131,20 +87,16 @@ void MyNewsViewController::removeObservers() {
 }
 
 void MyNewsViewController::postAdded() {
-    if (reloadPending_) return;
-    reloadPending_ = true;
     const std::weak_ptr<MyNewsViewController> weak =
         std::static_pointer_cast<MyNewsViewController>(shared_from_this());
-    platform::Device::current().mainQueue().async([weak] {
-        auto shown = weak.lock();
-        if (!shown || !shown->reloadPending_) return;
-        shown->reloadData();
+    pendingReload_.request([weak] {
+        if (auto shown = weak.lock()) shown->reloadData();
     });
 }
 
 void MyNewsViewController::reloadData() {
     platform::assertMainQueue("MyNewsViewController::reloadData");
-    reloadPending_ = false;
+    pendingReload_.done();
     ++reloads_;
     std::vector<MyTD_Post> posts;
     const auto sections = MyTandivo::dataManager().sectionsManager();
@@ -167,10 +119,7 @@ void MyNewsViewController::reloadData() {
 }
 
 void MyNewsViewController::refreshLateralMenu() {
-    if (!buttonLeft_) return;
-    buttonLeft_->setHidden(false);
-    const auto counters = MyTandivo::dataManager().unreadMessageManager();
-    badgeLateralMenu_->setHidden(!counters || counters->getTotalBadge() <= 0);
+    if (menuButton_) menuButton_->refresh();
 }
 
 const MyTD_Post* MyNewsViewController::postAt(int section) const {
@@ -195,18 +144,7 @@ std::shared_ptr<platform::ui::TableViewCell> MyNewsViewController::cellForRow(pl
 std::optional<double> MyNewsViewController::heightForRow(platform::ui::TableView&, platform::ui::IndexPath indexPath) {
     const MyTD_Post* post = postAt(indexPath.section);
     if (!post) return std::nullopt;
-    const auto parts = MyPostRowPlan::of(*post);
-    if (indexPath.row < 0 || static_cast<size_t>(indexPath.row) >= parts.size()) return std::nullopt;
-    const bool event = post->details.post_type == "TYPE_EVENT";
-    switch (parts[static_cast<size_t>(indexPath.row)]) {
-        case MyPostRowPlan::Part::Header: return event ? kEventHeaderHeight : kHeaderHeight;
-        // The event's header already shows its title.
-        case MyPostRowPlan::Part::Title: return event ? 0 : platform::ui::TableView::kAutomaticDimension;
-        case MyPostRowPlan::Part::Message: return platform::ui::TableView::kAutomaticDimension;
-        case MyPostRowPlan::Part::Media: return kMediaHeight;
-        case MyPostRowPlan::Part::Footer: return kFooterHeight;
-    }
-    return std::nullopt;
+    return MyPostPreviewRows::heightForRow(*post, indexPath.row, kFooterHeight);
 }
 
 void MyNewsViewController::didSelectRow(platform::ui::TableView&, platform::ui::IndexPath indexPath) {

@@ -14,6 +14,9 @@
 #include "platform/ui/table_view_data_source.h"
 #include "platform/ui/table_view_delegate.h"
 #include "posts/MyTD_Post.h"
+#include "posts_ui/CoalescedReload.h"
+#include "posts_ui/LateralMenuButton.h"
+#include "posts_ui/MyPostPreviewRows.h"
 #include "shell/TopLevelScreen.h"
 
 namespace platform::ui {
@@ -29,19 +32,19 @@ class MyNewsViewController : public TopLevelScreen,
                              public platform::ui::TableViewDataSource,
                              public platform::ui::TableViewDelegate {
 public:
-    static constexpr double kHeaderHeight = 60;
-    static constexpr double kEventHeaderHeight = 80;
-    static constexpr double kMediaHeight = 160;
+    static constexpr double kHeaderHeight = MyPostPreviewRows::kHeaderHeight;
+    static constexpr double kEventHeaderHeight = MyPostPreviewRows::kEventHeaderHeight;
+    static constexpr double kMediaHeight = MyPostPreviewRows::kMediaHeight;
     static constexpr double kFooterHeight = 40;
-    static constexpr double kEstimatedRowHeight = 50;
+    static constexpr double kEstimatedRowHeight = MyPostPreviewRows::kEstimatedRowHeight;
 
     MyNewsViewController();
 
     const std::vector<MyTD_Post>& toShow() const { return toShow_; }
     std::shared_ptr<platform::ui::TableView> tableView() const { return tableView_; }
     // Side-menu mode only: the menu button and its dot; nullptr in tab-bar mode.
-    std::shared_ptr<platform::ui::Button> buttonLeft() const { return buttonLeft_; }
-    std::shared_ptr<platform::ui::View> badgeLateralMenu() const { return badgeLateralMenu_; }
+    std::shared_ptr<platform::ui::Button> buttonLeft() const { return menuButton_ ? menuButton_->button() : nullptr; }
+    std::shared_ptr<platform::ui::View> badgeLateralMenu() const { return menuButton_ ? menuButton_->dot() : nullptr; }
     // How many times the list was rebuilt from the local store.
     int reloads() const { return reloads_; }
 
@@ -74,16 +77,14 @@ private:
     const MyTD_Post* postAt(int section) const;
     // A new post: the list is stale; one reload runs on the next main-queue turn.
     void postAdded();
-    void makeMenuButton();
 
     std::vector<MyTD_Post> toShow_;
     std::shared_ptr<platform::ui::TableView> tableView_;
     std::shared_ptr<platform::ui::RefreshControl> refreshControl_;
-    std::shared_ptr<platform::ui::Button> buttonLeft_;
-    std::shared_ptr<platform::ui::View> badgeLateralMenu_;
+    std::optional<LateralMenuButton> menuButton_;
     platform::Subscription lateralMenuListener_;
     platform::Subscription refreshNews_;
-    bool reloadPending_ = false;
+    CoalescedReload pendingReload_;
     int reloads_ = 0;
 };
 

@@ -45,6 +45,21 @@ std::shared_ptr<platform::ui::TableViewCell> MyPostPreviewRows::cellForRow(platf
     return nullptr;
 }
 
+std::optional<double> MyPostPreviewRows::heightForRow(const MyTD_Post& post, int row, double footerHeight) {
+    const auto parts = MyPostRowPlan::of(post);
+    if (row < 0 || static_cast<size_t>(row) >= parts.size()) return std::nullopt;
+    const bool event = post.details.post_type == "TYPE_EVENT";
+    switch (parts[static_cast<size_t>(row)]) {
+        case MyPostRowPlan::Part::Header: return event ? kEventHeaderHeight : kHeaderHeight;
+        // The event's header already shows its title.
+        case MyPostRowPlan::Part::Title: return event ? 0 : platform::ui::TableView::kAutomaticDimension;
+        case MyPostRowPlan::Part::Message: return platform::ui::TableView::kAutomaticDimension;
+        case MyPostRowPlan::Part::Media: return kMediaHeight;
+        case MyPostRowPlan::Part::Footer: return footerHeight;
+    }
+    return std::nullopt;
+}
+
 std::shared_ptr<platform::ui::TableViewCell> MyPostPreviewRows::getProfilePart(const MyTD_Post& post,
                                                                               platform::ui::TableView& table, Nav nav) {
     std::shared_ptr<PostHeaderCell> cell;

@@ -3,6 +3,7 @@
 // the six cells registered under their reuse identifiers, and each row's cell dequeued, cleared
 // (MyUtils::resetCell) and filled as the row plan says. Stateless; main queue only.
 #include <memory>
+#include <optional>
 
 #include "posts/MyTD_Post.h"
 #include "posts_ui/MyPostRowPlan.h"
@@ -19,6 +20,11 @@ class MyPostPreviewRows {
 public:
     using Nav = std::weak_ptr<platform::ui::NavigationController>;
 
+    static constexpr double kHeaderHeight = 60;
+    static constexpr double kEventHeaderHeight = 80;
+    static constexpr double kMediaHeight = 160;
+    static constexpr double kEstimatedRowHeight = 50;
+
     MyPostPreviewRows() = delete;
 
     static void registerCells(platform::ui::TableView& table);
@@ -26,6 +32,9 @@ public:
     // The cell of row of post (nullptr for a row past the plan); nav is where the header pushes.
     static std::shared_ptr<platform::ui::TableViewCell> cellForRow(platform::ui::TableView& table,
                                                                    const MyTD_Post& post, int row, Nav nav);
+
+    // The height of row of post (nullopt past the plan); the footer's height is the list's own.
+    static std::optional<double> heightForRow(const MyTD_Post& post, int row, double footerHeight);
 
     // The row builders, one per part.
     static std::shared_ptr<platform::ui::TableViewCell> getProfilePart(const MyTD_Post& post,

@@ -138,12 +138,13 @@ protected:
     std::shared_ptr<platform::ui::NavigationController> navigation;
     std::shared_ptr<platform::ui::ViewController> root;
 
-private:
+    // A fresh robot on B's phone, any screens shown before closed.
     void openRobotOnB() {
         closeScreens();
         use("B");
         robot_ = std::make_unique<UiRobot>(world_, phone());
     }
+private:
     void closeScreens() {
         if (!robot_) return;
         robot().onMain([&] {

@@ -1,0 +1,77 @@
+#pragma once
+// A list of posts, newest first, each drawn as the rows of a list of posts: the posts of one section, the
+// member's own, the member's favourites, or those of every administrator section. Rebuilt from the local
+// store at each showing and pull; it follows no event while visible. A tap opens the post's page; the add
+// button (not in the administrator news) opens the editor. Pushed per opening; main queue only.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/table_view_data_source.h"
+#include "platform/ui/table_view_delegate.h"
+#include "platform/ui/view_controller.h"
+#include "posts/MyTD_Post.h"
+#include "posts/MyTD_Section.h"
+
+namespace platform::ui {
+class RefreshControl;
+class TableView;
+}  // namespace platform::ui
+
+namespace tandivo {
+
+class MyPostSectionViewController : public platform::ui::ViewController,
+                                    public platform::ui::TableViewDataSource,
+                                    public platform::ui::TableViewDelegate {
+public:
+    enum class Mode { Section, MyPosts, Favorites, AdminNews };
+    static constexpr double kFooterHeight = 30;
+
+    static std::shared_ptr<MyPostSectionViewController> initWithSection(const MyTD_Section& section);
+    static std::shared_ptr<MyPostSectionViewController> initWithMyPost();
+    static std::shared_ptr<MyPostSectionViewController> initWithMyFavoritePost();
+    static std::shared_ptr<MyPostSectionViewController> initWithAdminPost();
+
+    MyPostSectionViewController(Mode mode, std::optional<MyTD_Section> section);
+
+    Mode mode() const { return mode_; }
+    const std::vector<MyTD_Post>& toShow() const { return toShow_; }
+    std::shared_ptr<platform::ui::TableView> tableView() const { return tableView_; }
+    // The page title as shown.
+    const std::string& pageTitle() const { return pageTitle_; }
+    bool addButtonShown() const { return mode_ != Mode::AdminNews; }
+
+    // Rebuilds the list from the local store and reloads the table; ends a pull.
+    void reloadData();
+    void onClick_Back();
+    void onClick_AddPost();
+
+    int numberOfSections(platform::ui::TableView&) override { return static_cast<int>(toShow_.size()); }
+    int numberOfRows(platform::ui::TableView&, int section) override;
+    std::shared_ptr<platform::ui::TableViewCell> cellForRow(platform::ui::TableView& table,
+                                                            platform::ui::IndexPath indexPath) override;
+    std::optional<std::string> titleForHeader(platform::ui::TableView&, int) override { return ""; }
+    std::optional<std::string> titleForFooter(platform::ui::TableView&, int) override { return ""; }
+    std::optional<double> heightForRow(platform::ui::TableView&, platform::ui::IndexPath indexPath) override;
+    std::optional<double> estimatedHeightForRow(platform::ui::TableView&, platform::ui::IndexPath) override;
+    void didSelectRow(platform::ui::TableView& table, platform::ui::IndexPath indexPath) override;
+
+protected:
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidLayoutSubviews() override;
+
+private:
+    const MyTD_Post* postAt(int section) const;
+    std::vector<MyTD_Post> postsOfMode() const;
+
+    Mode mode_;
+    std::optional<MyTD_Section> section_;
+    std::string pageTitle_;
+    std::vector<MyTD_Post> toShow_;
+    std::shared_ptr<platform::ui::TableView> tableView_;
+    std::shared_ptr<platform::ui::RefreshControl> refreshControl_;
+};
+
+}  // namespace tandivo

@@ -1,0 +1,34 @@
+#pragma once
+// The first row of a section in the list layout: its thumbnail in a circle ("section_empty.png" until it
+// arrives) and its title. The picture and title are the cell's own image and main label. A thumbnail that
+// arrives after the cell moved on to another section is dropped. Registered under kReuseIdentifier by the
+// sections page; main queue only.
+#include <memory>
+#include <string>
+
+#include "platform/ui/table_view_cell.h"
+#include "posts/MyTD_Section.h"
+#include "posts_ui/PostCellFill.h"
+
+namespace tandivo {
+
+class MySectionHeaderUITableViewCell : public platform::ui::TableViewCell {
+public:
+    static constexpr const char* kReuseIdentifier = "bCellHeaderIdentifier";
+    static constexpr const char* kEmptyImage = "section_empty.png";
+
+    MySectionHeaderUITableViewCell();
+
+    std::shared_ptr<platform::ui::Label> label() const { return textLabel(); }
+    const PostCellFill& fill() const { return fill_; }
+
+    void setSection(const MyTD_Section& section);
+
+    void layoutSubviews() override;
+    std::string kindName() const override { return "MySectionHeaderUITableViewCell"; }
+
+private:
+    PostCellFill fill_;
+};
+
+}  // namespace tandivo

@@ -1,0 +1,84 @@
+#include "posts_ui/MySectionTableViewCell.h"
+
+#include "core/MyUtils.h"
+#include "platform/ui/image_view.h"
+#include "platform/ui/label.h"
+#include "shell/ImageResources.h"
+#include "posts_ui/MySectionHeaderUITableViewCell.h"
+
+namespace tandivo {
+namespace {
+
+constexpr double kTitleBandHeight = 36;
+constexpr double kDescriptionBandHeight = 48;
+constexpr double kInset = 8;
+
+std::shared_ptr<platform::ui::Label> bandText(const std::string& identifier, platform::ui::Font font) {
+    auto label = std::make_shared<platform::ui::Label>();
+    label->setIdentifier(identifier);
+    label->setFont(font);
+    label->setNumberOfLines(0);
+    label->setLineBreak(platform::ui::LineBreak::WordWrap);
+    return label;
+}
+
+}  // namespace
+
+MySectionTableViewCell::MySectionTableViewCell() {
+    setSelectionStyle(platform::ui::CellSelectionStyle::None);
+    setClipsToBounds(true);
+    imageView_ = std::make_shared<platform::ui::ImageView>();
+    imageView_->setIdentifier("imageView");
+    imageView_->setContentMode(platform::ui::ContentMode::AspectFill);
+    imageView_->setClipsToBounds(true);
+    titleBack_ = std::make_shared<platform::ui::View>();
+    titleBack_->setIdentifier("titleBack");
+    titleText_ = bandText("titleText", platform::ui::Font::boldSystem(16));
+    descriptionBack_ = std::make_shared<platform::ui::View>();
+    descriptionBack_->setIdentifier("descriptionBack");
+    descriptionText_ = bandText("descriptionText", platform::ui::Font::system(13));
+    // A long title or description wraps inside its band; the band clips what still does not fit.
+    titleBack_->setClipsToBounds(true);
+    descriptionBack_->setClipsToBounds(true);
+    titleBack_->addSubview(titleText_);
+    descriptionBack_->addSubview(descriptionText_);
+    contentView()->addSubview(imageView_);
+    contentView()->addSubview(titleBack_);
+    contentView()->addSubview(descriptionBack_);
+}
+
+platform::ui::Color MySectionTableViewCell::cardColor(const std::string& value, platform::ui::Color defaultColor) {
+    if (value.empty()) return defaultColor;
+    if (value == "TRASPARENT") return platform::ui::Color::clear();
+    return MyUtils::colorFromHexString(value);
+}
+
+void MySectionTableViewCell::setSection(const MyTD_Section& section) {
+    platform::assertMainQueue("MySectionTableViewCell::setSection");
+    fill_.begin();
+    const auto& details = section.details;
+    titleText_->setText(details.title);
+    descriptionText_->setText(details.desc);
+    titleText_->setTextColor(cardColor(details.color_title_text, kDefaultTitleText));
+    titleBack_->setBackgroundColor(cardColor(details.color_title_back, kDefaultTitleBack));
+    descriptionText_->setTextColor(cardColor(details.color_desc_text, kDefaultDescText));
+    descriptionBack_->setBackgroundColor(cardColor(details.color_desc_back, kDefaultDescBack));
+    imageView_->setImage(ImageResources::imageNamed(MySectionHeaderUITableViewCell::kEmptyImage));
+    auto self = std::static_pointer_cast<MySectionTableViewCell>(shared_from_this());
+    details.getThumbnailWithCompletion(fill_.later(self, [](MySectionTableViewCell& cell, const auto& image, const auto&) {
+        if (image) cell.imageView_->setImage(*image);
+    }));
+}
+
+void MySectionTableViewCell::layoutSubviews() {
+    TableViewCell::layoutSubviews();
+    const auto bounds = contentView()->bounds();
+    imageView_->setFrame(bounds);
+    const double descriptionTop = bounds.height() - kDescriptionBandHeight;
+    titleBack_->setFrame({0, descriptionTop - kTitleBandHeight, bounds.width(), kTitleBandHeight});
+    descriptionBack_->setFrame({0, descriptionTop, bounds.width(), kDescriptionBandHeight});
+    titleText_->setFrame({kInset, 0, bounds.width() - 2 * kInset, kTitleBandHeight});
+    descriptionText_->setFrame({kInset, 0, bounds.width() - 2 * kInset, kDescriptionBandHeight});
+}
+
+}  // namespace tandivo

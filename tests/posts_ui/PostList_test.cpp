@@ -1,0 +1,111 @@
+// The lists of posts the sections page and the sponsor page open: own posts, favourites and the
+// administrators' news, each rebuilt from the local store at each showing and pull.
+#include <gtest/gtest.h>
+
+#include "conversations/MyTD_UnreadMessagesCounter_Manager.h"
+#include "core/MyTD_DBManager.h"
+#include "platform/ui/refresh_control.h"
+#include "platform/ui/table_view.h"
+#include "conversations/MyTD_UnreadMessageCounter.h"
+#include "users/MyTD_User_Logged_Manager.h"
+#include "users/MyTD_Users_Private_DBManager.h"
+#include "tests/posts_ui/sections_fixture.h"
+
+namespace tandivo::test {
+namespace {
+
+using Ids = std::vector<std::string>;
+
+class PostListTest : public SectionsPageTest {
+protected:
+    // B's own post in section s1, created a World second after the last one.
+    std::string publishAsB(const std::string& title, const std::string& conversationId = "") {
+        use("B");
+        world_.advance(kSecondMs);
+        MyTD_Post post = draft("s1", title);
+        post.details.conversationId = conversationId;
+        EXPECT_FALSE(publish(post).error);
+        world_.drain();
+        return post.details.postId;
+    }
+    void favourite(const std::string& postId, bool on) {
+        use("B");
+        auto& logged = *MyTandivo::dataManager().userLoggedManager();
+        robot().onMain([&] {
+            if (on) logged.setFavoriteToPost(postId, nullptr);
+            else logged.setUnfavoriteToPost(postId, nullptr);
+        });
+        robot().drain();
+    }
+    void openFixedRow(int section) {
+        showSectionsOnB();
+        ASSERT_TRUE(robot().tapRow(page()->tableView(), {section, 0}));
+        ASSERT_TRUE(list());
+    }
+};
+
+TEST_F(PostListTest, MyPostsListsOnlyBsOwnEvenInBsSections) {
+    worldSection("s1", "b", 1, "Mine");
+    const std::string first = publishAsB("first");
+    publishAsA(draftOfA("s1", "by Ana in B's section", "text"));
+    const std::string second = publishAsB("second");
+    openFixedRow(0);
+    EXPECT_EQ(listedIds(), (Ids{second, first}));
+    robot().onMain([&] { EXPECT_EQ(list()->pageTitle(), "My posts"); });
+    EXPECT_TRUE(robot().exists("addPostButton"));
+}
+
+TEST_F(PostListTest, AMessageInTheDiscussionOfBsPostCountsAtTheNextShowing) {
+    worldSection("s1", "b", 1, "Mine");
+    publishAsB("discussed", "discussion1");
+    showSectionsOnB();
+    RowFinder myPosts(robot(), page()->tableView(), {0, 0});
+    EXPECT_FALSE(myPosts.shows("unreadLabel"));
+    MyTD_User_Private_Conversation row;
+    row.conversationId = "discussion1";
+    row.conversation_type = "PUBLIC_GROUP";
+    row.status = "OPEN";
+    MyTandivo::dbManager().usersPrivateDBManager()->insertUpdateUserPrivateConversation(bob, row);
+    MyTandivo::dataManager().unreadMessageManager()->addConversationCounter({"discussion1", "PUBLIC_GROUP", 12, 0});
+    ASSERT_TRUE(robot().tapRow(page()->tableView(), {0, 0}));
+    ASSERT_TRUE(robot().tapBack());
+    EXPECT_EQ(RowFinder(robot(), page()->tableView(), {0, 0}).text("unreadLabel"), "12");
+}
+
+TEST_F(PostListTest, FavouritesListExactlyBsFavouritesAndDropOneRemovedOnItsPage) {
+    worldSection("s1", "b", 1, "Mine");
+    const std::string kept = publishAsA(draftOfA(kBoardSection, "kept", "text"));
+    const std::string removed = publishAsA(draftOfA(kBoardSection, "removed", "text"));
+    publishAsA(draftOfA(kBoardSection, "never", "text"));
+    showSectionsOnB();
+    favourite(kept, true);
+    favourite(removed, true);
+    ASSERT_TRUE(robot().tapRow(page()->tableView(), {1, 0}));
+    EXPECT_EQ(listedIds(), (Ids{removed, kept}));
+    ASSERT_TRUE(robot().tapRow(list()->tableView(), {0, 0}));
+    favourite(removed, false);
+    ASSERT_TRUE(robot().tapBack());
+    EXPECT_EQ(listedIds(), Ids{kept});
+}
+
+TEST_F(PostListTest, AdministratorNewsHasNoAddButtonAndEmptiesWithoutSections) {
+    const std::string news = publishAsA(draftOfA(kBoardSection, "From the board", "text"));
+    showSectionsOnB();
+    robot().onMain([&] { navigation->push(MyPostSectionViewController::initWithAdminPost(), false); });
+    robot().drain();
+    EXPECT_EQ(listedIds(), Ids{news});
+    robot().onMain([&] { EXPECT_EQ(list()->pageTitle(), "Administrator news"); });
+    EXPECT_FALSE(robot().exists("addPostButton"));
+    setCloud(std::string("sections/") + kBoardSection + "/details/availability_status", "DISABLED");
+    world_.drain();
+    ASSERT_TRUE(robot().pullToRefresh("postsTable"));
+    EXPECT_EQ(listedIds(), Ids{});
+    robot().onMain([&] {
+        EXPECT_EQ(list()->tableView()->numberOfSections(), 0);
+        EXPECT_FALSE(list()->tableView()->refreshControl()->refreshing()) << "the pull ends";
+    });
+    snapshot("admin-news-empty.png");
+}
+
+}  // namespace
+}  // namespace tandivo::test

@@ -1,0 +1,182 @@
+// The sections page: B's own sections by sequence under the my-posts and favourites rows, the two
+// layouts and their heights, the badge rule, the card colours, live section changes while visible, and
+// the list each row opens.
+#include <gtest/gtest.h>
+
+#include "platform/cloud/auth/client.h"
+#include "platform/foundation/notification_center.h"
+#include "platform/ui/label.h"
+#include "platform/ui/refresh_control.h"
+#include "posts/MyTD_Sections_NetworkManager.h"
+#include "posts_ui/MySectionBadgeTableViewCell.h"
+#include "posts_ui/MySectionTableViewCell.h"
+#include "users/MyTD_Login_Manager.h"
+#include "tests/posts_ui/sections_fixture.h"
+
+namespace tandivo::test {
+namespace {
+
+using Titles = std::vector<std::string>;
+using Heights = std::vector<std::vector<double>>;
+constexpr double kAuto = -1;
+
+TEST_F(SectionsPageTest, ListsBsOwnSectionsBySequenceAfterTheTwoFixedRows) {
+    worldSection("s3", "b", 3, "Third");
+    worldSection("s1", "b", 1, "First");
+    worldSection("s2", "b", 2, "Second");
+    worldSection("c1", "c", 0, "Not for B");
+    showSectionsOnB();
+    EXPECT_EQ(sectionTitles(), (Titles{"First", "Second", "Third"}));
+    robot().onMain([&] {
+        EXPECT_EQ(page()->currentSpecializationVisualized(), "b");
+        EXPECT_EQ(page()->tableView()->numberOfSections(), 5);
+    });
+    RowFinder myPosts(robot(), page()->tableView(), {0, 0});
+    EXPECT_EQ(myPosts.text("myTextLabel"), "My posts");
+    EXPECT_FALSE(myPosts.shows("unreadLabel")) << "no badge at 0";
+    RowFinder favourites(robot(), page()->tableView(), {1, 0});
+    EXPECT_EQ(favourites.text("myTextLabel"), "My favourites");
+    EXPECT_FALSE(favourites.shows("unreadLabel"));
+    snapshot("sections-list-mode.png");
+}
+
+TEST_F(SectionsPageTest, TheLayoutConstantChoosesRowsAndHeights) {
+    worldSection("s1", "b", 1, "First");
+    const Heights list = {{50}, {50}, {80, kAuto, 30}};
+    const Heights cards = {{50}, {50}, {180, 30}};
+    struct Case {
+        std::optional<std::string> value;
+        Heights expected;
+    };
+    for (const Case& c : {Case{std::nullopt, list}, Case{"VISUALIZATION_MODE_1", list}, Case{"X", cards},
+                          Case{"", cards}}) {
+        SCOPED_TRACE(c.value.value_or("(absent)"));
+        if (c.value) visualizationMode(*c.value);
+        showSectionsOnB();
+        Heights shown = heights(page()->tableView());
+        // The description row measures its text: only that it is there and not empty counts.
+        if (c.expected == list && shown.size() == 3 && shown[2].size() == 3) {
+            EXPECT_GT(shown[2][1], 0);
+            shown[2][1] = kAuto;
+        }
+        EXPECT_EQ(shown, c.expected);
+    }
+    snapshot("sections-card-mode.png");
+}
+
+TEST_F(SectionsPageTest, CardColoursFollowTheSectionOrTheDefaults) {
+    using platform::ui::Color;
+    struct Case {
+        std::string value;
+        Color expected;
+    };
+    const Color fallback = Color::darkGray();
+    for (const Case& c : {Case{"", fallback}, Case{"TRASPARENT", Color::clear()}, Case{"#FF0000", Color::red()},
+                          Case{"00FF00", Color::green()}, Case{"nonsense", Color::black()}}) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(MySectionTableViewCell::cardColor(c.value, fallback), c.expected);
+    }
+    visualizationMode("CARDS");
+    worldSection("red", "b", 1, std::string(200, 'T'),
+                 {{"description", std::string(200, 'd')}, {"color_title_text", "#FFFFFF"}, {"color_title_back", "FF0000"},
+                  {"color_desc_text", "TRASPARENT"}, {"color_desc_back", ""}});
+    showSectionsOnB();
+    robot().onMain([&] {
+        robot().application().layoutNow();
+        auto card = std::dynamic_pointer_cast<MySectionTableViewCell>(page()->tableView()->cellForRow({2, 0}));
+        ASSERT_TRUE(card);
+        EXPECT_EQ(card->titleText()->textColor(), Color::white());
+        EXPECT_EQ(card->titleBack()->backgroundColor(), Color::red());
+        EXPECT_EQ(card->descriptionText()->textColor(), Color::clear());
+        EXPECT_EQ(card->descriptionBack()->backgroundColor(), MySectionTableViewCell::kDefaultDescBack);
+        EXPECT_EQ(card->titleText()->numberOfLines(), 0) << "a long title wraps";
+        EXPECT_EQ(card->descriptionText()->text(), std::string(200, 'd'));
+    });
+    snapshot("sections-coloured-card.png");
+}
+
+TEST_F(SectionsPageTest, TheBadgeShowsOnlyACountAboveZero) {
+    showSectionsOnB();
+    robot().onMain([&] {
+        auto cell = std::make_shared<MySectionBadgeTableViewCell>();
+        for (const auto& [count, text] : std::vector<std::pair<int64_t, std::string>>{{12, "12"}, {0, ""}, {-3, ""}}) {
+            cell->setUnreadNum(count);
+            EXPECT_EQ(cell->unreadLabel()->hidden(), count <= 0) << count;
+            EXPECT_EQ(cell->unreadLabel()->text(), text) << count;
+        }
+    });
+}
+
+TEST_F(SectionsPageTest, SectionsAddedOrRenamedWhileVisibleShowWithoutAPull) {
+    worldSection("s1", "b", 1, "First");
+    showSectionsOnB();
+    const int before = page()->reloads();
+    worldSection("s2", "b", 2, "Added");
+    setCloud("sections/s1/details/title", "Renamed");
+    world_.drain();
+    robot().drain();
+    EXPECT_EQ(sectionTitles(), (Titles{"Renamed", "Added"}));
+    EXPECT_LE(page()->reloads(), before + 2) << "one reload per main-queue turn";
+}
+
+TEST_F(SectionsPageTest, ManySectionEventsTogetherReloadOnce) {
+    showSectionsOnB();
+    const int before = page()->reloads();
+    robot().onMain([&] {
+        world_.world().globalQueue(platform::Priority::Background).async([] {
+            for (int i = 0; i < 200; ++i) {
+                platform::NotificationCenter::current().post(
+                    i % 2 ? MyTD_EVENT_SECTIONS_UPDATED : MyTD_EVENT_SECTIONS_UPDATED_COUNTERS, {});
+            }
+        });
+    });
+    robot().drain();
+    EXPECT_EQ(page()->reloads(), before + 1);
+}
+
+TEST_F(SectionsPageTest, AnotherMemberLoggedInOnTheSameDeviceSeesTheirOwnSections) {
+    worldSection("s1", "b", 1, "For B");
+    worldSection("c1", "c", 1, "For C");
+    showSectionsOnB();
+    ASSERT_EQ(sectionTitles(), Titles{"For B"});
+    robot().onMain([&] { MyTandivo::loginManager().logout(nullptr); });
+    robot().drain();
+    std::string carl;
+    phone().shared<platform::cloud::AuthClient>().signUp("carl@example.com", "secret1", [&](const auto& answer) {
+        if (answer.ok()) carl = answer.value->uid;
+    });
+    world_.drain();
+    ASSERT_FALSE(carl.empty());
+    logged().initialize();
+    runLoginStart();
+    specializationOf(carl, "c");
+    // The same page of the same root, shown again for C.
+    robot().onMain([&] { page()->reloadData(); });
+    EXPECT_EQ(sectionTitles(), Titles{"For C"});
+}
+
+TEST_F(SectionsPageTest, ASectionOpensItsPostsNewestFirst) {
+    worldSection("s1", "b", 1, "Cardiology");
+    use("B");
+    MyTD_Post older = draft("s1", "older");
+    ASSERT_FALSE(publish(older).error);
+    world_.advance(kSecondMs);
+    MyTD_Post newer = draft("s1", "newer");
+    ASSERT_FALSE(publish(newer).error);
+    showSectionsOnB();
+    ASSERT_TRUE(robot().tapRow(page()->tableView(), {2, 0}));
+    ASSERT_TRUE(list());
+    EXPECT_EQ(listedIds(), (std::vector<std::string>{newer.details.postId, older.details.postId}));
+    robot().onMain([&] {
+        EXPECT_EQ(list()->mode(), MyPostSectionViewController::Mode::Section);
+        EXPECT_EQ(list()->pageTitle(), "Cardiology");
+    });
+    EXPECT_TRUE(robot().exists("addPostButton"));
+    const Heights rows = heights(list()->tableView());
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0].back(), MyPostSectionViewController::kFooterHeight);
+    snapshot("sections-post-list.png");
+}
+
+}  // namespace
+}  // namespace tandivo::test
