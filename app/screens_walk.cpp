@@ -69,6 +69,7 @@
 #include "shell/MyLoginViewController.h"
 #include "shell/MyPrivacyPolicyViewController.h"
 #include "shell/MyProfileViewController.h"
+#include "shell/MySettingsViewController.h"
 #include "shell/MyRegistrationViewController.h"
 #include "shell/MyWebViewViewController.h"
 #include "shell/TextEditorViewController.h"
@@ -263,8 +264,8 @@ public:
                  list->view();
                  return check(list->toShow().size() == 2 && !list->addButtonShown(), "not the board's two posts");
              }},
-            {"profile", "Back from the editor: the profile of the demo member as stored: picture placeholder, names, affiliation, "
-                        "specialization, city, e-mail and log-out.",
+            {"settings-page", "Back from the editor, then the settings page: its title, the one profile row with "
+                              "the picture placeholder, the tab bar shown.",
              [this] {
                  if (!std::dynamic_pointer_cast<MyPostModifierViewController>(navigation_->topViewController())) {
                      return std::string("no editor");
@@ -272,9 +273,17 @@ public:
                  navigation_->pop(false);
                  tabBar_->screens().postsNavigationController->pop(false);
                  tabBar_->userTappedTab(MyAppTabBarController::kTabNews);
-                 profile_ = ViewController::create<MyProfileViewController>();
-                 navigation_->push(profile_, true);
+                 navigation_->push(ViewController::create<MySettingsViewController>(), false);
                  return std::string();
+             }},
+            {"profile", "The settings page's row: the profile of the demo member as stored: picture placeholder, "
+                        "names, affiliation, specialization, city, e-mail and log-out.",
+             [this] {
+                 auto settings = std::dynamic_pointer_cast<MySettingsViewController>(navigation_->topViewController());
+                 if (!settings) return std::string("no settings page");
+                 settings->didSelectRow(*settings->tableView(), {0, 0});
+                 profile_ = std::dynamic_pointer_cast<MyProfileViewController>(navigation_->topViewController());
+                 return check(profile_ != nullptr, "the row opened no profile");
              }},
             {"city-editor", "The city row tapped: the one-line editor with the stored city and the keyboard up.",
              [this] { return tapRow(Section::City); }},
