@@ -1,8 +1,7 @@
 #include "messaging_ui/MyMediaPickerViewController.h"
 
 #include "core/MyUtils.h"
-#include "messaging_ui/MyTD_Document.h"
-#include "messaging_ui/MyTD_Image.h"
+#include "messaging_ui/MessageMediaOpener.h"
 #include "messaging_ui/MyTD_Video.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/string_tables.h"
@@ -200,21 +199,8 @@ void MyMediaPickerViewController::openDataPickerOptions() {
 
 void MyMediaPickerViewController::openMediaSelected() {
     const MyTD_Media& media = selection_.media();
-    if (!media.data || !media.media_type) return;
-    const std::string& type = *media.media_type;
-    if (type == "IMAGE") {
-        MyTD_Image image;
-        image.setFromData(*media.data);
-        image.showImage(*this);
-    } else if (type == "VIDEO") {
-        MyTD_Video video;
-        video.setFromData(*media.data);
-        video.showVideo(*this);
-    } else if (type == "PDF" || type == "PPT" || type == "XLS" || type == "OTHER") {
-        MyTD_Document document(type);
-        document.setFromData(*media.data);
-        document.showDocument(*this);
-    }
+    if (!media.data || !media.media_type || !MessageMediaOpener::hasViewer(*media.media_type)) return;
+    MessageMediaOpener::showViewer(*this, *media.media_type, *media.data);
 }
 
 std::shared_ptr<ImagePickerController> MyMediaPickerViewController::imagePicker() {
