@@ -3,6 +3,8 @@
 // and a medium sent through the attach choices.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "conversations/MyTD_Conversation_Details.h"
 #include "conversations/MyTD_Messages_DBManager.h"
 #include "conversations/MyTD_Messages_NetworkManager.h"
@@ -12,11 +14,13 @@
 #include "messaging_ui/MyChatMediaTableViewCell.h"
 #include "messaging_ui/MyChatMediaViewController.h"
 #include "messaging_ui/MyPdfReaderViewController.h"
+#include "platform/foundation/log.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/string_tables.h"
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
+#include "platform/ui/progress_overlay.h"
 #include "platform/ui/table_view.h"
 #include "tests/messaging_ui/media_viewer_fixture.h"
 
@@ -176,6 +180,34 @@ TEST_F(MyChatMediaTest, TheAttachChoicesOpenThePickerOfTheirKind) {
                                                 "Scatta una foto", "Video", "Registra un video", "Documento"}));
     ASSERT_TRUE(robot.tapAlertButton("Documento"));
     EXPECT_TRUE(robot.documentPicker());
+}
+
+TEST_F(MyChatMediaTest, AMediumSentFromTheListAddsItsRowThroughTheEvent) {
+    list = stack.push([] { return MyChatMediaViewController::initWithConversation(kConversation); });
+    platform::LogCapture log;
+    ASSERT_TRUE(robot.tap("rightButton"));
+    ASSERT_TRUE(robot.tapAlertButton("Documento"));
+    TempFolder folder;
+    const auto pdf = pdfBytes(2);
+    const auto path = folder.path() / "report.pdf";
+    std::ofstream(path, std::ios::binary) << std::string(pdf.begin(), pdf.end());
+    ASSERT_TRUE(robot.pickDocument(path));
+    ASSERT_TRUE(robot.tap("confirmButton"));
+    world_.drain();
+    EXPECT_EQ(stack.top(), list);
+    EXPECT_TRUE(log.contains("MESSAGE SENT - SUCCESS"));
+    robot.onMain([&] { EXPECT_TRUE(!list->progressOverlay().hud() || list->progressOverlay().hud()->hidden()); });
+    // This member's phone listens to no shared copy of the conversation here, so the added event the
+    // listener would post for the stored message is posted by hand.
+    postAdded(kConversation);
+    ASSERT_EQ(shownIds().size(), 1u);
+    robot.onMain([&] {
+        const auto& sent = list->toShow().front().media;
+        EXPECT_EQ(sent.file_type, "PDF");
+        EXPECT_EQ(sent.caption, "report.pdf");
+        EXPECT_EQ(sent.thumbnail_width, 400);
+        EXPECT_EQ(sent.thumbnail_height, 600);
+    });
 }
 
 }  // namespace
