@@ -9,7 +9,6 @@
 #include "platform/foundation/log.h"
 #include "platform/foundation/string_tables.h"
 #include "platform/runtime/device.h"
-#include "platform/ui/alert_controller.h"
 #include "platform/ui/button.h"
 #include "platform/ui/crop_view_controller.h"
 #include "platform/ui/image_picker_controller.h"
@@ -17,6 +16,7 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/table_view.h"
 #include "shell/AutoSingleLabelTableViewCell.h"
+#include "shell/ConfirmCloseAlert.h"
 #include "shell/ImageResources.h"
 #include "shell/MyModifierStringOneLineViewController.h"
 #include "shell/MyModifierStringViewController.h"
@@ -336,16 +336,7 @@ void MyProfileViewController::onClick_LeftButton() {
         navigation->pop(true);
         return;
     }
-    auto dialog = ViewController::create<platform::ui::AlertController>(localizedString("strlocConfirmClose"),
-                                                                        localizedString("strlocConfirmCloseMessage"),
-                                                                        platform::ui::AlertController::Style::Alert);
-    dialog->addAction({localizedString("strlocAlertButtonCancel"), platform::ui::AlertAction::Style::Cancel, {}});
-    std::weak_ptr<platform::ui::NavigationController> weakNavigation = navigation;
-    dialog->addAction({localizedString("strlocConfirmClose"), platform::ui::AlertAction::Style::Default, [weakNavigation] {
-                           if (auto shown = weakNavigation.lock()) shown->pop(true);
-                       }});
-    dialog->view()->setTintColor(platform::ui::Color::systemBlue());
-    navigation->present(dialog, true);
+    ConfirmCloseAlert::present(navigation, nullptr);
 }
 
 void MyProfileViewController::logout() {

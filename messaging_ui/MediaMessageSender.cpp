@@ -1,0 +1,50 @@
+#include "messaging_ui/MediaMessageSender.h"
+
+#include "conversations/MyTD_Messages_Manager.h"
+#include "core/MyTD_Data_Manager.h"
+#include "core/MyTD_Media.h"
+#include "core/MyTandivo.h"
+#include "platform/foundation/log.h"
+#include "platform/foundation/string_tables.h"
+#include "platform/runtime/device.h"
+#include "platform/ui/view_controller.h"
+#include "shell/ScreenProgressOverlay.h"
+#include "shell/ViewAdditions.h"
+
+namespace tandivo {
+
+MediaMessageSender::MediaMessage MediaMessageSender::fromMedia(const MyTD_Media& media) {
+    return {media.data.value_or(platform::Bytes{}), media.thumbnail_data.value_or(platform::Bytes{}),
+            media.media_type.value_or(""), media.caption.value_or("")};
+}
+
+void MediaMessageSender::sendMediaMessage(const std::shared_ptr<platform::ui::ViewController>& screen,
+                                          ScreenProgressOverlay& overlay, const std::string& conversationId,
+                                          MediaMessage message) {
+    using platform::localizedString;
+    platform::assertMainQueue("MediaMessageSender::sendMediaMessage");
+    overlay.showHUD(*screen->view(), "");
+    const auto failed = [](const std::string& description) {
+        ViewAdditions::alertWithTitle(localizedString("strlocAlertErrorTitle"), localizedString("strlocErrorConnection"));
+        platform::systemLog("MESSAGE NOT SENT - ERROR: " + description);
+    };
+    auto manager = MyTandivo::dataManager().messagesManager();
+    if (!manager) {
+        overlay.hideHUD();
+        return failed("no logged user");
+    }
+    const std::weak_ptr<platform::ui::ViewController> weak = screen;
+    manager->sendMessageMedia(message.caption, std::move(message.data), std::move(message.thumbnail), message.fileType,
+                              conversationId,
+                              [weak, &overlay, failed](const std::optional<MyTD_Message>&,
+                                                      const std::optional<platform::Error>& error) {
+                                  platform::Device::current().mainQueue().async([weak, &overlay, failed, error] {
+                                      if (!weak.lock()) return;
+                                      overlay.hideHUD();
+                                      if (error) return failed(error->description);
+                                      platform::systemLog("MESSAGE SENT - SUCCESS");
+                                  });
+                              });
+}
+
+}  // namespace tandivo

@@ -1,0 +1,37 @@
+#pragma once
+// Sends a medium the picker returned into a conversation under the screen's progress overlay; a failed
+// send shows the connection alert. The answer does nothing more once the screen is gone. No state; main
+// queue only.
+#include <memory>
+#include <string>
+
+#include "platform/foundation/bytes.h"
+
+namespace platform::ui {
+class ViewController;
+}
+
+namespace tandivo {
+
+class ScreenProgressOverlay;
+struct MyTD_Media;
+
+class MediaMessageSender {
+public:
+    // What a media message carries; the caption is the message's text.
+    struct MediaMessage {
+        platform::Bytes data;
+        platform::Bytes thumbnail;
+        std::string fileType;
+        std::string caption;
+    };
+
+    MediaMessageSender() = delete;
+    // The picker's record as a message; a missing field is empty.
+    static MediaMessage fromMedia(const MyTD_Media& media);
+    // sendMediaMessage:withThumbnail:withFileType:withCaption:
+    static void sendMediaMessage(const std::shared_ptr<platform::ui::ViewController>& screen, ScreenProgressOverlay& overlay,
+                                 const std::string& conversationId, MediaMessage message);
+};
+
+}  // namespace tandivo
