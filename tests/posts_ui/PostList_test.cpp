@@ -6,6 +6,7 @@
 #include "core/MyTD_DBManager.h"
 #include "platform/ui/refresh_control.h"
 #include "platform/ui/table_view.h"
+#include "posts/MyTD_Posts_DBManager.h"
 #include "conversations/MyTD_UnreadMessageCounter.h"
 #include "users/MyTD_User_Logged_Manager.h"
 #include "users/MyTD_Users_Private_DBManager.h"
@@ -18,14 +19,19 @@ using Ids = std::vector<std::string>;
 
 class PostListTest : public SectionsPageTest {
 protected:
-    // B's own post in section s1, created a World second after the last one.
+    // B's own post in section s1, created a World second after the last one. A discussion is named in B's
+    // copy only: the rules let a writer name just a discussion made for the post.
     std::string publishAsB(const std::string& title, const std::string& conversationId = "") {
         use("B");
         world_.advance(kSecondMs);
         MyTD_Post post = draft("s1", title);
-        post.details.conversationId = conversationId;
         EXPECT_FALSE(publish(post).error);
         world_.drain();
+        if (!conversationId.empty()) {
+            MyTD_Post stored = *MyTandivo::dbManager().postsDBManager()->getPostById(post.details.postId);
+            stored.details.conversationId = conversationId;
+            MyTandivo::dbManager().postsDBManager()->insertUpdatePostDetails(stored.details);
+        }
         return post.details.postId;
     }
     void favourite(const std::string& postId, bool on) {
