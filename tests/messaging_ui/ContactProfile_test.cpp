@@ -81,8 +81,7 @@ TEST_F(ContactProfileTest, TheSearchOpensTheCloudMembersProfileWithItsRowsAndThe
         EXPECT_TRUE(profile->profileImage()->clipsToBounds());
         EXPECT_EQ(profile->profileName()->text(), "Carla Northam");
         EXPECT_EQ(profile->profileAffiliation()->text(),
-                  localizedString("strlocChat_Header_LastOnline") + ": " +
-                      MyTD_Utils::timeFromNowToString(carla.status.last_online_timestamp_AsDate()));
+                  localizedString("strlocChat_Header_LastOnline") + ": " + MyTD_Utils::timeFromNowToString(carla.status.last_online_timestamp_AsDate()));
         EXPECT_EQ(profile->tableView()->numberOfSections(), 4);
         EXPECT_EQ(*profile->titleForHeader(*profile->tableView(), Section::City), localizedString("strlocProfileCity"));
         EXPECT_EQ(*profile->titleForHeader(*profile->tableView(), Section::Specialization),
