@@ -7,7 +7,6 @@
 #include "core/MyUtils.h"
 #include "messaging_ui/MyConversationChatViewController.h"
 #include "messaging_ui/MyConversationInput.h"
-#include "posts/MyTD_Posts_Manager.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/notification_center.h"
@@ -18,6 +17,7 @@
 #include "platform/ui/keyboard.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/tap_gesture_recognizer.h"
+#include "posts/MyTD_Posts_Manager.h"
 #include "shell/MainQueueHop.h"
 #include "shell/ViewAdditions.h"
 
