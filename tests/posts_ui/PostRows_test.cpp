@@ -13,6 +13,7 @@
 #include "conversations/MyTD_UnreadMessageCounter.h"
 #include "conversations/MyTD_UnreadMessagesCounter_Manager.h"
 #include "platform/foundation/string_tables.h"
+#include "posts/MyTD_Posts_DBManager.h"
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/application_alerts.h"
 #include "platform/ui/label.h"
@@ -41,9 +42,11 @@ class UnreadBadgeTest : public NewsFeedTest, public ::testing::WithParamInterfac
 
 TEST_P(UnreadBadgeTest, ShowsTheDiscussionsUnreadCountOnlyForAnOpenRow) {
     const BadgeCase& c = GetParam();
-    MyTD_Post post = draftOfA(kMembersSection, "Discussed", "text");
-    post.details.conversationId = "discussion1";
-    publishAsA(post);
+    // B's copy names the discussion (the rules let a writer name only a discussion made for the post).
+    const std::string postId = publishAsA(draftOfA(kMembersSection, "Discussed", "text"));
+    MyTD_Post stored = *MyTandivo::dbManager().postsDBManager()->getPostById(postId);
+    stored.details.conversationId = "discussion1";
+    MyTandivo::dbManager().postsDBManager()->insertUpdatePostDetails(stored.details);
     MyTandivo::dbManager().conversationsDBManager()->insertUpdateConversation(
         "discussion1", {{"details", {{"conversationId", "discussion1"}, {"conversation_type", "PUBLIC_GROUP"}}}});
     if (*c.rowStatus) {
