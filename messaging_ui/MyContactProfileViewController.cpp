@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "conversations/MyTD_Conversations_Manager.h"
 #include "core/MyTD_Data_Manager.h"
 #include "core/MyTD_Utils.h"
 #include "core/MyTandivo.h"
 #include "core/MyUtils.h"
+#include "messaging_ui/MyConversationChatViewController.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/string_tables.h"
 #include "platform/runtime/device.h"
@@ -17,7 +19,9 @@
 #include "platform/ui/table_view.h"
 #include "shell/AutoSingleLabelTableViewCell.h"
 #include "shell/ImageResources.h"
+#include "shell/MainQueueHop.h"
 #include "shell/ScreenHeader.h"
+#include "shell/ViewAdditions.h"
 
 namespace tandivo {
 namespace {
@@ -156,6 +160,35 @@ std::shared_ptr<platform::ui::TableViewCell> MyContactProfileViewController::cel
 
 void MyContactProfileViewController::didSelectRow(platform::ui::TableView& table, platform::ui::IndexPath indexPath) {
     table.deselectRow(indexPath, true);
+    if (indexPath.section != SendMessage) return;
+    const auto conversations = MyTandivo::dataManager().conversationsManager();
+    if (!conversations) return;
+    overlay_.showHUD(*view(), "");
+    const std::weak_ptr<MyContactProfileViewController> weak =
+        std::static_pointer_cast<MyContactProfileViewController>(shared_from_this());
+    conversations->createOrOpenConversationWithUserId(
+        user_.details.userId, [weak, hop = MainQueueHop()](const std::optional<MyTD_Conversation>& conversation,
+                                                           const std::optional<platform::Error>& error) {
+            hop([weak, conversation, error] {
+                auto self = weak.lock();
+                if (!self) return;
+                self->overlay_.hideHUD();
+                if (error || !conversation) {
+                    ViewAdditions::alertWithTitle(localizedString("strlocAlertErrorTitle"),
+                                                  localizedString("strlocErrorConnection"));
+                    return;
+                }
+                self->openConversation(*conversation);
+            });
+        });
+}
+
+void MyContactProfileViewController::openConversation(const MyTD_Conversation& conversation) {
+    auto navigation = navigationController();
+    if (!navigation) return;
+    auto chat = ViewController::create<MyConversationChatViewController>(conversation.details.conversationId);
+    chat->setHidesBottomBarWhenPushed(true);
+    navigation->push(chat, true);
 }
 
 }  // namespace tandivo

@@ -23,6 +23,7 @@ class TableView;
 namespace tandivo {
 
 class ScreenHeader;
+struct MyTD_Conversation;
 
 class MyContactProfileViewController : public platform::ui::ViewController,
                                        public platform::ui::TableViewDataSource,
@@ -35,6 +36,8 @@ public:
     MyContactProfileViewController(MyTD_User_Public user, bool sendEnabled);
 
     void onClick_backButton();
+    // The send row's end: the conversation screen pushed over this profile, tab bar hidden.
+    void openConversation(const MyTD_Conversation& conversation);
     // Redraws the picture, the name, the last-online line and the table from the record.
     void reloadData();
 

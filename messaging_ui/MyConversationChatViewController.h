@@ -100,6 +100,9 @@ public:
     // Sending: the trimmed text of the bar. Sent: the bar is cleared; refused: the connection alert, and
     // the text stays.
     void inputTextPanel(MyConversationInput& bar, const std::string& text);
+    // After a text is sent into a post's discussion: the post becomes a favourite of the member, so the
+    // discussion stays followed, unless it already is one or the member wrote the post.
+    void setFavorite();
     // Back: pops the screen; from a public group only visited (not followed, its post no favourite), once
     // the temporary follow has ended.
     void onClick_back();

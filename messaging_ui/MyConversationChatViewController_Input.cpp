@@ -4,6 +4,7 @@
 #include "conversations/MyTD_Messages_Manager.h"
 #include "core/MyTD_Data_Manager.h"
 #include "core/MyTandivo.h"
+#include "core/MyUtils.h"
 #include "messaging_ui/MyConversationChatViewController.h"
 #include "messaging_ui/MyConversationInput.h"
 #include "platform/foundation/format.h"
@@ -16,6 +17,7 @@
 #include "platform/ui/keyboard.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/tap_gesture_recognizer.h"
+#include "posts/MyTD_Posts_Manager.h"
 #include "shell/MainQueueHop.h"
 #include "shell/ViewAdditions.h"
 
@@ -43,10 +45,12 @@ void MyConversationChatViewController::inputTextPanel(MyConversationInput& bar, 
     if (!messages) return;
     const auto weakBar = std::weak_ptr<MyConversationInput>(
         std::static_pointer_cast<MyConversationInput>(bar.shared_from_this()));
+    const auto weak = weakSelf();
     messages->sendMessageText(
         text, conversationId_,
-        [weakBar, hop = MainQueueHop()](const std::optional<MyTD_Message>&, const std::optional<platform::Error>& error) {
-            hop([weakBar, error] {
+        [weakBar, weak, hop = MainQueueHop()](const std::optional<MyTD_Message>&,
+                                              const std::optional<platform::Error>& error) {
+            hop([weakBar, weak, error] {
                 if (error) {
                     ViewAdditions::alertWithTitle(platform::localizedString("strlocAlertErrorTitle"),
                                                   platform::localizedString("strlocErrorConnection"));
@@ -55,8 +59,18 @@ void MyConversationChatViewController::inputTextPanel(MyConversationInput& bar, 
                 }
                 if (auto shown = weakBar.lock()) shown->clearInputField();
                 platform::systemLog("MESSAGE SENT - SUCCESS");
+                if (auto screen = weak.lock()) screen->setFavorite();
             });
         });
+}
+
+void MyConversationChatViewController::setFavorite() {
+    const std::optional<std::string> postId = conversation_ ? conversation_->details.postId : std::nullopt;
+    if (MyUtils::isStringEmptyOrNull(postId)) return;
+    const auto posts = MyTandivo::dataManager().postsManager();
+    if (!posts || posts->isFavorite(*postId) || posts->isCreatorByPostId(*postId)) return;
+    // A failed mark only means the discussion is left on the way back, as before the text was written.
+    posts->setFavorite(*postId, [](const std::optional<platform::Error>&) {});
 }
 
 void MyConversationChatViewController::setupInputPanel() {

@@ -2,11 +2,18 @@
 
 #include <algorithm>
 
+#include "core/MyTD_Data_Manager.h"
+#include "core/MyTandivo.h"
+#include "messaging_ui/MyContactProfileViewController.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/tap_gesture_recognizer.h"
 #include "posts/MyTD_Section.h"
 #include "shell/ImageResources.h"
+#include "shell/MainQueueHop.h"
 #include "users/MyTD_User_Public.h"
+#include "users/MyTD_Users_Public_Manager.h"
 
 namespace tandivo {
 namespace {
@@ -25,6 +32,10 @@ MyPostPreviewProfileTableViewCell::MyPostPreviewProfileTableViewCell() {
     profileImage_->setFrame({kMargin, kMargin, kPictureSide, kPictureSide});
     contentView()->addSubview(profileName_);
     contentView()->addSubview(profileImage_);
+    profileImage_->setUserInteractionEnabled(true);
+    // The recognizer lives in the cell's own picture, so it never outlives the cell.
+    profileImage_->addGestureRecognizer(
+        std::make_shared<platform::ui::TapGestureRecognizer>([this] { onClick_ProfileImage(); }));
 }
 
 void MyPostPreviewProfileTableViewCell::clearOwnOutlets() {
@@ -55,6 +66,22 @@ void MyPostPreviewProfileTableViewCell::setUser(const MyTD_User_Public& user, in
         }));
     profileName_->setText(user.details.fullname());
     setDateAndSection(creationMs, section);
+}
+
+void MyPostPreviewProfileTableViewCell::onClick_ProfileImage() {
+    const auto users = MyTandivo::dataManager().usersPublicManager();
+    if (!post_ || !nv() || !users) return;
+    users->getUserPublic(post_->details.creatorId, [nav = nv_, hop = MainQueueHop()](
+                                                       const std::optional<MyTD_User_Public>& user, const auto&) {
+        if (!user) return;
+        hop([nav, user = *user] {
+            const auto stack = nav.lock();
+            if (!stack) return;
+            auto profile = platform::ui::ViewController::create<MyContactProfileViewController>(user, true);
+            profile->setHidesBottomBarWhenPushed(true);
+            stack->push(profile, true);
+        });
+    });
 }
 
 void MyPostPreviewProfileTableViewCell::layoutSubviews() {

@@ -25,6 +25,9 @@ public:
     std::shared_ptr<platform::ui::ImageView> profileImage() const { return profileImage_; }
 
     void setUser(const MyTD_User_Public& user, int64_t creationMs, const std::optional<MyTD_Section>& section);
+    // The picture's tap: the author's profile, with the send row, pushed on the cell's stack once the
+    // author is found.
+    void onClick_ProfileImage();
 
     void layoutSubviews() override;
     std::string kindName() const override { return "MyPostPreviewProfileTableViewCell"; }

@@ -6,6 +6,8 @@
 
 #include "core/MyTD_Utils.h"
 #include "messaging_ui/MyContactProfileViewController.h"
+#include "messaging_ui/MyConversationChatViewController.h"
+#include "platform/ui/alert_controller.h"
 #include "platform/foundation/string_tables.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
@@ -105,6 +107,59 @@ TEST_F(ContactProfileTest, TheSearchOpensTheCloudMembersProfileWithItsRowsAndThe
     }
     ASSERT_TRUE(robot->tap("backButton"));
     EXPECT_EQ(stack->top(), search);
+}
+
+TEST_F(ContactProfileTest, TheSendRowOpensTheOneToOneConversationOnceAndOfflineShowsTheAlert) {
+    auto profile = open(c, true);
+    const auto invitationsOfC = [&](const std::string& conversationId) {
+        int count = 0;
+        const nlohmann::json invitations = cloudValue("mailbox/" + c + "/invitations");
+        if (!invitations.is_object()) return count;
+        for (const auto& [id, invitation] : invitations.items()) {
+            if (invitation.value("details", nlohmann::json::object()).value("conversationId", "") == conversationId) {
+                ++count;
+            }
+        }
+        return count;
+    };
+    const auto tapSend = [&] {
+        EXPECT_TRUE(robot->tapRow(profile->tableView(), {Section::SendMessage, 0}));
+        // Past the conversation screen's own loading.
+        world_.advance(1000);
+    };
+
+    world_.world().setReachable(*current_, false);
+    world_.drain();
+    tapSend();
+    auto alert = robot->alert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), localizedString("strlocAlertErrorTitle"));
+    EXPECT_EQ(alert->message(), localizedString("strlocErrorConnection"));
+    ASSERT_TRUE(robot->tapAlertButton("Ok"));
+    EXPECT_EQ(stack->top(), profile);
+    EXPECT_FALSE(overlayVisible(*robot, profile->progressOverlay()));
+
+    world_.world().setReachable(*current_, true);
+    world_.drain();
+    tapSend();
+    if (auto shown = robot->alert()) ADD_FAILURE() << shown->title() << " / " << shown->message();
+    EXPECT_FALSE(overlayVisible(*robot, profile->progressOverlay()));
+    auto chat = std::dynamic_pointer_cast<MyConversationChatViewController>(stack->top());
+    ASSERT_TRUE(chat) << "the conversation screen is pushed over the profile";
+    const std::string conversationId = chat->conversationId();
+    robot->onMain([&] { EXPECT_TRUE(chat->hidesBottomBarWhenPushed()); });
+    EXPECT_EQ(cloudValue("conversations/" + conversationId + "/info/details/conversation_type"), "1_V_1");
+    EXPECT_EQ(invitationsOfC(conversationId), 1) << "C's mailbox holds the invitation";
+
+    ASSERT_TRUE(robot->tap("backButton"));
+    world_.drain();
+    ASSERT_EQ(stack->top(), profile);
+    tapSend();
+    chat = std::dynamic_pointer_cast<MyConversationChatViewController>(stack->top());
+    ASSERT_TRUE(chat);
+    EXPECT_EQ(chat->conversationId(), conversationId) << "the same conversation, none created";
+    EXPECT_EQ(cloudValue("conversations").size(), 1u);
+    EXPECT_EQ(invitationsOfC(conversationId), 1);
 }
 
 struct SendRowCase {

@@ -4,11 +4,15 @@
 
 #include "messaging_ui/MyMessage_Text_In_NoSender_TableViewCell.h"
 #include "conversations/MyTD_Conversations_Manager.h"
+#include "posts/MyTD_Posts_DBManager.h"
+#include "posts/MyTD_Posts_Manager.h"
 #include "messaging_ui/MyMessage_Text_Out_TableViewCell.h"
 #include "tests/messaging_ui/chat_screen_fixture.h"
 
 namespace tandivo::test {
 namespace {
+
+MyTD_Posts_Manager& posts() { return *MyTandivo::dataManager().postsManager(); }
 
 TEST_F(OneToOneChatTest, AHelloReachesBWithOneTickThenTwoOnceBOpens) {
     auto screenA = open("A", "c1");
@@ -121,6 +125,28 @@ protected:
         }
         return false;
     }
+
+    // "visited" becomes the discussion of bob's post "p1", in the cloud and on both phones.
+    void makeVisitedAPostsDiscussion() {
+        const std::map<std::string, std::string> statuses{{bob_, "ACTIVE"}};
+        nlohmann::json info = infoNode("visited", "PUBLIC_GROUP", statuses);
+        info["details"]["postId"] = "p1";
+        setCloud("conversations/visited/info", info);
+        MyTD_Post post;
+        post.details.postId = "p1";
+        post.details.sectionId = "news";
+        post.details.creatorId = bob_;
+        post.details.post_type = "TYPE_NORMAL";
+        post.details.conversationId = "visited";
+        setCloud("posts/p1/details", {{"postId", "p1"}, {"sectionId", "news"}, {"creatorId", bob_},
+                                      {"post_type", "TYPE_NORMAL"}, {"conversationId", "visited"}});
+        for (const char* phoneName : {"A", "B"}) {
+            use(phoneName);
+            conversationTable().insertUpdateConversation("visited", info);
+            MyTandivo::dbManager().postsDBManager()->insertUpdatePost(post);
+        }
+        use("A");
+    }
 };
 
 TEST_F(PublicGroupBackTest, BackFromAVisitedGroupEndsTheVisitAndFromAFollowedOneJustCloses) {
@@ -138,6 +164,24 @@ TEST_F(PublicGroupBackTest, BackFromAVisitedGroupEndsTheVisitAndFromAFollowedOne
     settle();
     EXPECT_EQ(stack("A").top(), stack("A").root);
     EXPECT_TRUE(reachesAna("club", "still followed"));
+}
+
+TEST_F(PublicGroupBackTest, WritingInAPostsDiscussionMakesThePostAFavouriteSoBackKeepsFollowingIt) {
+    makeVisitedAPostsDiscussion();
+    auto visited = open("A", "visited");
+    typeAndSend("A", "count me in");
+    EXPECT_TRUE(posts().isFavorite("p1"));
+    robot("A").onMain([&] { visited->onClick_back(); });
+    settle();
+    EXPECT_EQ(stack("A").top(), stack("A").root);
+    EXPECT_EQ(logged().getUserLoggedPrivateConversation("visited")->status, "OPEN");
+    EXPECT_TRUE(reachesAna("visited", "glad you joined"));
+
+    // The post's author writing in its discussion makes no favourite of it.
+    auto own = open("B", "visited");
+    typeAndSend("B", "welcome all");
+    EXPECT_FALSE(posts().isFavorite("p1"));
+    EXPECT_TRUE(cloud("users/" + bob_ + "/private/posts/p1").is_null());
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "platform/ui/search_bar.h"
 #include "platform/ui/table_view.h"
 #include "tests/shell/shell_fixture.h"
+#include "tests/support/video/video_session_constants.h"
 #include "tests/users/login_fixture.h"
 #include "users/MyTD_Users_Public_Manager.h"
 
@@ -31,6 +32,8 @@ protected:
 
     MembersTest() {
         EXPECT_FALSE(MyTD_CloudRules::loadRules(world_.world()));
+        // Conversations are created with a video session: the send row needs the service.
+        publishVideoSessionConstants(world_.world());
         b = member("b", "bruno@example.com", "Bruno", "Zanorth", "Milan", "San Raffaele", std::nullopt);
         c = member("c", "carla@example.com", "Carla", "Northam", "Turin", "Molinette", kPictureC);
         d = member("d", "dario@example.com", "Dario", "de Luca", "Rome", "", std::nullopt);

@@ -10,8 +10,11 @@
 #include "conversations/MyTD_UnreadMessagesCounter_Manager.h"
 #include "core/MyTD_Constants_DBManager.h"
 #include "core/MyTD_Constants_Manager.h"
+#include "messaging_ui/MyContactProfileViewController.h"
 #include "platform/foundation/notification_center.h"
+#include "platform/foundation/string_tables.h"
 #include "platform/runtime/world.h"
+#include "platform/ui/label.h"
 #include "platform/ui/refresh_control.h"
 #include "platform/ui/side_menu_controller.h"
 #include "platform/ui/utf16.h"
@@ -153,6 +156,22 @@ TEST_F(NewsFeedTest, ARowOpensThePostPageAndAddOpensTheEditor) {
         EXPECT_FALSE(editor->postToModify()) << "a new post";
         EXPECT_TRUE(editor->hidesBottomBarWhenPushed());
     });
+}
+
+TEST_F(NewsFeedTest, TheAuthorsPictureOpensTheAuthorsProfileWithTheSendRow) {
+    publishAsA(draftOfA(kBoardSection, "Who wrote this", "text"));
+    showFeedOnB();
+    ASSERT_TRUE(row(0, 0).tap("profileImage"));
+    world_.drain();
+    robot().onMain([&] {
+        auto profile = std::dynamic_pointer_cast<MyContactProfileViewController>(navigation->topViewController());
+        ASSERT_TRUE(profile) << "the picture's tap opens the profile, not the post page";
+        EXPECT_EQ(profile->user().details.userId, ana);
+        EXPECT_EQ(profile->profileName()->text(), "Ana Rossi");
+        EXPECT_TRUE(profile->sendEnabled());
+        EXPECT_TRUE(profile->hidesBottomBarWhenPushed());
+    });
+    EXPECT_TRUE(robot().existsText(platform::localizedString("strlocUsersSendMessage")));
 }
 
 TEST_F(NewsFeedTest, TheTabBarRootShowsNoMenuButtonAndTheNewBadgeGoesOnceThePostIsOpened) {

@@ -26,6 +26,7 @@
 #include "platform/runtime/queue.h"
 #include "platform/video/video_session_service.h"
 #include "tests/support/test_world.h"
+#include "tests/support/video/video_session_constants.h"
 #include "users/MyTD_User_Logged_Manager.h"
 #include "users/MyTD_Users_NetworkManager.h"
 #include "users/MyTD_Users_Private_DBManager.h"
@@ -104,24 +105,7 @@ protected:
         ASSERT_EQ(calls, 1);
     }
 
-    // The World's video session service published as remote constants, past the rules: a phone's log-in
-    // start brings them into its store, where the creations' session request reads them.
-    void publishVideoSessions() {
-        auto& service = world_.world().shared<platform::video::VideoSessionService>();
-        const auto addresses = service.addresses();
-        ASSERT_TRUE(addresses.ok()) << addresses.error->text();
-        const auto& passes = service.passes();
-        const std::vector<std::pair<const char*, std::optional<std::string>>> constants = {
-            {STREAMING_GET_TIMESTAMP_URL, addresses.value->timestamp},
-            {STREAMING_CREATE_SESSION_1V1_URL, addresses.value->session1v1},
-            {CREATE_SESSION_GROUP_URL, addresses.value->sessionGroup},
-            {CREATE_SESSION_PWD_INPUT, passes.sessionInput},
-            {CREATE_SESSION_PWD_OUTPUT, passes.sessionOutput},
-        };
-        for (const auto& [id, value] : constants) {
-            if (value) setCloud(std::string("constants/") + id, {{"details", {{"constantId", id}, {"value", *value}}}});
-        }
-    }
+    void publishVideoSessions() { publishVideoSessionConstants(world_.world()); }
 
     // Makes the phone current (created on first use).
     void use(const std::string& name) {
