@@ -1,5 +1,6 @@
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -57,8 +58,17 @@ TEST(StringTables, ShippedTablesAreFlatTextsUnderStrlocKeys) {
         SCOPED_TRACE(table);
         auto contents = platform::readFile(folder / (std::string(table) + ".json"));
         ASSERT_TRUE(contents);
-        auto parsed = nlohmann::json::parse(contents->begin(), contents->end(), nullptr, false);
+        // A key given twice keeps only its last text, silently: two merged branches did that once.
+        std::map<std::string, int> keys;
+        auto parsed = nlohmann::json::parse(
+            contents->begin(), contents->end(),
+            [&keys](int depth, nlohmann::json::parse_event_t event, nlohmann::json& parsedKey) {
+                if (event == nlohmann::json::parse_event_t::key && depth == 1) ++keys[parsedKey.get<std::string>()];
+                return true;
+            },
+            false);
         ASSERT_TRUE(parsed.is_object());
+        for (const auto& [key, count] : keys) EXPECT_EQ(count, 1) << key << " is given twice";
         for (const auto& [key, value] : parsed.items()) {
             EXPECT_TRUE(value.is_string()) << key;
             // The chat screens read a few texts of the default table under their own names.
