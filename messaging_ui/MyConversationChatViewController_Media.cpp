@@ -1,0 +1,32 @@
+// The conversation screen's media side: opening a medium from its cell, attaching one, and the live call.
+#include "core/MyTD_Media.h"
+#include "messaging_ui/ConversationVideoCall.h"
+#include "messaging_ui/MediaAttachSheet.h"
+#include "messaging_ui/MediaMessageSender.h"
+#include "messaging_ui/MessageMediaOpener.h"
+#include "messaging_ui/MyConversationChatViewController.h"
+
+namespace tandivo {
+
+void MyConversationChatViewController::openMediaOnMessage(const MyTD_Message& message) {
+    const auto weak = weakSelf();
+    MessageMediaOpener::openMediaOnMessage(shared_from_this(), overlay_, message, [weak](const MyTD_Message& opened) {
+        if (auto self = weak.lock()) self->checkAndUpdateMessage(opened);
+    });
+}
+
+void MyConversationChatViewController::openAttachOption() {
+    const auto weak = weakSelf();
+    MediaAttachSheet::openAttachOption(shared_from_this(), [weak](const MyTD_Media& media) {
+        auto self = weak.lock();
+        if (!self) return;
+        MediaMessageSender::sendMediaMessage(self, self->overlay_, self->conversationId_, MediaMessageSender::fromMedia(media));
+    });
+}
+
+void MyConversationChatViewController::onClick_videoCall() {
+    ConversationVideoCall::start(shared_from_this(), conversationId_,
+                                 conversation_ ? conversation_->details.streamingId : "");
+}
+
+}  // namespace tandivo
