@@ -1,7 +1,5 @@
 // The conversation screen's media side: opening a medium from its cell, attaching one, and the live call.
-#include "core/MyTD_Media.h"
 #include "messaging_ui/ConversationVideoCall.h"
-#include "messaging_ui/MediaAttachSheet.h"
 #include "messaging_ui/MediaMessageSender.h"
 #include "messaging_ui/MessageMediaOpener.h"
 #include "messaging_ui/MyConversationChatViewController.h"
@@ -16,12 +14,7 @@ void MyConversationChatViewController::openMediaOnMessage(const MyTD_Message& me
 }
 
 void MyConversationChatViewController::openAttachOption() {
-    const auto weak = weakSelf();
-    MediaAttachSheet::openAttachOption(shared_from_this(), [weak](const MyTD_Media& media) {
-        auto self = weak.lock();
-        if (!self) return;
-        MediaMessageSender::sendMediaMessage(self, self->overlay_, self->conversationId_, MediaMessageSender::fromMedia(media));
-    });
+    MediaMessageSender::attachAndSend(shared_from_this(), overlay_, conversationId_);
 }
 
 void MyConversationChatViewController::onClick_videoCall() {
