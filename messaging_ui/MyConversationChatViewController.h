@@ -3,9 +3,10 @@
 // time or the offline notice), one row per message, oldest first, opened at the oldest unread message
 // (else the last one), paging back 25 older messages a pull, following new messages and receipts while it
 // shows, and the growing input bar riding on the keyboard, which sends texts and attachments; media open
-// in their viewers and the header's video button joins the conversation's live session. Keeps no data of its own:
-// everything is read through the data layer's managers. Made with ViewController::create and pushed on a
-// navigation stack; main queue only: every data answer and event hops there before it touches the screen.
+// in their viewers and the header's video button joins the conversation's live session. Keeps no data of
+// its own: everything is read through the data layer's managers. Made with ViewController::create and
+// pushed on a navigation stack; main queue only: every data answer and event hops there before it
+// touches the screen.
 #include <cstdint>
 #include <memory>
 #include <optional>

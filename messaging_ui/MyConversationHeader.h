@@ -1,7 +1,8 @@
 #pragma once
-// The top bar the conversation screen draws itself: the back button ("backButton"), the conversation's
-// round picture ("headerIcon"), the video-call button ("headerButtonRight") and its title, either on one line ("titleCentered") or as a name
-// ("titleUp") over a second line ("titleDetails": participants, last-online time or the offline notice).
+// The top bar the conversation screen draws itself: the back button ("backButton"), the video-call button
+// ("headerButtonRight"), the conversation's round picture ("headerIcon") and its title, either on one line
+// ("titleCentered") or as a name ("titleUp") over a second line ("titleDetails": participants, last-online
+// time or the offline notice).
 // Built and filled by its screen; main queue only.
 #include <memory>
 #include <optional>

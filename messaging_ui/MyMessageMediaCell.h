@@ -2,9 +2,9 @@
 // The image, video and document message cells of the three directions: the thumbnail at its display size
 // (a placeholder of that size until the picture comes), the caption, and the badge with the file size while
 // the file is not on the Device; video cells also show the play mark. A tap on the thumbnail asks the screen
-// that filled the cell to open the message's medium. That screen is
-// kept weakly (it owns the table that owns the cell). Made by the conversation screen's table
-// registrations; main queue only, though a thumbnail may come from any queue.
+// that filled the cell to open the message's medium. That screen is kept weakly (it owns the table that
+// owns the cell). Made by the conversation screen's table registrations; main queue only, though a
+// thumbnail may come from any queue.
 #include <memory>
 
 #include "messaging_ui/MyMessageBaseCell.h"
