@@ -4,6 +4,7 @@
 #include "core/MyTD_Data_Manager.h"
 #include "core/MyTD_Media.h"
 #include "core/MyTandivo.h"
+#include "messaging_ui/MediaAttachSheet.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/string_tables.h"
 #include "platform/runtime/device.h"
@@ -45,6 +46,14 @@ void MediaMessageSender::sendMediaMessage(const std::shared_ptr<platform::ui::Vi
                                       platform::systemLog("MESSAGE SENT - SUCCESS");
                                   });
                               });
+}
+
+void MediaMessageSender::attachAndSend(const std::shared_ptr<platform::ui::ViewController>& screen,
+                                       ScreenProgressOverlay& overlay, const std::string& conversationId) {
+    const std::weak_ptr<platform::ui::ViewController> weak = screen;
+    MediaAttachSheet::openAttachOption(screen, [weak, shared = &overlay, conversationId](const MyTD_Media& media) {
+        if (auto self = weak.lock()) sendMediaMessage(self, *shared, conversationId, fromMedia(media));
+    });
 }
 
 }  // namespace tandivo

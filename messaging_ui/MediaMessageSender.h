@@ -32,6 +32,10 @@ public:
     // sendMediaMessage:withThumbnail:withFileType:withCaption:
     static void sendMediaMessage(const std::shared_ptr<platform::ui::ViewController>& screen, ScreenProgressOverlay& overlay,
                                  const std::string& conversationId, MediaMessage message);
+    // The attach choices over screen, the picked medium then sent as above while the screen lives. overlay
+    // must be the screen's own: it is reached only through the living screen.
+    static void attachAndSend(const std::shared_ptr<platform::ui::ViewController>& screen, ScreenProgressOverlay& overlay,
+                              const std::string& conversationId);
 };
 
 }  // namespace tandivo

@@ -6,7 +6,6 @@
 #include "core/MyTD_Data_Manager.h"
 #include "core/MyTandivo.h"
 #include "core/MyUtils.h"
-#include "messaging_ui/MediaAttachSheet.h"
 #include "messaging_ui/MediaMessageSender.h"
 #include "messaging_ui/MessageMediaOpener.h"
 #include "messaging_ui/MyChatMediaTableViewCell.h"
@@ -109,12 +108,7 @@ void MyChatMediaViewController::onClick_back() {
 }
 
 void MyChatMediaViewController::onClick_RightButton() {
-    const auto weak = weakSelf();
-    MediaAttachSheet::openAttachOption(shared_from_this(), [weak](const MyTD_Media& media) {
-        auto self = weak.lock();
-        if (!self) return;
-        MediaMessageSender::sendMediaMessage(self, self->overlay_, self->conversationId_, MediaMessageSender::fromMedia(media));
-    });
+    MediaMessageSender::attachAndSend(shared_from_this(), overlay_, conversationId_);
 }
 
 }  // namespace tandivo

@@ -13,6 +13,7 @@
 #include "core/MyTandivo.h"
 #include "core/MyTD_Utils.h"
 #include "core/MyUtils.h"
+#include "messaging_ui/ConversationVideoCall.h"
 #include "messaging_ui/MyConversationHeader.h"
 #include "messaging_ui/MyConversationInput.h"
 #include "messaging_ui/MyMessageMediaCell.h"
@@ -109,6 +110,9 @@ void MyConversationChatViewController::viewDidLoad() {
     header_->headerButtonLeft()->addAction(platform::ui::ControlEvent::TouchUpInside, [weak] {
         if (auto screen = weak.lock()) screen->onClick_back();
     });
+    header_->headerButtonRight()->addAction(platform::ui::ControlEvent::TouchUpInside, [weak] {
+        if (auto screen = weak.lock()) screen->onClick_videoCall();
+    });
     view()->addSubview(header_);
 
     containerAll_ = std::make_shared<platform::ui::View>();
@@ -167,6 +171,7 @@ void MyConversationChatViewController::viewWillAppear(bool) {
     addObservers();
     ScreenHeader::hideNavigationBar(*this);
     if (auto tabs = tabBarController()) tabs->setTabBarHidden(true);
+    header_->headerButtonRight()->setHidden(!ConversationVideoCall::isEnabled());
     // Nothing was followed while another screen covered this one.
     if (appearedBefore_) {
         fetchNextMessages(-1);

@@ -2,9 +2,11 @@
 // The live conversation screen of one conversation: its header (name, picture, participants, last-online
 // time or the offline notice), one row per message, oldest first, opened at the oldest unread message
 // (else the last one), paging back 25 older messages a pull, following new messages and receipts while it
-// shows, and the growing input bar riding on the keyboard, which sends texts. Keeps no data of its own:
-// everything is read through the data layer's managers. Made with ViewController::create and pushed on a
-// navigation stack; main queue only: every data answer and event hops there before it touches the screen.
+// shows, and the growing input bar riding on the keyboard, which sends texts and attachments; media open
+// in their viewers and the header's video button joins the conversation's live session. Keeps no data of
+// its own: everything is read through the data layer's managers. Made with ViewController::create and
+// pushed on a navigation stack; main queue only: every data answer and event hops there before it
+// touches the screen.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -96,6 +98,14 @@ public:
 
     void addObservers();
     void removeObservers();
+
+    // Media and the live call. A media cell's tap: the medium in its viewer under the screen's overlay,
+    // then the cell filled again.
+    void openMediaOnMessage(const MyTD_Message& message);
+    // The attach button: the sheet of sources, whose picked medium is sent to this conversation.
+    void openAttachOption();
+    // The header's video button: the conversation's live session.
+    void onClick_videoCall();
 
     // Sending: the trimmed text of the bar. Sent: the bar is cleared; refused: the connection alert, and
     // the text stays.

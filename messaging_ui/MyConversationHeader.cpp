@@ -13,6 +13,7 @@ namespace {
 
 constexpr double kStatusBar = 20;
 constexpr double kBackWidth = 70;
+constexpr double kVideoWidth = 60;
 
 std::shared_ptr<platform::ui::Label> titleLabel(const char* identifier, platform::ui::Font font) {
     auto label = std::make_shared<platform::ui::Label>();
@@ -26,6 +27,7 @@ std::shared_ptr<platform::ui::Label> titleLabel(const char* identifier, platform
 
 MyConversationHeader::MyConversationHeader()
     : headerButtonLeft_(std::make_shared<platform::ui::Button>(platform::localizedString("strlocBack"))),
+      headerButtonRight_(std::make_shared<platform::ui::Button>(platform::localizedString("strlocChat_Input_Video"))),
       headerIcon_(std::make_shared<platform::ui::ImageView>()),
       titleCentered_(titleLabel("titleCentered", platform::ui::Font::boldSystem(17))),
       titleUp_(titleLabel("titleUp", platform::ui::Font::boldSystem(16))),
@@ -33,11 +35,12 @@ MyConversationHeader::MyConversationHeader()
     setIdentifier("conversationHeader");
     setBackgroundColor(platform::ui::Color::rgb(0xF7F7F7));
     headerButtonLeft_->setIdentifier("backButton");
+    headerButtonRight_->setIdentifier("headerButtonRight");
     headerIcon_->setIdentifier("headerIcon");
     headerIcon_->setContentMode(platform::ui::ContentMode::AspectFill);
     titleDetails_->setTextColor(platform::ui::Color::gray());
     for (const auto& part : std::initializer_list<std::shared_ptr<platform::ui::View>>{
-             headerButtonLeft_, headerIcon_, titleCentered_, titleUp_, titleDetails_}) {
+             headerButtonLeft_, headerButtonRight_, headerIcon_, titleCentered_, titleUp_, titleDetails_}) {
         addSubview(part);
     }
     setTwoLines(false);
@@ -62,11 +65,12 @@ void MyConversationHeader::layoutSubviews() {
     const double width = bounds().width();
     const double bar = kHeight - kStatusBar;
     headerButtonLeft_->setFrame(Rect(4, kStatusBar, kBackWidth, bar));
+    headerButtonRight_->setFrame(Rect(width - 4 - kVideoWidth, kStatusBar, kVideoWidth, bar));
     const double iconX = kBackWidth + 8;
     headerIcon_->setFrame(Rect(iconX, kStatusBar + (bar - kIconSide) / 2, kIconSide, kIconSide));
     headerIcon_->setCornerRadius(kIconSide / 2);
     const double textX = iconX + kIconSide + 8;
-    const double textWidth = width - textX - 8;
+    const double textWidth = width - textX - 8 - kVideoWidth;
     titleCentered_->setFrame(Rect(textX, kStatusBar, textWidth, bar));
     titleUp_->setFrame(Rect(textX, kStatusBar + 3, textWidth, 21));
     titleDetails_->setFrame(Rect(textX, kStatusBar + 24, textWidth, 16));

@@ -1,7 +1,8 @@
 #pragma once
-// The top bar the conversation screen draws itself: the back button ("backButton"), the conversation's
-// round picture ("headerIcon") and its title, either on one line ("titleCentered") or as a name
-// ("titleUp") over a second line ("titleDetails": participants, last-online time or the offline notice).
+// The top bar the conversation screen draws itself: the back button ("backButton"), the video-call button
+// ("headerButtonRight"), the conversation's round picture ("headerIcon") and its title, either on one line
+// ("titleCentered") or as a name ("titleUp") over a second line ("titleDetails": participants, last-online
+// time or the offline notice).
 // Built and filled by its screen; main queue only.
 #include <memory>
 #include <optional>
@@ -32,6 +33,7 @@ public:
     bool hasIcon() const;
 
     std::shared_ptr<platform::ui::Button> headerButtonLeft() const { return headerButtonLeft_; }
+    std::shared_ptr<platform::ui::Button> headerButtonRight() const { return headerButtonRight_; }
     std::shared_ptr<platform::ui::ImageView> headerIcon() const { return headerIcon_; }
     std::shared_ptr<platform::ui::Label> titleCentered() const { return titleCentered_; }
     std::shared_ptr<platform::ui::Label> titleUp() const { return titleUp_; }
@@ -43,6 +45,7 @@ public:
 private:
     bool twoLines_ = false;
     std::shared_ptr<platform::ui::Button> headerButtonLeft_;
+    std::shared_ptr<platform::ui::Button> headerButtonRight_;
     std::shared_ptr<platform::ui::ImageView> headerIcon_;
     std::shared_ptr<platform::ui::Label> titleCentered_;
     std::shared_ptr<platform::ui::Label> titleUp_;

@@ -38,6 +38,9 @@ std::shared_ptr<MyConversationInput> MyConversationInput::create(Rect frame) {
     bar->sendButton_->addAction(platform::ui::ControlEvent::TouchUpInside, [weakBar] {
         if (auto shown = weakBar.lock()) shown->didTapSendButton();
     });
+    bar->attachButton_->addAction(platform::ui::ControlEvent::TouchUpInside, [weakBar] {
+        if (auto shown = weakBar.lock()) shown->didTapAttachButton();
+    });
     return bar;
 }
 
@@ -158,6 +161,10 @@ void MyConversationInput::didTapSendButton() {
     const std::string text = MyTD_Utils::trimString(inputField_->internalTextView()->text());
     if (text.empty()) return;
     if (auto screen = conversationViewController.lock()) screen->inputTextPanel(*this, text);
+}
+
+void MyConversationInput::didTapAttachButton() {
+    if (auto screen = conversationViewController.lock()) screen->openAttachOption();
 }
 
 void MyConversationInput::adjustForSize(Size size, double keyboardHeight, double duration, int animationCurve) {

@@ -54,6 +54,8 @@ public:
     void endInputting(bool animated);
 
     void didTapSendButton();
+    // The screen's attach choices.
+    void didTapAttachButton();
 
     std::shared_ptr<platform::ui::GrowingTextView> inputField() const { return inputField_; }
     std::shared_ptr<platform::ui::Button> sendButton() const { return sendButton_; }

@@ -6,11 +6,13 @@
 #include "core/MyTD_Media_Manager.h"
 #include "core/MyTandivo.h"
 #include "core/MyUtils.h"
+#include "messaging_ui/MyConversationChatViewController.h"
 #include "platform/foundation/format.h"
 #include "platform/runtime/device.h"
 #include "platform/ui/activity_indicator.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
+#include "platform/ui/tap_gesture_recognizer.h"
 #include "shell/ImageResources.h"
 #include "shell/MainQueueHop.h"
 
@@ -57,6 +59,14 @@ MyMessageMediaCell::MyMessageMediaCell(Direction direction, Kind kind)
     thumbnailArea_->addSubview(downloadIcon_);
     thumbnailArea_->addSubview(downloadInfo_);
     contentView()->viewWithIdentifier("bubble")->addSubview(thumbnailArea_);
+    // The cell is found from the tapped view rather than captured: it cannot hand out a weak pointer to
+    // itself while it is being made.
+    thumbnailArea_->addGestureRecognizer(
+        std::make_shared<platform::ui::TapGestureRecognizer>([](platform::ui::TapGestureRecognizer& tap) {
+            for (auto view = tap.view(); view; view = view->superview()) {
+                if (auto cell = std::dynamic_pointer_cast<MyMessageMediaCell>(view)) return cell->onClick_Thumbnail();
+            }
+        }));
 }
 
 Size MyMessageMediaCell::thumbnailDisplaySize(double width, double height, double lower, double upper) {
@@ -89,6 +99,10 @@ void MyMessageMediaCell::setMessage(const MyTD_Message& message,
     fill(message, message.media.caption);
     loadThumbnail();
     updateVideoIcons();
+}
+
+void MyMessageMediaCell::onClick_Thumbnail() {
+    if (auto chat = chatController()) chat->openMediaOnMessage(getMessage());
 }
 
 void MyMessageMediaCell::loadThumbnail() {

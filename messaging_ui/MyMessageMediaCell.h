@@ -1,9 +1,10 @@
 #pragma once
 // The image, video and document message cells of the three directions: the thumbnail at its display size
 // (a placeholder of that size until the picture comes), the caption, and the badge with the file size while
-// the file is not on the Device; video cells also show the play mark. The screen that filled the cell is
-// kept weakly (it owns the table that owns the cell). Made by the conversation screen's table
-// registrations; main queue only, though a thumbnail may come from any queue.
+// the file is not on the Device; video cells also show the play mark. A tap on the thumbnail asks the screen
+// that filled the cell to open the message's medium. That screen is kept weakly (it owns the table that
+// owns the cell). Made by the conversation screen's table registrations; main queue only, though a
+// thumbnail may come from any queue.
 #include <memory>
 
 #include "messaging_ui/MyMessageBaseCell.h"
@@ -30,6 +31,8 @@ public:
     void loadThumbnail();
     // The badge and the download and play marks, by whether the file is on the Device.
     void updateVideoIcons();
+    // The thumbnail's tap: the screen opens the message's medium; nothing once the screen is gone.
+    void onClick_Thumbnail();
 
     std::shared_ptr<platform::ui::ImageView> thumbnail() const { return thumbnail_; }
     std::shared_ptr<platform::ui::ActivityIndicator> thumbnailLoading() const { return thumbnailLoading_; }
