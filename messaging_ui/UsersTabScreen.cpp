@@ -1,7 +1,5 @@
 #include "messaging_ui/UsersTabScreen.h"
 
-#include "core/MyTD_Data_Manager.h"
-#include "core/MyTandivo.h"
 #include "core/MyUtils.h"
 #include "messaging_ui/TabHeader.h"
 #include "platform/foundation/string_tables.h"
@@ -11,12 +9,10 @@
 #include "platform/ui/tab_bar_controller.h"
 #include "platform/ui/table_view.h"
 #include "shell/AutoSingleLabelTableViewCell.h"
-#include "shell/ImageResources.h"
 #include "shell/MyLateralMenuViewController.h"
 #include "shell/MyProfilePictureTableViewCell.h"
 #include "shell/MyProfileViewController.h"
 #include "shell/ScreenHeader.h"
-#include "users/MyTD_User_Logged_Manager.h"
 
 namespace tandivo {
 namespace {
@@ -66,19 +62,7 @@ std::optional<double> UsersTabScreen::heightForRow(platform::ui::TableView&, pla
 
 std::shared_ptr<platform::ui::TableViewCell> UsersTabScreen::profileCell(platform::ui::TableView& table) {
     auto cell = table.dequeue<MyProfilePictureTableViewCell>(kCellProfileIdentifier);
-    cell->label()->setText(platform::localizedString("strlocUsersProfileModify"));
-    MyUtils::resetCell(*cell);
-    cell->setImage(ImageResources::imageNamed("empty_profile.png"));
-    cell->setAccessoryType(platform::ui::AccessoryType::DisclosureIndicator);
-    auto logged = MyTandivo::dataManager().userLoggedManager();
-    const auto mine = logged ? logged->getUserLoggedPublic() : std::nullopt;
-    if (!mine) return cell;
-    std::weak_ptr<MyProfilePictureTableViewCell> weakCell = cell;
-    mine->details.getImageWithCompletion(
-        [weakCell](const std::optional<platform::media::Image>& image, const std::optional<platform::Error>&) {
-            auto shown = weakCell.lock();
-            if (shown && image) shown->setImage(*image);
-        });
+    cell->showOwnProfile();
     return cell;
 }
 

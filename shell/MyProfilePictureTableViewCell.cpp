@@ -1,7 +1,13 @@
 #include "shell/MyProfilePictureTableViewCell.h"
 
+#include "core/MyTD_Data_Manager.h"
+#include "core/MyTandivo.h"
+#include "core/MyUtils.h"
+#include "platform/foundation/string_tables.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
+#include "shell/ImageResources.h"
+#include "users/MyTD_User_Logged_Manager.h"
 
 namespace tandivo {
 namespace {
@@ -37,6 +43,23 @@ void MyProfilePictureTableViewCell::layoutSubviews() {
     picture_->setFrame({kMargin, (content.height() - kSide) / 2, kSide, kSide});
     const double labelX = kMargin * 2 + kSide;
     label_->setFrame({labelX, 0, std::max(0.0, content.width() - labelX - kMargin), content.height()});
+}
+
+void MyProfilePictureTableViewCell::showOwnProfile() {
+    MyUtils::resetCell(*this);
+    label_->setText(platform::localizedString("strlocUsersProfileModify"));
+    setImage(ImageResources::imageNamed("empty_profile.png"));
+    setAccessoryType(platform::ui::AccessoryType::DisclosureIndicator);
+    auto manager = MyTandivo::dataManager().userLoggedManager();
+    const auto logged = manager ? manager->getUserLoggedPublic() : std::nullopt;
+    if (!logged) return;
+    const std::weak_ptr<MyProfilePictureTableViewCell> weakCell =
+        std::static_pointer_cast<MyProfilePictureTableViewCell>(shared_from_this());
+    logged->details.getImageWithCompletion(
+        [weakCell](const std::optional<platform::media::Image>& image, const std::optional<platform::Error>&) {
+            auto shown = weakCell.lock();
+            if (shown && image) shown->setImage(*image);
+        });
 }
 
 }  // namespace tandivo

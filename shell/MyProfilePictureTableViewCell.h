@@ -22,6 +22,9 @@ public:
     std::shared_ptr<platform::ui::ImageView> pictureView() const { return picture_; }
     std::shared_ptr<platform::ui::Label> label() const { return label_; }
     void setImage(const platform::media::Image& image);
+    // Fills the row that opens the logged member's own profile: "strlocUsersProfileModify", the placeholder,
+    // then the member's stored picture when it comes (dropped if the cell is gone by then).
+    void showOwnProfile();
 
     platform::ui::Size sizeThatFits(platform::ui::Size size) const override;
     void layoutSubviews() override;

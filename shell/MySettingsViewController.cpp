@@ -3,7 +3,6 @@
 #include "conversations/MyTD_Messages_Manager.h"
 #include "core/MyTD_Data_Manager.h"
 #include "core/MyTandivo.h"
-#include "core/MyUtils.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/string_tables.h"
@@ -15,11 +14,9 @@
 #include "platform/ui/table_view.h"
 #include "platform/ui/timer.h"
 #include "shell/AutoSingleLabelTableViewCell.h"
-#include "shell/ImageResources.h"
 #include "shell/MyProfilePictureTableViewCell.h"
 #include "shell/MyProfileViewController.h"
 #include "shell/ScreenHeader.h"
-#include "users/MyTD_User_Logged_Manager.h"
 
 namespace tandivo {
 
@@ -84,19 +81,7 @@ std::optional<double> MySettingsViewController::heightForRow(platform::ui::Table
 std::shared_ptr<platform::ui::TableViewCell> MySettingsViewController::cellForRow(platform::ui::TableView& table,
                                                                                   platform::ui::IndexPath) {
     auto cell = table.dequeue<MyProfilePictureTableViewCell>(kCellProfileIdentifier);
-    MyUtils::resetCell(*cell);
-    cell->label()->setText(platform::localizedString("strlocUsersProfileModify"));
-    cell->setImage(ImageResources::imageNamed("empty_profile.png"));
-    cell->setAccessoryType(platform::ui::AccessoryType::DisclosureIndicator);
-    auto manager = MyTandivo::dataManager().userLoggedManager();
-    const auto logged = manager ? manager->getUserLoggedPublic() : std::nullopt;
-    if (!logged) return cell;
-    std::weak_ptr<MyProfilePictureTableViewCell> weakCell = cell;
-    logged->details.getImageWithCompletion(
-        [weakCell](const std::optional<platform::media::Image>& image, const std::optional<platform::Error>&) {
-            auto shown = weakCell.lock();
-            if (shown && image) shown->setImage(*image);
-        });
+    cell->showOwnProfile();
     return cell;
 }
 
