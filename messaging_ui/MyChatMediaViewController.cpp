@@ -56,9 +56,7 @@ void MyChatMediaViewController::viewWillAppear(bool) {
 void MyChatMediaViewController::viewWillDisappear(bool) { removeObservers(); }
 
 void MyChatMediaViewController::viewDidLayoutSubviews() {
-    const platform::ui::Rect bounds = view()->bounds();
-    header_->setFrame({0, 0, bounds.width(), ScreenHeader::kHeight});
-    tableView_->setFrame({0, ScreenHeader::kHeight, bounds.width(), bounds.height() - ScreenHeader::kHeight});
+    tableView_->setFrame(ScreenHeader::placeAtTop(*header_, view()->bounds()));
 }
 
 void MyChatMediaViewController::addObservers() {

@@ -48,9 +48,7 @@ void UsersTabScreen::viewWillAppear(bool) {
 }
 
 void UsersTabScreen::viewDidLayoutSubviews() {
-    const platform::ui::Rect bounds = view()->bounds();
-    header_->setFrame({0, 0, bounds.width(), ScreenHeader::kHeight});
-    tableView_->setFrame({0, ScreenHeader::kHeight, bounds.width(), bounds.height() - ScreenHeader::kHeight});
+    tableView_->setFrame(ScreenHeader::placeAtTop(*header_, view()->bounds()));
 }
 
 void UsersTabScreen::onClick_LateralMenu() { MyLateralMenuViewController::instance()->openMenu(); }

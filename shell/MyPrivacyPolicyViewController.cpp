@@ -33,9 +33,7 @@ void MyPrivacyPolicyViewController::viewWillAppear(bool) {
 }
 
 void MyPrivacyPolicyViewController::viewDidLayoutSubviews() {
-    const platform::ui::Rect bounds = view()->bounds();
-    header_->setFrame({0, 0, bounds.width(), ScreenHeader::kHeight});
-    text_->setFrame({0, ScreenHeader::kHeight, bounds.width(), bounds.height() - ScreenHeader::kHeight});
+    text_->setFrame(ScreenHeader::placeAtTop(*header_, view()->bounds()));
 }
 
 void MyPrivacyPolicyViewController::onClick_back() {

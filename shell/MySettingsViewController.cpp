@@ -59,9 +59,7 @@ void MySettingsViewController::viewWillAppear(bool) {
 }
 
 void MySettingsViewController::viewDidLayoutSubviews() {
-    const platform::ui::Rect bounds = view()->bounds();
-    header_->setFrame({0, 0, bounds.width(), ScreenHeader::kHeight});
-    tableView_->setFrame({0, ScreenHeader::kHeight, bounds.width(), bounds.height() - ScreenHeader::kHeight});
+    tableView_->setFrame(ScreenHeader::placeAtTop(*header_, view()->bounds()));
 }
 
 int MySettingsViewController::numberOfRows(platform::ui::TableView&, int) { return 1; }

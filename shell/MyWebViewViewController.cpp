@@ -51,9 +51,7 @@ void MyWebViewViewController::viewDidLoad() {
 void MyWebViewViewController::viewWillAppear(bool) { ScreenHeader::hideNavigationBar(*this); }
 
 void MyWebViewViewController::viewDidLayoutSubviews() {
-    const platform::ui::Rect bounds = view()->bounds();
-    header_->setFrame({0, 0, bounds.width(), ScreenHeader::kHeight});
-    const platform::ui::Rect page{0, ScreenHeader::kHeight, bounds.width(), bounds.height() - ScreenHeader::kHeight};
+    const platform::ui::Rect page = ScreenHeader::placeAtTop(*header_, view()->bounds());
     webViewOld_->setFrame(page);
     webViewNew_->setFrame(page);
 }

@@ -47,4 +47,9 @@ void ScreenHeader::hideNavigationBar(platform::ui::ViewController& screen) {
     if (auto navigation = screen.navigationController()) navigation->setNavigationBarHidden(true, false);
 }
 
+platform::ui::Rect ScreenHeader::placeAtTop(platform::ui::View& header, const platform::ui::Rect& bounds) {
+    header.setFrame({0, 0, bounds.width(), kHeight});
+    return {0, kHeight, bounds.width(), bounds.height() - kHeight};
+}
+
 }  // namespace tandivo

@@ -32,6 +32,9 @@ public:
     // Hides the bar of screen's navigation stack, which the header stands in for; screens call it before
     // each appearance, so the bar stays hidden also when they come back from a screen that showed it.
     static void hideNavigationBar(platform::ui::ViewController& screen);
+    // Lays header across the top of a screen of these bounds and answers the frame below it, where the
+    // screen's content goes.
+    static platform::ui::Rect placeAtTop(platform::ui::View& header, const platform::ui::Rect& bounds);
 
 private:
     std::shared_ptr<platform::ui::Button> back_;
