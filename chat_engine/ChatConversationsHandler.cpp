@@ -192,7 +192,15 @@ bool ChatConversationsHandler::isValidConversationSnapshot(const DataSnapshot& s
 // ---- local changes ----
 
 void ChatConversationsHandler::updateLocalConversation(const ChatConversation& conversation) {
-    updateConversationInMemory(conversation);
+    updateConversationInMemory(conversation, conversation.archived ? archived_ : conversations_);
+    insertOrUpdateConversationOnDB(conversation);
+}
+
+void ChatConversationsHandler::insertLocalConversation(const ChatConversation& conversation) {
+    removeConversationInMemory(conversation);
+    const auto place = std::find_if(conversations_.begin(), conversations_.end(),
+                                    [&](const ChatConversation& held) { return held.date < conversation.date; });
+    conversations_.insert(place, conversation);
     insertOrUpdateConversationOnDB(conversation);
 }
 

@@ -38,8 +38,11 @@ public:
     // Removes every listener of both nodes and every observer.
     void dispose();
 
-    // Replaces the conversation in the active list and stores it.
+    // Replaces the conversation in its list (the archived one when it is archived) and stores it.
     void updateLocalConversation(const ChatConversation& conversation);
+    // Puts a conversation taken out locally back into the active list at its date's place (newest first)
+    // and stores it: the way back when the backend refused to archive it.
+    void insertLocalConversation(const ChatConversation& conversation);
     // Deletes its store row and takes it out of the active list; answers its former index or -1.
     int removeLocalConversation(const ChatConversation& conversation);
     void insertOrUpdateConversationOnDB(ChatConversation conversation) const;

@@ -34,6 +34,8 @@ public:
     std::optional<platform::net::UrlTask> getImage(const std::string& address, Handler handler) {
         return getImage(address, 0, false, std::move(handler));
     }
+    // Whether a download of address is running: an answer of nothing then meant "later", not "failed".
+    bool isDownloading(const std::string& address) const { return state_->tasks.contains(address); }
 
     // From memory, else from its file (then kept in memory); a missing variant is made from the full-size
     // file, stored and answered. Nothing when neither file exists.

@@ -1,5 +1,7 @@
 #include "chat_engine_ui/ChatStoryboard.h"
 
+#include "chat_engine_ui/ChatArchivedConversationsTVC.h"
+#include "chat_engine_ui/ChatConversationsVC.h"
 #include "chat_engine_ui/ChatImagePreviewVC.h"
 #include "chat_engine_ui/ChatInfoMessageAttributesTVC.h"
 #include "chat_engine_ui/ChatInfoMessageTVC.h"
@@ -34,6 +36,12 @@ ChatStoryboard::ChatStoryboard() : catalog_(platform::ui::SceneCatalog::make()) 
     catalog_->addNavigationScene(kMiniBrowserNavigationScene, kMiniBrowserScene);
     catalog_->addScene(kInfoMessageScene, builder<ChatInfoMessageTVC>());
     catalog_->addScene(kInfoMessageAttributesScene, builder<ChatInfoMessageAttributesTVC>());
+    catalog_->addScene(kConversationsScene, builder<ChatConversationsVC>());
+    catalog_->addNavigationScene(kConversationsNavigationScene, kConversationsScene);
+    catalog_->addScene(kArchivedConversationsScene, builder<ChatArchivedConversationsTVC>());
+    for (const char* list : {kConversationsScene, kArchivedConversationsScene}) {
+        catalog_->addSegue(list, ChatConversationsVC::kSegueChat, kConversationScene, Segue::Kind::Push);
+    }
     catalog_->addSegue(kConversationScene, ChatMessagesVC::kSegueEmbedMessages, kMessagesScene, Segue::Kind::Embed);
     catalog_->addSegue(kConversationScene, ChatMessagesVC::kSegueImagePreview, kImagePreviewNavigationScene,
                        Segue::Kind::Modal);

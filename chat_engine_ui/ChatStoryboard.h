@@ -23,6 +23,12 @@ public:
     static constexpr const char* kMiniBrowserNavigationScene = "ChatMiniBrowserNavigation";
     static constexpr const char* kInfoMessageScene = "ChatInfoMessageTVC";
     static constexpr const char* kInfoMessageAttributesScene = "ChatInfoMessageAttributesTVC";
+    static constexpr const char* kConversationsScene = "ChatConversationsVC";
+    static constexpr const char* kConversationsNavigationScene = "ChatNavigationController";
+    static constexpr const char* kArchivedConversationsScene = "ArchivedConversations";
+    static constexpr const char* kSelectContactNavigationScene = "SelectContactNavController";
+    static constexpr const char* kCreateGroupNavigationScene = "CreateGroupNavController";
+    static constexpr const char* kSelectGroupNavigationScene = "SelectGroupNavController";
 
     ChatStoryboard();
 

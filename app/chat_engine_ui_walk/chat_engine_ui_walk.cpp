@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "chat_engine_ui/ChatArchivedConversationsTVC.h"
 #include "chat_engine_ui/ChatImageMessageLeftCell.h"
 #include "chat_engine_ui/ChatInfoMessageTVC.h"
 #include "chat_engine_ui/ChatMessagesVC.h"
@@ -20,7 +21,7 @@
 #include "platform/ui/image_view.h"
 #include "platform/ui/popup_menu.h"
 #include "platform/ui/web_view.h"
-#include "tests/support/chat_ui_fixture.h"
+#include "tests/support/chat_list_fixture.h"
 
 namespace tandivo::chat::test {
 namespace {
@@ -39,17 +40,84 @@ struct WalkStep {
     const char* member = "A";  // whose screen the picture shows
 };
 
-class ChatScreensWalk : public ChatUiFixture {
+class ChatScreensWalk : public ChatListFixture {
 protected:
     std::vector<WalkStep> steps() {
+        std::vector<WalkStep> all = listSteps();
+        for (auto& step : conversationSteps()) all.push_back(std::move(step));
+        return all;
+    }
+
+    // A's conversation list in a tab bar of the walk's own, chat tab first.
+    std::vector<WalkStep> listSteps() {
+        return {
+            {"conversation-list",
+             "A's list in the chat tab: the group \"Team\" (C's \"C Name:\" over \"hi team\"), B's unread "
+             "\"ciao A\" in bold and A's own \"Tu: see you\" to C in light grey, newest first, under the menu row "
+             "(new group, groups) and the title \"Chat\" with the text of \"ChatConnected\".",
+             [this] {
+                 writeTo(a, "C", "see you");
+                 writeTo(b, "A", "ciao A");
+                 listTeam_ = createTeam();
+                 writeInGroup(c, listTeam_, "hi team");
+                 showListInTabs(a);
+                 EXPECT_EQ(shownIds(), (std::vector<std::string>{listTeam_, "B", "C"}));
+             }},
+            {"list-row-actions", "A swipes B's row: \"Segna come letta\" (blue) and \"Archivia\".",
+             [this] { ASSERT_TRUE(robot.swipeRow(list->tableView(), {ChatConversationsVC::kConversationsSection, 1})); }},
+            {"list-banner", "A moved to the other tab; B writes \"are you there?\": the banner slides down with "
+                            "\"B Name\" and the text (it slides out 4 s after it arrived).",
+             [this] {
+                 onMain([&] { list->tableView()->hideRowActions(); });
+                 selectTab(a, kOtherTab);
+                 writeTo(b, "A", "are you there?");
+                 robot.advance(500);
+             }},
+            {"list-after-banner-tap", "A taps the banner: it slides out and the chat tab shows; B's row on top.",
+             [this] {
+                 ASSERT_TRUE(robot.tap("notificationAlert"));
+                 EXPECT_EQ(tabs->selectedIndex(), kChatTab);
+             }},
+            {"list-opened-conversation", "A taps B's row: B's conversation opens, its badge shows the list's one "
+                                         "unread conversation (\"Team\").",
+             [this] {
+                 writeInGroup(c, listTeam_, "still there?");
+                 ASSERT_TRUE(robot.tapRow(list->tableView(), {ChatConversationsVC::kConversationsSection, 1}));
+                 EXPECT_EQ(serverValue("apps/chat/users/A/conversations/B/is_new"), false);
+             }},
+            {"archived-list", "Back on the list; A archives the conversation with C; the archived list, pushed "
+                              "from the bar, shows it with its badge.",
+             [this] {
+                 ASSERT_TRUE(robot.tapBack());
+                 ASSERT_TRUE(robot.swipeRow(list->tableView(), {ChatConversationsVC::kConversationsSection, 2}));
+                 ASSERT_TRUE(robot.tap("rowAction1"));
+                 ASSERT_TRUE(robot.tap("archivedButton"));
+                 EXPECT_TRUE(std::dynamic_pointer_cast<ChatArchivedConversationsTVC>(list->navigationController()->topViewController()));
+             }},
+            {"list-offline", "Back; A's link drops: the title's spinner and the text of \"ChatDisconnected\".",
+             [this] {
+                 ASSERT_TRUE(robot.tapBack());
+                 setLink(a, false);
+             }},
+        };
+    }
+
+    // The conversation screen and its parts.
+    std::vector<WalkStep> conversationSteps() {
         return {
             {"conversation-rows",
              "A's conversation with B: B's messages of 10 and 3 days ago and of yesterday (B's name only spaces: "
              "B's id shows) with their day headers, an information row, and A's own of today at watch, watch, "
              "tick, double tick and failed.",
              [this] {
+                 setLink(a, true);
                  placeDaysAndTicks();
                  showTable();
+                 // The list's host is gone from the window: let the list go, so it raises no banner.
+                 onMain([&] {
+                     list.reset();
+                     tabs.reset();
+                 });
              }},
             {"link-tapped",
              "B sends \"see https://example.org/a and chat://room_1\"; A taps the web link: it flashes white for "
@@ -221,6 +289,7 @@ private:
 
     std::shared_ptr<platform::ui::NavigationController> hostNavigation_;
     std::shared_ptr<ChatMessagesVC> conversation_;
+    std::string listTeam_;
 };
 
 TEST_F(ChatScreensWalk, Plays) { play(); }
