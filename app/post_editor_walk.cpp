@@ -1,8 +1,10 @@
 #include "app/post_editor_walk.h"
 
+#include "app/video_session_constants.h"
 #include "core/MyTD_Data_Manager.h"
 #include "core/MyTandivo.h"
 #include "messaging_ui/MyMediaPickerViewController.h"
+#include "platform/foundation/log.h"
 #include "platform/media/image.h"
 #include "platform/runtime/device.h"
 #include "platform/runtime/world.h"
@@ -55,6 +57,8 @@ PostEditorWalk::PostEditorWalk(platform::World& world)
     : world_(world), phone_(world.makeDevice("edie")), screens_(std::make_unique<Screens>()) {}
 
 std::string PostEditorWalk::startMember() {
+    // Each post's discussion asks the video session service for its session.
+    platform::systemLog("walk: " + publishVideoSessionConstants(world_));
     std::string problem;
     MyTandivo::configure();
     MyTandivo::loginManager().registerNewUser("Edie", "Editor", "edie@example.org", kPassword, "Turin",
@@ -82,10 +86,12 @@ void PostEditorWalk::openEditor() {
     world_.advance(kSettleMs);
 }
 
-void PostEditorWalk::tapField(int field, int row) {
-    auto& editor = *screens_->editor;
-    editor.didSelectRow(*editor.tableView(), {editor.getSection(field), row});
+std::string PostEditorWalk::tapField(int field, int row) {
+    const auto& editor = screens_->editor;
+    if (!editor || screens_->stack->topViewController() != editor || !editor->tableView()) return "no editor on top";
+    editor->didSelectRow(*editor->tableView(), {editor->getSection(field), row});
     world_.advance(kSettleMs);
+    return "";
 }
 
 std::string PostEditorWalk::choose(int row) {
@@ -107,18 +113,18 @@ std::string PostEditorWalk::write(const std::string& text) {
 }
 
 std::string PostEditorWalk::addPicture(const std::string& caption, int width, int height, platform::media::Rgba colour) {
-    tapField(Field::Medias);
+    if (std::string problem = tapField(Field::Medias); !problem.empty()) return problem;
     auto picker = std::dynamic_pointer_cast<MyMediaPickerViewController>(screens_->stack->topViewController());
     if (!picker) return "no media picker on top";
     picker->openImagePicker(false);
     world_.advance(kSettleMs);
-    auto library = std::dynamic_pointer_cast<platform::ui::ImagePickerController>(picker->presentedViewController());
+    auto library = std::dynamic_pointer_cast<platform::ui::ImagePickerController>(screens_->stack->presentedViewController());
     if (!library) return "no photo library";
     platform::ui::PickedMedia picked;
     picked.originalImage = platform::media::Image(width, height, colour);
     library->userPicks(picked);
     world_.advance(kSettleMs);
-    auto crop = std::dynamic_pointer_cast<platform::ui::CropViewController>(picker->presentedViewController());
+    auto crop = std::dynamic_pointer_cast<platform::ui::CropViewController>(screens_->stack->presentedViewController());
     if (!crop || !crop->userCrops()) return "no crop screen";
     world_.advance(kSettleMs);
     picker->didSelectRow(*picker->tableView(), {1, 0});
@@ -144,9 +150,9 @@ std::vector<ScreensWalkStep> PostEditorWalk::steps() {
         {"post-editor-event", "The event type picked and the tenth date chosen: six sections, the date third with "
                               "its footer, the title's header now the event's name.",
          [this, editor] {
-             tapField(Field::PostType);
+             if (std::string problem = tapField(Field::PostType); !problem.empty()) return problem;
              if (std::string problem = choose(1); !problem.empty()) return problem;
-             tapField(Field::EventDate);
+             if (std::string problem = tapField(Field::EventDate); !problem.empty()) return problem;
              if (std::string problem = choose(9); !problem.empty()) return problem;
              return check(editor()->getTotalSection() == 6 && editor()->postToUpload().main.event_date > 0,
                           "not the event layout with its date");
@@ -155,13 +161,13 @@ std::vector<ScreensWalkStep> PostEditorWalk::steps() {
         {"post-editor-three-attachments", "Back to a normal post in the members' section, with a title, a message "
                                           "and three captioned pictures, each still to upload.",
          [this, editor] {
-             tapField(Field::PostType);
+             if (std::string problem = tapField(Field::PostType); !problem.empty()) return problem;
              if (std::string problem = choose(0); !problem.empty()) return problem;
-             tapField(Field::Section);
+             if (std::string problem = tapField(Field::Section); !problem.empty()) return problem;
              if (std::string problem = choose(0); !problem.empty()) return problem;
-             tapField(Field::Title);
+             if (std::string problem = tapField(Field::Title); !problem.empty()) return problem;
              if (std::string problem = write("Ward rounds moved"); !problem.empty()) return problem;
-             tapField(Field::Message);
+             if (std::string problem = tapField(Field::Message); !problem.empty()) return problem;
              if (std::string problem = write("From Monday the rounds start at eight."); !problem.empty()) return problem;
              const std::pair<const char*, platform::media::Rgba> pictures[] = {
                  {"Ward A", {0xC0, 0x40, 0x40, 0xFF}}, {"Ward B", {0x40, 0xA0, 0x60, 0xFF}}, {"Ward C", {0x40, 0x60, 0xC0, 0xFF}}};
@@ -191,7 +197,7 @@ std::vector<ScreensWalkStep> PostEditorWalk::steps() {
              auto& alerts = platform::ui::Application::current().alerts();
              if (auto shown = alerts.current()) shown->tapAction(0);
              openEditor();
-             tapField(Field::Message);
+             if (std::string problem = tapField(Field::Message); !problem.empty()) return problem;
              if (std::string problem = write("Unsaved thought"); !problem.empty()) return problem;
              editor()->onClick_Back();
              world_.advance(kSettleMs);

@@ -39,8 +39,8 @@ private:
     std::string startMember();
     // Pushes a new editor over the stack's root.
     void openEditor();
-    // Selects the editor's row of field, row, as a tap does.
-    void tapField(int field, int row = 0);
+    // Selects the editor's row of field, row, as a tap does; answers "" or the problem.
+    std::string tapField(int field, int row = 0);
     // On the one-choice picker on top: ticks row and saves.
     std::string choose(int row);
     // On the text editor on top: replaces the text and saves.
