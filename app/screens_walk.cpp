@@ -13,6 +13,7 @@
 #include "app/alt_conversation_walk.h"
 #include "app/bubble_gallery.h"
 #include "app/conversation_walk.h"
+#include "app/post_editor_walk.h"
 #include "app/news_walk_posts.h"
 #include "core/MyTD_CloudRules.h"
 #include "core/MyTD_Constants_Manager.h"
@@ -223,7 +224,7 @@ public:
                                   nullptr,
                               "no post page");
              }},
-            {"news-editor", "Back, then the add button: the post editor (for now its title).",
+            {"news-editor", "Back, then the add button: the post editor of a new post.",
              [this] {
                  navigation_->pop(false);
                  tabBar_->screens().newsViewController->onClick_AddNews();
@@ -771,10 +772,12 @@ int runScreensWalk(const std::filesystem::path& folder) {
             std::printf("tandivo --screens: the chatting members could not start: %s\n", problem.c_str());
             return 1;
         }
+        PostEditorWalk postEditor(*world);
         std::ofstream index(folder / "index.md", std::ios::trunc);
         index << "# The screens walk\n\nOne picture per step, on a fresh World with a demo member.\n\n";
         auto steps = walk.steps();
         for (auto& step : chat.steps()) steps.push_back(std::move(step));
+        for (auto& step : postEditor.steps()) steps.push_back(std::move(step));
         for (size_t i = 0; i < steps.size(); ++i) {
             const ScreensWalkStep& step = steps[i];
             std::string problem;
