@@ -37,20 +37,9 @@ namespace {
 // Only ever used on the walk's own throw-away World.
 constexpr const char* kPassword = "walk-chat-pw";
 
-std::string check(bool holds, const std::string& problem) { return holds ? "" : problem; }
-
-// Long enough for the screens' short timers: the end of a merge and the overlay's fade.
-constexpr int64_t kSettleMs = 500;
-
 }  // namespace
 
-struct ConversationWalk::Member {
-    std::shared_ptr<platform::Device> phone;
-    std::string uid;
-    std::shared_ptr<platform::ui::NavigationController> stack;
-    std::shared_ptr<MyAppTabBarController> tabBar;
-    std::shared_ptr<MyConversationChatViewController> screen;
-};
+std::string ConversationWalk::check(bool holds, const std::string& problem) { return holds ? "" : problem; }
 
 ConversationWalk::ConversationWalk(platform::World& world) : world_(world) {}
 
@@ -172,7 +161,7 @@ std::vector<ScreensWalkStep> ConversationWalk::steps() {
     platform::Device* ana = ana_->phone.get();
     platform::Device* bob = bob_->phone.get();
     const auto bar = [this] { return ana_->screen->inputPanel(); };
-    return {
+    std::vector<ScreensWalkStep> steps = {
         {"conversation-empty", "Ana opens her conversation with Bob: his name and last-online time in the header, "
                                "no messages yet, the bar at one line.",
          [this] {
@@ -305,6 +294,10 @@ std::vector<ScreensWalkStep> ConversationWalk::steps() {
          },
          true, false, ana},
     };
+    for (auto part : {mediaSteps(), memberSteps(), pickerSteps()}) {
+        for (auto& step : part) steps.push_back(std::move(step));
+    }
+    return steps;
 }
 
 }  // namespace tandivo::app

@@ -2,8 +2,10 @@
 // The screens walk's conversation part: two members, each on a phone of their own in the walk's World,
 // who chat on the conversation screen (a sent text and its ticks, the chats badge, the incoming row, the
 // growing bar, offline), a private group with a third member and a notice, and a history that lives in
-// the cloud only, paged back. Made on the walk's World before its steps run; each step names the phone
-// it runs on and shows.
+// the cloud only, paged back; then media opened, picked and sent, and members' profiles opened from the
+// screen (conversation_walk_media.cpp). Made on the walk's World before its steps run; each step names
+// the phone it runs on and shows.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +17,14 @@ namespace platform {
 class Device;
 class World;
 }  // namespace platform
+namespace platform::ui {
+class NavigationController;
+}
+
+namespace tandivo {
+class MyAppTabBarController;
+class MyConversationChatViewController;
+}  // namespace tandivo
 
 namespace tandivo::app {
 
@@ -30,8 +40,23 @@ public:
     std::vector<ScreensWalkStep> steps();
 
 private:
-    struct Member;
-    struct Screens;
+    // Long enough for the screens' short timers: the end of a merge and the overlay's fade.
+    static constexpr int64_t kSettleMs = 500;
+    static std::string check(bool holds, const std::string& problem);
+
+    struct Member {
+        std::shared_ptr<platform::Device> phone;
+        std::string uid;
+        std::shared_ptr<platform::ui::NavigationController> stack;
+        std::shared_ptr<MyAppTabBarController> tabBar;
+        std::shared_ptr<MyConversationChatViewController> screen;
+    };
+
+    // Opening a received picture, the sender's sheet and the profiles, then the media picker, what it
+    // sends and the media list.
+    std::vector<ScreensWalkStep> mediaSteps();
+    std::vector<ScreensWalkStep> memberSteps();
+    std::vector<ScreensWalkStep> pickerSteps();
 
     // Registers, logs in and starts a member on a new phone.
     std::string addMember(const std::string& phoneName, const std::string& firstname, const std::string& lastname);

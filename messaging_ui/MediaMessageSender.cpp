@@ -21,7 +21,7 @@ MediaMessageSender::MediaMessage MediaMessageSender::fromMedia(const MyTD_Media&
 
 void MediaMessageSender::sendMediaMessage(const std::shared_ptr<platform::ui::ViewController>& screen,
                                           ScreenProgressOverlay& overlay, const std::string& conversationId,
-                                          MediaMessage message) {
+                                          MediaMessage message, Sent sent) {
     using platform::localizedString;
     platform::assertMainQueue("MediaMessageSender::sendMediaMessage");
     overlay.showHUD(*screen->view(), "");
@@ -37,22 +37,23 @@ void MediaMessageSender::sendMediaMessage(const std::shared_ptr<platform::ui::Vi
     const std::weak_ptr<platform::ui::ViewController> weak = screen;
     manager->sendMessageMedia(message.caption, std::move(message.data), std::move(message.thumbnail), message.fileType,
                               conversationId,
-                              [weak, &overlay, failed](const std::optional<MyTD_Message>&,
-                                                      const std::optional<platform::Error>& error) {
-                                  platform::Device::current().mainQueue().async([weak, &overlay, failed, error] {
+                              [weak, &overlay, failed, sent = std::move(sent)](
+                                  const std::optional<MyTD_Message>&, const std::optional<platform::Error>& error) {
+                                  platform::Device::current().mainQueue().async([weak, &overlay, failed, sent, error] {
                                       if (!weak.lock()) return;
                                       overlay.hideHUD();
                                       if (error) return failed(error->description);
                                       platform::systemLog("MESSAGE SENT - SUCCESS");
+                                      if (sent) sent();
                                   });
                               });
 }
 
 void MediaMessageSender::attachAndSend(const std::shared_ptr<platform::ui::ViewController>& screen,
-                                       ScreenProgressOverlay& overlay, const std::string& conversationId) {
+                                       ScreenProgressOverlay& overlay, const std::string& conversationId, Sent sent) {
     const std::weak_ptr<platform::ui::ViewController> weak = screen;
-    MediaAttachSheet::openAttachOption(screen, [weak, shared = &overlay, conversationId](const MyTD_Media& media) {
-        if (auto self = weak.lock()) sendMediaMessage(self, *shared, conversationId, fromMedia(media));
+    MediaAttachSheet::openAttachOption(screen, [weak, shared = &overlay, conversationId, sent](const MyTD_Media& media) {
+        if (auto self = weak.lock()) sendMediaMessage(self, *shared, conversationId, fromMedia(media), sent);
     });
 }
 

@@ -22,6 +22,7 @@
 #include "shell/MainQueueHop.h"
 #include "shell/ScreenHeader.h"
 #include "shell/ViewAdditions.h"
+#include "users/MyTD_Users_Public_Manager.h"
 
 namespace tandivo {
 namespace {
@@ -52,6 +53,23 @@ bool isLoggedMember(const std::string& userId) {
 
 MyContactProfileViewController::MyContactProfileViewController(MyTD_User_Public user, bool sendEnabled)
     : user_(std::move(user)), sendEnabled_(sendEnabled && !isLoggedMember(user_.details.userId)) {}
+
+void MyContactProfileViewController::openUserProfile(std::weak_ptr<platform::ui::NavigationController> navigation,
+                                                     const std::string& userId, bool sendEnabled) {
+    const auto users = MyTandivo::dataManager().usersPublicManager();
+    if (!users || userId.empty()) return;
+    users->getUserPublic(userId, [navigation = std::move(navigation), sendEnabled, hop = MainQueueHop()](
+                                     const std::optional<MyTD_User_Public>& user, const auto&) {
+        if (!user) return;
+        hop([navigation, sendEnabled, user = *user] {
+            const auto stack = navigation.lock();
+            if (!stack) return;
+            auto profile = ViewController::create<MyContactProfileViewController>(user, sendEnabled);
+            profile->setHidesBottomBarWhenPushed(true);
+            stack->push(profile, true);
+        });
+    });
+}
 
 void MyContactProfileViewController::viewDidLoad() {
     auto root = view();

@@ -17,6 +17,7 @@
 namespace platform::ui {
 class ImageView;
 class Label;
+class NavigationController;
 class TableView;
 }  // namespace platform::ui
 
@@ -34,6 +35,11 @@ public:
 
     // sendEnabled offers the send row; it is never offered for the logged member's own profile.
     MyContactProfileViewController(MyTD_User_Public user, bool sendEnabled);
+
+    // Looks the member up and, when one comes back and the stack still lives, pushes that member's profile
+    // on it, animated, with the tab bar hidden. Nobody found: nothing is pushed. Main queue only.
+    static void openUserProfile(std::weak_ptr<platform::ui::NavigationController> navigation,
+                                const std::string& userId, bool sendEnabled);
 
     void onClick_backButton();
     // The send row's end: the conversation screen pushed over this profile, tab bar hidden.

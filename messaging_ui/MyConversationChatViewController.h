@@ -3,7 +3,8 @@
 // time or the offline notice), one row per message, oldest first, opened at the oldest unread message
 // (else the last one), paging back 25 older messages a pull, following new messages and receipts while it
 // shows, and the growing input bar riding on the keyboard, which sends texts and attachments; media open
-// in their viewers and the header's video button joins the conversation's live session. Keeps no data of
+// in their viewers, the header's video button joins the conversation's live session, and the header and
+// the rows of a group open members' profiles. Keeps no data of
 // its own: everything is read through the data layer's managers. Made with ViewController::create and
 // pushed on a navigation stack; main queue only: every data answer and event hops there before it
 // touches the screen.
@@ -107,10 +108,19 @@ public:
     // The header's video button: the conversation's live session.
     void onClick_videoCall();
 
+    // Members. A row's tap (openOnLongClickOnMessage:): for another member's message outside a one-to-one
+    // conversation, the sheet whose action opens the sender's profile with the send row; nothing else.
+    void openOnLongClickOnMessage(const MyTD_Message& message);
+    // The header's picture and title: in a one-to-one conversation, the other member's profile without the
+    // send row.
+    void onClick_openProfile();
+    // The member's profile pushed over this screen once the look-up brings the member back.
+    void openUserProfile(const std::string& userId, bool sendEnabled);
+
     // Sending: the trimmed text of the bar. Sent: the bar is cleared; refused: the connection alert, and
     // the text stays.
     void inputTextPanel(MyConversationInput& bar, const std::string& text);
-    // After a text is sent into a post's discussion: the post becomes a favourite of the member, so the
+    // After a text or a medium is sent into a post's discussion: the post becomes a favourite of the member, so the
     // discussion stays followed, unless it already is one or the member wrote the post.
     void setFavorite();
     // Back: pops the screen; from a public group only visited (not followed, its post no favourite), once
@@ -146,6 +156,7 @@ public:
     std::optional<std::string> titleForHeader(platform::ui::TableView&, int) override { return ""; }
     std::optional<std::string> titleForFooter(platform::ui::TableView&, int) override { return ""; }
     std::optional<double> heightForRow(platform::ui::TableView&, platform::ui::IndexPath) override;
+    void didSelectRow(platform::ui::TableView& table, platform::ui::IndexPath indexPath) override;
 
 protected:
     void viewDidLoad() override;

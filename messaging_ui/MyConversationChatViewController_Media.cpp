@@ -14,7 +14,9 @@ void MyConversationChatViewController::openMediaOnMessage(const MyTD_Message& me
 }
 
 void MyConversationChatViewController::openAttachOption() {
-    MediaMessageSender::attachAndSend(shared_from_this(), overlay_, conversationId_);
+    MediaMessageSender::attachAndSend(shared_from_this(), overlay_, conversationId_, [weak = weakSelf()] {
+        if (auto self = weak.lock()) self->setFavorite();
+    });
 }
 
 void MyConversationChatViewController::onClick_videoCall() {

@@ -28,6 +28,7 @@ std::shared_ptr<platform::ui::Label> titleLabel(const char* identifier, platform
 MyConversationHeader::MyConversationHeader()
     : headerButtonLeft_(std::make_shared<platform::ui::Button>(platform::localizedString("strlocBack"))),
       headerButtonRight_(std::make_shared<platform::ui::Button>(platform::localizedString("strlocChat_Input_Video"))),
+      headerButtonProfile_(std::make_shared<platform::ui::Button>(platform::ui::Button::Type::Custom)),
       headerIcon_(std::make_shared<platform::ui::ImageView>()),
       titleCentered_(titleLabel("titleCentered", platform::ui::Font::boldSystem(17))),
       titleUp_(titleLabel("titleUp", platform::ui::Font::boldSystem(16))),
@@ -36,11 +37,13 @@ MyConversationHeader::MyConversationHeader()
     setBackgroundColor(platform::ui::Color::rgb(0xF7F7F7));
     headerButtonLeft_->setIdentifier("backButton");
     headerButtonRight_->setIdentifier("headerButtonRight");
+    headerButtonProfile_->setIdentifier("headerButtonProfile");
     headerIcon_->setIdentifier("headerIcon");
     headerIcon_->setContentMode(platform::ui::ContentMode::AspectFill);
     titleDetails_->setTextColor(platform::ui::Color::gray());
     for (const auto& part : std::initializer_list<std::shared_ptr<platform::ui::View>>{
-             headerButtonLeft_, headerButtonRight_, headerIcon_, titleCentered_, titleUp_, titleDetails_}) {
+             headerButtonLeft_, headerButtonRight_, headerIcon_, titleCentered_, titleUp_, titleDetails_,
+             headerButtonProfile_}) {
         addSubview(part);
     }
     setTwoLines(false);
@@ -74,6 +77,7 @@ void MyConversationHeader::layoutSubviews() {
     titleCentered_->setFrame(Rect(textX, kStatusBar, textWidth, bar));
     titleUp_->setFrame(Rect(textX, kStatusBar + 3, textWidth, 21));
     titleDetails_->setFrame(Rect(textX, kStatusBar + 24, textWidth, 16));
+    headerButtonProfile_->setFrame(Rect(iconX, kStatusBar, textX + textWidth - iconX, bar));
 }
 
 }  // namespace tandivo

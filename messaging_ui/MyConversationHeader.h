@@ -2,7 +2,7 @@
 // The top bar the conversation screen draws itself: the back button ("backButton"), the video-call button
 // ("headerButtonRight"), the conversation's round picture ("headerIcon") and its title, either on one line
 // ("titleCentered") or as a name ("titleUp") over a second line ("titleDetails": participants, last-online
-// time or the offline notice).
+// time or the offline notice). Picture and title together are one more button ("headerButtonProfile").
 // Built and filled by its screen; main queue only.
 #include <memory>
 #include <optional>
@@ -34,6 +34,7 @@ public:
 
     std::shared_ptr<platform::ui::Button> headerButtonLeft() const { return headerButtonLeft_; }
     std::shared_ptr<platform::ui::Button> headerButtonRight() const { return headerButtonRight_; }
+    std::shared_ptr<platform::ui::Button> headerButtonProfile() const { return headerButtonProfile_; }
     std::shared_ptr<platform::ui::ImageView> headerIcon() const { return headerIcon_; }
     std::shared_ptr<platform::ui::Label> titleCentered() const { return titleCentered_; }
     std::shared_ptr<platform::ui::Label> titleUp() const { return titleUp_; }
@@ -46,6 +47,7 @@ private:
     bool twoLines_ = false;
     std::shared_ptr<platform::ui::Button> headerButtonLeft_;
     std::shared_ptr<platform::ui::Button> headerButtonRight_;
+    std::shared_ptr<platform::ui::Button> headerButtonProfile_;
     std::shared_ptr<platform::ui::ImageView> headerIcon_;
     std::shared_ptr<platform::ui::Label> titleCentered_;
     std::shared_ptr<platform::ui::Label> titleUp_;

@@ -11,7 +11,6 @@
 #include "platform/ui/tap_gesture_recognizer.h"
 #include "posts/MyTD_Section.h"
 #include "shell/ImageResources.h"
-#include "shell/MainQueueHop.h"
 #include "users/MyTD_User_Public.h"
 #include "users/MyTD_Users_Public_Manager.h"
 
@@ -69,19 +68,8 @@ void MyPostPreviewProfileTableViewCell::setUser(const MyTD_User_Public& user, in
 }
 
 void MyPostPreviewProfileTableViewCell::onClick_ProfileImage() {
-    const auto users = MyTandivo::dataManager().usersPublicManager();
-    if (!post_ || !nv() || !users) return;
-    users->getUserPublic(post_->details.creatorId, [nav = nv_, hop = MainQueueHop()](
-                                                       const std::optional<MyTD_User_Public>& user, const auto&) {
-        if (!user) return;
-        hop([nav, user = *user] {
-            const auto stack = nav.lock();
-            if (!stack) return;
-            auto profile = platform::ui::ViewController::create<MyContactProfileViewController>(user, true);
-            profile->setHidesBottomBarWhenPushed(true);
-            stack->push(profile, true);
-        });
-    });
+    if (!post_ || !nv()) return;
+    MyContactProfileViewController::openUserProfile(nv_, post_->details.creatorId, true);
 }
 
 void MyPostPreviewProfileTableViewCell::layoutSubviews() {

@@ -7,6 +7,9 @@
 #include "posts/MyTD_Posts_DBManager.h"
 #include "posts/MyTD_Posts_Manager.h"
 #include "messaging_ui/MyMessage_Text_Out_TableViewCell.h"
+#include "platform/foundation/string_tables.h"
+#include "platform/media/image.h"
+#include "platform/ui/alert_controller.h"
 #include "tests/messaging_ui/chat_screen_fixture.h"
 
 namespace tandivo::test {
@@ -182,6 +185,34 @@ TEST_F(PublicGroupBackTest, WritingInAPostsDiscussionMakesThePostAFavouriteSoBac
     typeAndSend("B", "welcome all");
     EXPECT_FALSE(posts().isFavorite("p1"));
     EXPECT_TRUE(cloud("users/" + bob_ + "/private/posts/p1").is_null());
+}
+
+TEST_F(PublicGroupBackTest, APictureSentInAPostsDiscussionMakesThePostAFavouriteToo) {
+    makeVisitedAPostsDiscussion();
+    auto visited = open("A", "visited");
+    const auto attachPicture = [&] {
+        ASSERT_TRUE(robot("A").tap("attachButton"));
+        ASSERT_TRUE(robot("A").tapAlertButton(platform::localizedString("strlocChat_Input_Image")));
+        ASSERT_TRUE(robot("A").pickImage(platform::media::Image(300, 200, platform::media::Rgba{0x20, 0x60, 0xA0, 0xFF})));
+        ASSERT_TRUE(robot("A").crop());
+        ASSERT_TRUE(robot("A").tap("confirmButton"));
+        settle();
+    };
+    // A refused send marks nothing.
+    setOnline(false);
+    attachPicture();
+    ASSERT_TRUE(robot("A").alert());
+    ASSERT_TRUE(robot("A").tapAlertButton(robot("A").alert()->actions().front().title));
+    EXPECT_FALSE(posts().isFavorite("p1"));
+
+    setOnline(true);
+    settle();
+    attachPicture();
+    EXPECT_EQ(robot("A").alert(), nullptr);
+    EXPECT_TRUE(posts().isFavorite("p1"));
+    robot("A").onMain([&] { visited->onClick_back(); });
+    settle();
+    EXPECT_EQ(logged().getUserLoggedPrivateConversation("visited")->status, "OPEN");
 }
 
 }  // namespace

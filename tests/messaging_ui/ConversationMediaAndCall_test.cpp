@@ -21,6 +21,7 @@
 #include "platform/video/video_session_service.h"
 #include "shell/ScreenProgressOverlay.h"
 #include "tests/messaging_ui/media_viewer_fixture.h"
+#include "tests/support/video/video_session_constants.h"
 
 namespace tandivo::test {
 namespace {
@@ -167,20 +168,7 @@ public:
     }
     // The World's video session service's addresses and passes, as the member's stored constants.
     void storeServiceConstants() {
-        auto& service = world_.world().shared<platform::video::VideoSessionService>();
-        const auto addresses = service.addresses();
-        ASSERT_TRUE(addresses.ok() && addresses.value);
-        storeConstant(STREAMING_CREATE_SESSION_1V1_URL, addresses.value->session1v1);
-        storeConstant(CREATE_SESSION_GROUP_URL, addresses.value->sessionGroup);
-        storeConstant(STREAMING_GET_TIMESTAMP_URL, addresses.value->timestamp);
-        storeConstant(CREATE_TOKEN_URL, addresses.value->token);
-        const auto& passes = service.passes();
-        for (const auto& [id, pass] : {std::pair{CREATE_SESSION_PWD_INPUT, passes.sessionInput},
-                                       {CREATE_SESSION_PWD_OUTPUT, passes.sessionOutput},
-                                       {CREATE_TOKEN_PWD_INPUT, passes.tokenInput},
-                                       {CREATE_TOKEN_PWD_OUTPUT, passes.tokenOutput}}) {
-            if (pass) storeConstant(id, *pass);
-        }
+        robot.onMain([&] { storeVideoSessionConstants(world_.world()); });
     }
     // The member's private group, in the cloud and stored on the phone.
     void shareConversation() {

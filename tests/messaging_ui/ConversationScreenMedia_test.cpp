@@ -1,17 +1,22 @@
 // The conversation screen's media side on two phones: a received picture opened from its cell, a picture
-// attached through the bar reaching the other member, and the header's video button.
+// attached through the bar reaching the other member, and the header's video button and the live session
+// it joins.
 #include <gtest/gtest.h>
 
 #include "core/MyTD_Constants_DBManager.h"
 #include "core/MyTD_DBManager.h"
+#include "core/MyTD_NetworkManager.h"
+#include "live_video/MyLiveStreamingViewController.h"
 #include "messaging_ui/ConversationVideoCall.h"
 #include "messaging_ui/MyImageViewController.h"
+#include "messaging_ui/MyMessage_System_TableViewCell.h"
 #include "platform/foundation/string_tables.h"
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/button.h"
 #include "platform/ui/navigation_controller.h"
 #include "tests/messaging_ui/chat_screen_fixture.h"
 #include "tests/messaging_ui/media_viewer_fixture.h"
+#include "tests/support/video/video_session_constants.h"
 
 namespace tandivo::test {
 namespace {
@@ -107,6 +112,44 @@ TEST_F(ConversationScreenMediaTest, TheVideoButtonFollowsTheStoredSwitchAndWitho
     auto alert = robot("A").alert();
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->message(), platform::localizedString("strlocErrorConnection"));
+}
+
+TEST_F(ConversationScreenMediaTest, JoiningTheLiveSessionShowsTheJoinedRowOnTheOtherMembersOpenScreen) {
+    storeVideoSessionConstants(world_.world());
+    std::optional<std::string> session;
+    MyTandivo::networkManager().streaming_getSessionForConversation(
+        "c1", "1_V_1", ana_, [&](const auto& value, const auto&) { session = value; });
+    world_.drain();
+    ASSERT_TRUE(session && !session->empty());
+    nlohmann::json info = infoNode("c1", "1_V_1", {{ana_, "ACTIVE"}, {bob_, "ACTIVE"}});
+    info["details"]["streamingId"] = *session;
+    conversationTable().insertUpdateConversation("c1", info);
+
+    auto bobScreen = open("B", "c1");
+    open("A", "c1");
+    ASSERT_TRUE(robot("A").tap("headerButtonRight"));
+    settle();
+    auto live = std::dynamic_pointer_cast<MyLiveStreamingViewController>(stack("A").top());
+    ASSERT_TRUE(live);
+    EXPECT_EQ(live->sessionId(), *session);
+
+    use("B");
+    settle();
+    const auto shown = bobScreen->getAllMessagesShown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].details.message_type, "SYSTEM");
+    EXPECT_EQ(shown[0].details.senderId, ana_);
+    std::string rowText;
+    robot("B").onMain([&] {
+        bobScreen->tableView()->layoutIfNeeded();
+        for (const auto& cell : bobScreen->tableView()->visibleCells()) {
+            if (auto system = std::dynamic_pointer_cast<MyMessage_System_TableViewCell>(cell)) {
+                rowText = system->textView()->text();
+            }
+        }
+    });
+    EXPECT_NE(rowText.find("è entrato nella diretta video"), std::string::npos) << rowText;
+    stack("B").snapshot("conversation_joined_row.png");
 }
 
 }  // namespace
