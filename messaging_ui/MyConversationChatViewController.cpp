@@ -113,6 +113,12 @@ void MyConversationChatViewController::viewDidLoad() {
     header_->headerButtonRight()->addAction(platform::ui::ControlEvent::TouchUpInside, [weak] {
         if (auto screen = weak.lock()) screen->onClick_videoCall();
     });
+    header_->headerButtonDetails()->addAction(platform::ui::ControlEvent::TouchUpInside, [weak] {
+        if (auto screen = weak.lock()) screen->onClick_Details();
+    });
+    header_->headerButtonProfile()->addAction(platform::ui::ControlEvent::TouchUpInside, [weak] {
+        if (auto screen = weak.lock()) screen->onClick_openProfile();
+    });
     view()->addSubview(header_);
 
     containerAll_ = std::make_shared<platform::ui::View>();

@@ -106,6 +106,11 @@ public:
     void openAttachOption();
     // The header's video button: the conversation's live session.
     void onClick_videoCall();
+    // The header's settings button: the conversation's settings.
+    void onClick_Details();
+    // A tap on the header's picture or titles: the other member's profile (without the send row) in a
+    // one-to-one conversation, the settings in any other.
+    void onClick_openProfile();
 
     // Sending: the trimmed text of the bar. Sent: the bar is cleared; refused: the connection alert, and
     // the text stays.
