@@ -163,7 +163,7 @@ std::string ChatsWalk::openSettings(Member& member) {
 
 std::vector<ScreensWalkStep> ChatsWalk::steps() {
     return {
-        {"chats-creator-filled", "Tess's group creation: the name \"Team\", a 4000 × 3000 picture cropped in a "
+        {"chats-creator-filled", "Tess's group creation: the name \"Team\", a 1200 × 900 picture cropped in a "
                                  "circle, and Ugo, Vera and Walt to invite.",
          [this] {
              tess_->chats()->onClick_CreateThread();
@@ -190,7 +190,7 @@ std::vector<ScreensWalkStep> ChatsWalk::steps() {
              if (!library) return std::string("no photo library");
              library->userPicks(platform::ui::PickedMedia{
                  platform::ui::PickedMedia::kImageType,
-                 platform::media::Image(4000, 3000, platform::media::Rgba{0x2E, 0x86, 0xC1, 0xFF}), std::nullopt,
+                 platform::media::Image(1200, 900, platform::media::Rgba{0x2E, 0x86, 0xC1, 0xFF}), std::nullopt,
                  std::nullopt});
              world_.drain();
              auto crop = presented<platform::ui::CropViewController>();
