@@ -12,6 +12,7 @@
 #include "alt_conversation/TGChatInputTextPanel.h"
 #include "app/alt_conversation_walk.h"
 #include "app/bubble_gallery.h"
+#include "app/chats_walk.h"
 #include "app/conversation_walk.h"
 #include "app/post_editor_walk.h"
 #include "app/news_walk_posts.h"
@@ -773,11 +774,17 @@ int runScreensWalk(const std::filesystem::path& folder) {
             return 1;
         }
         PostEditorWalk postEditor(*world);
+        ChatsWalk chats(*world);
+        if (const std::string problem = chats.start(); !problem.empty()) {
+            std::printf("tandivo --screens: the group members could not start: %s\n", problem.c_str());
+            return 1;
+        }
         std::ofstream index(folder / "index.md", std::ios::trunc);
         index << "# The screens walk\n\nOne picture per step, on a fresh World with a demo member.\n\n";
         auto steps = walk.steps();
         for (auto& step : chat.steps()) steps.push_back(std::move(step));
         for (auto& step : postEditor.steps()) steps.push_back(std::move(step));
+        for (auto& step : chats.steps()) steps.push_back(std::move(step));
         for (size_t i = 0; i < steps.size(); ++i) {
             const ScreensWalkStep& step = steps[i];
             std::string problem;

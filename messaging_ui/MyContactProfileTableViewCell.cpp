@@ -69,6 +69,16 @@ void MyContactProfileTableViewCell::setUser(const MyTD_User_Public& user) {
     profileNameCentered_->setHidden(!oneLine);
 }
 
+void MyContactProfileTableViewCell::showUnknown(const std::string& userId) {
+    shownUserId_ = userId;
+    profileImage_->setImage(ImageResources::imageNamed("empty_profile.png"));
+    makeCircular();
+    for (const auto& label : {profileName_, profileAffiliation_, profileNameCentered_}) label->setText("");
+    profileName_->setHidden(true);
+    profileAffiliation_->setHidden(true);
+    profileNameCentered_->setHidden(false);
+}
+
 platform::ui::Size MyContactProfileTableViewCell::sizeThatFits(platform::ui::Size size) const {
     return {size.width > 0 ? size.width : frame().width(), kHeight};
 }

@@ -25,6 +25,11 @@ public:
 
     // Fills the row; a thumbnail arriving after the row was filled again for another member is dropped.
     void setUser(const MyTD_User_Public& user);
+    // The row of a member whose public record cannot be had (or has not come yet): the placeholder picture
+    // and an empty name.
+    void showUnknown(const std::string& userId);
+    // The member the row shows now.
+    const std::string& shownUserId() const { return shownUserId_; }
 
     std::shared_ptr<platform::ui::ImageView> profileImage() const { return profileImage_; }
     std::shared_ptr<platform::ui::Label> profileName() const { return profileName_; }

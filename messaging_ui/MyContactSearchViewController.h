@@ -2,71 +2,17 @@
 // The user search: every stored member but the logged one at first, then the members a search finds (only
 // the search button searches), sorted by last name; a row opens that member's profile with the send row.
 // A tap anywhere only ends the search bar's editing. Made per use and pushed; main queue only.
-#include <memory>
-#include <optional>
-#include <string>
-#include <vector>
-
-#include "messaging_ui/ContactSearch.h"
-#include "platform/ui/search_bar_delegate.h"
-#include "platform/ui/table_view_data_source.h"
-#include "platform/ui/table_view_delegate.h"
-#include "platform/ui/view_controller.h"
-#include "shell/ScreenProgressOverlay.h"
-#include "users/MyTD_User_Public.h"
-
-namespace platform::ui {
-class SearchBar;
-class TableView;
-}  // namespace platform::ui
+#include "messaging_ui/ContactListScreen.h"
 
 namespace tandivo {
 
-class ScreenHeader;
-
-class MyContactSearchViewController : public platform::ui::ViewController,
-                                      public platform::ui::TableViewDataSource,
-                                      public platform::ui::TableViewDelegate,
-                                      public platform::ui::SearchBarDelegate {
+class MyContactSearchViewController : public ContactListScreen {
 public:
-    static constexpr const char* kCellProfileIdentifier = "bCellProfileIdentifier";
-
-    MyContactSearchViewController();
-
-    void onClick_Back();
-    // The shown list becomes the collected one, sorted, and the table redraws.
-    void reloadData();
-
-    const std::vector<MyTD_User_Public>& toShow() const { return toShow_; }
-    std::shared_ptr<platform::ui::TableView> tableView() const { return tableView_; }
-    std::shared_ptr<platform::ui::SearchBar> searchBar() const { return searchBar_; }
-    ScreenProgressOverlay& progressOverlay() { return overlay_; }
-
-    int numberOfSections(platform::ui::TableView&) override { return 1; }
-    int numberOfRows(platform::ui::TableView&, int) override { return static_cast<int>(toShow_.size()); }
-    std::shared_ptr<platform::ui::TableViewCell> cellForRow(platform::ui::TableView& table,
-                                                            platform::ui::IndexPath indexPath) override;
-    std::optional<std::string> titleForHeader(platform::ui::TableView&, int) override { return ""; }
-    std::optional<std::string> titleForFooter(platform::ui::TableView&, int) override { return ""; }
-    std::optional<double> heightForRow(platform::ui::TableView&, platform::ui::IndexPath) override;
-    void didSelectRow(platform::ui::TableView& table, platform::ui::IndexPath indexPath) override;
-
-    void searchButtonClicked(platform::ui::SearchBar& bar) override;
+    MyContactSearchViewController() : ContactListScreen("strlocUsersFindUsers") {}
 
 protected:
-    void viewDidLoad() override;
-    void viewWillAppear(bool animated) override;
-    void viewDidLayoutSubviews() override;
-
-private:
-    void viewTapped();
-
-    std::optional<ContactSearch> search_;
-    std::vector<MyTD_User_Public> toShow_;
-    ScreenProgressOverlay overlay_;
-    std::shared_ptr<ScreenHeader> header_;
-    std::shared_ptr<platform::ui::SearchBar> searchBar_;
-    std::shared_ptr<platform::ui::TableView> tableView_;
+    void configureRow(MyContactProfileTableViewCell& cell, const MyTD_User_Public& user) override;
+    void userSelected(const MyTD_User_Public& user) override;
 };
 
 }  // namespace tandivo

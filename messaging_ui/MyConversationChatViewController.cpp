@@ -113,6 +113,9 @@ void MyConversationChatViewController::viewDidLoad() {
     header_->headerButtonRight()->addAction(platform::ui::ControlEvent::TouchUpInside, [weak] {
         if (auto screen = weak.lock()) screen->onClick_videoCall();
     });
+    header_->headerButtonDetails()->addAction(platform::ui::ControlEvent::TouchUpInside, [weak] {
+        if (auto screen = weak.lock()) screen->onClick_Details();
+    });
     header_->headerButtonProfile()->addAction(platform::ui::ControlEvent::TouchUpInside, [weak] {
         if (auto screen = weak.lock()) screen->onClick_openProfile();
     });

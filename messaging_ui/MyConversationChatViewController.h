@@ -107,13 +107,15 @@ public:
     void openAttachOption();
     // The header's video button: the conversation's live session.
     void onClick_videoCall();
+    // The header's settings button: the conversation's settings.
+    void onClick_Details();
+    // A tap on the header's picture or titles: the other member's profile (without the send row) in a
+    // one-to-one conversation, the settings in any other.
+    void onClick_openProfile();
 
     // Members. A row's tap (openOnLongClickOnMessage:): for another member's message outside a one-to-one
     // conversation, the sheet whose action opens the sender's profile with the send row; nothing else.
     void openOnLongClickOnMessage(const MyTD_Message& message);
-    // The header's picture and title: in a one-to-one conversation, the other member's profile without the
-    // send row.
-    void onClick_openProfile();
     // The member's profile pushed over this screen once the look-up brings the member back.
     void openUserProfile(const std::string& userId, bool sendEnabled);
 

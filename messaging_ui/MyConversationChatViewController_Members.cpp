@@ -41,7 +41,7 @@ void MyConversationChatViewController::openOnLongClickOnMessage(const MyTD_Messa
 }
 
 void MyConversationChatViewController::onClick_openProfile() {
-    if (!conversation_ || conversation_->details.conversation_type != "1_V_1") return;
+    if (!conversation_ || conversation_->details.conversation_type != "1_V_1") return onClick_Details();
     const auto other = conversation_->users.getOtherUserIn1v1Conversation();
     if (other) openUserProfile(*other, false);
 }

@@ -14,6 +14,7 @@ namespace {
 constexpr double kStatusBar = 20;
 constexpr double kBackWidth = 70;
 constexpr double kVideoWidth = 60;
+constexpr double kDetailsWidth = 50;
 
 std::shared_ptr<platform::ui::Label> titleLabel(const char* identifier, platform::ui::Font font) {
     auto label = std::make_shared<platform::ui::Label>();
@@ -28,6 +29,7 @@ std::shared_ptr<platform::ui::Label> titleLabel(const char* identifier, platform
 MyConversationHeader::MyConversationHeader()
     : headerButtonLeft_(std::make_shared<platform::ui::Button>(platform::localizedString("strlocBack"))),
       headerButtonRight_(std::make_shared<platform::ui::Button>(platform::localizedString("strlocChat_Input_Video"))),
+      headerButtonDetails_(std::make_shared<platform::ui::Button>(platform::localizedString("strlocChat_Header_Details"))),
       headerButtonProfile_(std::make_shared<platform::ui::Button>(platform::ui::Button::Type::Custom)),
       headerIcon_(std::make_shared<platform::ui::ImageView>()),
       titleCentered_(titleLabel("titleCentered", platform::ui::Font::boldSystem(17))),
@@ -37,13 +39,14 @@ MyConversationHeader::MyConversationHeader()
     setBackgroundColor(platform::ui::Color::rgb(0xF7F7F7));
     headerButtonLeft_->setIdentifier("backButton");
     headerButtonRight_->setIdentifier("headerButtonRight");
+    headerButtonDetails_->setIdentifier("headerButtonDetails");
     headerButtonProfile_->setIdentifier("headerButtonProfile");
     headerIcon_->setIdentifier("headerIcon");
     headerIcon_->setContentMode(platform::ui::ContentMode::AspectFill);
     titleDetails_->setTextColor(platform::ui::Color::gray());
     for (const auto& part : std::initializer_list<std::shared_ptr<platform::ui::View>>{
-             headerButtonLeft_, headerButtonRight_, headerIcon_, titleCentered_, titleUp_, titleDetails_,
-             headerButtonProfile_}) {
+             headerButtonLeft_, headerButtonRight_, headerButtonDetails_, headerIcon_, titleCentered_, titleUp_,
+             titleDetails_, headerButtonProfile_}) {
         addSubview(part);
     }
     setTwoLines(false);
@@ -69,11 +72,12 @@ void MyConversationHeader::layoutSubviews() {
     const double bar = kHeight - kStatusBar;
     headerButtonLeft_->setFrame(Rect(4, kStatusBar, kBackWidth, bar));
     headerButtonRight_->setFrame(Rect(width - 4 - kVideoWidth, kStatusBar, kVideoWidth, bar));
+    headerButtonDetails_->setFrame(Rect(width - 4 - kVideoWidth - kDetailsWidth, kStatusBar, kDetailsWidth, bar));
     const double iconX = kBackWidth + 8;
     headerIcon_->setFrame(Rect(iconX, kStatusBar + (bar - kIconSide) / 2, kIconSide, kIconSide));
     headerIcon_->setCornerRadius(kIconSide / 2);
     const double textX = iconX + kIconSide + 8;
-    const double textWidth = width - textX - 8 - kVideoWidth;
+    const double textWidth = width - textX - 8 - kVideoWidth - kDetailsWidth;
     titleCentered_->setFrame(Rect(textX, kStatusBar, textWidth, bar));
     titleUp_->setFrame(Rect(textX, kStatusBar + 3, textWidth, 21));
     titleDetails_->setFrame(Rect(textX, kStatusBar + 24, textWidth, 16));

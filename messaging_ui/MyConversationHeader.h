@@ -34,6 +34,9 @@ public:
 
     std::shared_ptr<platform::ui::Button> headerButtonLeft() const { return headerButtonLeft_; }
     std::shared_ptr<platform::ui::Button> headerButtonRight() const { return headerButtonRight_; }
+    // The settings button, beside the video-call button.
+    std::shared_ptr<platform::ui::Button> headerButtonDetails() const { return headerButtonDetails_; }
+    // Invisible, over the picture and the titles: a tap there opens the profile or the settings.
     std::shared_ptr<platform::ui::Button> headerButtonProfile() const { return headerButtonProfile_; }
     std::shared_ptr<platform::ui::ImageView> headerIcon() const { return headerIcon_; }
     std::shared_ptr<platform::ui::Label> titleCentered() const { return titleCentered_; }
@@ -47,6 +50,7 @@ private:
     bool twoLines_ = false;
     std::shared_ptr<platform::ui::Button> headerButtonLeft_;
     std::shared_ptr<platform::ui::Button> headerButtonRight_;
+    std::shared_ptr<platform::ui::Button> headerButtonDetails_;
     std::shared_ptr<platform::ui::Button> headerButtonProfile_;
     std::shared_ptr<platform::ui::ImageView> headerIcon_;
     std::shared_ptr<platform::ui::Label> titleCentered_;

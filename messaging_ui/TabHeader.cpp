@@ -33,12 +33,23 @@ TabHeader::TabHeader(const std::string& title) {
     addSubview(badge_);
 }
 
+std::shared_ptr<platform::ui::Button> TabHeader::rightButton(const std::string& identifier, const std::string& title) {
+    if (!right_) {
+        right_ = std::make_shared<platform::ui::Button>(title);
+        right_->setIdentifier(identifier);
+        addSubview(right_);
+        setNeedsLayout();
+    }
+    return right_;
+}
+
 void TabHeader::layoutSubviews() {
     const double width = frame().width();
     const double barHeight = ScreenHeader::kHeight - kStatusBar;
     buttonLeft_->setFrame({4, kStatusBar, kButtonWidth, barHeight});
     badge_->setFrame({kButtonWidth - kDotSide, kStatusBar + 8, kDotSide, kDotSide});
     pageTitle_->setFrame({kButtonWidth + 4, kStatusBar, width - 2 * (kButtonWidth + 4), barHeight});
+    if (right_) right_->setFrame({width - kButtonWidth - 4, kStatusBar, kButtonWidth, barHeight});
 }
 
 }  // namespace tandivo

@@ -1,6 +1,5 @@
 #include "shell/MyProfileViewController.h"
 
-#include "core/ImageResize.h"
 #include "core/MyTD_Data_Manager.h"
 #include "core/MyTD_SpecializationManager.h"
 #include "core/MyTandivo.h"
@@ -10,12 +9,11 @@
 #include "platform/foundation/string_tables.h"
 #include "platform/runtime/device.h"
 #include "platform/ui/button.h"
-#include "platform/ui/crop_view_controller.h"
-#include "platform/ui/image_picker_controller.h"
 #include "platform/ui/label.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/table_view.h"
 #include "shell/AutoSingleLabelTableViewCell.h"
+#include "shell/CircularPictureChooser.h"
 #include "shell/ConfirmCloseAlert.h"
 #include "shell/ImageResources.h"
 #include "shell/MyModifierStringOneLineViewController.h"
@@ -50,13 +48,6 @@ const char* headerKey(int section) {
 // The value, or the placeholder's text when the value counts as missing.
 std::string shown(const std::string& value, const char* placeholderKey) {
     return MyUtils::isStringEmptyOrNull(value) ? localizedString(placeholderKey) : value;
-}
-
-std::optional<platform::Bytes> pngOf(const std::optional<platform::media::Image>& image) {
-    if (!image) return std::nullopt;
-    auto png = image->encodePng();
-    if (!png.ok()) return std::nullopt;
-    return std::move(*png.value);
 }
 
 }  // namespace
@@ -249,56 +240,25 @@ void MyProfileViewController::pickSpecialization() {
 }
 
 void MyProfileViewController::choosePicture() {
-    if (!picker_) {
-        picker_ = ViewController::create<platform::ui::ImagePickerController>();
-        picker_->setDelegate(weakSelf());
+    if (!pictureChooser_) {
+        pictureChooser_ = CircularPictureChooser::make([weak = weakSelf()](const platform::media::Image& image) {
+            auto self = weak.lock();
+            if (!self) return;
+            self->saveImage(image);
+            self->tableView_->reloadData();
+        });
     }
-    picker_->setSourceType(platform::ui::ImagePickerController::SourceType::PhotoLibrary);
-    present(picker_, true);
+    pictureChooser_->start(*this);
 }
-
-void MyProfileViewController::didFinishPicking(platform::ui::ImagePickerController& picker,
-                                               const platform::ui::PickedMedia& picked) {
-    const std::optional<platform::media::Image> original = picked.originalImage;
-    const auto weak = weakSelf();
-    picker.dismiss(true, [weak, original] {
-        auto self = weak.lock();
-        if (!self || !original) return;
-        auto crop = ViewController::create<platform::ui::CropViewController>(
-            *original, platform::ui::CropViewController::CroppingStyle::Circular);
-        crop->setSquareAspectRatio(true);
-        crop->setAspectRatioLocked(true);
-        crop->setResetAspectRatioEnabled(false);
-        crop->setAspectRatioPickerHidden(true);
-        crop->setDelegate(weak);
-        self->present(crop, true);
-    });
-}
-
-void MyProfileViewController::didCancel(platform::ui::ImagePickerController& picker) { picker.dismiss(false); }
-
-void MyProfileViewController::didCropToImage(platform::ui::CropViewController& crop, const platform::media::Image& image,
-                                             platform::media::PixelRect, int) {
-    saveImage(image);
-    crop.dismiss(true);
-    tableView_->reloadData();
-}
-
-void MyProfileViewController::didFinishCancelled(platform::ui::CropViewController& crop, bool) { crop.dismiss(true); }
 
 void MyProfileViewController::saveImage(const platform::media::Image& image) {
-    using platform::media::Interpolation;
-    const auto picture = ImageResize::resizedImage(image, kPictureSide, kPictureSide, Interpolation::High);
-    const auto thumbnail =
-        picture ? ImageResize::resizedImage(*picture, kThumbnailSide, kThumbnailSide, Interpolation::High) : std::nullopt;
-    auto imagePng = pngOf(picture);
-    auto thumbnailPng = pngOf(thumbnail);
-    if (!imagePng || !thumbnailPng) {
+    auto pngs = CircularPictureChooser::pngsOf(image);
+    if (!pngs) {
         platform::systemLog("MyProfileViewController: the cropped picture could not be redrawn; nothing to save");
         return;
     }
-    imageData_ = std::move(imagePng);
-    thumbnailData_ = std::move(thumbnailPng);
+    imageData_ = std::move(pngs->picture);
+    thumbnailData_ = std::move(pngs->thumbnail);
 }
 
 void MyProfileViewController::onClick_RightButton() {

@@ -10,8 +10,6 @@
 
 #include "platform/foundation/bytes.h"
 #include "platform/media/image.h"
-#include "platform/ui/crop_view_controller_delegate.h"
-#include "platform/ui/image_picker_delegate.h"
 #include "platform/ui/table_view_data_source.h"
 #include "platform/ui/table_view_delegate.h"
 #include "platform/ui/view_controller.h"
@@ -19,24 +17,20 @@
 #include "users/MyTD_User_Public.h"
 
 namespace platform::ui {
-class ImagePickerController;
 class TableView;
 }  // namespace platform::ui
 
 namespace tandivo {
 
+class CircularPictureChooser;
 class ScreenHeader;
 
 class MyProfileViewController : public platform::ui::ViewController,
                                 public platform::ui::TableViewDataSource,
-                                public platform::ui::TableViewDelegate,
-                                public platform::ui::ImagePickerDelegate,
-                                public platform::ui::CropViewControllerDelegate {
+                                public platform::ui::TableViewDelegate {
 public:
     static constexpr const char* kCellAutoIdentifier = "bCellAutoIdentifier";
     static constexpr const char* kCellProfileIdentifier = "bCellProfileIdentifier";
-    static constexpr int kPictureSide = 800;
-    static constexpr int kThumbnailSide = 200;
     enum Section { Picture, Name, Surname, Affiliation, Specialization, City, Info, SectionCount };
 
     // Back: pops, or first asks when something is unsaved. Save: always allowed.
@@ -64,12 +58,6 @@ public:
     std::optional<double> heightForRow(platform::ui::TableView&, platform::ui::IndexPath indexPath) override;
     void didSelectRow(platform::ui::TableView& table, platform::ui::IndexPath indexPath) override;
 
-    void didFinishPicking(platform::ui::ImagePickerController& picker, const platform::ui::PickedMedia& picked) override;
-    void didCancel(platform::ui::ImagePickerController& picker) override;
-    void didCropToImage(platform::ui::CropViewController& crop, const platform::media::Image& image,
-                        platform::media::PixelRect rect, int angle) override;
-    void didFinishCancelled(platform::ui::CropViewController& crop, bool cancelled) override;
-
 protected:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
@@ -88,7 +76,7 @@ private:
     MyTD_User_Public toSave_;
     std::optional<platform::Bytes> imageData_;
     std::optional<platform::Bytes> thumbnailData_;
-    std::shared_ptr<platform::ui::ImagePickerController> picker_;
+    std::shared_ptr<CircularPictureChooser> pictureChooser_;
     ScreenProgressOverlay overlay_;
     std::shared_ptr<ScreenHeader> header_;
     std::shared_ptr<platform::ui::TableView> tableView_;

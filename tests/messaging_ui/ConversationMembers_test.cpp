@@ -2,6 +2,7 @@
 // opens, and the header's picture and title in a one-to-one conversation.
 #include <gtest/gtest.h>
 
+#include "messaging_ui/MyChatSettingsViewController.h"
 #include "messaging_ui/MyContactProfileViewController.h"
 #include "platform/foundation/string_tables.h"
 #include "platform/ui/alert_controller.h"
@@ -77,12 +78,12 @@ TEST_F(ConversationMembersTest, InAGroupAnotherMembersRowOpensTheSheetWhoseActio
     EXPECT_TRUE(robot("A").existsText(platform::localizedString("strlocUsersSendMessage")));
     stack("A").snapshot("conversation_sender_profile.png");
 
-    // The group's header opens no member's profile.
+    // The group's header opens no member's profile but the group's settings.
     robot("A").onMain([&] { stack("A").navigation->pop(false); });
     settle();
     ASSERT_TRUE(robot("A").tap("headerButtonProfile"));
     settle();
-    EXPECT_EQ(stack("A").top(), screen);
+    EXPECT_TRUE(std::dynamic_pointer_cast<MyChatSettingsViewController>(stack("A").top()));
 }
 
 TEST_F(ConversationMembersTest, AMessageOfASenderNobodyKnowsOpensTheSheetButNoProfile) {

@@ -361,7 +361,8 @@ TEST_F(RootTest, TheMenuListsFiveEntriesAndAChoicePutsThatStackInFront) {
     // The entry already in front again: the menu still closes, the member is marked online, badges refresh.
     auto counters = standInCounters();
     counters->publicUnread = 1;
-    ASSERT_TRUE(robot().tap("menuButton"));
+    // The chats tab draws its own header: its menu button is "buttonLeft".
+    ASSERT_TRUE(robot().tap("buttonLeft"));
     const int64_t again = lastOnline();
     robot().advance(60'000);
     ASSERT_TRUE(robot().tapRow(shown->tableView(), {MyLateralMenuViewController::kEntryChats, 0}));

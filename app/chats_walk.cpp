@@ -1,0 +1,273 @@
+#include "app/chats_walk.h"
+
+#include "app/video_session_constants.h"
+
+#include "conversations/MyTD_Messages_Manager.h"
+#include "core/MyTD_Data_Manager.h"
+#include "core/MyTandivo.h"
+#include "messaging_ui/MyChatCreatorViewController.h"
+#include "messaging_ui/MyChatSettingsModifyViewController.h"
+#include "messaging_ui/MyChatSettingsViewController.h"
+#include "messaging_ui/MyChatsViewController.h"
+#include "messaging_ui/MyContactsInviteViewController.h"
+#include "messaging_ui/MyConversationChatViewController.h"
+#include "platform/media/image.h"
+#include "platform/runtime/device.h"
+#include "platform/runtime/world.h"
+#include "platform/ui/alert_controller.h"
+#include "platform/ui/application.h"
+#include "platform/ui/crop_view_controller.h"
+#include "platform/ui/image_picker_controller.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/table_view.h"
+#include "platform/ui/text_input.h"
+#include "platform/ui/window.h"
+#include "shell/MyAppTabBarController.h"
+#include "shell/TextEditorViewController.h"
+#include "shell/TopLevelScreens.h"
+#include "users/MyTD_Login_Manager.h"
+
+namespace tandivo::app {
+
+using platform::ui::ViewController;
+
+namespace {
+
+// Only ever used on the walk's own throw-away World.
+constexpr const char* kPassword = "walk-team-pw";
+// Long enough for the screens' short timers and the cloud's round trips.
+constexpr int64_t kSettleMs = 1000;
+
+std::string check(bool holds, const std::string& problem) { return holds ? "" : problem; }
+
+// The screen of that kind presented over the current phone's window, the deepest first.
+template <class Screen>
+std::shared_ptr<Screen> presented() {
+    std::shared_ptr<Screen> found;
+    for (auto shown = platform::ui::Application::current().mainWindow()->rootViewController(); shown;
+         shown = shown->presentedViewController()) {
+        if (auto typed = std::dynamic_pointer_cast<Screen>(shown)) found = typed;
+    }
+    return found;
+}
+
+}  // namespace
+
+struct ChatsWalk::Member {
+    std::string phoneName;
+    std::shared_ptr<platform::Device> phone;
+    std::string uid;
+    std::shared_ptr<MyAppTabBarController> tabBar;
+
+    std::shared_ptr<MyChatsViewController> chats() const { return tabBar->screens().myChatsViewController; }
+    std::shared_ptr<platform::ui::NavigationController> stack() const {
+        return tabBar->screens().myChatsNavigationController;
+    }
+};
+
+ChatsWalk::ChatsWalk(platform::World& world) : world_(world) {}
+
+ChatsWalk::~ChatsWalk() {
+    // The screens belong to their phones: they go on its main queue, before it does.
+    for (Member* member : {tess_.get(), ugo_.get(), vera_.get(), walt_.get()}) {
+        if (!member || !member->phone) continue;
+        member->phone->runAsMain([&] { member->tabBar.reset(); });
+    }
+    world_.drain();
+}
+
+std::string ChatsWalk::addMember(Member& member, const std::string& firstname, const std::string& lastname) {
+    member.phone = world_.makeDevice(member.phoneName);
+    std::string problem;
+    member.phone->runAsMain([&] {
+        MyTandivo::configure();
+        MyTandivo::loginManager().registerNewUser(
+            firstname, lastname, member.phoneName + "@example.org", kPassword, "Turin", "Molinette Hospital",
+            "GENERIC_ID", [&](const auto& uid, const auto& error) {
+                if (error) problem = "registration of " + member.phoneName + ": " + error->text();
+                if (uid) member.uid = *uid;
+            });
+    });
+    world_.drain();
+    member.phone->runAsMain([&] {
+        MyTandivo::dataManager().initializeProfileJustLoggedIn([&](const auto& error) {
+            if (error) problem = "log-in start of " + member.phoneName + ": " + error->text();
+        });
+    });
+    world_.drain();
+    member.phone->runAsMain([&] {
+        member.tabBar = ViewController::create<MyAppTabBarController>();
+        platform::ui::Application::current().mainWindow()->setRootViewController(member.tabBar);
+    });
+    world_.drain();
+    return problem;
+}
+
+std::string ChatsWalk::start() {
+    // Groups are made with a live video session: the walk's World needs the service.
+    publishVideoSessionConstants(world_);
+    const struct {
+        std::unique_ptr<Member>& member;
+        const char* phone;
+        const char* first;
+        const char* last;
+    } members[] = {{ugo_, "ugo", "Ugo", "Bassi"}, {vera_, "vera", "Vera", "Colombo"},
+                   {walt_, "walt", "Walt", "Donati"}, {tess_, "tess", "Tess", "Amato"}};
+    for (const auto& each : members) {
+        each.member = std::make_unique<Member>();
+        each.member->phoneName = each.phone;
+        if (std::string problem = addMember(*each.member, each.first, each.last); !problem.empty()) return problem;
+    }
+    return "";
+}
+
+template <class Screen>
+std::shared_ptr<Screen> ChatsWalk::top(Member& member) {
+    return std::dynamic_pointer_cast<Screen>(member.stack()->topViewController());
+}
+
+std::string ChatsWalk::answerFirstInvitation(Member& member, bool accept) {
+    std::string problem;
+    member.phone->runAsMain([&] {
+        auto chats = member.chats();
+        if (chats->invitations().empty()) {
+            problem = member.phoneName + " has no invitation";
+            return;
+        }
+        chats->didSelectRow(*chats->tableView(), {MyChatsViewController::Invitations, 0});
+        world_.drain();
+        auto sheet = presented<platform::ui::AlertController>();
+        if (!sheet) {
+            problem = "no invitation sheet on " + member.phoneName;
+            return;
+        }
+        // Reject is the first action, accept the second.
+        sheet->tapAction(accept ? 1 : 0);
+    });
+    world_.advance(kSettleMs);
+    return problem;
+}
+
+std::string ChatsWalk::openSettings(Member& member) {
+    auto chats = member.chats();
+    if (chats->conversations().empty()) return member.phoneName + " lists no conversation";
+    member.stack()->popToRoot(false);
+    chats->openConversation(chats->conversations().front());
+    world_.advance(kSettleMs);
+    auto conversation = top<MyConversationChatViewController>(member);
+    if (!conversation) return "no conversation screen on " + member.phoneName;
+    conversation->onClick_Details();
+    world_.advance(kSettleMs);
+    return check(top<MyChatSettingsViewController>(member) != nullptr, "no settings on " + member.phoneName);
+}
+
+std::vector<ScreensWalkStep> ChatsWalk::steps() {
+    return {
+        {"chats-creator-filled", "Tess's group creation: the name \"Team\", a 1200 × 900 picture cropped in a "
+                                 "circle, and Ugo, Vera and Walt to invite.",
+         [this] {
+             tess_->chats()->onClick_CreateThread();
+             world_.drain();
+             auto creator = top<MyChatCreatorViewController>(*tess_);
+             if (!creator) return std::string("no creation screen");
+             creator->didSelectRow(*creator->tableView(), {MyChatCreatorViewController::Name, 0});
+             world_.drain();
+             auto editor = top<TextEditorViewController>(*tess_);
+             if (!editor) return std::string("no name editor");
+             editor->inputField()->setText("Team");
+             editor->savePressed();
+             world_.drain();
+             creator->didSelectRow(*creator->tableView(), {MyChatCreatorViewController::Users, 0});
+             world_.drain();
+             auto picker = top<MyContactsInviteViewController>(*tess_);
+             if (!picker) return std::string("no invite picker");
+             for (const Member* member : {ugo_.get(), vera_.get(), walt_.get()}) picker->setIdClicked(member->uid);
+             picker->savePressed();
+             world_.drain();
+             creator->profilePictureButtonPressed();
+             world_.drain();
+             auto library = presented<platform::ui::ImagePickerController>();
+             if (!library) return std::string("no photo library");
+             library->userPicks(platform::ui::PickedMedia{
+                 platform::ui::PickedMedia::kImageType,
+                 platform::media::Image(1200, 900, platform::media::Rgba{0x2E, 0x86, 0xC1, 0xFF}), std::nullopt,
+                 std::nullopt});
+             world_.drain();
+             auto crop = presented<platform::ui::CropViewController>();
+             if (!crop || !crop->userCrops()) return std::string("no crop");
+             world_.drain();
+             return check(creator->peopleToInvite().size() == 3 && creator->conversationImage().has_value(),
+                          "the form is not filled");
+         },
+         true, false, tess_->phone.get()},
+        {"chats-tab-created", "Confirmed: back on Tess's chats tab, which lists \"Team\" with its picture.",
+         [this] {
+             auto creator = top<MyChatCreatorViewController>(*tess_);
+             if (!creator) return std::string("no creation screen");
+             creator->onClick_confirm();
+             world_.advance(kSettleMs);
+             return check(tess_->chats()->conversations().size() == 1, "Team is not listed");
+         },
+         true, false, tess_->phone.get()},
+        {"chats-tab-invitation", "Ugo's chats tab, open while the invitation came: Tess's name in the inviter text.",
+         [this] {
+             world_.advance(kSettleMs);
+             return check(ugo_->chats()->invitations().size() == 1, "Ugo lists no invitation");
+         },
+         true, false, ugo_->phone.get()},
+        {"chats-tab-unread-group", "Ugo and Walt accepted, Vera has not answered; Tess wrote: Ugo's row shows "
+                                   "her name, the preview, a green time and the pill \"1\".",
+         [this] {
+             std::string problem = answerFirstInvitation(*ugo_, true) + answerFirstInvitation(*walt_, true);
+             if (tess_->chats()->conversations().empty()) return problem + "Tess lists no group";
+             const std::string conversationId = tess_->chats()->conversations().front().details.conversationId;
+             tess_->phone->runAsMain([&] {
+                 MyTandivo::dataManager().messagesManager()->sendMessageText(
+                     "Kick-off at nine", conversationId, [&](const auto&, const auto& error) {
+                         if (error) problem += "send: " + error->text();
+                     });
+             });
+             world_.advance(kSettleMs);
+             const auto& listed = ugo_->chats()->conversations();
+             return problem + check(listed.size() == 1 && listed.front().getUnreadMessagesNum() == 1,
+                                    "Ugo's row does not count the message");
+         },
+         true, false, ugo_->phone.get()},
+        {"chat-settings-admin", "Tess's settings of Team from the conversation's header: picture and name, media, "
+                                "the invite row and the members with their roles (Vera invited), mute.",
+         [this] {
+             std::string problem = openSettings(*tess_);
+             auto settings = top<MyChatSettingsViewController>(*tess_);
+             return problem + check(settings && settings->sections().size() == 4 && settings->getTotalPeople() == 4,
+                                    "not the administrator's four sections and four members");
+         },
+         true, false, tess_->phone.get()},
+        {"chat-settings-editor", "The group editor: a new name typed, the current picture.",
+         [this] {
+             auto settings = top<MyChatSettingsViewController>(*tess_);
+             if (!settings) return std::string("no settings");
+             settings->didSelectRow(*settings->tableView(), {0, 0});
+             world_.advance(kSettleMs);
+             auto modify = top<MyChatSettingsModifyViewController>(*tess_);
+             if (!modify) return std::string("no group editor");
+             modify->didSelectRow(*modify->tableView(), {MyChatSettingsModifyViewController::Name, 0});
+             world_.drain();
+             auto editor = top<TextEditorViewController>(*tess_);
+             if (!editor) return std::string("no name editor");
+             editor->inputField()->setText("Team rounds");
+             editor->savePressed();
+             world_.advance(kSettleMs);
+             return check(modify->conversationName() == std::optional<std::string>("Team rounds"), "name not taken");
+         },
+         true, false, tess_->phone.get()},
+        {"chat-settings-member", "Walt's settings of Team: a member's layout, the leave section last.",
+         [this] {
+             std::string problem = openSettings(*walt_);
+             auto settings = top<MyChatSettingsViewController>(*walt_);
+             return problem + check(settings && settings->sections().size() == 5, "not the member's five sections");
+         },
+         true, false, walt_->phone.get()},
+    };
+}
+
+}  // namespace tandivo::app

@@ -1,0 +1,48 @@
+#pragma once
+// The screens walk's chats part: four members on phones of their own, each with the application's tab bar
+// on the chats tab. Tess creates the group "Team" with a picture, inviting Ugo, Vera and Walt; Ugo's open
+// tab shows the invitation, Ugo and Walt accept, Tess writes and Ugo's row counts it; then Tess's settings
+// of the group as its administrator, the group editor, and Walt's settings as a member. Made on the
+// walk's World before its steps run; each step names the phone it runs on and shows.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/screens_walk.h"
+
+namespace platform {
+class World;
+}  // namespace platform
+
+namespace tandivo::app {
+
+class ChatsWalk {
+public:
+    explicit ChatsWalk(platform::World& world);
+    ~ChatsWalk();
+    ChatsWalk(const ChatsWalk&) = delete;
+    ChatsWalk& operator=(const ChatsWalk&) = delete;
+
+    // The members registered, started and shown their chats tabs; answers "" or the problem.
+    std::string start();
+    std::vector<ScreensWalkStep> steps();
+
+private:
+    struct Member;
+
+    std::string addMember(Member& member, const std::string& firstname, const std::string& lastname);
+    // The member's screen on top of the chats tab's stack.
+    template <class Screen>
+    std::shared_ptr<Screen> top(Member& member);
+    // The member answers the first invitation of the chats tab; answers "" or the problem.
+    std::string answerFirstInvitation(Member& member, bool accept);
+    std::string openSettings(Member& member);
+
+    platform::World& world_;
+    std::unique_ptr<Member> tess_;
+    std::unique_ptr<Member> ugo_;
+    std::unique_ptr<Member> vera_;
+    std::unique_ptr<Member> walt_;
+};
+
+}  // namespace tandivo::app
