@@ -16,6 +16,7 @@
 #include "app/conversation_walk.h"
 #include "app/post_editor_walk.h"
 #include "app/news_walk_posts.h"
+#include "app/slide_show_walk.h"
 #include "core/MyTD_CloudRules.h"
 #include "core/MyTD_Constants_Manager.h"
 #include "core/MyTD_Data_Manager.h"
@@ -779,12 +780,15 @@ int runScreensWalk(const std::filesystem::path& folder) {
             std::printf("tandivo --screens: the group members could not start: %s\n", problem.c_str());
             return 1;
         }
+        SlideShowWalk slideShows(*world);
+        slideShows.start();
         std::ofstream index(folder / "index.md", std::ios::trunc);
         index << "# The screens walk\n\nOne picture per step, on a fresh World with a demo member.\n\n";
         auto steps = walk.steps();
         for (auto& step : chat.steps()) steps.push_back(std::move(step));
         for (auto& step : postEditor.steps()) steps.push_back(std::move(step));
         for (auto& step : chats.steps()) steps.push_back(std::move(step));
+        for (auto& step : slideShows.steps()) steps.push_back(std::move(step));
         for (size_t i = 0; i < steps.size(); ++i) {
             const ScreensWalkStep& step = steps[i];
             std::string problem;

@@ -10,6 +10,7 @@
 #include "platform/ui/scroll_view_delegate.h"
 #include "platform/ui/view_controller.h"
 #include "shell/RotatingViewer.h"
+#include "shell/ZoomablePicture.h"
 
 namespace platform::ui {
 class ImageView;
@@ -23,14 +24,12 @@ class MyImageViewController : public platform::ui::ViewController,
                               public platform::ui::ScrollViewDelegate,
                               public RotatingViewer {
 public:
-    static constexpr double kMaximumZoomScale = 4;
-
     // No picture: the placeholder.
     explicit MyImageViewController(std::optional<platform::media::Image> image);
 
     const std::optional<platform::media::Image>& image() const { return image_; }
-    std::shared_ptr<platform::ui::ScrollView> scrollView() const { return scrollView_; }
-    std::shared_ptr<platform::ui::ImageView> imageView() const { return imageView_; }
+    std::shared_ptr<platform::ui::ScrollView> scrollView() const { return picture_.scrollView(); }
+    std::shared_ptr<platform::ui::ImageView> imageView() const { return picture_.imageView(); }
     // The placeholder's label; null while there is a picture.
     std::shared_ptr<platform::ui::Label> placeholder() const { return placeholder_; }
 
@@ -46,8 +45,7 @@ protected:
 
 private:
     std::optional<platform::media::Image> image_;
-    std::shared_ptr<platform::ui::ScrollView> scrollView_;
-    std::shared_ptr<platform::ui::ImageView> imageView_;
+    ZoomablePicture picture_;
     std::shared_ptr<platform::ui::Label> placeholder_;
 };
 

@@ -14,6 +14,7 @@
 #include "platform/ui/keyboard.h"
 #include "platform/ui/mail_compose_view_controller.h"
 #include "platform/ui/navigation_controller.h"
+#include "platform/ui/page_view_controller.h"
 #include "platform/ui/pdf_document_view_controller.h"
 #include "platform/ui/photo_viewer_controller.h"
 #include "platform/ui/player_view_controller.h"
@@ -171,6 +172,17 @@ bool UiRobot::swipeBack(const std::shared_ptr<NavigationController>& navigation)
     onMain([&] { popped = navigation->userSwipedBack(); });
     drain();
     return popped;
+}
+
+bool UiRobot::swipePage(const std::shared_ptr<PageViewController>& pages, bool forward) {
+    if (!pages) return fail("no page container to swipe");
+    if (!pages->isInWindow()) return fail("the page container is not on screen\n" + dump());
+    bool moved = false;
+    onMain([&] {
+        moved = pages->userSwipes(forward ? PageViewController::Direction::Forward : PageViewController::Direction::Reverse);
+    });
+    drain();
+    return moved;
 }
 
 std::shared_ptr<ScrollView> UiRobot::scrollView(const std::string& identifier) {

@@ -33,6 +33,7 @@ class DocumentPickerViewController;
 class ImagePickerController;
 class MailComposeViewController;
 class NavigationController;
+class PageViewController;
 class PdfDocumentViewController;
 class PhotoViewerController;
 class PlayerViewController;
@@ -92,6 +93,9 @@ public:
     bool tapBack();
     // Swipes from the left edge of the navigation stack; answers whether it popped (a refusal is no failure).
     bool swipeBack(const std::shared_ptr<platform::ui::NavigationController>& navigation);
+    // Swipes the pages sideways: forward (right to left) to the next page, else back; answers whether a
+    // page came (none that way is no failure).
+    bool swipePage(const std::shared_ptr<platform::ui::PageViewController>& pages, bool forward = true);
     // Drags the content of the scroll view under identifier by dy points (positive: further down the list)
     // and lifts the finger without speed.
     bool scroll(const std::string& identifier, double dy);
