@@ -15,6 +15,7 @@
 #include "app/conversation_walk.h"
 #include "app/news_walk_posts.h"
 #include "app/sponsor_walk.h"
+#include "app/walk_member.h"
 #include "core/MyTD_CloudRules.h"
 #include "core/MyTD_Constants_Manager.h"
 #include "core/MyTD_Data_Manager.h"
@@ -619,25 +620,11 @@ private:
     // Registers the member (with the demo password) on a Device of their own and runs the log-in start
     // there, so the cloud holds the profile; answers "" or what went wrong.
     std::string registerMember(const std::string& deviceName, const Member& member) {
-        std::string problem;
         auto device = world_.makeDevice(deviceName);
         platform::DeviceScope scope(*device);
-        device->runAsMain([&] {
-            MyTandivo::configure();
-            MyTandivo::loginManager().registerNewUser(member.first, member.last, member.email, kDemoPassword,
-                                                      member.city, member.affiliation, "GENERIC_ID",
-                                                      [&](const auto&, const auto& error) {
-                                                          if (error) problem = "registration: " + error->text();
-                                                      });
-        });
-        world_.drain();
-        device->runAsMain([&] {
-            MyTandivo::dataManager().initializeProfileJustLoggedIn([&](const auto& error) {
-                if (error) problem = "log-in start: " + error->text();
-            });
-        });
-        world_.drain();
-        return problem.empty() ? "" : std::string(member.email) + " " + problem;
+        const WalkRegistration registered = registerWalkMember(
+            world_, *device, {member.first, member.last, member.email, member.city, member.affiliation}, kDemoPassword);
+        return registered.problem.empty() ? "" : std::string(member.email) + " " + registered.problem;
     }
 
     void openPhone() {

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/sponsor_document.h"
+#include "app/walk_member.h"
 #include "conversations/MyTD_UnreadMessagesCounter_Manager.h"
 #include "core/MyTD_Data_Manager.h"
 #include "core/MyTD_Environment.h"
@@ -27,7 +28,6 @@
 #include "shell/MyAppDelegate.h"
 #include "shell/MyLateralMenuViewController.h"
 #include "shell/TopLevelScreens.h"
-#include "users/MyTD_Login_Manager.h"
 
 namespace tandivo::app {
 
@@ -112,26 +112,15 @@ std::string SponsorWalk::start() {
     if (published.rfind("sponsor document at ", 0) != 0) return published;
 
     phone_ = world_.makeDevice("bea");
-    phone_->runAsMain([&] {
-        MyTandivo::configure();
-        MyTandivo::loginManager().registerNewUser("Bea", "Bruni", "bea@example.org", kPassword, "Turin",
-                                                  "Molinette Hospital", "GENERIC_ID", [&](const auto&, const auto& error) {
-                                                      if (error) problem = "registration of bea: " + error->text();
-                                                  });
-    });
-    world_.drain();
-    phone_->runAsMain([&] {
-        MyTandivo::dataManager().initializeProfileJustLoggedIn([&](const auto& error) {
-            if (error) problem = "log-in start of bea: " + error->text();
-        });
-    });
-    world_.drain();
+    const WalkRegistration registered = registerWalkMember(
+        world_, *phone_, {"Bea", "Bruni", "bea@example.org", "Turin", "Molinette Hospital"}, kPassword);
+    if (!registered.problem.empty()) return "bea " + registered.problem;
     phone_->runAsMain([&] {
         screens_->root = MyAppDelegate::makeRoot();
         platform::ui::Application::current().mainWindow()->setRootViewController(screens_->root);
     });
     world_.drain();
-    return problem;
+    return "";
 }
 
 void SponsorWalk::openRow(int section, int row) {

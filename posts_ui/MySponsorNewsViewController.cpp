@@ -1,7 +1,5 @@
 #include "posts_ui/MySponsorNewsViewController.h"
 
-#include <algorithm>
-
 #include "core/MyTD_Data_Manager.h"
 #include "core/MyTandivo.h"
 #include "platform/foundation/string_tables.h"
@@ -10,12 +8,11 @@
 #include "platform/ui/refresh_control.h"
 #include "platform/ui/tab_bar_controller.h"
 #include "platform/ui/table_view.h"
-#include "posts/MyTD_Posts_Manager.h"
 #include "posts/MyTD_Sections_Manager.h"
 #include "posts_ui/MyPostDetailsViewController.h"
 #include "posts_ui/MyPostModifierViewController.h"
-#include "posts_ui/MyPostRowPlan.h"
 #include "posts_ui/PullTable.h"
+#include "posts_ui/SectionPosts.h"
 
 namespace tandivo {
 
@@ -53,19 +50,8 @@ void MySponsorNewsViewController::viewDidLayoutSubviews() { tableView_->setFrame
 
 void MySponsorNewsViewController::reloadData() {
     platform::assertMainQueue("MySponsorNewsViewController::reloadData");
-    std::vector<MyTD_Post> posts;
     const auto sections = MyTandivo::dataManager().sectionsManager();
-    const auto postsManager = MyTandivo::dataManager().postsManager();
-    if (sections && postsManager) {
-        for (const MyTD_Section& section : sections->getAllSectionsTypeSponsor()) {
-            auto ofSection = postsManager->getPostsOfSection(section.details.sectionId);
-            posts.insert(posts.end(), std::make_move_iterator(ofSection.begin()),
-                         std::make_move_iterator(ofSection.end()));
-        }
-    }
-    std::stable_sort(posts.begin(), posts.end(), [](const MyTD_Post& a, const MyTD_Post& b) {
-        return a.details.timestamp_creation > b.details.timestamp_creation;
-    });
+    auto posts = SectionPosts::newestFirst(sections ? sections->getAllSectionsTypeSponsor() : std::vector<MyTD_Section>{});
     // With no sponsor section the list empties too: a stale list or an endless pull is worse than none.
     toShow_ = std::move(posts);
     if (!tableView_) return;
@@ -73,16 +59,10 @@ void MySponsorNewsViewController::reloadData() {
     refreshControl_->endRefreshing();
 }
 
-const MyTD_Post* MySponsorNewsViewController::postAt(int section) const {
-    if (section < 0 || static_cast<size_t>(section) >= toShow_.size()) return nullptr;
-    return &toShow_[static_cast<size_t>(section)];
-}
+const MyTD_Post* MySponsorNewsViewController::postAt(int section) const { return SectionPosts::at(toShow_, section); }
 
 int MySponsorNewsViewController::numberOfRows(platform::ui::TableView&, int section) {
-    const MyTD_Post* post = postAt(section);
-    if (!post) return 0;
-    if (auto posts = MyTandivo::dataManager().postsManager()) posts->synchPost(post->details.postId);
-    return static_cast<int>(MyPostRowPlan::of(*post).size());
+    return SectionPosts::rowsFollowingPost(toShow_, section);
 }
 
 std::shared_ptr<platform::ui::TableViewCell> MySponsorNewsViewController::cellForRow(platform::ui::TableView& table,
