@@ -1,4 +1,5 @@
 #include "app/conversation_walk.h"
+#include "app/walk_member.h"
 
 #include <nlohmann/json.hpp>
 
@@ -60,27 +61,13 @@ std::string ConversationWalk::addMember(const std::string& phoneName, const std:
                                         const std::string& lastname) {
     auto member = std::make_unique<Member>();
     member->phone = world_.makeDevice(phoneName);
-    std::string problem;
-    member->phone->runAsMain([&] {
-        MyTandivo::configure();
-        MyTandivo::loginManager().registerNewUser(
-            firstname, lastname, phoneName + "@example.org", kPassword, "Turin", "Molinette Hospital", "GENERIC_ID",
-            [&](const auto& uid, const auto& error) {
-                if (error) problem = "registration of " + phoneName + ": " + error->text();
-                if (uid) member->uid = *uid;
-            });
-    });
-    world_.drain();
-    member->phone->runAsMain([&] {
-        MyTandivo::dataManager().initializeProfileJustLoggedIn([&](const auto& error) {
-            if (error) problem = "log-in start of " + phoneName + ": " + error->text();
-        });
-    });
-    world_.drain();
+    const WalkRegistration registered = registerWalkMember(
+        world_, *member->phone, {firstname, lastname, phoneName + "@example.org", "Turin", "Molinette Hospital"}, kPassword);
+    member->uid = registered.uid;
     if (phoneName == "ana") ana_ = std::move(member);
     if (phoneName == "bob") bob_ = std::move(member);
     if (phoneName == "cleo") cleo_ = std::move(member);
-    return problem;
+    return registered.problem.empty() ? "" : phoneName + " " + registered.problem;
 }
 
 void ConversationWalk::share(const std::string& conversationId, const std::string& type,

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "app/screens_walk.h"
+#include "app/sponsor_document.h"
 #include "app/video_session_constants.h"
 #include "conversations/MyTD_UnreadMessagesCounter_Manager.h"
 #include "core/MyTD_CloudRules.h"
@@ -107,6 +108,7 @@ int main(int argc, char** argv) {
     }
     std::printf("tandivo: cloud rules loaded for the database and the storage\n");
     std::printf("tandivo: %s\n", tandivo::app::publishVideoSessionConstants(*world).c_str());
+    std::printf("tandivo: %s\n", tandivo::app::publishSponsorDocument(*world).c_str());
     // Before the data layer: the chat engine reads the backend's address when it is configured.
     const auto chatBackend = world->shared<platform::chat_backend::ChatBackendService>().address();
     if (!chatBackend.ok()) {

@@ -17,6 +17,8 @@
 #include "app/post_editor_walk.h"
 #include "app/news_walk_posts.h"
 #include "app/slide_show_walk.h"
+#include "app/sponsor_walk.h"
+#include "app/walk_member.h"
 #include "core/MyTD_CloudRules.h"
 #include "core/MyTD_Constants_Manager.h"
 #include "core/MyTD_Data_Manager.h"
@@ -621,25 +623,11 @@ private:
     // Registers the member (with the demo password) on a Device of their own and runs the log-in start
     // there, so the cloud holds the profile; answers "" or what went wrong.
     std::string registerMember(const std::string& deviceName, const Member& member) {
-        std::string problem;
         auto device = world_.makeDevice(deviceName);
         platform::DeviceScope scope(*device);
-        device->runAsMain([&] {
-            MyTandivo::configure();
-            MyTandivo::loginManager().registerNewUser(member.first, member.last, member.email, kDemoPassword,
-                                                      member.city, member.affiliation, "GENERIC_ID",
-                                                      [&](const auto&, const auto& error) {
-                                                          if (error) problem = "registration: " + error->text();
-                                                      });
-        });
-        world_.drain();
-        device->runAsMain([&] {
-            MyTandivo::dataManager().initializeProfileJustLoggedIn([&](const auto& error) {
-                if (error) problem = "log-in start: " + error->text();
-            });
-        });
-        world_.drain();
-        return problem.empty() ? "" : std::string(member.email) + " " + problem;
+        const WalkRegistration registered = registerWalkMember(
+            world_, *device, {member.first, member.last, member.email, member.city, member.affiliation}, kDemoPassword);
+        return registered.problem.empty() ? "" : std::string(member.email) + " " + registered.problem;
     }
 
     void openPhone() {
@@ -782,6 +770,11 @@ int runScreensWalk(const std::filesystem::path& folder) {
         }
         SlideShowWalk slideShows(*world);
         slideShows.start();
+        SponsorWalk sponsor(*world);
+        if (const std::string problem = sponsor.start(); !problem.empty()) {
+            std::printf("tandivo --screens: the sponsor page's member could not start: %s\n", problem.c_str());
+            return 1;
+        }
         std::ofstream index(folder / "index.md", std::ios::trunc);
         index << "# The screens walk\n\nOne picture per step, on a fresh World with a demo member.\n\n";
         auto steps = walk.steps();
@@ -789,6 +782,7 @@ int runScreensWalk(const std::filesystem::path& folder) {
         for (auto& step : postEditor.steps()) steps.push_back(std::move(step));
         for (auto& step : chats.steps()) steps.push_back(std::move(step));
         for (auto& step : slideShows.steps()) steps.push_back(std::move(step));
+        for (auto& step : sponsor.steps()) steps.push_back(std::move(step));
         for (size_t i = 0; i < steps.size(); ++i) {
             const ScreensWalkStep& step = steps[i];
             std::string problem;

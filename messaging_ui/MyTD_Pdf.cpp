@@ -9,6 +9,7 @@
 #include "platform/foundation/files.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/main_bundle.h"
+#include "platform/media/pdf_document.h"
 #include "platform/runtime/device.h"
 
 namespace tandivo {
@@ -33,6 +34,13 @@ std::optional<platform::Bytes> readResource(const std::string& resourceName) {
     return platform::readFile(platform::MainBundle::current().folder() / file);
 }
 
+// Hands the bytes to the reader, or fails when only a readable PDF may be shown and they are none.
+void present(const platform::Bytes& bytes, bool onlyReadable, ViewController& presenter, const std::string& id,
+             MyTD_Pdf::Completion completion) {
+    if (onlyReadable && !platform::media::PdfDocument::load(bytes).ok()) return fail(completion, "the bytes are no PDF");
+    MyTD_Pdf::showPdfFromData(bytes, presenter, id, std::move(completion));
+}
+
 }  // namespace
 
 void MyTD_Pdf::showPdf(ViewController& presenter, const std::string& id, Completion completion) const {
@@ -40,7 +48,7 @@ void MyTD_Pdf::showPdf(ViewController& presenter, const std::string& id, Complet
     if (!MyTD_Utils::isStringEmptyOrNull(resourceName)) {
         auto bytes = readResource(resourceName);
         if (!bytes) return fail(completion, "the resource cannot be read: " + resourceName);
-        return showPdfFromData(*bytes, presenter, id, std::move(completion));
+        return present(*bytes, onlyReadable, presenter, id, std::move(completion));
     }
     if (!MyTD_Utils::isStringEmptyOrNull(url)) {
         auto downloader = std::make_shared<MyTD_DataDownloader>(platform::Device::current());
@@ -48,7 +56,8 @@ void MyTD_Pdf::showPdf(ViewController& presenter, const std::string& id, Complet
         std::weak_ptr<ViewController> weak = presenter.shared_from_this();
         downloader->downloadDataFromUrl(
             url,
-            [weak, id, completion](const std::optional<platform::Bytes>& bytes, const std::optional<platform::Error>& error) {
+            [weak, id, completion, only = onlyReadable](const std::optional<platform::Bytes>& bytes,
+                                                        const std::optional<platform::Error>& error) {
                 // Download addresses may carry access tokens: only the error's kind is logged.
                 if (!bytes) {
                     return fail(completion, "the address cannot be read (" +
@@ -56,13 +65,13 @@ void MyTD_Pdf::showPdf(ViewController& presenter, const std::string& id, Complet
                 }
                 auto shownFrom = weak.lock();
                 if (!shownFrom) return fail(completion, "the screen that asked is gone");
-                showPdfFromData(*bytes, *shownFrom, id, completion);
+                present(*bytes, only, *shownFrom, id, completion);
             },
             nullptr);
         return;
     }
     if (!data) return fail(completion, "no bytes, address or resource");
-    showPdfFromData(*data, presenter, id, std::move(completion));
+    present(*data, onlyReadable, presenter, id, std::move(completion));
 }
 
 void MyTD_Pdf::showPdfFromData(const platform::Bytes& bytes, ViewController& presenter, const std::string& /*id*/,

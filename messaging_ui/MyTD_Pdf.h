@@ -25,12 +25,16 @@ public:
     void setFromData(platform::Bytes bytes) { data = std::move(bytes); }
     void setFromUrl(std::string address) { url = std::move(address); }
     void setFromResource(std::string name) { resourceName = std::move(name); }
+    // When set, bytes that do not open as a PDF fail like an unreadable source instead of presenting the
+    // reader's placeholder.
+    void setOnlyReadable(bool only) { onlyReadable = only; }
     const std::optional<platform::Bytes>& getData() const { return data; }
 
     // The source, first match wins: a resource name, an address (read through the data layer's
     // downloader, on the main queue's time, never blocking it), the bytes. The completion (may be empty)
-    // gets the generic error when there is no source, the source cannot be read, the presenter is gone or
-    // the copy cannot be written; nothing is presented then. The id is not used.
+    // gets the generic error when there is no source, the source cannot be read, the presenter is gone,
+    // the copy cannot be written or (only readable) the bytes are no PDF; nothing is presented then. The
+    // id is not used.
     void showPdf(platform::ui::ViewController& presenter, const std::string& id, Completion completion) const;
     // Writes the bytes to a new "<now in ms>.pdf" in the documents folder and presents MyPdfReaderViewController
     // for it, animated, from the presenter itself.
@@ -40,6 +44,7 @@ public:
     std::optional<platform::Bytes> data;
     std::string url;
     std::string resourceName;
+    bool onlyReadable = false;
 };
 
 }  // namespace tandivo

@@ -1,7 +1,5 @@
 #include "posts_ui/MyNewsViewController.h"
 
-#include <algorithm>
-
 #include "conversations/MyTD_UnreadMessagesCounter_Manager.h"
 #include "core/MyTD_Data_Manager.h"
 #include "core/MyTandivo.h"
@@ -10,6 +8,7 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/refresh_control.h"
 #include "posts_ui/PullTable.h"
+#include "posts_ui/SectionPosts.h"
 #include "platform/ui/tab_bar_controller.h"
 #include "platform/ui/table_view.h"
 #include "posts/MyTD_Posts_Manager.h"
@@ -98,19 +97,8 @@ void MyNewsViewController::reloadData() {
     platform::assertMainQueue("MyNewsViewController::reloadData");
     pendingReload_.done();
     ++reloads_;
-    std::vector<MyTD_Post> posts;
     const auto sections = MyTandivo::dataManager().sectionsManager();
-    const auto postsManager = MyTandivo::dataManager().postsManager();
-    if (sections && postsManager) {
-        for (const MyTD_Section& section : sections->getAllSectionsForNewsPage()) {
-            auto ofSection = postsManager->getPostsOfSection(section.details.sectionId);
-            posts.insert(posts.end(), std::make_move_iterator(ofSection.begin()),
-                         std::make_move_iterator(ofSection.end()));
-        }
-    }
-    std::stable_sort(posts.begin(), posts.end(), [](const MyTD_Post& a, const MyTD_Post& b) {
-        return a.details.timestamp_creation > b.details.timestamp_creation;
-    });
+    auto posts = SectionPosts::newestFirst(sections ? sections->getAllSectionsForNewsPage() : std::vector<MyTD_Section>{});
     // With no news sections the list empties too: a stale list or an endless pull is worse than none.
     toShow_ = std::move(posts);
     if (!tableView_) return;
@@ -122,16 +110,10 @@ void MyNewsViewController::refreshLateralMenu() {
     if (menuButton_) menuButton_->refresh();
 }
 
-const MyTD_Post* MyNewsViewController::postAt(int section) const {
-    if (section < 0 || static_cast<size_t>(section) >= toShow_.size()) return nullptr;
-    return &toShow_[static_cast<size_t>(section)];
-}
+const MyTD_Post* MyNewsViewController::postAt(int section) const { return SectionPosts::at(toShow_, section); }
 
 int MyNewsViewController::numberOfRows(platform::ui::TableView&, int section) {
-    const MyTD_Post* post = postAt(section);
-    if (!post) return 0;
-    if (auto posts = MyTandivo::dataManager().postsManager()) posts->synchPost(post->details.postId);
-    return static_cast<int>(MyPostRowPlan::of(*post).size());
+    return SectionPosts::rowsFollowingPost(toShow_, section);
 }
 
 std::shared_ptr<platform::ui::TableViewCell> MyNewsViewController::cellForRow(platform::ui::TableView& table,

@@ -20,11 +20,17 @@ std::shared_ptr<Cell> dequeueCleared(platform::ui::TableView& table) {
     return cell;
 }
 
+bool eventHeader(const MyTD_Post& post, MyPostPreviewRows::Header header) {
+    return header == MyPostPreviewRows::Header::ByType && post.details.post_type == "TYPE_EVENT";
+}
+
 }  // namespace
 
-void MyPostPreviewRows::registerCells(platform::ui::TableView& table) {
+void MyPostPreviewRows::registerCells(platform::ui::TableView& table, Header header) {
     table.registerCell<MyPostPreviewProfileTableViewCell>(MyPostPreviewProfileTableViewCell::kReuseIdentifier);
-    table.registerCell<MyPostEventProfileTableViewCell>(MyPostEventProfileTableViewCell::kReuseIdentifier);
+    if (header == Header::ByType) {
+        table.registerCell<MyPostEventProfileTableViewCell>(MyPostEventProfileTableViewCell::kReuseIdentifier);
+    }
     table.registerCell<MyPostPreviewTextTableViewCell>(MyPostPreviewTextTableViewCell::kReuseIdentifier);
     table.registerCell<MyPostPreviewMediaTableViewCell>(MyPostPreviewMediaTableViewCell::kReuseIdentifier);
     table.registerCell<MyPostPreviewFooterTableViewCell>(MyPostPreviewFooterTableViewCell::kReuseIdentifier);
@@ -32,11 +38,12 @@ void MyPostPreviewRows::registerCells(platform::ui::TableView& table) {
 }
 
 std::shared_ptr<platform::ui::TableViewCell> MyPostPreviewRows::cellForRow(platform::ui::TableView& table,
-                                                                          const MyTD_Post& post, int row, Nav nav) {
+                                                                          const MyTD_Post& post, int row, Nav nav,
+                                                                          Header header) {
     const auto parts = MyPostRowPlan::of(post);
     if (row < 0 || static_cast<size_t>(row) >= parts.size()) return nullptr;
     switch (parts[static_cast<size_t>(row)]) {
-        case MyPostRowPlan::Part::Header: return getProfilePart(post, table, std::move(nav));
+        case MyPostRowPlan::Part::Header: return getProfilePart(post, table, std::move(nav), header);
         case MyPostRowPlan::Part::Title: return getTitlePart(post, table);
         case MyPostRowPlan::Part::Message: return getMessagePart(post, table);
         case MyPostRowPlan::Part::Media: return getMediaPart(post, table);
@@ -45,10 +52,11 @@ std::shared_ptr<platform::ui::TableViewCell> MyPostPreviewRows::cellForRow(platf
     return nullptr;
 }
 
-std::optional<double> MyPostPreviewRows::heightForRow(const MyTD_Post& post, int row, double footerHeight) {
+std::optional<double> MyPostPreviewRows::heightForRow(const MyTD_Post& post, int row, double footerHeight,
+                                                      Header header) {
     const auto parts = MyPostRowPlan::of(post);
     if (row < 0 || static_cast<size_t>(row) >= parts.size()) return std::nullopt;
-    const bool event = post.details.post_type == "TYPE_EVENT";
+    const bool event = eventHeader(post, header);
     switch (parts[static_cast<size_t>(row)]) {
         case MyPostRowPlan::Part::Header: return event ? kEventHeaderHeight : kHeaderHeight;
         // The event's header already shows its title.
@@ -61,9 +69,10 @@ std::optional<double> MyPostPreviewRows::heightForRow(const MyTD_Post& post, int
 }
 
 std::shared_ptr<platform::ui::TableViewCell> MyPostPreviewRows::getProfilePart(const MyTD_Post& post,
-                                                                              platform::ui::TableView& table, Nav nav) {
+                                                                              platform::ui::TableView& table, Nav nav,
+                                                                              Header header) {
     std::shared_ptr<PostHeaderCell> cell;
-    if (post.details.post_type == "TYPE_EVENT") cell = dequeueCleared<MyPostEventProfileTableViewCell>(table);
+    if (eventHeader(post, header)) cell = dequeueCleared<MyPostEventProfileTableViewCell>(table);
     else cell = dequeueCleared<MyPostPreviewProfileTableViewCell>(table);
     if (cell) cell->setPost(post, std::move(nav));
     return cell;

@@ -25,20 +25,28 @@ public:
     static constexpr double kMediaHeight = 160;
     static constexpr double kEstimatedRowHeight = 50;
 
+    // How a list heads a post: by its type (an event's own header, which shows its title, so the title
+    // row is not drawn), or always with its author (an event's title then shows as its own row).
+    enum class Header { ByType, Author };
+
     MyPostPreviewRows() = delete;
 
-    static void registerCells(platform::ui::TableView& table);
+    // The cells the list's header style uses: an author-only list leaves out the event header.
+    static void registerCells(platform::ui::TableView& table, Header header = Header::ByType);
 
     // The cell of row of post (nullptr for a row past the plan); nav is where the header pushes.
     static std::shared_ptr<platform::ui::TableViewCell> cellForRow(platform::ui::TableView& table,
-                                                                   const MyTD_Post& post, int row, Nav nav);
+                                                                   const MyTD_Post& post, int row, Nav nav,
+                                                                   Header header = Header::ByType);
 
     // The height of row of post (nullopt past the plan); the footer's height is the list's own.
-    static std::optional<double> heightForRow(const MyTD_Post& post, int row, double footerHeight);
+    static std::optional<double> heightForRow(const MyTD_Post& post, int row, double footerHeight,
+                                              Header header = Header::ByType);
 
     // The row builders, one per part.
     static std::shared_ptr<platform::ui::TableViewCell> getProfilePart(const MyTD_Post& post,
-                                                                       platform::ui::TableView& table, Nav nav);
+                                                                       platform::ui::TableView& table, Nav nav,
+                                                                       Header header = Header::ByType);
     static std::shared_ptr<platform::ui::TableViewCell> getTitlePart(const MyTD_Post& post,
                                                                      platform::ui::TableView& table);
     static std::shared_ptr<platform::ui::TableViewCell> getMessagePart(const MyTD_Post& post,

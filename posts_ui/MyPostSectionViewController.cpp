@@ -1,7 +1,5 @@
 #include "posts_ui/MyPostSectionViewController.h"
 
-#include <algorithm>
-
 #include "core/MyTD_Data_Manager.h"
 #include "core/MyTandivo.h"
 #include "platform/foundation/string_tables.h"
@@ -9,6 +7,7 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/refresh_control.h"
 #include "posts_ui/PullTable.h"
+#include "posts_ui/SectionPosts.h"
 #include "platform/ui/tab_bar_controller.h"
 #include "platform/ui/table_view.h"
 #include "posts/MyTD_Posts_Manager.h"
@@ -85,15 +84,8 @@ std::vector<MyTD_Post> MyPostSectionViewController::postsOfMode() const {
         case Mode::Favorites: return posts->getAllPostsFavorite();
         case Mode::MyPosts: return posts->getAllMyPosts();
         case Mode::AdminNews: {
-            std::vector<MyTD_Post> all;
             const auto sections = MyTandivo::dataManager().sectionsManager();
-            if (!sections) return all;
-            for (const MyTD_Section& section : sections->getAllSectionsTypeAdmin()) {
-                auto ofSection = posts->getPostsOfSection(section.details.sectionId);
-                all.insert(all.end(), std::make_move_iterator(ofSection.begin()),
-                           std::make_move_iterator(ofSection.end()));
-            }
-            return all;
+            return SectionPosts::newestFirst(sections ? sections->getAllSectionsTypeAdmin() : std::vector<MyTD_Section>{});
         }
         case Mode::Section: return section_ ? posts->getPostsOfSection(section_->details.sectionId) : std::vector<MyTD_Post>{};
     }
@@ -103,9 +95,7 @@ std::vector<MyTD_Post> MyPostSectionViewController::postsOfMode() const {
 void MyPostSectionViewController::reloadData() {
     platform::assertMainQueue("MyPostSectionViewController::reloadData");
     auto posts = postsOfMode();
-    std::stable_sort(posts.begin(), posts.end(), [](const MyTD_Post& a, const MyTD_Post& b) {
-        return a.details.timestamp_creation > b.details.timestamp_creation;
-    });
+    SectionPosts::sortNewestFirst(posts);
     // With no administrator sections the list empties too, and a pull ends: never a stale list or an
     // endless spinner.
     toShow_ = std::move(posts);
@@ -114,10 +104,7 @@ void MyPostSectionViewController::reloadData() {
     refreshControl_->endRefreshing();
 }
 
-const MyTD_Post* MyPostSectionViewController::postAt(int section) const {
-    if (section < 0 || static_cast<size_t>(section) >= toShow_.size()) return nullptr;
-    return &toShow_[static_cast<size_t>(section)];
-}
+const MyTD_Post* MyPostSectionViewController::postAt(int section) const { return SectionPosts::at(toShow_, section); }
 
 int MyPostSectionViewController::numberOfRows(platform::ui::TableView&, int section) {
     const MyTD_Post* post = postAt(section);

@@ -192,12 +192,14 @@ void MyAppDelegate::applicationDidFailToRegisterForRemoteNotificationsWithError(
     platform::systemLog("Unable to register for remote notifications: " + error.text());
 }
 
+// The application's main window, which the launch keeps as window_: a screen shown before or without the
+// launch (a composer opened from any screen) switches the same window.
 void MyAppDelegate::resetWindowColor() {
-    if (window_) window_->setTintColor(platform::ui::Color::black());
+    platform::ui::Application::current().mainWindow()->setTintColor(platform::ui::Color::black());
 }
 
 void MyAppDelegate::setWindowColor() {
-    if (window_) window_->setTintColor(platform::ui::Color::white());
+    platform::ui::Application::current().mainWindow()->setTintColor(platform::ui::Color::white());
 }
 
 std::string MyAppDelegate::fingerprint(const std::string& token) {

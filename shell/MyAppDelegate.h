@@ -66,7 +66,7 @@ public:
     void applicationDidRegisterForRemoteNotificationsWithDeviceToken(const std::string& deviceToken);
     void applicationDidFailToRegisterForRemoteNotificationsWithError(const platform::Error& error);
 
-    // The window's tint: black, and white (not the launch's green) for the way back.
+    // The main window's tint: black, and white (not the launch's green) for the way back.
     void resetWindowColor();
     void setWindowColor();
 

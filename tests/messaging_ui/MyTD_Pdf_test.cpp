@@ -169,6 +169,45 @@ TEST_F(MyTD_PdfTest, NoSourceOrAnUnreadableOneAnswersAnErrorOnceAndPresentsNothi
     }
 }
 
+TEST_F(MyTD_PdfTest, OnlyReadableRefusesBytesThatAreNoPdfFromAnySourceAndStillShowsADocument) {
+    TempFolder bundle;
+    std::ofstream(bundle.path() / "page.html", std::ios::binary) << "<html>moved</html>";
+    onMain([&] { platform::MainBundle::current().setFolder(bundle.path()); });
+    auto served = serveAddresses(world, "tandivo-test://pages/", 200, bytesOf("<html>sign in first</html>"));
+    struct Case {
+        const char* name;
+        std::string resource;
+        std::string address;
+        std::optional<platform::Bytes> data;
+    };
+    const Case cases[] = {
+        {"an address answering a page", "", "tandivo-test://pages/file.pdf", std::nullopt},
+        {"a resource that is a page", "page.html", "", std::nullopt},
+        {"bytes that only start like a PDF", "", "", bytesOf("%PDF-1.4 but nothing after")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MyTD_Pdf pdf;
+        pdf.setOnlyReadable(true);
+        pdf.setFromResource(c.resource);
+        pdf.setFromUrl(c.address);
+        if (c.data) pdf.setFromData(*c.data);
+        const Answers answers = show(pdf);
+        EXPECT_EQ(answers.calls, 1);
+        EXPECT_EQ(answers.error, MyTD_Utils::createGenericErrorWithCode(0));
+        EXPECT_FALSE(presented());
+        EXPECT_TRUE(documents().empty());
+    }
+    MyTD_Pdf readable;
+    readable.setOnlyReadable(true);
+    readable.setFromData(pdfBytes(2));
+    const Answers answers = show(readable);
+    EXPECT_EQ(answers.calls, 1);
+    EXPECT_FALSE(answers.error);
+    ASSERT_TRUE(documentViewer());
+    EXPECT_EQ(documentViewer()->pageCount(), 2);
+}
+
 TEST_F(MyTD_PdfTest, ACopyThatCannotBeWrittenAnswersAnErrorAndLogsIt) {
     // A file where the documents folder should be.
     std::filesystem::remove_all(device.documentsFolder());

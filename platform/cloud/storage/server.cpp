@@ -151,6 +151,12 @@ Result<StorageMetadata> StorageServer::metadata(const std::string& path, const s
 Result<std::string> StorageServer::downloadAddress(const std::string& path, const std::string& idToken) const {
     using Answer = Result<std::string>;
     if (auto refused = admit(RuleAccess::Read, path, idToken)) return Answer::failure(*refused);
+    return fileAddress(path);
+}
+
+Result<std::string> StorageServer::fileAddress(const std::string& path) const {
+    using Answer = Result<std::string>;
+    if (auto invalid = checkStoragePath(path)) return Answer::failure(*invalid);
     std::lock_guard lock(mutex_);
     const auto object = store_.find(path);
     if (!object) return Answer::failure(notFound(path));

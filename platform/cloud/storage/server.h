@@ -61,6 +61,9 @@ public:
     // for deleting a path that holds no file.
     Result<StorageMetadata> storeFile(const std::string& path, const Bytes& bytes, const std::string& contentType);
     OptionalError deleteFile(const std::string& path);
+    // The download address of the file at path, past the rules: for a deployment handing out its own
+    // files. InvalidArgument (bad path), ObjectNotFound.
+    Result<std::string> fileAddress(const std::string& path) const;
     // Calls observer for each file stored or deleted in folder ("" for everywhere), by a Device or the World,
     // after the change and outside the server's lock, on a serial queue of the observer's own, in the order
     // of the changes. Ends when the Subscription is dropped. InvalidArgument for a bad folder.

@@ -73,11 +73,29 @@ TEST_F(StorageWorldHooksTest, WorldSideWritesGoPastTheRulesAndObserversRunOnThei
     EXPECT_NE(queues[0], &t.device("a").mainQueue());
 }
 
+TEST_F(StorageWorldHooksTest, AWorldSideAddressServesItsFileWhatTheRulesSayAndIsNewForEachVersion) {
+    setRules(R"({"rules": {".read": false, ".write": false}})");
+    signUp("a");
+    ASSERT_TRUE(server().storeFile("utils/note.pdf", platform::bytesOf("first"), "application/pdf").ok());
+    const auto first = server().fileAddress("utils/note.pdf");
+    ASSERT_TRUE(first.ok());
+    EXPECT_EQ(fetch("a", *first.value).body, platform::bytesOf("first"));
+    ASSERT_TRUE(server().storeFile("utils/note.pdf", platform::bytesOf("second"), "application/pdf").ok());
+    const auto second = server().fileAddress("utils/note.pdf");
+    ASSERT_TRUE(second.ok());
+    EXPECT_NE(*second.value, *first.value);
+    EXPECT_EQ(fetch("a", *first.value).status, 403) << "the old version's token no longer reads";
+    ASSERT_FALSE(server().deleteFile("utils/note.pdf"));
+    EXPECT_EQ(fetch("a", *second.value).status, 404);
+}
+
 TEST_F(StorageWorldHooksTest, BadWorldSideCallsAreRefused) {
     EXPECT_EQ(server().storeFile("../outside", platform::bytesOf("x"), "").error->code, code(StorageError::InvalidArgument));
     EXPECT_EQ(server().storeFile("a.jpg", platform::bytesOf("x"), "text/\n").error->code, code(StorageError::InvalidArgument));
     EXPECT_EQ(server().deleteFile("a//b")->code, code(StorageError::InvalidArgument));
     EXPECT_EQ(server().deleteFile("missing.jpg")->code, code(StorageError::ObjectNotFound));
+    EXPECT_EQ(server().fileAddress("a//b").error->code, code(StorageError::InvalidArgument));
+    EXPECT_EQ(server().fileAddress("missing.jpg").error->code, code(StorageError::ObjectNotFound));
     EXPECT_EQ(server().observeFiles("a/../b", [](const StorageChange&) {}).error->code, code(StorageError::InvalidArgument));
 }
 
