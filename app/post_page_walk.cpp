@@ -143,14 +143,6 @@ std::string PostPageWalk::start() {
     for (auto [member, phone, name] : {std::tuple{author_.get(), "pia", "Pia"}, std::tuple{reader_.get(), "teo", "Teo"}}) {
         if (std::string problem = addMember(*member, phone, name); !problem.empty()) return problem;
     }
-    world_.advance(1000);
-    std::string problem = publish("Ward protocol", "The new protocol for the night shifts, with the slides of Monday's "
-                                                   "meeting and a short video of the ward.", true, postId_);
-    if (problem.empty()) {
-        world_.advance(1000);
-        problem = publish("", "No title on this one: the message shows once, and no attachments follow.", false, untitledId_);
-    }
-    if (!problem.empty()) return problem;
     for (Member* member : {author_.get(), reader_.get()}) {
         member->phone->runAsMain([&] {
             member->feed = ViewController::create<MyNewsViewController>();
@@ -160,6 +152,18 @@ std::string PostPageWalk::start() {
     }
     world_.drain();
     return "";
+}
+
+std::string PostPageWalk::publishPosts() {
+    world_.advance(1000);
+    std::string problem = publish("Ward protocol", "The new protocol for the night shifts, with the slides of Monday's "
+                                                   "meeting and a short video of the ward.", true, postId_);
+    if (problem.empty()) {
+        world_.advance(1000);
+        problem = publish("", "No title on this one: the message shows once, and no attachments follow.", false, untitledId_);
+    }
+    reader_->feed->reloadData();
+    return problem;
 }
 
 std::string PostPageWalk::openFromFeed(const std::string& postId) {
@@ -185,6 +189,8 @@ std::vector<ScreensWalkStep> PostPageWalk::steps() {
                       "message, the footer, then \"Attachments\" with the picture, the PDF and the video, each "
                       "with its download mark and size; \"Add to favourites\" and \"Discussion\" below.",
          [this] {
+             // Published only now, so the demo member's earlier steps list the posts they expect.
+             if (auto problem = publishPosts(); !problem.empty()) return problem;
              if (auto problem = openFromFeed(postId_); !problem.empty()) return problem;
              return check(reader_->page()->tableView()->numberOfRows(MyPostDetailsViewController::kSectionMedias) == 3,
                           "not three attachments");

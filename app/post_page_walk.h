@@ -1,10 +1,10 @@
 #pragma once
 // The screens walk's post page: an author and a reader, each on a phone of their own in the walk's World.
-// The author publishes, as the editor does, a post with its discussion and three attachments in storage
-// (a picture, a PDF, a video) and a post with no title; the reader opens the first from the news page,
-// makes it a favourite (and meets the refusal offline), opens its picture and its discussion, comes back
-// to the feed, then opens the post without title; the author sees the edit button on the same page. Made
-// on the walk's World before its steps run; each step names the phone it runs on and shows.
+// In its first step the author publishes, as the editor does, a post with its discussion and three
+// attachments in storage (a picture, a PDF, a video) and a post with no title; the reader opens the first
+// from the news page, makes it a favourite (and meets the refusal offline), opens its picture and its
+// discussion, comes back to the feed, then opens the post without title; the author sees the edit button
+// on the same page. Made on the walk's World before its steps run; each step names the phone it runs on.
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,8 +24,7 @@ public:
     PostPageWalk(const PostPageWalk&) = delete;
     PostPageWalk& operator=(const PostPageWalk&) = delete;
 
-    // The members registered and started, the posts published, the reader's news page shown; answers ""
-    // or the problem.
+    // The members registered and started, each phone's news page shown; answers "" or the problem.
     std::string start();
     std::vector<ScreensWalkStep> steps();
 
@@ -36,6 +35,8 @@ private:
     // The author's post in the members' section with the attachments' files uploaded first; answers ""
     // or the problem, and the post's id in postId.
     std::string publish(const std::string& title, const std::string& message, bool withFiles, std::string& postId);
+    // Both posts, by the author, a World second apart; the reader's feed reloaded.
+    std::string publishPosts();
     // The reader's page of the post, pushed from the news page's row below the post's header.
     std::string openFromFeed(const std::string& postId);
 
