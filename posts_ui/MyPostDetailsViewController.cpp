@@ -202,26 +202,20 @@ void MyPostDetailsViewController::onClick_back() {
     if (auto navigation = navigationController()) navigation->pop(true);
 }
 
-void MyPostDetailsViewController::onClick_favorite() {
-    const auto posts = MyTandivo::dataManager().postsManager();
-    if (!posts) return;
-    const auto weak = weakSelf();
-    posts->setNotFavorite(postId_, [weak, hop = MainQueueHop()](const auto& error) {
-        hop([weak, error] {
-            if (auto self = weak.lock()) self->favoriteChanged(error);
-        });
-    });
-}
+void MyPostDetailsViewController::onClick_favorite() { changeFavorite(false); }
 
-void MyPostDetailsViewController::onClick_notFavorite() {
+void MyPostDetailsViewController::onClick_notFavorite() { changeFavorite(true); }
+
+void MyPostDetailsViewController::changeFavorite(bool favorite) {
     const auto posts = MyTandivo::dataManager().postsManager();
     if (!posts) return;
-    const auto weak = weakSelf();
-    posts->setFavorite(postId_, [weak, hop = MainQueueHop()](const auto& error) {
+    auto answered = [weak = weakSelf(), hop = MainQueueHop()](const std::optional<platform::Error>& error) {
         hop([weak, error] {
             if (auto self = weak.lock()) self->favoriteChanged(error);
         });
-    });
+    };
+    if (favorite) posts->setFavorite(postId_, std::move(answered));
+    else posts->setNotFavorite(postId_, std::move(answered));
 }
 
 void MyPostDetailsViewController::favoriteChanged(const std::optional<platform::Error>& error) {

@@ -91,6 +91,8 @@ private:
     std::weak_ptr<MyPostDetailsViewController> weakSelf();
     void showPost(MyTD_Post post);
     void setButtons();
+    // Marks the post favourite or not; the answer comes back to favoriteChanged.
+    void changeFavorite(bool favorite);
     // The answer of a favourite change: a refusal is told, then the page shows what is stored.
     void favoriteChanged(const std::optional<platform::Error>& error);
     void pushConversation(const std::string& conversationId);

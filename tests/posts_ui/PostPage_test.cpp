@@ -116,7 +116,7 @@ TEST_F(PostPageTest, AFavouriteChangeTheCloudRefusesIsToldAndTheButtonsShowWhatI
     const Buttons stored{posts().isFavorite(postId) ? "favoriteButton" : "favoriteNotButton"};
     EXPECT_EQ(shownButtons(), stored);
     snapshot("post-page-favourite-offline.png");
-    dismissAlert();
+    closeApplicationAlert(robot());
 }
 
 TEST_F(PostPageTest, TheDiscussionOpensFollowedForAWhileOnlyWhenNotFollowedAlready) {
@@ -156,7 +156,7 @@ TEST_F(PostPageTest, APostWithoutDiscussionShowsTheAlertAndOpensNothing) {
     openFromFeed(postId);
     ASSERT_TRUE(robot().tap("openConversationButton"));
     EXPECT_EQ(shownAlert(), connectionAlert());
-    dismissAlert();
+    closeApplicationAlert(robot());
     EXPECT_TRUE(page()) << "nothing pushed";
     EXPECT_FALSE(logged().getUserLoggedPrivateConversation(""));
 }

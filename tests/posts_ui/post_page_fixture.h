@@ -120,26 +120,8 @@ protected:
         });
         return shown;
     }
-    bool overlayVisible() {
-        bool visible = false;
-        robot().onMain([&] {
-            const auto hud = page()->progressOverlay().hud();
-            visible = hud && !hud->hidden();
-        });
-        return visible;
-    }
-    // "<title> / <message>" of the application alert that shows, or "".
-    std::string shownAlert() {
-        std::string text;
-        robot().onMain([&] {
-            if (auto alert = robot().application().alerts().current()) text = alert->title() + " / " + alert->message();
-        });
-        return text;
-    }
-    void dismissAlert() {
-        robot().onMain([&] { robot().application().alerts().current()->tapAction(0); });
-        robot().drain();
-    }
+    bool overlayVisible() { return test::overlayVisible(robot(), page()->progressOverlay()); }
+    std::string shownAlert() { return shownAlertText(robot()); }
     static std::string connectionAlert() {
         return platform::localizedString("strlocAlertErrorTitle") + " / " + platform::localizedString("strlocErrorConnection");
     }
