@@ -19,6 +19,7 @@
 #include "app/slide_show_walk.h"
 #include "app/sponsor_walk.h"
 #include "app/walk_member.h"
+#include "app/post_page_walk.h"
 #include "core/MyTD_CloudRules.h"
 #include "core/MyTD_Constants_Manager.h"
 #include "core/MyTD_Data_Manager.h"
@@ -220,7 +221,8 @@ public:
                  footer->onClick_LikeNo();
                  return check(footer->likesLabel()->text() == "(1)", "the like count did not move");
              }},
-            {"news-post-page", "A row of the slides post tapped: its page (for now the post's id).",
+            {"news-post-page", "A row of the slides post tapped: its page, the whole message and the three "
+                               "attachments (their files not in storage), \"Add to favourites\" and \"Discussion\".",
              [this] {
                  auto feed = tabBar_->screens().newsViewController;
                  feed->didSelectRow(*feed->tableView(), {1, 1});
@@ -775,6 +777,11 @@ int runScreensWalk(const std::filesystem::path& folder) {
             std::printf("tandivo --screens: the sponsor page's member could not start: %s\n", problem.c_str());
             return 1;
         }
+        PostPageWalk postPage(*world);
+        if (const std::string problem = postPage.start(); !problem.empty()) {
+            std::printf("tandivo --screens: the post page's members could not start: %s\n", problem.c_str());
+            return 1;
+        }
         std::ofstream index(folder / "index.md", std::ios::trunc);
         index << "# The screens walk\n\nOne picture per step, on a fresh World with a demo member.\n\n";
         auto steps = walk.steps();
@@ -783,6 +790,7 @@ int runScreensWalk(const std::filesystem::path& folder) {
         for (auto& step : chats.steps()) steps.push_back(std::move(step));
         for (auto& step : slideShows.steps()) steps.push_back(std::move(step));
         for (auto& step : sponsor.steps()) steps.push_back(std::move(step));
+        for (auto& step : postPage.steps()) steps.push_back(std::move(step));
         for (size_t i = 0; i < steps.size(); ++i) {
             const ScreensWalkStep& step = steps[i];
             std::string problem;

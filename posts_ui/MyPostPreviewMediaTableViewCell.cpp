@@ -6,6 +6,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
+#include "posts_ui/MyPostDetailsViewController.h"
 #include "shell/ImageResources.h"
 
 namespace tandivo {
@@ -48,6 +49,7 @@ MyPostPreviewMediaTableViewCell::MyPostPreviewMediaTableViewCell() {
     buttonOpenMedia_ = std::make_shared<platform::ui::Button>(platform::ui::Button::Type::Custom);
     buttonOpenMedia_->setIdentifier("buttonOpenMedia");
     buttonOpenMedia_->setHidden(true);
+    buttonOpenMedia_->addAction(platform::ui::ControlEvent::TouchUpInside, [this] { onClick_media(); });
     const std::initializer_list<std::shared_ptr<platform::ui::View>> views = {
         imageView_, caption_, playIcon_, downloadIcon_, downloadInfo_, buttonOpenMedia_};
     for (const auto& view : views) contentView()->addSubview(view);
@@ -58,6 +60,7 @@ void MyPostPreviewMediaTableViewCell::setMedia(const MyTD_Post_Main_Media& media
     platform::assertMainQueue("MyPostPreviewMediaTableViewCell::setMedia");
     fill_.begin();
     media_ = media;
+    vc_.reset();
     // A reused cell starts blank: nothing of the attachment it showed before stays.
     imageView_->setImage(std::nullopt);
     playIcon_->setHidden(true);
@@ -83,6 +86,18 @@ void MyPostPreviewMediaTableViewCell::setMedia(const MyTD_Post_Main_Media& media
         }
     }
     buttonOpenMedia_->setHidden(true);
+}
+
+void MyPostPreviewMediaTableViewCell::setMedia(const MyTD_Post_Main_Media& media, const std::string& postId,
+                                               bool isPreview, std::weak_ptr<MyPostDetailsViewController> page) {
+    setMedia(media, postId, isPreview);
+    vc_ = std::move(page);
+    buttonOpenMedia_->setHidden(false);
+}
+
+void MyPostPreviewMediaTableViewCell::onClick_media() {
+    const auto page = vc_.lock();
+    if (page && media_) page->openMedia(*media_);
 }
 
 void MyPostPreviewMediaTableViewCell::layoutSubviews() {

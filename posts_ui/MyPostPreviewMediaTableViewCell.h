@@ -1,8 +1,9 @@
 #pragma once
 // The picture row of a post: an attachment's thumbnail with its caption, and the play, download and size
 // marks its cache record calls for (a list shows the play mark of a video even when its file is not
-// downloaded). The button over the picture stays hidden in lists. Registered under kReuseIdentifier by
-// the lists of posts; main queue only.
+// downloaded). The button over the picture stays hidden in lists; on a post's own page it shows and asks
+// the page, held weakly, to open the attachment. Registered under kReuseIdentifier by the lists of posts
+// and the post's page; main queue only.
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +19,8 @@ class Label;
 }  // namespace platform::ui
 
 namespace tandivo {
+
+class MyPostDetailsViewController;
 
 class MyPostPreviewMediaTableViewCell : public platform::ui::TableViewCell {
 public:
@@ -38,12 +41,17 @@ public:
     // Shows media of postId: its thumbnail when it comes, its caption, and with isPreview the marks a
     // list shows.
     void setMedia(const MyTD_Post_Main_Media& media, const std::string& postId, bool isPreview);
+    // The same, then the open button shown: its tap asks page to open the attachment.
+    void setMedia(const MyTD_Post_Main_Media& media, const std::string& postId, bool isPreview,
+                  std::weak_ptr<MyPostDetailsViewController> page);
+    void onClick_media();
 
     void layoutSubviews() override;
     std::string kindName() const override { return "MyPostPreviewMediaTableViewCell"; }
 
 private:
     std::optional<MyTD_Post_Main_Media> media_;
+    std::weak_ptr<MyPostDetailsViewController> vc_;
     std::shared_ptr<platform::ui::ImageView> imageView_;
     std::shared_ptr<platform::ui::Label> caption_;
     std::shared_ptr<platform::ui::ImageView> playIcon_;

@@ -108,4 +108,19 @@ std::shared_ptr<platform::ui::TableViewCell> MyPostPreviewRows::getCommentsPart(
     return cell;
 }
 
+std::shared_ptr<platform::ui::TableViewCell> MyPostPreviewRows::getWholeMessagePart(const MyTD_Post& post,
+                                                                                   platform::ui::TableView& table) {
+    auto cell = dequeueCleared<MyPostPreviewTextTableViewCell>(table);
+    if (cell) cell->setMessage(post.main.message);
+    return cell;
+}
+
+std::shared_ptr<platform::ui::TableViewCell> MyPostPreviewRows::getPageMediaPart(
+    const MyTD_Post& post, const MyTD_Post_Main_Media& media, platform::ui::TableView& table,
+    std::weak_ptr<MyPostDetailsViewController> page) {
+    auto cell = dequeueCleared<MyPostPreviewMediaTableViewCell>(table);
+    if (cell) cell->setMedia(media, post.details.postId, false, std::move(page));
+    return cell;
+}
+
 }  // namespace tandivo

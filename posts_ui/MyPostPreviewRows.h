@@ -1,7 +1,8 @@
 #pragma once
 // The rows of a post in a list of posts, shared by the news feed, the post lists and the sponsor news:
 // the six cells registered under their reuse identifiers, and each row's cell dequeued, cleared
-// (MyUtils::resetCell) and filled as the row plan says. Stateless; main queue only.
+// (MyUtils::resetCell) and filled as the row plan says; and the two rows a post's own page fills its own
+// way (the whole message, each attachment with its open button). Stateless; main queue only.
 #include <memory>
 #include <optional>
 
@@ -15,6 +16,8 @@ class TableViewCell;
 }  // namespace platform::ui
 
 namespace tandivo {
+
+class MyPostDetailsViewController;
 
 class MyPostPreviewRows {
 public:
@@ -55,6 +58,15 @@ public:
                                                                      platform::ui::TableView& table);
     static std::shared_ptr<platform::ui::TableViewCell> getCommentsPart(const MyTD_Post& post,
                                                                         platform::ui::TableView& table);
+
+    // A post's own page: the message whole, never cut.
+    static std::shared_ptr<platform::ui::TableViewCell> getWholeMessagePart(const MyTD_Post& post,
+                                                                            platform::ui::TableView& table);
+    // A post's own page: the attachment of post with its download marks, and its open button calling the
+    // page's openMedia.
+    static std::shared_ptr<platform::ui::TableViewCell> getPageMediaPart(
+        const MyTD_Post& post, const MyTD_Post_Main_Media& media, platform::ui::TableView& table,
+        std::weak_ptr<MyPostDetailsViewController> page);
 };
 
 }  // namespace tandivo

@@ -15,6 +15,12 @@ std::vector<MyPostRowPlan::Part> MyPostRowPlan::of(const MyTD_Post& post) {
     return parts;
 }
 
+std::vector<MyPostRowPlan::Part> MyPostRowPlan::ofPage(const MyTD_Post& post) {
+    auto parts = of(post);
+    std::erase(parts, Part::Media);
+    return parts;
+}
+
 std::string MyPostRowPlan::messagePreview(const std::string& message) {
     const std::u16string units = platform::ui::utf16::fromUtf8(message);
     if (units.size() <= kMessagePreviewUnits) return message;

@@ -70,6 +70,8 @@ void MyPostSectionViewController::viewDidLoad() {
 
 void MyPostSectionViewController::viewWillAppear(bool animated) {
     ViewController::viewWillAppear(animated);
+    // Its title and add button are on the navigation bar, which the post's page hides.
+    if (auto navigation = navigationController()) navigation->setNavigationBarHidden(false, false);
     if (auto tabs = tabBarController()) tabs->setTabBarHidden(true);
     tableView_->setUserInteractionEnabled(true);
     reloadData();

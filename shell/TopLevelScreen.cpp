@@ -4,6 +4,7 @@
 
 #include "platform/foundation/string_tables.h"
 #include "platform/ui/label.h"
+#include "platform/ui/navigation_controller.h"
 #include "shell/MyLateralMenuViewController.h"
 #include "shell/MySystem.h"
 
@@ -20,6 +21,11 @@ void TopLevelScreen::viewDidLoad() {
         if (auto self = std::static_pointer_cast<TopLevelScreen>(weak.lock())) self->onClick_LateralMenu();
     };
     navigationItem().setLeftItem(std::move(menu));
+}
+
+void TopLevelScreen::viewWillAppear(bool animated) {
+    ViewController::viewWillAppear(animated);
+    if (auto navigation = navigationController()) navigation->setNavigationBarHidden(false, false);
 }
 
 void TopLevelScreen::onClick_LateralMenu() { MyLateralMenuViewController::instance()->openMenu(); }

@@ -1,7 +1,8 @@
 #pragma once
 // What the five top-level screens share as the roots host them: the page title in the navigation bar and,
-// in side-menu mode, the left bar button ("menuButton") that opens the menu. Made by a root at the bottom
-// of its own navigation stack; main queue only.
+// in side-menu mode, the left bar button ("menuButton") that opens the menu; the bar is shown at each
+// appearance, as a screen pushed over them may have hidden it. Made by a root at the bottom of its own
+// navigation stack; main queue only.
 #include <string>
 
 #include "platform/ui/view_controller.h"
@@ -18,6 +19,7 @@ public:
 
 protected:
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
 
 private:
     std::string titleKey_;

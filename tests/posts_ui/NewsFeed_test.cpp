@@ -147,8 +147,8 @@ TEST_F(NewsFeedTest, ARowOpensThePostPageAndAddOpensTheEditor) {
         EXPECT_EQ(page->postId(), postId);
         EXPECT_TRUE(page->hidesBottomBarWhenPushed());
     });
-    EXPECT_TRUE(robot().existsText(postId));
-    ASSERT_TRUE(robot().tapBack());
+    EXPECT_TRUE(robot().existsText("Open me"));
+    ASSERT_TRUE(robot().tap("backButton"));
     ASSERT_TRUE(robot().tap("addNewsButton"));
     robot().onMain([&] {
         auto editor = std::dynamic_pointer_cast<MyPostModifierViewController>(navigation->topViewController());

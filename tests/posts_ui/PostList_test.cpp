@@ -90,7 +90,7 @@ TEST_F(PostListTest, FavouritesListExactlyBsFavouritesAndDropOneRemovedOnItsPage
     EXPECT_EQ(listedIds(), (Ids{removed, kept}));
     ASSERT_TRUE(robot().tapRow(list()->tableView(), {0, 0}));
     favourite(removed, false);
-    ASSERT_TRUE(robot().tapBack());
+    ASSERT_TRUE(robot().tap("backButton"));
     EXPECT_EQ(listedIds(), Ids{kept});
 }
 

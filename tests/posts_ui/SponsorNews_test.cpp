@@ -91,7 +91,8 @@ TEST_F(SponsorNewsTest, ARowOpensThePostPageAndAddTheEditorBothKeepingTheBottomB
         EXPECT_EQ(details->postId(), "only");
         EXPECT_FALSE(details->hidesBottomBarWhenPushed());
     });
-    ASSERT_TRUE(robot().tapBack());
+    // The post page hides the navigation bar; back on the list, its add button is there again.
+    ASSERT_TRUE(robot().tap("backButton"));
     ASSERT_TRUE(robot().tap("addNewsButton"));
     auto editor = shown<MyPostModifierViewController>();
     ASSERT_TRUE(editor);

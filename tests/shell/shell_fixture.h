@@ -59,6 +59,22 @@ inline bool overlayVisible(UiRobot& robot, ScreenProgressOverlay& overlay) {
     return visible;
 }
 
+// The application alert on the robot's screen as "title / message", or "" when none shows.
+inline std::string shownAlertText(UiRobot& robot) {
+    std::string text;
+    robot.onMain([&] {
+        if (auto alert = robot.application().alerts().current()) text = alert->title() + " / " + alert->message();
+    });
+    return text;
+}
+// Closes the application alert on the robot's screen, if one shows.
+inline void closeApplicationAlert(UiRobot& robot) {
+    robot.onMain([&] {
+        if (auto alert = robot.application().alerts().current()) alert->tapAction(0);
+    });
+    robot.drain();
+}
+
 // Types text over whatever the input under identifier holds, as one edit.
 inline void retypeField(UiRobot& robot, const std::string& identifier, const std::string& text) {
     auto input = robot.find<platform::ui::TextInput>(identifier);
@@ -182,20 +198,9 @@ public:
     void logInWith(const std::string& email, const std::string& password) { logInByTaps(robot(), email, password); }
 
     // The application alert on screen as "title / message", or "" when none shows.
-    std::string shownAlert() {
-        std::string text;
-        robot().onMain([&] {
-            if (auto alert = robot().application().alerts().current()) text = alert->title() + " / " + alert->message();
-        });
-        return text;
-    }
+    std::string shownAlert() { return shownAlertText(robot()); }
     // Closes the application alert on screen.
-    void closeAlert() {
-        robot().onMain([&] {
-            if (auto alert = robot().application().alerts().current()) alert->tapAction(0);
-        });
-        robot().drain();
-    }
+    void closeAlert() { closeApplicationAlert(robot()); }
     // Whether the log-in stack still covers the root.
     bool loginStackShown() {
         bool shown = false;
