@@ -34,6 +34,10 @@ namespace {
 using platform::localizedString;
 using platform::video::VideoCameraPosition;
 
+// The screen's two lists, taken on the main queue before any manager's lock, streams first.
+constexpr int kStreamsRank = platform::lock_rank::kManager - 60;
+constexpr int kStreamsNotShownRank = platform::lock_rank::kManager - 50;
+
 void showConnectionAlert() {
     ViewAdditions::alertWithTitle(localizedString("strlocAlertErrorTitle"), localizedString("strlocErrorConnection"));
 }
@@ -45,8 +49,8 @@ MyLiveStreamingViewController::MyLiveStreamingViewController(std::string session
     : sessionId_(std::move(sessionId)),
       sessionToken_(std::move(token)),
       conversationId_(std::move(conversationId)),
-      streamsLock_(platform::lock_rank::kScreenList, "MyLiveStreamingViewController.streams"),
-      streamsNotShownLock_(platform::lock_rank::kScreenInnerList, "MyLiveStreamingViewController.streamsNotShown") {}
+      streamsLock_(kStreamsRank, "MyLiveStreamingViewController.streams"),
+      streamsNotShownLock_(kStreamsNotShownRank, "MyLiveStreamingViewController.streamsNotShown") {}
 
 // Releasing the session leaves it: nothing stays published once the screen is gone.
 MyLiveStreamingViewController::~MyLiveStreamingViewController() = default;

@@ -2,8 +2,6 @@
 // The documented lock order: a thread holding a lock may only take locks listed after it.
 namespace platform::lock_rank {
 
-inline constexpr int kScreenList = 40;        // a screen's own list, taken on the main queue before anything else
-inline constexpr int kScreenInnerList = 50;   // a second list of the same screen, taken after its first
 inline constexpr int kManager = 100;          // a data-layer manager's own state (read-modify-write of rows)
 inline constexpr int kStore = 200;            // the local object store (the data layer's store lock)
 inline constexpr int kPushSubscriptions = 250;  // the push manager's topic list (callable under the store lock)
