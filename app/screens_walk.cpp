@@ -15,6 +15,8 @@
 #include "app/chats_walk.h"
 #include "app/conversation_walk.h"
 #include "app/post_editor_walk.h"
+#include "app/live_video_walk.h"
+#include "app/video_test_walk.h"
 #include "app/news_walk_posts.h"
 #include "app/slide_show_walk.h"
 #include "app/sponsor_walk.h"
@@ -782,6 +784,16 @@ int runScreensWalk(const std::filesystem::path& folder) {
             std::printf("tandivo --screens: the post page's members could not start: %s\n", problem.c_str());
             return 1;
         }
+        LiveVideoWalk live(*world);
+        if (const std::string problem = live.start(); !problem.empty()) {
+            std::printf("tandivo --screens: the live session members could not start: %s\n", problem.c_str());
+            return 1;
+        }
+        VideoTestWalk videoTests(*world);
+        if (const std::string problem = videoTests.start(); !problem.empty()) {
+            std::printf("tandivo --screens: the video test screens could not start: %s\n", problem.c_str());
+            return 1;
+        }
         std::ofstream index(folder / "index.md", std::ios::trunc);
         index << "# The screens walk\n\nOne picture per step, on a fresh World with a demo member.\n\n";
         auto steps = walk.steps();
@@ -791,6 +803,8 @@ int runScreensWalk(const std::filesystem::path& folder) {
         for (auto& step : slideShows.steps()) steps.push_back(std::move(step));
         for (auto& step : sponsor.steps()) steps.push_back(std::move(step));
         for (auto& step : postPage.steps()) steps.push_back(std::move(step));
+        for (auto& step : live.steps()) steps.push_back(std::move(step));
+        for (auto& step : videoTests.steps()) steps.push_back(std::move(step));
         for (size_t i = 0; i < steps.size(); ++i) {
             const ScreensWalkStep& step = steps[i];
             std::string problem;

@@ -17,9 +17,10 @@
 namespace platform::video {
 namespace {
 
-constexpr const char* kDefaultProjectKey = "81937164";
 constexpr int64_t kDefaultFrameRate = 15;
 constexpr size_t kSessionIdBytes = 16;
+// Room sessions are named, not made: the prefix keeps them apart from the made ids (hexadecimal).
+constexpr const char* kRoomSessionPrefix = "room:";
 
 VideoHubEvent eventOf(VideoHubEvent::Kind kind, VideoStreamInfo stream = {}) {
     VideoHubEvent event;
@@ -65,14 +66,18 @@ struct VideoHub::Post {
 
 VideoHub::VideoHub(World& world)
     : world_(world),
-      projectKey_(world.setting("video.project_key", kDefaultProjectKey)),
+      projectKey_(projectKeySetting(world)),
       frameRate_(positiveSetting(world, "video.frame_rate", kDefaultFrameRate)),
       mutex_(lock_rank::kCloudServer, "VideoHub") {}
 
 VideoHub::~VideoHub() = default;
 
+std::string VideoHub::roomSessionId(const std::string& roomName) { return kRoomSessionPrefix + roomName; }
+
 uint64_t VideoHub::connect(Join join) {
-    const std::string tokenUser = world_.shared<VideoSessionService>().tokenUser(join.token, join.sessionId).value_or("");
+    const bool room = join.sessionId.starts_with(kRoomSessionPrefix);
+    const std::string tokenUser =
+        world_.shared<VideoSessionService>().tokenUser(join.token, room ? kRoomsGrant : join.sessionId).value_or("");
     const auto device = join.device.lock();
     Outbox outbox;
     uint64_t id;

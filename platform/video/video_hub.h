@@ -81,6 +81,10 @@ public:
     // Ends the connection without a word to it: its session is gone.
     void drop(uint64_t connection);
 
+    // The session of the rooms layer's room by that name: joined with a rooms token of its member, which
+    // admits the member to any room.
+    static std::string roomSessionId(const std::string& roomName);
+
     // World side, for fixtures and the walk (no Device reaches these).
     // A new session id, and a token for userId in it.
     std::string createSessionId();

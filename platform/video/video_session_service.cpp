@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/cloud/auth/server.h"
 #include "platform/foundation/log.h"
 #include "platform/media/crypto.h"
 #include "platform/runtime/world.h"
@@ -26,6 +27,7 @@ constexpr const char* kTimestampPath = "/timestamp";
 constexpr const char* kSession1v1Path = "/session/1v1";
 constexpr const char* kSessionGroupPath = "/session/group";
 constexpr const char* kTokenPath = "/token";
+constexpr const char* kRoomsTokenPath = "/token.php";
 
 std::optional<std::string> passSetting(const World& world, const std::string& key) {
     std::string value = world.setting(key);
@@ -83,6 +85,7 @@ VideoSessionService::VideoSessionService(World& world)
                    {"GET", kSession1v1Path, session},
                    {"GET", kSessionGroupPath, session},
                    {"GET", kTokenPath, [this](const net::LoopbackRequest& request) { return answerToken(request); }},
+                   {"GET", kRoomsTokenPath, [this](const net::LoopbackRequest& request) { return answerRoomsToken(request); }},
                });
     if (!started.ok()) {
         startError_ = started.error;
@@ -97,7 +100,8 @@ VideoSessionService::~VideoSessionService() = default;
 Result<VideoSessionAddresses> VideoSessionService::addresses() const {
     if (!server_) return Result<VideoSessionAddresses>::failure(*startError_);
     return Result<VideoSessionAddresses>::success(
-        {server_->url(kTimestampPath), server_->url(kSession1v1Path), server_->url(kSessionGroupPath), server_->url(kTokenPath)});
+        {server_->url(kTimestampPath), server_->url(kSession1v1Path), server_->url(kSessionGroupPath), server_->url(kTokenPath),
+         server_->url(kRoomsTokenPath)});
 }
 
 std::string VideoSessionService::issueToken(const std::string& sessionId, const std::string& userId) {
@@ -129,6 +133,17 @@ net::LoopbackResponse VideoSessionService::answerToken(const net::LoopbackReques
     if (!admitted.ok()) return refused("token", *admitted.error);
     const std::string token = tokens_.issue(admitted.value->subject, admitted.value->userId, world_.nowMs());
     return sealedAnswer("token", token, passes_.tokenOutput, admitted.value->checksum);
+}
+
+net::LoopbackResponse VideoSessionService::answerRoomsToken(const net::LoopbackRequest& request) {
+    const auto header = request.headers.find("authorization");
+    constexpr std::string_view kBearer = "Bearer ";
+    if (header == request.headers.end() || !header->second.starts_with(kBearer) || header->second.size() > kMaxValueBytes * 4) {
+        return refused("rooms token", refusal(401, "no identity token"));
+    }
+    const auto claims = world_.shared<cloud::AuthServer>().verifyIdToken(header->second.substr(kBearer.size()));
+    if (!claims.ok()) return refused("rooms token", refusal(401, "the identity token is not valid"));
+    return {.status = 200, .contentType = "text/plain", .body = bytesOf(tokens_.issue(kRoomsGrant, claims.value->uid, world_.nowMs()))};
 }
 
 Result<VideoSessionService::Admitted> VideoSessionService::admit(const net::LoopbackRequest& request,

@@ -9,8 +9,10 @@
 //   <timestamp>                                   -> 200 {"timestamp": World time in ms}
 //   <session1v1> or <sessionGroup> ?conversationId=&userId=&timestamp=&checksum=   -> 200 {"sessionId": sealed}
 //   <token> ?sessionId=&userId=&timestamp=&checksum=                               -> 200 {"token": sealed}
+//   <roomsToken> with "Authorization: Bearer <identity token>"                     -> 200 text/plain rooms token
 // checksum is requestChecksum() with the request's input pass. A missing, empty, oversized or malformed
 // parameter answers 400; a wrong checksum or a timestamp outside the window answers 403; neither has a body.
+// A rooms token is issued only for the member the identity token proves; without one the answer is 401.
 //
 // Settings: "video.session_pwd_input", "video.session_pwd_output", "video.token_pwd_input",
 // "video.token_pwd_output" (the pass values; empty or unset: none), "video.timestamp_window_ms" (how far a
@@ -37,7 +39,11 @@ struct VideoSessionAddresses {
     std::string session1v1;    // session creation for conversations of the type "1_V_1"
     std::string sessionGroup;  // session creation for every other type
     std::string token;
+    std::string roomsToken;  // "/token.php": the rooms layer's token of the signed-in member
 };
+
+// What a rooms token is issued for in place of a session: any room of the rooms layer.
+inline constexpr const char* kRoomsGrant = "rooms";
 
 // The pass values the service uses; nullopt where none is configured (then the client must not have one).
 struct VideoSessionPasses {
@@ -71,6 +77,7 @@ private:
     net::LoopbackResponse answerTime() const;
     net::LoopbackResponse answerSession(const net::LoopbackRequest& request) const;
     net::LoopbackResponse answerToken(const net::LoopbackRequest& request);
+    net::LoopbackResponse answerRoomsToken(const net::LoopbackRequest& request);
     // The request's subject, user and checksum once its parameters, checksum and timestamp pass; else the
     // refusal, its HTTP status as the error code.
     Result<Admitted> admit(const net::LoopbackRequest& request, const std::string& subjectName,

@@ -6,6 +6,11 @@
 #include "platform/runtime/world.h"
 
 namespace platform::video {
+namespace {
+
+constexpr const char* kDefaultProjectKey = "81937164";
+
+}  // namespace
 
 std::optional<int64_t> decimal(const std::string& text) {
     int64_t value = 0;
@@ -22,5 +27,7 @@ int64_t positiveSetting(const World& world, const std::string& key, int64_t fall
     systemLog("video: setting " + key + " is not a positive number; using " + std::to_string(fallback));
     return fallback;
 }
+
+std::string projectKeySetting(const World& world) { return world.setting("video.project_key", kDefaultProjectKey); }
 
 }  // namespace platform::video

@@ -18,6 +18,8 @@
 #include "platform/foundation/string_tables.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/progress_overlay.h"
+#include "platform/video/video_publisher.h"
+#include "platform/video/video_session.h"
 #include "platform/video/video_session_service.h"
 #include "shell/ScreenProgressOverlay.h"
 #include "tests/messaging_ui/media_viewer_fixture.h"
@@ -230,12 +232,15 @@ TEST_F(VideoCallTest, ATokenPushesTheLiveSessionAndTellsTheConversationTheMember
     call(session);
     auto screen = live();
     ASSERT_TRUE(screen);
-    stack.snapshot("live-session-placeholder.png");
+    stack.snapshot("live-session-joined.png");
     EXPECT_EQ(screen->sessionId(), session);
     EXPECT_EQ(screen->conversationId(), kConversation);
     EXPECT_TRUE(screen->hidesBottomBarWhenPushed());
     EXPECT_TRUE(world_.world().shared<platform::video::VideoSessionService>().tokenValid(screen->token(), session, uid));
-    EXPECT_TRUE(robot.existsText(session));
+    // The token it was given joins the session: the member's own picture shows.
+    ASSERT_TRUE(screen->session());
+    EXPECT_EQ(screen->session()->state(), platform::video::VideoSessionState::Connected);
+    EXPECT_TRUE(screen->publisher());
     EXPECT_FALSE(robot.existsText(screen->token()));
     EXPECT_EQ(logLinesWith(log_, screen->token()), 0u);
     EXPECT_EQ(shownAlert(), "");
