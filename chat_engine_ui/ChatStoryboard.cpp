@@ -8,6 +8,8 @@
 #include "chat_engine_ui/ChatMessagesTVC.h"
 #include "chat_engine_ui/ChatMessagesVC.h"
 #include "chat_engine_ui/ChatMiniBrowserVC.h"
+#include "chat_engine_ui/ChatSelectGroupLocalTVC.h"
+#include "chat_engine_ui/ChatSelectUserLocalVC.h"
 #include "chat_engine_ui/ChatShowImage.h"
 #include "platform/runtime/device.h"
 #include "platform/ui/scene_catalog.h"
@@ -39,6 +41,10 @@ ChatStoryboard::ChatStoryboard() : catalog_(platform::ui::SceneCatalog::make()) 
     catalog_->addScene(kConversationsScene, builder<ChatConversationsVC>());
     catalog_->addNavigationScene(kConversationsNavigationScene, kConversationsScene);
     catalog_->addScene(kArchivedConversationsScene, builder<ChatArchivedConversationsTVC>());
+    catalog_->addScene(kSelectContactScene, builder<ChatSelectUserLocalVC>());
+    catalog_->addNavigationScene(kSelectContactNavigationScene, kSelectContactScene);
+    catalog_->addScene(kSelectGroupScene, builder<ChatSelectGroupLocalTVC>());
+    catalog_->addNavigationScene(kSelectGroupNavigationScene, kSelectGroupScene);
     for (const char* list : {kConversationsScene, kArchivedConversationsScene}) {
         catalog_->addSegue(list, ChatConversationsVC::kSegueChat, kConversationScene, Segue::Kind::Push);
     }

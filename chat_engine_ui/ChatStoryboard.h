@@ -26,6 +26,8 @@ public:
     static constexpr const char* kConversationsScene = "ChatConversationsVC";
     static constexpr const char* kConversationsNavigationScene = "ChatNavigationController";
     static constexpr const char* kArchivedConversationsScene = "ArchivedConversations";
+    static constexpr const char* kSelectContactScene = "ChatSelectUserLocalVC";
+    static constexpr const char* kSelectGroupScene = "ChatSelectGroupLocalTVC";
     static constexpr const char* kSelectContactNavigationScene = "SelectContactNavController";
     static constexpr const char* kCreateGroupNavigationScene = "CreateGroupNavController";
     static constexpr const char* kSelectGroupNavigationScene = "SelectGroupNavController";
