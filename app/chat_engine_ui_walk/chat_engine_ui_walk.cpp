@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "chat_engine/ChatContactsSynchronizer.h"
+#include "chat_engine/ChatLocal.h"
 #include "chat_engine_ui/ChatArchivedConversationsTVC.h"
 #include "chat_engine_ui/ChatImageMessageLeftCell.h"
 #include "chat_engine_ui/ChatInfoMessageTVC.h"
@@ -94,9 +96,30 @@ protected:
                  ASSERT_TRUE(robot.tap("archivedButton"));
                  EXPECT_TRUE(std::dynamic_pointer_cast<ChatArchivedConversationsTVC>(list->navigationController()->topViewController()));
              }},
-            {"list-offline", "Back; A's link drops: the title's spinner and the text of \"ChatDisconnected\".",
+            {"contact-picker-waiting", "Back; D's contact arrives, so a synchronisation runs; A taps the "
+                                       "new-message button: one waiting row, a search bar that takes no touches.",
              [this] {
                  ASSERT_TRUE(robot.tapBack());
+                 ChatFixture::place("apps/chat/contacts/D", nlohmann::json{{"uid", "D"}, {"firstname", "Dario"}, {"lastname", "Dson"},
+                                                                           {"email", "D@example.test"}, {"imageurl", ""}, {"timestamp", 2}});
+                 world.drain();
+                 ASSERT_TRUE(robot.tap("writeToButton"));
+                 EXPECT_TRUE(robot.existsText(ChatLocal::translate("Synchronizing contacts")));
+             }},
+            {"contact-picker-contacts", "The synchronisation ends: every contact by full name (A's own too), the "
+                                        "search bar takes the keyboard.",
+             [this] { robot.advance(ChatContactsSynchronizer::kQuietMs); }},
+            {"contact-picker-search", "A types \"b\": the names holding it.", [this] { ASSERT_TRUE(robot.type("contactSearchBar", "b")); }},
+            {"group-picker", "A cancels, then taps \"Gruppi\": the group picker lists A's groups.",
+             [this] {
+                 ASSERT_TRUE(robot.tap("cancelButton"));
+                 ASSERT_TRUE(robot.tap("groupsButton"));
+                 EXPECT_TRUE(robot.existsText("Team"));
+             }},
+            {"list-offline", "A cancels the group picker; A's link drops: the title's spinner and the text of "
+                             "\"ChatDisconnected\".",
+             [this] {
+                 ASSERT_TRUE(robot.tap("cancelButton"));
                  setLink(a, false);
              }},
         };
