@@ -2,7 +2,9 @@
 
 #include "chat_engine_ui/ChatArchivedConversationsTVC.h"
 #include "chat_engine_ui/ChatConversationsVC.h"
+#include "chat_engine_ui/ChatCreateGroupVC.h"
 #include "chat_engine_ui/ChatImagePreviewVC.h"
+#include "chat_engine_ui/ChatSelectGroupMembersLocal.h"
 #include "chat_engine_ui/ChatInfoMessageAttributesTVC.h"
 #include "chat_engine_ui/ChatInfoMessageTVC.h"
 #include "chat_engine_ui/ChatMessagesTVC.h"
@@ -45,6 +47,10 @@ ChatStoryboard::ChatStoryboard() : catalog_(platform::ui::SceneCatalog::make()) 
     catalog_->addNavigationScene(kSelectContactNavigationScene, kSelectContactScene);
     catalog_->addScene(kSelectGroupScene, builder<ChatSelectGroupLocalTVC>());
     catalog_->addNavigationScene(kSelectGroupNavigationScene, kSelectGroupScene);
+    catalog_->addScene(kCreateGroupScene, builder<ChatCreateGroupVC>());
+    catalog_->addNavigationScene(kCreateGroupNavigationScene, kCreateGroupScene);
+    catalog_->addScene(kGroupMembersScene, builder<ChatSelectGroupMembersLocal>());
+    catalog_->addSegue(kCreateGroupScene, ChatCreateGroupVC::kSegueAddMembers, kGroupMembersScene, Segue::Kind::Push);
     for (const char* list : {kConversationsScene, kArchivedConversationsScene}) {
         catalog_->addSegue(list, ChatConversationsVC::kSegueChat, kConversationScene, Segue::Kind::Push);
     }

@@ -28,6 +28,8 @@ public:
     static constexpr const char* kArchivedConversationsScene = "ArchivedConversations";
     static constexpr const char* kSelectContactScene = "ChatSelectUserLocalVC";
     static constexpr const char* kSelectGroupScene = "ChatSelectGroupLocalTVC";
+    static constexpr const char* kCreateGroupScene = "ChatCreateGroupVC";
+    static constexpr const char* kGroupMembersScene = "ChatSelectGroupMembersLocal";
     static constexpr const char* kSelectContactNavigationScene = "SelectContactNavController";
     static constexpr const char* kCreateGroupNavigationScene = "CreateGroupNavController";
     static constexpr const char* kSelectGroupNavigationScene = "SelectGroupNavController";
