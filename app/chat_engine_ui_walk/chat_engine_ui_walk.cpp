@@ -116,10 +116,43 @@ protected:
                  ASSERT_TRUE(robot.tap("groupsButton"));
                  EXPECT_TRUE(robot.existsText("Team"));
              }},
-            {"list-offline", "A cancels the group picker; A's link drops: the title's spinner and the text of "
-                             "\"ChatDisconnected\".",
+            {"create-group-name", "A cancels the group picker and taps \"Nuovo gruppo\": the name step with "
+                                  "\" Team \" typed, next enabled.",
              [this] {
                  ASSERT_TRUE(robot.tap("cancelButton"));
+                 ASSERT_TRUE(robot.tap("newGroupButton"));
+                 ASSERT_TRUE(robot.type("groupNameTextField", " Team "));
+             }},
+            {"create-group-photo", "A picks a photo from the library: it shows round in place of \"Aggiungi foto\".",
+             [this] {
+                 ASSERT_TRUE(robot.tapAt(robot.find("groupImageView"), {48, 8}));
+                 ASSERT_TRUE(robot.tapAlertButton("Photo from library"));
+                 ASSERT_TRUE(robot.pickImage(platform::media::Image(800, 600, platform::media::Rgba{40, 150, 110, 255})));
+             }},
+            {"create-group-search", "Next; A searches \"son\": Bruno, Carla and Dario, never A.",
+             [this] {
+                 ASSERT_TRUE(robot.tap("nextButton"));
+                 ASSERT_TRUE(robot.type("memberSearchBar", "son"));
+             }},
+            {"create-group-members", "A chose Bruno and Carla: the members with their remove buttons, create enabled.",
+             [this] {
+                 auto table = std::dynamic_pointer_cast<platform::ui::TableView>(robot.find("membersTable"));
+                 ASSERT_TRUE(robot.tapRow(table, {0, 0}));
+                 ASSERT_TRUE(robot.type("memberSearchBar", "carla"));
+                 ASSERT_TRUE(robot.tapRow(table, {0, 0}));
+             }},
+            {"create-group-created", "Create: the group of A, B and C is written with its photo and the list opens "
+                                     "its conversation.",
+             [this] {
+                 ASSERT_TRUE(robot.tap("createButton"));
+                 auto screen = std::dynamic_pointer_cast<ChatMessagesVC>(list->navigationController()->topViewController());
+                 ASSERT_TRUE(screen && screen->group);
+                 EXPECT_EQ(screen->group->name, "Team");
+             }},
+            {"list-offline", "Back on the list; A's link drops: the title's spinner and the text of "
+                             "\"ChatDisconnected\".",
+             [this] {
+                 ASSERT_TRUE(robot.tapBack());
                  setLink(a, false);
              }},
         };
