@@ -19,16 +19,13 @@ namespace {
 
 constexpr double kPhoto = 96;
 
-// Blank for the name: spaces and tabs only (a newline counts as text, as the name field sees it).
-bool blankName(const std::string& text) { return text.find_first_not_of(" \t") == std::string::npos; }
+}  // namespace
 
-std::string trimmedName(const std::string& text) {
+std::string ChatCreateGroupVC::trimmedName(const std::string& text) {
     const auto first = text.find_first_not_of(" \t");
     if (first == std::string::npos) return "";
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
-
-}  // namespace
 
 void ChatCreateGroupVC::viewDidLoad() {
     const std::weak_ptr<ChatCreateGroupVC> weak = std::static_pointer_cast<ChatCreateGroupVC>(shared_from_this());
@@ -91,7 +88,7 @@ void ChatCreateGroupVC::viewDidLayoutSubviews() {
 void ChatCreateGroupVC::textFieldDidChange() {
     auto items = navigationItem().rightItems();
     if (items.empty()) return;
-    items.front().enabled = !blankName(groupNameTextField_->text());
+    items.front().enabled = !trimmedName(groupNameTextField_->text()).empty();
     navigationItem().setRightItems(items);
 }
 

@@ -6,6 +6,7 @@
 // screen of "CreateGroupNavController"; main queue only.
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "chat_engine/ChatGroup.h"
 #include "chat_engine_ui/ChatModalFlow.h"
@@ -28,6 +29,9 @@ class ChatCreateGroupVC : public platform::ui::ViewController,
 public:
     static constexpr const char* kSegueAddMembers = "AddMembers";
     static constexpr float kPhotoSide = 1200;
+
+    // text without the spaces and tabs at either end (a group name's blanks).
+    static std::string trimmedName(const std::string& text);
 
     void nextAction();
     void cancelAction();

@@ -7,6 +7,7 @@
 
 #include "chat_engine/ChatContactsDB.h"
 #include "chat_engine/ChatContactsSynchronizer.h"
+#include "chat_engine/ChatDiskImageCache.h"
 #include "chat_engine_ui/ChatCreateGroupVC.h"
 #include "chat_engine_ui/ChatSelectGroupMembersLocal.h"
 #include "platform/cloud/storage/change.h"
@@ -153,6 +154,31 @@ TEST_F(ChatCreateGroupTest, ARefusedCreationShowsTheAlertKeepsTheFlowAndASecondP
         for (const auto& row : ChatManager::getInstance()->getAndStartConversationsHandler()->conversations()) failedRows += row.status == 0;
     });
     EXPECT_EQ(failedRows, 2) << "each press drew its own id and left its failed row";
+}
+
+// A photo the storage refuses: the flow still closes with the group, and no one sees a photo that exists
+// nowhere (none is cached under the group's addresses); a Device without a camera is offered none.
+TEST_F(ChatCreateGroupTest, ARefusedPhotoUploadClosesWithTheGroupAndCachesNothingAndNoCameraNoPhotoEntry) {
+    ASSERT_FALSE(world.world().shared<platform::cloud::StorageServer>().setRules(
+        nlohmann::json{{"rules", {{"profiles", {{"$id", {{".read", "true"}, {".write", "false"}}}}}}}}));
+    onMain([&] { platform::ui::Application::current().setCameraAvailable(false); });
+    ASSERT_TRUE(robot.tap("newGroupButton"));
+    ASSERT_TRUE(tapPhoto());
+    EXPECT_EQ(sheetTitles(), (std::vector<std::string>{"Photo from library", "Cancel"}));
+    ASSERT_TRUE(robot.tapAlertButton("Photo from library"));
+    ASSERT_TRUE(robot.pickImage(platform::media::Image(400, 400, platform::media::Rgba{200, 60, 60, 255})));
+    auto members = toMembers("Crew");
+    choose(members, "bruno", 0);
+    ASSERT_TRUE(robot.tap("createButton"));
+    EXPECT_FALSE(tabs->presentedViewController()) << "the flow closed with the group";
+    auto screen = std::dynamic_pointer_cast<ChatMessagesVC>(list->navigationController()->topViewController());
+    ASSERT_TRUE(screen && screen->group);
+    const std::string id = screen->group->groupId.value_or("");
+    onMain([&] {
+        const auto thumb = ChatManager::profileThumbImageURLOf(id);
+        ASSERT_TRUE(thumb);
+        EXPECT_FALSE(ChatManager::getInstance()->imageCache->getCachedImage(ChatDiskImageCache::urlAsKey(*thumb)));
+    });
 }
 
 }  // namespace
