@@ -3,14 +3,9 @@
 #include "chat_engine/ChatImageUtil.h"
 #include "chat_engine/ChatLocal.h"
 #include "chat_engine_ui/ChatSelectGroupMembersLocal.h"
-#include "platform/foundation/log.h"
 #include "platform/foundation/string_tables.h"
-#include "platform/ui/alert_controller.h"
-#include "platform/ui/application.h"
-#include "platform/ui/image_picker_controller.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
-#include "platform/ui/picked_media.h"
 #include "platform/ui/tap_gesture_recognizer.h"
 #include "platform/ui/text_field.h"
 
@@ -94,57 +89,17 @@ void ChatCreateGroupVC::textFieldDidChange() {
 
 void ChatCreateGroupVC::tapProfilePhoto() {
     const std::weak_ptr<ChatCreateGroupVC> weak = std::static_pointer_cast<ChatCreateGroupVC>(shared_from_this());
-    const auto call = [weak](void (ChatCreateGroupVC::*action)()) {
-        return [weak, action] {
-            if (auto self = weak.lock()) ((*self).*action)();
-        };
-    };
-    auto sheet = platform::ui::ViewController::create<platform::ui::AlertController>(
-        "", "Change Profile Photo", platform::ui::AlertController::Style::ActionSheet);
+    std::optional<platform::ui::AlertAction> remove;
     if (scaledImage_) {
-        sheet->addAction({platform::localizedString("Remove Photo"), platform::ui::AlertAction::Style::Destructive,
-                          call(&ChatCreateGroupVC::removeProfilePhoto)});
+        remove = platform::ui::AlertAction{platform::localizedString("Remove Photo"), platform::ui::AlertAction::Style::Destructive, [weak] {
+            if (auto self = weak.lock()) self->removeProfilePhoto();
+        }};
     }
-    // A Device without a camera is offered the library only.
-    if (platform::ui::Application::current().cameraAvailable()) {
-        sheet->addAction({platform::localizedString("Photo"), platform::ui::AlertAction::Style::Default, call(&ChatCreateGroupVC::takePhoto)});
-    }
-    sheet->addAction({platform::localizedString("Photo from library"), platform::ui::AlertAction::Style::Default,
-                      call(&ChatCreateGroupVC::chooseExisting)});
-    sheet->addAction({platform::localizedString("Cancel"), platform::ui::AlertAction::Style::Cancel, {}});
-    sheet->popoverAnchor().setSourceView(groupImageView_);
-    present(sheet, true);
-}
-
-void ChatCreateGroupVC::takePhoto() { presentPicker(true); }
-
-void ChatCreateGroupVC::chooseExisting() { presentPicker(false); }
-
-void ChatCreateGroupVC::presentPicker(bool camera) {
-    auto& picker = camera ? imagePickerController_ : photoLibraryController_;
-    if (!picker) {
-        picker = platform::ui::ViewController::create<platform::ui::ImagePickerController>();
-        picker->setSourceType(camera ? platform::ui::ImagePickerController::SourceType::Camera
-                                     : platform::ui::ImagePickerController::SourceType::PhotoLibrary);
-        picker->setAllowsEditing(true);
-        picker->setDelegate(std::static_pointer_cast<ChatCreateGroupVC>(shared_from_this()));
-    }
-    present(picker, true);
+    photoSheet_.present(*this, weak, groupImageView_, std::move(remove));
 }
 
 void ChatCreateGroupVC::didFinishPicking(platform::ui::ImagePickerController& picker, const platform::ui::PickedMedia& picked) {
-    picker.dismiss(true);
-    const auto& chosen = picked.editedImage ? picked.editedImage : picked.originalImage;
-    if (!chosen) {
-        platform::systemLog("ChatCreateGroupVC: the picked media holds no picture");
-        return;
-    }
-    auto scaled = ChatImageUtil::scaleImage(ChatImageUtil::adjustEXIF(*chosen), {kPhotoSide, kPhotoSide});
-    if (!scaled.ok()) {
-        platform::systemLog("ChatCreateGroupVC: the picked picture cannot be drawn");
-        return;
-    }
-    setupProfilePhoto(*scaled.value);
+    if (auto scaled = ChatProfilePhotoSheet::scaledPicture(picker, picked, "ChatCreateGroupVC")) setupProfilePhoto(*scaled);
 }
 
 void ChatCreateGroupVC::setupProfilePhoto(const platform::media::Image& image) {

@@ -10,12 +10,12 @@
 
 #include "chat_engine/ChatGroup.h"
 #include "chat_engine_ui/ChatModalFlow.h"
+#include "chat_engine_ui/ChatProfilePhotoSheet.h"
 #include "platform/media/image.h"
 #include "platform/ui/image_picker_delegate.h"
 #include "platform/ui/view_controller.h"
 
 namespace platform::ui {
-class ImagePickerController;
 class ImageView;
 class Label;
 class TextField;
@@ -28,7 +28,6 @@ class ChatCreateGroupVC : public platform::ui::ViewController,
                           public ChatModalFlow<ChatGroup> {
 public:
     static constexpr const char* kSegueAddMembers = "AddMembers";
-    static constexpr float kPhotoSide = 1200;
 
     // text without the spaces and tabs at either end (a group name's blanks).
     static std::string trimmedName(const std::string& text);
@@ -37,8 +36,6 @@ public:
     void cancelAction();
     void tapProfilePhoto();
     void textFieldDidChange();
-    void takePhoto();
-    void chooseExisting();
     void removeProfilePhoto();
 
     const std::optional<platform::media::Image>& scaledImage() const { return scaledImage_; }
@@ -52,7 +49,6 @@ protected:
     void prepareForSegue(const platform::ui::Segue& segue, const std::any& sender) override;
 
 private:
-    void presentPicker(bool camera);
     void setupProfilePhoto(const platform::media::Image& image);
 
     std::optional<platform::media::Image> scaledImage_;
@@ -60,8 +56,7 @@ private:
     std::shared_ptr<platform::ui::Label> addPhotoLabel_;
     std::shared_ptr<platform::ui::TextField> groupNameTextField_;
     std::shared_ptr<platform::ui::Label> messageLabel_;
-    std::shared_ptr<platform::ui::ImagePickerController> imagePickerController_;
-    std::shared_ptr<platform::ui::ImagePickerController> photoLibraryController_;
+    ChatProfilePhotoSheet photoSheet_;
 };
 
 }  // namespace tandivo::chat

@@ -33,6 +33,10 @@ public:
     static constexpr const char* kSelectContactNavigationScene = "SelectContactNavController";
     static constexpr const char* kCreateGroupNavigationScene = "CreateGroupNavController";
     static constexpr const char* kSelectGroupNavigationScene = "SelectGroupNavController";
+    static constexpr const char* kGroupInfoScene = "ChatGroupInfoVC";
+    static constexpr const char* kGroupMemberListScene = "ChatGroupMembersVC";
+    static constexpr const char* kChangeGroupNameScene = "ChatChangeGroupNameVC";
+    static constexpr const char* kChangeGroupNameNavigationScene = "ChangeGroupNameNavController";
 
     ChatStoryboard();
 

@@ -15,6 +15,7 @@
 #include "chat_engine/ChatContactsSynchronizer.h"
 #include "chat_engine/ChatLocal.h"
 #include "chat_engine_ui/ChatArchivedConversationsTVC.h"
+#include "chat_engine_ui/ChatGroupInfoVC.h"
 #include "chat_engine_ui/ChatImageMessageLeftCell.h"
 #include "chat_engine_ui/ChatInfoMessageTVC.h"
 #include "chat_engine_ui/ChatMessagesVC.h"
@@ -309,6 +310,37 @@ protected:
                  world.drain();
              },
              "C"},
+            {"group-info", "A, the owner, taps the title of its group \"Team\": the group placeholder, the name, the "
+                           "members' first names, \"Id: \" with the id, creator, creation date and administrator.",
+             [this] {
+                 infoTeam_ = createTeam();
+                 auto team = groupOn(a, infoTeam_);
+                 ASSERT_TRUE(team);
+                 auto screen = openConversation(a, [&](ChatMessagesVC& opened) { opened.group = *team; });
+                 ASSERT_TRUE(robot.tap("usernameButton"));
+                 groupInfo_ = std::dynamic_pointer_cast<ChatGroupInfoVC>(screen->navigationController()->topViewController());
+                 ASSERT_TRUE(groupInfo_);
+             }},
+            {"group-info-photo", "A picks a new group photo from the owner's sheet: stored, then shown round.",
+             [this] {
+                 ASSERT_TRUE(robot.tap("profilePhotoImageView"));
+                 ASSERT_TRUE(robot.tapAlertButton("Photo from library"));
+                 ASSERT_TRUE(robot.pickImage(platform::media::Image(600, 600, platform::media::Rgba{230, 140, 40, 255})));
+                 EXPECT_TRUE(groupInfo_->currentProfilePhoto());
+             }},
+            {"group-rename", "The name row opens the rename form; \"  New \" typed.",
+             [this] {
+                 ASSERT_TRUE(robot.tapRow(groupInfo_->tableView(), {0, ChatGroupInfoVC::Name}));
+                 ASSERT_TRUE(robot.deleteBackward("groupNameTextField", 4));
+                 ASSERT_TRUE(robot.type("groupNameTextField", "  New "));
+             }},
+            {"group-renamed", "Saved: back on the information screen, the name \"New\".",
+             [this] {
+                 ASSERT_TRUE(robot.tap("saveButton"));
+                 EXPECT_EQ(groupInfo_->labelText(ChatGroupInfoVC::Name), "New");
+             }},
+            {"group-members", "The members row: A marked with the text of \"Group administrator\", then B and C.",
+             [this] { ASSERT_TRUE(robot.tapRow(groupInfo_->tableView(), {0, ChatGroupInfoVC::Members})); }},
         };
     }
 
@@ -346,6 +378,8 @@ private:
     std::shared_ptr<platform::ui::NavigationController> hostNavigation_;
     std::shared_ptr<ChatMessagesVC> conversation_;
     std::string listTeam_;
+    std::string infoTeam_;
+    std::shared_ptr<ChatGroupInfoVC> groupInfo_;
 };
 
 TEST_F(ChatScreensWalk, Plays) { play(); }
