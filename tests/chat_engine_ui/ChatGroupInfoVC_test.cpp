@@ -88,6 +88,19 @@ TEST_F(ChatGroupInfoVCTest, TheOwnerSeesTheGroupRenamesItAndReachesTheMembers) {
     EXPECT_EQ(members->tableView()->numberOfRows(0), 3);
 }
 
+// The sheet is the owner's only; a member's upload reaching the engine anyway is refused by the storage.
+TEST_F(ChatGroupInfoVCTest, AMembersPhotoUploadIsRefusedAndNothingChanges) {
+    tandivo::test::UiRobot onB{world, b};
+    openInfo(b, onB);
+    platform::LogCapture log;
+    onMain(b, [&] { info->sendImage(platform::media::Image(300, 300, platform::media::Rgba{10, 10, 10, 255})); });
+    world.drain();
+    EXPECT_TRUE(log.contains("Group photo upload failed"));
+    EXPECT_FALSE(world.world().shared<platform::cloud::StorageServer>().metadata("profiles/" + team + "/photo.jpg", "").ok());
+    EXPECT_FALSE(info->currentProfilePhoto());
+    EXPECT_FALSE(thumbnailCached(b));
+}
+
 TEST_F(ChatGroupInfoVCTest, MemberIdsShowUntilTheContactsAreRead) {
     auto group = groupOn(a, team);
     ASSERT_TRUE(group);
