@@ -13,6 +13,7 @@
 #include "chat_engine/ChatPresenceHandler.h"
 #include "chat_engine/ChatStringUtil.h"
 #include "chat_engine/ChatUtil.h"
+#include "chat_engine_ui/ChatGroupInfoVC.h"
 #include "chat_engine_ui/ChatImagePreviewVC.h"
 #include "chat_engine_ui/ChatMessagesTVC.h"
 #include "chat_engine_ui/ChatStatusTitle.h"
@@ -506,6 +507,11 @@ void ChatMessagesVC::didFinishPicking(platform::ui::ImagePickerController& picke
 }
 
 void ChatMessagesVC::prepareForSegue(const platform::ui::Segue& segue, const std::any&) {
+    if (segue.identifier == kSegueGroupInfo) {
+        auto info = std::dynamic_pointer_cast<ChatGroupInfoVC>(segue.destination);
+        if (info && group) info->group = *group;
+        return;
+    }
     if (segue.identifier != kSegueImagePreview) return;
     auto preview = std::dynamic_pointer_cast<ChatImagePreviewVC>(segue.destination);
     if (auto navigation = std::dynamic_pointer_cast<platform::ui::NavigationController>(segue.destination)) {

@@ -1,13 +1,20 @@
 #include "chat_engine_ui/ChatStoryboard.h"
 
 #include "chat_engine_ui/ChatArchivedConversationsTVC.h"
+#include "chat_engine_ui/ChatChangeGroupNameVC.h"
 #include "chat_engine_ui/ChatConversationsVC.h"
+#include "chat_engine_ui/ChatCreateGroupVC.h"
+#include "chat_engine_ui/ChatGroupInfoVC.h"
+#include "chat_engine_ui/ChatGroupMembersVC.h"
 #include "chat_engine_ui/ChatImagePreviewVC.h"
+#include "chat_engine_ui/ChatSelectGroupMembersLocal.h"
 #include "chat_engine_ui/ChatInfoMessageAttributesTVC.h"
 #include "chat_engine_ui/ChatInfoMessageTVC.h"
 #include "chat_engine_ui/ChatMessagesTVC.h"
 #include "chat_engine_ui/ChatMessagesVC.h"
 #include "chat_engine_ui/ChatMiniBrowserVC.h"
+#include "chat_engine_ui/ChatSelectGroupLocalTVC.h"
+#include "chat_engine_ui/ChatSelectUserLocalVC.h"
 #include "chat_engine_ui/ChatShowImage.h"
 #include "platform/runtime/device.h"
 #include "platform/ui/scene_catalog.h"
@@ -39,6 +46,23 @@ ChatStoryboard::ChatStoryboard() : catalog_(platform::ui::SceneCatalog::make()) 
     catalog_->addScene(kConversationsScene, builder<ChatConversationsVC>());
     catalog_->addNavigationScene(kConversationsNavigationScene, kConversationsScene);
     catalog_->addScene(kArchivedConversationsScene, builder<ChatArchivedConversationsTVC>());
+    catalog_->addScene(kSelectContactScene, builder<ChatSelectUserLocalVC>());
+    catalog_->addNavigationScene(kSelectContactNavigationScene, kSelectContactScene);
+    catalog_->addScene(kSelectGroupScene, builder<ChatSelectGroupLocalTVC>());
+    catalog_->addNavigationScene(kSelectGroupNavigationScene, kSelectGroupScene);
+    catalog_->addScene(kCreateGroupScene, builder<ChatCreateGroupVC>());
+    catalog_->addNavigationScene(kCreateGroupNavigationScene, kCreateGroupScene);
+    catalog_->addScene(kGroupMembersScene, builder<ChatSelectGroupMembersLocal>());
+    catalog_->addScene(kGroupInfoScene, builder<ChatGroupInfoVC>());
+    catalog_->addScene(kGroupMemberListScene, builder<ChatGroupMembersVC>());
+    catalog_->addScene(kChangeGroupNameScene, builder<ChatChangeGroupNameVC>());
+    catalog_->addNavigationScene(kChangeGroupNameNavigationScene, kChangeGroupNameScene);
+    catalog_->addSegue(kConversationScene, ChatMessagesVC::kSegueGroupInfo, kGroupInfoScene, Segue::Kind::Push);
+    catalog_->addSegue(kGroupInfoScene, ChatGroupInfoVC::kSegueGroupMembers, kGroupMemberListScene, Segue::Kind::Push);
+    catalog_->addSegue(kGroupInfoScene, ChatGroupInfoVC::kSegueChangeGroupName, kChangeGroupNameNavigationScene,
+                       Segue::Kind::Modal);
+    catalog_->addSegue(kGroupInfoScene, ChatGroupInfoVC::kSegueImagePreview, kShowImageScene, Segue::Kind::Modal);
+    catalog_->addSegue(kCreateGroupScene, ChatCreateGroupVC::kSegueAddMembers, kGroupMembersScene, Segue::Kind::Push);
     for (const char* list : {kConversationsScene, kArchivedConversationsScene}) {
         catalog_->addSegue(list, ChatConversationsVC::kSegueChat, kConversationScene, Segue::Kind::Push);
     }

@@ -26,9 +26,17 @@ public:
     static constexpr const char* kConversationsScene = "ChatConversationsVC";
     static constexpr const char* kConversationsNavigationScene = "ChatNavigationController";
     static constexpr const char* kArchivedConversationsScene = "ArchivedConversations";
+    static constexpr const char* kSelectContactScene = "ChatSelectUserLocalVC";
+    static constexpr const char* kSelectGroupScene = "ChatSelectGroupLocalTVC";
+    static constexpr const char* kCreateGroupScene = "ChatCreateGroupVC";
+    static constexpr const char* kGroupMembersScene = "ChatSelectGroupMembersLocal";
     static constexpr const char* kSelectContactNavigationScene = "SelectContactNavController";
     static constexpr const char* kCreateGroupNavigationScene = "CreateGroupNavController";
     static constexpr const char* kSelectGroupNavigationScene = "SelectGroupNavController";
+    static constexpr const char* kGroupInfoScene = "ChatGroupInfoVC";
+    static constexpr const char* kGroupMemberListScene = "ChatGroupMembersVC";
+    static constexpr const char* kChangeGroupNameScene = "ChatChangeGroupNameVC";
+    static constexpr const char* kChangeGroupNameNavigationScene = "ChangeGroupNameNavController";
 
     ChatStoryboard();
 

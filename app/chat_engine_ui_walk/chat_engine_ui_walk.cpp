@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "chat_engine/ChatContactsSynchronizer.h"
+#include "chat_engine/ChatLocal.h"
 #include "chat_engine_ui/ChatArchivedConversationsTVC.h"
+#include "chat_engine_ui/ChatGroupInfoVC.h"
 #include "chat_engine_ui/ChatImageMessageLeftCell.h"
 #include "chat_engine_ui/ChatInfoMessageTVC.h"
 #include "chat_engine_ui/ChatMessagesVC.h"
@@ -94,7 +97,61 @@ protected:
                  ASSERT_TRUE(robot.tap("archivedButton"));
                  EXPECT_TRUE(std::dynamic_pointer_cast<ChatArchivedConversationsTVC>(list->navigationController()->topViewController()));
              }},
-            {"list-offline", "Back; A's link drops: the title's spinner and the text of \"ChatDisconnected\".",
+            {"contact-picker-waiting", "Back; D's contact arrives, so a synchronisation runs; A taps the "
+                                       "new-message button: one waiting row, a search bar that takes no touches.",
+             [this] {
+                 ASSERT_TRUE(robot.tapBack());
+                 ChatFixture::place("apps/chat/contacts/D", nlohmann::json{{"uid", "D"}, {"firstname", "Dario"}, {"lastname", "Dson"},
+                                                                           {"email", "D@example.test"}, {"imageurl", ""}, {"timestamp", 2}});
+                 world.drain();
+                 ASSERT_TRUE(robot.tap("writeToButton"));
+                 EXPECT_TRUE(robot.existsText(ChatLocal::translate("Synchronizing contacts")));
+             }},
+            {"contact-picker-contacts", "The synchronisation ends: every contact by full name (A's own too), the "
+                                        "search bar takes the keyboard.",
+             [this] { robot.advance(ChatContactsSynchronizer::kQuietMs); }},
+            {"contact-picker-search", "A types \"b\": the names holding it.", [this] { ASSERT_TRUE(robot.type("contactSearchBar", "b")); }},
+            {"group-picker", "A cancels, then taps \"Gruppi\": the group picker lists A's groups.",
+             [this] {
+                 ASSERT_TRUE(robot.tap("cancelButton"));
+                 ASSERT_TRUE(robot.tap("groupsButton"));
+                 EXPECT_TRUE(robot.existsText("Team"));
+             }},
+            {"create-group-name", "A cancels the group picker and taps \"Nuovo gruppo\": the name step with "
+                                  "\" Team \" typed, next enabled.",
+             [this] {
+                 ASSERT_TRUE(robot.tap("cancelButton"));
+                 ASSERT_TRUE(robot.tap("newGroupButton"));
+                 ASSERT_TRUE(robot.type("groupNameTextField", " Team "));
+             }},
+            {"create-group-photo", "A picks a photo from the library: it shows round in place of \"Aggiungi foto\".",
+             [this] {
+                 ASSERT_TRUE(robot.tapAt(robot.find("groupImageView"), {48, 8}));
+                 ASSERT_TRUE(robot.tapAlertButton("Photo from library"));
+                 ASSERT_TRUE(robot.pickImage(platform::media::Image(800, 600, platform::media::Rgba{40, 150, 110, 255})));
+             }},
+            {"create-group-search", "Next; A searches \"son\": Bruno, Carla and Dario, never A.",
+             [this] {
+                 ASSERT_TRUE(robot.tap("nextButton"));
+                 ASSERT_TRUE(robot.type("memberSearchBar", "son"));
+             }},
+            {"create-group-members", "A chose Bruno and Carla: the members with their remove buttons, create enabled.",
+             [this] {
+                 auto table = std::dynamic_pointer_cast<platform::ui::TableView>(robot.find("membersTable"));
+                 ASSERT_TRUE(robot.tapRow(table, {0, 0}));
+                 ASSERT_TRUE(robot.type("memberSearchBar", "carla"));
+                 ASSERT_TRUE(robot.tapRow(table, {0, 0}));
+             }},
+            {"create-group-created", "Create: the group of A, B and C is written with its photo and the list opens "
+                                     "its conversation.",
+             [this] {
+                 ASSERT_TRUE(robot.tap("createButton"));
+                 auto screen = std::dynamic_pointer_cast<ChatMessagesVC>(list->navigationController()->topViewController());
+                 ASSERT_TRUE(screen && screen->group);
+                 EXPECT_EQ(screen->group->name, "Team");
+             }},
+            {"list-offline", "Back on the list; A's link drops: the title's spinner and the text of "
+                             "\"ChatDisconnected\".",
              [this] {
                  ASSERT_TRUE(robot.tapBack());
                  setLink(a, false);
@@ -253,6 +310,37 @@ protected:
                  world.drain();
              },
              "C"},
+            {"group-info", "A, the owner, taps the title of its group \"Team\": the group placeholder, the name, the "
+                           "members' first names, \"Id: \" with the id, creator, creation date and administrator.",
+             [this] {
+                 infoTeam_ = createTeam();
+                 auto team = groupOn(a, infoTeam_);
+                 ASSERT_TRUE(team);
+                 auto screen = openConversation(a, [&](ChatMessagesVC& opened) { opened.group = *team; });
+                 ASSERT_TRUE(robot.tap("usernameButton"));
+                 groupInfo_ = std::dynamic_pointer_cast<ChatGroupInfoVC>(screen->navigationController()->topViewController());
+                 ASSERT_TRUE(groupInfo_);
+             }},
+            {"group-info-photo", "A picks a new group photo from the owner's sheet: stored, then shown round.",
+             [this] {
+                 ASSERT_TRUE(robot.tap("profilePhotoImageView"));
+                 ASSERT_TRUE(robot.tapAlertButton("Photo from library"));
+                 ASSERT_TRUE(robot.pickImage(platform::media::Image(600, 600, platform::media::Rgba{230, 140, 40, 255})));
+                 EXPECT_TRUE(groupInfo_->currentProfilePhoto());
+             }},
+            {"group-rename", "The name row opens the rename form; \"  New \" typed.",
+             [this] {
+                 ASSERT_TRUE(robot.tapRow(groupInfo_->tableView(), {0, ChatGroupInfoVC::Name}));
+                 ASSERT_TRUE(robot.deleteBackward("groupNameTextField", 4));
+                 ASSERT_TRUE(robot.type("groupNameTextField", "  New "));
+             }},
+            {"group-renamed", "Saved: back on the information screen, the name \"New\".",
+             [this] {
+                 ASSERT_TRUE(robot.tap("saveButton"));
+                 EXPECT_EQ(groupInfo_->labelText(ChatGroupInfoVC::Name), "New");
+             }},
+            {"group-members", "The members row: A marked with the text of \"Group administrator\", then B and C.",
+             [this] { ASSERT_TRUE(robot.tapRow(groupInfo_->tableView(), {0, ChatGroupInfoVC::Members})); }},
         };
     }
 
@@ -290,6 +378,8 @@ private:
     std::shared_ptr<platform::ui::NavigationController> hostNavigation_;
     std::shared_ptr<ChatMessagesVC> conversation_;
     std::string listTeam_;
+    std::string infoTeam_;
+    std::shared_ptr<ChatGroupInfoVC> groupInfo_;
 };
 
 TEST_F(ChatScreensWalk, Plays) { play(); }

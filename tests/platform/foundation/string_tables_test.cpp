@@ -49,7 +49,7 @@ TEST_F(StringTablesFixture, TableNamesCannotLeaveTheStringsFolder) {
 const std::set<std::string> kChatScreensDefaultKeys = {
     "copy", "info", "Failed", "Sending", "Queued", "Sent", "Server received", "Recipient received", "Recipient seen",
     "Network Error Title", "Network Error Message", "Copia URL", "Open in Safari", "Cancel", "OK",
-    "Attach", "Photo", "Photo from library", "Dropbox"};
+    "Attach", "Photo", "Photo from library", "Dropbox", "Remove Photo", "Show Photo"};
 
 TEST(StringTables, ShippedTablesAreFlatTextsUnderStrlocKeys) {
     const auto folder = StringTables::resourcesFolder() / "strings";

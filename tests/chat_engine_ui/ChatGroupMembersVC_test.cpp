@@ -1,0 +1,96 @@
+// A group's member list on the owner's Device (administrator mark, removal after confirmation, adding
+// through the contact picker) and on a member's (no add, no removal).
+#include <gtest/gtest.h>
+
+#include "chat_engine/ChatContactsSynchronizer.h"
+#include "chat_engine_ui/ChatGroupMembersVC.h"
+#include "chat_engine_ui/ChatSelectUserLocalVC.h"
+#include "platform/foundation/log.h"
+#include "platform/ui/alert_controller.h"
+#include "platform/ui/label.h"
+#include "platform/ui/table_view.h"
+#include "tests/support/chat_ui_fixture.h"
+
+namespace tandivo::chat::test {
+namespace {
+
+class ChatGroupMembersVCTest : public ChatUiFixture {
+protected:
+    std::string team;
+    std::shared_ptr<ChatGroupMembersVC> screen;
+
+    void SetUp() override {
+        ChatUiFixture::SetUp();
+        robot.advance(ChatContactsSynchronizer::kQuietMs);
+        team = createTeam();
+    }
+    void openOn(platform::Device& device) {
+        auto group = groupOn(device, team);
+        ASSERT_TRUE(group);
+        onMain(device, [&] {
+            group->completeGroupMembersMetadataWithCompletionBlock([this](const ChatGroup& completed) {
+                screen = platform::ui::ViewController::create<ChatGroupMembersVC>();
+                screen->group = completed;
+                platform::ui::Application::current().mainWindow()->setRootViewController(
+                    platform::ui::ViewController::create<platform::ui::NavigationController>(screen));
+            });
+        });
+        world.drain();
+    }
+    std::vector<std::string> rows(tandivo::test::UiRobot& on) {
+        std::vector<std::string> names;
+        for (int row = 0; row < screen->tableView()->numberOfRows(0); ++row) {
+            auto cell = on.shownCell(screen->tableView(), {0, row});
+            names.push_back(cell ? cell->textLabel()->text() : "");
+        }
+        return names;
+    }
+    std::vector<std::string> alertTitles(tandivo::test::UiRobot& on) {
+        std::vector<std::string> titles;
+        if (auto shown = on.alert()) {
+            for (const auto& action : shown->actions()) titles.push_back(action.title);
+        }
+        return titles;
+    }
+};
+
+TEST_F(ChatGroupMembersVCTest, TheOwnerRemovesAMemberAfterConfirmingAndAddsOneThroughThePicker) {
+    openOn(a);
+    EXPECT_EQ(rows(robot), (std::vector<std::string>{"Ada Ason (amministratore)", "Bruno Bson", "Carla Cson"}));
+    robot.picture("chat-group-members");
+    ASSERT_TRUE(robot.tapRow(screen->tableView(), {0, 0}));
+    EXPECT_FALSE(robot.alert()) << "the owner's row opens no menu";
+
+    ASSERT_TRUE(robot.tapRow(screen->tableView(), {0, 2}));
+    EXPECT_EQ(alertTitles(robot), (std::vector<std::string>{"Rimuovi dal gruppo", "Annulla"}));
+    ASSERT_TRUE(robot.tapAlertButton("Rimuovi dal gruppo"));
+    ASSERT_TRUE(robot.tapAlertButton("Rimuovi"));
+    EXPECT_EQ(serverValue("apps/chat/groups/" + team + "/members"), (nlohmann::json{{"A", 1}, {"B", 1}}));
+    EXPECT_EQ(rows(robot), (std::vector<std::string>{"Ada Ason (amministratore)", "Bruno Bson"}));
+
+    ASSERT_TRUE(robot.tap("addMemberButton"));
+    auto navigation = std::dynamic_pointer_cast<platform::ui::NavigationController>(robot.topScreen());
+    ASSERT_TRUE(navigation);
+    auto picker = std::dynamic_pointer_cast<ChatSelectUserLocalVC>(navigation->topViewController());
+    ASSERT_TRUE(picker);
+    ASSERT_TRUE(robot.tapRow(picker->tableView(), {0, 2}));
+    EXPECT_EQ(serverValue("apps/chat/groups/" + team + "/members"), (nlohmann::json{{"A", 1}, {"B", 1}, {"C", 1}}));
+    EXPECT_EQ(rows(robot).size(), 3u);
+}
+
+TEST_F(ChatGroupMembersVCTest, AMemberWhoIsNotTheOwnerCannotAddOrRemove) {
+    tandivo::test::UiRobot onB{world, b};
+    openOn(b);
+    EXPECT_NE(onB.tapProblem("addMemberButton"), "");
+    ASSERT_TRUE(onB.tapRow(screen->tableView(), {0, 2}));
+    EXPECT_EQ(alertTitles(onB), (std::vector<std::string>{"Annulla"}));
+    ASSERT_TRUE(onB.tapAlertButton("Annulla"));
+    platform::LogCapture log;
+    onMain(b, [&] { screen->removeMember("C"); });
+    world.drain();
+    EXPECT_TRUE(log.contains("Member C not removed"));
+    EXPECT_EQ(serverValue("apps/chat/groups/" + team + "/members"), (nlohmann::json{{"A", 1}, {"B", 1}, {"C", 1}}));
+}
+
+}  // namespace
+}  // namespace tandivo::chat::test
