@@ -331,6 +331,30 @@ TEST_F(ConversationActionsTest, InAGroupALongPressOnAnotherMembersPictureOffersT
     EXPECT_TRUE(profile->sendEnabled());
 }
 
+TEST_F(ConversationActionsTest, ASenderNameHoldingAPatternShowsAsWrittenAndAnUnknownSenderOpensNoProfile) {
+    share("PRIVATE_GROUP", {{"A", ana_}, {"B", bob_}}, {{"name", "Team"}});
+    MyTD_Message ghost = newMessage(kChat, "PRIVATE_GROUP", "", {}, "MEDIA");
+    ghost.details.messageId = "-Nghost-picture";
+    ghost.details.senderId = "nobody-uid";
+    ghost.details.sender_fullname = "Gina %@ %d Ghost";
+    ghost.media.file_type = "IMAGE";
+    ghost.status = "READ";
+    phone().runAsMain([&] { messageTable().insertUpdateMessage(ghost); });
+    OpenedConversation a = open("A");
+    auto cell = imageCell(a, 0);
+    ASSERT_TRUE(cell);
+    ASSERT_TRUE(a.robot->press(cell->messageButton(), 800));
+    world_.drain();
+    const std::string action = localizedString("strlocChat_Message_Options_Info_User") + " Gina %@ %d Ghost";
+    auto shown = sheet(a);
+    ASSERT_TRUE(shown);
+    ASSERT_EQ(shown->actions().size(), 2u);
+    EXPECT_EQ(shown->actions()[1].title, action);
+    ASSERT_TRUE(a.robot->tapAlertButton(action));
+    world_.drain();
+    EXPECT_EQ(a.stack->top(), a.screen);
+}
+
 TEST_F(ConversationActionsTest, InAOneToOneConversationALongPressOpensNothing) {
     shareOneToOne();
     use("B");
