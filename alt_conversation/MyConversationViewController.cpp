@@ -14,11 +14,11 @@
 #include "conversations/MyTD_Conversations_Manager.h"
 #include "conversations/MyTD_Messages_Manager.h"
 #include "conversations/MyTD_Messages_NetworkManager.h"
-#include "core/MyTD_Constants_Manager.h"
 #include "core/MyTD_Data_Manager.h"
 #include "core/MyTD_NetworkManager.h"
 #include "core/MyTD_Utils.h"
 #include "core/MyTandivo.h"
+#include "messaging_ui/ConversationVideoCall.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/notification_center.h"
@@ -42,8 +42,6 @@ namespace tandivo {
 using namespace platform::ui;
 
 namespace {
-
-constexpr const char* kStreamingConstant = "STREAMING_ENABLED";
 
 void roundIcon(ImageView& icon, std::optional<platform::media::Image> image) {
     if (image) icon.setImage(std::move(image));
@@ -108,9 +106,17 @@ void MyConversationViewController::viewDidLayoutSubviews() {
 void MyConversationViewController::viewDidLoad() {
     ChatCollectionController::viewDidLoad();
     const std::weak_ptr<MyConversationViewController> weak = weakSelf();
-    header_->headerButtonLeft->addAction(ControlEvent::TouchUpInside, [weak] {
-        if (auto self = weak.lock()) self->onClick_back();
-    });
+    const std::pair<Button*, void (MyConversationViewController::*)()> actions[] = {
+        {header_->headerButtonLeft.get(), &MyConversationViewController::onClick_back},
+        {header_->headerButtonProfile.get(), &MyConversationViewController::onClick_openProfile},
+        {header_->headerButtonSettings.get(), &MyConversationViewController::onClick_Details},
+        {header_->headerButtonRight.get(), &MyConversationViewController::onClick_videoCall},
+    };
+    for (const auto& [button, action] : actions) {
+        button->addAction(ControlEvent::TouchUpInside, [weak, action] {
+            if (auto self = weak.lock()) ((*self).*action)();
+        });
+    }
     setChatContainer(container_);
     reloadData();
 }
@@ -124,8 +130,7 @@ void MyConversationViewController::viewWillAppear(bool animated) {
     }
     addObservers();
     ScreenHeader::hideNavigationBar(*this);
-    const auto streaming = MyTandivo::dataManager().constantsManager()->getConstant(kStreamingConstant);
-    header_->headerButtonRight->setHidden(streaming && streaming->details.value != "ENABLED");
+    header_->headerButtonRight->setHidden(!ConversationVideoCall::isEnabled());
     // Back from a covering screen: what came meanwhile, and the marks that moved.
     if (std::exchange(appearedBefore_, true)) {
         fetchNextMessages(kAllNewer);
@@ -281,15 +286,6 @@ void MyConversationViewController::inputTextPanel(TGChatInputTextPanel&, const s
                 }
             });
         });
-}
-
-// The attach sheet, the picture viewer and the sender's options are not offered on this screen yet.
-void MyConversationViewController::openAttachOption() {}
-void MyConversationViewController::openImageOnMessage(const MyTD_Message&) {}
-void MyConversationViewController::openOnLongClickOnMessage(const MyTD_Message&) {}
-
-void MyConversationViewController::didTapLink(ChatItemCell&, const nlohmann::json&) {
-    if (auto panel = inputPanel()) panel->endInput(true);
 }
 
 void MyConversationViewController::addObservers() {

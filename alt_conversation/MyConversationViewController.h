@@ -17,6 +17,7 @@
 #include "alt_conversation/TGChatInputTextPanelDelegate.h"
 #include "conversations/MyTD_Conversation.h"
 #include "conversations/MyTD_Message.h"
+#include "platform/foundation/bytes.h"
 #include "platform/runtime/subscription.h"
 #include "platform/ui/chat_collection_controller.h"
 #include "shell/ScreenProgressOverlay.h"
@@ -58,6 +59,16 @@ public:
     void setupNavigationItems();
     void onClick_back();
 
+    // The header ------------------------------------------------------------------------------------------
+
+    // The picture and titles: the other member's profile (without the send row) in a one-to-one
+    // conversation once the look-up finds the member, the settings in any other.
+    void onClick_openProfile();
+    // The settings button: the conversation's settings pushed, the bottom bar hidden.
+    void onClick_Details();
+    // The video button: the conversation's live session (see ConversationVideoCall).
+    void onClick_videoCall();
+
     // The list (see the class comment) --------------------------------------------------------------------
 
     void loadMessages();
@@ -82,9 +93,15 @@ public:
     // The panel and the cells ---------------------------------------------------------------------------
 
     void inputTextPanel(TGChatInputTextPanel& panel, const std::string& text) override;
+    // The sheet offering the picture library, whose picker (message mode) sends a picked "IMAGE" here.
     void openAttachOption() override;
+    // Under the overlay; a failed send shows the connection alert and keeps nothing for another try.
+    void sendMediaImageMessage(platform::Bytes data, platform::Bytes thumbnail, std::string caption);
+    // An "IMAGE" message's picture in the image viewer once its file comes; any other medium opens nothing.
     void openImageOnMessage(const MyTD_Message& message) override;
+    // Another member's message in a group: the sheet opening the sender's profile with the send row.
     void openOnLongClickOnMessage(const MyTD_Message& message) override;
+    // Ends text input; the link itself opens nothing.
     void didTapLink(platform::ui::ChatItemCell& cell, const nlohmann::json& userInfo) override;
 
     LayoutClass layoutClassFor(const std::any& item) const override;

@@ -9,9 +9,16 @@
 #include "core/MyTD_Data_Manager.h"
 #include "core/MyTD_Environment.h"
 #include "core/MyTandivo.h"
+#include "alt_conversation/MyConversationViewController.h"
+#include "messaging_ui/MyChatSettingsViewController.h"
+#include "messaging_ui/MyContactProfileViewController.h"
 #include "platform/cloud/database/server.h"
 #include "platform/runtime/device.h"
 #include "platform/runtime/world.h"
+#include "platform/ui/alert_controller.h"
+#include "platform/ui/application.h"
+#include "platform/ui/application_alerts.h"
+#include "platform/ui/navigation_controller.h"
 #include "users/MyTD_Login_Manager.h"
 #include "users/MyTD_User_Logged_Manager.h"
 #include "users/MyTD_User_Private_Conversation.h"
@@ -34,6 +41,14 @@ void follow(const nlohmann::json& info) {
     row.status = "OPEN";
     MyTandivo::dataManager().userLoggedManager()->saveUserPrivateConversation(row);
     MyTandivo::dataManager().messagesManager()->synchMessagesForConversation(AltConversationWalk::kConversationId);
+}
+
+// "" when a T tops the screen's stack, else what is missing.
+template <typename T>
+std::string shownOnTop(MyConversationViewController& screen, const std::string& what) {
+    const auto stack = screen.navigationController();
+    const bool shown = stack && std::dynamic_pointer_cast<T>(stack->topViewController()) != nullptr;
+    return shown ? "" : what + " is not shown";
 }
 
 }  // namespace
@@ -91,6 +106,51 @@ void AltConversationWalk::otherReadsAll() {
             if (message.status == "RECEIVED") messages.readMessage(message.details.messageId);
         }
     });
+}
+
+std::vector<ScreensWalkStep> AltConversationWalk::actionSteps(
+    std::function<std::shared_ptr<MyConversationViewController>()> screen) {
+    using platform::ui::Application;
+    const auto back = [screen] {
+        const auto stack = screen()->navigationController();
+        while (stack && stack->topViewController() != screen()) stack->pop(false);
+    };
+    return {
+        {"alt-conversation-header-profile", "A tap on the header's picture and titles: Bruno's profile, without the "
+                                            "send row, the bottom bar hidden.",
+         [screen] {
+             screen()->onClick_openProfile();
+             platform::Device::current().world().drain();
+             return shownOnTop<MyContactProfileViewController>(*screen(), "Bruno's profile");
+         }},
+        {"alt-conversation-settings", "Back, then the settings button: the conversation's settings.",
+         [screen, back] {
+             back();
+             screen()->onClick_Details();
+             platform::Device::current().world().drain();
+             return shownOnTop<MyChatSettingsViewController>(*screen(), "the settings");
+         }},
+        {"alt-conversation-video-alert", "Back, then the video button of a conversation without a session: the "
+                                         "connection alert, nothing pushed.",
+         [screen, back] {
+             back();
+             screen()->onClick_videoCall();
+             return std::string(Application::current().alerts().current() ? "" : "no connection alert");
+         }},
+        {"alt-conversation-attach-sheet", "The panel's attach button: the sheet with the picture library and Cancel.",
+         [screen] {
+             if (auto alert = Application::current().alerts().current()) alert->tapAction(0);
+             screen()->openAttachOption();
+             return std::string();
+         }},
+        {"alt-conversation-attach-closed", "The sheet closed: the conversation again.",
+         [screen] {
+             auto sheet = screen()->presentationContext()->presentedViewController();
+             if (!std::dynamic_pointer_cast<platform::ui::AlertController>(sheet)) return std::string("no attach sheet");
+             sheet->dismiss(false);
+             return std::string();
+         }},
+    };
 }
 
 }  // namespace tandivo::app

@@ -6,6 +6,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "app/screens_walk.h"
+
+namespace tandivo {
+class MyConversationViewController;
+}
 
 namespace platform {
 class Device;
@@ -30,6 +37,11 @@ public:
     void otherSends(const std::string& text);
     // Bruno reads every message of the conversation stored on his phone.
     void otherReadsAll();
+
+    // From the screen (read when each step runs) on the walk's stack: Bruno's profile from the header, the
+    // settings, the video button's connection alert (no session yet), then the attach sheet; the last step
+    // closes what they opened.
+    static std::vector<ScreensWalkStep> actionSteps(std::function<std::shared_ptr<MyConversationViewController>()> screen);
 
 private:
     void onOther(const std::function<void()>& work);

@@ -1,5 +1,6 @@
 #include "app/screens_walk.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -167,6 +168,8 @@ public:
         closePhone();
         openPhone();
     }
+
+    std::shared_ptr<MyConversationViewController> altConversation() const { return chat_; }
 
     std::vector<ScreensWalkStep> steps() {
         return {
@@ -797,6 +800,11 @@ int runScreensWalk(const std::filesystem::path& folder) {
         std::ofstream index(folder / "index.md", std::ios::trunc);
         index << "# The screens walk\n\nOne picture per step, on a fresh World with a demo member.\n\n";
         auto steps = walk.steps();
+        // The alternative conversation screen's actions, right after its own steps.
+        const auto altEnd = std::find_if(steps.begin(), steps.end(),
+                                         [](const auto& step) { return step.name == "alt-conversation-default-size"; });
+        auto altActions = AltConversationWalk::actionSteps([&walk] { return walk.altConversation(); });
+        steps.insert(altEnd == steps.end() ? altEnd : altEnd + 1, altActions.begin(), altActions.end());
         for (auto& step : chat.steps()) steps.push_back(std::move(step));
         for (auto& step : postEditor.steps()) steps.push_back(std::move(step));
         for (auto& step : chats.steps()) steps.push_back(std::move(step));

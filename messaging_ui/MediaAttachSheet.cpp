@@ -1,5 +1,7 @@
 #include "messaging_ui/MediaAttachSheet.h"
 
+#include <span>
+
 #include "messaging_ui/MyMediaPickerViewController.h"
 #include "platform/foundation/string_tables.h"
 #include "platform/runtime/device.h"
@@ -9,7 +11,16 @@
 
 namespace tandivo {
 
-void MediaAttachSheet::openAttachOption(const std::shared_ptr<platform::ui::ViewController>& screen, Picked picked) {
+namespace {
+
+struct Choice {
+    const char* key;
+    const char* mediaType;
+    bool camera;
+};
+
+void presentChoices(const std::shared_ptr<platform::ui::ViewController>& screen, std::span<const Choice> choices,
+                    const MediaAttachSheet::Picked& picked) {
     using platform::localizedString;
     auto navigation = screen->navigationController();
     if (!navigation) return;
@@ -17,23 +28,32 @@ void MediaAttachSheet::openAttachOption(const std::shared_ptr<platform::ui::View
         "", "", platform::ui::AlertController::Style::ActionSheet);
     sheet->addAction({localizedString("strlocAlertButtonCancel"), platform::ui::AlertAction::Style::Cancel, {}});
     const std::weak_ptr<platform::ui::ViewController> weak = screen;
-    const struct {
-        const char* key;
-        const char* mediaType;
-        bool camera;
-    } choices[] = {
-        {"strlocChat_Input_Image", "IMAGE", false}, {"strlocChat_Input_Image_Shot", "IMAGE", true},
-        {"strlocChat_Input_Video", "VIDEO", false}, {"strlocChat_Input_Video_Shot", "VIDEO", true},
-        {"strlocChat_Input_Document", "OTHER", false},
-    };
     for (const auto& choice : choices) {
         sheet->addAction({localizedString(choice.key), platform::ui::AlertAction::Style::Default,
                           [weak, mediaType = std::string(choice.mediaType), camera = choice.camera, picked] {
-                              if (auto shown = weak.lock()) openMediaPicker(shown, mediaType, camera, picked);
+                              if (auto shown = weak.lock()) {
+                                  MediaAttachSheet::openMediaPicker(shown, mediaType, camera, picked);
+                              }
                           }});
     }
     sheet->popoverAnchor().setSourceView(screen->view());
     navigation->present(sheet, true);
+}
+
+}  // namespace
+
+void MediaAttachSheet::openAttachOption(const std::shared_ptr<platform::ui::ViewController>& screen, Picked picked) {
+    static constexpr Choice kChoices[] = {
+        {"strlocChat_Input_Image", "IMAGE", false}, {"strlocChat_Input_Image_Shot", "IMAGE", true},
+        {"strlocChat_Input_Video", "VIDEO", false}, {"strlocChat_Input_Video_Shot", "VIDEO", true},
+        {"strlocChat_Input_Document", "OTHER", false},
+    };
+    presentChoices(screen, kChoices, picked);
+}
+
+void MediaAttachSheet::openImageOption(const std::shared_ptr<platform::ui::ViewController>& screen, Picked picked) {
+    static constexpr Choice kChoices[] = {{"strlocChat_Input_Image", "IMAGE", false}};
+    presentChoices(screen, kChoices, picked);
 }
 
 void MediaAttachSheet::openMediaPicker(const std::shared_ptr<platform::ui::ViewController>& screen,

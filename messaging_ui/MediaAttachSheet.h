@@ -21,6 +21,8 @@ public:
     MediaAttachSheet() = delete;
     // openAttachOption: presented by the screen's navigation stack, pointing at the screen's view on a tablet.
     static void openAttachOption(const std::shared_ptr<platform::ui::ViewController>& screen, Picked picked);
+    // The same sheet offering only the picture library (the screens that send pictures alone).
+    static void openImageOption(const std::shared_ptr<platform::ui::ViewController>& screen, Picked picked);
     // openMediaPicker:withCamera: the picker of mediaType pushed with the tab bar hidden.
     static void openMediaPicker(const std::shared_ptr<platform::ui::ViewController>& screen, const std::string& mediaType,
                                 bool camera, Picked picked);

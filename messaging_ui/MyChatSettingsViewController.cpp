@@ -57,6 +57,13 @@ std::shared_ptr<MyChatSettingsViewController> MyChatSettingsViewController::init
     return ViewController::create<MyChatSettingsViewController>(std::move(conversationId));
 }
 
+void MyChatSettingsViewController::pushForConversation(platform::ui::NavigationController& navigation,
+                                                       std::string conversationId) {
+    auto settings = initWithConversation(std::move(conversationId));
+    settings->setHidesBottomBarWhenPushed(true);
+    navigation.push(settings, true);
+}
+
 std::weak_ptr<MyChatSettingsViewController> MyChatSettingsViewController::weakSelf() {
     return std::static_pointer_cast<MyChatSettingsViewController>(shared_from_this());
 }

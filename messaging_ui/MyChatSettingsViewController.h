@@ -19,6 +19,7 @@
 
 namespace platform::ui {
 class AlertController;
+class NavigationController;
 class TableView;
 }  // namespace platform::ui
 
@@ -38,6 +39,8 @@ public:
 
     // The screen for the conversation of that id, to push.
     static std::shared_ptr<MyChatSettingsViewController> initWithConversation(std::string conversationId);
+    // onClick_Details: the screen for that conversation pushed on the stack, animated, bottom bar hidden.
+    static void pushForConversation(platform::ui::NavigationController& navigation, std::string conversationId);
     explicit MyChatSettingsViewController(std::string conversationId) : conversationId_(std::move(conversationId)) {}
 
     void onClick_back();

@@ -8,9 +8,7 @@ namespace tandivo {
 void MyConversationChatViewController::onClick_Details() {
     auto navigation = navigationController();
     if (!navigation) return;
-    auto settings = MyChatSettingsViewController::initWithConversation(conversationId_);
-    settings->setHidesBottomBarWhenPushed(true);
-    navigation->push(settings, true);
+    MyChatSettingsViewController::pushForConversation(*navigation, conversationId_);
 }
 
 }  // namespace tandivo
