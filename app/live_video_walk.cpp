@@ -84,9 +84,9 @@ std::string LiveVideoWalk::start() {
         const char* first;
         const char* last;
         uint32_t colour;
-    } others[] = {{"bea", "Bea", "Bassi", 0xE0C020}, {"ciro", "Ciro", "Conte", 0xC04020}, {"p3", "Dora", "Dini", 0x8030A0},
-                  {"p4", "", "", 0x30A050},          {"p5", "Elio", "Esposito", 0x2080C0}, {"p6", "", "", 0x907050},
-                  {"p7", "Fede", "Fabbri", 0xD07090}};
+    } others[] = {{"live-bea", "Bea", "Bassi", 0xE0C020}, {"live-ciro", "Ciro", "Conte", 0xC04020}, {"live-p3", "Dora", "Dini", 0x8030A0},
+                  {"live-p4", "", "", 0x30A050},          {"live-p5", "Elio", "Esposito", 0x2080C0}, {"live-p6", "", "", 0x907050},
+                  {"live-p7", "Fede", "Fabbri", 0xD07090}};
     for (const auto& other : others) {
         const platform::media::Rgba colour{static_cast<uint8_t>(other.colour >> 16), static_cast<uint8_t>(other.colour >> 8),
                                            static_cast<uint8_t>(other.colour), 0xFF};
