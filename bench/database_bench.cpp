@@ -1,9 +1,9 @@
 // The realtime database under a conversation's traffic: 10 Devices listen to one conversation's messages (the
 // newest 100 by timestamp, as a message list shows them) while one of them writes 10,000 messages, each with a
 // server timestamp. Measured with 100 and with 10,000 messages already stored: the cost per write must stay
-// flat. Counters: writes/s, events/s (child-added deliveries to the 10 listeners) and s/write.
-// The baseline applies the same node operations (the write to the server tree and to the ten client caches)
-// with no listeners, rules, queues or delivery; the ratio of the two is the price of everything else.
+// flat. Counters: us/write, bare_us/write and their ratio.
+// Each batch is paired with the same node operations alone (the write to the server tree and to the ten client
+// caches) with no listeners, rules, queues or delivery; the ratio of the two is the price of everything else.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -13,6 +13,7 @@
 #include "platform/cloud/database/database.h"
 #include "platform/cloud/database/detail/tree_node.h"
 #include "platform/cloud/database/server.h"
+#include "bench/paired_timing.h"
 #include "tests/support/test_world.h"
 
 namespace platform::cloud {
@@ -36,13 +37,30 @@ nlohmann::json storedMessages(int64_t count) {
     return all;
 }
 
-void setCounters(benchmark::State& state, int64_t writes, int64_t events) {
-    state.counters["writes/s"] = benchmark::Counter(static_cast<double>(writes), benchmark::Counter::kIsRate);
-    state.counters["events/s"] = benchmark::Counter(static_cast<double>(events), benchmark::Counter::kIsRate);
-    // Seconds per write, printed with an SI prefix (u: microseconds).
-    state.counters["s/write"] = benchmark::Counter(static_cast<double>(writes), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
+// The same node operations alone: each write resolved once and put into the server tree and ten caches.
+class BareTrees {
+public:
+    explicit BareTrees(int64_t stored)
+        : stored_(stored), messages_(*DatabasePath::parse("conversations/c1/messages").value),
+          server_(nodeWithValueAt(Node::null(), messages_, *Node::fromJson(storedMessages(stored), kStartTime).value)),
+          caches_(kDevices, server_) {}
 
+    void write(int64_t index) {
+        const DatabasePath path = messages_.child("m" + std::to_string(2000000 + index));
+        const NodePtr value = *Node::fromJson(message(stored_ + index, true), kStartTime + index).value;
+        server_ = nodeWithValueAt(server_, path, value);
+        for (auto& cache : caches_) cache = nodeWithValueAt(cache, path, value);
+    }
+
+private:
+    int64_t stored_;
+    DatabasePath messages_;
+    NodePtr server_;
+    std::vector<NodePtr> caches_;
+};
+
+// Each batch of writes through the World is paired with the same batch of bare node operations, so that the
+// ratio (counter "ratio") holds whatever the machine's speed does during the run.
 void ConversationWrites(benchmark::State& state) {
     const int64_t stored = state.range(0);
     tandivo::test::TestWorld world;
@@ -59,40 +77,32 @@ void ConversationWrites(benchmark::State& state) {
     }
     world.drain();
     auto messages = Database::of(*devices.front()).reference("conversations/c1/messages");
+    BareTrees bare(stored);
+    tandivo::PairedTiming timing;
+    double writeSeconds = 0;
+    double bareSeconds = 0;
     int64_t writes = 0;
     events = 0;
     for (auto _ : state) {
+        const auto started = tandivo::PairedTiming::Clock::now();
         for (int i = 0; i < kWritesPerBatch; ++i) messages.childByAutoId().setValue(message(stored + writes + i, true));
         world.drain();
+        const double written = tandivo::PairedTiming::secondsSince(started);
+        const auto bareStarted = tandivo::PairedTiming::Clock::now();
+        for (int i = 0; i < kWritesPerBatch; ++i) bare.write(writes + i);
+        const double bareWritten = tandivo::PairedTiming::secondsSince(bareStarted);
+        timing.add(state, written, bareWritten);
+        writeSeconds += written;
+        bareSeconds += bareWritten;
         writes += kWritesPerBatch;
     }
     if (events != writes * kDevices) state.SkipWithError("every listener must receive every message");
-    setCounters(state, writes, events);
+    timing.report(state, "bare_ms", kWritesPerBatch);
+    state.counters["us/write"] = benchmark::Counter(writeSeconds * 1e6 / static_cast<double>(writes));
+    state.counters["bare_us/write"] = benchmark::Counter(bareSeconds * 1e6 / static_cast<double>(writes));
 }
 
-// The same node operations alone: each write resolved once and put into the server tree and ten caches.
-void TreeBaseline(benchmark::State& state) {
-    const int64_t stored = state.range(0);
-    const NodePtr initial = *Node::fromJson(storedMessages(stored), kStartTime).value;
-    const DatabasePath messages = *DatabasePath::parse("conversations/c1/messages").value;
-    NodePtr server = nodeWithValueAt(Node::null(), messages, initial);
-    std::vector<NodePtr> caches(kDevices, server);
-    int64_t writes = 0;
-    for (auto _ : state) {
-        for (int i = 0; i < kWritesPerBatch; ++i) {
-            const DatabasePath path = messages.child("m" + std::to_string(2000000 + writes + i));
-            const NodePtr value = *Node::fromJson(message(stored + writes + i, true), kStartTime + writes + i).value;
-            server = nodeWithValueAt(server, path, value);
-            for (auto& cache : caches) cache = nodeWithValueAt(cache, path, value);
-        }
-        writes += kWritesPerBatch;
-    }
-    benchmark::DoNotOptimize(server);
-    setCounters(state, writes, writes * kDevices);
-}
-
-BENCHMARK(ConversationWrites)->Arg(100)->Arg(10'000)->Iterations(kBatches)->Unit(benchmark::kMillisecond);
-BENCHMARK(TreeBaseline)->Arg(100)->Arg(10'000)->Iterations(kBatches)->Unit(benchmark::kMillisecond);
+BENCHMARK(ConversationWrites)->Arg(100)->Arg(10'000)->Iterations(kBatches)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace platform::cloud

@@ -17,6 +17,7 @@ bool isUtf8(std::string_view text) {
     size_t i = 0;
     while (i < text.size()) {
         const auto lead = static_cast<unsigned char>(text[i++]);
+        if (lead < 0x80) continue;  // most text is ASCII
         const Form* form = nullptr;
         for (const Form& candidate : kForms) {
             if ((lead & candidate.mask) == candidate.marker) form = &candidate;

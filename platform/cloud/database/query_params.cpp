@@ -42,12 +42,21 @@ QueryEntry QueryParams::entry(const std::string& key, const NodePtr& child) cons
     return {Node::null(), key};
 }
 
-bool QueryParams::less(const QueryEntry& a, const QueryEntry& b) const {
+QueryEntryProbe QueryParams::probe(std::string_view key, const NodePtr& child) const {
+    switch (order) {
+    case Order::Key: return {Node::null(), key};
+    case Order::Value: return {child, key};
+    case Order::Child: return {nodeAt(child, childPath), key};
+    }
+    return {Node::null(), key};
+}
+
+bool QueryParams::less(const Node* aValue, std::string_view aKey, const Node* bValue, std::string_view bKey) const {
     if (order != Order::Key) {
-        const auto byValue = compareValues(*a.sortValue, *b.sortValue);
+        const auto byValue = compareValues(*aValue, *bValue);
         if (byValue != 0) return byValue < 0;
     }
-    return compareKeys(a.key, b.key) < 0;
+    return compareKeys(aKey, bKey) < 0;
 }
 
 bool QueryParams::inRange(const QueryEntry& candidate) const {

@@ -143,6 +143,7 @@ void DatabaseServer::receive(uint64_t sessionId, const ClientMessage& message) {
     Outbox outbox;
     {
         std::lock_guard lock(mutex_);
+        outbox.swap(spareOutbox_);
         auto it = sessions_.find(sessionId);
         if (it == sessions_.end()) return;
         Session& session = it->second;
@@ -161,6 +162,7 @@ void DatabaseServer::drop(uint64_t sessionId) {
     Outbox outbox;
     {
         std::lock_guard lock(mutex_);
+        outbox.swap(spareOutbox_);
         auto it = sessions_.find(sessionId);
         if (it == sessions_.end()) return;
         std::vector<uint64_t> listens;
@@ -413,6 +415,8 @@ void DatabaseServer::send(Outbox& outbox) {
     for (auto& [link, message] : outbox) link->send(std::move(message));
     outbox.clear();
     commitObservers_.announce();
+    std::lock_guard lock(mutex_);
+    if (outbox.capacity() > spareOutbox_.capacity()) outbox.swap(spareOutbox_);
 }
 
 }  // namespace platform::cloud

@@ -154,7 +154,8 @@ private:
     // Sends the remembered answer when the client has sent this write before; answers whether it had.
     bool answerRepeatedWrite(Session& session, const ClientMessage& message, Outbox& outbox);
     void removeListen(uint64_t session, uint64_t listenId);
-    // Outside mutex_: the messages, then what the commit observers are owed.
+    // Outside mutex_: the messages, then what the commit observers are owed. The emptied outbox is kept for the
+    // next message: a commit's outbox is large enough that allocating it anew at each write showed in profiles.
     void send(Outbox& outbox);
 
     World& world_;
@@ -171,6 +172,7 @@ private:
     DatabaseServerQueries queries_;                        // guarded by mutex_; listens answered with a window
     uint64_t nextSession_ = 1;                             // guarded by mutex_
     CommitObservers commitObservers_;                      // records under mutex_, announces outside it
+    Outbox spareOutbox_;                                   // guarded by mutex_; empty, its capacity kept
 };
 
 }  // namespace platform::cloud

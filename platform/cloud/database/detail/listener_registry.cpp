@@ -16,8 +16,8 @@ ObserverHandle DatabaseListenerRegistry::add(const DatabasePath& path, const Que
     handles_[handle] = {path, queryId};
     if (target.view->started()) {
         deliver(path, queryId, target.view->currentEvents(), handle, deliveries);
-    } else if (auto node = source(path, queryId, target, reader)) {
-        target.view->start(*node);
+    } else if (auto shown = source(path, queryId, target, reader)) {
+        target.view->start(shown->node);
         deliver(path, queryId, target.view->currentEvents(), 0, deliveries);
     }
     return handle;
@@ -56,45 +56,55 @@ void DatabaseListenerRegistry::keepSynced(const DatabasePath& path, bool keep) {
 }
 
 void DatabaseListenerRegistry::changed(const std::vector<DatabasePath>& paths, const ViewReader& reader, Deliveries& deliveries) {
-    // Which views the change reaches, and which of their children it can have touched.
+    // Which views the change reaches, and which of their children it can have touched. A change reaches few
+    // views, so they are kept in a list rather than a map.
     struct Reach {
+        DatabasePath path;
+        const std::string* queryId;
+        ViewEntry* entry;
         bool all = false;
         std::set<std::string> keys;
     };
-    std::map<std::pair<DatabasePath, std::string>, Reach> reached;
+    std::vector<Reach> reached;
+    auto reach = [&reached](const DatabasePath& at, const std::string& queryId, ViewEntry& viewEntry) -> Reach& {
+        for (auto& known : reached) {
+            if (known.entry == &viewEntry) return known;
+        }
+        return reached.emplace_back(Reach{at, &queryId, &viewEntry});
+    };
     for (const auto& path : paths) {
         views_.forEachOnPath(path, [&](const DatabasePath& at, ViewsAt& entries) {
             for (auto& [queryId, viewEntry] : entries) {
-                Reach& reach = reached[{at, queryId}];
+                Reach& target = reach(at, queryId, viewEntry);
                 if (at.size() == path.size()) {
-                    reach.all = true;
+                    target.all = true;
                 } else {
-                    reach.keys.insert(path.key(at.size()));
+                    target.keys.insert(path.key(at.size()));
                 }
             }
             return true;
         });
         views_.forEachBelow(path, [&](const DatabasePath& at, ViewsAt& entries) {
-            for (auto& [queryId, viewEntry] : entries) reached[{at, queryId}].all = true;
+            for (auto& [queryId, viewEntry] : entries) reach(at, queryId, viewEntry).all = true;
         });
     }
-    for (const auto& [where, reach] : reached) {
-        const auto& [path, queryId] = where;
-        ViewsAt* at = views_.find(path);
-        if (!at || !at->contains(queryId)) continue;
-        ViewEntry& viewEntry = at->at(queryId);
-        if (viewEntry.registrations.empty()) continue;
-        const auto shown = source(path, queryId, viewEntry, reader, reach.all ? nullptr : &reach.keys);
+    // Delivering to a view can only drop that view (a once listener), never another one, so the entries stay
+    // valid while the list is walked.
+    for (auto& [path, queryId, viewEntry, all, keys] : reached) {
+        if (viewEntry->registrations.empty()) continue;
+        auto shown = source(path, *queryId, *viewEntry, reader, all ? nullptr : &keys);
         if (!shown) continue;
-        const NodePtr& node = *shown;
-        if (!viewEntry.view->started()) {
-            viewEntry.view->start(node);
-            deliver(path, queryId, viewEntry.view->currentEvents(), 0, deliveries);
+        const NodePtr& node = shown->node;
+        if (!viewEntry->view->started()) {
+            viewEntry->view->start(node);
+            deliver(path, *queryId, viewEntry->view->currentEvents(), 0, deliveries);
             continue;
         }
-        if (node == viewEntry.view->node()) continue;
-        auto events = viewEntry.view->update(node, reach.all ? nullptr : &reach.keys);
-        deliver(path, queryId, events, 0, deliveries);
+        // An admitting view can change with the same location: a child leaves the window and stays cached.
+        if (node == viewEntry->view->node() && !shown->admit && !viewEntry->view->admitting()) continue;
+        auto events = viewEntry->view->update(node, all ? nullptr : &keys, shown->admit ? &*shown->admit : nullptr,
+                                              wantsValue(*viewEntry));
+        deliver(path, *queryId, events, 0, deliveries);
     }
 }
 
@@ -147,26 +157,28 @@ bool DatabaseListenerRegistry::windowReceived(uint64_t listenId, bool first, con
     return true;
 }
 
-std::optional<NodePtr> DatabaseListenerRegistry::source(const DatabasePath& path, const std::string& queryId, ViewEntry& viewEntry,
-                                                        const ViewReader& reader, const std::set<std::string>* keys) const {
+std::optional<DatabaseListenerRegistry::Source> DatabaseListenerRegistry::source(const DatabasePath& path, const std::string& queryId,
+                                                                               ViewEntry& viewEntry, const ViewReader& reader,
+                                                                               const std::set<std::string>* keys) const {
     if (reader.complete(path)) {
         viewEntry.windowFed = false;
-        return reader.nodeAt(path);
+        return Source{reader.nodeAt(path), std::nullopt};
     }
     const DatabaseClientWindows::Keys* window = windows_.find(path, queryId);
     if (!window) return std::nullopt;
     const bool incremental = keys && viewEntry.windowFed && viewEntry.view->started();
     viewEntry.windowFed = true;
-    if (!incremental) return reader.window(path, *window);
+    if (!incremental) return Source{reader.window(path, *window), std::nullopt};
     // Child by child: a child is shown from the client's view when the window holds it or a pending write made it.
-    const NodePtr location = reader.nodeAt(path);
     const bool pendingHere = reader.pending(path);
-    NodePtr node = viewEntry.view->node();
-    for (const auto& key : *keys) {
-        const bool held = window->contains(key) || (pendingHere && reader.pending(path.child(key)));
-        node = node->withChild(key, held ? location->child(key) : Node::null());
-    }
-    return node;
+    return Source{reader.nodeAt(path), [window, pendingHere, &reader, &path](const std::string& key) {
+                      return window->contains(key) || (pendingHere && reader.pending(path.child(key)));
+                  }};
+}
+
+bool DatabaseListenerRegistry::wantsValue(const ViewEntry& viewEntry) {
+    return std::any_of(viewEntry.registrations.begin(), viewEntry.registrations.end(),
+                       [](const Registration& registration) { return registration.type == DatabaseEventType::Value; });
 }
 
 bool DatabaseListenerRegistry::synced(const DatabasePath& path) const {
@@ -288,7 +300,9 @@ void DatabaseListenerRegistry::deliver(const DatabasePath& path, const std::stri
             if (registration.once) fired.insert(registration.handle);
         }
     }
-    for (ObserverHandle handle : fired) removeRegistration(path, queryId, handle, false);
+    if (fired.empty()) return;
+    const std::string id = queryId;  // queryId can be the key of the entry the last removal drops
+    for (ObserverHandle handle : fired) removeRegistration(path, id, handle, false);
 }
 
 }  // namespace platform::cloud

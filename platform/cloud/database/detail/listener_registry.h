@@ -101,10 +101,16 @@ private:
     // Queues events for the entry's listeners (only: for that one alone, 0 for all).
     void deliver(const DatabasePath& path, const std::string& queryId, const std::vector<ViewEvent>& events, ObserverHandle only,
                  Deliveries& deliveries);
-    // What the entry's view shows: the location when known whole, else the query's window when held; else nothing.
-    // With keys, only those children can have changed since the view was last given the window.
-    std::optional<NodePtr> source(const DatabasePath& path, const std::string& queryId, ViewEntry& viewEntry, const ViewReader& reader,
-                                  const std::set<std::string>* keys = nullptr) const;
+    // What the entry's view is given: the location when known whole, else the query's window when held; else
+    // nothing. With keys, only those children can have changed since the view was last given the window: the
+    // view then gets the whole cached location with admit telling which of its children the window holds.
+    struct Source {
+        NodePtr node;
+        std::optional<DatabaseView::Admission> admit;
+    };
+    std::optional<Source> source(const DatabasePath& path, const std::string& queryId, ViewEntry& viewEntry, const ViewReader& reader,
+                                 const std::set<std::string>* keys = nullptr) const;
+    static bool wantsValue(const ViewEntry& viewEntry);
 
     std::function<void(const ClientMessage&)> send_;
     DatabasePathTree<ViewsAt> views_;

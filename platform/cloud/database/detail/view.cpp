@@ -13,11 +13,15 @@ DatabaseView::DatabaseView(QueryParams spec)
 void DatabaseView::start(const NodePtr& node) {
     node_ = node;
     started_ = true;
+    admitting_ = false;
+    windowNode_.reset();
     rebuild();
 }
 
 void DatabaseView::stop() {
     started_ = false;
+    admitting_ = false;
+    windowNode_.reset();
     node_ = Node::null();
     range_.clear();
     split_ = range_.end();
@@ -57,8 +61,26 @@ std::vector<ViewEvent> DatabaseView::currentEvents() const {
     } else {
         for (auto it = node_->children().begin(); !it.done(); it.next()) add(it.key());
     }
-    events.push_back({DatabaseEventType::Value, std::string(), node_, std::nullopt});
+    events.push_back({DatabaseEventType::Value, std::string(), shownNode(), std::nullopt});
     return events;
+}
+
+NodePtr DatabaseView::shownNode() const {
+    if (!admitting_) return node_;
+    if (!windowNode_) {
+        NodePtr built = Node::null();
+        for (const auto& entry : range_) built = built->withChild(entry.key, node_->child(entry.key));
+        windowNode_ = std::move(built);
+    }
+    return windowNode_;
+}
+
+void DatabaseView::updateWindowNode(const std::vector<const std::string*>& keys) {
+    for (const std::string* key : keys) {
+        const NodePtr child = node_->child(*key);
+        const bool inRange = !child->isNull() && range_.contains(spec_.probe(*key, child));
+        windowNode_ = windowNode_->withChild(*key, inRange ? child : Node::null());
+    }
 }
 
 void DatabaseView::mark(std::map<std::string, Membership>& changes, const std::string& key, bool in) const {
@@ -138,13 +160,13 @@ bool DatabaseView::shown(const std::string& key) const {
     const NodePtr child = node_->child(key);
     if (child->isNull()) return false;
     if (!indexed()) return true;
-    const auto it = range_.find(spec_.entry(key, child));
+    const auto it = range_.find(spec_.probe(key, child));
     return it != range_.end() && (!limited() || inWindow(it));
 }
 
 std::optional<std::string> DatabaseView::previousKey(const std::string& key) const {
     if (!indexed()) return node_->children().keyBefore(key);
-    const auto it = range_.find(spec_.entry(key, node_->child(key)));
+    const auto it = range_.find(spec_.probe(key, node_->child(key)));
     if (it == range_.end() || (limited() && !inWindow(it))) return std::nullopt;
     if (it == range_.begin() || (spec_.limitLast && it == split_)) return std::nullopt;
     return std::prev(it)->key;
@@ -153,29 +175,41 @@ std::optional<std::string> DatabaseView::previousKey(const std::string& key) con
 std::vector<std::string> DatabaseView::inOrder(std::vector<std::string> keys) const {
     std::sort(keys.begin(), keys.end(), [this](const std::string& a, const std::string& b) {
         if (!indexed()) return compareKeys(a, b) < 0;
-        return spec_.less(spec_.entry(a, node_->child(a)), spec_.entry(b, node_->child(b)));
+        const QueryEntryProbe left = spec_.probe(a, node_->child(a));
+        const QueryEntryProbe right = spec_.probe(b, node_->child(b));
+        return spec_.less(left.sortValue.get(), left.key, right.sortValue.get(), right.key);
     });
     return keys;
 }
 
-std::vector<ViewEvent> DatabaseView::update(const NodePtr& node, const std::set<std::string>* keys) {
+std::vector<ViewEvent> DatabaseView::update(const NodePtr& node, const std::set<std::string>* keys, const Admission* admit,
+                                           bool value) {
     const NodePtr old = node_;
+    const bool wasAdmitting = admitting_;
     std::set<std::string> all;
     if (!keys) {
-        for (auto it = old->children().begin(); !it.done(); it.next()) all.insert(it.key());
+        // While admitting, what was shown is range_, not the whole of the old location.
+        if (wasAdmitting) {
+            for (const auto& entry : range_) all.insert(entry.key);
+        } else {
+            for (auto it = old->children().begin(); !it.done(); it.next()) all.insert(it.key());
+        }
         for (auto it = node->children().begin(); !it.done(); it.next()) all.insert(it.key());
     }
     const std::set<std::string>& candidates = keys ? *keys : all;
     std::map<std::string, Membership> changes;
     std::vector<const std::string*> changed;  // into candidates
     for (const auto& key : candidates) {
-        const NodePtr before = old->child(key);
-        const NodePtr after = node->child(key);
+        // A child counts as it was shown before and may be shown now: an old child outside range_ was not
+        // admitted (or out of range, which shows the same), a new one refused by admit is absent.
+        NodePtr before = old->child(key);
+        if (wasAdmitting && !before->isNull() && !range_.contains(spec_.probe(key, before))) before = Node::null();
+        const NodePtr after = admit && !(*admit)(key) ? Node::null() : node->child(key);
         if (Node::equal(before, after)) continue;
         changed.push_back(&key);
         if (indexed()) {
             if (!before->isNull()) {
-                const auto at = range_.find(spec_.entry(key, before));
+                const auto at = range_.find(spec_.probe(key, before));
                 if (at != range_.end()) removeEntry(at, changes);
             }
             if (!after->isNull()) {
@@ -187,6 +221,12 @@ std::vector<ViewEvent> DatabaseView::update(const NodePtr& node, const std::set<
         }
     }
     node_ = node;
+    admitting_ = admit != nullptr;
+    if (!admitting_ || !value || !wasAdmitting || !keys) {
+        windowNode_.reset();
+    } else if (windowNode_) {
+        updateWindowNode(changed);
+    }
 
     std::vector<ViewEvent> events;
     std::vector<std::string> added;
@@ -206,7 +246,7 @@ std::vector<ViewEvent> DatabaseView::update(const NodePtr& node, const std::set<
         events.push_back({DatabaseEventType::ChildChanged, key, node->child(key), previousKey(key)});
     }
     const bool valueChanged = spec_.filtered() ? !events.empty() : !Node::equal(old, node);
-    if (valueChanged) events.push_back({DatabaseEventType::Value, std::string(), node, std::nullopt});
+    if (value && valueChanged) events.push_back({DatabaseEventType::Value, std::string(), shownNode(), std::nullopt});
     return events;
 }
 

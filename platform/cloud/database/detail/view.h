@@ -3,6 +3,7 @@
 // filtered queries, an ordered index of the children in range with the point where the limit's window starts or
 // ends, so that a change of one child costs O(log n) however many children the location has. Turns each change of the
 // location into the events its listeners get. Owned by the DatabaseClient and used under its lock.
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -33,6 +34,8 @@ public:
     const QueryParams& spec() const { return spec_; }
     bool started() const { return started_; }
     const NodePtr& node() const { return node_; }
+    // Whether the children shown are only those the last update admitted (node() is then the whole location).
+    bool admitting() const { return admitting_; }
 
     // Takes node as the first state to report; until then the view reports nothing.
     void start(const NodePtr& node);
@@ -40,8 +43,15 @@ public:
     void stop();
     // What a listener joining now gets: child-added for each child shown, in order, then the value.
     std::vector<ViewEvent> currentEvents() const;
-    // The location now holds node; only the children under keys can have changed (nullptr: any of them).
-    std::vector<ViewEvent> update(const NodePtr& node, const std::set<std::string>* keys);
+    // Which children of the node given to update() may be shown: a query's window held without its location
+    // is given the whole cached location, of which only the window's children (and those made by pending writes)
+    // count. Saves building a node of the window at every change.
+    using Admission = std::function<bool(const std::string&)>;
+    // The location now holds node; only the children under keys can have changed (nullptr: any of them), and
+    // only those admit accepts are shown (nullptr: all of them). Without value, no value event is made (no
+    // listener wants one), which spares building the window's node.
+    std::vector<ViewEvent> update(const NodePtr& node, const std::set<std::string>* keys, const Admission* admit = nullptr,
+                                  bool value = true);
 
 private:
     using Index = std::set<QueryEntry, QueryEntryLess>;
@@ -61,6 +71,10 @@ private:
     bool shown(const std::string& key) const;
     std::optional<std::string> previousKey(const std::string& key) const;
     std::vector<std::string> inOrder(std::vector<std::string> keys) const;
+    // The location as a value event shows it: node_ itself, or the admitted children in range when admitting.
+    NodePtr shownNode() const;
+    // Keeps windowNode_ (when built) up to date with the children under keys.
+    void updateWindowNode(const std::vector<const std::string*>& keys);
 
     QueryParams spec_;
     bool started_ = false;
@@ -69,6 +83,9 @@ private:
     // The limit shows the first or last n of the range: [begin, split_) for limitFirst, [split_, end) for limitLast.
     // A set keeps its iterators through other entries' changes, so the split moves one step per change.
     Index::const_iterator split_;
+    bool admitting_ = false;
+    // The node of the children in range_, built on demand while admitting (null: not built).
+    mutable NodePtr windowNode_;
 };
 
 }  // namespace platform::cloud

@@ -191,6 +191,50 @@ TEST_F(DatabaseServerQueryTest, TheWritersWindowShowsItsWritesAtOnceAndUndoesARe
     EXPECT_EQ(server().value("scores"), json::parse(R"({"ann":5,"bob":3,"cid":9,"dan":7,"fay":1})"));
 }
 
+// Children that left a window stay in the reader's cache; the window's events and its value follow what the
+// server's window holds, never a stale cached child, also when a child of the window goes and one comes back.
+TEST_F(DatabaseServerQueryTest, AStandingWindowShowsOnlyWhatTheServersWindowHolds) {
+    ASSERT_FALSE(server().setValue("scores", {{"a", 1}, {"b", 2}, {"c", 3}}));
+    Device& reader = world.device("reader");
+    Device& writer = world.device("writer");
+    std::vector<std::string> seen;
+    json value;
+    auto top2 = at(reader, "scores").orderByValue().limitToLast(2);
+    top2.observe(DatabaseEventType::ChildAdded, [&](const DataSnapshot& s, const auto&) { seen.push_back("added " + *s.key()); });
+    top2.observe(DatabaseEventType::ChildRemoved, [&](const DataSnapshot& s, const auto&) { seen.push_back("removed " + *s.key()); });
+    top2.observe(DatabaseEventType::Value, [&](const DataSnapshot& s, const auto&) { value = s.value(); });
+    world.drain();
+    EXPECT_EQ(value, json::parse(R"({"b":2,"c":3})"));
+
+    struct Case {
+        const char* what;
+        const char* key;
+        json score;
+        std::vector<std::string> events;
+        json shown;
+    };
+    const Case cases[] = {
+        {"a child enters and pushes one out", "d", 4, {"removed b", "added d"}, json::parse(R"({"c":3,"d":4})")},
+        {"another one", "e", 5, {"removed c", "added e"}, json::parse(R"({"d":4,"e":5})")},
+        {"a child that left is deleted: the reader's cache still holds it", "c", nullptr, {}, json::parse(R"({"d":4,"e":5})")},
+        {"a child of the window goes: the server's next one comes back, not the stale one", "e", nullptr, {"removed e", "added b"},
+         json::parse(R"({"b":2,"d":4})")},
+        {"a child that left long ago comes back with a new value", "a", 10, {"removed b", "added a"}, json::parse(R"({"a":10,"d":4})")},
+        {"a change outside the window", "b", 0, {}, json::parse(R"({"a":10,"d":4})")},
+    };
+    for (const auto& step : cases) {
+        seen.clear();
+        at(writer, std::string("scores/") + step.key).setValue(step.score);
+        world.drain();
+        EXPECT_EQ(seen, step.events) << step.what;
+        EXPECT_EQ(value, step.shown) << step.what;
+    }
+    json once;
+    top2.observeSingle(DatabaseEventType::Value, [&](const DataSnapshot& s, const auto&) { once = s.value(); });
+    world.drain();
+    EXPECT_EQ(once, json::parse(R"({"a":10,"d":4})"));
+}
+
 TEST_F(DatabaseServerQueryTest, QueriesThatDoNotParseAreRefusedWithAClearError) {
     auto link = std::make_shared<RecordingLink>();
     const uint64_t session = server().accept(link);
