@@ -37,7 +37,8 @@ nlohmann::json storedMessages(int64_t count) {
     return all;
 }
 
-// The same node operations alone: each write resolved once and put into the server tree and ten caches.
+// The same node operations alone: each write, under the same key, resolved once and put into the server tree and
+// ten caches.
 class BareTrees {
 public:
     explicit BareTrees(int64_t stored)
@@ -45,8 +46,8 @@ public:
           server_(nodeWithValueAt(Node::null(), messages_, *Node::fromJson(storedMessages(stored), kStartTime).value)),
           caches_(kDevices, server_) {}
 
-    void write(int64_t index) {
-        const DatabasePath path = messages_.child("m" + std::to_string(2000000 + index));
+    void write(const std::string& key, int64_t index) {
+        const DatabasePath path = messages_.child(key);
         const NodePtr value = *Node::fromJson(message(stored_ + index, true), kStartTime + index).value;
         server_ = nodeWithValueAt(server_, path, value);
         for (auto& cache : caches_) cache = nodeWithValueAt(cache, path, value);
@@ -83,13 +84,16 @@ void ConversationWrites(benchmark::State& state) {
     double bareSeconds = 0;
     int64_t writes = 0;
     events = 0;
+    std::vector<std::string> keys(kWritesPerBatch);
     for (auto _ : state) {
+        // Both sides write under the same push keys, so their node operations are the same.
+        for (auto& key : keys) key = *messages.childByAutoId().key();
         const auto started = tandivo::PairedTiming::Clock::now();
-        for (int i = 0; i < kWritesPerBatch; ++i) messages.childByAutoId().setValue(message(stored + writes + i, true));
+        for (int i = 0; i < kWritesPerBatch; ++i) messages.child(keys[i]).setValue(message(stored + writes + i, true));
         world.drain();
         const double written = tandivo::PairedTiming::secondsSince(started);
         const auto bareStarted = tandivo::PairedTiming::Clock::now();
-        for (int i = 0; i < kWritesPerBatch; ++i) bare.write(writes + i);
+        for (int i = 0; i < kWritesPerBatch; ++i) bare.write(keys[i], writes + i);
         const double bareWritten = tandivo::PairedTiming::secondsSince(bareStarted);
         timing.add(state, written, bareWritten);
         writeSeconds += written;

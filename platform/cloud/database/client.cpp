@@ -138,13 +138,13 @@ void DatabaseClient::keepSynced(const DatabasePath& path, bool keep) {
 }
 
 void DatabaseClient::set(const DatabasePath& path, const nlohmann::json& value, WriteCompletion completion) {
-    write(path, std::move(completion), [&](int64_t now) { return resolveSet(path, value, now); },
-          [&](uint64_t id) -> ClientMessage { return PutMessage{id, path.text(), value}; });
+    write(path, std::move(completion), [&](int64_t now, auto* stamps) { return resolveSet(path, value, now, stamps); },
+          [&](uint64_t id, auto resolved) -> ClientMessage { return PutMessage{id, path.text(), value, std::move(resolved)}; });
 }
 
 void DatabaseClient::update(const DatabasePath& path, const nlohmann::json& children, WriteCompletion completion) {
-    write(path, std::move(completion), [&](int64_t now) { return resolveUpdate(path, children, now); },
-          [&](uint64_t id) -> ClientMessage { return MergeMessage{id, path.text(), children}; });
+    write(path, std::move(completion), [&](int64_t now, auto* stamps) { return resolveUpdate(path, children, now, stamps); },
+          [&](uint64_t id, auto resolved) -> ClientMessage { return MergeMessage{id, path.text(), children, std::move(resolved)}; });
 }
 
 template <class Resolve, class Message>
@@ -153,12 +153,15 @@ void DatabaseClient::write(const DatabasePath& path, WriteCompletion completion,
     {
         std::lock_guard lock(mutex_);
         startLocked();
-        auto puts = path.isInfo() ? Result<NodePuts>::failure(readOnlyInfo()) : resolve(serverNowLocked());
+        std::vector<DatabasePath> timestamps;
+        auto puts = path.isInfo() ? Result<NodePuts>::failure(readOnlyInfo()) : resolve(serverNowLocked(), &timestamps);
         if (!puts.ok()) {
             writeFailedLocked(*puts.error, std::move(completion), path, deliveries);
         } else {
             const uint64_t id = nextId_++;
-            addRequestLocked(Request{id, message(id), path, *puts.value, std::move(completion), 0}, deliveries);
+            // The JSON wire carries only the JSON, so only an in-process link gets the resolution.
+            auto resolved = jsonWire_ ? nullptr : std::make_shared<const ResolvedWrite>(ResolvedWrite{*puts.value, std::move(timestamps)});
+            addRequestLocked(Request{id, message(id, std::move(resolved)), path, *puts.value, std::move(completion), 0}, deliveries);
             // A set at or above a transaction's location aborts it.
             abortTransactionsLocked(*puts.value, deliveries);
         }

@@ -221,13 +221,15 @@ void DatabaseServer::handle(Session&, uint64_t sessionId, const UnlistenMessage&
 }
 
 void DatabaseServer::handle(Session& session, uint64_t, const PutMessage& message, Outbox& outbox) {
-    auto puts = resolve(message.path, message.data, world_.nowMs());
+    auto puts = message.resolved ? Result<Puts>::success(restamp(*message.resolved, world_.nowMs()))
+                                 : resolve(message.path, message.data, world_.nowMs());
     OptionalError error = puts.ok() ? commit(session.caller, *puts.value, outbox, true) : puts.error;
     answerWrite(session, AckMessage{message.requestId, error, std::nullopt}, outbox);
 }
 
 void DatabaseServer::handle(Session& session, uint64_t, const MergeMessage& message, Outbox& outbox) {
-    auto puts = resolve(message.path, message.children, world_.nowMs(), true);
+    auto puts = message.resolved ? Result<Puts>::success(restamp(*message.resolved, world_.nowMs()))
+                                 : resolve(message.path, message.children, world_.nowMs(), true);
     OptionalError error = puts.ok() ? commit(session.caller, *puts.value, outbox, true) : puts.error;
     answerWrite(session, AckMessage{message.requestId, error, std::nullopt}, outbox);
 }

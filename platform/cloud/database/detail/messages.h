@@ -3,6 +3,7 @@
 // text, data as JSON, errors as values) with no callbacks or pointers, so any transport can carry them. Every
 // message converts to JSON and back; a message that does not convert is refused, never guessed at.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -11,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/cloud/database/detail/tree_node.h"
+#include "platform/cloud/database/detail/update.h"
 #include "platform/foundation/error.h"
 
 namespace platform::cloud {
@@ -37,6 +39,9 @@ struct PutMessage {
     uint64_t requestId = 0;
     std::string path;
     nlohmann::json data;
+    // The client's own resolution of data, handed over by in-process links only (never on the wire; the server
+    // reads data when it is missing).
+    std::shared_ptr<const ResolvedWrite> resolved;
 };
 // Request ids of one client only grow, also across its links.
 // A multi-path update: children maps paths relative to path to their new values, applied as one change.
@@ -44,6 +49,7 @@ struct MergeMessage {
     uint64_t requestId = 0;
     std::string path;
     nlohmann::json children = nlohmann::json::object();
+    std::shared_ptr<const ResolvedWrite> resolved;  // as for PutMessage
 };
 // Sets data only when the location still holds expected; otherwise the ack carries the current value.
 struct CompareAndSetMessage {

@@ -17,7 +17,14 @@ std::string placeAt(const std::string& where, const std::string& key) {
     return (where == "/" ? std::string() : where) + "/" + key;
 }
 
-Result<NodePtr> convert(const nlohmann::json& json, int64_t timestampMs, const std::string& where, int depth, int maxDepth) {
+// Where the placeholders of a value lie, relative to it: the keys down to the one being converted.
+struct Stamps {
+    std::vector<std::string> trail;
+    std::vector<DatabasePath>& found;
+};
+
+Result<NodePtr> convert(const nlohmann::json& json, int64_t timestampMs, const std::string& where, int depth, int maxDepth,
+                        Stamps* stamps) {
     using R = Result<NodePtr>;
     if (depth > maxDepth) return R::failure(invalidValue(where, "nested more than " + std::to_string(maxDepth) + " levels deep"));
     switch (json.type()) {
@@ -49,7 +56,9 @@ Result<NodePtr> convert(const nlohmann::json& json, int64_t timestampMs, const s
         TreeChildMap children;
         for (size_t index = 0; index < json.size(); ++index) {
             const std::string key = std::to_string(index);
-            auto child = convert(json[index], timestampMs, placeAt(where, key), depth + 1, maxDepth);
+            if (stamps) stamps->trail.push_back(key);
+            auto child = convert(json[index], timestampMs, placeAt(where, key), depth + 1, maxDepth, stamps);
+            if (stamps) stamps->trail.pop_back();
             if (!child.ok()) return child;
             if (!(*child.value)->isNull()) children = children.with(key, *child.value);
         }
@@ -57,14 +66,19 @@ Result<NodePtr> convert(const nlohmann::json& json, int64_t timestampMs, const s
     }
     case nlohmann::json::value_t::object: {
         if (json.contains(".sv")) {
-            if (isTimestampPlaceholder(json)) return R::success(Node::integer(timestampMs));
+            if (isTimestampPlaceholder(json)) {
+                if (stamps) stamps->found.emplace_back(stamps->trail);
+                return R::success(Node::integer(timestampMs));
+            }
             const std::string shown = json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
             return R::failure(invalidValue(where, "unknown server value placeholder " + shown));
         }
         TreeChildMap children;
         for (const auto& [key, value] : json.items()) {
             if (auto error = validateKey(key)) return R::failure(invalidValue(where, error->description));
-            auto child = convert(value, timestampMs, placeAt(where, key), depth + 1, maxDepth);
+            if (stamps) stamps->trail.push_back(key);
+            auto child = convert(value, timestampMs, placeAt(where, key), depth + 1, maxDepth, stamps);
+            if (stamps) stamps->trail.pop_back();
             if (!child.ok()) return child;
             if (!(*child.value)->isNull()) children = children.with(key, *child.value);
         }
@@ -105,7 +119,12 @@ NodePtr Node::object(TreeChildMap children) {
 }
 
 Result<NodePtr> Node::fromJson(const nlohmann::json& json, int64_t timestampMs, int maxDepth) {
-    return convert(json, timestampMs, "/", 0, maxDepth);
+    return convert(json, timestampMs, "/", 0, maxDepth, nullptr);
+}
+
+Result<NodePtr> Node::fromJson(const nlohmann::json& json, int64_t timestampMs, std::vector<DatabasePath>& timestamps) {
+    Stamps stamps{{}, timestamps};
+    return convert(json, timestampMs, "/", 0, kMaxValueDepth, &stamps);
 }
 
 nlohmann::json Node::toJson() const {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -39,6 +40,8 @@ public:
     // (nothing converted) for a bad key, an unknown placeholder, a number that is not finite or nesting deeper
     // than kMaxValueDepth.
     static Result<NodePtr> fromJson(const nlohmann::json& json, int64_t timestampMs, int maxDepth = kMaxValueDepth);
+    // The same, adding to timestamps where the value held placeholders (paths relative to the value).
+    static Result<NodePtr> fromJson(const nlohmann::json& json, int64_t timestampMs, std::vector<DatabasePath>& timestamps);
     // Objects whose keys are all small non-negative integers with few gaps come back as arrays, as written.
     nlohmann::json toJson() const;
 

@@ -6,13 +6,29 @@
 
 namespace platform::cloud {
 
-Result<NodePuts> resolveSet(const DatabasePath& path, const nlohmann::json& value, int64_t timestampMs) {
-    auto node = Node::fromJson(value, timestampMs);
+namespace {
+
+// The value converted, with its placeholders' full paths (below at) added to timestamps when asked for.
+Result<NodePtr> convertAt(const DatabasePath& at, const nlohmann::json& value, int64_t timestampMs,
+                          std::vector<DatabasePath>* timestamps) {
+    if (!timestamps) return Node::fromJson(value, timestampMs);
+    std::vector<DatabasePath> found;
+    auto node = Node::fromJson(value, timestampMs, found);
+    for (const auto& relative : found) timestamps->push_back(at.child(relative));
+    return node;
+}
+
+}  // namespace
+
+Result<NodePuts> resolveSet(const DatabasePath& path, const nlohmann::json& value, int64_t timestampMs,
+                            std::vector<DatabasePath>* timestamps) {
+    auto node = convertAt(path, value, timestampMs, timestamps);
     if (!node.ok()) return Result<NodePuts>::failure(*node.error);
     return Result<NodePuts>::success(NodePuts{{path, *node.value}});
 }
 
-Result<NodePuts> resolveUpdate(const DatabasePath& base, const nlohmann::json& children, int64_t timestampMs) {
+Result<NodePuts> resolveUpdate(const DatabasePath& base, const nlohmann::json& children, int64_t timestampMs,
+                               std::vector<DatabasePath>* timestamps) {
     auto refuse = [](const std::string& why) {
         return Result<NodePuts>::failure(databaseError(DatabaseError::InvalidArgument, "Invalid update: " + why));
     };
@@ -24,7 +40,7 @@ Result<NodePuts> resolveUpdate(const DatabasePath& base, const nlohmann::json& c
         if (child.value->isRoot()) return refuse("an empty path");
         const DatabasePath full = base.child(*child.value);
         if (full.size() > kMaxPathDepth) return refuse(full.text() + " is more than 32 keys deep");
-        auto node = Node::fromJson(value, timestampMs);
+        auto node = convertAt(full, value, timestampMs, timestamps);
         if (!node.ok()) return Result<NodePuts>::failure(*node.error);
         puts.emplace_back(full, *node.value);
     }
@@ -35,6 +51,20 @@ Result<NodePuts> resolveUpdate(const DatabasePath& base, const nlohmann::json& c
         if (paths[i - 1].contains(paths[i])) return refuse(paths[i - 1].text() + " and " + paths[i].text() + " overlap");
     }
     return Result<NodePuts>::success(std::move(puts));
+}
+
+NodePuts restamp(const ResolvedWrite& resolved, int64_t timestampMs) {
+    NodePuts puts = resolved.puts;
+    if (resolved.timestamps.empty()) return puts;
+    const NodePtr now = Node::integer(timestampMs);
+    for (const auto& stamp : resolved.timestamps) {
+        for (auto& [path, value] : puts) {
+            if (!path.contains(stamp)) continue;
+            value = nodeWithValueAt(value, stamp, now, path.size());
+            break;
+        }
+    }
+    return puts;
 }
 
 NodePtr applyPuts(NodePtr root, const NodePuts& puts) {

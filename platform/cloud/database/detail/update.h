@@ -17,9 +17,22 @@ namespace platform::cloud {
 // Each put replaces the data at its path; a list of them is one change.
 using NodePuts = std::vector<std::pair<DatabasePath, NodePtr>>;
 
-Result<NodePuts> resolveSet(const DatabasePath& path, const nlohmann::json& value, int64_t timestampMs);
+// With timestamps, also where the puts hold server timestamps (full paths).
+Result<NodePuts> resolveSet(const DatabasePath& path, const nlohmann::json& value, int64_t timestampMs,
+                            std::vector<DatabasePath>* timestamps = nullptr);
 // children maps paths below base ("a/b") to their new values.
-Result<NodePuts> resolveUpdate(const DatabasePath& base, const nlohmann::json& children, int64_t timestampMs);
+Result<NodePuts> resolveUpdate(const DatabasePath& base, const nlohmann::json& children, int64_t timestampMs,
+                               std::vector<DatabasePath>* timestamps = nullptr);
+
+// A write as its client resolved it: its puts and where they hold server timestamps. An in-process link hands
+// it to the server beside the written JSON, so that the server only sets the timestamps with its own clock
+// rather than converting the JSON again.
+struct ResolvedWrite {
+    NodePuts puts;
+    std::vector<DatabasePath> timestamps;
+};
+// The puts of resolved with every server timestamp set to timestampMs.
+NodePuts restamp(const ResolvedWrite& resolved, int64_t timestampMs);
 
 NodePtr applyPuts(NodePtr root, const NodePuts& puts);
 

@@ -75,21 +75,24 @@ NodePtr DatabaseView::shownNode() const {
     return windowNode_;
 }
 
-void DatabaseView::updateWindowNode(const std::vector<const std::string*>& keys) {
-    for (const std::string* key : keys) {
-        const NodePtr child = node_->child(*key);
-        const bool inRange = !child->isNull() && range_.contains(spec_.probe(*key, child));
-        windowNode_ = windowNode_->withChild(*key, inRange ? child : Node::null());
+void DatabaseView::updateWindowNode(const std::vector<Moved>& moved) {
+    for (const auto& [key, before, after] : moved) {
+        const bool inRange = !after->isNull() && range_.contains(spec_.probe(*key, after));
+        windowNode_ = windowNode_->withChild(*key, inRange ? after : Node::null());
     }
 }
 
-void DatabaseView::mark(std::map<std::string, Membership>& changes, const std::string& key, bool in) const {
-    auto [it, first] = changes.try_emplace(key);
-    if (first) it->second.was = !in;  // marks come only with a change, so before it the key was the other way
-    it->second.is = in;
+void DatabaseView::mark(Changes& changes, const std::string& key, bool in) {
+    for (auto& [known, membership] : changes) {
+        if (known == key) {
+            membership.is = in;
+            return;
+        }
+    }
+    changes.emplace_back(key, Membership{!in, in});  // marks come only with a change, so before it the key was the other way
 }
 
-void DatabaseView::removeEntry(Index::const_iterator at, std::map<std::string, Membership>& changes) {
+void DatabaseView::removeEntry(Index::const_iterator at, Changes& changes) {
     if (!limited()) {
         mark(changes, at->key, false);
         range_.erase(at);
@@ -123,7 +126,7 @@ void DatabaseView::removeEntry(Index::const_iterator at, std::map<std::string, M
     }
 }
 
-void DatabaseView::insertEntry(QueryEntry added, std::map<std::string, Membership>& changes) {
+void DatabaseView::insertEntry(QueryEntry added, Changes& changes) {
     const size_t before = range_.size();
     const auto at = range_.insert(std::move(added)).first;
     if (!limited()) {
@@ -164,9 +167,9 @@ bool DatabaseView::shown(const std::string& key) const {
     return it != range_.end() && (!limited() || inWindow(it));
 }
 
-std::optional<std::string> DatabaseView::previousKey(const std::string& key) const {
+std::optional<std::string> DatabaseView::previousKey(const std::string& key, const NodePtr& child) const {
     if (!indexed()) return node_->children().keyBefore(key);
-    const auto it = range_.find(spec_.probe(key, node_->child(key)));
+    const auto it = range_.find(spec_.probe(key, child));
     if (it == range_.end() || (limited() && !inWindow(it))) return std::nullopt;
     if (it == range_.begin() || (spec_.limitLast && it == split_)) return std::nullopt;
     return std::prev(it)->key;
@@ -197,53 +200,66 @@ std::vector<ViewEvent> DatabaseView::update(const NodePtr& node, const std::set<
         for (auto it = node->children().begin(); !it.done(); it.next()) all.insert(it.key());
     }
     const std::set<std::string>& candidates = keys ? *keys : all;
-    std::map<std::string, Membership> changes;
-    std::vector<const std::string*> changed;  // into candidates
+    Changes changes;
+    std::vector<Moved> moved;
     for (const auto& key : candidates) {
         // A child counts as it was shown before and may be shown now: an old child outside range_ was not
         // admitted (or out of range, which shows the same), a new one refused by admit is absent.
         NodePtr before = old->child(key);
-        if (wasAdmitting && !before->isNull() && !range_.contains(spec_.probe(key, before))) before = Node::null();
-        const NodePtr after = admit && !(*admit)(key) ? Node::null() : node->child(key);
+        Index::const_iterator at = range_.end();
+        if (indexed() && !before->isNull()) at = range_.find(spec_.probe(key, before));
+        if (indexed() && wasAdmitting && at == range_.end()) before = Node::null();
+        NodePtr after = admit && !(*admit)(key) ? Node::null() : node->child(key);
         if (Node::equal(before, after)) continue;
-        changed.push_back(&key);
         if (indexed()) {
-            if (!before->isNull()) {
-                const auto at = range_.find(spec_.probe(key, before));
-                if (at != range_.end()) removeEntry(at, changes);
-            }
+            if (at != range_.end()) removeEntry(at, changes);
             if (!after->isNull()) {
                 QueryEntry entry = spec_.entry(key, after);
                 if (spec_.inRange(entry)) insertEntry(std::move(entry), changes);
             }
         } else if (before->isNull() != after->isNull()) {
-            changes[key] = Membership{!before->isNull(), !after->isNull()};
+            changes.emplace_back(key, Membership{!before->isNull(), !after->isNull()});
         }
+        moved.push_back({&key, std::move(before), std::move(after)});
     }
     node_ = node;
     admitting_ = admit != nullptr;
     if (!admitting_ || !value || !wasAdmitting || !keys) {
         windowNode_.reset();
     } else if (windowNode_) {
-        updateWindowNode(changed);
+        updateWindowNode(moved);
     }
 
+    // The values of the children the change moved are at hand; others (moved by the limit) are looked up.
+    auto valueOf = [&](const std::string& key, bool now) {
+        for (const auto& child : moved) {
+            if (*child.key == key) return now ? child.after : child.before;
+        }
+        return now ? node->child(key) : old->child(key);
+    };
+    // Removals go out in key order, as they always have.
+    std::sort(changes.begin(), changes.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<ViewEvent> events;
+    events.reserve(changes.size() + moved.size() + 1);
     std::vector<std::string> added;
     for (const auto& [key, membership] : changes) {
-        if (membership.was && !membership.is) events.push_back({DatabaseEventType::ChildRemoved, key, old->child(key), std::nullopt});
+        if (membership.was && !membership.is) events.push_back({DatabaseEventType::ChildRemoved, key, valueOf(key, false), std::nullopt});
         if (!membership.was && membership.is) added.push_back(key);
     }
     for (const auto& key : inOrder(std::move(added))) {
-        events.push_back({DatabaseEventType::ChildAdded, key, node->child(key), previousKey(key)});
+        NodePtr child = valueOf(key, true);
+        auto previous = previousKey(key, child);
+        events.push_back({DatabaseEventType::ChildAdded, key, std::move(child), std::move(previous)});
     }
     std::vector<std::string> stayed;
-    for (const std::string* key : changed) {
-        auto it = changes.find(*key);
-        if (it != changes.end() ? (it->second.was && it->second.is) : shown(*key)) stayed.push_back(*key);
+    for (const auto& child : moved) {
+        auto it = std::find_if(changes.begin(), changes.end(), [&](const auto& change) { return change.first == *child.key; });
+        if (it != changes.end() ? (it->second.was && it->second.is) : shown(*child.key)) stayed.push_back(*child.key);
     }
     for (const auto& key : inOrder(std::move(stayed))) {
-        events.push_back({DatabaseEventType::ChildChanged, key, node->child(key), previousKey(key)});
+        NodePtr child = valueOf(key, true);
+        auto previous = previousKey(key, child);
+        events.push_back({DatabaseEventType::ChildChanged, key, std::move(child), std::move(previous)});
     }
     const bool valueChanged = spec_.filtered() ? !events.empty() : !Node::equal(old, node);
     if (value && valueChanged) events.push_back({DatabaseEventType::Value, std::string(), shownNode(), std::nullopt});

@@ -59,22 +59,32 @@ private:
         bool was = false;
         bool is = false;
     };
+    // Whether each child a change moved in or out of the window was shown before it and is after it. A change
+    // moves few children, so a short list serves better than a map.
+    using Changes = std::vector<std::pair<std::string, Membership>>;
+    // A child whose shown value a change altered, with its value before and after (null: not shown).
+    struct Moved {
+        const std::string* key;
+        NodePtr before;
+        NodePtr after;
+    };
 
     bool indexed() const { return spec_.ordered || spec_.filtered(); }
     bool limited() const { return spec_.limitFirst || spec_.limitLast; }
     void rebuild();
     // Whether the entry at it is inside the limit's window (limited views).
     bool inWindow(Index::const_iterator it) const;
-    void removeEntry(Index::const_iterator at, std::map<std::string, Membership>& changes);
-    void insertEntry(QueryEntry added, std::map<std::string, Membership>& changes);
-    void mark(std::map<std::string, Membership>& changes, const std::string& key, bool in) const;
+    void removeEntry(Index::const_iterator at, Changes& changes);
+    void insertEntry(QueryEntry added, Changes& changes);
+    static void mark(Changes& changes, const std::string& key, bool in);
     bool shown(const std::string& key) const;
-    std::optional<std::string> previousKey(const std::string& key) const;
+    // The sibling before the child shown under key with value child, in the query's order.
+    std::optional<std::string> previousKey(const std::string& key, const NodePtr& child) const;
     std::vector<std::string> inOrder(std::vector<std::string> keys) const;
     // The location as a value event shows it: node_ itself, or the admitted children in range when admitting.
     NodePtr shownNode() const;
-    // Keeps windowNode_ (when built) up to date with the children under keys.
-    void updateWindowNode(const std::vector<const std::string*>& keys);
+    // Keeps windowNode_ (when built) up to date with the children a change moved.
+    void updateWindowNode(const std::vector<Moved>& moved);
 
     QueryParams spec_;
     bool started_ = false;

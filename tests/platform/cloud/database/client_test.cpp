@@ -403,6 +403,44 @@ TEST_F(DatabaseClientTest, PersistenceSettingIsRefusedAfterFirstUse) {
     EXPECT_FALSE(Database::of(a).setPersistenceEnabled(true)) << "setting the same value again is harmless";
 }
 
+// The server stamps every placeholder with its own clock, whichever link carries the write: the in-process link
+// hands over the client's resolution and the server sets only its timestamps again.
+class DatabaseServerTimestampTest : public ::testing::TestWithParam<std::string> {
+protected:
+    tandivo::test::TestWorld world{{{"database.wire", GetParam()}}};
+};
+
+TEST_P(DatabaseServerTimestampTest, PlaceholdersTakeTheServersTimeOnEveryLink) {
+    Device& phone = world.device("phone");
+    phone.setClockSkew(-60000);  // a minute slow, so the client's estimate differs from the server's time
+    auto at = [&](std::string_view path) { return Database::of(phone).reference(path); };
+    const json stamp = {{".sv", "timestamp"}};
+    world.advance(1000);
+    struct Case {
+        const char* what;
+        std::function<void()> write;
+        const char* path;
+        std::function<json(int64_t)> expected;
+    };
+    const Case cases[] = {
+        {"the whole value", [&] { at("t/whole").setValue(stamp); }, "t/whole", [](int64_t now) { return json(now); }},
+        {"nested, beside plain values", [&] { at("t/nested").setValue({{"a", {{"b", stamp}}}, {"c", 1}}); }, "t/nested",
+         [](int64_t now) { return json{{"a", {{"b", now}}}, {"c", 1}}; }},
+        {"in an array", [&] { at("t/list").setValue(json::array({1, stamp})); }, "t/list",
+         [](int64_t now) { return json::array({1, now}); }},
+        {"a multi-path update", [&] { at("t/m").updateChildValues({{"u/x", stamp}, {"v", {{"y", stamp}, {"z", "z"}}}, {"w", 2}}); },
+         "t/m", [](int64_t now) { return json{{"u", {{"x", now}}}, {"v", {{"y", now}, {"z", "z"}}}, {"w", 2}}; }},
+    };
+    for (const auto& step : cases) {
+        world.advance(10);
+        step.write();
+        world.drain();
+        EXPECT_EQ(world.world().shared<DatabaseServer>().value(step.path), step.expected(world.world().nowMs())) << step.what;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, DatabaseServerTimestampTest, ::testing::Values("local", "json"));
+
 }  // namespace
 }  // namespace platform::cloud
 
