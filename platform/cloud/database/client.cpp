@@ -306,7 +306,9 @@ void DatabaseClient::handleLocked(const DataMessage& message, Deliveries& delive
 }
 
 void DatabaseClient::handleLocked(const WindowMessage& message, Deliveries& deliveries) {
-    const DatabasePath location = registry_.listenPath(message.listenId).value_or(DatabasePath());
+    const DatabasePath* listened = registry_.listenPath(message.listenId);
+    if (!listened) return;  // a listen that ended meanwhile
+    const DatabasePath& location = *listened;
     const std::string prefix = location.isRoot() ? std::string() : location.text();
     NodePuts puts;
     for (const auto& put : message.puts) {
@@ -315,16 +317,18 @@ void DatabaseClient::handleLocked(const WindowMessage& message, Deliveries& deli
             systemLog("database: ignoring an unreadable window from the server at " + put.path);
             return;
         }
-        puts.emplace_back(*path.value, put.data);
+        puts.emplace_back(std::move(*path.value), put.data);
     }
     std::vector<std::string> entered;
+    entered.reserve(puts.size());
     for (const auto& put : puts) entered.push_back(put.first.lastKey());
     if (!registry_.windowReceived(message.listenId, message.first, entered, message.left)) return;
     confirmed_ = applyPuts(confirmed_, puts);
     std::vector<DatabasePath> changed;
+    changed.reserve(puts.size() + message.left.size() + 1);
     if (message.first) changed.push_back(location);
-    for (const auto& put : puts) changed.push_back(put.first);
     for (const auto& key : message.left) changed.push_back(location.child(key));
+    for (auto& put : puts) changed.push_back(std::move(put.first));  // the puts are applied: their paths can go
     refreshLocked(changed, deliveries);
     scheduleCacheSaveLocked();
 }

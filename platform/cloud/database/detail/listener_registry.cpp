@@ -88,6 +88,12 @@ void DatabaseListenerRegistry::changed(const std::vector<DatabasePath>& paths, c
             for (auto& [queryId, viewEntry] : entries) reach(at, queryId, viewEntry).all = true;
         });
     }
+    // Views hear a change in the order of their paths and queries, whatever the order of the changed paths.
+    if (reached.size() > 1) {
+        std::sort(reached.begin(), reached.end(), [](const Reach& a, const Reach& b) {
+            return a.path != b.path ? a.path < b.path : *a.queryId < *b.queryId;
+        });
+    }
     // Delivering to a view can only drop that view (a once listener), never another one, so the entries stay
     // valid while the list is walked.
     for (auto& [path, queryId, viewEntry, all, keys] : reached) {
@@ -139,10 +145,9 @@ void DatabaseListenerRegistry::revoked(uint64_t listenId, const Error& error, De
     dropViewIfUnused(listen.path, listen.queryId);
 }
 
-std::optional<DatabasePath> DatabaseListenerRegistry::listenPath(uint64_t listenId) const {
+const DatabasePath* DatabaseListenerRegistry::listenPath(uint64_t listenId) const {
     auto it = listens_.find(listenId);
-    if (it == listens_.end()) return std::nullopt;
-    return it->second.path;
+    return it == listens_.end() ? nullptr : &it->second.path;
 }
 
 bool DatabaseListenerRegistry::windowReceived(uint64_t listenId, bool first, const std::vector<std::string>& entered,

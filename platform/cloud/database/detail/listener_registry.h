@@ -49,8 +49,8 @@ public:
 
     // The server's first answer to a listen: its location is known whole from now on.
     void answered(uint64_t listenId);
-    // The location a listen is for (nothing for an unknown listen).
-    std::optional<DatabasePath> listenPath(uint64_t listenId) const;
+    // The location a listen is for (null for an unknown listen; valid until the listen ends).
+    const DatabasePath* listenPath(uint64_t listenId) const;
     // The server's window of a listen's query; false (nothing kept) for an unknown listen.
     bool windowReceived(uint64_t listenId, bool first, const std::vector<std::string>& entered, const std::vector<std::string>& left);
     DatabaseClientWindows& windows() { return windows_; }

@@ -201,7 +201,9 @@ std::vector<ViewEvent> DatabaseView::update(const NodePtr& node, const std::set<
     }
     const std::set<std::string>& candidates = keys ? *keys : all;
     Changes changes;
+    changes.reserve(4);  // a child in, one out, and the limit's push
     std::vector<Moved> moved;
+    moved.reserve(candidates.size());
     for (const auto& key : candidates) {
         // A child counts as it was shown before and may be shown now: an old child outside range_ was not
         // admitted (or out of range, which shows the same), a new one refused by admit is absent.
