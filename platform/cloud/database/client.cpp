@@ -153,13 +153,14 @@ void DatabaseClient::write(const DatabasePath& path, WriteCompletion completion,
     {
         std::lock_guard lock(mutex_);
         startLocked();
+        // The JSON wire carries only the JSON, so only an in-process link gets the resolution and its timestamps.
         std::vector<DatabasePath> timestamps;
-        auto puts = path.isInfo() ? Result<NodePuts>::failure(readOnlyInfo()) : resolve(serverNowLocked(), &timestamps);
+        auto puts = path.isInfo() ? Result<NodePuts>::failure(readOnlyInfo())
+                                  : resolve(serverNowLocked(), jsonWire_ ? nullptr : &timestamps);
         if (!puts.ok()) {
             writeFailedLocked(*puts.error, std::move(completion), path, deliveries);
         } else {
             const uint64_t id = nextId_++;
-            // The JSON wire carries only the JSON, so only an in-process link gets the resolution.
             auto resolved = jsonWire_ ? nullptr : std::make_shared<const ResolvedWrite>(ResolvedWrite{*puts.value, std::move(timestamps)});
             addRequestLocked(Request{id, message(id, std::move(resolved)), path, *puts.value, std::move(completion), 0}, deliveries);
             // A set at or above a transaction's location aborts it.

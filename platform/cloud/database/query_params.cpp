@@ -33,15 +33,6 @@ std::optional<QueryBound> boundFrom(const nlohmann::json& json) {
 
 }  // namespace
 
-QueryEntry QueryParams::entry(const std::string& key, const NodePtr& child) const {
-    switch (order) {
-    case Order::Key: return {Node::null(), key};
-    case Order::Value: return {child, key};
-    case Order::Child: return {nodeAt(child, childPath), key};
-    }
-    return {Node::null(), key};
-}
-
 QueryEntryProbe QueryParams::probe(std::string_view key, const NodePtr& child) const {
     switch (order) {
     case Order::Key: return {Node::null(), key};
@@ -50,6 +41,8 @@ QueryEntryProbe QueryParams::probe(std::string_view key, const NodePtr& child) c
     }
     return {Node::null(), key};
 }
+
+QueryEntry QueryParams::entry(const std::string& key, const NodePtr& child) const { return {probe(key, child).sortValue, key}; }
 
 bool QueryParams::less(const Node* aValue, std::string_view aKey, const Node* bValue, std::string_view bKey) const {
     if (order != Order::Key) {
