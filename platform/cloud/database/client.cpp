@@ -25,10 +25,17 @@ auto findRequest(Requests& requests, uint64_t id) {
 }
 
 // The path of a window's put, read as DatabasePath::parse reads it. Puts are at the children of the listen's
-// location (already checked, its text is prefix), so one written that way costs only the check of its last key.
-Result<DatabasePath> windowPutPath(std::string_view text, const DatabasePath& location, const std::string& prefix) {
-    if (location.size() < kMaxPathDepth && text.size() > prefix.size() + 1 && text.starts_with(prefix) && text[prefix.size()] == '/') {
-        const std::string_view key = text.substr(prefix.size() + 1);
+// location (already checked), so one written as "/<location's keys>/<key>" costs only the check of its last key.
+Result<DatabasePath> windowPutPath(std::string_view text, const DatabasePath& location) {
+    std::string_view rest = text;
+    bool under = location.size() < kMaxPathDepth;
+    for (size_t i = 0; under && i < location.size(); ++i) {
+        const std::string& key = location.key(i);
+        under = rest.size() > key.size() && rest[0] == '/' && rest.substr(1, key.size()) == key;
+        if (under) rest.remove_prefix(key.size() + 1);
+    }
+    if (under && rest.size() > 1 && rest[0] == '/') {
+        const std::string_view key = rest.substr(1);
         if (key.find('/') == std::string_view::npos && !validateKey(key)) {
             return Result<DatabasePath>::success(location.child(std::string(key)));
         }
@@ -310,25 +317,25 @@ void DatabaseClient::handleLocked(const WindowMessage& message, Deliveries& deli
     const DatabasePath* listened = registry_.listenPath(message.listenId);
     if (!listened) return;  // a listen that ended meanwhile
     const DatabasePath& location = *listened;
-    const std::string prefix = location.isRoot() ? std::string() : location.text();
     NodePuts puts;
-    for (const auto& put : message.puts) {
-        auto path = windowPutPath(put.path, location, prefix);
+    puts.reserve(message.puts().size());
+    for (const auto& put : message.puts()) {
+        auto path = windowPutPath(put.path, location);
         if (!path.ok() || path.value->isRoot() || !put.data) {
             systemLog("database: ignoring an unreadable window from the server at " + put.path);
             return;
         }
         puts.emplace_back(std::move(*path.value), put.data);
     }
-    std::vector<std::string> entered;
+    std::vector<std::string_view> entered;
     entered.reserve(puts.size());
-    for (const auto& put : puts) entered.push_back(put.first.lastKey());
-    if (!registry_.windowReceived(message.listenId, message.first, entered, message.left)) return;
+    for (const auto& put : puts) entered.push_back(put.first.key(put.first.size() - 1));
+    if (!registry_.windowReceived(message.listenId, message.first, entered, message.left())) return;
     confirmed_ = applyPuts(confirmed_, puts);
     std::vector<DatabasePath> changed;
-    changed.reserve(puts.size() + message.left.size() + 1);
+    changed.reserve(puts.size() + message.left().size() + 1);
     if (message.first) changed.push_back(location);
-    for (const auto& key : message.left) changed.push_back(location.child(key));
+    for (const auto& key : message.left()) changed.push_back(location.child(key));
     for (auto& put : puts) changed.push_back(std::move(put.first));  // the puts are applied: their paths can go
     refreshLocked(changed, deliveries);
     scheduleCacheSaveLocked();

@@ -3,11 +3,14 @@
 namespace platform::cloud {
 
 void DatabaseClientWindows::received(const DatabasePath& path, const std::string& queryId, const nlohmann::json& query, bool first,
-                                     const std::vector<std::string>& entered, const std::vector<std::string>& left) {
+                                     const std::vector<std::string_view>& entered, const std::vector<std::string>& left) {
     Window& window = windows_[path][queryId];
     if (first) window = Window{query, {}, false};
     for (const auto& key : left) window.keys.erase(key);
-    window.keys.insert(entered.begin(), entered.end());
+    for (const auto key : entered) {
+        const auto at = window.keys.lower_bound(key);
+        if (at == window.keys.end() || *at != key) window.keys.emplace_hint(at, key);
+    }
 }
 
 const DatabaseClientWindows::Keys* DatabaseClientWindows::find(const DatabasePath& path, const std::string& queryId) const {

@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -19,7 +20,7 @@ namespace platform::cloud {
 
 class DatabaseClientWindows {
 public:
-    using Keys = std::set<std::string>;
+    using Keys = std::set<std::string, std::less<>>;
     // A window as it is saved: its location, its query (QueryParams::toJson()) and its children's keys.
     struct Saved {
         DatabasePath path;
@@ -30,7 +31,7 @@ public:
     // The server's window message for the query queryId at path: first replaces the window (query is its
     // description, for saving), later ones add the keys that entered and take out those that left.
     void received(const DatabasePath& path, const std::string& queryId, const nlohmann::json& query, bool first,
-                  const std::vector<std::string>& entered, const std::vector<std::string>& left);
+                  const std::vector<std::string_view>& entered, const std::vector<std::string>& left);
     // The keys of the window, or nullptr when the query is not held complete.
     const Keys* find(const DatabasePath& path, const std::string& queryId) const;
     // The query's listen ended.

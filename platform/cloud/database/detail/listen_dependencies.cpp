@@ -23,14 +23,8 @@ void ListenDependencies::remove(const Key& listen) {
 
 std::set<ListenDependencies::Key> ListenDependencies::affectedBy(const std::vector<DatabasePath>& written) {
     std::set<Key> affected;
-    auto collect = [&](const DatabasePath&, std::set<Key>& listens) {
-        affected.insert(listens.begin(), listens.end());
-        return true;
-    };
-    for (const auto& path : written) {
-        byPath_.forEachOnPath(path, collect);
-        byPath_.forEachBelow(path, collect);
-    }
+    auto collect = [&](const auto&, std::set<Key>& listens) { affected.insert(listens.begin(), listens.end()); };
+    for (const auto& path : written) byPath_.forEachOnPathAndBelow(path, collect, collect);
     return affected;
 }
 

@@ -15,10 +15,10 @@ ObserverHandle DatabaseListenerRegistry::add(const DatabasePath& path, const Que
         Registration{handle, type, std::move(callback), std::move(cancel), std::make_shared<std::atomic<bool>>(true), once});
     handles_[handle] = {path, queryId};
     if (target.view->started()) {
-        deliver(path, queryId, target.view->currentEvents(), handle, deliveries);
-    } else if (auto shown = source(path, queryId, target, reader)) {
+        deliver(target, target.view->currentEvents(), handle, deliveries);
+    } else if (auto shown = source(target, reader)) {
         target.view->start(shown->node);
-        deliver(path, queryId, target.view->currentEvents(), 0, deliveries);
+        deliver(target, target.view->currentEvents(), 0, deliveries);
     }
     return handle;
 }
@@ -56,61 +56,67 @@ void DatabaseListenerRegistry::keepSynced(const DatabasePath& path, bool keep) {
 }
 
 void DatabaseListenerRegistry::changed(const std::vector<DatabasePath>& paths, const ViewReader& reader, Deliveries& deliveries) {
-    // Which views the change reaches, and which of their children it can have touched. A change reaches few
-    // views, so they are kept in a list rather than a map.
+    // Which views the change reaches, and which of their children it can have touched (keys of paths, which
+    // outlive the call). A change reaches few views, so they are kept in a list rather than a map.
     struct Reach {
-        DatabasePath path;
-        const std::string* queryId;
         ViewEntry* entry;
         bool all = false;
-        std::set<std::string> keys;
+        DatabaseView::Keys keys;
     };
     std::vector<Reach> reached;
-    auto reach = [&reached](const DatabasePath& at, const std::string& queryId, ViewEntry& viewEntry) -> Reach& {
+    auto reach = [&reached](ViewEntry& viewEntry) -> Reach& {
         for (auto& known : reached) {
             if (known.entry == &viewEntry) return known;
         }
-        return reached.emplace_back(Reach{at, &queryId, &viewEntry});
+        return reached.emplace_back(Reach{&viewEntry});
     };
     for (const auto& path : paths) {
-        views_.forEachOnPath(path, [&](const DatabasePath& at, ViewsAt& entries) {
-            for (auto& [queryId, viewEntry] : entries) {
-                Reach& target = reach(at, queryId, viewEntry);
-                if (at.size() == path.size()) {
-                    target.all = true;
-                } else {
-                    target.keys.insert(path.key(at.size()));
+        views_.forEachOnPathAndBelow(
+            path,
+            [&](size_t depth, ViewsAt& entries) {
+                for (auto& [queryId, viewEntry] : entries) {
+                    Reach& target = reach(viewEntry);
+                    if (depth == path.size()) {
+                        target.all = true;
+                    } else {
+                        target.keys.push_back(path.key(depth));
+                    }
                 }
-            }
-            return true;
-        });
-        views_.forEachBelow(path, [&](const DatabasePath& at, ViewsAt& entries) {
-            for (auto& [queryId, viewEntry] : entries) reach(at, queryId, viewEntry).all = true;
-        });
+            },
+            [&](const DatabasePath&, ViewsAt& entries) {
+                for (auto& [queryId, viewEntry] : entries) reach(viewEntry).all = true;
+            });
     }
     // Views hear a change in the order of their paths and queries, whatever the order of the changed paths.
     if (reached.size() > 1) {
         std::sort(reached.begin(), reached.end(), [](const Reach& a, const Reach& b) {
-            return a.path != b.path ? a.path < b.path : *a.queryId < *b.queryId;
+            return a.entry->path != b.entry->path ? a.entry->path < b.entry->path : a.entry->queryId < b.entry->queryId;
         });
     }
     // Delivering to a view can only drop that view (a once listener), never another one, so the entries stay
     // valid while the list is walked.
-    for (auto& [path, queryId, viewEntry, all, keys] : reached) {
+    for (auto& [viewEntry, all, keys] : reached) {
         if (viewEntry->registrations.empty()) continue;
-        auto shown = source(path, *queryId, *viewEntry, reader, all ? nullptr : &keys);
+        if (!all && keys.size() > 1) {
+            std::sort(keys.begin(), keys.end());
+            keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+        }
+        auto shown = source(*viewEntry, reader, all ? nullptr : &keys);
         if (!shown) continue;
         const NodePtr& node = shown->node;
         if (!viewEntry->view->started()) {
             viewEntry->view->start(node);
-            deliver(path, *queryId, viewEntry->view->currentEvents(), 0, deliveries);
+            deliver(*viewEntry, viewEntry->view->currentEvents(), 0, deliveries);
             continue;
         }
         // An admitting view can change with the same location: a child leaves the window and stays cached.
         if (node == viewEntry->view->node() && !shown->admit && !viewEntry->view->admitting()) continue;
-        auto events = viewEntry->view->update(node, all ? nullptr : &keys, shown->admit ? &*shown->admit : nullptr,
-                                              wantsValue(*viewEntry));
-        deliver(path, *queryId, events, 0, deliveries);
+        // A reference to the admission, which lives on here, fits in the function without a copy.
+        DatabaseView::Admission admission;
+        if (shown->admit) admission = std::cref(*shown->admit);
+        deliver(*viewEntry,
+                viewEntry->view->update(node, all ? nullptr : &keys, shown->admit ? &admission : nullptr, wantsValue(*viewEntry)), 0,
+                deliveries);
     }
 }
 
@@ -150,7 +156,7 @@ const DatabasePath* DatabaseListenerRegistry::listenPath(uint64_t listenId) cons
     return it == listens_.end() ? nullptr : &it->second.path;
 }
 
-bool DatabaseListenerRegistry::windowReceived(uint64_t listenId, bool first, const std::vector<std::string>& entered,
+bool DatabaseListenerRegistry::windowReceived(uint64_t listenId, bool first, const std::vector<std::string_view>& entered,
                                               const std::vector<std::string>& left) {
     auto it = listens_.find(listenId);
     if (it == listens_.end()) return false;
@@ -162,23 +168,24 @@ bool DatabaseListenerRegistry::windowReceived(uint64_t listenId, bool first, con
     return true;
 }
 
-std::optional<DatabaseListenerRegistry::Source> DatabaseListenerRegistry::source(const DatabasePath& path, const std::string& queryId,
-                                                                               ViewEntry& viewEntry, const ViewReader& reader,
-                                                                               const std::set<std::string>* keys) const {
+bool DatabaseListenerRegistry::WindowAdmission::operator()(std::string_view key) const {
+    return window->contains(key) || (pending && pending->pending(path->child(std::string(key))));
+}
+
+std::optional<DatabaseListenerRegistry::Source> DatabaseListenerRegistry::source(ViewEntry& viewEntry, const ViewReader& reader,
+                                                                               const DatabaseView::Keys* keys) const {
+    const DatabasePath& path = viewEntry.path;
     if (reader.complete(path)) {
         viewEntry.windowFed = false;
         return Source{reader.nodeAt(path), std::nullopt};
     }
-    const DatabaseClientWindows::Keys* window = windows_.find(path, queryId);
+    const DatabaseClientWindows::Keys* window = windows_.find(path, viewEntry.queryId);
     if (!window) return std::nullopt;
     const bool incremental = keys && viewEntry.windowFed && viewEntry.view->started();
     viewEntry.windowFed = true;
     if (!incremental) return Source{reader.window(path, *window), std::nullopt};
     // Child by child: a child is shown from the client's view when the window holds it or a pending write made it.
-    const bool pendingHere = reader.pending(path);
-    return Source{reader.nodeAt(path), [window, pendingHere, &reader, &path](const std::string& key) {
-                      return window->contains(key) || (pendingHere && reader.pending(path.child(key)));
-                  }};
+    return Source{reader.nodeAt(path), WindowAdmission{window, reader.pending(path) ? &reader : nullptr, &path}};
 }
 
 bool DatabaseListenerRegistry::wantsValue(const ViewEntry& viewEntry) {
@@ -188,11 +195,11 @@ bool DatabaseListenerRegistry::wantsValue(const ViewEntry& viewEntry) {
 
 bool DatabaseListenerRegistry::synced(const DatabasePath& path) const {
     bool found = false;
-    synced_.forEachOnPath(path, [&](const DatabasePath&, const int& count) {
+    synced_.forEachOnPath(path, [&](size_t, const int& count) {
         found = count > 0;
         return !found;
     });
-    restored_.forEachOnPath(path, [&](const DatabasePath&, const bool&) {
+    restored_.forEachOnPath(path, [&](size_t, const bool&) {
         found = true;
         return false;
     });
@@ -232,6 +239,8 @@ DatabaseListenerRegistry::ViewEntry& DatabaseListenerRegistry::entry(const Datab
     auto it = at.find(queryId);
     if (it != at.end()) return it->second;
     ViewEntry& made = at[queryId];
+    made.path = path;
+    made.queryId = queryId;
     made.view = std::make_unique<DatabaseView>(spec);
     made.spec = std::make_shared<const QueryParams>(spec);
     if (!path.isInfo()) {
@@ -286,28 +295,37 @@ void DatabaseListenerRegistry::forgetListen(uint64_t listenId) {
     listens_.erase(it);
 }
 
-void DatabaseListenerRegistry::deliver(const DatabasePath& path, const std::string& queryId, const std::vector<ViewEvent>& events,
-                                       ObserverHandle only, Deliveries& deliveries) {
+void DatabaseListenerRegistry::deliver(ViewEntry& viewEntry, std::vector<ViewEvent> events, ObserverHandle only,
+                                       Deliveries& deliveries) {
     if (events.empty()) return;
-    ViewEntry& viewEntry = views_.find(path)->at(queryId);
+    const DatabasePath& path = viewEntry.path;
+    const auto& registrations = viewEntry.registrations;
     // Event by event, each to every listener of its type: all listeners see one order of changes.
     std::set<ObserverHandle> fired;
-    for (const auto& event : events) {
-        for (const auto& registration : viewEntry.registrations) {
-            if ((only != 0 && registration.handle != only) || event.type != registration.type || fired.contains(registration.handle))
-                continue;
-            DataSnapshot snapshot = event.type == DatabaseEventType::Value ? DataSnapshot(path, event.node, viewEntry.spec)
-                                                                           : DataSnapshot(path.child(event.key), event.node);
+    for (auto& event : events) {
+        auto wants = [&](const Registration& registration) {
+            return (only == 0 || registration.handle == only) && event.type == registration.type && !fired.contains(registration.handle);
+        };
+        // The last listener the event goes to takes its key and sibling; the others get copies.
+        const auto last = std::find_if(registrations.rbegin(), registrations.rend(), wants);
+        for (const auto& registration : registrations) {
+            if (!wants(registration)) continue;
+            const bool final = &registration == &*last;
+            DataSnapshot snapshot = event.type == DatabaseEventType::Value
+                                        ? DataSnapshot(path, event.node, viewEntry.spec)
+                                        : DataSnapshot(path.child(final ? std::move(event.key) : event.key), event.node);
             deliveries.push_back([alive = registration.alive, callback = registration.callback, snapshot = std::move(snapshot),
-                                  previous = event.previousKey, once = registration.once] {
+                                  previous = final ? std::move(event.previousKey) : event.previousKey, once = registration.once] {
                 if (once ? alive->exchange(false) : alive->load()) callback(snapshot, previous);
             });
             if (registration.once) fired.insert(registration.handle);
         }
     }
     if (fired.empty()) return;
-    const std::string id = queryId;  // queryId can be the key of the entry the last removal drops
-    for (ObserverHandle handle : fired) removeRegistration(path, id, handle, false);
+    // The last removal can drop the entry itself.
+    const DatabasePath at = path;
+    const std::string queryId = viewEntry.queryId;
+    for (ObserverHandle handle : fired) removeRegistration(at, queryId, handle, false);
 }
 
 }  // namespace platform::cloud

@@ -52,7 +52,7 @@ public:
     // The location a listen is for (null for an unknown listen; valid until the listen ends).
     const DatabasePath* listenPath(uint64_t listenId) const;
     // The server's window of a listen's query; false (nothing kept) for an unknown listen.
-    bool windowReceived(uint64_t listenId, bool first, const std::vector<std::string>& entered, const std::vector<std::string>& left);
+    bool windowReceived(uint64_t listenId, bool first, const std::vector<std::string_view>& entered, const std::vector<std::string>& left);
     DatabaseClientWindows& windows() { return windows_; }
     const DatabaseClientWindows& windows() const { return windows_; }
     // The server refused or ended a listen: its listeners are cancelled with error.
@@ -77,6 +77,8 @@ private:
     };
     // One location and query: its view, its listeners and the listen that feeds it.
     struct ViewEntry {
+        DatabasePath path;
+        std::string queryId;
         std::unique_ptr<DatabaseView> view;
         std::shared_ptr<const QueryParams> spec;
         std::vector<Registration> registrations;
@@ -99,17 +101,22 @@ private:
     void dropViewIfUnused(const DatabasePath& path, const std::string& queryId);
     void forgetListen(uint64_t listenId);
     // Queues events for the entry's listeners (only: for that one alone, 0 for all).
-    void deliver(const DatabasePath& path, const std::string& queryId, const std::vector<ViewEvent>& events, ObserverHandle only,
-                 Deliveries& deliveries);
+    void deliver(ViewEntry& viewEntry, std::vector<ViewEvent> events, ObserverHandle only, Deliveries& deliveries);
+    // Which children of the cached location a window shows: those it holds, and those a pending write made.
+    struct WindowAdmission {
+        const DatabaseClientWindows::Keys* window;
+        const ViewReader* pending;  // null when no pending write touches the location
+        const DatabasePath* path;
+        bool operator()(std::string_view key) const;
+    };
     // What the entry's view is given: the location when known whole, else the query's window when held; else
     // nothing. With keys, only those children can have changed since the view was last given the window: the
     // view then gets the whole cached location with admit telling which of its children the window holds.
     struct Source {
         NodePtr node;
-        std::optional<DatabaseView::Admission> admit;
+        std::optional<WindowAdmission> admit;
     };
-    std::optional<Source> source(const DatabasePath& path, const std::string& queryId, ViewEntry& viewEntry, const ViewReader& reader,
-                                 const std::set<std::string>* keys = nullptr) const;
+    std::optional<Source> source(ViewEntry& viewEntry, const ViewReader& reader, const DatabaseView::Keys* keys = nullptr) const;
     static bool wantsValue(const ViewEntry& viewEntry);
 
     std::function<void(const ClientMessage&)> send_;

@@ -56,8 +56,8 @@ struct ServerToJson {
     }
     json operator()(const WindowMessage& m) const {
         json puts = json::array();
-        for (const auto& put : m.puts) puts.push_back({{"path", put.path}, {"data", put.data->toJson()}});
-        return {{"type", "window"}, {"listenId", m.listenId}, {"first", m.first}, {"puts", puts}, {"left", m.left}};
+        for (const auto& put : m.puts()) puts.push_back({{"path", put.path}, {"data", put.data->toJson()}});
+        return {{"type", "window"}, {"listenId", m.listenId}, {"first", m.first}, {"puts", puts}, {"left", m.left()}};
     }
     json operator()(const ListenRevokedMessage& m) const {
         return {{"type", "listenRevoked"}, {"listenId", m.listenId}, {"error", errorJson(m.error)}};
@@ -122,8 +122,8 @@ std::optional<ServerMessage> serverFrom(const json& value) {
     if (type == "window") {
         auto puts = putsFrom(value.at("puts"));
         if (!puts) return std::nullopt;
-        return WindowMessage{value.at("listenId").get<uint64_t>(), value.at("first").get<bool>(), std::move(*puts),
-                             value.at("left").get<std::vector<std::string>>()};
+        return WindowMessage{value.at("listenId").get<uint64_t>(), value.at("first").get<bool>(),
+                             std::make_shared<const WindowChange>(WindowChange{std::move(*puts), value.at("left").get<std::vector<std::string>>()})};
     }
     if (type == "listenRevoked") return ListenRevokedMessage{value.at("listenId").get<uint64_t>(), errorFrom(value.at("error"))};
     return std::nullopt;

@@ -96,11 +96,17 @@ struct DataMessage {
 // A listen whose query the server answers with its window alone (an order with a range or a limit). The first
 // message holds the whole window and replaces what the client held for the query; later ones carry the children
 // that entered or changed in it and the keys of those that left it. Puts are at the children's paths.
+struct WindowChange {
+    std::vector<DataMessage::Put> puts;
+    std::vector<std::string> left;
+};
 struct WindowMessage {
     uint64_t listenId = 0;
     bool first = false;
-    std::vector<DataMessage::Put> puts;
-    std::vector<std::string> left;
+    // Never null. Shared: a commit builds one change for all the listens of a window.
+    std::shared_ptr<const WindowChange> change;
+    const std::vector<DataMessage::Put>& puts() const { return change->puts; }
+    const std::vector<std::string>& left() const { return change->left; }
 };
 // A listen the server refuses or stops (the rules no longer allow it); nothing more arrives for it.
 struct ListenRevokedMessage {

@@ -32,7 +32,8 @@ public:
     // Removes the value at path and the branches it leaves empty.
     void erase(const DatabasePath& path) { eraseBelow(root_, path, 0); }
 
-    // fn(path, value) for the values at path's ancestors and at path itself, root first; stops when fn answers false.
+    // fn(depth, value) for the values at path's ancestors and at path itself, root first (depth: how many of
+    // path's keys lead there); stops when fn answers false.
     template <class Fn>
     void forEachOnPath(const DatabasePath& path, Fn&& fn) {
         onPath(root_, path, fn);
@@ -44,15 +45,28 @@ public:
     // fn(path, value) for the values strictly below path, each parent before its children.
     template <class Fn>
     void forEachBelow(const DatabasePath& path, Fn&& fn) {
-        Entry* entry = walk(path, false);
-        if (!entry) return;
-        for (auto& [key, child] : entry->children) visit(*child, path.child(key), fn);
+        if (Entry* entry = walk(path, false)) below(*entry, path, fn);
     }
     template <class Fn>
     void forEachBelow(const DatabasePath& path, Fn&& fn) const {
-        const Entry* entry = walk(path);
-        if (!entry) return;
-        for (const auto& [key, child] : entry->children) visit(*child, path.child(key), fn);
+        if (const Entry* entry = walk(path)) below(*entry, path, fn);
+    }
+    // forEachOnPath(path, on) without stopping, then forEachBelow(path, under), in one walk.
+    template <class On, class Under>
+    void forEachOnPathAndBelow(const DatabasePath& path, On&& on, Under&& under) {
+        auto always = [&on](size_t depth, T& value) {
+            on(depth, value);
+            return true;
+        };
+        if (Entry* entry = onPath(root_, path, always)) below(*entry, path, under);
+    }
+    template <class On, class Under>
+    void forEachOnPathAndBelow(const DatabasePath& path, On&& on, Under&& under) const {
+        auto always = [&on](size_t depth, const T& value) {
+            on(depth, value);
+            return true;
+        };
+        if (const Entry* entry = onPath(root_, path, always)) below(*entry, path, under);
     }
     // fn(path, value) for every value, each parent before its children.
     template <class Fn>
@@ -92,21 +106,22 @@ private:
         }
         return entry;
     }
-    // Entry is Entry or const Entry, for the const and non-const walks alike.
+    // Entry is Entry or const Entry, for the const and non-const walks alike. Answers the entry at path, or null
+    // when there is none or fn stopped the walk.
     template <class E, class Fn>
-    static void onPath(E& root, const DatabasePath& path, Fn& fn) {
+    static E* onPath(E& root, const DatabasePath& path, Fn& fn) {
         E* entry = &root;
         for (size_t depth = 0;; ++depth) {
-            // The ancestor's path is made only for the ancestors that hold a value.
-            if (entry->value) {
-                const DatabasePath here(std::vector<std::string>(path.keys().begin(), path.keys().begin() + static_cast<std::ptrdiff_t>(depth)));
-                if (!fn(here, *entry->value)) return;
-            }
-            if (depth == path.size()) return;
+            if (entry->value && !fn(depth, *entry->value)) return nullptr;
+            if (depth == path.size()) return entry;
             auto it = entry->children.find(path.key(depth));
-            if (it == entry->children.end()) return;
+            if (it == entry->children.end()) return nullptr;
             entry = it->second.get();
         }
+    }
+    template <class E, class Fn>
+    static void below(E& entry, const DatabasePath& path, Fn& fn) {
+        for (auto& [key, child] : entry.children) visit(*child, path.child(key), fn);
     }
     template <class E, class Fn>
     static void visit(E& entry, const DatabasePath& path, Fn& fn) {

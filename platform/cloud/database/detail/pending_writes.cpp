@@ -19,12 +19,8 @@ void DatabasePendingWrites::remove(uint64_t requestId, const NodePuts& puts) {
 
 std::vector<uint64_t> DatabasePendingWrites::touching(const DatabasePath& path) const {
     std::vector<uint64_t> ids;
-    auto collect = [&ids](const DatabasePath&, const std::vector<uint64_t>& at) {
-        ids.insert(ids.end(), at.begin(), at.end());
-        return true;
-    };
-    byPath_.forEachOnPath(path, collect);
-    byPath_.forEachBelow(path, collect);
+    auto collect = [&ids](const auto&, const std::vector<uint64_t>& at) { ids.insert(ids.end(), at.begin(), at.end()); };
+    byPath_.forEachOnPathAndBelow(path, collect, collect);
     // One request may write at several of these paths.
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
@@ -33,7 +29,7 @@ std::vector<uint64_t> DatabasePendingWrites::touching(const DatabasePath& path) 
 
 bool DatabasePendingWrites::covers(const DatabasePath& path) const {
     bool found = false;
-    byPath_.forEachOnPath(path, [&found](const DatabasePath&, const std::vector<uint64_t>& ids) {
+    byPath_.forEachOnPath(path, [&found](size_t, const std::vector<uint64_t>& ids) {
         found = !ids.empty();
         return !found;
     });

@@ -57,26 +57,26 @@ void DatabaseServerQueries::committed(const NodePtr& before, const NodePtr& afte
     std::map<Window*, std::set<std::string>> touched;
     std::set<Window*> whole;
     for (const auto& [path, value] : puts) {
-        byPath_.forEachOnPath(path, [&](const DatabasePath& at, std::vector<Window*>& list) {
-            for (Window* window : list) {
-                if (at.size() == path.size()) {
-                    whole.insert(window);
-                } else {
-                    touched[window].insert(path.key(at.size()));
+        byPath_.forEachOnPathAndBelow(
+            path,
+            [&](size_t depth, std::vector<Window*>& list) {
+                for (Window* window : list) {
+                    if (depth == path.size()) {
+                        whole.insert(window);
+                    } else {
+                        touched[window].insert(path.key(depth));
+                    }
                 }
-            }
-            return true;
-        });
-        byPath_.forEachBelow(path, [&](const DatabasePath&, std::vector<Window*>& list) { whole.insert(list.begin(), list.end()); });
+            },
+            [&](const DatabasePath&, std::vector<Window*>& list) { whole.insert(list.begin(), list.end()); });
     }
     // Each moved window's message goes to each of its listens, in the order of the listens, so that messages
     // leave in one order whatever the addresses.
-    std::map<Key, const WindowMessage*> outgoing;
-    std::vector<std::unique_ptr<WindowMessage>> messages;
+    std::map<Key, std::shared_ptr<const WindowChange>> outgoing;
     auto report = [&](const Window& window, const DatabaseQueryWindow::Change& change) {
         if (change.empty()) return;
-        messages.push_back(std::make_unique<WindowMessage>(message(window.id.first, change, after)));
-        for (const Key& listen : window.listens) outgoing[listen] = messages.back().get();
+        auto shared = message(window.id.first, change, after).change;
+        for (const Key& listen : window.listens) outgoing[listen] = shared;
     };
     for (Window* window : whole) {
         const DatabasePath& path = window->id.first;
@@ -100,11 +100,7 @@ void DatabaseServerQueries::committed(const NodePtr& before, const NodePtr& afte
         if (changes.empty()) continue;
         report(*window, window->window.update([&] { return sourceFor(path, window->window.spec(), after); }, changes));
     }
-    for (const auto& [listen, shared] : outgoing) {
-        WindowMessage copy = *shared;
-        copy.listenId = listen.second;
-        emit(listen.first, std::move(copy));
-    }
+    for (auto& [listen, change] : outgoing) emit(listen.first, WindowMessage{listen.second, false, std::move(change)});
 }
 
 std::unique_ptr<QueryChildSource> DatabaseServerQueries::sourceFor(const DatabasePath& path, const QueryParams& spec,
@@ -116,15 +112,16 @@ std::unique_ptr<QueryChildSource> DatabaseServerQueries::sourceFor(const Databas
 }
 
 WindowMessage DatabaseServerQueries::message(const DatabasePath& path, const DatabaseQueryWindow::Change& change, const NodePtr& root) {
-    WindowMessage message{0, false, {}, change.left};
+    auto shared = std::make_shared<WindowChange>();
+    shared->left = change.left;
     const NodePtr location = nodeAt(root, path);
     // The children's paths as text, without building each child's path first.
     const std::string prefix = path.isRoot() ? std::string() : path.text();
-    message.puts.reserve(change.entered.size() + change.changed.size());
+    shared->puts.reserve(change.entered.size() + change.changed.size());
     for (const auto* keys : {&change.entered, &change.changed}) {
-        for (const auto& key : *keys) message.puts.push_back({prefix + '/' + key, location->child(key)});
+        for (const auto& key : *keys) shared->puts.push_back({prefix + '/' + key, location->child(key)});
     }
-    return message;
+    return WindowMessage{0, false, std::move(shared)};
 }
 
 }  // namespace platform::cloud

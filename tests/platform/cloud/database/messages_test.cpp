@@ -38,8 +38,8 @@ TEST(DatabaseMessagesTest, EveryMessageSurvivesJson) {
         AckMessage{8, std::nullopt, std::nullopt},
         AckMessage{10, databaseError(DatabaseError::DataStale, "moved on"), json(41)},
         DataMessage{7, {{"/a/b", node(value)}, {"/c", Node::null()}}},
-        WindowMessage{7, true, {{"/a/m1", node(value)}}, {}},
-        WindowMessage{7, false, {{"/a/m2", Node::integer(2)}}, {"m1"}},
+        WindowMessage{7, true, std::make_shared<const WindowChange>(WindowChange{{{"/a/m1", node(value)}}, {}})},
+        WindowMessage{7, false, std::make_shared<const WindowChange>(WindowChange{{{"/a/m2", Node::integer(2)}}, {"m1"}})},
         ListenRevokedMessage{7, databaseError(DatabaseError::PermissionDenied, "no")},
     };
     for (const auto& message : serverMessages) expectRoundTrip(message, serverMessageFromJson);

@@ -111,7 +111,7 @@ TEST(DatabaseQueryTest, ViewEventsFollowTheWindowUnderRandomChanges) {
             const std::string key = "c" + std::to_string(random() % 25);
             const json value = random() % 4 == 0 ? json(nullptr) : json{{"rank", static_cast<int>(random() % 40)}};
             data = data->withChild(key, node(value));
-            const std::set<std::string> changed{key};
+            const DatabaseView::Keys changed{key};
             for (const auto& event : view.update(data, &changed)) {
                 if (event.type == DatabaseEventType::ChildRemoved) shown.remove(event.key);
                 if (event.type == DatabaseEventType::ChildAdded || event.type == DatabaseEventType::ChildChanged) {
@@ -157,7 +157,8 @@ TEST(DatabaseQueryTest, ViewFollowsSeveralChangesInOneUpdate) {
             std::set<std::string> added;
             std::set<std::string> removed;
             const std::string where = spec.identifier() + " after step " + std::to_string(step);
-            for (const auto& event : view.update(data, &changed)) {
+            const DatabaseView::Keys changedKeys(changed.begin(), changed.end());
+            for (const auto& event : view.update(data, &changedKeys)) {
                 if (event.type == DatabaseEventType::ChildAdded) added.insert(event.key);
                 if (event.type == DatabaseEventType::ChildRemoved) removed.insert(event.key);
                 if (event.type != DatabaseEventType::ChildAdded && event.type != DatabaseEventType::ChildChanged) continue;

@@ -68,17 +68,17 @@ TEST_F(DatabaseServerQueryTest, ALimitToLast100OnAHundredThousandChildrenSendsTh
     ASSERT_EQ(first.size(), 1u);
     const auto& window = std::get<WindowMessage>(first.front());
     EXPECT_TRUE(window.first);
-    ASSERT_EQ(window.puts.size(), 100u);
-    EXPECT_EQ(keysOf(window.puts).front(), messageKey(99'900));
-    EXPECT_EQ(keysOf(window.puts).back(), messageKey(99'999));
+    ASSERT_EQ(window.puts().size(), 100u);
+    EXPECT_EQ(keysOf(window.puts()).front(), messageKey(99'900));
+    EXPECT_EQ(keysOf(window.puts()).back(), messageKey(99'999));
 
     ASSERT_FALSE(server().setValue("conversations/c1/messages/" + messageKey(100'000), conversationMessage(100'000)));
     auto next = link->take();
     ASSERT_EQ(next.size(), 1u);
     const auto& update = std::get<WindowMessage>(next.front());
     EXPECT_FALSE(update.first);
-    EXPECT_EQ(keysOf(update.puts), std::vector<std::string>{messageKey(100'000)});
-    EXPECT_EQ(update.left, std::vector<std::string>{messageKey(99'900)}) << "the oldest is pushed out";
+    EXPECT_EQ(keysOf(update.puts()), std::vector<std::string>{messageKey(100'000)});
+    EXPECT_EQ(update.left(), std::vector<std::string>{messageKey(99'900)}) << "the oldest is pushed out";
 
     ASSERT_FALSE(server().setValue("conversations/c1/messages/" + messageKey(5), nullptr));
     EXPECT_TRUE(link->take().empty()) << "a change outside the window is not sent";
@@ -326,8 +326,8 @@ TEST(DatabaseServerQueriesTest, WindowsFollowRandomWritesExactly) {
         ASSERT_TRUE(listening.contains({session, message.listenId})) << "a message for a listen that ended";
         auto& keys = replicas[{session, message.listenId}];
         if (message.first) keys.clear();
-        for (const auto& key : message.left) keys.erase(key);
-        for (const auto& key : keysOf(message.puts)) keys.insert(key);
+        for (const auto& key : message.left()) keys.erase(key);
+        for (const auto& key : keysOf(message.puts())) keys.insert(key);
     };
     auto listen = [&](Listen id, const QueryParams& query) {
         listening.insert(id);
