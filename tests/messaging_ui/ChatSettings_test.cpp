@@ -216,7 +216,8 @@ TEST_F(ChatSettingsTest, TheMuteSwitchUnsubscribesTheTopicAndStaysOn) {
     auto cell = std::dynamic_pointer_cast<MySearchSwitchTableViewCell>(on("A").shownCell(settings->tableView(), {mute, 0}));
     ASSERT_TRUE(cell);
     auto topics = [&] { return world_.world().shared<platform::cloud::PushServer>().topicsOf("phone"); };
-    ASSERT_NE(std::find(topics().begin(), topics().end(), conversationId), topics().end());
+    const auto before = topics();
+    ASSERT_NE(std::find(before.begin(), before.end(), conversationId), before.end());
     on("A").onMain([&] { EXPECT_FALSE(cell->switchButton()->on()); });
     ASSERT_TRUE(on("A").tap(cell->switchButton()));
     world_.advance(500);

@@ -606,9 +606,11 @@ void DatabaseClient::refreshLocked(const std::vector<DatabasePath>& changed, Del
         view_ = confirmed_;  // nothing pending: the view is the cache itself
     } else {
         for (const auto& path : changed) {
-            // A change that leaves the view as it was (a child that only left a query's window) copies no path.
+            // A change that leaves the view as it was copies no path: a child that only left a query's window, or
+            // an acknowledged write whose confirmed value is the one already shown.
             NodePtr value = viewAtLocked(path);
-            if (value != nodeAt(view_, path)) view_ = nodeWithValueAt(view_, path, value);
+            const NodePtr shown = nodeAt(view_, path);
+            if (value != shown && !Node::equal(value, shown)) view_ = nodeWithValueAt(view_, path, value);
         }
     }
     registry_.changed(changed, readerLocked(), deliveries);

@@ -2,9 +2,14 @@
 
 namespace platform::cloud {
 
-void DatabaseClientWindows::received(const DatabasePath& path, const std::string& queryId, const nlohmann::json& query, bool first,
-                                     const std::vector<std::string_view>& entered, const std::vector<std::string>& left) {
-    Window& window = windows_[path][queryId];
+DatabaseClientWindows::Window& DatabaseClientWindows::at(const DatabasePath& path, const std::string& queryId) {
+    auto& queries = windows_[path];
+    auto it = queries.find(queryId);
+    return it != queries.end() ? it->second : queries[queryId];
+}
+
+void DatabaseClientWindows::received(Window& window, const nlohmann::json& query, bool first, const std::vector<std::string_view>& entered,
+                                     const std::vector<std::string>& left) {
     if (first) window = Window{query, {}, false};
     for (const auto& key : left) window.keys.erase(key);
     for (const auto key : entered) {

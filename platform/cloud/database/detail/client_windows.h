@@ -28,10 +28,18 @@ public:
         std::vector<std::string> keys;
     };
 
-    // The server's window message for the query queryId at path: first replaces the window (query is its
-    // description, for saving), later ones add the keys that entered and take out those that left.
-    void received(const DatabasePath& path, const std::string& queryId, const nlohmann::json& query, bool first,
-                  const std::vector<std::string_view>& entered, const std::vector<std::string>& left);
+    struct Window {
+        nlohmann::json query;
+        Keys keys;
+        bool restored = false;
+    };
+    // The window of the query queryId at path, made empty when missing. It stays where it is until forget(), so
+    // that the messages of its listen reach it without a look-up.
+    Window& at(const DatabasePath& path, const std::string& queryId);
+    // The server's window message for window: first replaces it (query is its description, for saving), later
+    // ones add the keys that entered and take out those that left.
+    static void received(Window& window, const nlohmann::json& query, bool first, const std::vector<std::string_view>& entered,
+                         const std::vector<std::string>& left);
     // The keys of the window, or nullptr when the query is not held complete.
     const Keys* find(const DatabasePath& path, const std::string& queryId) const;
     // The query's listen ended.
@@ -41,11 +49,6 @@ public:
     void restore(const Saved& saved);
 
 private:
-    struct Window {
-        nlohmann::json query;
-        Keys keys;
-        bool restored = false;
-    };
     std::map<DatabasePath, std::map<std::string, Window, std::less<>>> windows_;  // by location, then query
 };
 

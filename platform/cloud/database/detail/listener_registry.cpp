@@ -160,12 +160,23 @@ bool DatabaseListenerRegistry::windowReceived(uint64_t listenId, bool first, con
                                               const std::vector<std::string>& left) {
     auto it = listens_.find(listenId);
     if (it == listens_.end()) return false;
-    const ViewsAt* at = views_.find(it->second.path);
-    if (!at || !at->contains(it->second.queryId)) return false;
-    it->second.answered = true;
-    windows_.received(it->second.path, it->second.queryId, first ? at->at(it->second.queryId).spec->toJson() : nlohmann::json(), first,
-                      entered, left);
+    ListenState& listen = it->second;
+    if (!listen.window || first) {
+        const ViewsAt* at = views_.find(listen.path);
+        if (!at || !at->contains(listen.queryId)) return false;
+        if (!listen.window) listen.window = &windows_.at(listen.path, listen.queryId);
+        listen.answered = true;
+        DatabaseClientWindows::received(*listen.window, first ? at->at(listen.queryId).spec->toJson() : nlohmann::json(), first, entered,
+                                        left);
+        return true;
+    }
+    DatabaseClientWindows::received(*listen.window, nlohmann::json(), false, entered, left);
     return true;
+}
+
+const DatabaseClientWindows::Keys* DatabaseListenerRegistry::windowOf(const ViewEntry& viewEntry) const {
+    if (auto it = listens_.find(viewEntry.listenId); it != listens_.end() && it->second.window) return &it->second.window->keys;
+    return windows_.find(viewEntry.path, viewEntry.queryId);
 }
 
 bool DatabaseListenerRegistry::WindowAdmission::operator()(std::string_view key) const {
@@ -179,7 +190,7 @@ std::optional<DatabaseListenerRegistry::Source> DatabaseListenerRegistry::source
         viewEntry.windowFed = false;
         return Source{reader.nodeAt(path), std::nullopt};
     }
-    const DatabaseClientWindows::Keys* window = windows_.find(path, viewEntry.queryId);
+    const DatabaseClientWindows::Keys* window = windowOf(viewEntry);
     if (!window) return std::nullopt;
     const bool incremental = keys && viewEntry.windowFed && viewEntry.view->started();
     viewEntry.windowFed = true;

@@ -92,6 +92,7 @@ private:
         std::string queryId;
         bool answered = false;
         bool windowed = false;  // answered with a window: the location is not known whole
+        DatabaseClientWindows::Window* window = nullptr;  // its window once one arrived (forgotten with the listen)
     };
 
     // The entry of path and spec, made (and listened to) when missing.
@@ -118,6 +119,8 @@ private:
     };
     std::optional<Source> source(ViewEntry& viewEntry, const ViewReader& reader, const DatabaseView::Keys* keys = nullptr) const;
     static bool wantsValue(const ViewEntry& viewEntry);
+    // The window held for the entry's query, or null.
+    const DatabaseClientWindows::Keys* windowOf(const ViewEntry& viewEntry) const;
 
     std::function<void(const ClientMessage&)> send_;
     DatabasePathTree<ViewsAt> views_;
