@@ -2,8 +2,8 @@
 // One location as one query shows it, on one Device's client: the node last reported and, for ordered or
 // filtered queries, an ordered index of the children in range (with their values, and found by key) with the
 // point where the limit's window starts or ends, so that a change of one child costs O(log n) however many
-// children the location has. Turns each change of the
-// location into the events its listeners get. Owned by the DatabaseClient and used under its lock.
+// children the location has. Turns each change of the location into the events its listeners get. Owned by the
+// DatabaseClient and used under its lock.
 #include <functional>
 #include <map>
 #include <optional>
@@ -103,7 +103,7 @@ private:
     Index range_;  // children within start/end (indexed views)
     std::unordered_map<std::string_view, Index::const_iterator> byKey_;  // range_'s entries by their keys
     // The limit shows the first or last n of the range: [begin, split_) for limitFirst, [split_, end) for limitLast.
-    // A set keeps its iterators through other entries' changes, so the split moves one step per change.
+    // A map keeps its iterators through other entries' changes, so the split moves one step per change.
     Index::const_iterator split_;
     bool admitting_ = false;
     // The node of the children in range_, built on demand while admitting (null: not built).
