@@ -3,9 +3,7 @@
 namespace platform::cloud {
 
 DatabaseClientWindows::Window& DatabaseClientWindows::at(const DatabasePath& path, const std::string& queryId) {
-    auto& queries = windows_[path];
-    auto it = queries.find(queryId);
-    return it != queries.end() ? it->second : queries[queryId];
+    return windows_[path][queryId];
 }
 
 void DatabaseClientWindows::received(Window& window, const nlohmann::json& query, bool first, const std::vector<std::string_view>& entered,

@@ -161,16 +161,16 @@ bool DatabaseListenerRegistry::windowReceived(uint64_t listenId, bool first, con
     auto it = listens_.find(listenId);
     if (it == listens_.end()) return false;
     ListenState& listen = it->second;
+    // Once the window's place is known, later messages go straight to it.
+    nlohmann::json query;
     if (!listen.window || first) {
         const ViewsAt* at = views_.find(listen.path);
         if (!at || !at->contains(listen.queryId)) return false;
         if (!listen.window) listen.window = &windows_.at(listen.path, listen.queryId);
-        listen.answered = true;
-        DatabaseClientWindows::received(*listen.window, first ? at->at(listen.queryId).spec->toJson() : nlohmann::json(), first, entered,
-                                        left);
-        return true;
+        if (first) query = at->at(listen.queryId).spec->toJson();
     }
-    DatabaseClientWindows::received(*listen.window, nlohmann::json(), false, entered, left);
+    listen.answered = true;
+    DatabaseClientWindows::received(*listen.window, query, first, entered, left);
     return true;
 }
 

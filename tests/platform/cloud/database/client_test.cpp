@@ -431,11 +431,21 @@ TEST_P(DatabaseServerTimestampTest, PlaceholdersTakeTheServersTimeOnEveryLink) {
         {"a multi-path update", [&] { at("t/m").updateChildValues({{"u/x", stamp}, {"v", {{"y", stamp}, {"z", "z"}}}, {"w", 2}}); },
          "t/m", [](int64_t now) { return json{{"u", {{"x", now}}}, {"v", {{"y", now}, {"z", "z"}}}, {"w", 2}}; }},
     };
+    // The writer listens throughout, so that what it reads afterwards is its own view: after the server's answer
+    // that view shows the server's time, not the estimate it showed at once.
+    at("t").observe(DatabaseEventType::Value, [](const DataSnapshot&, const std::optional<std::string>&) {});
+    world.drain();
     for (const auto& step : cases) {
         world.advance(10);
         step.write();
         world.drain();
-        EXPECT_EQ(world.world().shared<DatabaseServer>().value(step.path), step.expected(world.world().nowMs())) << step.what;
+        const json expected = step.expected(world.world().nowMs());
+        EXPECT_EQ(world.world().shared<DatabaseServer>().value(step.path), expected) << step.what;
+        std::optional<json> shown;
+        at(step.path).observeSingle(DatabaseEventType::Value,
+                                    [&](const DataSnapshot& snapshot, const std::optional<std::string>&) { shown = snapshot.value(); });
+        world.drain();
+        EXPECT_EQ(shown, expected) << step.what << ", in the writer's view";
     }
 }
 
