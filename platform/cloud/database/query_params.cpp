@@ -33,7 +33,7 @@ std::optional<QueryBound> boundFrom(const nlohmann::json& json) {
 
 }  // namespace
 
-QueryEntryProbe QueryParams::probe(std::string_view key, const NodePtr& child) const {
+QueryEntry QueryParams::entry(const std::string& key, const NodePtr& child) const {
     switch (order) {
     case Order::Key: return {Node::null(), key};
     case Order::Value: return {child, key};
@@ -42,14 +42,12 @@ QueryEntryProbe QueryParams::probe(std::string_view key, const NodePtr& child) c
     return {Node::null(), key};
 }
 
-QueryEntry QueryParams::entry(const std::string& key, const NodePtr& child) const { return {probe(key, child).sortValue, key}; }
-
-bool QueryParams::less(const Node* aValue, std::string_view aKey, const Node* bValue, std::string_view bKey) const {
+bool QueryParams::less(const QueryEntry& a, const QueryEntry& b) const {
     if (order != Order::Key) {
-        const auto byValue = compareValues(*aValue, *bValue);
+        const auto byValue = compareValues(*a.sortValue, *b.sortValue);
         if (byValue != 0) return byValue < 0;
     }
-    return compareKeys(aKey, bKey) < 0;
+    return compareKeys(a.key, b.key) < 0;
 }
 
 bool QueryParams::inRange(const QueryEntry& candidate) const {

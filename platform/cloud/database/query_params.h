@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -27,12 +26,6 @@ struct QueryEntry {
     std::string key;
 };
 
-// A child looked up among ordered entries without a copy of its key.
-struct QueryEntryProbe {
-    NodePtr sortValue;
-    std::string_view key;
-};
-
 class QueryParams {
 public:
     enum class Order { Key, Value, Child };
@@ -51,11 +44,8 @@ public:
     bool filtered() const { return start || end || limitFirst || limitLast; }
 
     QueryEntry entry(const std::string& key, const NodePtr& child) const;
-    QueryEntryProbe probe(std::string_view key, const NodePtr& child) const;
     // Entries in the query's order (value order, then key order).
-    bool less(const QueryEntry& a, const QueryEntry& b) const { return less(a.sortValue.get(), a.key, b.sortValue.get(), b.key); }
-    // The values are read only when ordering by value or child.
-    bool less(const Node* aValue, std::string_view aKey, const Node* bValue, std::string_view bKey) const;
+    bool less(const QueryEntry& a, const QueryEntry& b) const;
     bool inRange(const QueryEntry& entry) const;
     // Where entry sorts against bound: below 0 before it, above 0 after it. A bound without a key covers every key
     // of its value, so such a start sorts before them and such an end after them.
@@ -79,8 +69,6 @@ struct QueryEntryLess {
     using is_transparent = void;
     const QueryParams* spec;
     bool operator()(const QueryEntry& a, const QueryEntry& b) const { return spec->less(a, b); }
-    bool operator()(const QueryEntry& a, const QueryEntryProbe& p) const { return spec->less(a.sortValue.get(), a.key, p.sortValue.get(), p.key); }
-    bool operator()(const QueryEntryProbe& p, const QueryEntry& a) const { return spec->less(p.sortValue.get(), p.key, a.sortValue.get(), a.key); }
     bool operator()(const QueryEntry& a, const QueryBoundProbe& p) const { return spec->compareToBound(a, *p.bound, p.isStart) < 0; }
     bool operator()(const QueryBoundProbe& p, const QueryEntry& a) const { return spec->compareToBound(a, *p.bound, p.isStart) > 0; }
 };

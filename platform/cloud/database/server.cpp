@@ -318,21 +318,16 @@ OptionalError DatabaseServer::commit(const Caller& caller, const Puts& puts, Out
     };
     for (const auto& [path, value] : puts) {
         std::set<uint64_t> covering;
-        // A session hears either the path (a listen covers it) or what lies below it, so the order of the two
-        // walks' findings within one session's list is the same.
-        std::vector<std::pair<uint64_t, DatabasePath>> below;
-        listenTree_.forEachOnPathAndBelow(
-            path,
-            [&](size_t, std::vector<ListenKey>& keys) {
-                for (const auto& key : keys) covering.insert(key.session);
-            },
-            [&](const DatabasePath& at, std::vector<ListenKey>& keys) {
-                for (const auto& key : keys) below.emplace_back(key.session, at);
-            });
+        listenTree_.forEachOnPath(path, [&](size_t, std::vector<ListenKey>& keys) {
+            for (const auto& key : keys) covering.insert(key.session);
+            return true;
+        });
         for (uint64_t sessionId : covering) add(sessionId, path);
-        for (const auto& [sessionId, at] : below) {
-            if (!covering.contains(sessionId)) add(sessionId, at);
-        }
+        listenTree_.forEachBelow(path, [&](const DatabasePath& below, std::vector<ListenKey>& keys) {
+            for (const auto& key : keys) {
+                if (!covering.contains(key.session)) add(key.session, below);
+            }
+        });
     }
     for (auto& [sessionId, list] : updates) {
         outbox.emplace_back(sessions_.at(sessionId).link, DataMessage{0, std::move(list)});
