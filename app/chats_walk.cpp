@@ -1,5 +1,6 @@
 #include "app/chats_walk.h"
 
+#include "app/screens_walk.h"
 #include "app/video_session_constants.h"
 
 #include "conversations/MyTD_Messages_Manager.h"
@@ -34,11 +35,9 @@ using platform::ui::ViewController;
 namespace {
 
 // Only ever used on the walk's own throw-away World.
-constexpr const char* kPassword = "walk-team-pw";
+constexpr const char* kChatsWalkPassword = "walk-team-pw";
 // Long enough for the screens' short timers and the cloud's round trips.
-constexpr int64_t kSettleMs = 1000;
-
-std::string check(bool holds, const std::string& problem) { return holds ? "" : problem; }
+constexpr int64_t kChatsWalkSettleMs = 1000;
 
 // The screen of that kind presented over the current phone's window, the deepest first.
 template <class Screen>
@@ -82,7 +81,7 @@ std::string ChatsWalk::addMember(Member& member, const std::string& firstname, c
     member.phone->runAsMain([&] {
         MyTandivo::configure();
         MyTandivo::loginManager().registerNewUser(
-            firstname, lastname, member.phoneName + "@example.org", kPassword, "Turin", "Molinette Hospital",
+            firstname, lastname, member.phoneName + "@example.org", kChatsWalkPassword, "Turin", "Molinette Hospital",
             "GENERIC_ID", [&](const auto& uid, const auto& error) {
                 if (error) problem = "registration of " + member.phoneName + ": " + error->text();
                 if (uid) member.uid = *uid;
@@ -144,7 +143,7 @@ std::string ChatsWalk::answerFirstInvitation(Member& member, bool accept) {
         // Reject is the first action, accept the second.
         sheet->tapAction(accept ? 1 : 0);
     });
-    world_.advance(kSettleMs);
+    world_.advance(kChatsWalkSettleMs);
     return problem;
 }
 
@@ -153,11 +152,11 @@ std::string ChatsWalk::openSettings(Member& member) {
     if (chats->conversations().empty()) return member.phoneName + " lists no conversation";
     member.stack()->popToRoot(false);
     chats->openConversation(chats->conversations().front());
-    world_.advance(kSettleMs);
+    world_.advance(kChatsWalkSettleMs);
     auto conversation = top<MyConversationChatViewController>(member);
     if (!conversation) return "no conversation screen on " + member.phoneName;
     conversation->onClick_Details();
-    world_.advance(kSettleMs);
+    world_.advance(kChatsWalkSettleMs);
     return check(top<MyChatSettingsViewController>(member) != nullptr, "no settings on " + member.phoneName);
 }
 
@@ -205,13 +204,13 @@ std::vector<ScreensWalkStep> ChatsWalk::steps() {
              auto creator = top<MyChatCreatorViewController>(*tess_);
              if (!creator) return std::string("no creation screen");
              creator->onClick_confirm();
-             world_.advance(kSettleMs);
+             world_.advance(kChatsWalkSettleMs);
              return check(tess_->chats()->conversations().size() == 1, "Team is not listed");
          },
          true, false, tess_->phone.get()},
         {"chats-tab-invitation", "Ugo's chats tab, open while the invitation came: Tess's name in the inviter text.",
          [this] {
-             world_.advance(kSettleMs);
+             world_.advance(kChatsWalkSettleMs);
              return check(ugo_->chats()->invitations().size() == 1, "Ugo lists no invitation");
          },
          true, false, ugo_->phone.get()},
@@ -227,7 +226,7 @@ std::vector<ScreensWalkStep> ChatsWalk::steps() {
                          if (error) problem += "send: " + error->text();
                      });
              });
-             world_.advance(kSettleMs);
+             world_.advance(kChatsWalkSettleMs);
              const auto& listed = ugo_->chats()->conversations();
              return problem + check(listed.size() == 1 && listed.front().getUnreadMessagesNum() == 1,
                                     "Ugo's row does not count the message");
@@ -247,7 +246,7 @@ std::vector<ScreensWalkStep> ChatsWalk::steps() {
              auto settings = top<MyChatSettingsViewController>(*tess_);
              if (!settings) return std::string("no settings");
              settings->didSelectRow(*settings->tableView(), {0, 0});
-             world_.advance(kSettleMs);
+             world_.advance(kChatsWalkSettleMs);
              auto modify = top<MyChatSettingsModifyViewController>(*tess_);
              if (!modify) return std::string("no group editor");
              modify->didSelectRow(*modify->tableView(), {MyChatSettingsModifyViewController::Name, 0});
@@ -256,7 +255,7 @@ std::vector<ScreensWalkStep> ChatsWalk::steps() {
              if (!editor) return std::string("no name editor");
              editor->inputField()->setText("Team rounds");
              editor->savePressed();
-             world_.advance(kSettleMs);
+             world_.advance(kChatsWalkSettleMs);
              return check(modify->conversationName() == std::optional<std::string>("Team rounds"), "name not taken");
          },
          true, false, tess_->phone.get()},

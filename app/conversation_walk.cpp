@@ -36,7 +36,7 @@ using platform::ui::ViewController;
 namespace {
 
 // Only ever used on the walk's own throw-away World.
-constexpr const char* kPassword = "walk-chat-pw";
+constexpr const char* kConversationWalkPassword = "walk-chat-pw";
 
 }  // namespace
 
@@ -62,7 +62,7 @@ std::string ConversationWalk::addMember(const std::string& phoneName, const std:
     auto member = std::make_unique<Member>();
     member->phone = world_.makeDevice(phoneName);
     const WalkRegistration registered = registerWalkMember(
-        world_, *member->phone, {firstname, lastname, phoneName + "@example.org", "Turin", "Molinette Hospital"}, kPassword);
+        world_, *member->phone, {firstname, lastname, phoneName + "@example.org", "Turin", "Molinette Hospital"}, kConversationWalkPassword);
     member->uid = registered.uid;
     if (phoneName == "ana") ana_ = std::move(member);
     if (phoneName == "bob") bob_ = std::move(member);

@@ -1,5 +1,6 @@
 #include "app/live_video_walk.h"
 
+#include "app/screens_walk.h"
 #include "app/video_walk_peer.h"
 #include "core/MyTD_Data_Manager.h"
 #include "core/MyTandivo.h"
@@ -23,11 +24,9 @@ using platform::ui::ViewController;
 namespace {
 
 // Only ever used on the walk's own throw-away World.
-constexpr const char* kPassword = "walk-live-pw";
+constexpr const char* kLiveVideoWalkPassword = "walk-live-pw";
 // Long enough for a few frames and the overlay's fade.
-constexpr int64_t kSettleMs = 500;
-
-std::string check(bool holds, const std::string& problem) { return holds ? "" : problem; }
+constexpr int64_t kLiveVideoWalkSettleMs = 500;
 
 // The sheet on top of the stack, or nullptr.
 std::shared_ptr<platform::ui::AlertController> sheetOn(platform::ui::NavigationController& stack) {
@@ -62,7 +61,7 @@ std::string LiveVideoWalk::start() {
     std::string problem;
     lia_->device->runAsMain([&] {
         MyTandivo::configure();
-        MyTandivo::loginManager().registerNewUser("Lia", "Leone", "lia@example.org", kPassword, "Turin", "Molinette Hospital",
+        MyTandivo::loginManager().registerNewUser("Lia", "Leone", "lia@example.org", kLiveVideoWalkPassword, "Turin", "Molinette Hospital",
                                                   "GENERIC_ID", [&](const auto& uid, const auto& error) {
                                                       if (error) problem = "registration of lia: " + error->text();
                                                       if (uid) lia_->uid = *uid;
@@ -101,7 +100,7 @@ std::vector<ScreensWalkStep> LiveVideoWalk::steps() {
     const auto joinPeers = [this](size_t from, size_t to) {
         std::string problem;
         for (size_t i = from; i < to; ++i) problem += peers_[i]->join(session_);
-        world_.advance(kSettleMs);
+        world_.advance(kLiveVideoWalkSettleMs);
         return problem;
     };
     return {
@@ -132,7 +131,7 @@ std::vector<ScreensWalkStep> LiveVideoWalk::steps() {
         {"live-session-row-sheet", "The listed participant tapped: its sheet offers the profile and positions 1 to 6.",
          [this] {
              lia_->screen->didSelectRow(*lia_->screen->interface()->partecepants_tableView, {0, 0});
-             world_.advance(kSettleMs);
+             world_.advance(kLiveVideoWalkSettleMs);
              auto sheet = sheetOn(*lia_->stack);
              return check(sheet && sheet->actions().size() == 8, "no sheet with six positions");
          },
@@ -140,9 +139,9 @@ std::vector<ScreensWalkStep> LiveVideoWalk::steps() {
         {"live-session-tile-sheet", "Closed; tile 1's info: its sheet offers to show the listed participant there.",
          [this] {
              if (auto sheet = sheetOn(*lia_->stack)) sheet->tapAction(0);
-             world_.advance(kSettleMs);
+             world_.advance(kLiveVideoWalkSettleMs);
              lia_->screen->onClick_Info(1);
-             world_.advance(kSettleMs);
+             world_.advance(kLiveVideoWalkSettleMs);
              auto sheet = sheetOn(*lia_->stack);
              return check(sheet && sheet->actions().size() == 3, "no sheet offering the listed participant");
          },
@@ -151,10 +150,10 @@ std::vector<ScreensWalkStep> LiveVideoWalk::steps() {
                                  "camera off: both off buttons show and her corner shows the video-off panel.",
          [this] {
              if (auto sheet = sheetOn(*lia_->stack)) sheet->tapAction(2);
-             world_.advance(kSettleMs);
+             world_.advance(kLiveVideoWalkSettleMs);
              lia_->screen->onClick_AudioOn();
              lia_->screen->onClick_VideoOn();
-             world_.advance(kSettleMs);
+             world_.advance(kLiveVideoWalkSettleMs);
              return check(!lia_->screen->interface()->my_video_button_off->hidden(), "the video-off button is hidden");
          },
          true, false, lia},

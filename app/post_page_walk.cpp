@@ -5,6 +5,7 @@
 #include <tuple>
 #include <utility>
 
+#include "app/screens_walk.h"
 #include "app/video_session_constants.h"
 #include "core/MyTD_Data_Manager.h"
 #include "core/MyTandivo.h"
@@ -35,12 +36,10 @@ using platform::ui::ViewController;
 namespace {
 
 // Only ever used on the walk's own throw-away World.
-constexpr const char* kPassword = "walk-post-pw";
-constexpr const char* kSection = "members";
+constexpr const char* kPostPageWalkPassword = "walk-post-pw";
+constexpr const char* kPostPageWalkSection = "members";
 // Long enough for the overlay's fade and the viewers' presentation.
-constexpr int64_t kSettleMs = 500;
-
-std::string check(bool holds, const std::string& problem) { return holds ? "" : problem; }
+constexpr int64_t kPostPageWalkSettleMs = 500;
 
 platform::Bytes picture(int width, int height, platform::media::Rgba colour) {
     return *platform::media::Image(width, height, colour).encodePng().value;
@@ -80,7 +79,7 @@ std::string PostPageWalk::addMember(Member& member, const std::string& phoneName
     std::string problem;
     member.phone->runAsMain([&] {
         MyTandivo::configure();
-        MyTandivo::loginManager().registerNewUser(firstname, "Walker", phoneName + "@example.org", kPassword, "Turin",
+        MyTandivo::loginManager().registerNewUser(firstname, "Walker", phoneName + "@example.org", kPostPageWalkPassword, "Turin",
                                                   "Molinette Hospital", "GENERIC_ID", [&](const auto& uid, const auto& error) {
                                                       if (error) problem = "registration: " + error->text();
                                                       if (uid) member.uid = *uid;
@@ -102,7 +101,7 @@ std::string PostPageWalk::publish(const std::string& title, const std::string& m
     MyTD_Post post;
     std::vector<MyTD_Post_Main_Media> medias;
     author_->phone->runAsMain([&] { post = MyTandivo::dataManager().postsManager()->createNewEmptyPostWithType("TYPE_NORMAL"); });
-    post.details.sectionId = kSection;
+    post.details.sectionId = kPostPageWalkSection;
     postId = post.details.postId;
     if (withFiles) {
         const auto pdf = platform::readFile(platform::StringTables::resourcesFolder() / "sample_three_pages.pdf");
@@ -134,7 +133,7 @@ std::string PostPageWalk::publish(const std::string& title, const std::string& m
             if (written && withFiles) discussionId_ = written->details.conversationId;
         });
     });
-    world_.advance(kSettleMs);
+    world_.advance(kPostPageWalkSettleMs);
     return problem;
 }
 
@@ -172,7 +171,7 @@ std::string PostPageWalk::openFromFeed(const std::string& postId) {
     const auto at = std::find_if(listed.begin(), listed.end(), [&](const MyTD_Post& post) { return post.details.postId == postId; });
     if (at == listed.end()) return "the feed does not list the post";
     reader_->feed->didSelectRow(*reader_->feed->tableView(), {static_cast<int>(at - listed.begin()), 1});
-    world_.advance(kSettleMs);
+    world_.advance(kPostPageWalkSettleMs);
     return check(reader_->page() != nullptr, "no post page");
 }
 
@@ -200,7 +199,7 @@ std::vector<ScreensWalkStep> PostPageWalk::steps() {
                                 "\"Favourite\" with its star.",
          [this, tapped] {
              if (!tapped(reader_->page()->favoriteNotButton())) return std::string("no add-to-favourites button");
-             world_.advance(kSettleMs);
+             world_.advance(kPostPageWalkSettleMs);
              return check(!reader_->page()->favoriteButton()->hidden(), "the favourite button does not show");
          },
          true, false, reader},
@@ -210,7 +209,7 @@ std::vector<ScreensWalkStep> PostPageWalk::steps() {
              world_.setReachable(*reader, false);
              world_.drain();
              if (!tapped(reader_->page()->favoriteButton())) return std::string("no favourite button");
-             world_.advance(kSettleMs);
+             world_.advance(kPostPageWalkSettleMs);
              return check(platform::ui::Application::current().alerts().current() != nullptr, "no alert");
          },
          true, false, reader},
@@ -224,14 +223,14 @@ std::vector<ScreensWalkStep> PostPageWalk::steps() {
                  reader_->page()->tableView()->cellForRow({MyPostDetailsViewController::kSectionMedias, 0}));
              if (!cell) return std::string("no picture row");
              cell->onClick_media();
-             world_.advance(kSettleMs);
+             world_.advance(kPostPageWalkSettleMs);
              return check(reader_->stack->presentedViewController() != nullptr, "no viewer");
          },
          true, false, reader},
         {"post-page-downloaded", "The viewer closed: the picture's row no longer shows the download mark.",
          [this] {
              reader_->stack->dismiss(false);
-             world_.advance(kSettleMs);
+             world_.advance(kPostPageWalkSettleMs);
              return std::string();
          },
          true, false, reader},
@@ -245,9 +244,9 @@ std::vector<ScreensWalkStep> PostPageWalk::steps() {
                          if (error) problem = "send: " + error->text();
                      });
              });
-             world_.advance(kSettleMs);
+             world_.advance(kPostPageWalkSettleMs);
              if (!tapped(reader_->page()->openConversationButton())) return std::string("no discussion button");
-             world_.advance(kSettleMs);
+             world_.advance(kPostPageWalkSettleMs);
              return problem + check(std::dynamic_pointer_cast<MyConversationChatViewController>(
                                         reader_->stack->topViewController()) != nullptr,
                                     "no conversation screen");
@@ -256,7 +255,7 @@ std::vector<ScreensWalkStep> PostPageWalk::steps() {
         {"post-page-feed-opened", "Back to the news page: Pia's post no longer new, its seen icon opened.",
          [this] {
              reader_->stack->popToRoot(false);
-             world_.advance(kSettleMs);
+             world_.advance(kPostPageWalkSettleMs);
              return std::string();
          },
          true, false, reader},
@@ -271,7 +270,7 @@ std::vector<ScreensWalkStep> PostPageWalk::steps() {
         {"post-page-author", "Pia on her own post: the edit button in the title bar, no favourite button.",
          [this] {
              author_->stack->push(MyPostDetailsViewController::initWithPost(postId_), false);
-             world_.advance(kSettleMs);
+             world_.advance(kPostPageWalkSettleMs);
              const auto page = author_->page();
              return check(page && !page->modifyButton()->hidden() && page->favoriteButton()->hidden() &&
                               page->favoriteNotButton()->hidden(),

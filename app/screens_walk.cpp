@@ -113,8 +113,6 @@ private:
     std::filesystem::path path_;
 };
 
-std::string check(bool holds, const std::string& problem) { return holds ? "" : problem; }
-
 // A landscape picture for the viewers: a sky over green, with a sun.
 platform::media::Image walkPicture() {
     platform::media::Image picture(600, 400, platform::media::Rgba{0x9C, 0xC9, 0xE8, 0xFF});

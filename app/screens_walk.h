@@ -31,6 +31,9 @@ struct ScreensWalkStep {
     platform::Device* device = nullptr;
 };
 
+// What a step's action answers: "" when holds, else problem.
+inline std::string check(bool holds, const std::string& problem) { return holds ? "" : problem; }
+
 // Plays the walk into folder (created when missing); answers the number of steps that failed, and
 // prints each step and problem.
 int runScreensWalk(const std::filesystem::path& folder);

@@ -1,5 +1,6 @@
 #include "app/slide_show_walk.h"
 
+#include "app/screens_walk.h"
 #include "messaging_ui/MyImageViewController.h"
 #include "platform/media/image.h"
 #include "platform/runtime/device.h"
@@ -22,8 +23,6 @@ using platform::media::Image;
 using platform::media::Rgba;
 
 namespace {
-
-std::string check(bool holds, const std::string& problem) { return holds ? "" : problem; }
 
 // A picture of width × height on background with a disc of colour in its middle, a third of its short side.
 Image slide(int width, int height, Rgba background, Rgba disc) {

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/screens_walk.h"
 #include "app/sponsor_document.h"
 #include "app/walk_member.h"
 #include "conversations/MyTD_UnreadMessagesCounter_Manager.h"
@@ -36,12 +37,10 @@ using platform::ui::ViewController;
 namespace {
 
 // Only ever used on the walk's own throw-away World.
-constexpr const char* kPassword = "walk-sponsor-pw";
-constexpr const char* kSection = "walk-sponsor";
+constexpr const char* kSponsorWalkPassword = "walk-sponsor-pw";
+constexpr const char* kSponsorWalkSection = "walk-sponsor";
 // Long enough for the screens' short timers: the overlay's fade and a pushed page's slide.
-constexpr int64_t kSettleMs = 500;
-
-std::string check(bool holds, const std::string& problem) { return holds ? "" : problem; }
+constexpr int64_t kSponsorWalkSettleMs = 500;
 
 nlohmann::json sponsorPost(const std::string& postId, const std::string& sectionId, const std::string& type,
                            int64_t created, const std::string& title, const std::string& message) {
@@ -90,20 +89,20 @@ std::string SponsorWalk::write(const std::string& path, const nlohmann::json& va
 std::string SponsorWalk::start() {
     const int64_t now = world_.nowMs();
     const nlohmann::json section = {{"details",
-                                     {{"sectionId", kSection}, {"section_type", "SECTION_TYPE_SPONSOR"},
+                                     {{"sectionId", kSponsorWalkSection}, {"section_type", "SECTION_TYPE_SPONSOR"},
                                       {"section_specialization", "ALL"}, {"title", "Sponsor"}, {"sequence", 1}}}};
-    std::string problem = write(std::string("sections/") + kSection, section);
+    std::string problem = write(std::string("sections/") + kSponsorWalkSection, section);
     if (problem.empty()) {
         problem = write("users/walk-sponsor-sam/public",
                         {{"details", {{"userId", "walk-sponsor-sam"}, {"firstname", "Sam"}, {"lastname", "Sponsi"}}}});
     }
     if (problem.empty()) {
         problem = write("posts/walk-sponsor-event",
-                        sponsorPost("walk-sponsor-event", kSection, "TYPE_EVENT", now - 2 * 3'600'000,
+                        sponsorPost("walk-sponsor-event", kSponsorWalkSection, "TYPE_EVENT", now - 2 * 3'600'000,
                                     "Rheumatology day", "A day of talks for every specialization."));
     }
     if (problem.empty()) {
-        problem = write("posts/walk-sponsor-kit", sponsorPost("walk-sponsor-kit", kSection, "TYPE_NORMAL",
+        problem = write("posts/walk-sponsor-kit", sponsorPost("walk-sponsor-kit", kSponsorWalkSection, "TYPE_NORMAL",
                                                               now - 3'600'000, "New patient kit",
                                                               "Leaflets for patients, free on request."));
     }
@@ -113,7 +112,7 @@ std::string SponsorWalk::start() {
 
     phone_ = world_.makeDevice("bea");
     const WalkRegistration registered = registerWalkMember(
-        world_, *phone_, {"Bea", "Bruni", "bea@example.org", "Turin", "Molinette Hospital"}, kPassword);
+        world_, *phone_, {"Bea", "Bruni", "bea@example.org", "Turin", "Molinette Hospital"}, kSponsorWalkPassword);
     if (!registered.problem.empty()) return "bea " + registered.problem;
     phone_->runAsMain([&] {
         screens_->root = MyAppDelegate::makeRoot();
@@ -125,7 +124,7 @@ std::string SponsorWalk::start() {
 
 void SponsorWalk::openRow(int section, int row) {
     screens_->page->didSelectRow(*screens_->page->tableView(), {section, row});
-    world_.advance(kSettleMs);
+    world_.advance(kSponsorWalkSettleMs);
 }
 
 std::vector<ScreensWalkStep> SponsorWalk::steps() {
@@ -139,7 +138,7 @@ std::vector<ScreensWalkStep> SponsorWalk::steps() {
          [this] {
              auto menu = MyLateralMenuViewController::instance();
              menu->didSelectRow(*menu->tableView(), {MyLateralMenuViewController::kEntrySponsor, 0});
-             world_.advance(kSettleMs);
+             world_.advance(kSponsorWalkSettleMs);
              screens_->page = menu->screens().settingsViewController;
              screens_->stack = menu->screens().settingsNavigationController;
              return check(rowsOf(*screens_->page->tableView()) == std::vector<int>{1, 2}, "not three rows in two sections");
@@ -154,7 +153,7 @@ std::vector<ScreensWalkStep> SponsorWalk::steps() {
                                      {"creatorId", "walk-sponsor-sam"}, {"post_type", "TYPE_NORMAL"},
                                      {"timestamp_creation", world_.nowMs()}}},
                         {"main", {{"title", "Board notice"}, {"message", "The assembly moves to May."}}}});
-             world_.advance(kSettleMs);
+             world_.advance(kSponsorWalkSettleMs);
              const int64_t badge = MyTandivo::dataManager().unreadMessageManager()->getAdminBadge();
              return problem.empty() ? check(badge == 3, "the administrators' badge is " + std::to_string(badge)) : problem;
          },
@@ -169,7 +168,7 @@ std::vector<ScreensWalkStep> SponsorWalk::steps() {
          [this, top] {
              auto utils = std::dynamic_pointer_cast<MySponsorUtilsViewController>(top());
              utils->didSelectRow(*utils->tableView(), {0, MySponsorUtilsViewController::Das28Row});
-             world_.advance(kSettleMs);
+             world_.advance(kSponsorWalkSettleMs);
              return std::string();
          },
          true, false, bea},
@@ -186,7 +185,7 @@ std::vector<ScreensWalkStep> SponsorWalk::steps() {
          false, false, bea},
         {"sponsor-nota79-reader", "The document in the PDF reader, the overlay gone.",
          [this] {
-             world_.advance(kSettleMs);
+             world_.advance(kSponsorWalkSettleMs);
              auto presented = screens_->root->presentedViewController();
              auto viewer = presented ? std::dynamic_pointer_cast<platform::ui::PdfDocumentViewController>(
                                            presented->presentedViewController())
@@ -203,14 +202,14 @@ std::vector<ScreensWalkStep> SponsorWalk::steps() {
                                      : nullptr;
              if (!viewer) return std::string("no PDF reader to close");
              viewer->userTapsDone();
-             world_.advance(kSettleMs);
+             world_.advance(kSponsorWalkSettleMs);
              if (auto error = world_.shared<platform::cloud::StorageServer>().deleteFile(SponsorDeployment::kNota79StoragePath)) {
                  return "the document was not removed: " + error->text();
              }
              auto utils = std::dynamic_pointer_cast<MySponsorUtilsViewController>(top());
              if (!utils) return std::string("no utilities page");
              utils->didSelectRow(*utils->tableView(), {0, MySponsorUtilsViewController::Nota79Row});
-             world_.advance(kSettleMs);
+             world_.advance(kSponsorWalkSettleMs);
              return check(platform::ui::Application::current().alerts().current() != nullptr, "no alert");
          },
          true, false, bea},
@@ -222,7 +221,7 @@ std::vector<ScreensWalkStep> SponsorWalk::steps() {
              std::string problem = write("constants/WITH_SPONSOR_SECTION",
                                          {{"details", {{"constantId", "WITH_SPONSOR_SECTION"}, {"value", "ENABLED"}}}});
              screens_->stack->popToRoot(false);
-             world_.advance(kSettleMs);
+             world_.advance(kSponsorWalkSettleMs);
              if (!problem.empty()) return problem;
              return check(rowsOf(*screens_->page->tableView()) == std::vector<int>{1, 2, 1},
                           "not four rows in three sections");
@@ -250,7 +249,7 @@ std::vector<ScreensWalkStep> SponsorWalk::steps() {
          [this, top] {
              auto contacts = std::dynamic_pointer_cast<MySponsorContactsViewController>(top());
              contacts->didSelectRow(*contacts->tableView(), {MySponsorContactsViewController::EmailRow, 0});
-             world_.advance(kSettleMs);
+             world_.advance(kSponsorWalkSettleMs);
              auto composer = std::dynamic_pointer_cast<platform::ui::MailComposeViewController>(
                  screens_->root->presentedViewController());
              return check(composer && composer->toRecipients() == std::vector<std::string>{SponsorDeployment::kContactEmail},
@@ -264,14 +263,14 @@ std::vector<ScreensWalkStep> SponsorWalk::steps() {
                  screens_->root->presentedViewController());
              if (!composer) return std::string("no composer to cancel");
              composer->userFinishes(platform::ui::MailComposeResult::Cancelled);
-             world_.advance(kSettleMs);
+             world_.advance(kSponsorWalkSettleMs);
              if (platform::ui::Application::current().mainWindow()->tintColor() != platform::ui::Color::white()) {
                  return std::string("the tint is not white after the composer");
              }
              auto contacts = std::dynamic_pointer_cast<MySponsorContactsViewController>(top());
              if (!contacts) return std::string("no contacts page");
              contacts->didSelectRow(*contacts->tableView(), {MySponsorContactsViewController::WebsiteRow, 0});
-             world_.advance(kSettleMs);
+             world_.advance(kSponsorWalkSettleMs);
              return std::string();
          },
          true, false, bea},

@@ -1,5 +1,6 @@
 #include "app/video_test_walk.h"
 
+#include "app/screens_walk.h"
 #include "app/video_walk_peer.h"
 #include "live_video/MyFilesViewController.h"
 #include "live_video/MyTestViewController.h"
@@ -24,8 +25,6 @@ constexpr const char* kSamplePrefix = "https://samples.tandivo.example/";
 constexpr const char* kRoom = "walk-room";
 // Long enough for a few frames and a token fetched over loopback.
 constexpr int64_t kSettleMs = 500;
-
-std::string check(bool holds, const std::string& problem) { return holds ? "" : problem; }
 
 }  // namespace
 

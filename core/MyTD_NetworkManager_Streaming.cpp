@@ -31,7 +31,7 @@ constexpr std::string_view kOneToOneType = "1_V_1";
 constexpr int64_t kAnswerTimeoutMs = 30'000;
 constexpr int64_t kAnswerCap = 16 * 1024;
 
-platform::Error genericError() { return MyTD_Utils::createGenericErrorWithCode(0); }
+platform::Error cloudStreamingGenericError() { return MyTD_Utils::createGenericErrorWithCode(0); }
 
 platform::Queue& completionQueue(platform::Device& device) {
     return device.world().globalQueue(platform::Priority::Background);
@@ -145,7 +145,7 @@ void askStreamingValue(MyTD_NetworkManager& manager, platform::Device& device, S
     auto finish = [completion = std::move(completion)](const std::optional<std::string>& value) {
         if (!completion) return;
         if (value && !value->empty()) return completion(value, std::nullopt);
-        completion(std::nullopt, genericError());
+        completion(std::nullopt, cloudStreamingGenericError());
     };
     const auto address = storedConstant(ask.addressConstant);
     if (!address) {
@@ -176,7 +176,7 @@ void MyTD_NetworkManager::streaming_getTimestampOnServer(StreamingTimestampCompl
     auto finish = [completion = std::move(completion)](std::optional<int64_t> timestamp) {
         if (!completion) return;
         if (timestamp) return completion(*timestamp, std::nullopt);
-        completion(0, genericError());
+        completion(0, cloudStreamingGenericError());
     };
     const auto address = storedConstant(STREAMING_GET_TIMESTAMP_URL);
     if (!address) {

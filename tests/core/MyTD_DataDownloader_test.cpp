@@ -18,7 +18,7 @@ namespace {
 
 using platform::Bytes;
 
-const platform::Error kGeneric = MyTD_Utils::createGenericErrorWithCode(0);
+const platform::Error kDataDownloaderGeneric = MyTD_Utils::createGenericErrorWithCode(0);
 
 // Everything one download handed over.
 struct Outcome {
@@ -105,7 +105,7 @@ TEST_F(MyTD_DataDownloaderTest, AStatusOutside2xxIsTheGenericErrorWithNoBytes) {
         auto token = serve("tandivo-test://files", status, platform::bytesOf("<html>error page</html>"));
         const Outcome outcome = download("tandivo-test://files/a.jpg");
         EXPECT_EQ(outcome.calls, 1);
-        EXPECT_EQ(outcome.error, kGeneric);
+        EXPECT_EQ(outcome.error, kDataDownloaderGeneric);
         EXPECT_EQ(outcome.data, std::nullopt);
         EXPECT_TRUE(outcome.progress.empty());
         EXPECT_TRUE(outcome.onMain);
@@ -136,7 +136,7 @@ TEST_F(MyTD_DataDownloaderTest, StorageAddressesLoadOnADeviceThatNeverUsedStorag
     const std::string path = "test_marsek/media/bob/a.jpg";
     const std::string url = platform::cloud::StorageAddress{"tandivo", path, std::nullopt}.text();
     const Outcome missing = download(url);
-    EXPECT_EQ(missing.error, kGeneric) << "the storage service answered (no file: 404), nothing was refused";
+    EXPECT_EQ(missing.error, kDataDownloaderGeneric) << "the storage service answered (no file: 404), nothing was refused";
 
     auto& storage = world.world().shared<platform::cloud::StorageServer>();
     ASSERT_FALSE(storage.setRules(nlohmann::json{{"rules", {{".read", true}, {".write", true}}}}));
@@ -157,7 +157,7 @@ TEST_F(MyTD_DataDownloaderTest, NoAddressIsTheGenericErrorAtOnce) {
     Outcome outcome;
     core().downloadDataFromUrl(std::nullopt, completion(outcome), progress(outcome));
     EXPECT_EQ(outcome.calls, 1) << "inside the call";
-    EXPECT_EQ(outcome.error, kGeneric);
+    EXPECT_EQ(outcome.error, kDataDownloaderGeneric);
     EXPECT_TRUE(log.contains("downloadDataFromUrl: url NULL"));
 
     int plainCalls = 0;

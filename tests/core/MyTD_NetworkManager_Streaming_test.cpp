@@ -67,7 +67,7 @@ const Settings kServicePasses = {
     {"video.token_pwd_input", "token-in-pass"},     {"video.token_pwd_output", "token-out-pass"},
 };
 
-const platform::Error kGeneric = MyTD_Utils::createGenericErrorWithCode(0);
+const platform::Error kCloudStreamingGeneric = MyTD_Utils::createGenericErrorWithCode(0);
 
 // A video session service scripted by the test, served in process at http://video.test: it keeps every
 // address it was asked and answers each path as told (404 for anything else).
@@ -181,7 +181,7 @@ void expectGenericError(const Outcome& outcome) {
     expectAnsweredOnce(outcome);
     EXPECT_EQ(outcome.value, std::nullopt);
     ASSERT_TRUE(outcome.error);
-    EXPECT_EQ(*outcome.error, kGeneric) << outcome.error->text();
+    EXPECT_EQ(*outcome.error, kCloudStreamingGeneric) << outcome.error->text();
 }
 
 TEST(StreamingClient, ChecksAndDecryptionsMatchTheOpensslVectors) {

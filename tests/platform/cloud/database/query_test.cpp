@@ -13,7 +13,7 @@ namespace {
 
 using nlohmann::json;
 
-NodePtr node(const json& value) { return *Node::fromJson(value, 0).value; }
+NodePtr queryNode(const json& value) { return *Node::fromJson(value, 0).value; }
 
 QueryParams ordered(QueryParams::Order order, const char* child = nullptr) {
     QueryParams spec;
@@ -23,9 +23,9 @@ QueryParams ordered(QueryParams::Order order, const char* child = nullptr) {
     return spec;
 }
 
-QueryBound bound(const json& value, std::optional<std::string> key = std::nullopt) { return QueryBound{node(value), std::move(key)}; }
+QueryBound bound(const json& value, std::optional<std::string> key = std::nullopt) { return QueryBound{queryNode(value), std::move(key)}; }
 
-std::vector<std::string> keysOf(const QueryParams& spec, const NodePtr& data) {
+std::vector<std::string> queryKeysOf(const QueryParams& spec, const NodePtr& data) {
     std::vector<std::string> keys;
     for (const auto& [key, child] : spec.window(data)) keys.push_back(key);
     return keys;
@@ -33,7 +33,7 @@ std::vector<std::string> keysOf(const QueryParams& spec, const NodePtr& data) {
 
 TEST(DatabaseQueryTest, WindowsForEveryOrderRangeAndLimit) {
     // Children of every kind, ordered by value: null (missing score), false, true, numbers, texts, objects.
-    const NodePtr data = node({{"a", {{"score", 3}}},
+    const NodePtr data = queryNode({{"a", {{"score", 3}}},
                                {"b", {{"score", "x"}}},
                                {"c", {{"score", 3}}},
                                {"d", {{"score", true}}},
@@ -69,10 +69,10 @@ TEST(DatabaseQueryTest, WindowsForEveryOrderRangeAndLimit) {
          {"c", "d", "e", "f"}},
         {"keys limited to last", with(ordered(QueryParams::Order::Key), [](QueryParams& s) { s.limitLast = 2; }), {"g", "h"}},
     };
-    for (const auto& c : cases) EXPECT_EQ(keysOf(c.spec, data), c.keys) << c.what;
+    for (const auto& c : cases) EXPECT_EQ(queryKeysOf(c.spec, data), c.keys) << c.what;
 
-    const NodePtr values = node({{"x", 2}, {"y", "b"}, {"z", 1}, {"w", nullptr}});
-    EXPECT_EQ(keysOf(ordered(QueryParams::Order::Value), values), (std::vector<std::string>{"z", "x", "y"}));
+    const NodePtr values = queryNode({{"x", 2}, {"y", "b"}, {"z", 1}, {"w", nullptr}});
+    EXPECT_EQ(queryKeysOf(ordered(QueryParams::Order::Value), values), (std::vector<std::string>{"z", "x", "y"}));
 }
 
 TEST(DatabaseQueryTest, DescriptionsRoundTripAndBadOnesAreRefused) {
@@ -110,7 +110,7 @@ TEST(DatabaseQueryTest, ViewEventsFollowTheWindowUnderRandomChanges) {
         for (int step = 0; step < 600; ++step) {
             const std::string key = "c" + std::to_string(random() % 25);
             const json value = random() % 4 == 0 ? json(nullptr) : json{{"rank", static_cast<int>(random() % 40)}};
-            data = data->withChild(key, node(value));
+            data = data->withChild(key, queryNode(value));
             const DatabaseView::Keys changed{key};
             for (const auto& event : view.update(data, &changed)) {
                 if (event.type == DatabaseEventType::ChildRemoved) shown.remove(event.key);
@@ -120,7 +120,7 @@ TEST(DatabaseQueryTest, ViewEventsFollowTheWindowUnderRandomChanges) {
                     shown.insert(at, event.key);
                 }
             }
-            ASSERT_EQ(std::vector<std::string>(shown.begin(), shown.end()), keysOf(spec, data))
+            ASSERT_EQ(std::vector<std::string>(shown.begin(), shown.end()), queryKeysOf(spec, data))
                 << spec.identifier() << " after step " << step;
         }
     }
@@ -145,15 +145,15 @@ TEST(DatabaseQueryTest, ViewFollowsSeveralChangesInOneUpdate) {
         NodePtr data = Node::null();
         view.start(data);
         for (int step = 0; step < 800; ++step) {
-            const std::vector<std::string> before = keysOf(spec, data);
+            const std::vector<std::string> before = queryKeysOf(spec, data);
             std::set<std::string> changed;
             for (size_t count = 1 + random() % 3; changed.size() < count;) {
                 const std::string key = "c" + std::to_string(random() % 12);
                 const json value = random() % 3 == 0 ? json(nullptr) : json{{"rank", static_cast<int>(random() % 40)}};
-                data = data->withChild(key, node(value));
+                data = data->withChild(key, queryNode(value));
                 changed.insert(key);
             }
-            const std::vector<std::string> after = keysOf(spec, data);
+            const std::vector<std::string> after = queryKeysOf(spec, data);
             std::set<std::string> added;
             std::set<std::string> removed;
             const std::string where = spec.identifier() + " after step " + std::to_string(step);
