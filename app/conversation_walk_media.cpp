@@ -53,7 +53,7 @@ std::shared_ptr<MyMessageMediaCell> newestMediaCell(const std::shared_ptr<MyConv
 
 // What the stack presents, as a T.
 template <class T>
-std::shared_ptr<T> presentedBy(const std::shared_ptr<platform::ui::NavigationController>& stack) {
+std::shared_ptr<T> conversationWalkMediaPresentedBy(const std::shared_ptr<platform::ui::NavigationController>& stack) {
     return std::dynamic_pointer_cast<T>(stack->presentedViewController());
 }
 
@@ -87,7 +87,7 @@ std::vector<ScreensWalkStep> ConversationWalk::mediaSteps() {
              if (!cell) return std::string("no media cell");
              cell->onClick_Thumbnail();
              world_.advance(kSettleMs);
-             const auto viewer = presentedBy<platform::ui::NavigationController>(ana_->stack);
+             const auto viewer = conversationWalkMediaPresentedBy<platform::ui::NavigationController>(ana_->stack);
              return check(viewer && std::dynamic_pointer_cast<MyImageViewController>(viewer->topViewController()),
                           "no image viewer");
          },
@@ -116,14 +116,14 @@ std::vector<ScreensWalkStep> ConversationWalk::memberSteps() {
                  ana_->screen->tableView()->layoutIfNeeded();
                  ana_->screen->didSelectRow(*ana_->screen->tableView(), {0, static_cast<int>(row)});
                  world_.advance(kSettleMs);
-                 return check(presentedBy<platform::ui::AlertController>(ana_->stack) != nullptr, "no sheet");
+                 return check(conversationWalkMediaPresentedBy<platform::ui::AlertController>(ana_->stack) != nullptr, "no sheet");
              }
              return std::string("no message of bob's");
          },
          true, false, ana},
         {"conversation-sender-profile", "The sheet's action: Bob's profile, with the row that writes to him.",
          [this] {
-             auto sheet = presentedBy<platform::ui::AlertController>(ana_->stack);
+             auto sheet = conversationWalkMediaPresentedBy<platform::ui::AlertController>(ana_->stack);
              if (!sheet) return std::string("no sheet");
              sheet->tapAction(1);
              world_.advance(kSettleMs);
@@ -173,18 +173,18 @@ std::vector<ScreensWalkStep> ConversationWalk::pickerSteps() {
              openConversation(*ana_, "walk-chat");
              ana_->screen->openAttachOption();
              world_.drain();
-             auto sheet = presentedBy<platform::ui::AlertController>(ana_->stack);
+             auto sheet = conversationWalkMediaPresentedBy<platform::ui::AlertController>(ana_->stack);
              if (!sheet) return std::string("no attach sheet");
              sheet->tapAction(1);
              world_.advance(kSettleMs);
-             auto library = presentedBy<platform::ui::ImagePickerController>(ana_->stack);
+             auto library = conversationWalkMediaPresentedBy<platform::ui::ImagePickerController>(ana_->stack);
              if (!library) return std::string("the library did not open");
              platform::ui::PickedMedia picked;
              picked.mediaType = platform::ui::PickedMedia::kImageType;
              picked.originalImage = harbourPicture();
              library->userPicks(picked);
              world_.advance(kSettleMs);
-             auto crop = presentedBy<platform::ui::CropViewController>(ana_->stack);
+             auto crop = conversationWalkMediaPresentedBy<platform::ui::CropViewController>(ana_->stack);
              if (!crop || !crop->userCrops()) return std::string("no crop");
              world_.advance(kSettleMs);
              auto picker = topOf<MyMediaPickerViewController>(ana_->stack);
@@ -223,11 +223,11 @@ std::vector<ScreensWalkStep> ConversationWalk::pickerSteps() {
          [this] {
              ana_->screen->openAttachOption();
              world_.drain();
-             auto sheet = presentedBy<platform::ui::AlertController>(ana_->stack);
+             auto sheet = conversationWalkMediaPresentedBy<platform::ui::AlertController>(ana_->stack);
              if (!sheet) return std::string("no attach sheet");
              sheet->tapAction(sheet->actions().size() - 1);
              world_.advance(kSettleMs);
-             auto documents = presentedBy<platform::ui::DocumentPickerViewController>(ana_->stack);
+             auto documents = conversationWalkMediaPresentedBy<platform::ui::DocumentPickerViewController>(ana_->stack);
              if (!documents) return std::string("the document picker did not open");
              const auto report = platform::Device::current().temporaryFolder() / "walk-report" / "report.pdf";
              std::error_code error;

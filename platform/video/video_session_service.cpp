@@ -16,7 +16,7 @@ namespace platform::video {
 namespace crypto = platform::media::crypto;
 namespace {
 
-constexpr const char* kErrorDomain = "tandivo.video";
+constexpr const char* kVideoSessionServiceErrorDomain = "tandivo.video";
 constexpr int64_t kDefaultWindowMs = 5 * 60 * 1000;
 constexpr int64_t kDefaultTokenLifetimeMs = 24 * 60 * 60 * 1000;
 // Ids and user ids are short texts; anything longer is not a request of the client.
@@ -41,7 +41,7 @@ VideoSessionPasses passesOf(const World& world) {
 }
 
 Error refusal(int status, const std::string& reason) {
-    return Error{kErrorDomain, status, reason};
+    return Error{kVideoSessionServiceErrorDomain, status, reason};
 }
 
 net::LoopbackResponse jsonAnswer(const nlohmann::json& body) {

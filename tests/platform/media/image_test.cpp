@@ -19,7 +19,7 @@ constexpr Rgba kGrey{128, 128, 128, 255};
 constexpr Rgba kRed{255, 0, 0, 255};
 constexpr Rgba kBlue{0, 0, 255, 255};
 
-struct Point {
+struct ImagePoint {
     int x;
     int y;
 };
@@ -39,8 +39,8 @@ TEST(Image, UprightRedrawPutsTheBitmapsCornersWhereEachOrientationShowsThem) {
         int exif;
         int width;
         int height;
-        Point red;
-        Point blue;
+        ImagePoint red;
+        ImagePoint blue;
     };
     const Case cases[] = {
         {Orientation::Up, 1, 3, 2, {0, 0}, {2, 0}},

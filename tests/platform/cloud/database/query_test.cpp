@@ -23,7 +23,7 @@ QueryParams ordered(QueryParams::Order order, const char* child = nullptr) {
     return spec;
 }
 
-QueryBound bound(const json& value, std::optional<std::string> key = std::nullopt) { return QueryBound{queryNode(value), std::move(key)}; }
+QueryBound queryBound(const json& value, std::optional<std::string> key = std::nullopt) { return QueryBound{queryNode(value), std::move(key)}; }
 
 std::vector<std::string> queryKeysOf(const QueryParams& spec, const NodePtr& data) {
     std::vector<std::string> keys;
@@ -56,16 +56,16 @@ TEST(DatabaseQueryTest, WindowsForEveryOrderRangeAndLimit) {
     const Case cases[] = {
         {"by key: integers first", ordered(QueryParams::Order::Key), {"9", "10", "a", "b", "c", "d", "e", "f", "g", "h"}},
         {"by child, ties by key", byScore, {"e", "f", "d", "h", "9", "10", "a", "c", "b", "g"}},
-        {"start at a value", with(byScore, [](QueryParams& s) { s.start = bound(3); }), {"9", "10", "a", "c", "b", "g"}},
-        {"start at a value and key", with(byScore, [](QueryParams& s) { s.start = bound(3, "a"); }), {"a", "c", "b", "g"}},
-        {"end at a value and key", with(byScore, [](QueryParams& s) { s.end = bound(3, "10"); }), {"e", "f", "d", "h", "9", "10"}},
-        {"equal to a value", with(byScore, [](QueryParams& s) { s.start = s.end = bound(3); }), {"9", "10", "a", "c"}},
-        {"equal to booleans", with(byScore, [](QueryParams& s) { s.start = s.end = bound(true); }), {"d"}},
-        {"equal to null", with(byScore, [](QueryParams& s) { s.start = s.end = bound(nullptr); }), {"e"}},
+        {"start at a value", with(byScore, [](QueryParams& s) { s.start = queryBound(3); }), {"9", "10", "a", "c", "b", "g"}},
+        {"start at a value and key", with(byScore, [](QueryParams& s) { s.start = queryBound(3, "a"); }), {"a", "c", "b", "g"}},
+        {"end at a value and key", with(byScore, [](QueryParams& s) { s.end = queryBound(3, "10"); }), {"e", "f", "d", "h", "9", "10"}},
+        {"equal to a value", with(byScore, [](QueryParams& s) { s.start = s.end = queryBound(3); }), {"9", "10", "a", "c"}},
+        {"equal to booleans", with(byScore, [](QueryParams& s) { s.start = s.end = queryBound(true); }), {"d"}},
+        {"equal to null", with(byScore, [](QueryParams& s) { s.start = s.end = queryBound(nullptr); }), {"e"}},
         {"limit to first", with(byScore, [](QueryParams& s) { s.limitFirst = 3; }), {"e", "f", "d"}},
         {"limit to last", with(byScore, [](QueryParams& s) { s.limitLast = 3; }), {"c", "b", "g"}},
-        {"range then limit", with(byScore, [](QueryParams& s) { s.start = bound(3); s.limitFirst = 2; }), {"9", "10"}},
-        {"keys from a key", with(ordered(QueryParams::Order::Key), [](QueryParams& s) { s.start = bound("c"); s.end = bound("f"); }),
+        {"range then limit", with(byScore, [](QueryParams& s) { s.start = queryBound(3); s.limitFirst = 2; }), {"9", "10"}},
+        {"keys from a key", with(ordered(QueryParams::Order::Key), [](QueryParams& s) { s.start = queryBound("c"); s.end = queryBound("f"); }),
          {"c", "d", "e", "f"}},
         {"keys limited to last", with(ordered(QueryParams::Order::Key), [](QueryParams& s) { s.limitLast = 2; }), {"g", "h"}},
     };
@@ -77,8 +77,8 @@ TEST(DatabaseQueryTest, WindowsForEveryOrderRangeAndLimit) {
 
 TEST(DatabaseQueryTest, DescriptionsRoundTripAndBadOnesAreRefused) {
     QueryParams spec = ordered(QueryParams::Order::Child, "meta/time");
-    spec.start = bound(5, "k");
-    spec.end = bound("z");
+    spec.start = queryBound(5, "k");
+    spec.end = queryBound("z");
     spec.limitLast = 3;
     auto back = QueryParams::fromJson(json::parse(spec.identifier()));
     ASSERT_TRUE(back.ok());
@@ -97,7 +97,7 @@ TEST(DatabaseQueryTest, ViewEventsFollowTheWindowUnderRandomChanges) {
     first.limitFirst = 4;
     QueryParams last = byRank;
     last.limitLast = 3;
-    last.start = bound(10);
+    last.start = queryBound(10);
     QueryParams plain;
     QueryParams keysLimited = ordered(QueryParams::Order::Key);
     keysLimited.limitFirst = 5;
@@ -134,9 +134,9 @@ TEST(DatabaseQueryTest, ViewFollowsSeveralChangesInOneUpdate) {
     QueryParams last = ordered(QueryParams::Order::Child, "rank");
     last.limitLast = 4;
     QueryParams lastFrom = last;
-    lastFrom.start = bound(10);
+    lastFrom.start = queryBound(10);
     QueryParams firstUpTo = first;
-    firstUpTo.end = bound(30);
+    firstUpTo.end = queryBound(30);
     QueryParams keysLast = ordered(QueryParams::Order::Key);
     keysLast.limitLast = 1;
     for (const QueryParams& spec : {first, last, lastFrom, firstUpTo, keysLast}) {
