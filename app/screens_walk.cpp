@@ -52,7 +52,8 @@ std::string numbered(size_t number, const std::string& name) {
     return prefix + "-" + name + ".png";
 }
 
-// The areas started on a walk World, let go in the reverse order, the later first.
+// The areas started on a walk World, let go in the reverse order of their making, as scoped objects are:
+// the shell's, made first, holds the Device scope of the walk's phone the later ones were made under.
 class StartedAreas {
 public:
     StartedAreas() = default;
