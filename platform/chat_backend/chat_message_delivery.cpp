@@ -65,6 +65,10 @@ std::vector<std::string> ChatMessageDelivery::membersOf(const std::string& tenan
     return groupMembers(world_.shared<cloud::DatabaseServer>().value(chatPath({tenantRoot(tenant), "groups", group})));
 }
 
+std::string ChatMessageDelivery::groupName(const std::string& tenant, const std::string& group) const {
+    return textOr(world_.shared<cloud::DatabaseServer>().value(chatPath({tenantRoot(tenant), "groups", group})), "name");
+}
+
 void ChatMessageDelivery::deliver(const std::string& tenant, const std::string& owner, const std::string& conversation,
                                   const std::string& messageId, bool created) {
     auto& database = world_.shared<cloud::DatabaseServer>();
@@ -93,10 +97,17 @@ void ChatMessageDelivery::deliver(const std::string& tenant, const std::string& 
     message["conversationId"] = conversation;
     // A client's time could lie in the future and keep every later message behind it in the others' lists.
     message["timestamp"] = world_.nowMs();
-    if (const std::string name = contactName(tenant, owner); !name.empty()) {
-        message["sender_fullname"] = name;
-    } else {
-        message.erase("sender_fullname");
+    // The names every copy, row and push shows come from the backend's records, never from the sender: the
+    // sender's contact, and the group's stored name or the direct recipient's contact.
+    const std::pair<const char*, std::string> names[] = {
+        {"sender_fullname", contactName(tenant, owner)},
+        {"recipient_fullname", group ? groupName(tenant, conversation) : contactName(tenant, conversation)}};
+    for (const auto& [key, name] : names) {
+        if (!name.empty()) {
+            message[key] = name;
+        } else {
+            message.erase(key);
+        }
     }
     json changes = json::object();
     for (const char* key : {"sender", "recipient", "status", "conversationId", "timestamp"}) changes[ownCopy + "/" + key] = message[key];

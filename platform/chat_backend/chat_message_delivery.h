@@ -51,6 +51,8 @@ private:
     std::string contactName(const std::string& tenant, const std::string& uid) const;
     // The members of group (none when it does not exist).
     std::vector<std::string> membersOf(const std::string& tenant, const std::string& group) const;
+    // The group's stored name; "" when it has none.
+    std::string groupName(const std::string& tenant, const std::string& group) const;
     // Sets status at the message path (relative to the tenant) unless it is gone or already at least status.
     void raise(const std::string& tenant, const std::string& messagePath, int status);
     void push(const std::string& tenant, const std::vector<std::string>& recipients, const nlohmann::json& message,

@@ -77,6 +77,7 @@ TEST_F(MessageDeliveryTest, ReceiptAndReadingRaiseTheSendersCopyAndNeverLowerIt)
 
 TEST_F(MessageDeliveryTest, TheNameAndTheTimeOthersSeeAreTheBackendsNeverWhatTheSenderWrote) {
     ASSERT_FALSE(backend().updateContact(kTenant, {.uid = "A", .firstname = "Ada", .lastname = "Byron"}));
+    ASSERT_FALSE(backend().updateContact(kTenant, {.uid = "B", .firstname = "Bea", .lastname = "Blue"}));
     ASSERT_FALSE(backend().updateContact(kTenant, {.uid = "C", .email = "c@example.com"}));  // as made at sign-up: no name
     ASSERT_FALSE(write("A", "groups/g1", {{"owner", "A"}, {"name", "Team"}, {"members", {{"A", 1}, {"B", 1}}}}));
     auto& push = world.world().shared<cloud::PushServer>();
@@ -95,12 +96,13 @@ TEST_F(MessageDeliveryTest, TheNameAndTheTimeOthersSeeAreTheBackendsNeverWhatThe
         const char* theirs;        // B's copy
         std::optional<std::string> name;  // what B's copy and rows say, nothing for no name
         const char* title;                // the push title
+        const char* conversationName;     // the recipient name they say: the group's, or B's for a direct message
     };
     const Case cases[] = {
-        {"a direct message from a member with a named contact", "A", "B", "direct", "A", "Ada Byron", "Ada Byron"},
-        {"a group message", "A", "g1", "group", "g1", "Ada Byron", "Ada Byron"},
-        {"a contact without a name", "C", "B", "direct", "C", std::nullopt, "C"},
-        {"no contact at all", "D", "B", "direct", "D", std::nullopt, "D"},
+        {"a direct message from a member with a named contact", "A", "B", "direct", "A", "Ada Byron", "Ada Byron", "Bea Blue"},
+        {"a group message", "A", "g1", "group", "g1", "Ada Byron", "Ada Byron", "Team"},
+        {"a contact without a name", "C", "B", "direct", "C", std::nullopt, "C", "Bea Blue"},
+        {"no contact at all", "D", "B", "direct", "D", std::nullopt, "D", "Bea Blue"},
     };
     int sent = 0;
     for (const auto& c : cases) {
@@ -110,6 +112,7 @@ TEST_F(MessageDeliveryTest, TheNameAndTheTimeOthersSeeAreTheBackendsNeverWhatThe
         const std::string id = "m" + std::to_string(++sent);
         json forged = textMessage("hi", c.channel);
         forged["sender_fullname"] = "The Boss";
+        forged["recipient_fullname"] = "Renamed By A Member";
         forged["timestamp"] = kYear2100Ms;
         ASSERT_FALSE(write(c.sender, std::string("users/") + c.sender + "/messages/" + c.conversation + "/" + id, forged));
 
@@ -121,6 +124,7 @@ TEST_F(MessageDeliveryTest, TheNameAndTheTimeOthersSeeAreTheBackendsNeverWhatThe
         EXPECT_EQ(value(std::string("users/") + c.sender + "/messages/" + c.conversation + "/" + id + "/timestamp"), now);
         for (const json& shown : {copy, rows[0], rows[1]}) {
             EXPECT_EQ(shown.contains("sender_fullname") ? std::optional(shown["sender_fullname"].get<std::string>()) : std::nullopt, c.name);
+            EXPECT_EQ(shown.value("recipient_fullname", ""), c.conversationName);
         }
         for (const json& row : rows) EXPECT_EQ(row["timestamp"], now);
         ASSERT_EQ(received.size(), static_cast<size_t>(sent));
