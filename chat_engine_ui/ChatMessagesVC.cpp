@@ -87,6 +87,10 @@ void ChatMessagesVC::Observations::end() {
         for (auto follow : presenceFollows) presence->removeFollowing(follow);
     }
     presenceFollows.clear();
+    if (auto status = connection.lock()) {
+        for (auto handle : connectionHandles) status->removeObserverWithHandle(handle);
+    }
+    connectionHandles.clear();
     if (timer) timer->invalidate();
     timer.reset();
 }
@@ -234,12 +238,21 @@ void ChatMessagesVC::setupConnectionStatus() {
     const auto manager = ChatManager::getInstance();
     if (!manager || !manager->connectionStatusHandler) return;
     const auto weak = weakSelf();
-    // Read once: the screen does not follow later changes of the link.
-    manager->connectionStatusHandler->isStatusConnectedWithCompletionBlock(
-        [weak](bool connected, const platform::OptionalError&) {
-            auto self = weak.lock();
-            if (self && connected) self->showConnected(true);
-        });
+    auto& status = *manager->connectionStatusHandler;
+    // The look follows the link for as long as the screen shows: one opened while cut off lets its member
+    // send as soon as the link is back, and one that loses the link stops offering to send.
+    observations_.connection = manager->connectionStatusHandler;
+    for (const bool connected : {true, false}) {
+        const int event = connected ? ChatConnectionStatusHandler::kEventConnected : ChatConnectionStatusHandler::kEventDisconnected;
+        observations_.connectionHandles.push_back(status.observeEvent(event, [weak, connected] {
+            if (auto self = weak.lock()) self->showConnected(connected);
+        }));
+    }
+    // The events tell changes only: the state at opening is read once.
+    status.isStatusConnectedWithCompletionBlock([weak](bool connected, const platform::OptionalError&) {
+        auto self = weak.lock();
+        if (self && connected) self->showConnected(true);
+    });
 }
 
 void ChatMessagesVC::showConnected(bool connected) {

@@ -8,8 +8,10 @@ namespace tandivo::chat {
 namespace {
 
 constexpr double kSpinnerSide = 20;
-constexpr double kNameShare = 0.6;
 constexpr double kWidth = 220;
+// A line of the name's font over two lines of the status's (1.2 × the font size each).
+constexpr double kNameHeight = 20;
+constexpr double kStatusFontSize = 10;
 
 }  // namespace
 
@@ -19,7 +21,8 @@ ChatStatusTitle::ChatStatusTitle()
       activityIndicator(std::make_shared<platform::ui::ActivityIndicator>()) {
     usernameButton->setIdentifier("usernameButton");
     statusLabel->setIdentifier("statusLabel");
-    statusLabel->setFont(platform::ui::Font::system(11));
+    statusLabel->setFont(platform::ui::Font::system(kStatusFontSize));
+    statusLabel->setNumberOfLines(2);
     statusLabel->setTextColor(platform::ui::Color::gray());
     statusLabel->setAlignment(platform::ui::TextAlignment::Center);
     activityIndicator->setIdentifier("activityIndicator");
@@ -34,12 +37,10 @@ ChatStatusTitle::ChatStatusTitle()
 void ChatStatusTitle::layoutSubviews() {
     const platform::ui::Rect bounds = this->bounds();
     activityIndicator->setFrame({0, (bounds.height() - kSpinnerSide) / 2, kSpinnerSide, kSpinnerSide});
-    const double left = kSpinnerSide + 4;
-    const double width = std::max(0.0, bounds.width() - 2 * left);
-    // The name over the status line, in whatever height the bar gives.
-    const double nameHeight = bounds.height() * kNameShare;
-    usernameButton->setFrame({left, 0, width, nameHeight});
-    statusLabel->setFrame({left, nameHeight, width, bounds.height() - nameHeight});
+    // The texts take the whole width: the spinner only shows in the offline look, whose name is hidden and
+    // whose short status stays clear of it in the middle.
+    usernameButton->setFrame({0, 0, bounds.width(), kNameHeight});
+    statusLabel->setFrame({0, kNameHeight, bounds.width(), std::max(0.0, bounds.height() - kNameHeight)});
 }
 
 }  // namespace tandivo::chat
