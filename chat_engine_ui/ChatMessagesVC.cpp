@@ -23,7 +23,6 @@
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/string_tables.h"
 #include "platform/runtime/device.h"
-#include "platform/ui/activity_indicator.h"
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/application.h"
 #include "platform/ui/button.h"
@@ -257,9 +256,7 @@ void ChatMessagesVC::setupConnectionStatus() {
 
 void ChatMessagesVC::showConnected(bool connected) {
     titleView_->usernameButton->setHidden(!connected);
-    titleView_->activityIndicator->setHidden(connected);
-    if (connected) titleView_->activityIndicator->stopAnimating();
-    else titleView_->activityIndicator->startAnimating();
+    titleView_->showActivity(!connected);
     sendButton_->setEnabled(connected);
     if (connected) showPresence();
     else setSubTitle(ChatLocal::translate("ChatDisconnected"));
@@ -275,7 +272,7 @@ void ChatMessagesVC::showPresence() {
 }
 
 void ChatMessagesVC::setupForGroupMode() {
-    titleView_->activityIndicator->setHidden(true);
+    titleView_->showActivity(false);
     initConversationHandler();
     hideBottomView(!imInGroup());
     if (imInGroup()) sendTextAsChatOpens();

@@ -34,13 +34,21 @@ ChatStatusTitle::ChatStatusTitle()
     addSubview(activityIndicator);
 }
 
+void ChatStatusTitle::showActivity(bool shown) {
+    activityIndicator->setHidden(!shown);
+    if (shown) activityIndicator->startAnimating();
+    else activityIndicator->stopAnimating();
+    setNeedsLayout();
+}
+
 void ChatStatusTitle::layoutSubviews() {
     const platform::ui::Rect bounds = this->bounds();
     activityIndicator->setFrame({0, (bounds.height() - kSpinnerSide) / 2, kSpinnerSide, kSpinnerSide});
-    // The texts take the whole width: the spinner only shows in the offline look, whose name is hidden and
-    // whose short status stays clear of it in the middle.
-    usernameButton->setFrame({0, 0, bounds.width(), kNameHeight});
-    statusLabel->setFrame({0, kNameHeight, bounds.width(), std::max(0.0, bounds.height() - kNameHeight)});
+    // Kept clear of the spinner on both sides, so the texts stay centred on the bar.
+    const double inset = activityIndicator->hidden() ? 0 : kSpinnerSide + 4;
+    const double width = std::max(0.0, bounds.width() - 2 * inset);
+    usernameButton->setFrame({inset, 0, width, kNameHeight});
+    statusLabel->setFrame({inset, kNameHeight, width, std::max(0.0, bounds.height() - kNameHeight)});
 }
 
 }  // namespace tandivo::chat

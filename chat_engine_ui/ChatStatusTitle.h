@@ -26,6 +26,10 @@ public:
     std::shared_ptr<platform::ui::Label> statusLabel;
     std::shared_ptr<platform::ui::ActivityIndicator> activityIndicator;
 
+    // Shows the spinner, turning, or hides it, stopped. The name and the status give it room while it shows
+    // and take the whole width when it does not.
+    void showActivity(bool shown);
+
     void layoutSubviews() override;
 };
 
