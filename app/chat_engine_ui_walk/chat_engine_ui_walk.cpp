@@ -70,7 +70,7 @@ protected:
     std::vector<WalkStep> listSteps() {
         return {
             {"conversation-list",
-             "A's list in the chat tab: the group \"Team\" (C's \"C Name:\" over \"hi team\"), B's unread "
+             "A's list in the chat tab: the group \"Team\" (C's \"Carla Cson:\" over \"hi team\"), B's unread "
              "\"ciao A\" in bold and A's own \"Tu: see you\" to C in light grey, newest first, under the menu row "
              "(new group, groups) and the title \"Chat\" with the text of \"ChatConnected\".",
              [this] {
@@ -84,7 +84,7 @@ protected:
             {"list-row-actions", "A swipes B's row: \"Segna come letta\" (blue) and \"Archivia\".",
              [this] { ASSERT_TRUE(robot.swipeRow(list->tableView(), {ChatConversationsVC::kConversationsSection, 1})); }},
             {"list-banner", "A moved to the other tab; B writes \"are you there?\": the banner slides down with "
-                            "\"B Name\" and the text (it slides out 4 s after it arrived).",
+                            "\"Bruno Bson\" and the text (it slides out 4 s after it arrived).",
              [this] {
                  onMain([&] { list->tableView()->hideRowActions(); });
                  selectTab(a, kOtherTab);
