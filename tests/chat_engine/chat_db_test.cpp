@@ -1,5 +1,9 @@
 #include <sqlite3.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "chat_engine/ChatConversation.h"
@@ -169,6 +173,50 @@ TEST_F(ChatDBTest, ReopeningAnUpgradedFileLogsTheFailedAlterAndStillSucceeds) {
         EXPECT_TRUE(store.getAllMessagesForConversation("B").empty());
     });
     EXPECT_TRUE(std::filesystem::exists(a.documentsFolder() / "u-2_chat.db"));
+}
+
+// What an existing file holds decides whether it stays: a sound store stays, a damaged one is moved aside
+// (and the store works on a fresh file), and one that cannot be opened for another reason stays where it
+// is, untouched, with the failure answered.
+TEST_F(ChatDBTest, ADamagedFileIsMovedAsideAndOneThatCannotBeOpenedStays) {
+    const auto file = a.documentsFolder() / "u_chat.db";
+    const auto aside = a.documentsFolder() / "u_chat.db.damaged-1";
+    const auto writeGarbage = [&] { std::ofstream(file, std::ios::binary) << std::string(8192, 'x'); };
+    const auto writeOtherDatabase = [&] {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "create table other (a)", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    };
+    const auto writeSoundStore = [&] {
+        withStore([](ChatDB& store) { ASSERT_TRUE(store.createDBWithName("u")); });
+    };
+    const auto makeFolder = [&] { std::filesystem::create_directory(file); };
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        bool opens;
+        bool movedAside;
+    };
+    const std::vector<Case> cases = {
+        {"not a database", writeGarbage, true, true},
+        {"a database without the tables", writeOtherDatabase, true, true},
+        {"a sound store", writeSoundStore, true, false},
+        {"a folder", makeFolder, false, false},
+    };
+    for (const Case& held : cases) {
+        SCOPED_TRACE(held.what);
+        std::filesystem::remove_all(file);
+        std::filesystem::remove_all(aside);
+        held.make();
+        withStore([&](ChatDB& store) {
+            EXPECT_EQ(store.createDBWithName("u"), held.opens);
+            EXPECT_EQ(store.insertMessage(messageIn("B", "m1", kChatDbT)), held.opens);
+        });
+        EXPECT_EQ(std::filesystem::exists(aside), held.movedAside);
+        if (held.opens) EXPECT_EQ(schemaOf(file).size(), 2u);
+        else EXPECT_TRUE(std::filesystem::is_directory(file));
+    }
 }
 
 TEST_F(ChatDBTest, EachMembersDeviceHasItsOwnStore) {
