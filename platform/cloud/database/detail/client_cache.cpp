@@ -20,8 +20,8 @@ constexpr size_t kJournalSlack = 256;
 std::string text(const nlohmann::json& json) { return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
 
 // Through a temporary file and a rename; false (logged) when the old file stays.
-bool replaceFile(const std::filesystem::path& path, const std::string& contents) {
-    auto error = writeFileAtomically(path, bytesOf(contents), 0600, Durability::Disk);
+bool replaceFile(const std::filesystem::path& path, const std::string& contents, Durability durability) {
+    auto error = writeFileAtomically(path, bytesOf(contents), 0600, durability);
     if (error) systemLog("database: cannot write " + path.string() + ": " + error->text());
     return !error;
 }
@@ -147,7 +147,8 @@ bool DatabaseClientCache::compactionDue() const { return unjournaled_ || journal
 void DatabaseClientCache::replaceRequests(const std::vector<SavedRequest>& requests) {
     nlohmann::json list = nlohmann::json::array();
     for (const auto& request : requests) list.push_back({{"key", request.key}, {"message", toJson(request.message)}});
-    if (!replaceFile(folder_ / kRequestsName, text({{"sequence", sequence_}, {"requests", list}}))) return;
+    // On disk before the journal it replaces is emptied.
+    if (!replaceFile(folder_ / kRequestsName, text({{"sequence", sequence_}, {"requests", list}}), Durability::Disk)) return;
     kept_ = requests.size();
     journaled_ = 0;
     unjournaled_ = !journal_;
@@ -162,7 +163,9 @@ void DatabaseClientCache::saveCache(const NodePtr& cache, const std::vector<Data
     for (const auto& path : complete) paths.push_back(path.text());
     nlohmann::json windowList = nlohmann::json::array();
     for (const auto& window : windows) windowList.push_back({{"path", window.path.text()}, {"query", window.query}, {"keys", window.keys}});
-    replaceFile(folder_ / kCacheName, nlohmann::json{{"tree", cache->toJson()}, {"complete", paths}, {"windows", windowList}}.dump());
+    // Not synced: a cache lost to a power cut (or left damaged, and then ignored) is fetched again.
+    replaceFile(folder_ / kCacheName, nlohmann::json{{"tree", cache->toJson()}, {"complete", paths}, {"windows", windowList}}.dump(),
+                Durability::Process);
     // The journal's records reach the disk here too, at most as often as the cache does.
     if (journal_) {
         if (auto error = journal_->sync()) systemLog("database: cannot sync the request journal: " + error->text());

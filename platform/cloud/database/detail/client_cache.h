@@ -2,7 +2,8 @@
 // A Device's database state on disk while offline persistence is on, in <library>/database: the confirmed cache
 // with the locations it holds whole (so listeners are answered from it after a restart, even offline) and the
 // requests the server has not answered yet (so they still go out, in order). The cache file is replaced whole,
-// through a temporary file and a rename, so a crash leaves the old or the new copy. The requests are a list
+// through a temporary file and a rename, so a killed process leaves the old or the new copy (it is not synced:
+// after a power cut a lost or damaged cache is fetched again). The requests are a list
 // (requests.json) and a journal beside it (requests.log): a request made and a request answered append one
 // line each, written before the client sends the request or hands out its answer, so a Device killed at any
 // moment restarts with exactly the requests it had made and not seen answered. When the journal has

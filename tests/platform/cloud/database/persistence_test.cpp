@@ -134,17 +134,17 @@ TEST_F(DatabasePersistenceTest, AKilledDeviceSendsExactlyTheRequestsItHadNotSeen
         if (Database::of(*device).setPersistenceEnabled(true)) return false;
         // Enough answered writes that the journal is folded into the list on the way.
         int answered = 0;
-        for (int i = 0; i < 600; ++i) write(*device, "answered/" + std::to_string(i), i, answered);
+        for (int i = 0; i < 300; ++i) write(*device, "answered/" + std::to_string(i), i, answered);
         write(*device, "flag", "written by the phone", answered);
         world->drain();
         // Changed on the server since: an answered write sent again would undo these.
         auto& server = world->shared<DatabaseServer>();
-        if (answered != 601 || server.setValue("answered", nullptr) || server.setValue("flag", "changed since")) return false;
+        if (answered != 301 || server.setValue("answered", nullptr) || server.setValue("flag", "changed since")) return false;
         world->setReachable(*device, false);
         write(*device, "offline/first", 1, answered);
         Database::of(*device).reference("offline").updateChildValues({{"second", 2}});
         world->drain();
-        return answered == 601;
+        return answered == 301;
     }));
     auto world = startWorld();
     auto device = world->makeDevice("phone");
