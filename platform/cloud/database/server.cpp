@@ -46,6 +46,8 @@ OptionalError DatabaseServer::setRules(const nlohmann::json& rules) { return use
 
 OptionalError DatabaseServer::setRules(const std::vector<RuleFile>& files) { return useRules(RuleSet::parse(files)); }
 
+OptionalError DatabaseServer::setRules(RuleSet rules) { return useRules(Result<RuleSet>::success(std::move(rules))); }
+
 OptionalError DatabaseServer::useRules(Result<RuleSet> parsed) {
     if (!parsed.ok()) return parsed.error;
     Outbox outbox;

@@ -59,6 +59,8 @@ public:
     OptionalError setRules(std::string_view jsonText);
     // Several rule files at once, each owning its top-level branches (RuleSet::parse).
     OptionalError setRules(const std::vector<RuleFile>& files);
+    // Rules parsed already (a rule set is an immutable value, so one parse may serve several Worlds).
+    OptionalError setRules(RuleSet rules);
 
     // How an identity token becomes its claims (nothing: not signed in). By default the World's AuthServer
     // verifies it.
