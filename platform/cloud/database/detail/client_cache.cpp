@@ -17,7 +17,7 @@ constexpr const char* kJournalName = "requests.log";
 // each record costs a bounded share of the rewrites.
 constexpr size_t kJournalSlack = 256;
 
-std::string text(const nlohmann::json& json) { return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
+std::string journalText(const nlohmann::json& json) { return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
 
 // Through a temporary file and a rename; false (logged) when the old file stays.
 bool replaceFile(const std::filesystem::path& path, const std::string& contents, Durability durability) {
@@ -136,7 +136,7 @@ void DatabaseClientCache::requestAnswered(uint64_t key) {
 
 void DatabaseClientCache::appendRecord(const nlohmann::json& record) {
     ++journaled_;
-    OptionalError error = journal_ ? journal_->append(text(record)) : std::nullopt;
+    OptionalError error = journal_ ? journal_->append(journalText(record)) : std::nullopt;
     if (error) systemLog("database: cannot add to the request journal: " + error->text());
     // Without a journal, the list is rewritten at every change instead.
     if (!journal_ || error) unjournaled_ = true;
@@ -148,7 +148,7 @@ void DatabaseClientCache::replaceRequests(const std::vector<SavedRequest>& reque
     nlohmann::json list = nlohmann::json::array();
     for (const auto& request : requests) list.push_back({{"key", request.key}, {"message", toJson(request.message)}});
     // On disk before the journal it replaces is emptied.
-    if (!replaceFile(folder_ / kRequestsName, text({{"sequence", sequence_}, {"requests", list}}), Durability::Disk)) return;
+    if (!replaceFile(folder_ / kRequestsName, journalText({{"sequence", sequence_}, {"requests", list}}), Durability::Disk)) return;
     kept_ = requests.size();
     journaled_ = 0;
     unjournaled_ = !journal_;
