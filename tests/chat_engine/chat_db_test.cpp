@@ -175,7 +175,7 @@ TEST_F(ChatDBTest, ReopeningAnUpgradedFileLogsTheFailedAlterAndStillSucceeds) {
 TEST_F(ChatDBTest, ADroppedFileGoesWithItsLogAndTheSameNameStartsEmpty) {
     const auto file = a.documentsFolder() / "A_chat.db";
     withStore([](ChatDB& store) {
-        ASSERT_TRUE(store.insertMessage(messageIn("B", "m1", kT)));
+        ASSERT_TRUE(store.insertMessage(messageIn("B", "m1", kChatDbT)));
         store.drop_database();
     });
     for (const char* suffix : {"", "-wal", "-shm"}) EXPECT_FALSE(std::filesystem::exists(file.string() + suffix)) << suffix;
@@ -409,12 +409,12 @@ TEST(ChatDBRestartTest, WhatTheStoreAnsweredBeforeAKillIsThereAfterIt) {
     tandivo::test::TempFolder folder;
     ASSERT_TRUE(tandivo::test::runThenKill([&] {
         return withStoreIn(folder.path(), [](ChatDB& store) {
-            return store.insertMessage(messageIn("B", "m1", kT)) && store.insertMessage(messageIn("B", "m2", kT + 1)) &&
+            return store.insertMessage(messageIn("B", "m1", kChatDbT)) && store.insertMessage(messageIn("B", "m2", kChatDbT + 1)) &&
                    store.updateMessage("m1", ChatMessage::kStatusReturnReceipt);
         });
     }));
     EXPECT_TRUE(withStoreIn(folder.path(), [](ChatDB& store) {
-        EXPECT_EQ(idsOf(store.getAllMessagesForConversation("B")), (std::vector<std::string>{"m2", "m1"}));
+        EXPECT_EQ(chatDbIdsOf(store.getAllMessagesForConversation("B")), (std::vector<std::string>{"m2", "m1"}));
         const auto m1 = store.getMessageById("m1");
         EXPECT_TRUE(m1 && m1->status == ChatMessage::kStatusReturnReceipt);
         return true;
