@@ -72,23 +72,28 @@ platform::Result<std::string> chatDbFirstText(platform::store::SqliteConnection&
 
 ChatDB::ChatDB(platform::Device& device) : documents_(device.documentsFolder()) {}
 
+ChatDB::~ChatDB() = default;
+
 ChatDB& ChatDB::getSharedInstance() { return platform::Device::current().shared<ChatDB>(); }
 
 void ChatDB::logSql(const char* label, const std::string& sql) const {
     if (logQuery) platform::systemLog(platform::format(label, {sql}));
 }
 
-ChatDB::Connection ChatDB::open(const char* where) {
+platform::store::SqliteConnection* ChatDB::open(const char* where) {
     platform::assertMainQueue(where);
     if (!databasePath_) {
         platform::systemLog(platform::format("%@: no chat database is open", {where}));
         return nullptr;
     }
-    return openSqlite(*databasePath_);
+    if (!connection_) connection_ = openSqlite(*databasePath_);
+    return connection_.get();
 }
 
 bool ChatDB::createDBWithName(const std::string& userId) {
     platform::assertMainQueue("ChatDB::createDBWithName");
+    // The previous file's connection goes first, whatever becomes of this one.
+    connection_.reset();
     if (!platform::isPlainPathComponent(userId)) {
         platform::systemLog(platform::format("No chat database for the user id \"%@\": not a plain name", {userId}));
         databasePath_.reset();
@@ -108,7 +113,7 @@ bool ChatDB::createDBWithName(const std::string& userId) {
         if (!setAsideDamagedFile(path, *problem)) return false;
     }
     platform::systemLog(platform::format("Database %@ not exists. Creating...", {path.string()}));
-    auto connection = open("ChatDB::createDBWithName");
+    auto* connection = open("ChatDB::createDBWithName");
     if (!connection) {
         platform::systemLog("Failed to open/create database");
         return false;
@@ -118,7 +123,6 @@ bool ChatDB::createDBWithName(const std::string& userId) {
     platform::systemLog(messagesMade ? "Table messages successfully created." : "Failed to create table messages");
     platform::systemLog("**** CREATING TABLE CONVERSATIONS...");
     const bool conversationsMade = !connection->execute(kCreateConversations);
-    connection.reset();
     if (conversationsMade) {
         platform::systemLog("Table conversations successfully created.");
         upgradeSchema(path);
@@ -186,9 +190,10 @@ void ChatDB::upgradeSchema(const std::filesystem::path& path) {
 void ChatDB::drop_database() {
     platform::assertMainQueue("ChatDB::drop_database");
     if (!databasePath_) return;
+    connection_.reset();
     platform::systemLog(platform::format("**** YOU DROPPED THE CHAT ARCHIVE: %@", {databasePath_->string()}));
     std::error_code error;
-    if (std::filesystem::remove(*databasePath_, error)) {
+    if (removeSqliteFile(*databasePath_, error)) {
         platform::systemLog(platform::format("**** DROPPED DATABASE %@", {databasePath_->string()}));
     } else if (error) {
         platform::systemLog(platform::format("Could not drop %@: %@", {databasePath_->string(), error.message()}));
@@ -196,7 +201,7 @@ void ChatDB::drop_database() {
 }
 
 bool ChatDB::write(const char* label, const std::string& sql, const Values& values, const char* failure) {
-    auto connection = open("ChatDB");
+    auto* connection = open("ChatDB");
     if (!connection) return false;
     logSql(label, sql);
     return runSql(*connection, sql, values, failure);
@@ -205,7 +210,7 @@ bool ChatDB::write(const char* label, const std::string& sql, const Values& valu
 template <class Record>
 std::vector<Record> ChatDB::query(const char* label, const std::string& sql, const Values& values,
                                   const char* failure, Record (*fromStatement)(const CachedStatement&)) {
-    auto connection = open("ChatDB");
+    auto* connection = open("ChatDB");
     if (!connection) return {};
     logSql(label, sql);
     return querySql(*connection, sql, values, failure, fromStatement);

@@ -1,9 +1,11 @@
 #pragma once
 // The chat engine's store of messages and conversations: one SQLite file per signed-in user
-// (Documents/<user>_chat.db) with a messages and a conversations table. Every operation opens the file,
-// runs one statement with every id and value bound, and closes it again. One per Device
-// (getSharedInstance); called on the Device's main queue only. Failures are logged and answer false,
-// nothing or an empty list.
+// (Documents/<user>_chat.db) with a messages and a conversations table. Every operation runs one statement
+// with every id and value bound. The connection to the file is opened at its first use and kept until the
+// store moves to another file or drops this one: with its write-ahead log a write that returned survives a
+// killed process and costs no sync (a connection per operation would fold the log in, and sync, at every
+// close). One per Device (getSharedInstance); called on the Device's main queue only. Failures are logged
+// and answer false, nothing or an empty list.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -33,6 +35,7 @@ public:
     static constexpr int32_t kRestoredArchivedConversations = 150;
 
     explicit ChatDB(platform::Device& device);
+    ~ChatDB();
     ChatDB(const ChatDB&) = delete;
     ChatDB& operator=(const ChatDB&) = delete;
 
@@ -52,7 +55,7 @@ public:
     // Adds the archived column to the conversations table; on a file that has it the failure is only
     // logged.
     void upgradeSchema(const std::filesystem::path& path);
-    // Removes the current file.
+    // Removes the current file (with its log).
     void drop_database();
 
     // ---- messages ----
@@ -85,10 +88,8 @@ public:
 
 private:
     using Values = std::vector<platform::store::Value>;
-    using Connection = std::unique_ptr<platform::store::SqliteConnection>;
-
-    // An open connection to the current file, or nothing (logged).
-    Connection open(const char* where);
+    // The connection to the current file, opened when there is none, or nothing (logged).
+    platform::store::SqliteConnection* open(const char* where);
     // Runs sql with values bound; true when it completes.
     bool write(const char* where, const std::string& sql, const Values& values, const char* failure);
     // The records of sql's rows, read by fromStatement.
@@ -112,6 +113,7 @@ private:
 
     const std::filesystem::path documents_;
     std::optional<std::filesystem::path> databasePath_;
+    std::unique_ptr<platform::store::SqliteConnection> connection_;  // to databasePath_, once used
 };
 
 }  // namespace tandivo::chat

@@ -6,7 +6,9 @@
 // branches: chat_engine.database.rules.json ("apps") and chat_engine.storage.rules.json ("images",
 // "profiles"; a storage path carries no tenant, so a group photo's owner is looked up under the shipped
 // tenant "chat").
-// No state; the start-up of a World that serves the application, and tests, call it from any thread.
+// Parsed rule sets are kept for the process by their files' names and contents, so the shipped files are parsed
+// once however many Worlds load them (a changed file is parsed anew). The start-up of a World that serves the
+// application, and tests, call it from any thread.
 #include <filesystem>
 
 #include "platform/foundation/error.h"

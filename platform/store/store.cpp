@@ -74,9 +74,7 @@ Result<std::unique_ptr<SqliteConnection>> Store::openFile() const {
     auto connection = SqliteConnection::open(file_);
     if (!connection.ok()) return connection;
     SqliteConnection& db = **connection.value;
-    for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL"}) {
-        if (auto error = db.execute(pragma)) return Answer::failure(std::move(*error));
-    }
+    if (auto error = db.useWriteAheadLog()) return Answer::failure(std::move(*error));
     if (auto error = applySchema(db, model_)) return Answer::failure(std::move(*error));
     return connection;
 }

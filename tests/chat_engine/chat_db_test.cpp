@@ -12,6 +12,7 @@
 #include "platform/foundation/log.h"
 #include "platform/runtime/failure.h"
 #include "tests/support/chat_fixture.h"
+#include "tests/support/killed_process.h"
 
 namespace tandivo::chat::test {
 namespace {
@@ -219,6 +220,19 @@ TEST_F(ChatDBTest, ADamagedFileIsMovedAsideAndOneThatCannotBeOpenedStays) {
     }
 }
 
+TEST_F(ChatDBTest, ADroppedFileGoesWithItsLogAndTheSameNameStartsEmpty) {
+    const auto file = a.documentsFolder() / "A_chat.db";
+    withStore([](ChatDB& store) {
+        ASSERT_TRUE(store.insertMessage(messageIn("B", "m1", kChatDbT)));
+        store.drop_database();
+    });
+    for (const char* suffix : {"", "-wal", "-shm"}) EXPECT_FALSE(std::filesystem::exists(file.string() + suffix)) << suffix;
+    withStore([](ChatDB& store) {
+        ASSERT_TRUE(store.createDBWithName("A"));
+        EXPECT_TRUE(store.getAllMessagesForConversation("B").empty());
+    });
+}
+
 TEST_F(ChatDBTest, EachMembersDeviceHasItsOwnStore) {
     platform::Device& b = world.device("B");
     configureSignedIn(b, "B");
@@ -421,6 +435,38 @@ TEST_F(ChatDBTest, UseOffTheMainQueueIsReported) {
     platform::setFailureHandler(previous);
     ASSERT_FALSE(reported.empty());
     EXPECT_NE(reported.front().find("must run on the main queue"), std::string::npos) << reported.front();
+}
+
+// One life of A's Device on folder, as the executable restarting: fn runs with A's store on A's main queue.
+bool withStoreIn(const std::filesystem::path& folder, const std::function<bool(ChatDB&)>& fn) {
+    platform::WorldOptions options;
+    options.dataFolder = folder;
+    auto world = platform::World::create(options);
+    auto device = world->makeDevice("A");
+    bool result = false;
+    platform::DeviceScope scope(*device);
+    device->mainQueue().async([&] {
+        ChatDB& store = ChatDB::getSharedInstance();
+        result = store.createDBWithName("A") && fn(store);
+    });
+    world->drain();
+    return result;
+}
+
+TEST(ChatDBRestartTest, WhatTheStoreAnsweredBeforeAKillIsThereAfterIt) {
+    tandivo::test::TempFolder folder;
+    ASSERT_TRUE(tandivo::test::runThenKill([&] {
+        return withStoreIn(folder.path(), [](ChatDB& store) {
+            return store.insertMessage(messageIn("B", "m1", kChatDbT)) && store.insertMessage(messageIn("B", "m2", kChatDbT + 1)) &&
+                   store.updateMessage("m1", ChatMessage::kStatusReturnReceipt);
+        });
+    }));
+    EXPECT_TRUE(withStoreIn(folder.path(), [](ChatDB& store) {
+        EXPECT_EQ(chatDbIdsOf(store.getAllMessagesForConversation("B")), (std::vector<std::string>{"m2", "m1"}));
+        const auto m1 = store.getMessageById("m1");
+        EXPECT_TRUE(m1 && m1->status == ChatMessage::kStatusReturnReceipt);
+        return true;
+    }));
 }
 
 }  // namespace

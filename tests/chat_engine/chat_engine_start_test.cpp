@@ -119,6 +119,10 @@ TEST_F(ChatEngineStartTest, AStoreCutShortIsMovedAsideAtStartAndTheCloudFillsThe
     };
     for (const Case& cut : {Case{0, "A_chat.db.damaged-1", "ciao A"}, Case{1000, "A_chat.db.damaged-2", "back again"}}) {
         SCOPED_TRACE(cut.keptBytes);
+        // The store lets go of A's file (as when another member's session takes the Device), which folds its
+        // write-ahead log back in; then the disk cuts the file short.
+        onMain(a, [] { ASSERT_TRUE(ChatDB::getSharedInstance().createDBWithName("Z")); });
+        ASSERT_FALSE(std::filesystem::exists(file.string() + "-wal"));
         ASSERT_GT(std::filesystem::file_size(file), 1000u);
         std::filesystem::resize_file(file, cut.keptBytes);
         // A journal left by a crash beside an empty file belongs with it (beside a file that has SQLite's

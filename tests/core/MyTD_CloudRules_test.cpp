@@ -151,5 +151,20 @@ TEST_F(MyTD_CloudRulesTest, ARulesFileThatCannotBeUsedLeavesTheRulesAsTheyWere) 
     EXPECT_TRUE(std::filesystem::exists(MyTD_CloudRules::databaseRulesFile()));
 }
 
+TEST_F(MyTD_CloudRulesTest, ARulesFileChangedBetweenTwoLoadsIsReadAgain) {
+    TempFolder folder;
+    const auto file = folder.path() / "database.rules.json";
+    const auto load = [&](const char* readable) {
+        std::ofstream(file, std::ios::trunc) << R"({"rules": {"test_marsek": {"public": {".read": )" << readable << "}}}}";
+        EXPECT_FALSE(MyTD_CloudRules::loadDatabaseRules(world.world(), file));
+    };
+    load("true");
+    EXPECT_TRUE(allowed(Access::Read, "test_marsek/public"));
+    load("false");
+    EXPECT_FALSE(allowed(Access::Read, "test_marsek/public")) << "the same path with other rules";
+    load("true");
+    EXPECT_TRUE(allowed(Access::Read, "test_marsek/public"));
+}
+
 }  // namespace
 }  // namespace tandivo::test
