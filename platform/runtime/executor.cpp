@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <deque>
+#include <optional>
 #include <sstream>
 
 #include "platform/runtime/device.h"
@@ -165,19 +166,19 @@ Cancellable Executor::schedule(const std::shared_ptr<ExecQueue>& queue, int64_t 
 }
 
 void Executor::run(ExecQueue& queue, Job& job) {
-    if (job.cancel && job.cancel->cancelled) return;
+    Task fn = std::move(job.fn);  // the task and its captures end in here, before its queue runs the next one
     std::shared_ptr<Device> device;
     if (job.hadDevice) {
         device = job.device.lock();
         if (!device) return;  // the Device that queued this is gone
     }
     QueueScope queueScope(&queue);
-    if (device) {
-        DeviceScope deviceScope(*device);
-        job.fn();
-    } else {
-        job.fn();
-    }
+    std::optional<DeviceScope> deviceScope;
+    if (device) deviceScope.emplace(*device);
+    if (!(job.cancel && job.cancel->cancelled)) fn();
+    // The captures die on the task's queue and inside its Device: the last reference to a screen may sit in
+    // one, and the screen's destructor belongs to that Device's main queue. A cancelled task goes the same way.
+    fn = nullptr;
 }
 
 bool Executor::takeJob(std::unique_lock<std::mutex>&, std::shared_ptr<ExecQueue>& queue, Job& job) {
@@ -212,10 +213,7 @@ bool Executor::runOne() {
         std::unique_lock lock(mutex_);
         if (!takeJob(lock, queue, job)) return false;
     }
-    run(*queue, job);
-    {
-        Job finished = std::move(job);  // captures die before the queue is released for its next task
-    }
+    run(*queue, job);  // the captures die in there, before the queue is released for its next task
     std::unique_lock lock(mutex_);
     finishJob(lock, queue);
     return true;
@@ -226,7 +224,8 @@ bool Executor::fireDueTimers(std::unique_lock<std::mutex>&, int64_t until) {
     while (!timers_.empty() && timers_.begin()->first.first <= until) {
         auto node = timers_.extract(timers_.begin());
         Timer& timer = node.mapped();
-        if (timer.job.cancel && timer.job.cancel->cancelled) continue;
+        // A cancelled timer still goes to its queue, where run() lets its captures go inside its Device rather
+        // than here under our lock.
         if (mode_ == Mode::Deterministic) virtualNowMs_ = std::max(virtualNowMs_, node.key().first);
         timer.queue->tasks.push_back(std::move(timer.job));
         if (!timer.queue->inReady && timer.queue->runnable()) {
@@ -409,7 +408,6 @@ void Executor::workerLoop() {
         if (!takeJob(lock, queue, job)) continue;
         lock.unlock();
         run(*queue, job);
-        { Job finished = std::move(job); }
         lock.lock();
         finishJob(lock, queue);
         ++changes_;

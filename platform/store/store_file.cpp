@@ -52,11 +52,7 @@ bool isDamage(const Error& error) {
 
 Result<std::filesystem::path> moveAside(const std::filesystem::path& file) {
     using Answer = Result<std::filesystem::path>;
-    std::filesystem::path aside;
-    for (int n = 1;; ++n) {
-        aside = storeFileWithSuffix(file, ".damaged-" + std::to_string(n));
-        if (!std::filesystem::exists(aside)) break;
-    }
+    std::filesystem::path aside = damagedFileAside(file);
     const auto from = fileWithCompanions(file);
     const auto to = fileWithCompanions(aside);
     for (size_t i = 0; i < from.size(); ++i) {

@@ -235,6 +235,11 @@ void DatabaseClient::startLocked() {
 
 void DatabaseClient::connectLocked() {
     if (connection_ || !device_.reachable()) return;
+    // Signed in without a token to rely on (a session restored offline, or one whose renewal is due): the
+    // listens and writes would go as nobody and be refused for good. The link waits for the renewed token,
+    // whose arrival changes the credentials and brings us back here.
+    const CredentialsValue credentials = device_.credentials().get();
+    if (credentials.awaitsIdToken(device_.world().nowMs())) return;
     const uint64_t generation = ++generation_;
     auto weak = weak_from_this();
     connection_ = DatabaseLocalConnection::open(
@@ -243,7 +248,6 @@ void DatabaseClient::connectLocked() {
             if (auto self = weak.lock()) self->receive(generation, std::move(message));
         },
         jsonWire_);
-    const CredentialsValue credentials = device_.credentials().get();
     sendLocked(CredentialsMessage{clientId_, credentials.userId, credentials.idToken});
     registry_.resendListens();
     for (const auto& request : requests_) sendLocked(request.message);
@@ -275,8 +279,18 @@ void DatabaseClient::reachabilityChanged(bool reachable) {
 
 void DatabaseClient::credentialsChanged() {
     const CredentialsValue credentials = device_.credentials().get();
-    std::lock_guard lock(mutex_);
-    sendLocked(CredentialsMessage{clientId_, credentials.userId, credentials.idToken});
+    Deliveries deliveries;
+    {
+        std::lock_guard lock(mutex_);
+        if (!connection_) {
+            connectLocked();  // the renewed token may be what the link was waiting for
+        } else if (credentials.awaitsIdToken(device_.world().nowMs())) {
+            disconnectLocked(deliveries);  // nothing more goes out as the previous identity
+        } else {
+            sendLocked(CredentialsMessage{clientId_, credentials.userId, credentials.idToken});
+        }
+    }
+    flush(deliveries);
 }
 
 void DatabaseClient::receive(uint64_t generation, ServerMessage message) {

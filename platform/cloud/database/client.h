@@ -6,6 +6,8 @@
 // nothing, a refusal raises the events that undo it. Listeners sit in a registry by path, one view per
 // location and query. The client follows the Device's reachability (cut: offline, writes wait; restored:
 // credentials, listens and unacknowledged writes go out again, in order) and its credentials (resent on change).
+// While the Device is signed in without an identity token to rely on, the link stays down and nothing is sent:
+// it opens once the renewed token is in hand.
 // With offline persistence on, the cache and the unanswered writes are kept on disk and restored at the
 // first use after a restart (transactions and completions are not: they end with the process).
 // Thread-safe; every callback and completion is delivered on the Device's main queue, later, never inside

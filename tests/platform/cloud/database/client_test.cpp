@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/cloud/auth/client.h"
 #include "platform/cloud/errors.h"
 #include "tests/platform/cloud/database/database_fixture.h"
 
@@ -306,6 +307,41 @@ TEST_F(DatabaseClientTest, RefusedListenIsCancelledAndDeliversNothing) {
     a.credentials().set({});  // signing out revokes what only the user could read
     world.drain();
     EXPECT_EQ(recorder.take(), std::vector<std::string>{"mine cancelled 1"});
+}
+
+// The Device's session restored offline has no identity token until the service renews it, and a token
+// that ran out while the Device was cut off is no use either: in both cases the listens and writes made or
+// kept meanwhile wait for the renewed token, and none of them is refused for going as nobody.
+TEST_F(DatabaseClientTest, ListensAndWritesWaitForTheRenewedIdentityToken) {
+    server().setRules(json{{"rules", {{"users", {{"$uid", {{".read", "auth.uid == $uid"}, {".write", "auth.uid == $uid"}}}}}}}});
+    std::string uid;
+    Device& phone = world.device("phone");
+    phone.shared<AuthClient>().signUp("ann@example.com", "secret1", [&](const auto& answer) { uid = answer.value->uid; });
+    world.drain();
+    ASSERT_FALSE(uid.empty());
+    server().setValue("users/" + uid + "/name", "Ann");
+    world.dropDevice("phone");
+
+    Device& restarted = world.device("phone");
+    world.world().setReachable(restarted, false);
+    ASSERT_TRUE(restarted.shared<AuthClient>().currentUser());
+    at(restarted, "users/" + uid + "/name").observe(DatabaseEventType::Value, recorder.on("name"), recorder.cancelled("name"));
+    at(restarted, "users/" + uid + "/seen").setValue(1, recorder.done("seen"));
+    world.drain();
+    EXPECT_TRUE(recorder.take().empty());
+    world.world().setReachable(restarted, true);
+    world.drain();
+    EXPECT_EQ(recorder.take(), (std::vector<std::string>{R"(name name "Ann")", "seen done"}));
+
+    // Cut off past the token's life: its renewal fails, then it runs out.
+    world.world().setReachable(restarted, false);
+    world.advance(2 * 60 * 60 * 1000);
+    at(restarted, "users/" + uid + "/seen").setValue(2, recorder.done("seen again"));
+    server().setValue("users/" + uid + "/name", "Ann B.");
+    world.world().setReachable(restarted, true);
+    world.drain();
+    EXPECT_EQ(recorder.take(), (std::vector<std::string>{R"(name name "Ann B.")", "seen again done"}));
+    EXPECT_EQ(server().value("users/" + uid + "/seen"), 2);
 }
 
 TEST_F(DatabaseClientTest, RefusedWriteRollsBackTheLocalView) {
