@@ -77,11 +77,12 @@ public:
     void setupNavigationItems();
     void loadMessages();
 
-    // Pages back from the first message shown, kPageSize at a time, until the history's start.
+    // Pages back from the first message shown, kPageSize at a time, until the history's start; those of
+    // its millisecond not shown yet come too.
     void fetchPreviousMessagesForRefresh() { fetchPreviousMessages(false); }
     void fetchPreviousMessages(bool showProgress);
-    // The stored messages newer than the newest shown one the cloud delivered (-1: all of them). Asked again
-    // while one runs, it runs once more at that one's end.
+    // The stored messages not shown yet from the millisecond of the newest shown one the cloud delivered
+    // on (-1: all of them). Asked again while one runs, it runs once more at that one's end.
     void fetchNextMessages(int64_t limit);
     // Marks the messages (own ones followed until read by all, others' received ones read), then on a
     // later turn of the main queue merges those not shown yet in creation order, before (onPrevious) or

@@ -56,10 +56,11 @@ public:
     std::string createPostID() const;
     std::string createPostMediaID(const std::string& postId) const;
 
-    // Attaches the feed unless it is recorded: every post whose "details/timestamp_creation" is above the
-    // newest creation time stored for the logged member (from 1 on a first log-in) is stored whole and, the
-    // first time this feed delivers it, announced with MyTD_EVENT_POST_ADDED. A delivered post whose details name
-    // another id than its key is logged and skipped.
+    // Attaches the feed unless it is recorded: every post whose "details/timestamp_creation" is at or above
+    // the newest creation time stored for the logged member (from 1 on a first log-in), but for the posts
+    // already stored in that very millisecond, is stored whole and, the first time this feed delivers it,
+    // announced with MyTD_EVENT_POST_ADDED. A delivered post whose details name another id than its key is
+    // logged and skipped.
     void initializePosts();
 
     // Reads the post once and stores it. Completion on the background global queue: (the stored post,

@@ -39,7 +39,10 @@ protected:
     test::MessagesAnswer& previous(const std::string& conversationId, const std::optional<MyTD_Message>& first,
                                    bool onlyOnDB) {
         answer_ = {};
-        answer_.during([&] { messages().getPreviousMessages(conversationId, first, 25, onlyOnDB, answer_.completion()); });
+        const std::vector<std::string> shown = first ? std::vector<std::string>{first->details.messageId}
+                                                     : std::vector<std::string>{};
+        answer_.during(
+            [&] { messages().getPreviousMessages(conversationId, first, shown, 25, onlyOnDB, answer_.completion()); });
         world_.drain();
         return answer_;
     }
@@ -147,7 +150,9 @@ TEST_F(MyTD_Messages_PagesTest, NextPageIsStoredMessagesAfterTheLastShown) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::MessagesAnswer answer;
-        answer.during([&] { messages().getNextMessages("c", c.last, c.limit, answer.completion()); });
+        const std::vector<std::string> shown = c.last ? std::vector<std::string>{c.last->details.messageId}
+                                                      : std::vector<std::string>{};
+        answer.during([&] { messages().getNextMessages("c", c.last, shown, c.limit, answer.completion()); });
         EXPECT_TRUE(answer.inCall);
         EXPECT_EQ(ids(*answer.value), c.expected);
     }

@@ -158,6 +158,40 @@ TEST_F(MyTD_Posts_PublishTest, AFavouriteFollowsTheDiscussionAndItsRemovalLeaves
     EXPECT_TRUE(cloud("users/" + bob_ + "/private/posts/not-stored").is_null());
 }
 
+// Boss writes twice in the discussion within one server millisecond (the clock does not move): bob, who
+// stored the first message and dropped the favourite in between, gets the second when he marks it again.
+TEST_F(MyTD_Posts_PublishTest, AFavouriteMarkedAgainBringsAMessageOfTheNewestStoredMillisecond) {
+    const MyTD_Post post = published();
+    const std::string postId = post.details.postId;
+    const std::string discussion = post.details.conversationId;
+    const auto sendText = [&](const std::string& text) {
+        use("A");
+        Answered<MyTD_Message> sent;
+        MyTandivo::dataManager().messagesManager()->sendMessageText(text, discussion, sent.completion());
+        world_.drain();
+        EXPECT_FALSE(sent.error);
+        use("B");
+        return sent.value ? sent.value->details.messageId : "";
+    };
+    const auto storedOnB = [&](const std::string& messageId) {
+        return MyTandivo::dbManager().messagesDBManager()->getMessageById(messageId).has_value();
+    };
+
+    use("B");
+    ASSERT_FALSE(mark(true, postId).error);
+    const std::string welcome = sendText("welcome");
+    ASSERT_TRUE(storedOnB(welcome));
+    ASSERT_FALSE(mark(false, postId).error);
+    const std::string meanwhile = sendText("meanwhile");
+    const std::string messages = "conversations/" + discussion + "/messages/";
+    ASSERT_EQ(cloud(messages + meanwhile + "/details/timestamp_creation"),
+              cloud(messages + welcome + "/details/timestamp_creation"));
+    ASSERT_FALSE(storedOnB(meanwhile)) << "not followed meanwhile";
+
+    ASSERT_FALSE(mark(true, postId).error);
+    EXPECT_TRUE(storedOnB(meanwhile));
+}
+
 TEST_F(MyTD_Posts_PublishTest, WithoutTheVideoSessionServiceNeitherTheDiscussionNorThePostExists) {
     setCloud(std::string("constants/") + CREATE_SESSION_GROUP_URL + "/details/value", "http://127.0.0.1:9/none");
     world_.drain();
