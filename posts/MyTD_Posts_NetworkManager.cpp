@@ -249,16 +249,21 @@ void MyTD_Posts_NetworkManager::write(const DatabaseReference& ref, nlohmann::js
         });
 }
 
+platform::Result<nlohmann::json> MyTD_Posts_NetworkManager::getPostCreationValues(MyTD_Post& post) {
+    if (MyTD_Utils::isStringEmptyOrNull(post.details.postId)) post.details.postId = createPostID();
+    return MyTD_CloudPath::valuesFromEnvironmentRoot(getPost(post.details.postId),
+                                                     post.getDictionary(DATA_FOR_SERVER_CREATION));
+}
+
 void MyTD_Posts_NetworkManager::createPost(MyTD_Post& post, PostCompletion completion) {
     postsCloudLog("createPost");
-    if (MyTD_Utils::isStringEmptyOrNull(post.details.postId)) post.details.postId = createPostID();
-    const Reference ref = getPost(post.details.postId);
-    if (!ref.ok()) {
-        postsCloudLogFailure("createPost", *ref.error);
-        if (completion) completion(std::nullopt, ref.error);
+    auto values = getPostCreationValues(post);
+    if (!values.ok()) {
+        postsCloudLogFailure("createPost", *values.error);
+        if (completion) completion(std::nullopt, values.error);
         return;
     }
-    write(*ref.value, post.getDictionary(DATA_FOR_SERVER_CREATION), post, std::move(completion));
+    write(MyTD_CloudPath::environmentRoot(), std::move(*values.value), post, std::move(completion));
 }
 
 void MyTD_Posts_NetworkManager::modifyPost(const MyTD_Post& post, PostCompletion completion) {

@@ -75,9 +75,12 @@ public:
     void synchPostMain(const std::string& postId);
     void synchPostCounters(const std::string& postId);
 
-    // Writes the whole post (creation mode: server times, counters from 0) in one guarded update; a post
-    // without id gets a new one first (the caller's record is changed). Nothing is stored here: the feed
-    // brings the post back. Completion: (the post, none) on the main queue; offline at once with (none, the
+    // The whole post's values in creation mode (server times, counters from 0), keyed by their paths below
+    // the environment root, for an update that writes it with more; a post without id gets a new one first
+    // (the caller's record is changed). The id's error when it is no key.
+    platform::Result<nlohmann::json> getPostCreationValues(MyTD_Post& post);
+    // Writes the whole post (those values) in one guarded update. Nothing is stored here: the feed brings
+    // the post back. Completion: (the post, none) on the main queue; offline at once with (none, the
     // generic error); refused: (none, the database's error).
     void createPost(MyTD_Post& post, PostCompletion completion);
 

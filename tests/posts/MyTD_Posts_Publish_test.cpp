@@ -1,12 +1,17 @@
 // Publishing a post with its public discussion, and the favourites that follow that discussion, on the
 // members' phones started through the log-in start, against the World's video session service.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "conversations/MyTD_Conversations_DBManager.h"
 #include "conversations/MyTD_Messages_DBManager.h"
 #include "conversations/MyTD_Messages_Manager.h"
+#include "core/MyTD_Constants_DBManager.h"
 #include "platform/media/image.h"
+#include "posts/MyTD_Sections_Manager.h"
 #include "tests/posts/posts_cloud_fixture.h"
+#include "tests/support/stored_files.h"
 
 namespace tandivo::test {
 namespace {
@@ -107,22 +112,53 @@ TEST_F(MyTD_Posts_PublishTest, APostTheMemberMayNotPublishMakesNoDiscussion) {
     EXPECT_TRUE(cloud("posts/" + post.details.postId).is_null());
 }
 
-TEST_F(MyTD_Posts_PublishTest, ARetryAfterARefusedPostWriteKeepsTheFirstDiscussion) {
+TEST_F(MyTD_Posts_PublishTest, ARefusedPostWriteLeavesNoDiscussionAndTheRetryMakesOne) {
     MyTD_Post post = draft(kAdminSection, "Second try");
     const std::string postId = post.details.postId;
     // Something already stands at the post's place: the rules refuse the creation.
     setCloud("posts/" + postId + "/counters/counter_likes", 1);
     const PostAnswer refused = createNew(post);
     ASSERT_TRUE(refused.error);
-    ASSERT_TRUE(refused.value) << "the post comes back with its discussion";
-    const std::string discussion = refused.value->details.conversationId;
-    EXPECT_EQ(discussionsOf(postId), std::vector<std::string>{discussion});
+    EXPECT_FALSE(refused.value);
+    EXPECT_TRUE(cloud("conversations").is_null()) << "the discussion was refused with the post";
 
     setCloud("posts/" + postId, nullptr);
-    const PostAnswer retried = createNew(*refused.value);
+    const PostAnswer retried = createNew(post);
     ASSERT_FALSE(retried.error) << retried.error->text();
+    const std::string discussion = retried.value->details.conversationId;
     EXPECT_EQ(discussionsOf(postId), std::vector<std::string>{discussion});
     EXPECT_EQ(cloud("posts/" + postId + "/details/conversationId"), discussion);
+}
+
+// Bob is no administrator, but his phone's copy of the administrators' list says he is, so it offers him
+// the administrators' section: the rules refuse his post, and nothing of it stays, its discussion and the
+// attachment he uploaded for it included.
+TEST_F(MyTD_Posts_PublishTest, APublicationTheRulesRefuseLeavesNothingInTheCloudOrInStorage) {
+    use("B");
+    MyTandivo::dbManager().constantsDBManager()->insertUpdateConstant(
+        "ADMIN_EMAILS", {{"details", {{"constantId", "ADMIN_EMAILS"}, {"value", "boss@example.com,bob@example.com"}}}});
+    const auto writable = MyTandivo::dataManager().sectionsManager()->getAllSectionsToWriteOn();
+    ASSERT_TRUE(std::any_of(writable.begin(), writable.end(),
+                            [](const MyTD_Section& section) { return section.details.sectionId == kAdminSection; }));
+
+    test::StoredFiles files(world_.world(), "test_marsek");
+    MyTD_Post post = draft(kAdminSection, "Not mine to post");
+    const std::string postId = post.details.postId;
+    MediaAnswer uploaded;
+    posts().uploadData(platform::Bytes(2048, 7),
+                       platform::media::Image(8, 6, platform::media::Rgba{10, 20, 30, 255}).encodePng().value.value(),
+                       "PDF", "the agenda", "m1", postId, 1, uploaded.completion());
+    world_.drain();
+    ASSERT_FALSE(uploaded.error) << uploaded.error->text();
+    ASSERT_EQ(files.paths().size(), 2u) << "the file and its thumbnail";
+    post.main.medias.insertUpdateMedia(*uploaded.value);
+
+    const PostAnswer refused = createNew(post);
+    ASSERT_TRUE(refused.error);
+    EXPECT_FALSE(refused.value);
+    EXPECT_TRUE(cloud("posts/" + postId).is_null());
+    EXPECT_TRUE(cloud("conversations").is_null());
+    EXPECT_TRUE(files.paths().empty()) << files.paths().size() << " files left";
 }
 
 TEST_F(MyTD_Posts_PublishTest, AFavouriteFollowsTheDiscussionAndItsRemovalLeavesIt) {
