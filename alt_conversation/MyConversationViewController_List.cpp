@@ -298,8 +298,15 @@ void MyConversationViewController::didScroll(platform::ui::ScrollView& list) {
 }
 
 std::vector<std::string> MyConversationViewController::shownIdsAt(const std::optional<MyTD_Message>& anchor) const {
-    if (!anchor) return {};
-    return MyTD_Messages_Manager::idsCreatedAt(getAllMessagesShown(), anchor->details.timestamp_creation);
+    std::vector<std::string> ids;
+    if (!anchor) return ids;
+    for (const auto& layout : layouts()) {
+        const MyTD_Message* shown = messageOf(*layout);
+        if (shown && shown->details.timestamp_creation == anchor->details.timestamp_creation) {
+            ids.push_back(shown->details.messageId);
+        }
+    }
+    return ids;
 }
 
 std::optional<int> MyConversationViewController::itemOf(const std::string& messageId) const {

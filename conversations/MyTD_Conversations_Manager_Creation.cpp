@@ -128,13 +128,14 @@ void MyTD_Conversations_Manager::createConversationForPost(const MyTD_Post& post
     creationLog("createConversationForPost");
     MyTD_Conversation discussion = newConversation("PUBLIC_GROUP", "DISABLED");
     discussion.details.name = post.main.title;
-    discussion.details.postId = post.details.postId;
     discussion.details.conversationId = cloud().createConversationID();
-    // The post names its discussion and is written in the discussion's own update.
+    // The post names its discussion and is written in the discussion's own update (a post without id gets
+    // one there).
     MyTD_Post discussed = post;
     discussed.details.conversationId = discussion.details.conversationId;
     auto postValues = MyTandivo::networkManager().postsNetworkManager()->getPostCreationValues(discussed);
     if (!postValues.ok()) return creationAnswerGeneric(completion);
+    discussion.details.postId = discussed.details.postId;
     create(std::move(discussion), {}, std::move(*postValues.value), std::move(completion));
 }
 

@@ -245,15 +245,6 @@ void MyTD_Messages_Manager::getNextMessages(const std::string& conversationId,
     if (completion) completion(page, std::nullopt);
 }
 
-std::vector<std::string> MyTD_Messages_Manager::idsCreatedAt(const std::vector<MyTD_Message>& messages,
-                                                             int64_t timestamp) {
-    std::vector<std::string> ids;
-    for (const MyTD_Message& message : messages) {
-        if (message.details.timestamp_creation == timestamp) ids.push_back(message.details.messageId);
-    }
-    return ids;
-}
-
 std::optional<MyTD_Message> MyTD_Messages_Manager::getMessageById(const std::string& messageId) {
     return messagesManagerTable().getMessageById(messageId);
 }

@@ -115,8 +115,7 @@ public:
     // Pages and queries ---------------------------------------------------------------------------------------
 
     // Pages are bounded by a message the caller shows, that message's millisecond included: other messages
-    // may share it. shownIds are the ids the caller shows of that millisecond (idsCreatedAt), which the page
-    // leaves out.
+    // may share it. shownIds are the ids the caller shows of that millisecond, which the page leaves out.
 
     // Up to limit stored messages created before firstMessage or with it (none without one), newest first.
     // With onlyOnDB or at least 5 of them: answered at once on the calling thread. Otherwise the cloud's
@@ -129,8 +128,6 @@ public:
     // most limit (below 1: no limit); answered at once on the calling thread.
     void getNextMessages(const std::string& conversationId, const std::optional<MyTD_Message>& lastMessage,
                          const std::vector<std::string>& shownIds, int64_t limit, MessagesCompletion completion);
-    // The ids of the messages created in that millisecond.
-    static std::vector<std::string> idsCreatedAt(const std::vector<MyTD_Message>& messages, int64_t timestamp);
 
     std::optional<MyTD_Message> getMessageById(const std::string& messageId);
     std::optional<MyTD_Message> getFirstUnreadMessageForConversation(const std::string& conversationId);

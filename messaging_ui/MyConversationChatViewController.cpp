@@ -388,13 +388,10 @@ void MyConversationChatViewController::fetchPreviousMessages(bool showProgress) 
     }
     const std::optional<MyTD_Message> anchor =
         toShow_.empty() ? std::nullopt : std::optional<MyTD_Message>(toShow_.front());
-    const std::vector<std::string> shownWithAnchor =
-        anchor ? MyTD_Messages_Manager::idsCreatedAt(toShow_, anchor->details.timestamp_creation)
-               : std::vector<std::string>{};
     if (showProgress) overlay_.showHUD(*view(), "");
     const auto weak = weakSelf();
     messages->getPreviousMessages(
-        conversationId_, anchor, shownWithAnchor, kPageSize, false,
+        conversationId_, anchor, shownIdsAt(anchor), kPageSize, false,
         [weak, anchor, hop = MainQueueHop()](const std::optional<std::vector<MyTD_Message>>& page,
                                              const std::optional<platform::Error>& error) {
             hop([weak, anchor, page, error] {
@@ -425,6 +422,15 @@ std::optional<MyTD_Message> MyConversationChatViewController::newestDeliveredSho
     return std::nullopt;
 }
 
+std::vector<std::string> MyConversationChatViewController::shownIdsAt(const std::optional<MyTD_Message>& anchor) const {
+    std::vector<std::string> ids;
+    if (!anchor) return ids;
+    for (const MyTD_Message& shown : toShow_) {
+        if (shown.details.timestamp_creation == anchor->details.timestamp_creation) ids.push_back(shown.details.messageId);
+    }
+    return ids;
+}
+
 void MyConversationChatViewController::fetchNextMessages(int64_t limit) {
     platform::assertMainQueue("MyConversationChatViewController::fetchNextMessages");
     if (checkingNextMessages_) {
@@ -437,10 +443,7 @@ void MyConversationChatViewController::fetchNextMessages(int64_t limit) {
     const auto weak = weakSelf();
     const std::optional<MyTD_Message> anchor = newestDeliveredShown();
     messages->getNextMessages(
-        conversationId_, anchor,
-        anchor ? MyTD_Messages_Manager::idsCreatedAt(toShow_, anchor->details.timestamp_creation)
-               : std::vector<std::string>{},
-        limit,
+        conversationId_, anchor, shownIdsAt(anchor), limit,
         [weak, hop = MainQueueHop()](const std::optional<std::vector<MyTD_Message>>& page,
                                      const std::optional<platform::Error>& error) {
             hop([weak, page, error] {

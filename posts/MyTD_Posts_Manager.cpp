@@ -14,6 +14,7 @@
 #include "core/MyTD_Utils.h"
 #include "core/MyTandivo.h"
 #include "platform/cloud/database/path.h"
+#include "platform/foundation/log.h"
 #include "platform/media/image.h"
 #include "platform/runtime/device.h"
 #include "platform/runtime/world.h"
@@ -179,8 +180,12 @@ void MyTD_Posts_Manager::createNewPost(MyTD_Post post, PostCompletion completion
             if (!discussion) return refused(error);
             // Written with its discussion; a first message that failed after that write leaves the post
             // published all the same.
-            if (error) postsManagerLog("createNewPost: published, but its discussion's first message failed");
+            if (error) {
+                platform::systemLog("MyTD_Posts_Manager:createNewPost: published, but the first message of its "
+                                    "discussion failed");
+            }
             MyTD_Post published = post;
+            published.details.postId = discussion->details.postId.value_or(post.details.postId);
             published.details.conversationId = discussion->details.conversationId;
             if (completion) completion(published, std::nullopt);
         });
