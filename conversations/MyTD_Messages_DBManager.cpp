@@ -123,14 +123,10 @@ std::vector<std::string> MyTD_Messages_DBManager::getDeliveredMessageIdsForConve
     MyTD_DBManager& db = MyTandivo::dbManager();
     std::lock_guard lock(db.dbSynchObject());
     return db.withLoggedOwner([&](const std::string& owner) {
-        const auto rows = MyTandivo::coreDataManager().fetchEntitiesOfType(
-            DB_Messages::kEntityName, inConversation(owner, conversationId) && messagesTableDelivered() &&
-                                          Predicate::equal(DB_Messages::timestamp_creation, timestamp));
-        std::vector<std::string> ids;
-        for (const Object& row : rows.value_or(std::vector<Object>{})) {
-            if (auto id = row.text(DB_Messages::messageId)) ids.push_back(*id);
-        }
-        return ids;
+        return MyTD_DBColumnTexts(DB_Messages::kEntityName,
+                                  inConversation(owner, conversationId) && messagesTableDelivered() &&
+                                      Predicate::equal(DB_Messages::timestamp_creation, timestamp),
+                                  DB_Messages::messageId);
     });
 }
 

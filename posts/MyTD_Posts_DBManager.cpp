@@ -116,15 +116,10 @@ std::vector<std::string> MyTD_Posts_DBManager::getPostIdsWithTimestampCreation(c
     MyTD_DBManager& db = MyTandivo::dbManager();
     std::lock_guard lock(db.dbSynchObject());
     return db.withLoggedOwner([&](const std::string& owner) {
-        std::vector<std::string> ids;
-        if (owner != ownerId) return ids;
-        const auto rows = MyTandivo::coreDataManager().fetchEntitiesOfType(
-            DB_Posts::kEntityName,
-            postsTableOfOwner(owner) && Predicate::equal(DB_Posts::timestamp_creation, timestamp));
-        for (const Object& row : rows.value_or(std::vector<Object>{})) {
-            if (auto id = row.text(DB_Posts::postId)) ids.push_back(*id);
-        }
-        return ids;
+        if (owner != ownerId) return std::vector<std::string>{};
+        return MyTD_DBColumnTexts(DB_Posts::kEntityName,
+                                  postsTableOfOwner(owner) && Predicate::equal(DB_Posts::timestamp_creation, timestamp),
+                                  DB_Posts::postId);
     });
 }
 

@@ -21,6 +21,17 @@ protected:
         if (!status.empty()) messageTable().insertUpdateMessageWithNewStatus(messageId, status);
     }
 
+    // The conversation of ana and bob, stored on both phones and followed on ana's, which stays current.
+    void followOnAnasPhone(const std::string& conversationId, const std::string& type) {
+        shareConversation(conversationId, type, {{ana_, "ACTIVE"}, {bob_, "ACTIVE"}});
+        use("B");
+        storeConversation(conversationId, type);
+        use("A");
+        storeConversation(conversationId, type);
+        messages().synchMessagesForConversation(conversationId);
+        world_.drain();
+    }
+
 };
 
 TEST_F(MyTD_Messages_SyncTest, StartValues) {
@@ -117,13 +128,7 @@ TEST_F(MyTD_Messages_SyncTest, OwnUndeliveredRowDoesNotHoldTheListenerBack) {
 // first and stops following; the three others all arrive when she follows again, and the first, which
 // comes again with them, is neither stored nor announced a second time.
 TEST_F(MyTD_Messages_SyncTest, MessagesOfTheNewestStoredMillisecondArriveWhenFollowingAgain) {
-    shareConversation("c", "1_V_1", {{ana_, "ACTIVE"}, {bob_, "ACTIVE"}});
-    use("B");
-    storeConversation("c", "1_V_1");
-    use("A");
-    storeConversation("c", "1_V_1");
-    messages().synchMessagesForConversation("c");
-    world_.drain();
+    followOnAnasPhone("c", "1_V_1");
     use("B");
     const std::string first = send(newMessage("c", "1_V_1", "first", {ana_}));
     use("A");
@@ -156,13 +161,7 @@ TEST_F(MyTD_Messages_SyncTest, MessagesOfTheNewestStoredMillisecondArriveWhenFol
 
 // The rules revoke the listen of a member who leaves; when invited back, following attaches again.
 TEST_F(MyTD_Messages_SyncTest, RevokedListenerIsForgottenSoFollowingAgainAttaches) {
-    shareConversation("g", "PRIVATE_GROUP", {{ana_, "ACTIVE"}, {bob_, "ACTIVE"}});
-    use("B");
-    storeConversation("g", "PRIVATE_GROUP");
-    use("A");
-    storeConversation("g", "PRIVATE_GROUP");
-    messages().synchMessagesForConversation("g");
-    world_.drain();
+    followOnAnasPhone("g", "PRIVATE_GROUP");
     ASSERT_EQ(messagesCloud().handlers(false).size(), 1u);
 
     setCloud("conversations/g/info/users/" + ana_ + "/status", "LEFT");

@@ -47,6 +47,18 @@ protected:
         EXPECT_FALSE(answer.error) << answer.error->text();
         return answer.value.value_or(MyTD_Post{});
     }
+    // The agenda (a 2,048-byte PDF with a picture thumbnail) uploaded for the post and added to it;
+    // answers the attachment.
+    MyTD_Post_Main_Media attachAgenda(MyTD_Post& post) {
+        MediaAnswer uploaded;
+        posts().uploadData(platform::Bytes(2048, 7),
+                           platform::media::Image(8, 6, platform::media::Rgba{10, 20, 30, 255}).encodePng().value.value(),
+                           "PDF", "the agenda", "m1", post.details.postId, 1, uploaded.completion());
+        world_.drain();
+        EXPECT_FALSE(uploaded.error) << uploaded.error->text();
+        if (uploaded.value) post.main.medias.insertUpdateMedia(*uploaded.value);
+        return uploaded.value.value_or(MyTD_Post_Main_Media{});
+    }
     Written mark(bool favorite, const std::string& postId) {
         Written done;
         if (favorite) {
@@ -66,14 +78,9 @@ protected:
 TEST_F(MyTD_Posts_PublishTest, AnAdministratorPublishesAPostWithItsAttachmentAndItsDiscussion) {
     MyTD_Post post = draft(kAdminSection, "Board meeting");
     const std::string postId = post.details.postId;
-    MediaAnswer uploaded;
-    posts().uploadData(platform::Bytes(2048, 7),
-                       platform::media::Image(8, 6, platform::media::Rgba{10, 20, 30, 255}).encodePng().value.value(),
-                       "PDF", "the agenda", "m1", postId, 1, uploaded.completion());
-    world_.drain();
-    ASSERT_FALSE(uploaded.error) << uploaded.error->text();
+    const MyTD_Post_Main_Media agenda = attachAgenda(post);
+    ASSERT_FALSE(agenda.file_url.empty());
     EXPECT_TRUE(cloud("posts/" + postId).is_null()) << "uploaded before the post exists";
-    post.main.medias.insertUpdateMedia(*uploaded.value);
 
     // Boss's own feed stopped: the publication itself stores nothing.
     postsCloud().removeAllHandlers();
@@ -84,7 +91,7 @@ TEST_F(MyTD_Posts_PublishTest, AnAdministratorPublishesAPostWithItsAttachmentAnd
     EXPECT_EQ(discussionsOf(postId), std::vector<std::string>{discussion});
     EXPECT_EQ(cloud("posts/" + postId + "/details/conversationId"), discussion);
     EXPECT_EQ(cloud("posts/" + postId + "/details/creatorId"), boss_);
-    EXPECT_EQ(cloud("posts/" + postId + "/main/medias/m1/file_url"), uploaded.value->file_url);
+    EXPECT_EQ(cloud("posts/" + postId + "/main/medias/m1/file_url"), agenda.file_url);
     const nlohmann::json details = cloud("conversations/" + discussion + "/info/details");
     EXPECT_EQ(details["conversation_type"], "PUBLIC_GROUP");
     EXPECT_EQ(details["name"], "Board meeting");
@@ -144,14 +151,8 @@ TEST_F(MyTD_Posts_PublishTest, APublicationTheRulesRefuseLeavesNothingInTheCloud
     test::StoredFiles files(world_.world(), "test_marsek");
     MyTD_Post post = draft(kAdminSection, "Not mine to post");
     const std::string postId = post.details.postId;
-    MediaAnswer uploaded;
-    posts().uploadData(platform::Bytes(2048, 7),
-                       platform::media::Image(8, 6, platform::media::Rgba{10, 20, 30, 255}).encodePng().value.value(),
-                       "PDF", "the agenda", "m1", postId, 1, uploaded.completion());
-    world_.drain();
-    ASSERT_FALSE(uploaded.error) << uploaded.error->text();
+    ASSERT_FALSE(attachAgenda(post).file_url.empty());
     ASSERT_EQ(files.paths().size(), 2u) << "the file and its thumbnail";
-    post.main.medias.insertUpdateMedia(*uploaded.value);
 
     const PostAnswer refused = createNew(post);
     ASSERT_TRUE(refused.error);
