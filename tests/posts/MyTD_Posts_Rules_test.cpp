@@ -112,7 +112,8 @@ TEST_F(MyTD_Posts_RulesTest, AfterCreationOnlyTheAuthorEditsDetailsAndMainAndNot
         {"authorHides", "ana", "p/details", {{"availability_status", "DISABLED"}}, false, true},
         {"authorMovesSection", "ana", "p/details", {{"sectionId", "other"}}, false, true},
         {"authorEditsMainDroppingAttachment", "ana", "p/main", {{"title", "new"}}, true, true},
-        {"authorEditsInOneUpdate", "ana", "p", {{"details/timestamp_update", 7}, {"main", {{"title", "newer"}}}}, false, true},
+        {"updateTimeFromTheDevice", "ana", "p/details", {{"timestamp_update", 7}}, false, false},
+        {"authorEditsInOneUpdate", "ana", "p", {{"details/timestamp_update", {{".sv", "timestamp"}}}, {"main", {{"title", "newer"}}}}, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
