@@ -23,21 +23,26 @@ struct ApplicationNodes {
     // A path below the application's environment root, as a raw client addresses it.
     static std::string path(const std::string& below) { return std::string(kEnvironmentRootName) + "/" + below; }
 
-    // A private group (with_admin as given) of which creatorId is the only member and the administrator.
-    static nlohmann::json group(const std::string& conversationId, const std::string& creatorId,
-                                const std::string& withAdmin = "ENABLED") {
+    // A new private group of creatorId, who administers it (as with_admin says) and is its only member, as
+    // the creation hands it to the cloud manager; and its node as written.
+    static MyTD_Conversation groupRecord(const std::string& conversationId, const std::string& creatorId,
+                                         const std::string& withAdmin = "ENABLED") {
         MyTD_Conversation made;
         made.details.conversationId = conversationId;
         made.details.conversation_type = "PRIVATE_GROUP";
         made.details.creatorId = creatorId;
         made.details.adminId = creatorId;
         made.details.with_admin = withAdmin;
-        made.details.name = "Group of " + creatorId;
+        made.details.name = "Ward 3";
         MyTD_Conversation_User creator;
         creator.userId = creatorId;
         creator.status = "ACTIVE";
         made.users.insertUpdateUser(creator);
-        return made.getDictionary(DATA_FOR_SERVER_CREATION);
+        return made;
+    }
+    static nlohmann::json group(const std::string& conversationId, const std::string& creatorId,
+                                const std::string& withAdmin = "ENABLED") {
+        return groupRecord(conversationId, creatorId, withAdmin).getDictionary(DATA_FOR_SERVER_CREATION);
     }
 
     // A member entry with the given status, written in mode (the invitation's by default).
