@@ -14,7 +14,9 @@
 // which no screen bounds, 65536); a record takes no child of its own; administration is handed over only
 // by the administrator and only to an active member; public counters move by one (streamed seconds by at
 // most a day), receipts start "PENDING" for all but their owner and a conversation starts with no messages.
-// No state; the start-up of a World that serves the application, and tests, call it from any thread.
+// Parsed rule sets are kept for the process by their files' names and contents, so the shipped files are parsed
+// once however many Worlds load them (a changed file is parsed anew). The start-up of a World that serves the
+// application, and tests, call it from any thread.
 #include <filesystem>
 
 #include "platform/foundation/error.h"

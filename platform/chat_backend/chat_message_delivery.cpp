@@ -53,8 +53,20 @@ json conversationRow(const json& message, bool isNew) {
 
 }  // namespace
 
+std::string ChatMessageDelivery::contactName(const std::string& tenant, const std::string& uid) const {
+    const json contact = world_.shared<cloud::DatabaseServer>().value(chatPath({tenantRoot(tenant), "contacts", uid}));
+    if (!contact.is_object()) return "";
+    const std::string name = textOr(contact, "firstname") + " " + textOr(contact, "lastname");
+    const auto first = name.find_first_not_of(' ');
+    return first == std::string::npos ? "" : name.substr(first, name.find_last_not_of(' ') - first + 1);
+}
+
 std::vector<std::string> ChatMessageDelivery::membersOf(const std::string& tenant, const std::string& group) const {
     return groupMembers(world_.shared<cloud::DatabaseServer>().value(chatPath({tenantRoot(tenant), "groups", group})));
+}
+
+std::string ChatMessageDelivery::groupName(const std::string& tenant, const std::string& group) const {
+    return textOr(world_.shared<cloud::DatabaseServer>().value(chatPath({tenantRoot(tenant), "groups", group})), "name");
 }
 
 void ChatMessageDelivery::deliver(const std::string& tenant, const std::string& owner, const std::string& conversation,
@@ -83,7 +95,20 @@ void ChatMessageDelivery::deliver(const std::string& tenant, const std::string& 
     message["recipient"] = conversation;
     message["status"] = kSent;
     message["conversationId"] = conversation;
-    if (!message.contains("timestamp") || !message["timestamp"].is_number()) message["timestamp"] = world_.nowMs();
+    // A client's time could lie in the future and keep every later message behind it in the others' lists.
+    message["timestamp"] = world_.nowMs();
+    // The names every copy, row and push shows come from the backend's records, never from the sender: the
+    // sender's contact, and the group's stored name or the direct recipient's contact.
+    const std::pair<const char*, std::string> names[] = {
+        {"sender_fullname", contactName(tenant, owner)},
+        {"recipient_fullname", group ? groupName(tenant, conversation) : contactName(tenant, conversation)}};
+    for (const auto& [key, name] : names) {
+        if (!name.empty()) {
+            message[key] = name;
+        } else {
+            message.erase(key);
+        }
+    }
     json changes = json::object();
     for (const char* key : {"sender", "recipient", "status", "conversationId", "timestamp"}) changes[ownCopy + "/" + key] = message[key];
 

@@ -90,6 +90,7 @@ void Executor::shutdown() {
         stopping_ = true;
         queues.swap(ready_);
         timers.swap(timers_);
+        ++changes_;
     }
     changed_.notify_all();
     std::vector<std::thread> workers;
@@ -145,6 +146,7 @@ void Executor::enqueue(const std::shared_ptr<ExecQueue>& queue, Job job) {
             queue->inReady = true;
             ready_.push_back(queue);
         }
+        ++changes_;
     }
     changed_.notify_all();
 }
@@ -156,6 +158,7 @@ Cancellable Executor::schedule(const std::shared_ptr<ExecQueue>& queue, int64_t 
         if (stopping_) return handle;
         const int64_t now = mode_ == Mode::Threaded ? realNowMs() : virtualNowMs_;
         timers_.emplace(std::make_pair(now + std::max<int64_t>(0, delayMs), nextTimerSeq_++), Timer{queue, std::move(job)});
+        ++changes_;
     }
     changed_.notify_all();
     return handle;
@@ -307,16 +310,23 @@ void Executor::advance(int64_t ms) {
 bool Executor::waitFor(const std::function<bool()>& predicate, int64_t maxAdvanceMs) {
     if (mode_ == Mode::Threaded) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max<int64_t>(maxAdvanceMs, 10000));
-        while (!predicate()) {
+        for (;;) {
+            // The count is read before the predicate: a change made while the predicate runs (whose
+            // notification comes before the wait) moves it on, so the wait below does not miss it.
+            uint64_t seen;
+            {
+                std::lock_guard lock(mutex_);
+                seen = changes_;
+            }
+            if (predicate()) return true;
             std::unique_lock lock(mutex_);
-            if (changed_.wait_until(lock, deadline) == std::cv_status::timeout) {
+            if (!changed_.wait_until(lock, deadline, [&] { return changes_ != seen; })) {
                 lock.unlock();
                 if (predicate()) return true;
                 std::fprintf(stderr, "waitFor gave up; pending:\n%s\n", describePending().c_str());
                 return false;
             }
         }
-        return true;
     }
     DrainGuard guard;
     int64_t deadline;
@@ -384,6 +394,7 @@ void Executor::releaseTicket(uint64_t id) {
     {
         std::lock_guard lock(mutex_);
         tickets_.erase(id);
+        ++changes_;
     }
     changed_.notify_all();
 }
@@ -401,6 +412,7 @@ void Executor::workerLoop() {
         { Job finished = std::move(job); }
         lock.lock();
         finishJob(lock, queue);
+        ++changes_;
         changed_.notify_all();
     }
 }
@@ -418,7 +430,10 @@ void Executor::timerLoop() {
             changed_.wait_for(lock, std::chrono::milliseconds(due - now));
             continue;
         }
-        if (fireDueTimers(lock, now)) changed_.notify_all();
+        if (fireDueTimers(lock, now)) {
+            ++changes_;
+            changed_.notify_all();
+        }
     }
 }
 

@@ -32,10 +32,10 @@ protected:
         setMember("g", bob_, "ACTIVE");
         world_.drain();
         mallory_.emplace(world_, "mallory");
-        ASSERT_FALSE(peer().update(test::ApplicationNodes::path("conversations/m/info"), test::ApplicationNodes::group("m", mallory())));
-        ASSERT_FALSE(peer().set(test::ApplicationNodes::path(memberPath("m", carl_)), test::ApplicationNodes::member(carl_, "PENDING")));
-        ASSERT_FALSE(peer().update(test::ApplicationNodes::path("conversations/m/messages/m1"),
-                                   test::ApplicationNodes::message("m1", "m", mallory(), "hello", {carl_})));
+        ASSERT_FALSE(peer().write(test::ApplicationNodes::path("conversations/m/info"), test::ApplicationNodes::group("m", mallory()), true));
+        ASSERT_FALSE(peer().write(test::ApplicationNodes::path(memberPath("m", carl_)), test::ApplicationNodes::member(carl_, "PENDING")));
+        ASSERT_FALSE(peer().write(test::ApplicationNodes::path("conversations/m/messages/m1"),
+                                   test::ApplicationNodes::message("m1", "m", mallory(), "hello", {carl_}), true));
         use("A");
     }
 
@@ -46,16 +46,16 @@ protected:
     ForeignOutcome peerMessage(const std::string& messageId, const std::function<void(json&)>& change) {
         json node = test::ApplicationNodes::message(messageId, "m", mallory(), "hi", {carl_});
         change(node);
-        return peer().update(test::ApplicationNodes::path("conversations/m/messages/" + messageId), node);
+        return peer().write(test::ApplicationNodes::path("conversations/m/messages/" + messageId), node, true);
     }
     // Mallory's invitation for carl into her group under key, changed by change.
     ForeignOutcome peerInvitation(const std::string& key, const std::function<void(json&)>& change) {
         json node = test::ApplicationNodes::invitation(key, "m", carl_, mallory());
         change(node);
-        return peer().set(test::ApplicationNodes::path("mailbox/" + carl_ + "/invitations/" + key), node);
+        return peer().write(test::ApplicationNodes::path("mailbox/" + carl_ + "/invitations/" + key), node);
     }
     ForeignOutcome peerUpdate(const std::string& path, const json& values) {
-        return peer().update(test::ApplicationNodes::path(path), values);
+        return peer().write(test::ApplicationNodes::path(path), values, true);
     }
 
     // Ana's text message in g through the messages manager; the record it wrote, or its error.
@@ -134,7 +134,7 @@ TEST_F(MyTD_Conversations_ForeignWritesTest, OnlyTheServersTimeIsWrittenTheAppli
          [&] {
              json entry = test::ApplicationNodes::member("dora", "PENDING");
              entry["timestamp_invited"] = future;
-             return peer().set(test::ApplicationNodes::path(memberPath("m", "dora")), entry);
+             return peer().write(test::ApplicationNodes::path(memberPath("m", "dora")), entry);
          },
          false},
         {"the application's typing mark", "B",
@@ -208,13 +208,13 @@ TEST_F(MyTD_Conversations_ForeignWritesTest, OnlyTheAdministratorHandsOverTheRol
         {"a member makes themselves administrator", "A", [&] { return peerUpdate(open, {{"adminId", mallory()}}); }, false},
         {"a member takes the group over", "A",
          [&] { return peerUpdate(open, {{"with_admin", "ENABLED"}, {"adminId", mallory()}}); }, false},
-        {"a member wipes the details", "A", [&] { return peer().remove(test::ApplicationNodes::path(open)); }, false},
-        {"a member removes the administrator", "A", [&] { return peer().remove(test::ApplicationNodes::path(open + "/adminId")); }, false},
+        {"a member wipes the details", "A", [&] { return peer().write(test::ApplicationNodes::path(open), nullptr); }, false},
+        {"a member removes the administrator", "A", [&] { return peer().write(test::ApplicationNodes::path(open + "/adminId"), nullptr); }, false},
         {"a member removes the administration mode", "A",
-         [&] { return peer().remove(test::ApplicationNodes::path(open + "/with_admin")); }, false},
+         [&] { return peer().write(test::ApplicationNodes::path(open + "/with_admin"), nullptr); }, false},
         {"a member renames a group without administrator", "A", [&] { return peerUpdate(open, {{"name", "Ours"}}); }, true},
         {"the administrator wipes the details", "A",
-         [&] { return peer().remove(test::ApplicationNodes::path("conversations/m/info/details")); }, false},
+         [&] { return peer().write(test::ApplicationNodes::path("conversations/m/info/details"), nullptr); }, false},
         {"the administrator names an invited member", "A",
          [&] { return peerUpdate("conversations/m/info/details", {{"adminId", carl_}}); }, false},
         {"the administrator names a member who left", "A",

@@ -160,7 +160,7 @@ TEST_F(MyTD_Posts_RulesTest, APostTakesTheServersTimesTextsTheEditorTakesAndNoCh
     const auto peerPost = [&](const std::string& postId, const std::function<void(json&)>& change) {
         json node = ApplicationNodes::post(postId, mallory.uid(), kNormalSection);
         change(node);
-        return mallory.update(ApplicationNodes::path("posts/" + postId), node);
+        return mallory.write(ApplicationNodes::path("posts/" + postId), node, true);
     };
     const auto anaPublishes = [&](const std::string& title, const std::string& message) {
         use("ana");
@@ -181,7 +181,7 @@ TEST_F(MyTD_Posts_RulesTest, APostTakesTheServersTimesTextsTheEditorTakesAndNoCh
          [&] { return peerPost("f5", [&](json& n) { n["counters"]["timestamp_update"] = future; }); }, false},
         {"a post as the application writes it", "ana", [&] { return peerPost("f6", [](json&) {}); }, true},
         {"its main part changed later in 2100", "ana",
-         [&] { return mallory.update(ApplicationNodes::path("posts/f6/main"), {{"timestamp_update", future}}); }, false},
+         [&] { return mallory.write(ApplicationNodes::path("posts/f6/main"), {{"timestamp_update", future}}, true); }, false},
         // Texts and children.
         {"a title longer than its editor takes", "ana", [&] { return peerPost("b1", [&](json& n) { n["main"]["title"] = text(301); }); }, false},
         {"a message longer than its editor takes", "ana",

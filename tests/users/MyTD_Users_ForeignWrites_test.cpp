@@ -28,15 +28,15 @@ protected:
         ana_ = startPhone("a", "ana@example.com");
         runLoginStart();
         mallory_.emplace(world_, "mallory");
-        ASSERT_FALSE(peer().update(ApplicationNodes::path(publicOf(mallory())), ApplicationNodes::publicPart(mallory(), "Mallory")));
-        ASSERT_FALSE(peer().update(ApplicationNodes::path("users_search/" + mallory()), ApplicationNodes::searchCopy(mallory(), "Mallory")));
+        ASSERT_FALSE(peer().write(ApplicationNodes::path(publicOf(mallory())), ApplicationNodes::publicPart(mallory(), "Mallory"), true));
+        ASSERT_FALSE(peer().write(ApplicationNodes::path("users_search/" + mallory()), ApplicationNodes::searchCopy(mallory(), "Mallory"), true));
     }
 
     CloudPeer& peer() { return *mallory_; }
     const std::string& mallory() const { return mallory_->uid(); }
     static std::string publicOf(const std::string& uid) { return "users/" + uid + "/public"; }
-    UsersForeignOutcome peerUpdate(const std::string& path, const json& values) { return peer().update(ApplicationNodes::path(path), values); }
-    UsersForeignOutcome peerRemove(const std::string& path) { return peer().remove(ApplicationNodes::path(path)); }
+    UsersForeignOutcome peerUpdate(const std::string& path, const json& values) { return peer().write(ApplicationNodes::path(path), values, true); }
+    UsersForeignOutcome peerRemove(const std::string& path) { return peer().write(ApplicationNodes::path(path), nullptr); }
     // A transaction of mallory's adding amount to one of her public counters.
     UsersForeignOutcome peerAdds(const std::string& counter, int64_t amount) {
         return peer().transaction(ApplicationNodes::path(publicOf(mallory()) + "/counters/" + counter), [amount](const json& current) {

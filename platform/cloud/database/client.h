@@ -78,6 +78,7 @@ private:
         std::vector<std::pair<DatabasePath, NodePtr>> puts;  // what it changes in the view (writes)
         WriteCompletion completion;                           // writes and on-disconnect requests
         uint64_t transactionId = 0;                           // compare-and-set of a transaction
+        uint64_t savedKey = 0;                                // its key on disk (persistence on), 0 when not kept
     };
     struct Transaction {
         uint64_t id = 0;
@@ -117,7 +118,10 @@ private:
     int64_t serverNowLocked() const;
     // Offline persistence: what startLocked() restores, and the saves that follow changes.
     void restoreLocked();
-    void saveRequestsLocked() const;
+    // A kept request answered: its end goes to disk before the answer is handed out.
+    void requestAnsweredLocked(const Request& request);
+    // Rewrites the kept requests whole when the journal of changes has grown enough.
+    void compactRequestsIfDueLocked();
     void scheduleCacheSaveLocked();
     void saveCacheLocked() const;
 

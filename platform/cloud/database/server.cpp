@@ -57,6 +57,8 @@ OptionalError DatabaseServer::setRules(const nlohmann::json& rules) { return use
 
 OptionalError DatabaseServer::setRules(const std::vector<RuleFile>& files) { return useRules(RuleSet::parse(files)); }
 
+OptionalError DatabaseServer::setRules(RuleSet rules) { return useRules(Result<RuleSet>::success(std::move(rules))); }
+
 OptionalError DatabaseServer::useRules(Result<RuleSet> parsed) {
     if (!parsed.ok()) return parsed.error;
     Outbox outbox;
@@ -65,6 +67,7 @@ OptionalError DatabaseServer::useRules(Result<RuleSet> parsed) {
         rules_ = std::move(*parsed.value);
         queries_.setIndexes(rules_.indexes(), root_);
         revokeRefusedListens(outbox);
+        releaseLocked(outbox, false);
     }
     send(outbox);
     return std::nullopt;
@@ -104,6 +107,7 @@ OptionalError DatabaseServer::commitWorldSide(std::string_view path, const nlohm
         const int64_t now = world_.nowMs();
         auto puts = resolve(path, data, now, merge);
         error = puts.ok() ? commit(Caller{}, *puts.value, outbox, false, now, true) : puts.error;
+        releaseLocked(outbox, false);
     }
     send(outbox);
     return error;
@@ -128,6 +132,7 @@ uint64_t DatabaseServer::accept(std::shared_ptr<DatabaseServerLink> link) {
         id = nextSession_++;
         sessions_[id].link = link;
         outbox.emplace_back(link, ServerTimeMessage{world_.nowMs()});
+        if (!releaseLocked(outbox, true)) return id;
     }
     send(outbox);
     return id;
@@ -166,6 +171,7 @@ void DatabaseServer::receive(uint64_t sessionId, const ClientMessage& message) {
         } else if (!answerRepeatedWrite(session, message, outbox)) {
             std::visit([&](const auto& m) { handle(session, sessionId, m, outbox); }, message);
         }
+        if (!releaseLocked(outbox, true)) return;
     }
     send(outbox);
 }
@@ -197,6 +203,7 @@ void DatabaseServer::drop(uint64_t sessionId) {
         if (!all.empty()) {
             if (auto error = commit(session.caller, all, outbox, false, now)) systemLog("database: on-disconnect writes failed: " + error->text());
         }
+        releaseLocked(outbox, false);
     }
     send(outbox);
 }
@@ -437,6 +444,35 @@ bool DatabaseServer::answerRepeatedWrite(Session& session, const ClientMessage& 
     outbox.emplace_back(session.link, answer != history->second.answers.end() ? answer->second
                                                                                 : AckMessage{*requestId, std::nullopt, std::nullopt});
     return true;
+}
+
+bool DatabaseServer::releaseLocked(Outbox& outbox, bool onQueue) {
+    if (!log_ || (!log_->unsynced() && waiting_.empty())) return true;
+    if (onQueue) {
+        // Behind whatever already waits, so that each link hears its messages in order.
+        waiting_.insert(waiting_.end(), std::make_move_iterator(outbox.begin()), std::make_move_iterator(outbox.end()));
+        outbox.clear();
+        if (!sendWaitingQueued_) {
+            sendWaitingQueued_ = true;
+            queue_->async([this] { sendWaiting(); });
+        }
+        return false;
+    }
+    if (auto error = log_->sync()) systemLog("database: cannot sync the log: " + error->text());
+    outbox.insert(outbox.begin(), std::make_move_iterator(waiting_.begin()), std::make_move_iterator(waiting_.end()));
+    waiting_.clear();
+    return true;
+}
+
+void DatabaseServer::sendWaiting() {
+    Outbox outbox;
+    {
+        std::lock_guard lock(mutex_);
+        sendWaitingQueued_ = false;
+        if (auto error = log_->sync()) systemLog("database: cannot sync the log: " + error->text());
+        outbox.swap(waiting_);
+    }
+    send(outbox);
 }
 
 void DatabaseServer::send(Outbox& outbox) {

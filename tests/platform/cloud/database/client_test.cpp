@@ -460,15 +460,18 @@ namespace {
 // The executable's World: real threads. Writes come from several queues at once, listeners and completions on
 // each Device's main queue; nothing may deadlock, break the lock order or lose a change. A transaction may give
 // up after its bounded retries when the other Device keeps winning, but never counts twice or gets lost.
-TEST(DatabaseThreadedTest, ConcurrentWritersAndListenersAgree) {
-    tandivo::test::TempFolder folder;
+// Answers the number of committed transactions, or nothing when the writes did not all land in time.
+std::optional<int> writeConcurrently(const std::filesystem::path& folder, const std::map<std::string, std::string>& settings,
+                                     bool persistence) {
     WorldOptions options;
-    options.dataFolder = folder.path();
+    options.dataFolder = folder;
     options.mode = WorldOptions::Mode::Threaded;
     options.threads = 4;
+    options.settings = settings;
     auto world = World::create(options);
     auto reader = world->makeDevice("reader");
     auto writer = world->makeDevice("writer");
+    for (auto* device : {reader.get(), writer.get()}) EXPECT_FALSE(Database::of(*device).setPersistenceEnabled(persistence));
     std::atomic<int> added{0};
     std::atomic<int> committed{0};
     std::atomic<int> gaveUp{0};
@@ -487,8 +490,29 @@ TEST(DatabaseThreadedTest, ConcurrentWritersAndListenersAgree) {
                 });
         });
     }
-    EXPECT_TRUE(world->waitFor([&] { return added == 200 && committed + gaveUp == 200; }, 20000));
+    const bool landed = world->waitFor([&] { return added == 200 && committed + gaveUp == 200; }, 20000);
     EXPECT_EQ(world->shared<DatabaseServer>().value("count"), committed.load());
+    return landed ? std::optional<int>(committed.load()) : std::nullopt;
+}
+
+TEST(DatabaseThreadedTest, ConcurrentWritersAndListenersAgree) {
+    tandivo::test::TempFolder folder;
+    EXPECT_TRUE(writeConcurrently(folder.path(), {}, false));
+}
+
+// The same on the executable's embedded default, the tree on disk and the Devices keeping their requests: the
+// log's answers wait for its syncs, from every thread, and everything answered is there after a restart.
+TEST(DatabaseThreadedTest, ConcurrentWritersOnDiskAreAnsweredAndKeptAcrossARestart) {
+    tandivo::test::TempFolder folder;
+    const std::map<std::string, std::string> disk{{"database.storage", "disk"}};
+    const auto committed = writeConcurrently(folder.path(), disk, true);
+    ASSERT_TRUE(committed);
+    WorldOptions options;
+    options.dataFolder = folder.path();
+    options.settings = disk;
+    auto world = World::create(options);
+    EXPECT_EQ(world->shared<DatabaseServer>().value("items").size(), 200u);
+    EXPECT_EQ(world->shared<DatabaseServer>().value("count"), *committed);
 }
 
 }  // namespace

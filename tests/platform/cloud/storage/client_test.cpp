@@ -1,4 +1,5 @@
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -162,6 +163,47 @@ TEST_F(StorageClientTest, RulesDecideWhoWritesWhereAndWhatIsPublic) {
     EXPECT_EQ(put("a", "users/" + uid + "/image/y.jpg", platform::bytesOf("x")).error->code, storageCode(StorageError::Unauthorized));
 }
 
+TEST_F(StorageClientTest, AnUploadRecordsItsUploaderAndTheRulesSeeTheFileThereAndTheOneAWriteLeaves) {
+    const std::string ada = signUp("a");
+    signUp("b");
+    setRules(R"js({"rules": {"files": {".read": "auth != null", "$name": {
+        ".write": "auth != null && (!data.exists() || data.child('uploader').val() == auth.uid) && (!newData.exists() || newData.child('contentType').val() == 'text/plain')"}}}})js");
+    ASSERT_TRUE(put("a", "files/x", platform::bytesOf("ada's"), "text/plain").ok());
+    std::optional<Result<StorageMetadata>> metadata;
+    storage("b").metadata("files/x", [&](const Result<StorageMetadata>& got) { metadata = got; });
+    t.drain();
+    ASSERT_TRUE(metadata && metadata->ok());
+    EXPECT_EQ(metadata->value->uploader, ada);
+    ASSERT_TRUE(t.world().shared<StorageServer>().storeFile("files/w", platform::bytesOf("the World's"), "text/plain").ok());
+
+    const auto remove = [&](const std::string& device, const std::string& path) {
+        std::optional<OptionalError> answer;
+        storage(device).remove(path, [&](const OptionalError& error) { answer = error; });
+        t.drain();
+        return answer.value_or(platform::Error{"test", -1, "no answer"});
+    };
+    struct Case {
+        const char* what;
+        std::function<bool()> allowed;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"another member replaces the file", [&] { return put("b", "files/x", platform::bytesOf("b's"), "text/plain").ok(); }, false},
+        {"another member deletes it", [&] { return !remove("b", "files/x"); }, false},
+        {"another member stores a new file", [&] { return put("b", "files/y", platform::bytesOf("b's"), "text/plain").ok(); }, true},
+        {"its uploader replaces it", [&] { return put("a", "files/x", platform::bytesOf("ada's again"), "text/plain").ok(); }, true},
+        {"a write leaving another type", [&] { return put("a", "files/x", platform::bytesOf("ada's"), "image/png").ok(); }, false},
+        {"a member replaces the World's file", [&] { return put("a", "files/w", platform::bytesOf("mine"), "text/plain").ok(); }, false},
+        {"its uploader deletes it", [&] { return !remove("a", "files/x"); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.allowed(), c.expected);
+    }
+    EXPECT_EQ(fetch("b", *address("b", "files/y").value).body, platform::bytesOf("b's"));
+    EXPECT_EQ(address("b", "files/x").error->code, storageCode(StorageError::ObjectNotFound));
+}
+
 TEST_F(StorageClientTest, RuleFilesEachOwnTheirFoldersAndMayAdmitByTheVerifiedAddress) {
     const std::string uid = signUp("a");  // a@example.com
     signUp("b");
@@ -263,6 +305,10 @@ TEST(StorageServerRestart, StoredFilesAndTheirAddressesSurviveARestartOfTheWorld
     world->drain();
     ASSERT_TRUE(result && result->ok()) << (result && result->error ? result->error->text() : "no answer");
     EXPECT_EQ(result->body, platform::bytesOf("kept"));
+    const auto session = world->shared<platform::cloud::AuthServer>().signIn("ada@example.com", "secret1");
+    ASSERT_TRUE(session.ok());
+    EXPECT_EQ(world->shared<StorageServer>().metadata("keep/me.txt", session.value->idToken).value->uploader, session.value->user.uid)
+        << "the uploader is kept with the file";
 }
 
 }  // namespace
