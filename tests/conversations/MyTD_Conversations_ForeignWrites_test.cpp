@@ -19,6 +19,7 @@ namespace {
 
 using nlohmann::json;
 using ForeignOutcome = std::optional<platform::Error>;
+using Nodes = test::ApplicationNodes;
 
 constexpr int64_t kYear2100Ms = 4102444800000;
 
@@ -32,10 +33,10 @@ protected:
         setMember("g", bob_, "ACTIVE");
         world_.drain();
         mallory_.emplace(world_, "mallory");
-        ASSERT_FALSE(peer().write(test::ApplicationNodes::path("conversations/m/info"), test::ApplicationNodes::group("m", mallory()), true));
-        ASSERT_FALSE(peer().write(test::ApplicationNodes::path(memberPath("m", carl_)), test::ApplicationNodes::member(carl_, "PENDING")));
-        ASSERT_FALSE(peer().write(test::ApplicationNodes::path("conversations/m/messages/m1"),
-                                   test::ApplicationNodes::message("m1", "m", mallory(), "hello", {carl_}), true));
+        ASSERT_FALSE(peer().write(Nodes::path("conversations/m/info"), Nodes::group("m", mallory()), true));
+        ASSERT_FALSE(peer().write(Nodes::path(memberPath("m", carl_)), Nodes::member(carl_, "PENDING")));
+        ASSERT_FALSE(peer().write(Nodes::path("conversations/m/messages/m1"),
+                                   Nodes::message("m1", "m", mallory(), "hello", {carl_}), true));
         use("A");
     }
 
@@ -44,18 +45,18 @@ protected:
 
     // Mallory's message mid in her group, as the application writes it, changed by change.
     ForeignOutcome peerMessage(const std::string& messageId, const std::function<void(json&)>& change) {
-        json node = test::ApplicationNodes::message(messageId, "m", mallory(), "hi", {carl_});
+        json node = Nodes::message(messageId, "m", mallory(), "hi", {carl_});
         change(node);
-        return peer().write(test::ApplicationNodes::path("conversations/m/messages/" + messageId), node, true);
+        return peer().write(Nodes::path("conversations/m/messages/" + messageId), node, true);
     }
     // Mallory's invitation for carl into her group under key, changed by change.
     ForeignOutcome peerInvitation(const std::string& key, const std::function<void(json&)>& change) {
-        json node = test::ApplicationNodes::invitation(key, "m", carl_, mallory());
+        json node = Nodes::invitation(key, "m", carl_, mallory());
         change(node);
-        return peer().write(test::ApplicationNodes::path("mailbox/" + carl_ + "/invitations/" + key), node);
+        return peer().write(Nodes::path("mailbox/" + carl_ + "/invitations/" + key), node);
     }
     ForeignOutcome peerUpdate(const std::string& path, const json& values) {
-        return peer().write(test::ApplicationNodes::path(path), values, true);
+        return peer().write(Nodes::path(path), values, true);
     }
 
     // Ana's text message in g through the messages manager; the record it wrote, or its error.
@@ -91,7 +92,10 @@ TEST_F(MyTD_Conversations_ForeignWritesTest, OnlyTheServersTimeIsWrittenTheAppli
         {"an invitation stamped 2100", "A",
          [&] { return peerInvitation("k2100", [&](json& n) { n["details"]["timestamp_creation"] = future; }); }, false},
         {"an invitation stamped by the device a second ago", "A",
-         [&] { return peerInvitation("kpast", [&](json& n) { n["details"]["timestamp_creation"] = world_.world().nowMs() - 1000; }); }, false},
+         [&] {
+             return peerInvitation("kpast", [&](json& n) { n["details"]["timestamp_creation"] = world_.world().nowMs() - 1000; });
+         },
+         false},
         {"the invitation as the application writes it", "A", [&] { return peerInvitation("k1", [](json&) {}); }, true},
         {"the application's invitation", "A",
          [&] { return run([&](auto done) { conversations().inviteUser(carl_, group_, done); }).error; }, true},
@@ -132,9 +136,9 @@ TEST_F(MyTD_Conversations_ForeignWritesTest, OnlyTheServersTimeIsWrittenTheAppli
         {"joined in 2100", "A", [&] { return peerUpdate(memberPath("m", mallory()), {{"timestamp_joined", future}}); }, false},
         {"an invitation to the group stamped 2100", "A",
          [&] {
-             json entry = test::ApplicationNodes::member("dora", "PENDING");
+             json entry = Nodes::member("dora", "PENDING");
              entry["timestamp_invited"] = future;
-             return peer().write(test::ApplicationNodes::path(memberPath("m", "dora")), entry);
+             return peer().write(Nodes::path(memberPath("m", "dora")), entry);
          },
          false},
         {"the application's typing mark", "B",
@@ -154,20 +158,20 @@ TEST_F(MyTD_Conversations_ForeignWritesTest, OnlyTheServersTimeIsWrittenTheAppli
         // A new conversation.
         {"a conversation created in 2100", "A",
          [&] {
-             json node = test::ApplicationNodes::group("m2", mallory());
+             json node = Nodes::group("m2", mallory());
              node["details"]["timestamp_creation"] = future;
              return peerUpdate("conversations/m2/info", node);
          },
          false},
         {"a conversation whose creator joined in 2100", "A",
          [&] {
-             json node = test::ApplicationNodes::group("m3", mallory());
+             json node = Nodes::group("m3", mallory());
              node["users"][mallory()]["timestamp_status_update"] = future;
              return peerUpdate("conversations/m3/info", node);
          },
          false},
         {"a conversation as the application creates it", "A",
-         [&] { return peerUpdate("conversations/m4/info", test::ApplicationNodes::group("m4", mallory())); }, true},
+         [&] { return peerUpdate("conversations/m4/info", Nodes::group("m4", mallory())); }, true},
         // A member's own entry as the application changes it: bob leaves g.
         {"the application's leaving", "B",
          [&] {
@@ -208,13 +212,13 @@ TEST_F(MyTD_Conversations_ForeignWritesTest, OnlyTheAdministratorHandsOverTheRol
         {"a member makes themselves administrator", "A", [&] { return peerUpdate(open, {{"adminId", mallory()}}); }, false},
         {"a member takes the group over", "A",
          [&] { return peerUpdate(open, {{"with_admin", "ENABLED"}, {"adminId", mallory()}}); }, false},
-        {"a member wipes the details", "A", [&] { return peer().write(test::ApplicationNodes::path(open), nullptr); }, false},
-        {"a member removes the administrator", "A", [&] { return peer().write(test::ApplicationNodes::path(open + "/adminId"), nullptr); }, false},
+        {"a member wipes the details", "A", [&] { return peer().write(Nodes::path(open), nullptr); }, false},
+        {"a member removes the administrator", "A", [&] { return peer().write(Nodes::path(open + "/adminId"), nullptr); }, false},
         {"a member removes the administration mode", "A",
-         [&] { return peer().write(test::ApplicationNodes::path(open + "/with_admin"), nullptr); }, false},
+         [&] { return peer().write(Nodes::path(open + "/with_admin"), nullptr); }, false},
         {"a member renames a group without administrator", "A", [&] { return peerUpdate(open, {{"name", "Ours"}}); }, true},
         {"the administrator wipes the details", "A",
-         [&] { return peer().write(test::ApplicationNodes::path("conversations/m/info/details"), nullptr); }, false},
+         [&] { return peer().write(Nodes::path("conversations/m/info/details"), nullptr); }, false},
         {"the administrator names an invited member", "A",
          [&] { return peerUpdate("conversations/m/info/details", {{"adminId", carl_}}); }, false},
         {"the administrator names a member who left", "A",
@@ -245,7 +249,7 @@ TEST_F(MyTD_Conversations_ForeignWritesTest, TextsAreBoundedAndRecordsTakeNoChil
     json flood = json::object();
     for (int i = 0; i < 2000; ++i) {
         const std::string id = "flood" + std::to_string(i);
-        flood[id] = test::ApplicationNodes::message(id, "m", mallory(), "spam", {carl_});
+        flood[id] = Nodes::message(id, "m", mallory(), "spam", {carl_});
     }
     json strangers = json::object();
     for (int i = 0; i < 1000; ++i) {
@@ -280,7 +284,7 @@ TEST_F(MyTD_Conversations_ForeignWritesTest, TextsAreBoundedAndRecordsTakeNoChil
          [&] { return peerUpdate(memberPath("m", mallory()), {{"extra", 1}}); }, false},
         {"a conversation with a child of its own", "A",
          [&] {
-             json node = test::ApplicationNodes::group("m5", mallory());
+             json node = Nodes::group("m5", mallory());
              node["extra"] = 1;
              return peerUpdate("conversations/m5/info", node);
          },
@@ -321,14 +325,14 @@ TEST_F(MyTD_Conversations_ForeignWritesTest, ReceiptsStartPendingAndAConversatio
          true},
         {"a conversation created with messages", "A",
          [&] {
-             json node = test::ApplicationNodes::group("c1", mallory());
+             json node = Nodes::group("c1", mallory());
              node["counters"]["counter_messages"] = 5;
              return peerUpdate("conversations/c1/info", node);
          },
          false},
         {"a conversation created without its counter", "A",
          [&] {
-             json node = test::ApplicationNodes::group("c2", mallory());
+             json node = Nodes::group("c2", mallory());
              node.erase("counters");
              return peerUpdate("conversations/c2/info", node);
          },

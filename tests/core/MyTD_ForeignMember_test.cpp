@@ -21,6 +21,7 @@ namespace tandivo::test {
 namespace {
 
 using nlohmann::json;
+using Nodes = ApplicationNodes;
 
 constexpr int64_t kForeignYear2100Ms = 4102444800000;
 
@@ -89,23 +90,25 @@ TEST_F(MyTD_ForeignMemberTest, AfterAnyWriteAMemberCanMakeTheVictimsNextInvitati
     // him, and writes into his mailbox, the discussion and the feed.
     CloudPeer mallory(world_, "mallory");
     const json future = kForeignYear2100Ms;
-    ASSERT_FALSE(mallory.write(ApplicationNodes::path("conversations/m/info"), ApplicationNodes::group("m", mallory.uid()), true));
-    ASSERT_FALSE(mallory.write(ApplicationNodes::path("conversations/m/info/users/" + carl_), ApplicationNodes::member(carl_, "PENDING")));
-    json invitation = ApplicationNodes::invitation("k2100", "m", carl_, mallory.uid());
+    ASSERT_FALSE(mallory.write(Nodes::path("conversations/m/info"), Nodes::group("m", mallory.uid()), true));
+    ASSERT_FALSE(mallory.write(Nodes::path("conversations/m/info/users/" + carl_), Nodes::member(carl_, "PENDING")));
+    json invitation = Nodes::invitation("k2100", "m", carl_, mallory.uid());
     invitation["details"]["timestamp_creation"] = future;
-    EXPECT_TRUE(mallory.write(ApplicationNodes::path("mailbox/" + carl_ + "/invitations/k2100"), invitation));
-    EXPECT_FALSE(mallory.write(ApplicationNodes::path("mailbox/" + carl_ + "/invitations/k1"), ApplicationNodes::invitation("k1", "m", carl_, mallory.uid())));
-    json message = ApplicationNodes::message("x2100", discussion, mallory.uid(), "from the future", {}, "PUBLIC_GROUP");
+    EXPECT_TRUE(mallory.write(Nodes::path("mailbox/" + carl_ + "/invitations/k2100"), invitation));
+    EXPECT_FALSE(mallory.write(Nodes::path("mailbox/" + carl_ + "/invitations/k1"),
+                               Nodes::invitation("k1", "m", carl_, mallory.uid())));
+    json message = Nodes::message("x2100", discussion, mallory.uid(), "from the future", {}, "PUBLIC_GROUP");
     message["details"]["timestamp_creation"] = future;
-    EXPECT_TRUE(mallory.write(ApplicationNodes::path("conversations/" + discussion + "/messages/x2100"), message, true));
-    EXPECT_FALSE(mallory.write(ApplicationNodes::path("conversations/" + discussion + "/messages/x1"),
-                                ApplicationNodes::message("x1", discussion, mallory.uid(), "hello all", {}, "PUBLIC_GROUP"), true));
-    json post = ApplicationNodes::post("p2100", mallory.uid(), kNormalSection);
+    EXPECT_TRUE(mallory.write(Nodes::path("conversations/" + discussion + "/messages/x2100"), message, true));
+    EXPECT_FALSE(mallory.write(Nodes::path("conversations/" + discussion + "/messages/x1"),
+                                Nodes::message("x1", discussion, mallory.uid(), "hello all", {}, "PUBLIC_GROUP"), true));
+    json post = Nodes::post("p2100", mallory.uid(), kNormalSection);
     post["details"]["timestamp_creation"] = future;
-    EXPECT_TRUE(mallory.write(ApplicationNodes::path("posts/p2100"), post, true));
-    EXPECT_FALSE(mallory.write(ApplicationNodes::path("posts/p1"), ApplicationNodes::post("p1", mallory.uid(), kNormalSection), true));
-    EXPECT_TRUE(mallory.write(ApplicationNodes::path("conversations/m/info/users/" + mallory.uid()), {{"timestamp_status_update", future}}, true));
-    EXPECT_TRUE(mallory.write(ApplicationNodes::path("users/" + mallory.uid() + "/public/status"), {{"last_online_timestamp", future}}, true));
+    EXPECT_TRUE(mallory.write(Nodes::path("posts/p2100"), post, true));
+    EXPECT_FALSE(mallory.write(Nodes::path("posts/p1"), Nodes::post("p1", mallory.uid(), kNormalSection), true));
+    EXPECT_TRUE(mallory.write(Nodes::path("conversations/m/info/users/" + mallory.uid()),
+                              {{"timestamp_status_update", future}}, true));
+    EXPECT_TRUE(mallory.write(Nodes::path("users/" + mallory.uid() + "/public/status"), {{"last_online_timestamp", future}}, true));
     // What she may write arrived, with the server's times.
     EXPECT_EQ(carlsPendingInvitations(), std::vector<std::string>{"m"});
     EXPECT_TRUE(carlHolds("x1"));

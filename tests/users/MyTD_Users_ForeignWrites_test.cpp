@@ -17,6 +17,7 @@ namespace {
 
 using nlohmann::json;
 using UsersForeignOutcome = std::optional<platform::Error>;
+using Nodes = ApplicationNodes;
 
 constexpr int64_t kUsersYear2100Ms = 4102444800000;
 
@@ -28,18 +29,20 @@ protected:
         ana_ = startPhone("a", "ana@example.com");
         runLoginStart();
         mallory_.emplace(world_, "mallory");
-        ASSERT_FALSE(peer().write(ApplicationNodes::path(publicOf(mallory())), ApplicationNodes::publicPart(mallory(), "Mallory"), true));
-        ASSERT_FALSE(peer().write(ApplicationNodes::path("users_search/" + mallory()), ApplicationNodes::searchCopy(mallory(), "Mallory"), true));
+        ASSERT_FALSE(peer().write(Nodes::path(publicOf(mallory())), Nodes::publicPart(mallory(), "Mallory"), true));
+        ASSERT_FALSE(peer().write(Nodes::path("users_search/" + mallory()), Nodes::searchCopy(mallory(), "Mallory"), true));
     }
 
     CloudPeer& peer() { return *mallory_; }
     const std::string& mallory() const { return mallory_->uid(); }
     static std::string publicOf(const std::string& uid) { return "users/" + uid + "/public"; }
-    UsersForeignOutcome peerUpdate(const std::string& path, const json& values) { return peer().write(ApplicationNodes::path(path), values, true); }
-    UsersForeignOutcome peerRemove(const std::string& path) { return peer().write(ApplicationNodes::path(path), nullptr); }
+    UsersForeignOutcome peerUpdate(const std::string& path, const json& values) {
+        return peer().write(Nodes::path(path), values, true);
+    }
+    UsersForeignOutcome peerRemove(const std::string& path) { return peer().write(Nodes::path(path), nullptr); }
     // A transaction of mallory's adding amount to one of her public counters.
     UsersForeignOutcome peerAdds(const std::string& counter, int64_t amount) {
-        return peer().transaction(ApplicationNodes::path(publicOf(mallory()) + "/counters/" + counter), [amount](const json& current) {
+        return peer().transaction(Nodes::path(publicOf(mallory()) + "/counters/" + counter), [amount](const json& current) {
             return json((current.is_number() ? current.get<int64_t>() : 0) + amount);
         });
     }
@@ -107,7 +110,8 @@ TEST_F(MyTD_Users_ForeignWritesTest, ATextIsNoLongerThanTheScreensTakeAndNoRecor
     for (int i = 0; i < 10000; ++i) longAffiliation += "\u20ac";
     const std::string mine = publicOf(mallory());
     const std::vector<RuleCase> cases = {
-        {"a first name longer than any screen takes", "a", [&] { return peerUpdate(mine + "/details", {{"firstname", text(3001)}}); }, false},
+        {"a first name longer than any screen takes", "a",
+         [&] { return peerUpdate(mine + "/details", {{"firstname", text(3001)}}); }, false},
         {"an affiliation longer than its editor takes", "a",
          [&] { return peerUpdate(mine + "/details", {{"affiliation", text(30001)}}); }, false},
         {"a picture address longer than any", "a", [&] { return peerUpdate(mine + "/details", {{"image_url", text(4097)}}); }, false},
