@@ -263,8 +263,10 @@ void MyTD_Conversations_NetworkManager::updateConversationDetails(const MyTD_Con
     conversationsCloudLog("updateConversationDetails");
     const Reference ref = getConversationDetails(details.conversationId);
     if (!ref.ok()) return conversationsCloudRefuse("updateConversationDetails", ref, completion);
-    conversationsCloudWrite("updateConversationDetails", *ref.value, details.getDictionary(DATA_FOR_SERVER_UPDATE), details,
-          std::move(completion));
+    nlohmann::json values = details.getDictionary(DATA_FOR_SERVER_UPDATE);
+    // A creation time the device does not know yet (0) is left out, so the one the server stamped stays.
+    if (details.timestamp_creation == 0) values.erase("timestamp_creation");
+    conversationsCloudWrite("updateConversationDetails", *ref.value, std::move(values), details, std::move(completion));
 }
 
 void MyTD_Conversations_NetworkManager::writeUser(const char* method, const MyTD_Conversation_User& user,

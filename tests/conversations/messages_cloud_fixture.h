@@ -169,24 +169,6 @@ protected:
         return refused;
     }
 
-    // One access of a rules table: what a phone does, and whether the rules let it.
-    struct RuleCase {
-        const char* name;
-        const char* phone;
-        std::function<std::optional<platform::Error>()> act;
-        bool allowed;
-    };
-    // Runs each case on its phone (after reset, when given) and expects its outcome.
-    void expectRules(const std::vector<RuleCase>& cases, const std::function<void()>& reset = nullptr) {
-        for (const RuleCase& c : cases) {
-            SCOPED_TRACE(c.name);
-            if (reset) reset();
-            use(c.phone);
-            const std::optional<platform::Error> outcome = c.act();
-            EXPECT_EQ(!outcome, c.allowed) << (outcome ? outcome->text() : "allowed");
-        }
-    }
-
     // The events of that name one phone received; forgets every recorded event.
     std::vector<Event> eventsOn(const std::string& phone, const std::string& name) {
         std::vector<Event> found;

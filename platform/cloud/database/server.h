@@ -9,7 +9,11 @@
 // snapshot replaces the log every "database.snapshotEvery" writes (default 5000), and nothing leaves the server
 // (answers, data, commit announcements) before the log lines it tells of are synced: what a link's messages
 // wrote waits, in order, for one sync on queue() behind the messages already queued, so a burst of writes
-// costs one sync; a call from anywhere else syncs at once.
+// costs one sync; a call from anywhere else syncs at once. "database.maxWriteBytes" (default 262144) bounds
+// what one write of a client may carry, about its size as JSON: a larger one is refused whole with
+// WriteTooLarge naming the limit (the World's own writes are not bounded). A client's write resolves its
+// server-timestamp placeholders and is checked against the rules at one moment: the rules' `now` is the time
+// the placeholders became.
 // With no rules set everything is allowed; the application sets its own with setRules. A listen is checked
 // when it is made, when the rules or its session's user change, and after each commit that changed data its
 // read condition read when last checked; one now refused is revoked with PermissionDenied, once, and stays
@@ -143,11 +147,15 @@ private:
     OptionalError useRules(Result<RuleSet> parsed);
     // The puts of a set (or, with merge, of a multi-path update) at path, or why it is refused.
     static Result<Puts> resolve(std::string_view path, const nlohmann::json& data, int64_t nowMs, bool merge = false);
-    // PermissionDenied unless the rules let caller make every put.
-    OptionalError mayWrite(const Caller& caller, const Puts& puts) const;
-    // Commits puts (after the rules, when enforced): the tree, the files, the listeners.
+    // WriteTooLarge when a client's puts are larger than the write limit.
+    OptionalError checkSize(const Puts& puts) const;
+    // WriteTooLarge for puts larger than the limit, PermissionDenied unless the rules, evaluated at nowMs, let
+    // caller make every put.
+    OptionalError mayWrite(const Caller& caller, const Puts& puts, int64_t nowMs) const;
+    // Commits puts (after the rules at nowMs, when enforced): the tree, the files, the listeners.
     // worldSide: made by the World, as its observers are told.
-    OptionalError commit(const Caller& caller, const Puts& puts, Outbox& outbox, bool enforceRules, bool worldSide = false);
+    OptionalError commit(const Caller& caller, const Puts& puts, Outbox& outbox, bool enforceRules, int64_t nowMs,
+                         bool worldSide = false);
     OptionalError commitWorldSide(std::string_view path, const nlohmann::json& data, bool merge);
     // Whether the session may (still) read the listen's location; what the check read becomes what the listen
     // depends on.
@@ -171,6 +179,7 @@ private:
     void sendWaiting();
 
     World& world_;
+    const size_t maxWriteBytes_;
     std::shared_ptr<Queue> queue_;
     mutable RankedMutex mutex_;
     NodePtr root_;                                         // guarded by mutex_
