@@ -296,14 +296,17 @@ void TableView::scrollToRow(IndexPath indexPath, ScrollPosition position, bool) 
     for (int round = 0; round < kTileRounds; ++round) {
         const Rect row = rectForRow(indexPath);
         const double h = frame().height();
+        // The insets cover part of the frame (a bar, the keyboard): rows are aimed at what shows between them.
+        const double top = contentInset().top;
+        const double shown = std::max(0.0, h - top - contentInset().bottom);
         double y = contentOffset().y;
         switch (position) {
-            case ScrollPosition::Top: y = row.minY(); break;
-            case ScrollPosition::Middle: y = row.midY() - h / 2; break;
-            case ScrollPosition::Bottom: y = row.maxY() - h; break;
+            case ScrollPosition::Top: y = row.minY() - top; break;
+            case ScrollPosition::Middle: y = row.midY() - shown / 2 - top; break;
+            case ScrollPosition::Bottom: y = row.maxY() - shown - top; break;
             case ScrollPosition::None:
-                if (row.minY() < y) y = row.minY();
-                else if (row.maxY() > y + h) y = row.maxY() - h;
+                if (row.minY() < y + top) y = row.minY() - top;
+                else if (row.maxY() > y + top + shown) y = row.maxY() - shown - top;
                 break;
         }
         y = std::clamp(y, minOffsetY(), std::max(minOffsetY(), contentHeight() + contentInset().bottom - h));

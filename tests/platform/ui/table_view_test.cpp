@@ -179,5 +179,38 @@ TEST_F(TableViewTest, TappingARowFarDownScrollsToItAndSelectsIt) {
     EXPECT_FALSE(robot.existsText("Section 0")) << "the header scrolled out of view";
 }
 
+// What a bar or the keyboard covers at the top and bottom of the table (its insets) is no place to aim a
+// row at: the 603-point table shows rows between 10 and 403 points from its top.
+TEST_F(TableViewTest, ScrollingToARowAimsBetweenTheInsets) {
+    auto rows = std::make_shared<Rows>(200, true);
+    auto screen = show(rows);
+    // Row 20 lies under the section's 28-point header: 908 to 952 in the content.
+    const struct {
+        TableView::ScrollPosition position;
+        double offset;
+    } cases[] = {
+        {TableView::ScrollPosition::Top, 898},       // 908 - 10
+        {TableView::ScrollPosition::Middle, 723.5},  // 930 - 393 / 2 - 10
+        {TableView::ScrollPosition::Bottom, 549},    // 952 - 393 - 10
+    };
+    for (const auto& c : cases) {
+        onMain([&] {
+            screen->table->setContentInset({10, 0, 200, 0});
+            screen->table->setContentOffset({0, -10});
+            screen->table->scrollToRow({0, 20}, c.position, false);
+            EXPECT_DOUBLE_EQ(screen->table->contentOffset().y, c.offset) << static_cast<int>(c.position);
+        });
+    }
+    // Already in view between the insets: no move; below them: brought up to end at 403.
+    onMain([&] {
+        screen->table->setContentOffset({0, 800});
+        screen->table->scrollToRow({0, 20}, TableView::ScrollPosition::None, false);
+        EXPECT_DOUBLE_EQ(screen->table->contentOffset().y, 800);
+        screen->table->setContentOffset({0, 0});
+        screen->table->scrollToRow({0, 20}, TableView::ScrollPosition::None, false);
+        EXPECT_DOUBLE_EQ(screen->table->contentOffset().y, 549);
+    });
+}
+
 }  // namespace
 }  // namespace tandivo::test
