@@ -10,6 +10,8 @@
 #include "platform/media/image.h"
 #include "platform/ui/text_metric.h"
 #include "tests/messaging_ui/chat_screen_fixture.h"
+#include "tests/support/ui/frame_text.h"
+#include "tests/support/ui/text_shown.h"
 
 namespace tandivo::test {
 namespace {
@@ -196,6 +198,30 @@ TEST_F(MessageCellsTest, APictureShowsItsPlaceholderAtDisplaySizeThenItsThumbnai
         EXPECT_EQ(cell->downloadInfo()->cornerRadius(), cell->downloadInfo()->frame().height() / 2);
     });
     stack("A").snapshot("conversation_picture.png");
+}
+
+// A document's first page shows 66.67 points wide, narrower than its size badge: the badge shows the whole
+// size all the same ("  885 bytes  ", 13 characters of 6.6 points), inside the attachment.
+TEST_F(MessageCellsTest, TheSizeBadgeOfANarrowPageShowsTheWholeSize) {
+    use("B");
+    MyTD_Message document = newMessage("c1", "1_V_1", "", {ana_}, "MEDIA");
+    document.media.file_type = "PDF";
+    document.media.caption = "report.pdf";
+    document.media.file_size = "885 bytes";
+    document.media.thumbnail_width = 120;
+    document.media.thumbnail_height = 180;
+    send(document);
+    auto screen = open("A", "c1");
+    auto cell = visibleCell<MyMessageMediaCell>("A", screen, "report.pdf");
+    ASSERT_TRUE(cell);
+    robot("A").onMain([&] {
+        const auto badge = cell->downloadInfo();
+        ASSERT_FALSE(badge->hidden());
+        EXPECT_EQ(frameText(cell->thumbnail()->frame()), "0 0 66.67 100");
+        EXPECT_EQ(frameText(badge->frame()), "4 78 85.8 18");
+        EXPECT_EQ(textCutProblem(*badge, *badge->superview()), "");
+        EXPECT_EQ(textCutProblem(*badge, *cell), "");
+    });
 }
 
 TEST_F(MessageCellsTest, AThumbnailThatCannotBeHadStopsItsSpinnerAndKeepsThePlaceholder) {
