@@ -7,6 +7,7 @@
 #include "platform/foundation/notification_center.h"
 #include "platform/ui/label.h"
 #include "platform/ui/refresh_control.h"
+#include "platform/ui/snapshot.h"
 #include "posts/MyTD_Sections_NetworkManager.h"
 #include "posts_ui/MySectionBadgeTableViewCell.h"
 #include "posts_ui/MySectionTableViewCell.h"
@@ -89,8 +90,28 @@ TEST_F(SectionsPageTest, CardColoursFollowTheSectionOrTheDefaults) {
         EXPECT_EQ(card->titleBack()->backgroundColor(), Color::red());
         EXPECT_EQ(card->descriptionText()->textColor(), Color::clear());
         EXPECT_EQ(card->descriptionBack()->backgroundColor(), MySectionTableViewCell::kDefaultDescBack);
-        EXPECT_EQ(card->titleText()->numberOfLines(), 0) << "a long title wraps";
         EXPECT_EQ(card->descriptionText()->text(), std::string(200, 'd'));
+        // The 36-point title band holds one line of 19.2 points, the 48-point description band three of
+        // 15.6: a text longer than that ends in "…" at the band's last line instead of being clipped.
+        const auto endsInEllipsis = [](const platform::ui::Label& label) {
+            const std::string last = label.textLayout().lineTexts().back();
+            return last.size() >= 3 && last.substr(last.size() - 3) == "\u2026";
+        };
+        for (const auto& [label, band, lines] :
+             {std::tuple{card->titleText(), card->titleBack(), size_t{1}},
+              std::tuple{card->descriptionText(), card->descriptionBack(), size_t{3}}}) {
+            EXPECT_EQ(label->textLayout().lines.size(), lines) << label->identifier();
+            EXPECT_TRUE(endsInEllipsis(*label)) << label->identifier();
+            EXPECT_LE(label->textLayout().size.height, band->frame().height()) << label->identifier();
+        }
+        // No thumbnail: the placeholder at its own size in the middle of a plain ground, not stretched
+        // over the card (which drew it across the whole width, its edges in steps).
+        const auto picture = card->cardImageView();
+        const platform::media::Image drawn = platform::ui::Snapshot::render(*picture, 1);
+        const int middle = static_cast<int>(picture->frame().height() / 2);
+        EXPECT_EQ(drawn.pixel(2, middle), (platform::media::Rgba{0xEF, 0xEF, 0xF4, 255}));
+        EXPECT_EQ(drawn.pixel(drawn.width() - 3, middle), (platform::media::Rgba{0xEF, 0xEF, 0xF4, 255}));
+        EXPECT_NE(drawn.pixel(drawn.width() / 2, middle), (platform::media::Rgba{0xEF, 0xEF, 0xF4, 255}));
     });
     snapshot("sections-coloured-card.png");
 }
