@@ -9,10 +9,15 @@
 #include "platform/ui/refresh_control.h"
 #include "platform/ui/snapshot.h"
 #include "posts/MyTD_Sections_NetworkManager.h"
+#include "platform/ui/button.h"
+#include "platform/ui/image_view.h"
+#include "posts_ui/MyPostPreviewFooterTableViewCell.h"
 #include "posts_ui/MySectionBadgeTableViewCell.h"
+#include "posts_ui/MySectionCountersTableViewCell.h"
 #include "posts_ui/MySectionTableViewCell.h"
 #include "users/MyTD_Login_Manager.h"
 #include "tests/posts_ui/sections_fixture.h"
+#include "tests/support/ui/frame_text.h"
 
 namespace tandivo::test {
 namespace {
@@ -114,6 +119,29 @@ TEST_F(SectionsPageTest, CardColoursFollowTheSectionOrTheDefaults) {
         EXPECT_NE(drawn.pixel(drawn.width() / 2, middle), (platform::media::Rgba{0xEF, 0xEF, 0xF4, 255}));
     });
     snapshot("sections-coloured-card.png");
+}
+
+// Each counter of a section shows beside the mark a post's footer gives the same counter, so the three
+// "(n)" read as likes, openings and messages; each mark and number in its third of the row.
+TEST_F(SectionsPageTest, EachSectionCounterShowsBesideTheMarkOfAPostsFooter) {
+    worldSection("s1", "b", 1, "First");
+    showSectionsOnB();
+    robot().onMain([&] {
+        robot().application().layoutNow();
+        auto counters = std::dynamic_pointer_cast<MySectionCountersTableViewCell>(page()->tableView()->cellForRow({2, 2}));
+        ASSERT_TRUE(counters);
+        const auto footer = std::make_shared<MyPostPreviewFooterTableViewCell>();
+        EXPECT_EQ(counters->likesIcon()->image(), *footer->buttonLikeNo()->image(platform::ui::ControlState::Normal));
+        EXPECT_EQ(counters->visualizationsIcon()->image(), footer->iconVisualizationNo()->image());
+        EXPECT_EQ(counters->commentsIcon()->image(), footer->iconComments()->image());
+        // 375 points in thirds of 125; marks of 20 centred in the 30-point row, numbers 4 points after them.
+        EXPECT_EQ(frameText(counters->likesIcon()->frame()), "12 5 20 20");
+        EXPECT_EQ(frameText(counters->likesLabel()->frame()), "36 0 89 30");
+        EXPECT_EQ(frameText(counters->visualizationsIcon()->frame()), "137 5 20 20");
+        EXPECT_EQ(frameText(counters->visualizationsLabel()->frame()), "161 0 89 30");
+        EXPECT_EQ(frameText(counters->commentsIcon()->frame()), "262 5 20 20");
+        EXPECT_EQ(frameText(counters->commentsLabel()->frame()), "286 0 89 30");
+    });
 }
 
 TEST_F(SectionsPageTest, TheBadgeShowsOnlyACountAboveZero) {
