@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/MyUtils.h"
+#include "platform/ui/application.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "platform/ui/text_metric.h"
@@ -73,22 +74,31 @@ void MySectionTableViewCell::setSection(const MyTD_Section& section) {
     titleBack_->setBackgroundColor(cardColor(details.color_title_back, kDefaultTitleBack));
     descriptionText_->setTextColor(cardColor(details.color_desc_text, kDefaultDescText));
     descriptionBack_->setBackgroundColor(cardColor(details.color_desc_back, kDefaultDescBack));
-    imageView_->setImage(ImageResources::imageNamed(MySectionHeaderUITableViewCell::kEmptyImage));
+    // The placeholder pixel for pixel (at the screen's scale), in the middle of the part the bands leave.
+    platform::media::Image placeholder = ImageResources::imageNamed(MySectionHeaderUITableViewCell::kEmptyImage);
+    placeholder.setScale(platform::ui::Application::current().screen().scale);
+    imageView_->setImage(placeholder);
     imageView_->setContentMode(platform::ui::ContentMode::Center);
     imageView_->setBackgroundColor(kSectionCardPlaceholderGround);
+    showsPlaceholder_ = true;
+    setNeedsLayout();
     auto self = std::static_pointer_cast<MySectionTableViewCell>(shared_from_this());
     details.getThumbnailWithCompletion(fill_.later(self, [](MySectionTableViewCell& cell, const auto& image, const auto&) {
         if (!image) return;
         cell.imageView_->setImage(*image);
         cell.imageView_->setContentMode(platform::ui::ContentMode::AspectFill);
+        cell.showsPlaceholder_ = false;
+        cell.setNeedsLayout();
     }));
 }
 
 void MySectionTableViewCell::layoutSubviews() {
     TableViewCell::layoutSubviews();
     const auto bounds = contentView()->bounds();
-    imageView_->setFrame(bounds);
     const double descriptionTop = bounds.height() - kDescriptionBandHeight;
+    // A thumbnail lies under the bands too (a clear band shows it); the placeholder only above them.
+    imageView_->setFrame(showsPlaceholder_ ? platform::ui::Rect{0, 0, bounds.width(), std::max(0.0, descriptionTop - kTitleBandHeight)}
+                                           : bounds);
     titleBack_->setFrame({0, descriptionTop - kTitleBandHeight, bounds.width(), kTitleBandHeight});
     descriptionBack_->setFrame({0, descriptionTop, bounds.width(), kDescriptionBandHeight});
     titleText_->setFrame({kInset, 0, bounds.width() - 2 * kInset, kTitleBandHeight});
