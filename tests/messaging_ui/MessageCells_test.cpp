@@ -50,6 +50,18 @@ protected:
         made.media.file_type = fileType;
         return made;
     }
+    // Bob sends Ana a medium of fileType with caption and a thumbnail of width × height, of fileSize.
+    void bobSendsMedium(const std::string& fileType, const std::string& caption, double width, double height,
+                        const std::string& fileSize = "") {
+        use("B");
+        MyTD_Message media = newMessage("c1", "1_V_1", "", {ana_}, "MEDIA");
+        media.media.file_type = fileType;
+        media.media.caption = caption;
+        media.media.file_size = fileSize;
+        media.media.thumbnail_width = width;
+        media.media.thumbnail_height = height;
+        send(media);
+    }
 };
 
 TEST_F(MessageCellsTest, EveryMessageGetsARowByTypeDirectionAndItsOwnConversationType) {
@@ -203,14 +215,7 @@ TEST_F(MessageCellsTest, APictureShowsItsPlaceholderAtDisplaySizeThenItsThumbnai
 // A document's first page shows 66.67 points wide, narrower than its size badge: the badge shows the whole
 // size all the same ("  885 bytes  ", 13 characters of 6.6 points), inside the attachment.
 TEST_F(MessageCellsTest, TheSizeBadgeOfANarrowPageShowsTheWholeSize) {
-    use("B");
-    MyTD_Message document = newMessage("c1", "1_V_1", "", {ana_}, "MEDIA");
-    document.media.file_type = "PDF";
-    document.media.caption = "report.pdf";
-    document.media.file_size = "885 bytes";
-    document.media.thumbnail_width = 120;
-    document.media.thumbnail_height = 180;
-    send(document);
+    bobSendsMedium("PDF", "report.pdf", 120, 180, "885 bytes");
     auto screen = open("A", "c1");
     auto cell = visibleCell<MyMessageMediaCell>("A", screen, "report.pdf");
     ASSERT_TRUE(cell);
@@ -225,13 +230,7 @@ TEST_F(MessageCellsTest, TheSizeBadgeOfANarrowPageShowsTheWholeSize) {
 }
 
 TEST_F(MessageCellsTest, AThumbnailThatCannotBeHadStopsItsSpinnerAndKeepsThePlaceholder) {
-    use("B");
-    MyTD_Message media = newMessage("c1", "1_V_1", "", {ana_}, "MEDIA");
-    media.media.file_type = "IMAGE";
-    media.media.caption = "lost";
-    media.media.thumbnail_width = 80;
-    media.media.thumbnail_height = 80;
-    send(media);
+    bobSendsMedium("IMAGE", "lost", 80, 80);
     auto screen = open("A", "c1");
     auto cell = visibleCell<MyMessageMediaCell>("A", screen, "lost");
     ASSERT_TRUE(cell);
