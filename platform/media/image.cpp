@@ -80,10 +80,10 @@ Result<Image> Image::decode(const Bytes& data) {
     return Result<Image>::failure(mediaError(MediaErrorCode::InvalidData, "neither PNG nor JPEG data"));
 }
 
-Result<Bytes> Image::encodePng() const {
-    if (orientation_ != Orientation::Up) return upright().encodePng();
+Result<Bytes> Image::encodePng(PngEffort effort) const {
+    if (orientation_ != Orientation::Up) return upright().encodePng(effort);
     if (empty()) return Result<Bytes>::failure(mediaError(MediaErrorCode::InvalidArgument, "empty image"));
-    return encodePngBitmap(*this);
+    return encodePngBitmap(*this, effort);
 }
 
 Result<Bytes> Image::encodeJpeg(double quality) const {

@@ -50,6 +50,10 @@ struct PixelRect {
     int height = 0;
 };
 
+// How hard PNG encoding works: Small for files that are kept, sent or stored; Fast (larger files, a
+// quarter of the time) for pictures made for a person to look at once, such as screen snapshots.
+enum class PngEffort { Small, Fast };
+
 // Decoders and redraws refuse pictures with more pixels than this (50 megapixels).
 inline constexpr int64_t kMaxImagePixels = 50'000'000;
 
@@ -69,7 +73,7 @@ public:
     // PNG or JPEG (quality from 0, smallest, to 1, best) of the picture as shown: the orientation is drawn
     // in, so every reader shows it alike. JPEG has no transparency: transparent parts come out black.
     // The empty picture answers an error.
-    Result<Bytes> encodePng() const;
+    Result<Bytes> encodePng(PngEffort effort = PngEffort::Small) const;
     Result<Bytes> encodeJpeg(double quality) const;
 
     // The stored bitmap, in pixels.
