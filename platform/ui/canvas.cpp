@@ -8,11 +8,31 @@
 
 namespace platform::ui {
 
+namespace {
+
+// The pixels of this thread's last canvas, kept for the next one: screens are drawn one after another at
+// one size, and memory that large, asked for afresh, costs a page fault for every 4 KB the drawing touches.
+thread_local std::vector<float> spareCanvasPixels;
+
+std::vector<float> zeroedPixels(size_t count) {
+    std::vector<float> pixels = std::move(spareCanvasPixels);
+    spareCanvasPixels = {};
+    pixels.resize(count);
+    std::memset(pixels.data(), 0, count * sizeof(float));  // all bits zero is 0.0f
+    return pixels;
+}
+
+}  // namespace
+
 Canvas::Canvas(Size size, double scale)
     : width_(std::max(1, static_cast<int>(std::ceil(size.width * scale)))),
       height_(std::max(1, static_cast<int>(std::ceil(size.height * scale)))),
       scale_(scale),
-      pixels_(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4, 0.0f) {}
+      pixels_(zeroedPixels(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4)) {}
+
+Canvas::~Canvas() {
+    if (pixels_.capacity() > spareCanvasPixels.capacity()) spareCanvasPixels = std::move(pixels_);
+}
 
 void Canvas::save() { saved_.push_back(state_); }
 

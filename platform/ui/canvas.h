@@ -16,6 +16,9 @@ class Canvas {
 public:
     // A transparent canvas of size points at scale pixels per point.
     Canvas(Size size, double scale);
+    ~Canvas();
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
 
     int pixelWidth() const { return width_; }
     int pixelHeight() const { return height_; }
