@@ -1,5 +1,6 @@
 #include "posts/MyTD_Posts_NetworkManager.h"
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <unordered_set>
@@ -10,6 +11,7 @@
 #include "core/MyTD_Data_Manager.h"
 #include "core/MyTD_NetworkManager.h"
 #include "core/MyTD_RecordMode.h"
+#include "core/MyTD_StartBoundary.h"
 #include "core/MyTD_Utils.h"
 #include "core/MyTandivo.h"
 #include "platform/cloud/database/snapshot.h"
@@ -28,12 +30,12 @@ using platform::cloud::DatabaseReference;
 using platform::cloud::DataSnapshot;
 using Reference = MyTD_Posts_NetworkManager::Reference;
 
-constexpr const char* kClass = "MyTD_Posts_NetworkManager:";
+constexpr const char* kPostsCloudClass = "MyTD_Posts_NetworkManager:";
 
-void log(const std::string& method) { MyTD_Utils::logCurrentMethod(kClass + method); }
+void postsCloudLog(const std::string& method) { MyTD_Utils::logCurrentMethod(kPostsCloudClass + method); }
 
-void logFailure(const std::string& label, const platform::Error& error) {
-    platform::systemLog(kClass + label + " with error: " + error.description);
+void postsCloudLogFailure(const std::string& label, const platform::Error& error) {
+    platform::systemLog(kPostsCloudClass + label + " with error: " + error.description);
 }
 
 MyTD_Posts_Manager& postsManager() { return *MyTandivo::dataManager().postsManager(); }
@@ -50,7 +52,7 @@ std::optional<MyTD_Post> postAt(const std::string& key, const nlohmann::json& va
     post.setFromDictionary(value);
     if (MyTD_Utils::isStringEmptyOrNull(post.details.postId)) post.details.postId = key;
     if (post.details.postId != key) {
-        platform::systemLog(std::string(kClass) + "skipped post " + key + ": its details name " + post.details.postId);
+        platform::systemLog(std::string(kPostsCloudClass) + "skipped post " + key + ": its details name " + post.details.postId);
         return std::nullopt;
     }
     return post;
@@ -109,25 +111,29 @@ bool MyTD_Posts_NetworkManager::listenOnce(const DatabaseReference& ref, const p
     const std::lock_guard lock(_synchObject);
     if (getHandlerForPath(ref.url(), handlerType)) return false;
     const auto handle = MyTD_CloudListener::observeInBackground(
-        query, eventType, kClass + std::string(label) + ":response",
-        kClass + std::string(label) + " " + ref.url() + " with error: ", std::move(deliver));
+        query, eventType, kPostsCloudClass + std::string(label) + ":response",
+        kPostsCloudClass + std::string(label) + " " + ref.url() + " with error: ", std::move(deliver));
     addHandler(handle, ref, handlerType);
     return true;
 }
 
 void MyTD_Posts_NetworkManager::initializePosts() {
-    log("initializePosts");
+    postsCloudLog("initializePosts");
     const DatabaseReference posts = getPosts();
     if (getHandlerForPath(posts.url(), MyTD_HANDLER_TYPE_ADDED)) return;
-    // Fixed now: what is stored at or before the newest stored creation time is never delivered again.
+    // Fixed now: from the newest stored creation time, that millisecond included (another post may have
+    // been created in it); the posts stored in it come again and are passed over, once each. With nothing
+    // stored, every post created at 1 or later.
     const std::string userId = MyTandivo::dataManager().getUserLoggedId().value_or("");
-    const int64_t start = postsTable().getPostMaxTimestampCreation(userId) + 1;
+    const int64_t start = std::max<int64_t>(postsTable().getPostMaxTimestampCreation(userId), 1);
+    auto storedAtStart = std::make_shared<MyTD_StartBoundary>(postsTable().getPostIdsWithTimestampCreation(userId, start));
     // The posts this feed announced: one that leaves its window and comes back (or is sent again) merges
     // into its row silently. A new feed (the next log-in) starts afresh.
     auto announced = std::make_shared<AnnouncedPosts>();
     listenOnce(posts, posts.orderByChild("details/timestamp_creation").startAt(start), DatabaseEventType::ChildAdded,
                MyTD_HANDLER_TYPE_ADDED, "initializePosts",
-               [announced](const std::string& key, const nlohmann::json& value) {
+               [storedAtStart, announced](const std::string& key, const nlohmann::json& value) {
+                   if (storedAtStart->passOver(key)) return;
                    const auto post = postAt(key, value);
                    if (!post) return;
                    postsManager().savePost(*post);
@@ -136,7 +142,7 @@ void MyTD_Posts_NetworkManager::initializePosts() {
 }
 
 void MyTD_Posts_NetworkManager::synchPost(const std::string& postId) {
-    log("synchPost");
+    postsCloudLog("synchPost");
     // Each listener is tested for and attached under _synchObject on its own, so the counters' first read
     // starts with no lock held.
     synchPostDetails(postId);
@@ -146,7 +152,7 @@ void MyTD_Posts_NetworkManager::synchPost(const std::string& postId) {
 
 void MyTD_Posts_NetworkManager::synchPostDetails(const std::string& postId) {
     const Reference ref = getPostDetailsPath(postId);
-    if (!ref.ok()) return logFailure("synchPostDetails", *ref.error);
+    if (!ref.ok()) return postsCloudLogFailure("synchPostDetails", *ref.error);
     listenOnce(*ref.value, *ref.value, DatabaseEventType::Value, MyTD_HANDLER_TYPE_UPDATE, "synchPostDetails",
                [postId](const std::string&, const nlohmann::json& value) {
                    MyTD_Post_Details details;
@@ -160,7 +166,7 @@ void MyTD_Posts_NetworkManager::synchPostDetails(const std::string& postId) {
 
 void MyTD_Posts_NetworkManager::synchPostMain(const std::string& postId) {
     const Reference ref = getPostMainPath(postId);
-    if (!ref.ok()) return logFailure("synchPostMain", *ref.error);
+    if (!ref.ok()) return postsCloudLogFailure("synchPostMain", *ref.error);
     listenOnce(*ref.value, *ref.value, DatabaseEventType::Value, MyTD_HANDLER_TYPE_UPDATE, "synchPostMain",
                [postId](const std::string&, const nlohmann::json& value) {
                    MyTD_Post_Main main;
@@ -172,7 +178,7 @@ void MyTD_Posts_NetworkManager::synchPostMain(const std::string& postId) {
 
 void MyTD_Posts_NetworkManager::synchPostCounters(const std::string& postId) {
     const Reference ref = getPostCountersPath(postId);
-    if (!ref.ok()) return logFailure("synchPostCounters", *ref.error);
+    if (!ref.ok()) return postsCloudLogFailure("synchPostCounters", *ref.error);
     const bool attached = listenOnce(*ref.value, *ref.value, DatabaseEventType::ChildChanged, MyTD_HANDLER_TYPE_UPDATE,
                                      "synchPostCounters", [this, postId](const std::string& key, const nlohmann::json& value) {
                                          mergeCounter(postId, key, value);
@@ -180,9 +186,9 @@ void MyTD_Posts_NetworkManager::synchPostCounters(const std::string& postId) {
     if (!attached) return;
     // The starting values, once per attached listener: the listener itself reports changes only.
     MyTandivo::networkManager().readValueOnce(
-        *ref.value, kClass + std::string("synchPostCounters:read ") + postId,
+        *ref.value, kPostsCloudClass + std::string("synchPostCounters:read ") + postId,
         [postId](const std::optional<DataSnapshot>& snapshot, const std::optional<platform::Error>& error) {
-            log("synchPostCounters:read:response");
+            postsCloudLog("synchPostCounters:read:response");
             if (error || !snapshot->exists()) return;
             MyTD_Post_Counters counters;
             counters.setFromDictionary(snapshot->value());
@@ -208,21 +214,21 @@ void MyTD_Posts_NetworkManager::mergeCounter(const std::string& postId, const st
 // Reads -------------------------------------------------------------------------------------------------------
 
 void MyTD_Posts_NetworkManager::checkPost(const std::string& postId, PostCompletion completion) {
-    log("checkPost");
+    postsCloudLog("checkPost");
     const auto answer = [completion](const std::optional<MyTD_Post>& post, const std::optional<platform::Error>& error) {
         if (completion) completion(post, error);
     };
     const Reference ref = getPost(postId);
     if (!ref.ok()) {
-        logFailure("checkPost", *ref.error);
+        postsCloudLogFailure("checkPost", *ref.error);
         platform::Device::current().world().globalQueue(platform::Priority::Background).async(
             [answer, error = *ref.error] { answer(std::nullopt, error); });
         return;
     }
     MyTandivo::networkManager().readValueOnce(
-        *ref.value, kClass + std::string("checkPost ") + postId,
+        *ref.value, kPostsCloudClass + std::string("checkPost ") + postId,
         [postId, answer](const std::optional<DataSnapshot>& snapshot, const std::optional<platform::Error>& error) {
-            log("checkPost:response");
+            postsCloudLog("checkPost:response");
             if (error) return answer(std::nullopt, error);
             const auto post = snapshot->exists() ? postAt(postId, snapshot->value()) : std::nullopt;
             if (!post) return answer(std::nullopt, MyTD_Utils::createGenericErrorWithCode(0));
@@ -243,23 +249,28 @@ void MyTD_Posts_NetworkManager::write(const DatabaseReference& ref, nlohmann::js
         });
 }
 
-void MyTD_Posts_NetworkManager::createPost(MyTD_Post& post, PostCompletion completion) {
-    log("createPost");
+platform::Result<nlohmann::json> MyTD_Posts_NetworkManager::getPostCreationValues(MyTD_Post& post) {
     if (MyTD_Utils::isStringEmptyOrNull(post.details.postId)) post.details.postId = createPostID();
-    const Reference ref = getPost(post.details.postId);
-    if (!ref.ok()) {
-        logFailure("createPost", *ref.error);
-        if (completion) completion(std::nullopt, ref.error);
+    return MyTD_CloudPath::valuesFromEnvironmentRoot(getPost(post.details.postId),
+                                                     post.getDictionary(DATA_FOR_SERVER_CREATION));
+}
+
+void MyTD_Posts_NetworkManager::createPost(MyTD_Post& post, PostCompletion completion) {
+    postsCloudLog("createPost");
+    auto values = getPostCreationValues(post);
+    if (!values.ok()) {
+        postsCloudLogFailure("createPost", *values.error);
+        if (completion) completion(std::nullopt, values.error);
         return;
     }
-    write(*ref.value, post.getDictionary(DATA_FOR_SERVER_CREATION), post, std::move(completion));
+    write(MyTD_CloudPath::environmentRoot(), std::move(*values.value), post, std::move(completion));
 }
 
 void MyTD_Posts_NetworkManager::modifyPost(const MyTD_Post& post, PostCompletion completion) {
-    log("modifyPost");
+    postsCloudLog("modifyPost");
     const Reference ref = getPost(post.details.postId);
     if (!ref.ok()) {
-        logFailure("modifyPost", *ref.error);
+        postsCloudLogFailure("modifyPost", *ref.error);
         if (completion) completion(std::nullopt, ref.error);
         return;
     }
@@ -275,9 +286,9 @@ void MyTD_Posts_NetworkManager::modifyPost(const MyTD_Post& post, PostCompletion
 
 void MyTD_Posts_NetworkManager::addLiveStreamingSecondsOnPost(const std::string& postId, double seconds,
                                                               std::function<void()> /*completion*/) {
-    log("addLiveStreamingSecondsOnPost");
+    postsCloudLog("addLiveStreamingSecondsOnPost");
     const Reference ref = getPostCountersPath(postId);
-    if (!ref.ok()) return logFailure("addLiveStreamingSecondsOnPost", *ref.error);
+    if (!ref.ok()) return postsCloudLogFailure("addLiveStreamingSecondsOnPost", *ref.error);
     MyTandivo::networkManager().addWholeValueToCounter(ref.value->child("counter_streaming_seconds"), seconds);
 }
 

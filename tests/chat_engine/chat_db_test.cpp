@@ -1,5 +1,9 @@
 #include <sqlite3.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "chat_engine/ChatConversation.h"
@@ -8,13 +12,14 @@
 #include "platform/foundation/log.h"
 #include "platform/runtime/failure.h"
 #include "tests/support/chat_fixture.h"
+#include "tests/support/killed_process.h"
 
 namespace tandivo::chat::test {
 namespace {
 
 using nlohmann::json;
 
-constexpr int64_t kT = 1765584000123;
+constexpr int64_t kChatDbT = 1765584000123;
 
 // The fields the message store keeps, for comparing what went in with what came back.
 json storedFields(const ChatMessage& m) {
@@ -68,7 +73,7 @@ ChatConversation conversation(const std::string& id, const std::string& user, in
     return c;
 }
 
-std::vector<std::string> idsOf(const std::vector<ChatMessage>& messages) {
+std::vector<std::string> chatDbIdsOf(const std::vector<ChatMessage>& messages) {
     std::vector<std::string> ids;
     for (const auto& m : messages) ids.push_back(m.messageId.value_or("(none)"));
     return ids;
@@ -105,7 +110,7 @@ protected:
 TEST_F(ChatDBTest, AMessageFromTheCloudReadsBackEqualFromTheUsersFile) {
     place("apps/chat/users/A/messages/B/m1",
           {{"type", "image"}, {"text", "look"}, {"sender", "B"}, {"sender_fullname", "Bea"}, {"recipient", "A"},
-           {"recipient_fullname", "Ann"}, {"channel_type", "direct"}, {"language", "it"}, {"timestamp", kT},
+           {"recipient_fullname", "Ann"}, {"channel_type", "direct"}, {"language", "it"}, {"timestamp", kChatDbT},
            {"status", 250}, {"subtype", "photo"}, {"attributes", {{"k", "v"}, {"n", 1}}},
            {"metadata", {{"src", "https://x/i.png"}, {"width", 640}, {"height", 480}}}});
     auto snapshot = readOn(a, "apps/chat/users/A/messages/B/m1");
@@ -128,7 +133,7 @@ TEST_F(ChatDBTest, AMessageFromTheCloudReadsBackEqualFromTheUsersFile) {
 }
 
 TEST_F(ChatDBTest, StoredTimesComeBackToTheSameMillisecond) {
-    const int64_t times[] = {kT, kT + 1, 1, 0, -1, -86400001, 253402300799999, 1700000000999};
+    const int64_t times[] = {kChatDbT, kChatDbT + 1, 1, 0, -1, -86400001, 253402300799999, 1700000000999};
     withStore([&](ChatDB& store) {
         int n = 0;
         for (int64_t t : times) {
@@ -155,7 +160,7 @@ TEST_F(ChatDBTest, ANewFileHasTheTwoTablesAndTheArchivedColumn) {
 }
 
 TEST_F(ChatDBTest, ReopeningAnUpgradedFileLogsTheFailedAlterAndStillSucceeds) {
-    withStore([](ChatDB& store) { ASSERT_TRUE(store.insertMessage(messageIn("B", "m1", kT))); });
+    withStore([](ChatDB& store) { ASSERT_TRUE(store.insertMessage(messageIn("B", "m1", kChatDbT))); });
     platform::LogCapture log;
     withStore([](ChatDB& store) {
         EXPECT_TRUE(store.createDBWithName("A"));
@@ -171,6 +176,63 @@ TEST_F(ChatDBTest, ReopeningAnUpgradedFileLogsTheFailedAlterAndStillSucceeds) {
     EXPECT_TRUE(std::filesystem::exists(a.documentsFolder() / "u-2_chat.db"));
 }
 
+// What an existing file holds decides whether it stays: a sound store stays, a damaged one is moved aside
+// (and the store works on a fresh file), and one that cannot be opened for another reason stays where it
+// is, untouched, with the failure answered.
+TEST_F(ChatDBTest, ADamagedFileIsMovedAsideAndOneThatCannotBeOpenedStays) {
+    const auto file = a.documentsFolder() / "u_chat.db";
+    const auto aside = a.documentsFolder() / "u_chat.db.damaged-1";
+    const auto writeGarbage = [&] { std::ofstream(file, std::ios::binary) << std::string(8192, 'x'); };
+    const auto writeOtherDatabase = [&] {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "create table other (a)", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    };
+    const auto writeSoundStore = [&] {
+        withStore([](ChatDB& store) { ASSERT_TRUE(store.createDBWithName("u")); });
+    };
+    const auto makeFolder = [&] { std::filesystem::create_directory(file); };
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        bool opens;
+        bool movedAside;
+    };
+    const std::vector<Case> cases = {
+        {"not a database", writeGarbage, true, true},
+        {"a database without the tables", writeOtherDatabase, true, true},
+        {"a sound store", writeSoundStore, true, false},
+        {"a folder", makeFolder, false, false},
+    };
+    for (const Case& held : cases) {
+        SCOPED_TRACE(held.what);
+        std::filesystem::remove_all(file);
+        std::filesystem::remove_all(aside);
+        held.make();
+        withStore([&](ChatDB& store) {
+            EXPECT_EQ(store.createDBWithName("u"), held.opens);
+            EXPECT_EQ(store.insertMessage(messageIn("B", "m1", kChatDbT)), held.opens);
+        });
+        EXPECT_EQ(std::filesystem::exists(aside), held.movedAside);
+        if (held.opens) EXPECT_EQ(schemaOf(file).size(), 2u);
+        else EXPECT_TRUE(std::filesystem::is_directory(file));
+    }
+}
+
+TEST_F(ChatDBTest, ADroppedFileGoesWithItsLogAndTheSameNameStartsEmpty) {
+    const auto file = a.documentsFolder() / "A_chat.db";
+    withStore([](ChatDB& store) {
+        ASSERT_TRUE(store.insertMessage(messageIn("B", "m1", kChatDbT)));
+        store.drop_database();
+    });
+    for (const char* suffix : {"", "-wal", "-shm"}) EXPECT_FALSE(std::filesystem::exists(file.string() + suffix)) << suffix;
+    withStore([](ChatDB& store) {
+        ASSERT_TRUE(store.createDBWithName("A"));
+        EXPECT_TRUE(store.getAllMessagesForConversation("B").empty());
+    });
+}
+
 TEST_F(ChatDBTest, EachMembersDeviceHasItsOwnStore) {
     platform::Device& b = world.device("B");
     configureSignedIn(b, "B");
@@ -178,7 +240,7 @@ TEST_F(ChatDBTest, EachMembersDeviceHasItsOwnStore) {
         ChatDB& store = ChatDB::getSharedInstance();
         ASSERT_TRUE(store.createDBWithName("B"));
         EXPECT_EQ(*store.databasePath(), b.documentsFolder() / "B_chat.db");
-        ASSERT_TRUE(store.insertMessage(messageIn("A", "from-b", kT)));
+        ASSERT_TRUE(store.insertMessage(messageIn("A", "from-b", kChatDbT)));
     });
     withStore([&](ChatDB& store) {
         EXPECT_EQ(*store.databasePath(), a.documentsFolder() / "A_chat.db");
@@ -191,7 +253,7 @@ TEST_F(ChatDBTest, AnIdThatIsNoPlainNameOpensNoFileAndLeavesTheStoreOnNone) {
         withStore([&](ChatDB& store) {
             EXPECT_FALSE(store.createDBWithName(id)) << id;
             EXPECT_FALSE(store.databasePath()) << id;
-            EXPECT_FALSE(store.insertMessage(messageIn("B", "m1", kT)));
+            EXPECT_FALSE(store.insertMessage(messageIn("B", "m1", kChatDbT)));
             EXPECT_FALSE(store.getMessageById("m1"));
         });
     }
@@ -207,7 +269,7 @@ TEST_F(ChatDBTest, QuotesAndColumnNamesAsIdsSelectExactlyTheirOwnRows) {
                                           "user",    "sender",     "messageId", "conversationId", "archived"};
     platform::LogCapture log;
     withStore([&](ChatDB& store) {
-        int64_t t = kT;
+        int64_t t = kChatDbT;
         for (const auto& id : ids) {
             ASSERT_TRUE(store.insertMessage(messageIn(id, id, ++t))) << id;
             ASSERT_TRUE(store.insertMessage(messageIn(id, id + "#2", ++t))) << id;
@@ -215,7 +277,7 @@ TEST_F(ChatDBTest, QuotesAndColumnNamesAsIdsSelectExactlyTheirOwnRows) {
         }
         for (const auto& id : ids) {
             SCOPED_TRACE(id);
-            EXPECT_EQ(idsOf(store.getAllMessagesForConversation(id)), (std::vector<std::string>{id + "#2", id}));
+            EXPECT_EQ(chatDbIdsOf(store.getAllMessagesForConversation(id)), (std::vector<std::string>{id + "#2", id}));
             EXPECT_EQ(store.getMessageById(id)->messageId, id);
             const auto mine = store.getAllConversationsForUser(id, false, 0);
             ASSERT_EQ(mine.size(), 1u);
@@ -243,11 +305,11 @@ TEST_F(ChatDBTest, QuotesAndColumnNamesAsIdsSelectExactlyTheirOwnRows) {
 
 TEST_F(ChatDBTest, PagesOfAConversationAreItsNewestMessagesSkippingTheOffset) {
     withStore([](ChatDB& store) {
-        for (int i = 0; i < 100; ++i) ASSERT_TRUE(store.insertMessage(messageIn("B", "m" + std::to_string(i), kT + i * 1000)));
-        for (int i = 0; i < 5; ++i) ASSERT_TRUE(store.insertMessage(messageIn("C", "c" + std::to_string(i), kT + 500000 + i)));
+        for (int i = 0; i < 100; ++i) ASSERT_TRUE(store.insertMessage(messageIn("B", "m" + std::to_string(i), kChatDbT + i * 1000)));
+        for (int i = 0; i < 5; ++i) ASSERT_TRUE(store.insertMessage(messageIn("C", "c" + std::to_string(i), kChatDbT + 500000 + i)));
         std::vector<std::string> expected;
         for (int i = 59; i >= 20; --i) expected.push_back("m" + std::to_string(i));
-        EXPECT_EQ(idsOf(store.getAllMessagesForConversation("B", 40, 40)), expected);
+        EXPECT_EQ(chatDbIdsOf(store.getAllMessagesForConversation("B", 40, 40)), expected);
         EXPECT_EQ(store.getAllMessagesForConversation("B", 0, ChatDB::kRestoredMessages).front().messageId, "m99");
         EXPECT_EQ(store.getAllMessagesForConversation("B", 90, 40).size(), 10u);
         EXPECT_EQ(store.getAllMessagesForConversation("B", 0, -1).size(), 100u);
@@ -259,7 +321,7 @@ TEST_F(ChatDBTest, PagesOfAConversationAreItsNewestMessagesSkippingTheOffset) {
 
 TEST_F(ChatDBTest, UpdatesChangeStatusTextAndSnapshot) {
     withStore([](ChatDB& store) {
-        ChatMessage message = messageIn("B", "m1", kT);
+        ChatMessage message = messageIn("B", "m1", kChatDbT);
         message.status = ChatMessage::kStatusUploading;
         message.mtype = "image";
         ASSERT_TRUE(store.insertMessage(message));
@@ -273,7 +335,7 @@ TEST_F(ChatDBTest, UpdatesChangeStatusTextAndSnapshot) {
         EXPECT_EQ(stored->imageURL(), "https://x/p.png");
         EXPECT_EQ(stored->metadata->width, 10);
         // A message without an id or a conversation is refused before it reaches the file.
-        ChatMessage noId = messageIn("B", "x", kT);
+        ChatMessage noId = messageIn("B", "x", kChatDbT);
         noId.messageId.reset();
         EXPECT_FALSE(store.insertMessageIfNotExists(noId));
         ChatMessage noConversation;
@@ -285,7 +347,7 @@ TEST_F(ChatDBTest, UpdatesChangeStatusTextAndSnapshot) {
 
 TEST_F(ChatDBTest, AConversationUpdateKeepsUserConversWithAndChannelAsFirstInserted) {
     withStore([](ChatDB& store) {
-        const ChatConversation first = conversation("B", "A", kT);
+        const ChatConversation first = conversation("B", "A", kChatDbT);
         ASSERT_TRUE(store.insertOrUpdateConversation(first));
         ChatConversation stored = *store.getConversationById("B");
         EXPECT_EQ(stored, first);  // every field the row keeps comes back
@@ -298,7 +360,7 @@ TEST_F(ChatDBTest, AConversationUpdateKeepsUserConversWithAndChannelAsFirstInser
         changed.last_message_text = "newer";
         changed.is_new = false;
         changed.archived = true;
-        changed.date = kT + 5;
+        changed.date = kChatDbT + 5;
         changed.status = 0;
         ASSERT_TRUE(store.insertOrUpdateConversation(changed));
         stored = *store.getConversationById("B");
@@ -309,7 +371,7 @@ TEST_F(ChatDBTest, AConversationUpdateKeepsUserConversWithAndChannelAsFirstInser
         EXPECT_EQ(stored.last_message_text, "newer");
         EXPECT_FALSE(stored.is_new);
         EXPECT_TRUE(stored.archived);
-        EXPECT_EQ(stored.date, kT + 5);
+        EXPECT_EQ(stored.date, kChatDbT + 5);
         EXPECT_EQ(stored.status, 0);
         EXPECT_EQ(store.getAllConversations().size(), 1u);
 
@@ -321,11 +383,11 @@ TEST_F(ChatDBTest, AConversationUpdateKeepsUserConversWithAndChannelAsFirstInser
 TEST_F(ChatDBTest, ConversationListsByArchivedStateNewestFirstWithALimit) {
     withStore([](ChatDB& store) {
         for (int i = 0; i < 6; ++i) {
-            ChatConversation c = conversation("c" + std::to_string(i), "A", kT + i);
+            ChatConversation c = conversation("c" + std::to_string(i), "A", kChatDbT + i);
             c.archived = i % 2 == 1;
             ASSERT_TRUE(store.insertConversation(c));
         }
-        ASSERT_TRUE(store.insertConversation(conversation("other", "Z", kT + 100)));
+        ASSERT_TRUE(store.insertConversation(conversation("other", "Z", kChatDbT + 100)));
         auto ids = [](const std::vector<ChatConversation>& list) {
             std::vector<std::string> out;
             for (const auto& c : list) out.push_back(c.conversationId.value_or(""));
@@ -340,14 +402,14 @@ TEST_F(ChatDBTest, ConversationListsByArchivedStateNewestFirstWithALimit) {
 
 TEST_F(ChatDBTest, TheManagerRemovesAConversationFromTheStoreAndTheCloud) {
     place("apps/chat/users/A/conversations/B", {{"recipient", "B"}, {"last_message_text", "hi"}, {"sender", "A"},
-                                                {"timestamp", kT}, {"status", 2}, {"is_new", true}});
+                                                {"timestamp", kChatDbT}, {"status", 2}, {"is_new", true}});
     auto snapshot = readOn(a, "apps/chat/users/A/conversations/B");
     ASSERT_TRUE(snapshot);
     withStore([&](ChatDB& store) {
         const ChatConversation c = ChatConversation::conversationFromSnapshotFactory(*snapshot, ChatUser("A", "Ann"));
         ASSERT_TRUE(store.insertOrUpdateConversation(c));
-        ASSERT_TRUE(store.insertMessage(messageIn("B", "m1", kT)));
-        ASSERT_TRUE(store.insertMessage(messageIn("C", "m2", kT)));
+        ASSERT_TRUE(store.insertMessage(messageIn("B", "m1", kChatDbT)));
+        ASSERT_TRUE(store.insertMessage(messageIn("C", "m2", kChatDbT)));
         ChatManager::getInstance()->updateConversationIsNew(*c.ref(), false);
     });
     world.drain();
@@ -373,6 +435,38 @@ TEST_F(ChatDBTest, UseOffTheMainQueueIsReported) {
     platform::setFailureHandler(previous);
     ASSERT_FALSE(reported.empty());
     EXPECT_NE(reported.front().find("must run on the main queue"), std::string::npos) << reported.front();
+}
+
+// One life of A's Device on folder, as the executable restarting: fn runs with A's store on A's main queue.
+bool withStoreIn(const std::filesystem::path& folder, const std::function<bool(ChatDB&)>& fn) {
+    platform::WorldOptions options;
+    options.dataFolder = folder;
+    auto world = platform::World::create(options);
+    auto device = world->makeDevice("A");
+    bool result = false;
+    platform::DeviceScope scope(*device);
+    device->mainQueue().async([&] {
+        ChatDB& store = ChatDB::getSharedInstance();
+        result = store.createDBWithName("A") && fn(store);
+    });
+    world->drain();
+    return result;
+}
+
+TEST(ChatDBRestartTest, WhatTheStoreAnsweredBeforeAKillIsThereAfterIt) {
+    tandivo::test::TempFolder folder;
+    ASSERT_TRUE(tandivo::test::runThenKill([&] {
+        return withStoreIn(folder.path(), [](ChatDB& store) {
+            return store.insertMessage(messageIn("B", "m1", kChatDbT)) && store.insertMessage(messageIn("B", "m2", kChatDbT + 1)) &&
+                   store.updateMessage("m1", ChatMessage::kStatusReturnReceipt);
+        });
+    }));
+    EXPECT_TRUE(withStoreIn(folder.path(), [](ChatDB& store) {
+        EXPECT_EQ(chatDbIdsOf(store.getAllMessagesForConversation("B")), (std::vector<std::string>{"m2", "m1"}));
+        const auto m1 = store.getMessageById("m1");
+        EXPECT_TRUE(m1 && m1->status == ChatMessage::kStatusReturnReceipt);
+        return true;
+    }));
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 namespace tandivo {
 namespace {
 
-using DetailsAnswer = test::Answered<MyTD_Conversation_Details>;
+using ConversationsWritesDetailsAnswer = test::Answered<MyTD_Conversation_Details>;
 using UserAnswer = test::Answered<MyTD_Conversation_User>;
 
 class MyTD_Conversations_WritesTest : public test::ConversationsCloudTest {
@@ -88,7 +88,7 @@ TEST_F(MyTD_Conversations_WritesTest, DetailsAndMemberWritesStampTheirOwnTimesAn
     const int64_t created = details.timestamp_update;
     world_.advance(1000);
     details.name = "Ward 4";
-    DetailsAnswer updated;
+    ConversationsWritesDetailsAnswer updated;
     conversationsCloud().updateConversationDetails(details, updated.completion());
     world_.drain();
     ASSERT_FALSE(updated.error) << updated.error->text();
@@ -135,6 +135,23 @@ TEST_F(MyTD_Conversations_WritesTest, DetailsAndMemberWritesStampTheirOwnTimesAn
     after.erase("timestamp_lastWriting");
     before.erase("timestamp_lastWriting");
     EXPECT_EQ(after, before) << "only the typing time is sent";
+}
+
+TEST_F(MyTD_Conversations_WritesTest, DetailsWhoseCreationTimeThePhoneDoesNotKnowKeepTheServersOne) {
+    // As stored right after the creation, before the details listener brought the server's times back.
+    createGroup();
+    const nlohmann::json serverCreation = cloud("conversations/g/info/details/timestamp_creation");
+    ASSERT_TRUE(isServerTime(serverCreation));
+    MyTD_Conversation_Details details = newGroup("g").details;
+    ASSERT_EQ(details.timestamp_creation, 0);
+    world_.advance(1000);
+    details.name = "Ward 5";
+    ConversationsWritesDetailsAnswer updated;
+    conversationsCloud().updateConversationDetails(details, updated.completion());
+    world_.drain();
+    ASSERT_FALSE(updated.error) << updated.error->text();
+    EXPECT_EQ(cloud("conversations/g/info/details/name"), "Ward 5");
+    EXPECT_EQ(cloud("conversations/g/info/details/timestamp_creation"), serverCreation);
 }
 
 TEST_F(MyTD_Conversations_WritesTest,

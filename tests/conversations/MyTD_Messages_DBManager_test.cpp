@@ -1,6 +1,7 @@
 // The message table on one store of a few messages: every query against its expected ids, the unread
 // counts around a read, the local status kept across deliveries, the partial rows of status and recipient
 // writes, and rows kept apart per logged member.
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -83,12 +84,12 @@ protected:
     platform::LogCapture quiet_;
 };
 
-using Ids = std::vector<std::string>;
+using MessagesTableIds = std::vector<std::string>;
 
 struct ListCase {
     const char* query;
-    std::function<Ids()> answer;
-    Ids expected;
+    std::function<MessagesTableIds()> answer;
+    MessagesTableIds expected;
 };
 
 struct NumberCase {
@@ -108,13 +109,18 @@ TEST_F(MyTD_Messages_DBManagerTest, EveryQueryAnswersTheLoggedMembersShownMessag
         {"first unread: empty conversation", [&] { return ids(t.getFirstUnreadMessageForConversation("c9")); }, {}},
         {"next from 0, no limit", [&] { return ids(t.getNextMessagesForConversation("c1", 0, -1)); },
          {"m5", "m4", "m3", "s2"}},
-        {"next after 2000, limit 2: the two oldest after it",
-         [&] { return ids(t.getNextMessagesForConversation("c1", 2000, 2)); }, {"m4", "m3"}},
+        {"next from 2000, s2 shown, limit 2: the two oldest after it",
+         [&] { return ids(t.getNextMessagesForConversation("c1", 2000, 2, {"s2"})); }, {"m4", "m3"}},
+        {"next from 2000, nothing shown, limit 2: its own millisecond first",
+         [&] { return ids(t.getNextMessagesForConversation("c1", 2000, 2)); }, {"m3", "s2"}},
         {"next from 0, limit 2: the limit counts the hidden row",
          [&] { return ids(t.getNextMessagesForConversation("c1", 0, 2)); }, {"s2"}},
-        {"next after the newest", [&] { return ids(t.getNextMessagesForConversation("c1", 5000, 10)); }, {}},
-        {"previous before 4000, limit 2: the two newest before it",
-         [&] { return ids(t.getPreviousMessagesForConversation("c1", 4000, 2)); }, {"m3", "s2"}},
+        {"next from the newest, shown", [&] { return ids(t.getNextMessagesForConversation("c1", 5000, 10, {"m5"})); },
+         {}},
+        {"previous from 4000, m4 shown, limit 2: the two newest before it",
+         [&] { return ids(t.getPreviousMessagesForConversation("c1", 4000, 2, {"m4"})); }, {"m3", "s2"}},
+        {"previous from 4000, nothing shown, limit 2: its own millisecond first",
+         [&] { return ids(t.getPreviousMessagesForConversation("c1", 4000, 2)); }, {"m4", "m3"}},
         {"previous before 2500, limit 5", [&] { return ids(t.getPreviousMessagesForConversation("c1", 2500, 5)); },
          {"s2"}},
         {"previous, limit 0 is no limit", [&] { return ids(t.getPreviousMessagesForConversation("c1", 9000, 0)); },
@@ -145,6 +151,37 @@ TEST_F(MyTD_Messages_DBManagerTest, EveryQueryAnswersTheLoggedMembersShownMessag
     for (const NumberCase& test : numbers) EXPECT_EQ(test.answer(), test.expected) << test.query;
 }
 
+// Three messages of bob's and one own, still sending, stamped in one millisecond, between two others: a
+// page bounded there leaves out only what the caller shows of that millisecond. Equal times have no
+// order of their own, so each page is compared as a set.
+TEST_F(MyTD_Messages_DBManagerTest, MessagesOfOneMillisecondAreToldApartByTheirIds) {
+    deliver("before", "c1", "TEXT", 6000, "bob");
+    for (const char* id : {"a", "b", "c"}) deliver(id, "c1", "TEXT", 7000, "bob");
+    deliver("own", "c1", "TEXT", 7000, userId_);
+    deliver("after", "c1", "TEXT", 8000, "bob");
+    const auto sorted = [](MessagesTableIds listed) {
+        std::sort(listed.begin(), listed.end());
+        return listed;
+    };
+    EXPECT_EQ(sorted(table().getDeliveredMessageIdsForConversation("c1", 7000)), (MessagesTableIds{"a", "b", "c"}))
+        << "the own row still sending is not delivered";
+    EXPECT_TRUE(table().getDeliveredMessageIdsForConversation("c1", 7001).empty());
+
+    const ListCase pages[] = {
+        {"previous, a shown", [&] { return sorted(ids(table().getPreviousMessagesForConversation("c1", 7000, 10, {"a"}))); },
+         {"b", "before", "c", "own"}},
+        {"previous, all of 7000 shown, limit 1",
+         [&] { return ids(table().getPreviousMessagesForConversation("c1", 7000, 1, {"a", "b", "c", "own"})); },
+         {"before"}},
+        {"next, b and own shown", [&] { return sorted(ids(table().getNextMessagesForConversation("c1", 7000, 10, {"b", "own"}))); },
+         {"a", "after", "c"}},
+        {"next, an id of another millisecond leaves nothing out",
+         [&] { return sorted(ids(table().getNextMessagesForConversation("c1", 7000, 10, {"before"}))); },
+         {"a", "after", "b", "c", "own"}},
+    };
+    for (const ListCase& page : pages) EXPECT_EQ(page.answer(), page.expected) << page.query;
+}
+
 TEST_F(MyTD_Messages_DBManagerTest, ReadingAMessageTakesItOutOfTheUnreadCountsAndTheFirstUnreadMoves) {
     storeFixture();
     EXPECT_EQ(table().getUnreadMessagesNum("c1", 0), 2);
@@ -154,26 +191,26 @@ TEST_F(MyTD_Messages_DBManagerTest, ReadingAMessageTakesItOutOfTheUnreadCountsAn
     EXPECT_EQ(table().getUnreadMessagesNum("c1", 0), 1);
     EXPECT_EQ(table().getUnreadMessagesNumPrivate(), 1);
     EXPECT_EQ(table().getUnreadMessagesNumPublic(), 1);
-    EXPECT_EQ(ids(table().getFirstUnreadMessageForConversation("c1")), Ids{"s2"});
+    EXPECT_EQ(ids(table().getFirstUnreadMessageForConversation("c1")), MessagesTableIds{"s2"});
 
     table().insertUpdateMessageWithNewStatus("s2", "READ");
     EXPECT_EQ(table().getUnreadMessagesNum("c1", 0), 1) << "a system line was never counted";
-    EXPECT_EQ(ids(table().getFirstUnreadMessageForConversation("c1")), Ids{"m5"});
-    EXPECT_EQ(ids(table().getMessagesForConversation("c1", -1)), (Ids{"m5", "m4", "m3", "s2"})) << "read stays listed";
+    EXPECT_EQ(ids(table().getFirstUnreadMessageForConversation("c1")), MessagesTableIds{"m5"});
+    EXPECT_EQ(ids(table().getMessagesForConversation("c1", -1)), (MessagesTableIds{"m5", "m4", "m3", "s2"})) << "read stays listed";
 }
 
 TEST_F(MyTD_Messages_DBManagerTest, HidingAStoredMessageTakesItOutOfListsCountsAndFirstUnreadAndShowingBringsItBack) {
     storeFixture();
     deliver("s2", "c1", "SYSTEM", 2000, "bob", "DISABLED");
     deliver("m4", "c1", "TEXT", 4000, "bob", "DISABLED");
-    EXPECT_EQ(ids(table().getFirstUnreadMessageForConversation("c1")), Ids{"m5"});
+    EXPECT_EQ(ids(table().getFirstUnreadMessageForConversation("c1")), MessagesTableIds{"m5"});
     EXPECT_EQ(table().getUnreadMessagesNum("c1", 0), 1);
     EXPECT_EQ(table().getUnreadMessagesNumPrivate(), 1);
-    EXPECT_EQ(ids(table().getMessagesForConversation("c1", -1)), (Ids{"m5", "m3"}));
+    EXPECT_EQ(ids(table().getMessagesForConversation("c1", -1)), (MessagesTableIds{"m5", "m3"}));
 
     deliver("m4", "c1", "TEXT", 4000, "bob", "ENABLED");
     EXPECT_EQ(table().getUnreadMessagesNum("c1", 0), 2);
-    EXPECT_EQ(ids(table().getMessagesForConversation("c1", -1)), (Ids{"m5", "m4", "m3"}));
+    EXPECT_EQ(ids(table().getMessagesForConversation("c1", -1)), (MessagesTableIds{"m5", "m4", "m3"}));
 }
 
 TEST_F(MyTD_Messages_DBManagerTest, ADeliveredMessageKeepsItsStoredLocalStatus) {
@@ -214,7 +251,7 @@ struct PartialRowCase {
     std::function<void(MyTD_Messages_DBManager&)> write;
     std::optional<std::string> statusColumn;
     bool hasDetails;
-    Ids recipients;
+    MessagesTableIds recipients;
     std::string answeredStatus;
 };
 
@@ -242,7 +279,7 @@ TEST_F(MyTD_Messages_DBManagerTest, WritesForAnUnstoredMessageMakeTheirPartialRo
         const MyTD_Message message = *table().getMessageById(id);
         EXPECT_EQ(message.details.messageId, id) << test.name;
         EXPECT_EQ(message.status, test.answeredStatus) << test.name;
-        Ids recipients;
+        MessagesTableIds recipients;
         for (const auto& recipient : message.recipients.elements) recipients.push_back(recipient.userId);
         EXPECT_EQ(recipients, test.recipients) << test.name;
     }
@@ -268,9 +305,9 @@ TEST_F(MyTD_Messages_DBManagerTest, ARecipientEntryReplacesThatMembersEntryOrIsA
     EXPECT_EQ(bob->userId, "bob");
 
     const MyTD_Message stored = *table().getMessageById("r1");
-    Ids order;
+    MessagesTableIds order;
     for (const auto& recipient : stored.recipients.elements) order.push_back(recipient.userId + ":" + recipient.status);
-    EXPECT_EQ(order, (Ids{"ana:READ", "bob:RECEIVED", "cyd:RECEIVED"}));
+    EXPECT_EQ(order, (MessagesTableIds{"ana:READ", "bob:RECEIVED", "cyd:RECEIVED"}));
     EXPECT_EQ(stored.recipients.getMaxTimestampUpdate(), 20);
     EXPECT_EQ(stored.status, "SENT") << "a recipient write leaves the local status alone";
     EXPECT_EQ(stored.details.text, "text of r1");

@@ -1,5 +1,5 @@
 // The feed: a post one member writes reaching another member's phone through the log-in start's listener,
-// where it starts (the newest stored creation time + 1, or every post on a first log-in), one listener
+// where it starts (the newest stored creation time, or every post on a first log-in), one listener
 // however often it is started, none after log-out, one announcement per post, and delivered posts that
 // name another id than their key.
 #include <string>
@@ -13,7 +13,7 @@
 namespace tandivo::test {
 namespace {
 
-using Ids = std::vector<std::string>;
+using PostsFeedIds = std::vector<std::string>;
 
 class MyTD_Posts_FeedTest : public PostsCloudTest {};
 
@@ -41,44 +41,83 @@ TEST_F(MyTD_Posts_FeedTest, APostWrittenOnOnePhoneReachesTheOtherThroughTheFeed)
     ASSERT_TRUE(created.is_number_integer()) << created;
     EXPECT_EQ(stored->details.timestamp_creation, created.get<int64_t>());
     EXPECT_EQ(stored->main.timestamp_update, cloud("posts/" + postId + "/main/timestamp_update").get<int64_t>());
-    EXPECT_EQ(takePostEvents("B"), Ids{"MyTD_EVENT_POST_ADDED " + postId});
-    EXPECT_EQ(ids(posts().getAllPosts()), (Ids{postId, "older"}));
-    EXPECT_EQ(ids(posts().getPostsOfSection(kNormalSection)), (Ids{postId, "older"}));
-    EXPECT_EQ(ids(posts().getAllMyPosts()), Ids{"older"});
+    EXPECT_EQ(takePostEvents("B"), PostsFeedIds{"MyTD_EVENT_POST_ADDED " + postId});
+    EXPECT_EQ(ids(posts().getAllPosts()), (PostsFeedIds{postId, "older"}));
+    EXPECT_EQ(ids(posts().getPostsOfSection(kNormalSection)), (PostsFeedIds{postId, "older"}));
+    EXPECT_EQ(ids(posts().getAllMyPosts()), PostsFeedIds{"older"});
 
     use("A");
-    EXPECT_EQ(takePostEvents("A"), Ids{"MyTD_EVENT_POST_ADDED " + postId});
-    EXPECT_EQ(ids(posts().getAllMyPosts()), Ids{postId});
-    EXPECT_EQ(ids(posts().getAllPosts()), (Ids{postId, "older"}));
+    EXPECT_EQ(takePostEvents("A"), PostsFeedIds{"MyTD_EVENT_POST_ADDED " + postId});
+    EXPECT_EQ(ids(posts().getAllMyPosts()), PostsFeedIds{postId});
+    EXPECT_EQ(ids(posts().getAllPosts()), (PostsFeedIds{postId, "older"}));
 
     // A dropped and regained link brings nothing twice.
     setOnline(false);
     setOnline(true);
-    EXPECT_EQ(takePostEvents("A"), Ids{});
-    EXPECT_EQ(ids(posts().getAllPosts()), (Ids{postId, "older"}));
+    EXPECT_EQ(takePostEvents("A"), PostsFeedIds{});
+    EXPECT_EQ(ids(posts().getAllPosts()), (PostsFeedIds{postId, "older"}));
 }
 
-TEST_F(MyTD_Posts_FeedTest, TheFeedStartsAfterTheNewestStoredCreationTime) {
+TEST_F(MyTD_Posts_FeedTest, TheFeedStartsAtTheNewestStoredCreationTime) {
     const std::string bob = startMember("B", "bob@example.com");
+    worldPost("p3000", bob, 3000, "changed in the cloud");
     startPhone("A", "ana@example.com");
     for (const auto& [postId, createdAt] : {std::pair{"p1000", 1000}, {"p2000", 2000}, {"p3000", 3000}}) {
         postTable().insertUpdatePost(postId, {{"details", {{"postId", postId}, {"creatorId", bob},
-                                                           {"timestamp_creation", createdAt}}}});
+                                                           {"timestamp_creation", createdAt}}},
+                                              {"main", {{"title", "stored"}}}});
     }
     runLoginStart();
-    takePostEvents("A");
+    EXPECT_EQ(takePostEvents("A"), PostsFeedIds{}) << "the stored post of the newest millisecond is not announced again";
+    EXPECT_EQ(storedTitle("p3000"), "stored") << "nor stored again";
 
     worldPost("at3001", bob, 3001);
     worldPost("at3000", bob, 3000);
     worldPost("at2999", bob, 2999);
-    EXPECT_EQ(takePostEvents("A"), Ids{"MyTD_EVENT_POST_ADDED at3001"});
+    EXPECT_EQ(takePostEvents("A"), (PostsFeedIds{"MyTD_EVENT_POST_ADDED at3001", "MyTD_EVENT_POST_ADDED at3000"}));
     EXPECT_TRUE(storedTitle("at3001"));
-    EXPECT_FALSE(storedTitle("at3000"));
+    EXPECT_TRUE(storedTitle("at3000")) << "created in the newest stored millisecond";
     EXPECT_FALSE(storedTitle("at2999"));
 
     // Bob's phone logged in with nothing stored: it received all of them.
     use("B");
-    EXPECT_EQ(ids(posts().getAllPosts()), (Ids{"at3001", "at3000", "at2999"}));
+    EXPECT_EQ(ids(posts().getAllPosts()), (PostsFeedIds{"at3001", "at3000", "p3000", "at2999"}));
+}
+
+// Posts the server stamps in one millisecond: ana's phone stores bob's first; bob publishes the second in
+// that same millisecond while she is logged out; her next log-in brings it, and the first one, which comes
+// again with it, is neither stored nor announced a second time.
+TEST_F(MyTD_Posts_FeedTest, APostOfTheNewestStoredMillisecondPublishedWhileAwayArrives) {
+    startMember("B", "bob@example.com");
+    startMember("A", "ana@example.com");
+    use("B");
+    MyTD_Post first = draft(kNormalSection, "First");
+    ASSERT_FALSE(publish(first).error);
+    const std::string firstId = first.details.postId;
+    use("A");
+    ASSERT_EQ(storedTitle(firstId), "First");
+    takePostEvents("A");
+    MyTandivo::loginManager().logout(nullptr);
+    world_.drain();
+
+    use("B");
+    MyTD_Post second = draft(kNormalSection, "Second");
+    ASSERT_FALSE(publish(second).error);
+    setCloud("posts/" + firstId + "/main/title", "changed while away");
+    const nlohmann::json firstAt = cloud("posts/" + firstId + "/details/timestamp_creation");
+    ASSERT_TRUE(firstAt.is_number_integer());
+    ASSERT_EQ(cloud("posts/" + second.details.postId + "/details/timestamp_creation"), firstAt)
+        << "one server millisecond";
+
+    use("A");
+    Written loggedIn;
+    MyTandivo::loginManager().login("ana@example.com", "secret1", loggedIn.completion());
+    world_.drain();
+    ASSERT_FALSE(loggedIn.error);
+    runLoginStart();
+    EXPECT_EQ(takePostEvents("A"), PostsFeedIds{"MyTD_EVENT_POST_ADDED " + second.details.postId});
+    EXPECT_EQ(storedTitle(second.details.postId), "Second");
+    EXPECT_EQ(storedTitle(firstId), "First");
 }
 
 TEST_F(MyTD_Posts_FeedTest, AFirstLoginReceivesEveryPostAndOneFeedListensUntilLogout) {
@@ -86,10 +125,10 @@ TEST_F(MyTD_Posts_FeedTest, AFirstLoginReceivesEveryPostAndOneFeedListensUntilLo
     worldPost("first", bob, 1);
     worldPost("second", bob, 5000);
     startMember("A", "ana@example.com");
-    Ids announced = takePostEvents("A");
+    PostsFeedIds announced = takePostEvents("A");
     std::sort(announced.begin(), announced.end());
-    EXPECT_EQ(announced, (Ids{"MyTD_EVENT_POST_ADDED first", "MyTD_EVENT_POST_ADDED second"}));
-    EXPECT_EQ(ids(posts().getAllPosts()), (Ids{"second", "first"}));
+    EXPECT_EQ(announced, (PostsFeedIds{"MyTD_EVENT_POST_ADDED first", "MyTD_EVENT_POST_ADDED second"}));
+    EXPECT_EQ(ids(posts().getAllPosts()), (PostsFeedIds{"second", "first"}));
 
     // Started again (a second log-in start, the manager itself): still the one feed.
     posts().initializePosts();
@@ -97,7 +136,7 @@ TEST_F(MyTD_Posts_FeedTest, AFirstLoginReceivesEveryPostAndOneFeedListensUntilLo
     world_.drain();
     EXPECT_EQ(listeners(), listenersOf({}));
     worldPost("third", bob, 6000);
-    EXPECT_EQ(takePostEvents("A"), Ids{"MyTD_EVENT_POST_ADDED third"});
+    EXPECT_EQ(takePostEvents("A"), PostsFeedIds{"MyTD_EVENT_POST_ADDED third"});
 
     // Per-post listeners too, then log-out detaches all of them.
     posts().synchPost("second");
@@ -110,14 +149,14 @@ TEST_F(MyTD_Posts_FeedTest, AFirstLoginReceivesEveryPostAndOneFeedListensUntilLo
     worldPost("fourth", bob, 7000);
     setCloud("posts/second/main/title", "changed while away");
     world_.drain();
-    EXPECT_EQ(takePostEvents("A"), Ids{});
+    EXPECT_EQ(takePostEvents("A"), PostsFeedIds{});
 }
 
 TEST_F(MyTD_Posts_FeedTest, APostDeliveredAgainMergesIntoItsRowWithoutASecondAnnouncement) {
     const std::string bob = startMember("B", "bob@example.com");
     startMember("A", "ana@example.com");
     worldPost("p", bob, 5000, "first");
-    EXPECT_EQ(takePostEvents("A"), Ids{"MyTD_EVENT_POST_ADDED p"});
+    EXPECT_EQ(takePostEvents("A"), PostsFeedIds{"MyTD_EVENT_POST_ADDED p"});
 
     // Out of the feed's window and back in, changed meanwhile: the feed brings it again.
     setCloud("posts/p/details/timestamp_creation", 0);
@@ -126,8 +165,8 @@ TEST_F(MyTD_Posts_FeedTest, APostDeliveredAgainMergesIntoItsRowWithoutASecondAnn
                          {"main", {{"title", "again"}}}});
     world_.drain();
     EXPECT_EQ(storedTitle("p"), "again");
-    EXPECT_EQ(takePostEvents("A"), Ids{});
-    EXPECT_EQ(ids(posts().getAllPosts()), Ids{"p"});
+    EXPECT_EQ(takePostEvents("A"), PostsFeedIds{});
+    EXPECT_EQ(ids(posts().getAllPosts()), PostsFeedIds{"p"});
 }
 
 TEST_F(MyTD_Posts_FeedTest, ADeliveredPostThatNamesAnotherIdIsSkipped) {
@@ -140,7 +179,7 @@ TEST_F(MyTD_Posts_FeedTest, ADeliveredPostThatNamesAnotherIdIsSkipped) {
                                 {"main", {{"title", "forged"}}}});
     worldPost("victim", bob, 8000, "genuine");
     world_.drain();
-    EXPECT_EQ(takePostEvents("A"), Ids{"MyTD_EVENT_POST_ADDED victim"});
+    EXPECT_EQ(takePostEvents("A"), PostsFeedIds{"MyTD_EVENT_POST_ADDED victim"});
     EXPECT_EQ(storedTitle("victim"), "genuine");
     EXPECT_FALSE(storedTitle("intruder"));
     EXPECT_TRUE(log_.contains("skipped post intruder")) << "logged";

@@ -26,7 +26,7 @@ std::string readText(const std::filesystem::path& path) {
     return bytes ? textOf(*bytes) : "<missing>";
 }
 
-mode_t modeOf(const std::filesystem::path& path) {
+mode_t storeOpenModeOf(const std::filesystem::path& path) {
     struct stat info {};
     EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
     return info.st_mode & 0777;
@@ -37,6 +37,7 @@ TEST_F(StoreTest, ADamagedFileIsMovedAsideWithItsCompanionsAndAFreshStoreWorks) 
     writeText(file(), garbage);
     writeText(suffixed(file(), "-wal"), "old wal");
     writeText(suffixed(file(), "-shm"), "old shm");
+    writeText(suffixed(file(), "-journal"), "old journal");
 
     LogCapture log;
     Store& store = open();
@@ -45,6 +46,8 @@ TEST_F(StoreTest, ADamagedFileIsMovedAsideWithItsCompanionsAndAFreshStoreWorks) 
     EXPECT_EQ(readText(*aside), garbage);
     EXPECT_EQ(readText(suffixed(*aside, "-wal")), "old wal");
     EXPECT_EQ(readText(suffixed(*aside, "-shm")), "old shm");
+    EXPECT_EQ(readText(suffixed(*aside, "-journal")), "old journal") << "a journal played into a fresh file would damage it";
+    EXPECT_FALSE(std::filesystem::exists(suffixed(file(), "-journal")));
     EXPECT_TRUE(log.contains("moved it aside as " + aside->filename().string())) << testing::PrintToString(log.lines());
 
     insert("m1", "ana");
@@ -137,7 +140,7 @@ TEST_F(StoreTest, FilesAreOwnerOnlyAndInWriteAheadLogMode) {
     insert("m1", "ana");
     ASSERT_FALSE(context().save());
     for (const auto& path : {file(), suffixed(file(), "-wal"), suffixed(file(), "-shm")}) {
-        EXPECT_EQ(modeOf(path) & 077, 0u) << path;
+        EXPECT_EQ(storeOpenModeOf(path) & 077, 0u) << path;
     }
 
     sqlite3* raw = nullptr;

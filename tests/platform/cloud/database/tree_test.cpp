@@ -12,7 +12,7 @@ namespace {
 
 using nlohmann::json;
 
-NodePtr node(const json& value) { return *Node::fromJson(value, 0).value; }
+NodePtr treeNode(const json& value) { return *Node::fromJson(value, 0).value; }
 
 TEST(DatabaseKeyOrderTest, IntegerLikeKeysComeFirstByNumberThenTextByBytes) {
     // Each key sorts strictly before the next.
@@ -28,11 +28,11 @@ TEST(DatabaseKeyOrderTest, IntegerLikeKeysComeFirstByNumberThenTextByBytes) {
 TEST(DatabaseKeyOrderTest, ValuesSortByKindThenValue) {
     const std::vector<json> ordered = {nullptr, false, true, -3.5, 0, 1, 1.5, 100, "", "A", "a", "b"};
     for (size_t i = 0; i + 1 < ordered.size(); ++i) {
-        EXPECT_TRUE(compareValues(*node(ordered[i]), *node(ordered[i + 1])) < 0) << ordered[i] << " before " << ordered[i + 1];
+        EXPECT_TRUE(compareValues(*treeNode(ordered[i]), *treeNode(ordered[i + 1])) < 0) << ordered[i] << " before " << ordered[i + 1];
     }
-    EXPECT_TRUE(compareValues(*node(1), *node(1.0)) == 0) << "numbers compare by value, whatever their type";
-    EXPECT_TRUE(compareValues(*node({{"a", 1}}), *node({{"z", 9}})) == 0) << "objects are all equal; keys break the tie";
-    EXPECT_TRUE(compareValues(*node("zzz"), *node({{"a", 1}})) < 0);
+    EXPECT_TRUE(compareValues(*treeNode(1), *treeNode(1.0)) == 0) << "numbers compare by value, whatever their type";
+    EXPECT_TRUE(compareValues(*treeNode({{"a", 1}}), *treeNode({{"z", 9}})) == 0) << "objects are all equal; keys break the tie";
+    EXPECT_TRUE(compareValues(*treeNode("zzz"), *treeNode({{"a", 1}})) < 0);
 }
 
 TEST(DatabaseTreeTest, JsonConvertsAtTheEdge) {
@@ -80,7 +80,7 @@ TEST(DatabaseTreeTest, BadValuesAreRefusedWithTheirPlace) {
 }
 
 TEST(DatabaseTreeTest, AWriteCopiesOnlyItsPath) {
-    NodePtr root = node({{"users", {{"u1", {{"name", "Ann"}}}, {"u2", {{"name", "Bob"}}}}}, {"posts", {{"p1", 1}}}});
+    NodePtr root = treeNode({{"users", {{"u1", {{"name", "Ann"}}}, {"u2", {{"name", "Bob"}}}}}, {"posts", {{"p1", 1}}}});
     const NodePtr before = root;
     const DatabasePath path(std::vector<std::string>{"users", "u1", "name"});
     root = nodeWithValueAt(root, path, Node::text("Anna"));
@@ -126,6 +126,61 @@ TEST(DatabaseTreeTest, ChildMapMatchesAnOrderedMapUnderRandomChanges) {
     auto before = expected.lower_bound(probe);
     EXPECT_EQ(map.keyBefore(probe), before == expected.begin() ? std::nullopt : std::optional<std::string>(std::prev(before)->first));
     EXPECT_LE(versions.front().size(), 1u) << "old versions keep their own content";
+}
+
+// The keys and integer values of map, in its order.
+std::vector<std::pair<std::string, int64_t>> contents(const TreeChildMap& map) {
+    std::vector<std::pair<std::string, int64_t>> seen;
+    for (auto it = map.begin(); !it.done(); it.next()) seen.emplace_back(it.key(), it.value()->integerValue());
+    return seen;
+}
+
+TEST(DatabaseTreeTest, AChildMapBuiltAtOnceHoldsWhatOneBuiltKeyByKeyHolds) {
+    using Entries = std::vector<std::pair<std::string, int64_t>>;
+    struct Case {
+        const char* what;
+        Entries given;
+        Entries held;
+    };
+    const Case cases[] = {
+        {"nothing", {}, {}},
+        {"one", {{"a", 1}}, {{"a", 1}}},
+        {"numbers before texts, by number", {{"b", 1}, {"10", 2}, {"9", 3}, {"-1", 4}}, {{"-1", 4}, {"9", 3}, {"10", 2}, {"b", 1}}},
+        {"a key given twice keeps its later value", {{"x", 1}, {"y", 2}, {"x", 3}, {"x", 4}}, {{"x", 4}, {"y", 2}}},
+    };
+    for (const auto& c : cases) {
+        TreeChildMap::Entries entries;
+        for (const auto& [key, value] : c.given) entries.emplace_back(key, Node::integer(value));
+        EXPECT_EQ(contents(TreeChildMap::fromEntries(entries)), c.held) << c.what;
+    }
+
+    // Many keys in random order, then changes made to the built map as to any other.
+    std::mt19937 random(11);
+    std::map<std::string, int, KeyLess> expected;
+    TreeChildMap::Entries entries;
+    for (int step = 0; step < 5000; ++step) {
+        const std::string key = (random() % 2 ? "k" : "") + std::to_string(random() % 3000);
+        expected[key] = step;
+        entries.emplace_back(key, Node::integer(step));
+    }
+    TreeChildMap map = TreeChildMap::fromEntries(std::move(entries));
+    for (int step = 0; step < 3000; ++step) {
+        const std::string key = std::to_string(random() % 3000);
+        if (random() % 2 == 0) {
+            expected.erase(key);
+            map = map.without(key);
+        } else {
+            expected[key] = -step;
+            map = map.with(key, Node::integer(-step));
+        }
+    }
+    ASSERT_EQ(map.size(), expected.size());
+    EXPECT_EQ(contents(map), Entries(expected.begin(), expected.end()));
+    for (const auto& [key, value] : expected) {
+        const NodePtr* found = map.find(key);
+        ASSERT_TRUE(found) << key;
+        EXPECT_EQ((*found)->integerValue(), value) << key;
+    }
 }
 
 }  // namespace
