@@ -179,7 +179,7 @@ std::vector<ScreensWalkStep> PostEditorWalk::steps() {
          [editor] {
              editor()->onClick_Save();
              const auto hud = editor()->progressOverlay().hud();
-             return walkCheck(hud && hud->text() == "Uploading attachment 1…", "the overlay does not count the first");
+             return walkCheck(hud && hud->text() == "Caricamento dell'allegato 1…", "the overlay does not count the first");
          },
          false, false, edie},
         {"post-editor-published", "Uploaded and published: the success alert, the editor popped.",

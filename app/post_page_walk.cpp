@@ -172,8 +172,8 @@ std::vector<ScreensWalkStep> PostPageWalk::steps() {
     };
     return {
         {"post-page", "Teo opens Pia's \"Ward protocol\" from the news page: her header, the title, the whole "
-                      "message, the footer, then \"Attachments\" with the picture, the PDF and the video, each "
-                      "with its download mark and size; \"Add to favourites\" and \"Discussion\" below.",
+                      "message, the footer, then \"Allegati\" with the picture, the PDF and the video, each "
+                      "with its download mark and size; \"Aggiungi ai preferiti\" and \"Discussione\" below.",
          [this] {
              // Published only now, so the demo member's earlier steps list the posts they expect.
              if (auto problem = publishPosts(); !problem.empty()) return problem;
@@ -183,15 +183,15 @@ std::vector<ScreensWalkStep> PostPageWalk::steps() {
                  "not three attachments");
          },
          true, false, reader},
-        {"post-page-favourite", "\"Add to favourites\" tapped: the post is Teo's favourite, the button now "
-                                "\"Favourite\" with its star.",
+        {"post-page-favourite", "\"Aggiungi ai preferiti\" tapped: the post is Teo's favourite, the button now "
+                                "\"Preferito\" with its star.",
          [this, tapped] {
              if (!tapped(reader_->page()->favoriteNotButton())) return std::string("no add-to-favourites button");
              world_.advance(kPostPageSettleMs);
              return walkCheck(!reader_->page()->favoriteButton()->hidden(), "the favourite button does not show");
          },
          true, false, reader},
-        {"post-page-favourite-offline", "Offline, \"Favourite\" tapped to undo it: the connection alert, the "
+        {"post-page-favourite-offline", "Offline, \"Preferito\" tapped to undo it: the connection alert, the "
                                         "button as stored.",
          [this, reader, tapped] {
              world_.setReachable(*reader, false);
@@ -222,7 +222,7 @@ std::vector<ScreensWalkStep> PostPageWalk::steps() {
              return std::string();
          },
          true, false, reader},
-        {"post-page-discussion", "Pia writes in the discussion; Teo taps \"Discussion\": the post's public "
+        {"post-page-discussion", "Pia writes in the discussion; Teo taps \"Discussione\": the post's public "
                                  "conversation with her message.",
          [this, author, tapped] {
              std::string problem;

@@ -172,7 +172,7 @@ public:
                  return walkCheck(footer->likesLabel()->text() == "(1)", "the like count did not move");
              }},
             {"news-post-page", "A row of the slides post tapped: its page, the whole message and the three "
-                               "attachments (their files not in storage), \"Add to favourites\" and \"Discussion\".",
+                               "attachments (their files not in storage), \"Aggiungi ai preferiti\" and \"Discussione\".",
              [this] {
                  auto feed = tabBar_->screens().newsViewController;
                  feed->didSelectRow(*feed->tableView(), {1, 1});
@@ -447,7 +447,7 @@ public:
                  login_->notHaveAccount();
                  return std::string();
              }},
-            {"login-back", "\"Already have an account\": back on the log-in screen.",
+            {"login-back", "\"Hai già un account?\": back on the log-in screen.",
              [this] {
                  auto form = std::dynamic_pointer_cast<MyRegistrationViewController>(
                      login_->navigationController()->topViewController());

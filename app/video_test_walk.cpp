@@ -102,7 +102,7 @@ std::vector<ScreensWalkStep> VideoTestWalk::steps() {
          },
          true, false, developer},
         {"video-test-rooms-two", "Two participants join the room: their pictures in the two slots, the microphone "
-                                 "button (\"Mute\").",
+                                 "button (\"Disattiva audio\").",
          [this, top] {
              auto& service = world_.shared<platform::video::VideoSessionService>();
              std::string problem;
