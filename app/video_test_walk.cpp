@@ -60,7 +60,7 @@ std::string VideoTestWalk::start() {
     world_.setSetting("video.rooms_sample_url", std::string(kSamplePrefix) + "sample.mp4");
     developer_->device().runAsMain([&] {
         auto root = ViewController::create<ViewController>();
-        root->setTitle("Developer");
+        root->setTitle("Sviluppo");
         stack_ = ViewController::create<platform::ui::NavigationController>(root);
         platform::ui::Application::current().mainWindow()->setRootViewController(stack_);
     });

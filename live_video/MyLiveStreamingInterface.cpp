@@ -147,8 +147,9 @@ void MyLiveStreamingInterface::layoutSubviews() {
     my_stream->setFrame({width - kOwnWidth - 2 * kLiveStreamingInterfaceGap, video.maxY() - kOwnHeight - 2 * kLiveStreamingInterfaceGap, kOwnWidth, kOwnHeight});
     for (const auto& shown : my_stream->subviews()) shown->setFrame(my_stream->bounds());
 
-    // Row one: the own controls; row two: the layouts. Each button a fifth of the width.
-    const double buttonWidth = (width - 6 * kLiveStreamingInterfaceGap) / 5;
+    // Row one: the own controls; row two: the layouts. Each button a fourth of the width, room for the
+    // longest title ("Fotocamera").
+    const double buttonWidth = (width - 5 * kLiveStreamingInterfaceGap) / 4;
     const auto place = [&](const std::shared_ptr<platform::ui::Button>& button, int row, int column) {
         button->setFrame({kLiveStreamingInterfaceGap + column * (buttonWidth + kLiveStreamingInterfaceGap), video.maxY() + kLiveStreamingInterfaceGap + row * (kControlHeight + kLiveStreamingInterfaceGap),
                           buttonWidth, kControlHeight});

@@ -364,6 +364,8 @@ protected:
     }
 
     void play() {
+        // The walk's phones speak Italian, as the community's do.
+        for (const char* member : {"A", "B", "C"}) pinLocale(world.device(member), "it-IT", "Europe/Rome");
         const auto& folder = walkFolder();
         std::filesystem::create_directories(folder);
         std::ofstream index(folder / "index.md", std::ios::trunc);

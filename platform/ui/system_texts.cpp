@@ -4,7 +4,6 @@
 
 #include "platform/foundation/format.h"
 #include "platform/foundation/locale_settings.h"
-#include "platform/runtime/device.h"
 
 namespace platform::ui {
 namespace {
@@ -44,20 +43,18 @@ constexpr SystemTextEntry kSystemTextEntries[] = {
     {"This page cannot be drawn", "Impossibile mostrare questa pagina"},
     {"Page %d of %d", "Pagina %d di %d"},
     {"%d of %d", "%d di %d"},
+    {"waiting", "in attesa"},
+    {"video off", "video oscurato"},
+    {"ended", "terminato"},
 };
-static_assert(std::size(kSystemTextEntries) == static_cast<size_t>(SystemText::ItemOfItems) + 1,
+static_assert(std::size(kSystemTextEntries) == static_cast<size_t>(SystemText::VideoEnded) + 1,
               "one entry per system text");
-
-bool systemTextsInEnglish() {
-    const Device* device = Device::currentOrNull();
-    return device && LocaleSettings::current().get().languageCode() == "en";
-}
 
 }  // namespace
 
 std::string systemText(SystemText text) {
     const SystemTextEntry& entry = kSystemTextEntries[static_cast<size_t>(text)];
-    return systemTextsInEnglish() ? entry.english : entry.italian;
+    return LocaleSettings::platformTextsInEnglish() ? entry.english : entry.italian;
 }
 
 std::string systemText(SystemText text, int n, int of) { return format(systemText(text), {n, of}); }

@@ -1,7 +1,7 @@
 #pragma once
-// The toolkit's own texts (the back button, Cancel, Done, the stand-ins' captions) in the current Device's
-// language: English on a Device whose first language is English, Italian on every other one and where no
-// Device is current. Called on the Device's main queue, like the views that show them.
+// The toolkit's own texts (the back button, Cancel, Done, the stand-ins' captions) in the language of the
+// platform's texts (LocaleSettings::platformTextsInEnglish: English on an English Device, else Italian).
+// Called on the Device's main queue, like the views that show them.
 #include <string>
 
 namespace platform::ui {
@@ -36,6 +36,10 @@ enum class SystemText {
     PageNotDrawn,
     PageOfPages,   // "%d" of "%d"
     ItemOfItems,   // "%d" of "%d", a viewer's counter
+    // A video view's panels.
+    VideoWaiting,
+    VideoOff,
+    VideoEnded,
 };
 
 std::string systemText(SystemText text);

@@ -4,6 +4,7 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
+#include "platform/ui/system_texts.h"
 
 namespace platform::ui {
 namespace {
@@ -11,11 +12,11 @@ namespace {
 constexpr Color kPanelColor = Color::rgb(0x1C1C1E);
 constexpr Color kPanelTextColor = Color::rgb(0xC7C7CC);
 
-const char* panelText(VideoPanel panel) {
+std::string panelText(VideoPanel panel) {
     switch (panel) {
-        case VideoPanel::Waiting: return "waiting";
-        case VideoPanel::Off: return "video off";
-        case VideoPanel::Ended: return "ended";
+        case VideoPanel::Waiting: return systemText(SystemText::VideoWaiting);
+        case VideoPanel::Off: return systemText(SystemText::VideoOff);
+        case VideoPanel::Ended: return systemText(SystemText::VideoEnded);
     }
     return "";
 }

@@ -100,7 +100,7 @@ TEST_F(PostListTest, AdministratorNewsHasNoAddButtonAndEmptiesWithoutSections) {
     robot().onMain([&] { navigation->push(MyPostSectionViewController::initWithAdminPost(), false); });
     robot().drain();
     EXPECT_EQ(listedIds(), PostListIds{news});
-    robot().onMain([&] { EXPECT_EQ(list()->pageTitle(), "Notizie dell'amministrazione"); });
+    robot().onMain([&] { EXPECT_EQ(list()->pageTitle(), "Avvisi"); });
     EXPECT_FALSE(robot().exists("addPostButton"));
     setCloud(std::string("sections/") + kBoardSection + "/details/availability_status", "DISABLED");
     world_.drain();

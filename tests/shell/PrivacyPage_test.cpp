@@ -10,8 +10,8 @@ namespace {
 
 TEST_F(ShellScreenTest, ThePrivacyPageShowsItsTextReadOnlyAndGoesBack) {
     auto page = stack.push([] { return platform::ui::ViewController::create<MyPrivacyPolicyViewController>(); });
-    EXPECT_EQ(page->title(), "Informativa sulla privacy");
-    EXPECT_EQ(robot.find("pageTitle")->displayedText(), "Informativa sulla privacy");
+    EXPECT_EQ(page->title(), "Privacy");
+    EXPECT_EQ(robot.find("pageTitle")->displayedText(), "Privacy");
     robot.onMain([&] {
         EXPECT_FALSE(page->text()->editable());
         EXPECT_NE(page->text()->text().find("profilo"), std::string::npos);

@@ -117,7 +117,7 @@ TEST_F(ProfileTest, AnUnsavedCityAsksOnBackAndASaveReachesTheCloud) {
     ASSERT_TRUE(robot.tap("backButton"));
     auto dialog = robot.alert();
     ASSERT_TRUE(dialog);
-    EXPECT_EQ(dialog->title(), "Scarta le modifiche");
+    EXPECT_EQ(dialog->title(), "Non salvare");
     ASSERT_TRUE(robot.tapAlertButton("Annulla"));
     EXPECT_EQ(stack.top(), profile);
     EXPECT_EQ(rowText(Section::City), "Milan") << "cancel keeps the edit";
@@ -138,7 +138,7 @@ TEST_F(ProfileTest, AnUnsavedCityAsksOnBackAndASaveReachesTheCloud) {
 TEST_F(ProfileTest, ConfirmingTheDialogLeavesWithoutSaving) {
     edit(Section::City, 5, "Milan");
     ASSERT_TRUE(robot.tap("backButton"));
-    ASSERT_TRUE(robot.tapAlertButton("Scarta le modifiche"));
+    ASSERT_TRUE(robot.tapAlertButton("Non salvare"));
     EXPECT_EQ(stack.top(), stack.root);
     EXPECT_EQ(storedDetails().value("city", ""), "Turin");
     profile = stack.push([] { return ViewController::create<MyProfileViewController>(); });
