@@ -150,9 +150,10 @@ void MyLiveStreamingInterface::layoutSubviews() {
     my_stream->setFrame({width - kOwnWidth - kLiveStreamingInterfaceGap, video.maxY() + kLiveStreamingInterfaceGap, kOwnWidth, kOwnHeight});
     for (const auto& shown : my_stream->subviews()) shown->setFrame(my_stream->bounds());
 
-    // Row one: the own controls; row two: the layouts. Each button a fifth of the width, the two rows in
-    // the middle of the strip's height.
-    const double buttonWidth = (width - 6 * kLiveStreamingInterfaceGap) / 5;
+    // Row one: the own controls; row two: the layouts. Each button a fourth of the width, room for the
+    // longest title ("Fotocamera"), the three of a row left of the own picture; the two rows in the middle
+    // of the strip's height.
+    const double buttonWidth = (width - 5 * kLiveStreamingInterfaceGap) / 4;
     const double buttonsTop = video.maxY() + (controlsHeight - buttonsHeight) / 2 + kLiveStreamingInterfaceGap;
     const auto place = [&](const std::shared_ptr<platform::ui::Button>& button, int row, int column) {
         button->setFrame({kLiveStreamingInterfaceGap + column * (buttonWidth + kLiveStreamingInterfaceGap),

@@ -313,7 +313,7 @@ void MyConversationChatViewController::setupHeaderOneToOne(const MyTD_Conversati
             screen->header_->titleCentered()->setText(user->details.fullname());
             screen->header_->setDetails(platform::format(
                 "%@:%@", {platform::localizedString("strlocChat_Header_LastOnline"),
-                          MyTD_Utils::timeFromNowToString(user->status.last_online_timestamp_AsDate() * 1000)}));
+                          MyTD_Utils::timeFromNowToString(user->status.last_online_timestamp_AsDate())}));
         });
     });
 }

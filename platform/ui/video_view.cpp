@@ -6,6 +6,7 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
+#include "platform/ui/system_texts.h"
 
 namespace platform::ui {
 namespace {
@@ -14,11 +15,11 @@ constexpr Color kPanelColor = Color::rgb(0x1C1C1E);
 constexpr Color kPanelTextColor = Color::rgb(0xC7C7CC);
 constexpr double kVideoViewPanelInset = 4;
 
-const char* panelText(VideoPanel panel) {
+std::string panelText(VideoPanel panel) {
     switch (panel) {
-        case VideoPanel::Waiting: return "waiting";
-        case VideoPanel::Off: return "video off";
-        case VideoPanel::Ended: return "ended";
+        case VideoPanel::Waiting: return systemText(SystemText::VideoWaiting);
+        case VideoPanel::Off: return systemText(SystemText::VideoOff);
+        case VideoPanel::Ended: return systemText(SystemText::VideoEnded);
     }
     return "";
 }

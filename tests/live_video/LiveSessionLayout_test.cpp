@@ -23,9 +23,10 @@ TEST_F(UiTest, TheOwnPictureLiesBesideTheControlsAndCoversNoTile) {
         EXPECT_EQ(frameText(shown->container_06->frame()), "0 64 375 379");
         EXPECT_EQ(frameText(shown->my_stream->frame()), "299 447 72 96");
         EXPECT_EQ(frameText(shown->partecepants_tableView->frame()), "0 547 375 120");
-        // The buttons' two rows of 32 in the middle of the strip; the third column ends at 222.6.
-        EXPECT_EQ(frameText(shown->swap_camera_button->frame()), "152.4 461 70.2 32");
-        EXPECT_EQ(frameText(shown->visualization_button_06->frame()), "152.4 497 70.2 32");
+        // The buttons' two rows of 32 in the middle of the strip, a fourth of the width each; the third column
+        // ends at 278.25, clear of the picture at 299.
+        EXPECT_EQ(frameText(shown->swap_camera_button->frame()), "189.5 461 88.75 32");
+        EXPECT_EQ(frameText(shown->visualization_button_06->frame()), "189.5 497 88.75 32");
 
         const Rect own = shown->my_stream->frame();
         for (int layout : {1, 4, 6}) {

@@ -173,10 +173,37 @@ TEST_F(MessageCellsTest, ASystemMessageShowsItsTimeAndTextOnTwoLinesInARoundedBo
         cell = std::dynamic_pointer_cast<MyMessage_System_TableViewCell>(screen->tableView()->cellForRow({0, 0}));
     });
     ASSERT_TRUE(cell);
-    const MyTD_Message& shown = screen->getAllMessagesShown().front();
-    EXPECT_EQ(cell->textView()->text(),
-              MyTD_Utils::timeFromNowToString(shown.details.timestamp_creation_AsDate() * 1000) + "\nBob Bianchi joined");
+    // The World starts at 00:00 UTC and the notice was stamped moments later.
+    EXPECT_EQ(cell->textView()->text(), "00:00\nBob Bianchi joined");
     EXPECT_EQ(cell->textView()->cornerRadius(), MyMessage_System_TableViewCell::kCornerRadius);
+}
+
+TEST_F(MessageCellsTest, AMessageSentAtTenShowsTenOnBothPhonesAndTheHeaderTheLastOnlineTime) {
+    // The World starts on 13 December 2025 at 00:00 UTC, the zone of every test phone.
+    constexpr int64_t kTenOClock = 1765620000000;        // 10:00 UTC
+    constexpr int64_t kBobLastOnline = 1765618260000;    // 09:31 UTC
+    setCloud("users/" + bob_ + "/public/status", {{"last_online_timestamp", kBobLastOnline}});
+    world_.advance(kTenOClock - world_.world().nowMs());
+    auto onA = open("A", "c1");
+    auto onB = open("B", "c1");
+    typeAndSend("A", "ten o'clock");
+    use("B");
+    send(newMessage("c1", "1_V_1", "Bob Bianchi joined", {}, "SYSTEM"));
+    settle();
+    for (const auto& [phoneName, screen] : {std::pair{"A", onA}, std::pair{"B", onB}}) {
+        use(phoneName);
+        settle();
+        auto cell = visibleCell(phoneName, screen, "ten o'clock");
+        ASSERT_TRUE(cell) << phoneName;
+        auto notice = visibleCell<MyMessage_System_TableViewCell>(phoneName, screen, "Bob Bianchi joined");
+        ASSERT_TRUE(notice) << phoneName;
+        robot(phoneName).onMain([&] {
+            EXPECT_EQ(cell->timeLabel()->text(), "10:00") << phoneName;
+            EXPECT_EQ(notice->textView()->text(), "10:00\nBob Bianchi joined") << phoneName;
+        });
+    }
+    use("A");
+    EXPECT_EQ(onA->header()->titleDetails()->text(), "Ultimo accesso:09:31");
 }
 
 TEST_F(MessageCellsTest, APictureShowsItsPlaceholderAtDisplaySizeThenItsThumbnailAndBadge) {

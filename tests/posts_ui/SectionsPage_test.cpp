@@ -38,10 +38,10 @@ TEST_F(SectionsPageTest, ListsBsOwnSectionsBySequenceAfterTheTwoFixedRows) {
         EXPECT_EQ(page()->tableView()->numberOfSections(), 5);
     });
     RowFinder myPosts(robot(), page()->tableView(), {0, 0});
-    EXPECT_EQ(myPosts.text("myTextLabel"), "My posts");
+    EXPECT_EQ(myPosts.text("myTextLabel"), "I miei post");
     EXPECT_FALSE(myPosts.shows("unreadLabel")) << "no badge at 0";
     RowFinder favourites(robot(), page()->tableView(), {1, 0});
-    EXPECT_EQ(favourites.text("myTextLabel"), "My favourites");
+    EXPECT_EQ(favourites.text("myTextLabel"), "I miei preferiti");
     EXPECT_FALSE(favourites.shows("unreadLabel"));
     snapshot("sections-list-mode.png");
 }

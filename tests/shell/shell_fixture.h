@@ -2,9 +2,8 @@
 // Fixtures of the shell's screens: a plain navigation stack (a root screen) onto which the screen under
 // test is pushed as its callers push it, on a bare Device (ShellScreenTest) or on a Device with the data
 // layer started and a member logged in (ProfileScreenTest); the log-in stack presented over a plain root
-// with the data layer configured and nobody logged in (LoginScreenTest); pictures of main states, kept as
-// PNGs in $TANDIVO_UI_PNGS or $TANDIVO_SCREEN_SAMPLES when set.
-#include <cstdlib>
+// with the data layer configured and nobody logged in (LoginScreenTest); pictures of main states through
+// SnapshotFolder.
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -20,6 +19,7 @@
 #include "platform/ui/window.h"
 #include "tests/support/test_world.h"
 #include "tests/support/ui/ui_test.h"
+#include "tests/support/ui/ui_pngs.h"
 #include "tests/support/ui/ui_robot.h"
 #include "platform/ui/progress_overlay.h"
 #include "shell/MyLoginViewController.h"
@@ -27,18 +27,6 @@
 #include "tests/users/login_fixture.h"
 
 namespace tandivo::test {
-
-// A test's pictures of its main states: the screen is drawn every time, so every state's drawing runs in
-// the test; it becomes a PNG only where a person asked to keep it ($TANDIVO_UI_PNGS, $TANDIVO_SCREEN_SAMPLES).
-class SnapshotFolder {
-public:
-    void snapshot(UiRobot& robot, const std::string& name) {
-        robot.picture(std::filesystem::path(name).stem().string());
-        if (const char* keep = std::getenv("TANDIVO_SCREEN_SAMPLES")) {
-            EXPECT_EQ(robot.snapshot(std::filesystem::path(keep) / name), std::nullopt) << name;
-        }
-    }
-};
 
 // How many lines of the captured log hold fragment.
 inline size_t logLinesWith(const platform::LogCapture& log, std::string_view fragment) {
