@@ -47,8 +47,8 @@ TEST_F(MyTD_Conversations_MembershipTest, InvitingWritesPendingEntriesThenOneInv
 
         const nlohmann::json invitations = mailbox(userId);
         ASSERT_EQ(invitations.size(), 1u);
-        const auto& [key, node] = *invitations.items().begin();
-        const nlohmann::json& details = node["details"];
+        const std::string& key = invitations.begin().key();
+        const nlohmann::json& details = invitations.begin().value()["details"];
         EXPECT_EQ(key.size(), 20u) << "a generated key";
         EXPECT_EQ(details["invitationId"], key);
         EXPECT_EQ(details["conversationId"], "g");
