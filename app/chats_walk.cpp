@@ -1,6 +1,7 @@
 #include "app/chats_walk.h"
 
 #include "app/video_session_constants.h"
+#include "app/walk_member.h"
 
 #include "conversations/MyTD_Messages_Manager.h"
 #include "core/MyTD_Data_Manager.h"
@@ -25,7 +26,6 @@
 #include "shell/MyAppTabBarController.h"
 #include "shell/TextEditorViewController.h"
 #include "shell/TopLevelScreens.h"
-#include "users/MyTD_Login_Manager.h"
 
 namespace tandivo::app {
 
@@ -34,11 +34,9 @@ using platform::ui::ViewController;
 namespace {
 
 // Only ever used on the walk's own throw-away World.
-constexpr const char* kPassword = "walk-team-pw";
+constexpr const char* kTeamPassword = "walk-team-pw";
 // Long enough for the screens' short timers and the cloud's round trips.
-constexpr int64_t kSettleMs = 1000;
-
-std::string check(bool holds, const std::string& problem) { return holds ? "" : problem; }
+constexpr int64_t kChatsSettleMs = 1000;
 
 // The screen of that kind presented over the current phone's window, the deepest first.
 template <class Screen>
@@ -78,29 +76,16 @@ ChatsWalk::~ChatsWalk() {
 
 std::string ChatsWalk::addMember(Member& member, const std::string& firstname, const std::string& lastname) {
     member.phone = world_.makeDevice(member.phoneName);
-    std::string problem;
-    member.phone->runAsMain([&] {
-        MyTandivo::configure();
-        MyTandivo::loginManager().registerNewUser(
-            firstname, lastname, member.phoneName + "@example.org", kPassword, "Turin", "Molinette Hospital",
-            "GENERIC_ID", [&](const auto& uid, const auto& error) {
-                if (error) problem = "registration of " + member.phoneName + ": " + error->text();
-                if (uid) member.uid = *uid;
-            });
-    });
-    world_.drain();
-    member.phone->runAsMain([&] {
-        MyTandivo::dataManager().initializeProfileJustLoggedIn([&](const auto& error) {
-            if (error) problem = "log-in start of " + member.phoneName + ": " + error->text();
-        });
-    });
-    world_.drain();
+    const WalkRegistration registered = registerWalkMember(
+        world_, *member.phone, {firstname, lastname, member.phoneName + "@example.org", "Turin", "Molinette Hospital"},
+        kTeamPassword);
+    member.uid = registered.uid;
     member.phone->runAsMain([&] {
         member.tabBar = ViewController::create<MyAppTabBarController>();
         platform::ui::Application::current().mainWindow()->setRootViewController(member.tabBar);
     });
     world_.drain();
-    return problem;
+    return registered.problem.empty() ? "" : member.phoneName + " " + registered.problem;
 }
 
 std::string ChatsWalk::start() {
@@ -144,7 +129,7 @@ std::string ChatsWalk::answerFirstInvitation(Member& member, bool accept) {
         // Reject is the first action, accept the second.
         sheet->tapAction(accept ? 1 : 0);
     });
-    world_.advance(kSettleMs);
+    world_.advance(kChatsSettleMs);
     return problem;
 }
 
@@ -153,12 +138,12 @@ std::string ChatsWalk::openSettings(Member& member) {
     if (chats->conversations().empty()) return member.phoneName + " lists no conversation";
     member.stack()->popToRoot(false);
     chats->openConversation(chats->conversations().front());
-    world_.advance(kSettleMs);
+    world_.advance(kChatsSettleMs);
     auto conversation = top<MyConversationChatViewController>(member);
     if (!conversation) return "no conversation screen on " + member.phoneName;
     conversation->onClick_Details();
-    world_.advance(kSettleMs);
-    return check(top<MyChatSettingsViewController>(member) != nullptr, "no settings on " + member.phoneName);
+    world_.advance(kChatsSettleMs);
+    return walkCheck(top<MyChatSettingsViewController>(member) != nullptr, "no settings on " + member.phoneName);
 }
 
 std::vector<ScreensWalkStep> ChatsWalk::steps() {
@@ -196,8 +181,8 @@ std::vector<ScreensWalkStep> ChatsWalk::steps() {
              auto crop = presented<platform::ui::CropViewController>();
              if (!crop || !crop->userCrops()) return std::string("no crop");
              world_.drain();
-             return check(creator->peopleToInvite().size() == 3 && creator->conversationImage().has_value(),
-                          "the form is not filled");
+             return walkCheck(creator->peopleToInvite().size() == 3 && creator->conversationImage().has_value(),
+                              "the form is not filled");
          },
          true, false, tess_->phone.get()},
         {"chats-tab-created", "Confirmed: back on Tess's chats tab, which lists \"Team\" with its picture.",
@@ -205,14 +190,14 @@ std::vector<ScreensWalkStep> ChatsWalk::steps() {
              auto creator = top<MyChatCreatorViewController>(*tess_);
              if (!creator) return std::string("no creation screen");
              creator->onClick_confirm();
-             world_.advance(kSettleMs);
-             return check(tess_->chats()->conversations().size() == 1, "Team is not listed");
+             world_.advance(kChatsSettleMs);
+             return walkCheck(tess_->chats()->conversations().size() == 1, "Team is not listed");
          },
          true, false, tess_->phone.get()},
         {"chats-tab-invitation", "Ugo's chats tab, open while the invitation came: Tess's name in the inviter text.",
          [this] {
-             world_.advance(kSettleMs);
-             return check(ugo_->chats()->invitations().size() == 1, "Ugo lists no invitation");
+             world_.advance(kChatsSettleMs);
+             return walkCheck(ugo_->chats()->invitations().size() == 1, "Ugo lists no invitation");
          },
          true, false, ugo_->phone.get()},
         {"chats-tab-unread-group", "Ugo and Walt accepted, Vera has not answered; Tess wrote: Ugo's row shows "
@@ -227,10 +212,10 @@ std::vector<ScreensWalkStep> ChatsWalk::steps() {
                          if (error) problem += "send: " + error->text();
                      });
              });
-             world_.advance(kSettleMs);
+             world_.advance(kChatsSettleMs);
              const auto& listed = ugo_->chats()->conversations();
-             return problem + check(listed.size() == 1 && listed.front().getUnreadMessagesNum() == 1,
-                                    "Ugo's row does not count the message");
+             return problem + walkCheck(listed.size() == 1 && listed.front().getUnreadMessagesNum() == 1,
+                                        "Ugo's row does not count the message");
          },
          true, false, ugo_->phone.get()},
         {"chat-settings-admin", "Tess's settings of Team from the conversation's header: picture and name, media, "
@@ -238,8 +223,8 @@ std::vector<ScreensWalkStep> ChatsWalk::steps() {
          [this] {
              std::string problem = openSettings(*tess_);
              auto settings = top<MyChatSettingsViewController>(*tess_);
-             return problem + check(settings && settings->sections().size() == 4 && settings->getTotalPeople() == 4,
-                                    "not the administrator's four sections and four members");
+             return problem + walkCheck(settings && settings->sections().size() == 4 && settings->getTotalPeople() == 4,
+                                        "not the administrator's four sections and four members");
          },
          true, false, tess_->phone.get()},
         {"chat-settings-editor", "The group editor: a new name typed, the current picture.",
@@ -247,7 +232,7 @@ std::vector<ScreensWalkStep> ChatsWalk::steps() {
              auto settings = top<MyChatSettingsViewController>(*tess_);
              if (!settings) return std::string("no settings");
              settings->didSelectRow(*settings->tableView(), {0, 0});
-             world_.advance(kSettleMs);
+             world_.advance(kChatsSettleMs);
              auto modify = top<MyChatSettingsModifyViewController>(*tess_);
              if (!modify) return std::string("no group editor");
              modify->didSelectRow(*modify->tableView(), {MyChatSettingsModifyViewController::Name, 0});
@@ -256,15 +241,16 @@ std::vector<ScreensWalkStep> ChatsWalk::steps() {
              if (!editor) return std::string("no name editor");
              editor->inputField()->setText("Team rounds");
              editor->savePressed();
-             world_.advance(kSettleMs);
-             return check(modify->conversationName() == std::optional<std::string>("Team rounds"), "name not taken");
+             world_.advance(kChatsSettleMs);
+             return walkCheck(modify->conversationName() == std::optional<std::string>("Team rounds"),
+                              "name not taken");
          },
          true, false, tess_->phone.get()},
         {"chat-settings-member", "Walt's settings of Team: a member's layout, the leave section last.",
          [this] {
              std::string problem = openSettings(*walt_);
              auto settings = top<MyChatSettingsViewController>(*walt_);
-             return problem + check(settings && settings->sections().size() == 5, "not the member's five sections");
+             return problem + walkCheck(settings && settings->sections().size() == 5, "not the member's five sections");
          },
          true, false, walt_->phone.get()},
     };

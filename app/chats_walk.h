@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/screens_walk.h"
+#include "app/screens_walk_area.h"
 
 namespace platform {
 class World;
@@ -16,16 +16,16 @@ class World;
 
 namespace tandivo::app {
 
-class ChatsWalk {
+class ChatsWalk : public ScreensWalkArea {
 public:
     explicit ChatsWalk(platform::World& world);
-    ~ChatsWalk();
+    ~ChatsWalk() override;
     ChatsWalk(const ChatsWalk&) = delete;
     ChatsWalk& operator=(const ChatsWalk&) = delete;
 
     // The members registered, started and shown their chats tabs; answers "" or the problem.
-    std::string start();
-    std::vector<ScreensWalkStep> steps();
+    std::string start() override;
+    std::vector<ScreensWalkStep> steps() override;
 
 private:
     struct Member;

@@ -36,11 +36,9 @@ using platform::ui::ViewController;
 namespace {
 
 // Only ever used on the walk's own throw-away World.
-constexpr const char* kPassword = "walk-chat-pw";
+constexpr const char* kChatPassword = "walk-chat-pw";
 
 }  // namespace
-
-std::string ConversationWalk::check(bool holds, const std::string& problem) { return holds ? "" : problem; }
 
 ConversationWalk::ConversationWalk(platform::World& world) : world_(world) {}
 
@@ -62,7 +60,8 @@ std::string ConversationWalk::addMember(const std::string& phoneName, const std:
     auto member = std::make_unique<Member>();
     member->phone = world_.makeDevice(phoneName);
     const WalkRegistration registered = registerWalkMember(
-        world_, *member->phone, {firstname, lastname, phoneName + "@example.org", "Turin", "Molinette Hospital"}, kPassword);
+        world_, *member->phone, {firstname, lastname, phoneName + "@example.org", "Turin", "Molinette Hospital"},
+        kChatPassword);
     member->uid = registered.uid;
     if (phoneName == "ana") ana_ = std::move(member);
     if (phoneName == "bob") bob_ = std::move(member);
@@ -175,7 +174,7 @@ std::vector<ScreensWalkStep> ConversationWalk::steps() {
         {"conversation-bob-badge", "Bob's phone: the chats tab's badge counts the unread \"hello\".",
          [this] {
              const auto& item = bob_->tabBar->viewControllers()[MyAppTabBarController::kTabChats]->tabBarItem();
-             return check(item.badgeValue() == std::optional<std::string>("1"), "the chats badge is not 1");
+             return walkCheck(item.badgeValue() == std::optional<std::string>("1"), "the chats badge is not 1");
          },
          true, false, bob},
         {"conversation-bob-incoming", "Bob opens it from the tab bar: Ana's \"hello\" in an incoming row without "
@@ -190,7 +189,7 @@ std::vector<ScreensWalkStep> ConversationWalk::steps() {
          [this] {
              world_.advance(kSettleMs);
              const auto shown = ana_->screen->getAllMessagesShown();
-             return check(shown.size() == 1 && shown.front().isReadByAll(), "ana's row is not read by bob");
+             return walkCheck(shown.size() == 1 && shown.front().isReadByAll(), "ana's row is not read by bob");
          },
          true, false, ana},
         {"conversation-bar-grown", "Nine lines typed: the bar grown to its seven-line cap, the text scrolled to "
@@ -198,7 +197,7 @@ std::vector<ScreensWalkStep> ConversationWalk::steps() {
          [bar] {
              bar()->setText("1\n2\n3\n4\n5\n6\n7\n8\n9");
              bar()->toggleSendButtonEnabled();
-             return check(bar()->inputField()->maxNumberOfLines() == 7, "the bar is not capped at seven lines");
+             return walkCheck(bar()->inputField()->maxNumberOfLines() == 7, "the bar is not capped at seven lines");
          },
          true, false, ana},
         {"conversation-offline", "Offline: the header says so; the send refused with the connection alert, the "
@@ -211,7 +210,7 @@ std::vector<ScreensWalkStep> ConversationWalk::steps() {
              bar()->toggleSendButtonEnabled();
              bar()->didTapSendButton();
              world_.advance(kSettleMs);
-             return check(platform::ui::Application::current().alerts().current() != nullptr, "no alert");
+             return walkCheck(platform::ui::Application::current().alerts().current() != nullptr, "no alert");
          },
          true, false, ana},
         {"conversation-online-again", "Back online, the alert closed and the text sent again: it reaches Bob once.",
@@ -222,8 +221,8 @@ std::vector<ScreensWalkStep> ConversationWalk::steps() {
              bar()->didTapSendButton();
              world_.advance(kSettleMs);
              const auto shown = ana_->screen->getAllMessagesShown();
-             return check(shown.size() == 3 && shown.back().details.text == "are you there?",
-                          "the failed row and the sent one are not both listed");
+             return walkCheck(shown.size() == 3 && shown.back().details.text == "are you there?",
+                              "the failed row and the sent one are not both listed");
          },
          true, false, ana},
         {"conversation-group", "A private group: Bob's and Cleo's names on their messages, the participants in "
@@ -259,7 +258,7 @@ std::vector<ScreensWalkStep> ConversationWalk::steps() {
              ana_->screen->tableView()->refreshControl()->endRefreshing();
              ana_->screen->fetchPreviousMessagesForRefresh();
              world_.advance(kSettleMs);
-             return check(ana_->screen->getAllMessagesShown().size() == 50, "not 50 notes after one page");
+             return walkCheck(ana_->screen->getAllMessagesShown().size() == 50, "not 50 notes after one page");
          },
          true, false, ana},
         {"conversation-picture", "Bob sends a picture: Ana's row with its thumbnail at display size and the "

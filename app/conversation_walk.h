@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/screens_walk.h"
+#include "app/screens_walk_area.h"
 
 namespace platform {
 class Device;
@@ -28,21 +28,20 @@ class MyConversationChatViewController;
 
 namespace tandivo::app {
 
-class ConversationWalk {
+class ConversationWalk : public ScreensWalkArea {
 public:
     explicit ConversationWalk(platform::World& world);
-    ~ConversationWalk();
+    ~ConversationWalk() override;
     ConversationWalk(const ConversationWalk&) = delete;
     ConversationWalk& operator=(const ConversationWalk&) = delete;
 
     // The members registered, started and sharing their conversations; answers "" or the problem.
-    std::string start();
-    std::vector<ScreensWalkStep> steps();
+    std::string start() override;
+    std::vector<ScreensWalkStep> steps() override;
 
 private:
     // Long enough for the screens' short timers: the end of a merge and the overlay's fade.
     static constexpr int64_t kSettleMs = 500;
-    static std::string check(bool holds, const std::string& problem);
 
     struct Member {
         std::shared_ptr<platform::Device> phone;

@@ -53,7 +53,7 @@ std::shared_ptr<MyMessageMediaCell> newestMediaCell(const std::shared_ptr<MyConv
 
 // What the stack presents, as a T.
 template <class T>
-std::shared_ptr<T> presentedBy(const std::shared_ptr<platform::ui::NavigationController>& stack) {
+std::shared_ptr<T> mediaWalkPresented(const std::shared_ptr<platform::ui::NavigationController>& stack) {
     return std::dynamic_pointer_cast<T>(stack->presentedViewController());
 }
 
@@ -87,9 +87,9 @@ std::vector<ScreensWalkStep> ConversationWalk::mediaSteps() {
              if (!cell) return std::string("no media cell");
              cell->onClick_Thumbnail();
              world_.advance(kSettleMs);
-             const auto viewer = presentedBy<platform::ui::NavigationController>(ana_->stack);
-             return check(viewer && std::dynamic_pointer_cast<MyImageViewController>(viewer->topViewController()),
-                          "no image viewer");
+             const auto viewer = mediaWalkPresented<platform::ui::NavigationController>(ana_->stack);
+             return walkCheck(viewer && std::dynamic_pointer_cast<MyImageViewController>(viewer->topViewController()),
+                              "no image viewer");
          },
          true, false, ana},
         {"conversation-picture-opened", "Back from the viewer: the same row, now without the size badge, since "
@@ -98,7 +98,7 @@ std::vector<ScreensWalkStep> ConversationWalk::mediaSteps() {
              if (auto viewer = ana_->stack->presentedViewController()) viewer->dismiss(false);
              world_.advance(kSettleMs);
              auto cell = newestMediaCell(ana_->screen);
-             return check(cell && cell->downloadInfo()->hidden(), "the size badge still shows");
+             return walkCheck(cell && cell->downloadInfo()->hidden(), "the size badge still shows");
          },
          true, false, ana},
     };
@@ -116,19 +116,19 @@ std::vector<ScreensWalkStep> ConversationWalk::memberSteps() {
                  ana_->screen->tableView()->layoutIfNeeded();
                  ana_->screen->didSelectRow(*ana_->screen->tableView(), {0, static_cast<int>(row)});
                  world_.advance(kSettleMs);
-                 return check(presentedBy<platform::ui::AlertController>(ana_->stack) != nullptr, "no sheet");
+                 return walkCheck(mediaWalkPresented<platform::ui::AlertController>(ana_->stack) != nullptr, "no sheet");
              }
              return std::string("no message of bob's");
          },
          true, false, ana},
         {"conversation-sender-profile", "The sheet's action: Bob's profile, with the row that writes to him.",
          [this] {
-             auto sheet = presentedBy<platform::ui::AlertController>(ana_->stack);
+             auto sheet = mediaWalkPresented<platform::ui::AlertController>(ana_->stack);
              if (!sheet) return std::string("no sheet");
              sheet->tapAction(1);
              world_.advance(kSettleMs);
              auto profile = topOf<MyContactProfileViewController>(ana_->stack);
-             return check(profile && profile->sendEnabled(), "no profile of bob's with the send row");
+             return walkCheck(profile && profile->sendEnabled(), "no profile of bob's with the send row");
          },
          true, false, ana},
         {"conversation-header-profile", "Back in the one-to-one conversation, the header's picture and name tapped: "
@@ -138,7 +138,7 @@ std::vector<ScreensWalkStep> ConversationWalk::memberSteps() {
              ana_->screen->header()->headerButtonProfile()->sendActions(platform::ui::ControlEvent::TouchUpInside);
              world_.advance(kSettleMs);
              auto profile = topOf<MyContactProfileViewController>(ana_->stack);
-             return check(profile && !profile->sendEnabled(), "no profile of bob's without the send row");
+             return walkCheck(profile && !profile->sendEnabled(), "no profile of bob's without the send row");
          },
          true, false, ana},
     };
@@ -173,18 +173,18 @@ std::vector<ScreensWalkStep> ConversationWalk::pickerSteps() {
              openConversation(*ana_, "walk-chat");
              ana_->screen->openAttachOption();
              world_.drain();
-             auto sheet = presentedBy<platform::ui::AlertController>(ana_->stack);
+             auto sheet = mediaWalkPresented<platform::ui::AlertController>(ana_->stack);
              if (!sheet) return std::string("no attach sheet");
              sheet->tapAction(1);
              world_.advance(kSettleMs);
-             auto library = presentedBy<platform::ui::ImagePickerController>(ana_->stack);
+             auto library = mediaWalkPresented<platform::ui::ImagePickerController>(ana_->stack);
              if (!library) return std::string("the library did not open");
              platform::ui::PickedMedia picked;
              picked.mediaType = platform::ui::PickedMedia::kImageType;
              picked.originalImage = harbourPicture();
              library->userPicks(picked);
              world_.advance(kSettleMs);
-             auto crop = presentedBy<platform::ui::CropViewController>(ana_->stack);
+             auto crop = mediaWalkPresented<platform::ui::CropViewController>(ana_->stack);
              if (!crop || !crop->userCrops()) return std::string("no crop");
              world_.advance(kSettleMs);
              auto picker = topOf<MyMediaPickerViewController>(ana_->stack);
@@ -198,24 +198,24 @@ std::vector<ScreensWalkStep> ConversationWalk::pickerSteps() {
              if (!input->replace({0, input->length()}, u"Harbour")) return std::string("the caption was refused");
              editor->savePressed();
              world_.advance(kSettleMs);
-             return check(picker->selection().media().caption == std::optional<std::string>("Harbour"),
-                          "the caption is not Harbour");
+             return walkCheck(picker->selection().media().caption == std::optional<std::string>("Harbour"),
+                              "the caption is not Harbour");
          },
          true, false, ana},
         {"media-sent-ana", "Sent: Ana's own row with the picture and its caption, no size badge.",
          [this, confirmPicker] {
              std::string problem = confirmPicker();
              auto cell = newestMediaCell(ana_->screen);
-             return problem + check(cell && cell->getMessage().media.caption == "Harbour" &&
+             return problem + walkCheck(cell && cell->getMessage().media.caption == "Harbour" &&
                                         cell->downloadInfo()->hidden(),
-                                    "ana's row is not the sent picture without a badge");
+                                        "ana's row is not the sent picture without a badge");
          },
          true, false, ana},
         {"media-sent-bob", "Bob's phone: the picture at 200 x 133.5 with its caption and the size badge.",
          [bobScreen] {
              auto cell = newestMediaCell(bobScreen());
-             return check(cell && cell->getMessage().media.caption == "Harbour" && !cell->downloadInfo()->hidden(),
-                          "bob's row is not the picture with its badge");
+             return walkCheck(cell && cell->getMessage().media.caption == "Harbour" && !cell->downloadInfo()->hidden(),
+                              "bob's row is not the picture with its badge");
          },
          true, false, bob},
         {"media-document-picker", "A document attached: the document picker opened at once, \"report.pdf\" picked "
@@ -223,11 +223,11 @@ std::vector<ScreensWalkStep> ConversationWalk::pickerSteps() {
          [this] {
              ana_->screen->openAttachOption();
              world_.drain();
-             auto sheet = presentedBy<platform::ui::AlertController>(ana_->stack);
+             auto sheet = mediaWalkPresented<platform::ui::AlertController>(ana_->stack);
              if (!sheet) return std::string("no attach sheet");
              sheet->tapAction(sheet->actions().size() - 1);
              world_.advance(kSettleMs);
-             auto documents = presentedBy<platform::ui::DocumentPickerViewController>(ana_->stack);
+             auto documents = mediaWalkPresented<platform::ui::DocumentPickerViewController>(ana_->stack);
              if (!documents) return std::string("the document picker did not open");
              const auto report = platform::Device::current().temporaryFolder() / "walk-report" / "report.pdf";
              std::error_code error;
@@ -239,8 +239,8 @@ std::vector<ScreensWalkStep> ConversationWalk::pickerSteps() {
              if (!picked.ok()) return "report.pdf refused: " + picked.error->text();
              world_.advance(kSettleMs);
              auto picker = topOf<MyMediaPickerViewController>(ana_->stack);
-             return check(picker && picker->selection().media().caption == std::optional<std::string>("report.pdf"),
-                          "the caption is not report.pdf");
+             return walkCheck(picker && picker->selection().media().caption == std::optional<std::string>("report.pdf"),
+                              "the caption is not report.pdf");
          },
          true, false, ana},
         {"media-document-bob", "Sent; Bob's phone: the document row with the first page at 66.67 x 100, the "
@@ -251,7 +251,7 @@ std::vector<ScreensWalkStep> ConversationWalk::pickerSteps() {
              const bool shaped = cell && cell->kind() == MyMessageMediaCell::Kind::Document &&
                                  std::abs(cell->thumbnail()->frame().width() - 200.0 / 3) < 0.01 &&
                                  std::abs(cell->thumbnail()->frame().height() - 100) < 0.01;
-             return problem + check(shaped, "bob's row is not the document at 66.67 x 100");
+             return problem + walkCheck(shaped, "bob's row is not the document at 66.67 x 100");
          },
          true, false, bob},
         {"media-list", "Ana's media list of the conversation, newest first: the document with its size and "
@@ -261,7 +261,7 @@ std::vector<ScreensWalkStep> ConversationWalk::pickerSteps() {
              list->setHidesBottomBarWhenPushed(true);
              ana_->stack->push(list, true);
              world_.advance(kSettleMs);
-             return check(list->tableView()->numberOfRows(0) == 3, "the list does not hold the three media");
+             return walkCheck(list->tableView()->numberOfRows(0) == 3, "the list does not hold the three media");
          },
          true, false, ana},
     };

@@ -23,11 +23,9 @@ using platform::ui::ViewController;
 namespace {
 
 // Only ever used on the walk's own throw-away World.
-constexpr const char* kPassword = "walk-live-pw";
+constexpr const char* kLivePassword = "walk-live-pw";
 // Long enough for a few frames and the overlay's fade.
-constexpr int64_t kSettleMs = 500;
-
-std::string check(bool holds, const std::string& problem) { return holds ? "" : problem; }
+constexpr int64_t kLiveSettleMs = 500;
 
 // The sheet on top of the stack, or nullptr.
 std::shared_ptr<platform::ui::AlertController> sheetOn(platform::ui::NavigationController& stack) {
@@ -62,8 +60,8 @@ std::string LiveVideoWalk::start() {
     std::string problem;
     lia_->device->runAsMain([&] {
         MyTandivo::configure();
-        MyTandivo::loginManager().registerNewUser("Lia", "Leone", "lia@example.org", kPassword, "Turin", "Molinette Hospital",
-                                                  "GENERIC_ID", [&](const auto& uid, const auto& error) {
+        MyTandivo::loginManager().registerNewUser("Lia", "Leone", "lia@example.org", kLivePassword, "Turin",
+                                                  "Molinette Hospital", "GENERIC_ID", [&](const auto& uid, const auto& error) {
                                                       if (error) problem = "registration of lia: " + error->text();
                                                       if (uid) lia_->uid = *uid;
                                                   });
@@ -101,7 +99,7 @@ std::vector<ScreensWalkStep> LiveVideoWalk::steps() {
     const auto joinPeers = [this](size_t from, size_t to) {
         std::string problem;
         for (size_t i = from; i < to; ++i) problem += peers_[i]->join(session_);
-        world_.advance(kSettleMs);
+        world_.advance(kLiveSettleMs);
         return problem;
     };
     return {
@@ -119,43 +117,44 @@ std::vector<ScreensWalkStep> LiveVideoWalk::steps() {
                                "names, tiles 3 and 4 empty; Lia's own picture in the corner.",
          [this, joinPeers] {
              const std::string problem = joinPeers(0, 2);
-             return problem + check(lia_->screen->currentVisualizationType() == 4, "not the layout of four");
+             return problem + walkCheck(lia_->screen->currentVisualizationType() == 4, "not the layout of four");
          },
          true, false, lia},
         {"live-session-seven", "Five more join (two without a profile, their tiles unnamed): six tiles and one "
                                "row in the participants list, its stream unsubscribed.",
          [this, joinPeers] {
              const std::string problem = joinPeers(2, 7);
-             return problem + check(lia_->screen->streamsNotShown().size() == 1, "not one participant listed");
+             return problem + walkCheck(lia_->screen->streamsNotShown().size() == 1, "not one participant listed");
          },
          true, false, lia},
         {"live-session-row-sheet", "The listed participant tapped: its sheet offers the profile and positions 1 to 6.",
          [this] {
              lia_->screen->didSelectRow(*lia_->screen->interface()->partecepants_tableView, {0, 0});
-             world_.advance(kSettleMs);
+             world_.advance(kLiveSettleMs);
              auto sheet = sheetOn(*lia_->stack);
-             return check(sheet && sheet->actions().size() == 8, "no sheet with six positions");
+             return walkCheck(sheet && sheet->actions().size() == 8, "no sheet with six positions");
          },
          true, false, lia},
         {"live-session-tile-sheet", "Closed; tile 1's info: its sheet offers to show the listed participant there.",
          [this] {
              if (auto sheet = sheetOn(*lia_->stack)) sheet->tapAction(0);
-             world_.advance(kSettleMs);
+             world_.advance(kLiveSettleMs);
              lia_->screen->onClick_Info(1);
-             world_.advance(kSettleMs);
+             world_.advance(kLiveSettleMs);
              auto sheet = sheetOn(*lia_->stack);
-             return check(sheet && sheet->actions().size() == 3, "no sheet offering the listed participant");
+             return walkCheck(sheet && sheet->actions().size() == 3, "no sheet offering the listed participant");
          },
          true, false, lia},
         {"live-session-own-off", "The hidden participant brought into tile 1; then Lia turns her microphone and "
                                  "camera off: both off buttons show and her corner shows the video-off panel.",
          [this] {
              if (auto sheet = sheetOn(*lia_->stack)) sheet->tapAction(2);
-             world_.advance(kSettleMs);
+             world_.advance(kLiveSettleMs);
              lia_->screen->onClick_AudioOn();
              lia_->screen->onClick_VideoOn();
-             world_.advance(kSettleMs);
-             return check(!lia_->screen->interface()->my_video_button_off->hidden(), "the video-off button is hidden");
+             world_.advance(kLiveSettleMs);
+             return walkCheck(!lia_->screen->interface()->my_video_button_off->hidden(),
+                              "the video-off button is hidden");
          },
          true, false, lia},
     };

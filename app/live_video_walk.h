@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/screens_walk.h"
+#include "app/screens_walk_area.h"
 
 namespace platform {
 class Device;
@@ -22,16 +22,16 @@ namespace tandivo::app {
 
 class VideoWalkPeer;
 
-class LiveVideoWalk {
+class LiveVideoWalk : public ScreensWalkArea {
 public:
     explicit LiveVideoWalk(platform::World& world);
-    ~LiveVideoWalk();
+    ~LiveVideoWalk() override;
     LiveVideoWalk(const LiveVideoWalk&) = delete;
     LiveVideoWalk& operator=(const LiveVideoWalk&) = delete;
 
     // Lia registered and started with a stack on her phone, the others signed up; answers "" or the problem.
-    std::string start();
-    std::vector<ScreensWalkStep> steps();
+    std::string start() override;
+    std::vector<ScreensWalkStep> steps() override;
 
 private:
     struct Phone;

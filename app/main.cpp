@@ -2,7 +2,8 @@
 // Device, the installation of the application on it. It launches the application as the phone does (the
 // log-in screen logs the last member in again when that member's auto-login is on), reports the screen on
 // top once the launch has settled and stops after a bounded wait. With --screens [folder] it plays the screens walk instead, on a World of
-// its own (see screens_walk.h).
+// its own; with --screens-area <area> [folder] one area of it alone, and --screens-areas lists the areas (see
+// screens_walk.h).
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -91,6 +92,14 @@ std::string launch(platform::World& world, platform::Device& device) {
 int main(int argc, char** argv) {
     if (argc > 1 && std::string_view(argv[1]) == "--screens") {
         return tandivo::app::runScreensWalk(argc > 2 ? argv[2] : "build/screens");
+    }
+    if (argc > 1 && std::string_view(argv[1]) == "--screens-area") {
+        const std::string area = argc > 2 ? argv[2] : "";
+        return tandivo::app::runScreensWalkArea(area, argc > 3 ? argv[3] : "build/screens/" + area);
+    }
+    if (argc > 1 && std::string_view(argv[1]) == "--screens-areas") {
+        for (const std::string& area : tandivo::app::screensWalkAreas()) std::printf("%s\n", area.c_str());
+        return 0;
     }
     platform::WorldOptions options;
     options.dataFolder = std::filesystem::absolute(dataFolder());

@@ -31,11 +31,9 @@ using Field = MyPostModifierViewController::Field;
 namespace {
 
 // Only ever used on the walk's own throw-away World.
-constexpr const char* kPassword = "walk-editor-pw";
+constexpr const char* kEditorPassword = "walk-editor-pw";
 // Long enough for pushes, pops and the overlay's fade.
-constexpr int64_t kSettleMs = 500;
-
-std::string check(bool holds, const std::string& problem) { return holds ? "" : problem; }
+constexpr int64_t kEditorSettleMs = 500;
 
 }  // namespace
 
@@ -61,7 +59,7 @@ std::string PostEditorWalk::startMember() {
     platform::systemLog("walk: " + publishVideoSessionConstants(world_));
     std::string problem;
     MyTandivo::configure();
-    MyTandivo::loginManager().registerNewUser("Edie", "Editor", "edie@example.org", kPassword, "Turin",
+    MyTandivo::loginManager().registerNewUser("Edie", "Editor", "edie@example.org", kEditorPassword, "Turin",
                                               "Molinette Hospital", "GENERIC_ID", [&](const auto&, const auto& error) {
                                                   if (error) problem = "registration of edie: " + error->text();
                                               });
@@ -83,14 +81,14 @@ void PostEditorWalk::openEditor() {
     screens_->stack->popToRoot(false);
     screens_->editor = MyPostModifierViewController::initToCreate();
     screens_->stack->push(screens_->editor, true);
-    world_.advance(kSettleMs);
+    world_.advance(kEditorSettleMs);
 }
 
 std::string PostEditorWalk::tapField(int field, int row) {
     const auto& editor = screens_->editor;
     if (!editor || screens_->stack->topViewController() != editor || !editor->tableView()) return "no editor on top";
     editor->didSelectRow(*editor->tableView(), {editor->getSection(field), row});
-    world_.advance(kSettleMs);
+    world_.advance(kEditorSettleMs);
     return "";
 }
 
@@ -99,7 +97,7 @@ std::string PostEditorWalk::choose(int row) {
     if (!picker) return "no picker on top";
     picker->didSelectRow(*picker->tableView(), {0, row});
     picker->savePressed();
-    world_.advance(kSettleMs);
+    world_.advance(kEditorSettleMs);
     return "";
 }
 
@@ -108,7 +106,7 @@ std::string PostEditorWalk::write(const std::string& text) {
     if (!editor) return "no text editor on top";
     editor->inputField()->setText(text);
     editor->savePressed();
-    world_.advance(kSettleMs);
+    world_.advance(kEditorSettleMs);
     return "";
 }
 
@@ -117,21 +115,21 @@ std::string PostEditorWalk::addPicture(const std::string& caption, int width, in
     auto picker = std::dynamic_pointer_cast<MyMediaPickerViewController>(screens_->stack->topViewController());
     if (!picker) return "no media picker on top";
     picker->openImagePicker(false);
-    world_.advance(kSettleMs);
+    world_.advance(kEditorSettleMs);
     auto library = std::dynamic_pointer_cast<platform::ui::ImagePickerController>(screens_->stack->presentedViewController());
     if (!library) return "no photo library";
     platform::ui::PickedMedia picked;
     picked.originalImage = platform::media::Image(width, height, colour);
     library->userPicks(picked);
-    world_.advance(kSettleMs);
+    world_.advance(kEditorSettleMs);
     auto crop = std::dynamic_pointer_cast<platform::ui::CropViewController>(screens_->stack->presentedViewController());
     if (!crop || !crop->userCrops()) return "no crop screen";
-    world_.advance(kSettleMs);
+    world_.advance(kEditorSettleMs);
     picker->didSelectRow(*picker->tableView(), {1, 0});
-    world_.advance(kSettleMs);
+    world_.advance(kEditorSettleMs);
     if (std::string problem = write(caption); !problem.empty()) return problem;
     picker->onClick_Save();
-    world_.advance(kSettleMs);
+    world_.advance(kEditorSettleMs);
     return "";
 }
 
@@ -154,8 +152,8 @@ std::vector<ScreensWalkStep> PostEditorWalk::steps() {
              if (std::string problem = choose(1); !problem.empty()) return problem;
              if (std::string problem = tapField(Field::EventDate); !problem.empty()) return problem;
              if (std::string problem = choose(9); !problem.empty()) return problem;
-             return check(editor()->getTotalSection() == 6 && editor()->postToUpload().main.event_date > 0,
-                          "not the event layout with its date");
+             return walkCheck(editor()->getTotalSection() == 6 && editor()->postToUpload().main.event_date > 0,
+                              "not the event layout with its date");
          },
          true, false, edie},
         {"post-editor-three-attachments", "Back to a normal post in the members' section, with a title, a message "
@@ -174,21 +172,21 @@ std::vector<ScreensWalkStep> PostEditorWalk::steps() {
              for (const auto& [caption, colour] : pictures) {
                  if (std::string problem = addPicture(caption, 320, 240, colour); !problem.empty()) return problem;
              }
-             return check(editor()->medias().size() == 3, "not three attachments");
+             return walkCheck(editor()->medias().size() == 3, "not three attachments");
          },
          true, false, edie},
         {"post-editor-uploading", "Save tapped: the overlay over the whole editor uploads the first attachment.",
          [editor] {
              editor()->onClick_Save();
              const auto hud = editor()->progressOverlay().hud();
-             return check(hud && hud->text() == "Uploading attachment 1…", "the overlay does not count the first");
+             return walkCheck(hud && hud->text() == "Uploading attachment 1…", "the overlay does not count the first");
          },
          false, false, edie},
         {"post-editor-published", "Uploaded and published: the success alert, the editor popped.",
          [this] {
-             world_.advance(kSettleMs);
-             return check(screens_->stack->topViewController() == screens_->stack->viewControllers().front(),
-                          "the editor did not pop");
+             world_.advance(kEditorSettleMs);
+             return walkCheck(screens_->stack->topViewController() == screens_->stack->viewControllers().front(),
+                              "the editor did not pop");
          },
          true, false, edie},
         {"post-editor-confirm-close", "A new editor with a message typed, then back: the question before the "
@@ -200,10 +198,10 @@ std::vector<ScreensWalkStep> PostEditorWalk::steps() {
              if (std::string problem = tapField(Field::Message); !problem.empty()) return problem;
              if (std::string problem = write("Unsaved thought"); !problem.empty()) return problem;
              editor()->onClick_Back();
-             world_.advance(kSettleMs);
-             return check(std::dynamic_pointer_cast<platform::ui::AlertController>(
+             world_.advance(kEditorSettleMs);
+             return walkCheck(std::dynamic_pointer_cast<platform::ui::AlertController>(
                               screens_->stack->presentedViewController()) != nullptr,
-                          "no question");
+                              "no question");
          },
          true, false, edie},
     };

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/screens_walk.h"
+#include "app/screens_walk_area.h"
 #include "platform/media/image.h"
 
 namespace platform {
@@ -23,14 +23,14 @@ class MyPostModifierViewController;
 
 namespace tandivo::app {
 
-class PostEditorWalk {
+class PostEditorWalk : public ScreensWalkArea {
 public:
     explicit PostEditorWalk(platform::World& world);
-    ~PostEditorWalk();
+    ~PostEditorWalk() override;
     PostEditorWalk(const PostEditorWalk&) = delete;
     PostEditorWalk& operator=(const PostEditorWalk&) = delete;
 
-    std::vector<ScreensWalkStep> steps();
+    std::vector<ScreensWalkStep> steps() override;
 
 private:
     struct Screens;

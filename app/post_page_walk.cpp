@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/video_session_constants.h"
+#include "app/walk_member.h"
 #include "core/MyTD_Data_Manager.h"
 #include "core/MyTandivo.h"
 #include "messaging_ui/MyConversationChatViewController.h"
@@ -26,7 +27,6 @@
 #include "posts_ui/MyNewsViewController.h"
 #include "posts_ui/MyPostDetailsViewController.h"
 #include "posts_ui/MyPostPreviewMediaTableViewCell.h"
-#include "users/MyTD_Login_Manager.h"
 
 namespace tandivo::app {
 
@@ -35,12 +35,10 @@ using platform::ui::ViewController;
 namespace {
 
 // Only ever used on the walk's own throw-away World.
-constexpr const char* kPassword = "walk-post-pw";
-constexpr const char* kSection = "members";
+constexpr const char* kPostPagePassword = "walk-post-pw";
+constexpr const char* kPostPageSection = "members";
 // Long enough for the overlay's fade and the viewers' presentation.
-constexpr int64_t kSettleMs = 500;
-
-std::string check(bool holds, const std::string& problem) { return holds ? "" : problem; }
+constexpr int64_t kPostPageSettleMs = 500;
 
 platform::Bytes picture(int width, int height, platform::media::Rgba colour) {
     return *platform::media::Image(width, height, colour).encodePng().value;
@@ -77,23 +75,11 @@ PostPageWalk::~PostPageWalk() {
 
 std::string PostPageWalk::addMember(Member& member, const std::string& phoneName, const std::string& firstname) {
     member.phone = world_.makeDevice(phoneName);
-    std::string problem;
-    member.phone->runAsMain([&] {
-        MyTandivo::configure();
-        MyTandivo::loginManager().registerNewUser(firstname, "Walker", phoneName + "@example.org", kPassword, "Turin",
-                                                  "Molinette Hospital", "GENERIC_ID", [&](const auto& uid, const auto& error) {
-                                                      if (error) problem = "registration: " + error->text();
-                                                      if (uid) member.uid = *uid;
-                                                  });
-    });
-    world_.drain();
-    member.phone->runAsMain([&] {
-        MyTandivo::dataManager().initializeProfileJustLoggedIn([&](const auto& error) {
-            if (error) problem = "log-in start: " + error->text();
-        });
-    });
-    world_.drain();
-    return problem.empty() ? "" : phoneName + " " + problem;
+    const WalkRegistration registered = registerWalkMember(
+        world_, *member.phone, {firstname, "Walker", phoneName + "@example.org", "Turin", "Molinette Hospital"},
+        kPostPagePassword);
+    member.uid = registered.uid;
+    return registered.problem.empty() ? "" : phoneName + " " + registered.problem;
 }
 
 std::string PostPageWalk::publish(const std::string& title, const std::string& message, bool withFiles,
@@ -102,7 +88,7 @@ std::string PostPageWalk::publish(const std::string& title, const std::string& m
     MyTD_Post post;
     std::vector<MyTD_Post_Main_Media> medias;
     author_->phone->runAsMain([&] { post = MyTandivo::dataManager().postsManager()->createNewEmptyPostWithType("TYPE_NORMAL"); });
-    post.details.sectionId = kSection;
+    post.details.sectionId = kPostPageSection;
     postId = post.details.postId;
     if (withFiles) {
         const auto pdf = platform::readFile(platform::StringTables::resourcesFolder() / "sample_three_pages.pdf");
@@ -134,7 +120,7 @@ std::string PostPageWalk::publish(const std::string& title, const std::string& m
             if (written && withFiles) discussionId_ = written->details.conversationId;
         });
     });
-    world_.advance(kSettleMs);
+    world_.advance(kPostPageSettleMs);
     return problem;
 }
 
@@ -172,8 +158,8 @@ std::string PostPageWalk::openFromFeed(const std::string& postId) {
     const auto at = std::find_if(listed.begin(), listed.end(), [&](const MyTD_Post& post) { return post.details.postId == postId; });
     if (at == listed.end()) return "the feed does not list the post";
     reader_->feed->didSelectRow(*reader_->feed->tableView(), {static_cast<int>(at - listed.begin()), 1});
-    world_.advance(kSettleMs);
-    return check(reader_->page() != nullptr, "no post page");
+    world_.advance(kPostPageSettleMs);
+    return walkCheck(reader_->page() != nullptr, "no post page");
 }
 
 std::vector<ScreensWalkStep> PostPageWalk::steps() {
@@ -192,16 +178,17 @@ std::vector<ScreensWalkStep> PostPageWalk::steps() {
              // Published only now, so the demo member's earlier steps list the posts they expect.
              if (auto problem = publishPosts(); !problem.empty()) return problem;
              if (auto problem = openFromFeed(postId_); !problem.empty()) return problem;
-             return check(reader_->page()->tableView()->numberOfRows(MyPostDetailsViewController::kSectionMedias) == 3,
-                          "not three attachments");
+             return walkCheck(
+                 reader_->page()->tableView()->numberOfRows(MyPostDetailsViewController::kSectionMedias) == 3,
+                 "not three attachments");
          },
          true, false, reader},
         {"post-page-favourite", "\"Add to favourites\" tapped: the post is Teo's favourite, the button now "
                                 "\"Favourite\" with its star.",
          [this, tapped] {
              if (!tapped(reader_->page()->favoriteNotButton())) return std::string("no add-to-favourites button");
-             world_.advance(kSettleMs);
-             return check(!reader_->page()->favoriteButton()->hidden(), "the favourite button does not show");
+             world_.advance(kPostPageSettleMs);
+             return walkCheck(!reader_->page()->favoriteButton()->hidden(), "the favourite button does not show");
          },
          true, false, reader},
         {"post-page-favourite-offline", "Offline, \"Favourite\" tapped to undo it: the connection alert, the "
@@ -210,8 +197,8 @@ std::vector<ScreensWalkStep> PostPageWalk::steps() {
              world_.setReachable(*reader, false);
              world_.drain();
              if (!tapped(reader_->page()->favoriteButton())) return std::string("no favourite button");
-             world_.advance(kSettleMs);
-             return check(platform::ui::Application::current().alerts().current() != nullptr, "no alert");
+             world_.advance(kPostPageSettleMs);
+             return walkCheck(platform::ui::Application::current().alerts().current() != nullptr, "no alert");
          },
          true, false, reader},
         {"post-page-image-viewer", "Online again, the alert closed, the picture's open button tapped: the image "
@@ -224,14 +211,14 @@ std::vector<ScreensWalkStep> PostPageWalk::steps() {
                  reader_->page()->tableView()->cellForRow({MyPostDetailsViewController::kSectionMedias, 0}));
              if (!cell) return std::string("no picture row");
              cell->onClick_media();
-             world_.advance(kSettleMs);
-             return check(reader_->stack->presentedViewController() != nullptr, "no viewer");
+             world_.advance(kPostPageSettleMs);
+             return walkCheck(reader_->stack->presentedViewController() != nullptr, "no viewer");
          },
          true, false, reader},
         {"post-page-downloaded", "The viewer closed: the picture's row no longer shows the download mark.",
          [this] {
              reader_->stack->dismiss(false);
-             world_.advance(kSettleMs);
+             world_.advance(kPostPageSettleMs);
              return std::string();
          },
          true, false, reader},
@@ -245,18 +232,18 @@ std::vector<ScreensWalkStep> PostPageWalk::steps() {
                          if (error) problem = "send: " + error->text();
                      });
              });
-             world_.advance(kSettleMs);
+             world_.advance(kPostPageSettleMs);
              if (!tapped(reader_->page()->openConversationButton())) return std::string("no discussion button");
-             world_.advance(kSettleMs);
-             return problem + check(std::dynamic_pointer_cast<MyConversationChatViewController>(
+             world_.advance(kPostPageSettleMs);
+             return problem + walkCheck(std::dynamic_pointer_cast<MyConversationChatViewController>(
                                         reader_->stack->topViewController()) != nullptr,
-                                    "no conversation screen");
+                                        "no conversation screen");
          },
          true, false, reader},
         {"post-page-feed-opened", "Back to the news page: Pia's post no longer new, its seen icon opened.",
          [this] {
              reader_->stack->popToRoot(false);
-             world_.advance(kSettleMs);
+             world_.advance(kPostPageSettleMs);
              return std::string();
          },
          true, false, reader},
@@ -264,18 +251,19 @@ std::vector<ScreensWalkStep> PostPageWalk::steps() {
                                   "attachments section title.",
          [this] {
              if (auto problem = openFromFeed(untitledId_); !problem.empty()) return problem;
-             return check(reader_->page()->tableView()->numberOfRows(MyPostDetailsViewController::kSectionPost) == 3,
-                          "not three rows");
+             return walkCheck(
+                 reader_->page()->tableView()->numberOfRows(MyPostDetailsViewController::kSectionPost) == 3,
+                 "not three rows");
          },
          true, false, reader},
         {"post-page-author", "Pia on her own post: the edit button in the title bar, no favourite button.",
          [this] {
              author_->stack->push(MyPostDetailsViewController::initWithPost(postId_), false);
-             world_.advance(kSettleMs);
+             world_.advance(kPostPageSettleMs);
              const auto page = author_->page();
-             return check(page && !page->modifyButton()->hidden() && page->favoriteButton()->hidden() &&
+             return walkCheck(page && !page->modifyButton()->hidden() && page->favoriteButton()->hidden() &&
                               page->favoriteNotButton()->hidden(),
-                          "not the author's buttons");
+                              "not the author's buttons");
          },
          true, false, author},
     };

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/screens_walk.h"
+#include "app/screens_walk_area.h"
 
 namespace platform {
 class World;
@@ -17,16 +17,16 @@ class World;
 
 namespace tandivo::app {
 
-class PostPageWalk {
+class PostPageWalk : public ScreensWalkArea {
 public:
     explicit PostPageWalk(platform::World& world);
-    ~PostPageWalk();
+    ~PostPageWalk() override;
     PostPageWalk(const PostPageWalk&) = delete;
     PostPageWalk& operator=(const PostPageWalk&) = delete;
 
     // The members registered and started, each phone's news page shown; answers "" or the problem.
-    std::string start();
-    std::vector<ScreensWalkStep> steps();
+    std::string start() override;
+    std::vector<ScreensWalkStep> steps() override;
 
 private:
     struct Member;

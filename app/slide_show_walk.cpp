@@ -1,5 +1,6 @@
 #include "app/slide_show_walk.h"
 
+#include "app/screens_walk.h"
 #include "messaging_ui/MyImageViewController.h"
 #include "platform/media/image.h"
 #include "platform/runtime/device.h"
@@ -22,8 +23,6 @@ using platform::media::Image;
 using platform::media::Rgba;
 
 namespace {
-
-std::string check(bool holds, const std::string& problem) { return holds ? "" : problem; }
 
 // A picture of width × height on background with a disc of colour in its middle, a third of its short side.
 Image slide(int width, int height, Rgba background, Rgba disc) {
@@ -62,7 +61,7 @@ SlideShowWalk::~SlideShowWalk() {
     world_.drain();
 }
 
-void SlideShowWalk::start() {
+std::string SlideShowWalk::start() {
     phone_ = world_.makeDevice("slides");
     phone_->runAsMain([&] {
         auto root = ViewController::create<ViewController>();
@@ -71,6 +70,7 @@ void SlideShowWalk::start() {
         Application::current().mainWindow()->setRootViewController(stack_);
     });
     world_.drain();
+    return "";
 }
 
 std::vector<ScreensWalkStep> SlideShowWalk::steps() {
@@ -91,7 +91,7 @@ std::vector<ScreensWalkStep> SlideShowWalk::steps() {
          [this, counter] {
              stack_->push(ViewController::create<MySlideShowViewController>("Walk slides", slides()), false);
              world_.drain();
-             return check(counter() == "1/3", "the counter reads \"" + counter() + "\"");
+             return walkCheck(counter() == "1/3", "the counter reads \"" + counter() + "\"");
          }},
         {"slide-show-page-3", "Two swipes: the third page, a square picture, \"3/3\"; a further swipe offers no page.",
          [this, slideShow, counter] {
@@ -103,7 +103,7 @@ std::vector<ScreensWalkStep> SlideShowWalk::steps() {
                  world_.drain();
              }
              if (third) return std::string("a third swipe found a page");
-             return check(counter() == "3/3", "the counter reads \"" + counter() + "\"");
+             return walkCheck(counter() == "3/3", "the counter reads \"" + counter() + "\"");
          }},
         {"slide-show-zoomed", "The third page pinched to twice its size: still centred (the bottom inset one more "
                               "than the top).",
@@ -114,7 +114,7 @@ std::vector<ScreensWalkStep> SlideShowWalk::steps() {
              page->view()->setNeedsLayout();
              page->view()->layoutIfNeeded();
              const auto insets = page->scrollView()->contentInset();
-             return check(insets.bottom == insets.top + 1, "the zoomed picture is not centred");
+             return walkCheck(insets.bottom == insets.top + 1, "the zoomed picture is not centred");
          }},
         {"slide-show-viewer", "The picture tapped: the full-screen image viewer over the slide show.",
          [this, shownPage] {
@@ -122,7 +122,7 @@ std::vector<ScreensWalkStep> SlideShowWalk::steps() {
              if (!page) return std::string("no page");
              page->buttonClicked();
              world_.drain();
-             return check(viewerOver(*stack_) != nullptr, "no image viewer");
+             return walkCheck(viewerOver(*stack_) != nullptr, "no image viewer");
          }},
         {"carousel", "Back, then the carousel of the same pictures: the first in front, the others stacked "
                      "behind it to the right.",
@@ -138,7 +138,7 @@ std::vector<ScreensWalkStep> SlideShowWalk::steps() {
              if (!carousel) return std::string("no carousel");
              Application::current().layoutNow();
              carousel->myCarousel()->userSwipes(1);
-             return check(carousel->myCarousel()->currentItemIndex() == 1, "the second picture is not current");
+             return walkCheck(carousel->myCarousel()->currentItemIndex() == 1, "the second picture is not current");
          }},
         {"carousel-viewer", "The picture in front selected: the image viewer on it.",
          [this] {
@@ -147,7 +147,8 @@ std::vector<ScreensWalkStep> SlideShowWalk::steps() {
              carousel->didSelectItem(*carousel->myCarousel(), 1);
              world_.drain();
              auto viewer = viewerOver(*stack_);
-             return check(viewer && viewer->image() && viewer->image()->width() == 300, "no viewer on the second picture");
+             return walkCheck(viewer && viewer->image() && viewer->image()->width() == 300,
+                              "no viewer on the second picture");
          }},
     };
     for (auto& step : walk) step.device = phone_.get();

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/screens_walk.h"
+#include "app/screens_walk_area.h"
 
 namespace platform {
 class Device;
@@ -19,16 +19,16 @@ class NavigationController;
 
 namespace tandivo::app {
 
-class SlideShowWalk {
+class SlideShowWalk : public ScreensWalkArea {
 public:
     explicit SlideShowWalk(platform::World& world);
-    ~SlideShowWalk();
+    ~SlideShowWalk() override;
     SlideShowWalk(const SlideShowWalk&) = delete;
     SlideShowWalk& operator=(const SlideShowWalk&) = delete;
 
-    // The phone and its navigation stack.
-    void start();
-    std::vector<ScreensWalkStep> steps();
+    // The phone and its navigation stack; answers "".
+    std::string start() override;
+    std::vector<ScreensWalkStep> steps() override;
 
 private:
     platform::World& world_;

@@ -36,12 +36,10 @@ using platform::ui::ViewController;
 namespace {
 
 // Only ever used on the walk's own throw-away World.
-constexpr const char* kPassword = "walk-sponsor-pw";
-constexpr const char* kSection = "walk-sponsor";
+constexpr const char* kSponsorPassword = "walk-sponsor-pw";
+constexpr const char* kSponsorSection = "walk-sponsor";
 // Long enough for the screens' short timers: the overlay's fade and a pushed page's slide.
-constexpr int64_t kSettleMs = 500;
-
-std::string check(bool holds, const std::string& problem) { return holds ? "" : problem; }
+constexpr int64_t kSponsorSettleMs = 500;
 
 nlohmann::json sponsorPost(const std::string& postId, const std::string& sectionId, const std::string& type,
                            int64_t created, const std::string& title, const std::string& message) {
@@ -90,20 +88,20 @@ std::string SponsorWalk::write(const std::string& path, const nlohmann::json& va
 std::string SponsorWalk::start() {
     const int64_t now = world_.nowMs();
     const nlohmann::json section = {{"details",
-                                     {{"sectionId", kSection}, {"section_type", "SECTION_TYPE_SPONSOR"},
+                                     {{"sectionId", kSponsorSection}, {"section_type", "SECTION_TYPE_SPONSOR"},
                                       {"section_specialization", "ALL"}, {"title", "Sponsor"}, {"sequence", 1}}}};
-    std::string problem = write(std::string("sections/") + kSection, section);
+    std::string problem = write(std::string("sections/") + kSponsorSection, section);
     if (problem.empty()) {
         problem = write("users/walk-sponsor-sam/public",
                         {{"details", {{"userId", "walk-sponsor-sam"}, {"firstname", "Sam"}, {"lastname", "Sponsi"}}}});
     }
     if (problem.empty()) {
         problem = write("posts/walk-sponsor-event",
-                        sponsorPost("walk-sponsor-event", kSection, "TYPE_EVENT", now - 2 * 3'600'000,
+                        sponsorPost("walk-sponsor-event", kSponsorSection, "TYPE_EVENT", now - 2 * 3'600'000,
                                     "Rheumatology day", "A day of talks for every specialization."));
     }
     if (problem.empty()) {
-        problem = write("posts/walk-sponsor-kit", sponsorPost("walk-sponsor-kit", kSection, "TYPE_NORMAL",
+        problem = write("posts/walk-sponsor-kit", sponsorPost("walk-sponsor-kit", kSponsorSection, "TYPE_NORMAL",
                                                               now - 3'600'000, "New patient kit",
                                                               "Leaflets for patients, free on request."));
     }
@@ -113,7 +111,7 @@ std::string SponsorWalk::start() {
 
     phone_ = world_.makeDevice("bea");
     const WalkRegistration registered = registerWalkMember(
-        world_, *phone_, {"Bea", "Bruni", "bea@example.org", "Turin", "Molinette Hospital"}, kPassword);
+        world_, *phone_, {"Bea", "Bruni", "bea@example.org", "Turin", "Molinette Hospital"}, kSponsorPassword);
     if (!registered.problem.empty()) return "bea " + registered.problem;
     phone_->runAsMain([&] {
         screens_->root = MyAppDelegate::makeRoot();
@@ -125,7 +123,7 @@ std::string SponsorWalk::start() {
 
 void SponsorWalk::openRow(int section, int row) {
     screens_->page->didSelectRow(*screens_->page->tableView(), {section, row});
-    world_.advance(kSettleMs);
+    world_.advance(kSponsorSettleMs);
 }
 
 std::vector<ScreensWalkStep> SponsorWalk::steps() {
@@ -139,10 +137,11 @@ std::vector<ScreensWalkStep> SponsorWalk::steps() {
          [this] {
              auto menu = MyLateralMenuViewController::instance();
              menu->didSelectRow(*menu->tableView(), {MyLateralMenuViewController::kEntrySponsor, 0});
-             world_.advance(kSettleMs);
+             world_.advance(kSponsorSettleMs);
              screens_->page = menu->screens().settingsViewController;
              screens_->stack = menu->screens().settingsNavigationController;
-             return check(rowsOf(*screens_->page->tableView()) == std::vector<int>{1, 2}, "not three rows in two sections");
+             return walkCheck(rowsOf(*screens_->page->tableView()) == std::vector<int>{1, 2},
+                              "not three rows in two sections");
          },
          true, false, bea},
         {"sponsor-admin-post", "An administrator's post arrives while the page shows: the administrators' badge rises "
@@ -154,22 +153,24 @@ std::vector<ScreensWalkStep> SponsorWalk::steps() {
                                      {"creatorId", "walk-sponsor-sam"}, {"post_type", "TYPE_NORMAL"},
                                      {"timestamp_creation", world_.nowMs()}}},
                         {"main", {{"title", "Board notice"}, {"message", "The assembly moves to May."}}}});
-             world_.advance(kSettleMs);
+             world_.advance(kSponsorSettleMs);
              const int64_t badge = MyTandivo::dataManager().unreadMessageManager()->getAdminBadge();
-             return problem.empty() ? check(badge == 3, "the administrators' badge is " + std::to_string(badge)) : problem;
+             return problem.empty() ? walkCheck(badge == 3, "the administrators' badge is " + std::to_string(badge))
+                                    : problem;
          },
          true, false, bea},
         {"sponsor-utils", "The utilities row: \"DAS 28\", the tools site and \"Nota 79\", the tab bar hidden.",
          [this, top] {
              openRow(0, 0);
-             return check(std::dynamic_pointer_cast<MySponsorUtilsViewController>(top()) != nullptr, "no utilities page");
+             return walkCheck(std::dynamic_pointer_cast<MySponsorUtilsViewController>(top()) != nullptr,
+                              "no utilities page");
          },
          true, false, bea},
         {"sponsor-das28", "\"DAS 28\": its outside page in the in-app web page under its title.",
          [this, top] {
              auto utils = std::dynamic_pointer_cast<MySponsorUtilsViewController>(top());
              utils->didSelectRow(*utils->tableView(), {0, MySponsorUtilsViewController::Das28Row});
-             world_.advance(kSettleMs);
+             world_.advance(kSponsorSettleMs);
              return std::string();
          },
          true, false, bea},
@@ -186,12 +187,12 @@ std::vector<ScreensWalkStep> SponsorWalk::steps() {
          false, false, bea},
         {"sponsor-nota79-reader", "The document in the PDF reader, the overlay gone.",
          [this] {
-             world_.advance(kSettleMs);
+             world_.advance(kSponsorSettleMs);
              auto presented = screens_->root->presentedViewController();
              auto viewer = presented ? std::dynamic_pointer_cast<platform::ui::PdfDocumentViewController>(
                                            presented->presentedViewController())
                                      : nullptr;
-             return check(viewer != nullptr, "no PDF reader");
+             return walkCheck(viewer != nullptr, "no PDF reader");
          },
          true, false, bea},
         {"sponsor-nota79-gone", "Done, the document removed from the storage, \"Nota 79\" again: no reader, the "
@@ -203,15 +204,15 @@ std::vector<ScreensWalkStep> SponsorWalk::steps() {
                                      : nullptr;
              if (!viewer) return std::string("no PDF reader to close");
              viewer->userTapsDone();
-             world_.advance(kSettleMs);
+             world_.advance(kSponsorSettleMs);
              if (auto error = world_.shared<platform::cloud::StorageServer>().deleteFile(SponsorDeployment::kNota79StoragePath)) {
                  return "the document was not removed: " + error->text();
              }
              auto utils = std::dynamic_pointer_cast<MySponsorUtilsViewController>(top());
              if (!utils) return std::string("no utilities page");
              utils->didSelectRow(*utils->tableView(), {0, MySponsorUtilsViewController::Nota79Row});
-             world_.advance(kSettleMs);
-             return check(platform::ui::Application::current().alerts().current() != nullptr, "no alert");
+             world_.advance(kSponsorSettleMs);
+             return walkCheck(platform::ui::Application::current().alerts().current() != nullptr, "no alert");
          },
          true, false, bea},
         {"sponsor-menu-with-news", "The alert closed, back on the page after \"WITH_SPONSOR_SECTION\" became "
@@ -222,10 +223,10 @@ std::vector<ScreensWalkStep> SponsorWalk::steps() {
              std::string problem = write("constants/WITH_SPONSOR_SECTION",
                                          {{"details", {{"constantId", "WITH_SPONSOR_SECTION"}, {"value", "ENABLED"}}}});
              screens_->stack->popToRoot(false);
-             world_.advance(kSettleMs);
+             world_.advance(kSponsorSettleMs);
              if (!problem.empty()) return problem;
-             return check(rowsOf(*screens_->page->tableView()) == std::vector<int>{1, 2, 1},
-                          "not four rows in three sections");
+             return walkCheck(rowsOf(*screens_->page->tableView()) == std::vector<int>{1, 2, 1},
+                              "not four rows in three sections");
          },
          true, false, bea},
         {"sponsor-news", "The sponsor news: the sponsor's two posts newest first, the event under its author's header "
@@ -233,7 +234,7 @@ std::vector<ScreensWalkStep> SponsorWalk::steps() {
          [this, top] {
              openRow(2, 0);
              auto news = std::dynamic_pointer_cast<MySponsorNewsViewController>(top());
-             return check(news && news->toShow().size() == 2, "not the two sponsor posts");
+             return walkCheck(news && news->toShow().size() == 2, "not the two sponsor posts");
          },
          true, false, bea},
         {"sponsor-contacts", "Back, then the contacts: the deployment's address and site (no constants stored), each "
@@ -242,7 +243,8 @@ std::vector<ScreensWalkStep> SponsorWalk::steps() {
              screens_->stack->popToRoot(false);
              world_.drain();
              openRow(1, 1);
-             return check(std::dynamic_pointer_cast<MySponsorContactsViewController>(top()) != nullptr, "no contacts page");
+             return walkCheck(std::dynamic_pointer_cast<MySponsorContactsViewController>(top()) != nullptr,
+                              "no contacts page");
          },
          true, false, bea},
         {"sponsor-mail-composer", "The address row: the mail composer with the address as its only recipient, the "
@@ -250,11 +252,12 @@ std::vector<ScreensWalkStep> SponsorWalk::steps() {
          [this, top] {
              auto contacts = std::dynamic_pointer_cast<MySponsorContactsViewController>(top());
              contacts->didSelectRow(*contacts->tableView(), {MySponsorContactsViewController::EmailRow, 0});
-             world_.advance(kSettleMs);
+             world_.advance(kSponsorSettleMs);
              auto composer = std::dynamic_pointer_cast<platform::ui::MailComposeViewController>(
                  screens_->root->presentedViewController());
-             return check(composer && composer->toRecipients() == std::vector<std::string>{SponsorDeployment::kContactEmail},
-                          "no composer to the contact address");
+             return walkCheck(
+                 composer && composer->toRecipients() == std::vector<std::string>{SponsorDeployment::kContactEmail},
+                 "no composer to the contact address");
          },
          true, false, bea},
         {"sponsor-website", "The mail cancelled (the tint white again), then the site row: the site in the in-app web "
@@ -264,14 +267,14 @@ std::vector<ScreensWalkStep> SponsorWalk::steps() {
                  screens_->root->presentedViewController());
              if (!composer) return std::string("no composer to cancel");
              composer->userFinishes(platform::ui::MailComposeResult::Cancelled);
-             world_.advance(kSettleMs);
+             world_.advance(kSponsorSettleMs);
              if (platform::ui::Application::current().mainWindow()->tintColor() != platform::ui::Color::white()) {
                  return std::string("the tint is not white after the composer");
              }
              auto contacts = std::dynamic_pointer_cast<MySponsorContactsViewController>(top());
              if (!contacts) return std::string("no contacts page");
              contacts->didSelectRow(*contacts->tableView(), {MySponsorContactsViewController::WebsiteRow, 0});
-             world_.advance(kSettleMs);
+             world_.advance(kSponsorSettleMs);
              return std::string();
          },
          true, false, bea},

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "app/screens_walk.h"
+#include "app/screens_walk_area.h"
 
 namespace platform {
 class Device;
@@ -19,17 +19,17 @@ class World;
 
 namespace tandivo::app {
 
-class SponsorWalk {
+class SponsorWalk : public ScreensWalkArea {
 public:
     explicit SponsorWalk(platform::World& world);
-    ~SponsorWalk();
+    ~SponsorWalk() override;
     SponsorWalk(const SponsorWalk&) = delete;
     SponsorWalk& operator=(const SponsorWalk&) = delete;
 
     // The sponsor section and posts, the document, and Bea registered and started with her root shown;
     // answers "" or the problem.
-    std::string start();
-    std::vector<ScreensWalkStep> steps();
+    std::string start() override;
+    std::vector<ScreensWalkStep> steps() override;
 
 private:
     struct Screens;

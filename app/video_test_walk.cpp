@@ -23,9 +23,7 @@ namespace {
 constexpr const char* kSamplePrefix = "https://samples.tandivo.example/";
 constexpr const char* kRoom = "walk-room";
 // Long enough for a few frames and a token fetched over loopback.
-constexpr int64_t kSettleMs = 500;
-
-std::string check(bool holds, const std::string& problem) { return holds ? "" : problem; }
+constexpr int64_t kVideoTestSettleMs = 500;
 
 }  // namespace
 
@@ -80,9 +78,10 @@ std::vector<ScreensWalkStep> VideoTestWalk::steps() {
              stack_->push(ViewController::create<MyFilesViewController>(), false);
              std::string problem;
              for (auto& peer : peers_) problem += peer->join(session_);
-             world_.advance(kSettleMs);
+             world_.advance(kVideoTestSettleMs);
              auto screen = std::dynamic_pointer_cast<MyFilesViewController>(top());
-             return problem + check(screen && screen->subscriber_02()->subviews().size() == 1, "the second view is empty");
+             return problem +
+                    walkCheck(screen && screen->subscriber_02()->subviews().size() == 1, "the second view is empty");
          },
          true, false, developer},
         {"video-test-rooms-alone", "The rooms sample connected alone to its room with a fetched token: the sample "
@@ -91,15 +90,15 @@ std::vector<ScreensWalkStep> VideoTestWalk::steps() {
              for (auto& peer : peers_) peer->leave();
              stack_->pop(false);
              stack_->push(ViewController::create<MyTestViewController>(), false);
-             world_.advance(kSettleMs);
+             world_.advance(kVideoTestSettleMs);
              auto screen = std::dynamic_pointer_cast<MyTestViewController>(top());
              if (!screen) return std::string("no rooms sample");
              if (auto field = std::dynamic_pointer_cast<platform::ui::TextField>(screen->view()->viewWithIdentifier("roomTextField"))) {
                  field->setText(kRoom);
              }
              screen->connectButtonPressed();
-             world_.advance(kSettleMs);
-             return check(screen->interfaceState() == 1, "not connected alone");
+             world_.advance(kVideoTestSettleMs);
+             return walkCheck(screen->interfaceState() == 1, "not connected alone");
          },
          true, false, developer},
         {"video-test-rooms-two", "Two participants join the room: their pictures in the two slots, the microphone "
@@ -112,10 +111,10 @@ std::vector<ScreensWalkStep> VideoTestWalk::steps() {
                  problem += peer.join(platform::video::VideoHub::roomSessionId(kRoom),
                                       service.issueToken(platform::video::kRoomsGrant, peer.userId()));
              }
-             world_.advance(kSettleMs);
+             world_.advance(kVideoTestSettleMs);
              auto screen = std::dynamic_pointer_cast<MyTestViewController>(top());
-             return problem + check(screen && screen->interfaceState() == 2 && screen->remoteParticipant2(),
-                                    "not two participants in the slots");
+             return problem + walkCheck(screen && screen->interfaceState() == 2 && screen->remoteParticipant2(),
+                                        "not two participants in the slots");
          },
          true, false, developer},
     };

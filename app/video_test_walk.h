@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/screens_walk.h"
+#include "app/screens_walk_area.h"
 #include "platform/runtime/subscription.h"
 
 namespace platform {
@@ -21,16 +21,16 @@ namespace tandivo::app {
 
 class VideoWalkPeer;
 
-class VideoTestWalk {
+class VideoTestWalk : public ScreensWalkArea {
 public:
     explicit VideoTestWalk(platform::World& world);
-    ~VideoTestWalk();
+    ~VideoTestWalk() override;
     VideoTestWalk(const VideoTestWalk&) = delete;
     VideoTestWalk& operator=(const VideoTestWalk&) = delete;
 
     // The phones made and the settings filled; answers "" or the problem.
-    std::string start();
-    std::vector<ScreensWalkStep> steps();
+    std::string start() override;
+    std::vector<ScreensWalkStep> steps() override;
 
 private:
     platform::World& world_;

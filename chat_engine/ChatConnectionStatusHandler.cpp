@@ -10,8 +10,6 @@ namespace {
 
 constexpr const char* kConnectedPath = ".info/connected";
 
-void log(const std::string& text) { platform::systemLog(text); }
-
 bool flagOf(const platform::cloud::DataSnapshot& snapshot) {
     const auto value = snapshot.value();
     return value.is_boolean() && value.get<bool>();
@@ -26,15 +24,15 @@ platform::cloud::DatabaseReference ChatConnectionStatusHandler::connectedReferen
 
 void ChatConnectionStatusHandler::connect() {
     platform::assertMainQueue("ChatConnectionStatusHandler::connect");
-    log("Connection status.");
+    platform::systemLog("Connection status.");
     connectedRef_ = platform::cloud::Database::of(platform::Device::current()).reference(kConnectedPath);
     if (connectedRefHandle_ != 0) return;
     connectedRefHandle_ = connectedRef_->observe(
         platform::cloud::DatabaseEventType::Value,
         [this](const platform::cloud::DataSnapshot& snapshot, const std::optional<std::string>&) {
             const bool connected = flagOf(snapshot);
-            log(platform::format("snapshot %@ - %@", {snapshot.value().dump(), std::to_string(connected ? 1 : 0)}));
-            log(connected ? ".connected." : ".not connected.");
+            platform::systemLog(platform::format("snapshot %@ - %@", {snapshot.value().dump(), std::to_string(connected ? 1 : 0)}));
+            platform::systemLog(connected ? ".connected." : ".not connected.");
             notifyEvent(connected ? kEventConnected : kEventDisconnected);
         });
 }
@@ -46,7 +44,7 @@ void ChatConnectionStatusHandler::isStatusConnectedWithCompletionBlock(StatusCom
             completion(flagOf(snapshot), std::nullopt);
         },
         [completion](const platform::Error& error) {
-            log(error.description);
+            platform::systemLog(error.description);
             completion(false, error);
         });
 }

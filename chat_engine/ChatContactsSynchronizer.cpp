@@ -20,8 +20,6 @@ namespace {
 using platform::cloud::DataSnapshot;
 using platform::cloud::DatabaseEventType;
 
-void log(const std::string& text) { platform::systemLog(text); }
-
 // The default's key is the session user's (the manager's), as every other per-user key of the engine.
 std::string firstSynchroKey() {
     return platform::format("%@-%@", {ChatContactsSynchronizer::kFirstSynchroKey, ChatManager::loggedUserId().value_or("")});
@@ -43,7 +41,7 @@ void ChatContactsSynchronizer::startSynchro() {
 }
 
 void ChatContactsSynchronizer::synchContacts() {
-    log("Remote contacts synch start.");
+    platform::systemLog("Remote contacts synch start.");
     const auto ref = contactsRef();
     ref.keepSynced(true);
     if (contact_ref_handle_added_ == 0) {
@@ -52,7 +50,7 @@ void ChatContactsSynchronizer::synchContacts() {
             DatabaseEventType::ChildAdded, [weak = weak_from_this()](const DataSnapshot& snapshot, const std::optional<std::string>&) {
                 if (auto self = weak.lock()) self->handOff(snapshot, Change::Added);
             },
-            [](const platform::Error& error) { log(error.description); });
+            [](const platform::Error& error) { platform::systemLog(error.description); });
     }
     startSynchTimer();
     if (contact_ref_handle_changed_ == 0) contact_ref_handle_changed_ = observe(ref, Change::Changed);
@@ -66,7 +64,7 @@ uint64_t ChatContactsSynchronizer::observe(const platform::cloud::DatabaseRefere
         [weak = weak_from_this(), change](const DataSnapshot& snapshot, const std::optional<std::string>&) {
             if (auto self = weak.lock()) self->handOff(snapshot, change);
         },
-        [](const platform::Error& error) { log(error.description); });
+        [](const platform::Error& error) { platform::systemLog(error.description); });
 }
 
 void ChatContactsSynchronizer::handOff(const DataSnapshot& snapshot, Change change) {
@@ -77,12 +75,12 @@ void ChatContactsSynchronizer::handOff(const DataSnapshot& snapshot, Change chan
             auto contact = contactFromSnapshotFactory(snapshot);
             if (!contact) return;
             if (change == Change::Removed) {
-                log(platform::format("CLOUD: REMOVED CONTACT SNAPSHOT: %@", {jsonText(snapshot.value())}));
+                platform::systemLog(platform::format("CLOUD: REMOVED CONTACT SNAPSHOT: %@", {jsonText(snapshot.value())}));
                 self->removeContactOnDB(*contact);
                 return;
             }
             if (change == Change::Changed) {
-                log(platform::format("CLOUD: UPDATED CONTACT SNAPSHOT: %@", {jsonText(snapshot.value())}));
+                platform::systemLog(platform::format("CLOUD: UPDATED CONTACT SNAPSHOT: %@", {jsonText(snapshot.value())}));
             }
             self->insertOrUpdateContactOnDB(*contact);
         });
@@ -144,7 +142,7 @@ int64_t ChatContactsSynchronizer::lastQueryTime() const {
 void ChatContactsSynchronizer::setFirstSynchroOver(bool over) const {
     auto& defaults = platform::UserDefaults::current();
     defaults.setBool(firstSynchroKey(), over);
-    if (auto failed = defaults.synchronize()) log(failed->text());
+    if (auto failed = defaults.synchronize()) platform::systemLog(failed->text());
 }
 
 bool ChatContactsSynchronizer::getFirstSynchroOver() const {
@@ -164,24 +162,24 @@ void ChatContactsSynchronizer::insertOrUpdateContactOnDB(const ChatUser& contact
         auto self = weak.lock();
         if (!self) return;
         // Read off the main queue, so only a hint for the log.
-        log(self->synchronizing_ ? "SYNCHRONIZING" : "NO-SYNCHRONIZING");
+        platform::systemLog(self->synchronizing_ ? "SYNCHRONIZING" : "NO-SYNCHRONIZING");
         self->startSynchTimer();
     });
 }
 
 void ChatContactsSynchronizer::removeContactOnDB(const ChatUser& contact) {
-    log(platform::format("REMOVING CONTACT: %@ (%@ %@)", {contact.userId.value_or(""), contact.firstname, contact.lastname}));
+    platform::systemLog(platform::format("REMOVING CONTACT: %@ (%@ %@)", {contact.userId.value_or(""), contact.firstname, contact.lastname}));
     ChatContactsDB::getSharedInstance().removeContactSynchronized(contact.userId.value_or(""), nullptr);
 }
 
 std::optional<ChatUser> ChatContactsSynchronizer::contactFromSnapshotFactory(const DataSnapshot& snapshot) {
     const auto value = snapshot.value();
     if (value.is_string()) {
-        log("ERROR. USER IS A STRING. MUST BE A DICTIONARY.");
+        platform::systemLog("ERROR. USER IS A STRING. MUST BE A DICTIONARY.");
         return std::nullopt;
     }
     if (!value.is_object()) {
-        log("ERROR. USER IS NOT A DICTIONARY. INVALID USER.");
+        platform::systemLog("ERROR. USER IS NOT A DICTIONARY. INVALID USER.");
         return std::nullopt;
     }
     return contactFromDictionaryFactory(value);
@@ -190,7 +188,7 @@ std::optional<ChatUser> ChatContactsSynchronizer::contactFromSnapshotFactory(con
 std::optional<ChatUser> ChatContactsSynchronizer::contactFromDictionaryFactory(const nlohmann::json& dictionary) {
     const auto uid = textValue(dictionary, "uid");
     if (!uid) {
-        log("ERROR. NO UID. INVALID USER.");
+        platform::systemLog("ERROR. NO UID. INVALID USER.");
         return std::nullopt;
     }
     ChatUser contact;

@@ -26,8 +26,6 @@ using platform::cloud::DatabaseEventType;
 constexpr const char* kImagesFolder = "images";
 constexpr const char* kImageContentType = "image/png";
 
-void log(const std::string& text) { platform::systemLog(text); }
-
 // A random (version 4) UUID in upper case.
 std::string uuidString() {
     std::random_device source;
@@ -76,9 +74,9 @@ std::shared_ptr<ChatConversationHandler> ChatConversationHandler::initWithGroupI
 }
 
 void ChatConversationHandler::restoreMessagesFromDB() {
-    log(platform::format("RESTORING ALL MESSAGES FOR CONVERSATION %@", {conversationId_}));
+    platform::systemLog(platform::format("RESTORING ALL MESSAGES FOR CONVERSATION %@", {conversationId_}));
     auto stored = ChatDB::getSharedInstance().getAllMessagesForConversation(conversationId_, 0, ChatDB::kRestoredMessages);
-    log(platform::format("Restoring last %@ messages...", {ChatDB::kRestoredMessages}));
+    platform::systemLog(platform::format("Restoring last %@ messages...", {ChatDB::kRestoredMessages}));
     for (auto message = stored.rbegin(); message != stored.rend(); ++message) messages_.push_back(std::move(*message));
     // Left sending or uploading by a run that ended: nothing will finish them, so the screen offers them as
     // failed. The store keeps the old status, so a later delivery by the cloud can still correct it.
@@ -104,17 +102,17 @@ platform::OptionalError ChatConversationHandler::pathRefused() const {
 void ChatConversationHandler::connect() {
     if (messagesRefHandle_ != 0) return;
     if (auto refused = pathRefused()) {
-        log(platform::format("Not listening to the conversation: %@", {refused->text()}));
+        platform::systemLog(platform::format("Not listening to the conversation: %@", {refused->text()}));
         return;
     }
     messagesRef_ = ChatUtil::conversationMessagesRef(recipientId_);
     int64_t start = 0;
     if (!messages_.empty()) {
         start = messages_.back().date;
-        log(platform::format("****** MOST RECENT MESSAGE TIME %@ %@", {messages_.back().messageId.value_or(""), start}));
+        platform::systemLog(platform::format("****** MOST RECENT MESSAGE TIME %@ %@", {messages_.back().messageId.value_or(""), start}));
     }
     const std::weak_ptr<ChatConversationHandler> weak = weak_from_this();
-    const auto cancelled = [](const platform::Error& error) { log(error.text()); };
+    const auto cancelled = [](const platform::Error& error) { platform::systemLog(error.text()); };
     messagesRefHandle_ = messagesRef_->orderByChild("timestamp").startAt(start).observe(
         DatabaseEventType::ChildAdded,
         [weak](const DataSnapshot& snapshot, const std::optional<std::string>&) {
@@ -139,7 +137,7 @@ void ChatConversationHandler::dispose() {
 
 void ChatConversationHandler::messageAdded(const DataSnapshot& snapshot) {
     if (!ChatMessage::isValidMessageSnapshot(snapshot)) {
-        log(platform::format("Discarding invalid snapshot: %@", {jsonText(snapshot.value())}));
+        platform::systemLog(platform::format("Discarding invalid snapshot: %@", {jsonText(snapshot.value())}));
         return;
     }
     ChatMessage message = ChatMessage::messageFromCloudSnapshotFactory(snapshot);
@@ -158,15 +156,15 @@ void ChatConversationHandler::messageAdded(const DataSnapshot& snapshot) {
 }
 
 void ChatConversationHandler::messageChanged(const DataSnapshot& snapshot) {
-    log(platform::format("UPDATED MESSAGE SNAPSHOT: %@", {jsonText(snapshot.value())}));
+    platform::systemLog(platform::format("UPDATED MESSAGE SNAPSHOT: %@", {jsonText(snapshot.value())}));
     if (!ChatMessage::isValidMessageSnapshot(snapshot)) {
-        log(platform::format("Discarding invalid snapshot: %@", {jsonText(snapshot.value())}));
+        platform::systemLog(platform::format("Discarding invalid snapshot: %@", {jsonText(snapshot.value())}));
         return;
     }
     ChatMessage message = ChatMessage::messageFromCloudSnapshotFactory(snapshot);
     message.setConversationId(conversationId_);
     if (!isStatusApplied(message.status)) return;
-    log("Message updated. Data saved successfully.");
+    platform::systemLog("Message updated. Data saved successfully.");
     if (ChatDB::getSharedInstance().getMessageById(message.messageId.value_or(""))) {
         setStatus(*message.messageId, message.status);
         notifyEvent(kEventMessageChanged, message);
@@ -202,7 +200,7 @@ ChatMessage ChatConversationHandler::newBaseMessage() const {
     message.status = ChatMessage::kStatusSending;
     message.setConversationId(conversationId_);
     message.lang = languageCode();
-    log(platform::format("Created base message type: %@ with id: %@", {message.mtype.value_or("(null)"),
+    platform::systemLog(platform::format("Created base message type: %@ with id: %@", {message.mtype.value_or("(null)"),
                                                                         message.messageId.value_or("")}));
     return message;
 }
@@ -221,7 +219,7 @@ void ChatConversationHandler::sendMessageType(const std::string& type, const Tex
     message.recipientFullName = recipientFullname_;
     message.channel_type = channelType_;
     createLocalMessage(message);
-    log(platform::format("Sending message type: %@ with id: %@", {type, message.messageId.value_or("")}));
+    platform::systemLog(platform::format("Sending message type: %@ with id: %@", {type, message.messageId.value_or("")}));
     sendMessage(message, std::move(completion));
 }
 
@@ -229,17 +227,17 @@ void ChatConversationHandler::sendMessage(const ChatMessage& message, Completion
     const bool group = channelType_ == ChatMessage::kChannelGroup;
     const std::string authUser = ChatManager::loggedUserId().value_or("(null)");
     if (group) {
-        log(platform::format("SENDING MESSAGE IN GROUP MODE. User: %@", {authUser}));
-        log(platform::format("(Group) Sending message to the cloud:(%@) %@ %@ %@", {message.text.value_or(""),
+        platform::systemLog(platform::format("SENDING MESSAGE IN GROUP MODE. User: %@", {authUser}));
+        platform::systemLog(platform::format("(Group) Sending message to the cloud:(%@) %@ %@ %@", {message.text.value_or(""),
             message.messageId.value_or(""), message.status, jsonText(message.asCloudMessage())}));
     } else {
-        log(platform::format("SENDING MESSAGE DIRECT MODE. User: %@", {authUser}));
-        log(platform::format("Sending message to the cloud: %@ %@ %@", {message.text.value_or(""),
+        platform::systemLog(platform::format("SENDING MESSAGE DIRECT MODE. User: %@", {authUser}));
+        platform::systemLog(platform::format("Sending message to the cloud: %@ %@ %@", {message.text.value_or(""),
             message.messageId.value_or(""), message.status}));
     }
     const std::weak_ptr<ChatConversationHandler> weak = weak_from_this();
     if (auto refused = pathRefused()) {
-        log(platform::format("Data could not be saved because of an occurred error: %@", {refused->text()}));
+        platform::systemLog(platform::format("Data could not be saved because of an occurred error: %@", {refused->text()}));
         platform::Device::current().mainQueue().async([weak, message, refused, completion = std::move(completion)] {
             if (auto self = weak.lock()) self->finishSend(message, ChatMessage::kStatusFailed, refused, completion);
             else if (completion) completion(message, refused);
@@ -255,8 +253,8 @@ void ChatConversationHandler::sendMessage(const ChatMessage& message, Completion
                 if (completion) completion(message, error);
                 return;
             }
-            if (error) log(platform::format("Data could not be saved with error: %@", {error->text()}));
-            else log("Data saved successfully. Updating status & reloading tableView.");
+            if (error) platform::systemLog(platform::format("Data could not be saved with error: %@", {error->text()}));
+            else platform::systemLog("Data saved successfully. Updating status & reloading tableView.");
             self->finishSend(message, error ? ChatMessage::kStatusFailed : ChatMessage::kStatusSent, error, completion);
         });
 }
@@ -310,12 +308,12 @@ void ChatConversationHandler::uploadImage(const platform::media::Image& image, c
     };
     auto png = image.encodePng();
     if (!png.ok()) {
-        log(platform::format("an error occurred! %@", {png.error->text()}));
+        platform::systemLog(platform::format("an error occurred! %@", {png.error->text()}));
         platform::Device::current().mainQueue().async([finish, error = *png.error] { finish(std::nullopt, error); });
         return;
     }
     const std::string path = platform::format("%@/%@.png", {kImagesFolder, uuidString()});
-    log(platform::format("image remote file path: %@", {path}));
+    platform::systemLog(platform::format("image remote file path: %@", {path}));
     auto& storage = platform::Device::current().shared<platform::cloud::StorageClient>();
     auto progress = [progressCallback = std::move(progressCallback)](int64_t sent, int64_t total) {
         if (progressCallback) progressCallback(total > 0 ? static_cast<double>(sent) / static_cast<double>(total) : 1.0);
@@ -323,18 +321,18 @@ void ChatConversationHandler::uploadImage(const platform::media::Image& image, c
     storage.put(path, std::move(*png.value), kImageContentType, std::move(progress),
                 [path, finish](const platform::Result<platform::cloud::StorageMetadata>& stored) {
                     if (!stored.ok()) {
-                        log("an error occurred!");
+                        platform::systemLog("an error occurred!");
                         finish(std::nullopt, stored.error);
                         return;
                     }
                     platform::Device::current().shared<platform::cloud::StorageClient>().downloadAddress(
                         path, [finish](const platform::Result<std::string>& address) {
                             if (!address.ok()) {
-                                log(platform::format("an error occurred! %@", {address.error->text()}));
+                                platform::systemLog(platform::format("an error occurred! %@", {address.error->text()}));
                                 finish(std::nullopt, address.error);
                                 return;
                             }
-                            log(platform::format("Download url: %@", {*address.value}));
+                            platform::systemLog(platform::format("Download url: %@", {*address.value}));
                             finish(*address.value, std::nullopt);
                         });
                 });
@@ -365,7 +363,7 @@ void ChatConversationHandler::insertMessageIfNotExists(const ChatMessage& messag
 
 bool ChatConversationHandler::insertMessageInMemoryIfNotExists(const ChatMessage& message) {
     if (findMessageInMemoryById(message.messageId.value_or(""))) {
-        log("message found, skipping insert");
+        platform::systemLog("message found, skipping insert");
         return false;
     }
     const auto at = std::upper_bound(messages_.begin(), messages_.end(), message.date,
@@ -420,7 +418,7 @@ platform::OptionalError ChatConversationHandler::saveImageToRecipientMediaFolder
     const platform::media::Image& image, const std::string& imageFileName) const {
     auto folder = mediaFolderPath();
     if (!folder.ok()) {
-        log(platform::format("Error. Image not saved: %@", {folder.error->text()}));
+        platform::systemLog(platform::format("Error. Image not saved: %@", {folder.error->text()}));
         return folder.error;
     }
     return ChatImageUtil::writeImageAsPNG(image, imageFileName, *folder.value);

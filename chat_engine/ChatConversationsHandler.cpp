@@ -17,9 +17,7 @@ namespace {
 using platform::cloud::DataSnapshot;
 using platform::cloud::DatabaseEventType;
 
-void log(const std::string& text) { platform::systemLog(text); }
-
-void logCancel(const platform::Error& error) { log(error.text()); }
+void logCancel(const platform::Error& error) { platform::systemLog(error.text()); }
 
 std::string described(const DataSnapshot& snapshot) {
     return platform::format("%@ %@", {snapshot.key().value_or(""), jsonText(snapshot.value())});
@@ -56,7 +54,7 @@ platform::cloud::DatabaseReference ChatConversationsHandler::listRef(bool archiv
 void ChatConversationsHandler::connect() {
     // Empty keys vanish from a path: without one key for the user the lists would be another node.
     if (auto refused = platform::cloud::validateKey(me_)) {
-        log(platform::format("Not listening to the conversation lists: %@", {refused->text()}));
+        platform::systemLog(platform::format("Not listening to the conversation lists: %@", {refused->text()}));
         return;
     }
     connectConversations();
@@ -106,7 +104,7 @@ void ChatConversationsHandler::dispose() {
 
 std::optional<ChatConversation> ChatConversationsHandler::validConversation(const DataSnapshot& snapshot) const {
     if (!isValidConversationSnapshot(snapshot)) {
-        log("Invalid conversation snapshot, discarding.");
+        platform::systemLog("Invalid conversation snapshot, discarding.");
         return std::nullopt;
     }
     return ChatConversation::conversationFromSnapshotFactory(snapshot, user_);
@@ -117,14 +115,14 @@ void ChatConversationsHandler::markReadWhenOpen(ChatConversation& conversation) 
         return;
     }
     conversation.is_new = false;
-    log(platform::format("UPDATING IS_NEW=NO FOR CONVERSATION %@", {*currentOpenConversationId_}));
+    platform::systemLog(platform::format("UPDATING IS_NEW=NO FOR CONVERSATION %@", {*currentOpenConversationId_}));
     if (auto manager = ChatManager::getInstance()) {
         manager->updateConversationIsNew(listRef(false).child(*currentOpenConversationId_), false);
     }
 }
 
 void ChatConversationsHandler::conversationAdded(const DataSnapshot& snapshot) {
-    log(platform::format("NEW CONVERSATION SNAPSHOT: %@", {described(snapshot)}));
+    platform::systemLog(platform::format("NEW CONVERSATION SNAPSHOT: %@", {described(snapshot)}));
     auto conversation = validConversation(snapshot);
     if (!conversation) return;
     markReadWhenOpen(*conversation);
@@ -135,7 +133,7 @@ void ChatConversationsHandler::conversationAdded(const DataSnapshot& snapshot) {
 }
 
 void ChatConversationsHandler::conversationChanged(const DataSnapshot& snapshot) {
-    log(platform::format("CHANGED CONVERSATION snapshot............... %@", {described(snapshot)}));
+    platform::systemLog(platform::format("CHANGED CONVERSATION snapshot............... %@", {described(snapshot)}));
     auto conversation = ChatConversation::conversationFromSnapshotFactory(snapshot, user_);
     markReadWhenOpen(conversation);
     conversation.archived = false;
@@ -148,8 +146,8 @@ void ChatConversationsHandler::conversationChanged(const DataSnapshot& snapshot)
 }
 
 void ChatConversationsHandler::conversationRemoved(const DataSnapshot& snapshot) {
-    log("************************* CONVERSATION REMOVED ****************************");
-    log(platform::format("REMOVED CONVERSATION snapshot............... %@", {described(snapshot)}));
+    platform::systemLog("************************* CONVERSATION REMOVED ****************************");
+    platform::systemLog(platform::format("REMOVED CONVERSATION snapshot............... %@", {described(snapshot)}));
     const auto conversation = ChatConversation::conversationFromSnapshotFactory(snapshot, user_);
     removeConversationInMemory(conversation);
     // The backend archives by moving the node in one write, and the archived list may hear of it first:
@@ -160,7 +158,7 @@ void ChatConversationsHandler::conversationRemoved(const DataSnapshot& snapshot)
 }
 
 void ChatConversationsHandler::archivedConversationAdded(const DataSnapshot& snapshot) {
-    log(platform::format("NEW ARCHIVED CONVERSATION SNAPSHOT: %@", {described(snapshot)}));
+    platform::systemLog(platform::format("NEW ARCHIVED CONVERSATION SNAPSHOT: %@", {described(snapshot)}));
     auto conversation = validConversation(snapshot);
     if (!conversation) return;
     fromCloud(*conversation, true);
@@ -170,7 +168,7 @@ void ChatConversationsHandler::archivedConversationAdded(const DataSnapshot& sna
 }
 
 void ChatConversationsHandler::archivedConversationRemoved(const DataSnapshot& snapshot) {
-    log(platform::format("REMOVED ARCHIVED CONVERSATION snapshot............... %@", {described(snapshot)}));
+    platform::systemLog(platform::format("REMOVED ARCHIVED CONVERSATION snapshot............... %@", {described(snapshot)}));
     auto conversation = ChatConversation::conversationFromSnapshotFactory(snapshot, user_);
     unarchiveConversation(conversation);
     conversation.archived = false;
@@ -185,7 +183,7 @@ bool ChatConversationsHandler::isValidConversationSnapshot(const DataSnapshot& s
     else if (!hasText(value, "sender")) missing = "CONV:SENDER is mandatory. Discarding message.";
     else if (!hasNumber(value, "timestamp")) missing = "MSG:TIMESTAMP is mandatory. Discarding message.";
     else if (!hasNumber(value, "status")) missing = "CONV:STATUS is mandatory. Discarding message.";
-    if (missing) log(missing);
+    if (missing) platform::systemLog(missing);
     return missing == nullptr;
 }
 
@@ -240,7 +238,7 @@ std::optional<ChatConversationsHandler::Found> ChatConversationsHandler::findCon
 void ChatConversationsHandler::insertConversationInMemory(const ChatConversation& conversation,
                                                           Conversations& conversations) {
     if (auto held = findById(conversations, conversation.conversationId); held != conversations.end()) {
-        log("conv found, updating");
+        platform::systemLog("conv found, updating");
         conversations.erase(held);
     }
     conversations.insert(conversations.begin(), conversation);
@@ -250,7 +248,7 @@ void ChatConversationsHandler::updateConversationInMemory(const ChatConversation
                                                           Conversations& conversations) {
     auto held = findById(conversations, conversation.conversationId);
     if (held == conversations.end()) return;
-    log(platform::format("conv found, date new conv: %@, date old conv: %@", {conversation.date, held->date}));
+    platform::systemLog(platform::format("conv found, date new conv: %@, date old conv: %@", {conversation.date, held->date}));
     if (held->date == conversation.date) {
         *held = conversation;
         return;

@@ -49,7 +49,6 @@ constexpr const char* kSelectConversations =
     "convers_with, convers_with_fullname, channel_type, is_new, timestamp, status, archived FROM conversations ";
 constexpr const char* kDeleteConversation = "DELETE FROM conversations WHERE conversationId = ?";
 
-Value bound(int64_t number) { return Value(number); }
 int64_t integerColumn(const CachedStatement& statement, int index) { return statement.integer(index); }
 
 

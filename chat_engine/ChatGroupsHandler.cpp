@@ -12,12 +12,6 @@
 #include "platform/runtime/device.h"
 
 namespace tandivo::chat {
-namespace {
-
-void log(const std::string& text) { platform::systemLog(text); }
-
-}  // namespace
-
 ChatGroupsHandler::ChatGroupsHandler(std::string tenant, ChatUser user)
     : tenant_(std::move(tenant)), loggeduser_(std::move(user)), me_(loggeduser_.userId.value_or("")) {}
 
@@ -35,7 +29,7 @@ platform::cloud::DatabaseReference ChatGroupsHandler::groupsRef() const {
 void ChatGroupsHandler::connect() {
     // Empty keys vanish from a path: without one key for the user the node would be another one.
     if (auto refused = platform::cloud::validateKey(me_)) {
-        log(platform::format("Not listening to the groups: %@", {refused->text()}));
+        platform::systemLog(platform::format("Not listening to the groups: %@", {refused->text()}));
         return;
     }
     if (groups_ref_handle_added_ != 0) return;
@@ -45,7 +39,7 @@ void ChatGroupsHandler::connect() {
             if (auto self = weak.lock()) self->groupArrived(snapshot, label);
         };
     };
-    const auto cancelled = [](const platform::Error& error) { log(error.description); };
+    const auto cancelled = [](const platform::Error& error) { platform::systemLog(error.description); };
     groups_ref_handle_added_ =
         ref.observe(platform::cloud::DatabaseEventType::ChildAdded, listener("NEW GROUP SNAPSHOT: %@"), cancelled);
     groups_ref_handle_changed_ =
@@ -53,7 +47,7 @@ void ChatGroupsHandler::connect() {
 }
 
 void ChatGroupsHandler::groupArrived(const platform::cloud::DataSnapshot& snapshot, const char* label) {
-    log(platform::format(label, {jsonText(snapshot.value())}));
+    platform::systemLog(platform::format(label, {jsonText(snapshot.value())}));
     // A node that is no map makes no group.
     if (!snapshot.value().is_object()) return;
     insertOrUpdateGroup(ChatGroup::groupFromSnapshotFactory(snapshot), nullptr);
@@ -65,9 +59,9 @@ void ChatGroupsHandler::dispose() {
 }
 
 void ChatGroupsHandler::insertOrUpdateGroup(ChatGroup group, std::function<void()> done) {
-    log(platform::format("INSERTING OR UPDATING GROUP WITH NAME: %@", {group.name.value_or("")}));
+    platform::systemLog(platform::format("INSERTING OR UPDATING GROUP WITH NAME: %@", {group.name.value_or("")}));
     if (!group.groupId || group.groupId->empty()) {
-        log("ERROR: CAN'T INSERT A GROUP WITH NIL ID");
+        platform::systemLog("ERROR: CAN'T INSERT A GROUP WITH NIL ID");
         return;
     }
     group.user = me_;
@@ -75,7 +69,7 @@ void ChatGroupsHandler::insertOrUpdateGroup(ChatGroup group, std::function<void(
     ChatGroupsDB::getSharedInstance().insertOrUpdateGroupSyncronized(
         group, [weak = weak_from_this(), group, done = std::move(done)] {
             if (auto self = weak.lock()) {
-                log(platform::format("ChatConversationHandler: This group was added or changed: %@. Notifying to subscribers...",
+                platform::systemLog(platform::format("ChatConversationHandler: This group was added or changed: %@. Notifying to subscribers...",
                                      {group.name.value_or("")}));
                 self->notifySubscribers(group);
             }
@@ -85,7 +79,7 @@ void ChatGroupsHandler::insertOrUpdateGroup(ChatGroup group, std::function<void(
 
 void ChatGroupsHandler::insertInMemory(const ChatGroup& group) {
     if (!group.groupId) {
-        log("ERROR: CAN'T INSERT A GROUP WITH NIL ID");
+        platform::systemLog("ERROR: CAN'T INSERT A GROUP WITH NIL ID");
         return;
     }
     groups_[*group.groupId] = group;
@@ -118,7 +112,7 @@ void ChatGroupsHandler::notifySubscribers(const ChatGroup& group) {
 
 void ChatGroupsHandler::printAllGroupsInMemory() const {
     for (const auto& [id, group] : groups_) {
-        log(platform::format("group id: %@, name: %@, members: %@",
+        platform::systemLog(platform::format("group id: %@, name: %@, members: %@",
                              {id, group.name.value_or(""), ChatGroup::membersDictionary2String(group.members)}));
     }
 }

@@ -15,7 +15,7 @@ using platform::cloud::DatabaseReference;
 
 const nlohmann::json kServerTimestamp = {{".sv", "timestamp"}};
 
-DatabaseReference referenceAt(const std::string& path) {
+DatabaseReference chatPresenceHandlerReferenceAt(const std::string& path) {
     return platform::cloud::Database::of(platform::Device::current()).reference(path);
 }
 
@@ -35,16 +35,16 @@ ChatPresenceHandler::~ChatPresenceHandler() {
 }
 
 DatabaseReference ChatPresenceHandler::onlineRefForUser(const std::string& userId) {
-    return referenceAt(presencePath(userId, "connections"));
+    return chatPresenceHandlerReferenceAt(presencePath(userId, "connections"));
 }
 
 DatabaseReference ChatPresenceHandler::lastOnlineRefForUser(const std::string& userId) {
-    return referenceAt(presencePath(userId, "lastOnline"));
+    return chatPresenceHandlerReferenceAt(presencePath(userId, "lastOnline"));
 }
 
 void ChatPresenceHandler::setupMyPresence() {
     platform::assertMainQueue("ChatPresenceHandler::setupMyPresence");
-    connectedRef_ = referenceAt(".info/connected");
+    connectedRef_ = chatPresenceHandlerReferenceAt(".info/connected");
     if (connectionsRefHandle_ != 0) connectedRef_->removeObserver(connectionsRefHandle_);
     connectionsRefHandle_ = connectedRef_->observe(
         DatabaseEventType::Value, [this](const DataSnapshot& snapshot, const std::optional<std::string>&) {

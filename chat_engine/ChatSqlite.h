@@ -22,6 +22,9 @@ inline platform::store::Value bound(const std::optional<std::string>& text) {
     return text ? platform::store::Value(*text) : platform::store::Value();
 }
 
+// The number.
+inline platform::store::Value bound(int64_t number) { return platform::store::Value(number); }
+
 // A connection to file, or nothing with the failure logged.
 std::unique_ptr<platform::store::SqliteConnection> openSqlite(const std::filesystem::path& file);
 

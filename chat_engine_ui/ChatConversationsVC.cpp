@@ -34,10 +34,6 @@ using platform::ui::IndexPath;
 constexpr const char* kSupportGroupPrefix = "support-group-";
 constexpr double kTitleWidth = 170;
 
-void log(std::string_view format, const std::vector<platform::FormatArg>& args = {}) {
-    platform::systemLog(platform::format(format, args));
-}
-
 }  // namespace
 
 ChatConversationsVC::~ChatConversationsVC() {
@@ -103,7 +99,7 @@ void ChatConversationsVC::viewDidLoad() {
         imageCache_ = manager->imageCache;
         groupsMode_ = manager->groupsMode;
     }
-    addUnwindAction(kUnwindToConversations, [](platform::ui::ViewController&) { log("unwindToConversationsView. no impl."); });
+    addUnwindAction(kUnwindToConversations, [](platform::ui::ViewController&) { platform::logFormat("unwindToConversationsView. no impl."); });
     customizeTitleView();
     setupBarButtons();
 }
@@ -208,7 +204,7 @@ void ChatConversationsVC::initChat() {
 
 void ChatConversationsVC::subscribe(const std::shared_ptr<ChatConversationsHandler>& handler) {
     if (subscriptions_.added_handle != 0) {
-        log("Subscribe(): just subscribed to conversations handler. Do nothing.");
+        platform::logFormat("Subscribe(): just subscribed to conversations handler. Do nothing.");
         return;
     }
     const auto weak = weakSelf();
@@ -413,20 +409,20 @@ void ChatConversationsVC::archive(IndexPath indexPath) {
     if (id.starts_with(kSupportGroupPrefix)) {
         ChatService::archiveAndCloseSupportConversation(conversation, [weak, conversation, id](const platform::OptionalError& error) {
             if (!error) {
-                log("Support conversation %@ successfully archived and closed.", {id});
+                platform::logFormat("Support conversation %@ successfully archived and closed.", {id});
                 return;
             }
-            log("Archive and Close operation failed with error: %@", {error->text()});
+            platform::logFormat("Archive and Close operation failed with error: %@", {error->text()});
             if (auto self = weak.lock()) self->archiveFailed(conversation, *error);
         });
         return;
     }
     ChatService::archiveConversation(conversation, [weak, conversation, id](const platform::OptionalError& error) {
         if (!error) {
-            log("Conversation %@ successfully archived.", {id});
+            platform::logFormat("Conversation %@ successfully archived.", {id});
             return;
         }
-        log("Archive operation failed with error: %@", {error->text()});
+        platform::logFormat("Archive operation failed with error: %@", {error->text()});
         if (auto self = weak.lock()) self->archiveFailed(conversation, *error);
     });
 }
@@ -457,7 +453,7 @@ void ChatConversationsVC::removeConversationAtIndex(IndexPath indexPath) {
 void ChatConversationsVC::openConversationWithUser(const std::optional<ChatUser>& user, const std::optional<ChatGroup>& group,
                                                    const std::optional<std::string>& text,
                                                    const std::optional<nlohmann::json>& attributes) {
-    log("Opening conversation with recipient: %@, group: %@",
+    platform::logFormat("Opening conversation with recipient: %@, group: %@",
         {user ? user->userId.value_or("") : std::string("(null)"), group ? group->groupId.value_or("") : std::string("(null)")});
     loadViewIfNeeded();
     if (auto navigation = navigationController()) navigation->popToRoot(false);
@@ -497,7 +493,7 @@ void ChatConversationsVC::write_to_action() {
     const auto weak = weakSelf();
     ChatUIManager::getInstance().openSelectContactViewAsModal(*this, [weak](const std::optional<ChatUser>& user, bool canceled) {
         if (canceled) {
-            log("Select Contact canceled");
+            platform::logFormat("Select Contact canceled");
             return;
         }
         if (!user) return;
@@ -511,11 +507,11 @@ void ChatConversationsVC::newGroupAction() {
     const auto weak = weakSelf();
     ChatUIManager::getInstance().openCreateGroupViewAsModal(*this, [weak](const std::optional<ChatGroup>& group, bool canceled) {
         if (canceled) {
-            log("Create group canceled");
+            platform::logFormat("Create group canceled");
             return;
         }
         if (!group) return;
-        log("Group created. Opening conversation...");
+        platform::logFormat("Group created. Opening conversation...");
         if (auto self = weak.lock()) self->openConversationWithUser(std::nullopt, group, std::nullopt, std::nullopt);
     });
 }
@@ -524,7 +520,7 @@ void ChatConversationsVC::groupsAction() {
     const auto weak = weakSelf();
     ChatUIManager::getInstance().openSelectGroupViewAsModal(*this, [weak](const std::optional<ChatGroup>& group, bool canceled) {
         if (canceled) {
-            log("Select group canceled.");
+            platform::logFormat("Select group canceled.");
             return;
         }
         auto self = weak.lock();
@@ -535,7 +531,7 @@ void ChatConversationsVC::groupsAction() {
 }
 
 void ChatConversationsVC::cancelAction() {
-    log("Dismissing Conversations View.");
+    platform::logFormat("Dismissing Conversations View.");
     auto callback = dismissModalCallback;
     dismiss(true, [callback] {
         if (callback) callback();

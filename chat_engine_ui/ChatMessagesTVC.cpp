@@ -42,10 +42,6 @@ constexpr platform::ui::Color kMenuHighlight{0, 0.478, 1, 0.8};
 constexpr double kMenuItemHeight = 30;
 constexpr int kPlaceholderSide = 200;
 
-void log(std::string_view format, const std::vector<platform::FormatArg>& args = {}) {
-    platform::systemLog(platform::format(format, args));
-}
-
 bool contains(const ChatMessageComponents::Match& match, size_t index, size_t length) {
     return match.location <= length && match.length <= length - match.location && index >= match.location &&
            index < match.location + match.length;
@@ -217,12 +213,12 @@ void ChatMessagesTVC::showImage(const ChatMessage& message, IndexPath indexPath,
 void ChatMessagesTVC::downloadImage(const ChatMessage& message, IndexPath indexPath) {
     const auto handler = conversationHandler_.lock();
     if (!handler) return;
-    log("Downloading image: %@", {message.imageURL().value_or("")});
+    platform::logFormat("Downloading image: %@", {message.imageURL().value_or("")});
     const auto weak = weakSelf();
     handler->imageDownloader().downloadImage(
         message, indexPath,
         [weak, message](IndexPath answered, ChatImageDownloadManager::ImagePtr image, const platform::OptionalError& error) {
-            if (error) log("Image downloaded with error. %@", {error->text()});
+            if (error) platform::logFormat("Image downloaded with error. %@", {error->text()});
             auto self = weak.lock();
             if (!self) return;
             ChatImageCache::getSharedInstance().addImage(image, message.messageId.value_or(""));
@@ -242,7 +238,7 @@ std::optional<ChatMessage> ChatMessagesTVC::messageUnder(platform::ui::GestureRe
 
 void ChatMessagesTVC::tapOnCell(platform::ui::TapGestureRecognizer& recognizer) {
     const auto target = recognizer.view();
-    log("TAP on: %@", {target ? target->kindName() : std::string("nothing")});
+    platform::logFormat("TAP on: %@", {target ? target->kindName() : std::string("nothing")});
     const auto message = messageUnder(recognizer);
     if (!message) return;
     if (message->typeImage()) processTapOnImageMessage(*message);
@@ -305,25 +301,25 @@ bool ChatMessagesTVC::selectLinkUnder(platform::ui::GestureRecognizer& recognize
 void ChatMessagesTVC::processTapOnTextMessage(platform::ui::TapGestureRecognizer& recognizer, const ChatMessage& message) {
     const auto label = std::dynamic_pointer_cast<platform::ui::Label>(recognizer.view());
     if (!label) {
-        log("Error. recognizer.view is not UILabel for a message of type text.");
+        platform::logFormat("Error. recognizer.view is not UILabel for a message of type text.");
         return;
     }
     if (!selectLinkUnder(recognizer, *label, message)) return;
     // A chat link is only selected.
     if (selectedLinkKind_ != LinkKind::URL) return;
-    log("Opening link menu for: %@", {selectedHighlightLink_});
+    platform::logFormat("Opening link menu for: %@", {selectedHighlightLink_});
     highlightTappedLinkWithTimeout(true);
     performSegue(kSegueWebView);
 }
 
 void ChatMessagesTVC::longTapOnCell(platform::ui::LongPressGestureRecognizer& recognizer) {
     if (recognizer.state() != platform::ui::LongPressGestureRecognizer::State::Began) return;
-    log("Long tap.");
+    platform::logFormat("Long tap.");
     const auto message = messageUnder(recognizer);
     if (!message) return;
     selectedMessage_ = message;
     if (message->typeImage()) {
-        log("Processing tap on Image message. Not implemented.");
+        platform::logFormat("Processing tap on Image message. Not implemented.");
         return;
     }
     processLongTapOnTextMessage(recognizer, *message);
@@ -338,7 +334,7 @@ void ChatMessagesTVC::processLongTapOnTextMessage(platform::ui::LongPressGesture
         return;
     }
     if (selectedLinkKind_ != LinkKind::URL) return;
-    log("Opening link menuc for: %@", {selectedHighlightLink_});
+    platform::logFormat("Opening link menuc for: %@", {selectedHighlightLink_});
     highlightTappedLinkWithTimeout(false);
     setupMenuForSelectedLink();
 }
@@ -399,11 +395,11 @@ void ChatMessagesTVC::popupMenuDidDisappear(platform::ui::PopupMenu&) {
 
 void ChatMessagesTVC::copy_action() {
     platform::ui::Pasteboard::general().setString(selectedText_);
-    log("Text copied!");
+    platform::logFormat("Text copied!");
 }
 
 void ChatMessagesTVC::info_action() {
-    log("Message info action!");
+    platform::logFormat("Message info action!");
     performSegue(kSegueInfo);
 }
 
@@ -413,19 +409,19 @@ void ChatMessagesTVC::setupMenuForSelectedLink() {
     auto sheet = platform::ui::ViewController::create<platform::ui::AlertController>(
         "", link, platform::ui::AlertController::Style::ActionSheet);
     sheet->addAction({ChatLocal::translate("Open link"), platform::ui::AlertAction::Style::Default, [weak, link] {
-                          log("Open link in browser");
+                          platform::logFormat("Open link in browser");
                           if (ChatWebAddress::isOpenable(link)) platform::ui::Application::current().openURL(link);
-                          else log("Not opened: %@ is no web address", {link});
+                          else platform::logFormat("Not opened: %@ is no web address", {link});
                           if (auto self = weak.lock()) self->unhighlightTappedLink();
                       }});
     sheet->addAction({ChatLocal::translate("Copy link"), platform::ui::AlertAction::Style::Default, [weak, link] {
-                          log("Copy link");
+                          platform::logFormat("Copy link");
                           platform::ui::Pasteboard::general().setString(link);
-                          log("Link copied!");
+                          platform::logFormat("Link copied!");
                           if (auto self = weak.lock()) self->unhighlightTappedLink();
                       }});
     sheet->addAction({ChatLocal::translate("Cancel"), platform::ui::AlertAction::Style::Default, [weak] {
-                          log("cancel");
+                          platform::logFormat("cancel");
                           if (auto self = weak.lock()) self->unhighlightTappedLink();
                       }});
     // On a tablet the sheet points at the link's label.
@@ -434,7 +430,7 @@ void ChatMessagesTVC::setupMenuForSelectedLink() {
 }
 
 void ChatMessagesTVC::prepareForSegue(const platform::ui::Segue& segue, const std::any&) {
-    log("prepareForSegue: %@", {segue.identifier});
+    platform::logFormat("prepareForSegue: %@", {segue.identifier});
     if (segue.identifier == kSegueWebView) {
         auto browser = std::dynamic_pointer_cast<ChatMiniBrowserVC>(segue.destination);
         if (auto navigation = std::dynamic_pointer_cast<platform::ui::NavigationController>(segue.destination)) {

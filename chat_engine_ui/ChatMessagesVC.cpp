@@ -45,10 +45,6 @@ namespace {
 constexpr double kButtonWidth = 64;
 constexpr double kBadgeSide = 16;
 
-void log(std::string_view format, const std::vector<platform::FormatArg>& args = {}) {
-    platform::systemLog(platform::format(format, args));
-}
-
 // The groups handler holds its subscribers strongly and calls them off the main queue: this stands in for
 // the screen, holds it weakly and hands each change to the main queue of the screen's Device.
 class WeakGroupsSubscriber : public ChatGroupsSubscriber {
@@ -109,19 +105,19 @@ void ChatMessagesVC::viewDidLoad() {
     addUnwindAction(ChatImagePreviewVC::kUnwindToMessages, [weak](platform::ui::ViewController& source) {
         auto self = weak.lock();
         if (!self) return;
-        log("exited");
+        platform::logFormat("exited");
         self->dismiss(true);
         auto preview = dynamic_cast<ChatImagePreviewVC*>(&source);
         if (preview && preview->image) {
-            log("image to send: %@", {std::to_string(preview->image->width()) + "x" + std::to_string(preview->image->height())});
+            platform::logFormat("image to send: %@", {std::to_string(preview->image->width()) + "x" + std::to_string(preview->image->height())});
             self->sendImage(*preview->image);
         } else {
-            log("operation canceled");
+            platform::logFormat("operation canceled");
         }
     });
     if (recipient) setupForDirectMessageMode();
     else if (group) setupForGroupMode();
-    else log("Error: impossible configuration! No Group and no recipient!");
+    else platform::logFormat("Error: impossible configuration! No Group and no recipient!");
     if (isModal) {
         navigationItem().setLeftItem(platform::ui::BarButtonItem::systemCancel([weak] {
             if (auto self = weak.lock()) self->cancelAction();
@@ -345,7 +341,7 @@ void ChatMessagesVC::sendTextAsChatOpens() {
 
 void ChatMessagesVC::messageReceived() {
     if (messagesArriving_) {
-        log("MESSAGES STILL ARRIVING, NOT RENDERING!");
+        platform::logFormat("MESSAGES STILL ARRIVING, NOT RENDERING!");
         return;
     }
     if (observations_.timer) observations_.timer->invalidate();
@@ -358,7 +354,7 @@ void ChatMessagesVC::messageReceived() {
 }
 
 void ChatMessagesVC::endNewMessageTimer() {
-    log("END RECEIVING MESSAGES. RENDERING.");
+    platform::logFormat("END RECEIVING MESSAGES. RENDERING.");
     if (observations_.timer) observations_.timer->invalidate();
     observations_.timer.reset();
     messagesArriving_ = false;
@@ -379,7 +375,7 @@ void ChatMessagesVC::renderMessages() {
 // ---- sending ----
 
 void ChatMessagesVC::sendAction() {
-    log("sendAction()");
+    platform::logFormat("sendAction()");
     sendMessage(messageTextField_->text());
 }
 
@@ -391,7 +387,7 @@ void ChatMessagesVC::sendMessage(const std::string& text, const std::optional<nl
     }
     if (blank(text) || !conversationHandler_) return;
     conversationHandler_->sendTextMessage(text, std::nullopt, attributes, [](const ChatMessage& message, const platform::OptionalError&) {
-        log("Message %@ successfully sent. ID: %@", {message.text.value_or(""), message.messageId.value_or("")});
+        platform::logFormat("Message %@ successfully sent. ID: %@", {message.text.value_or(""), message.messageId.value_or("")});
     });
     messageTextField_->setText("");
 }
@@ -415,7 +411,7 @@ void ChatMessagesVC::sendImage(const platform::media::Image& image) {
     // The upload's end finishes the message through the handler even after this screen has gone.
     const auto handler = conversationHandler_;
     handler->appendImagePlaceholderMessageWithImage(image, std::nullopt, [handler, image](const ChatMessage& placeholder, const platform::OptionalError&) {
-        log("Image placeholder message created and appended.");
+        platform::logFormat("Image placeholder message created and appended.");
         ChatImageCache::getSharedInstance().addImage(std::make_shared<const platform::media::Image>(image),
                                                      placeholder.messageId.value_or(""));
         handler->uploadImage(
@@ -423,7 +419,7 @@ void ChatMessagesVC::sendImage(const platform::media::Image& image) {
             [handler, placeholder](const std::optional<std::string>& address, const platform::OptionalError& error) {
                 ChatMessage message = placeholder;
                 if (error || !address) {
-                    log("Error during image upload.");
+                    platform::logFormat("Error during image upload.");
                     message.status = ChatMessage::kStatusFailed;
                     handler->updateMessageStatus(ChatMessage::kStatusFailed, message);
                     return;
@@ -432,7 +428,7 @@ void ChatMessagesVC::sendImage(const platform::media::Image& image) {
                 message.setImageURL(*address);
                 message.status = ChatMessage::kStatusSending;
                 handler->sendImagePlaceholderMessage(message, [](const ChatMessage&, const platform::OptionalError&) {
-                    log("Image message successfully sent.");
+                    platform::logFormat("Image message successfully sent.");
                 });
             },
             {});
@@ -440,7 +436,7 @@ void ChatMessagesVC::sendImage(const platform::media::Image& image) {
 }
 
 void ChatMessagesVC::hideBottomView(bool hide) {
-    log(hide ? "Hide write box" : "Show write box");
+    platform::logFormat(hide ? "Hide write box" : "Show write box");
     bottomView_->setHidden(hide);
     view()->setNeedsLayout();
 }
@@ -461,16 +457,16 @@ void ChatMessagesVC::addContentAction() {
     // A Device without a camera is offered the library only.
     if (platform::ui::Application::current().cameraAvailable()) {
         sheet->addAction({platform::localizedString("Photo"), platform::ui::AlertAction::Style::Default, [weak] {
-                              log("Open photo");
+                              platform::logFormat("Open photo");
                               if (auto self = weak.lock()) self->presentPicker(true);
                           }});
     }
     sheet->addAction({platform::localizedString("Photo from library"), platform::ui::AlertAction::Style::Default, [weak] {
-                          log("Open photo");
+                          platform::logFormat("Open photo");
                           if (auto self = weak.lock()) self->presentPicker(false);
                       }});
-    sheet->addAction({platform::localizedString("Dropbox"), platform::ui::AlertAction::Style::Default, [] { log("Open dropbox"); }});
-    sheet->addAction({platform::localizedString("Cancel"), platform::ui::AlertAction::Style::Cancel, [] { log("cancel"); }});
+    sheet->addAction({platform::localizedString("Dropbox"), platform::ui::AlertAction::Style::Default, [] { platform::logFormat("Open dropbox"); }});
+    sheet->addAction({platform::localizedString("Cancel"), platform::ui::AlertAction::Style::Cancel, [] { platform::logFormat("cancel"); }});
     sheet->popoverAnchor().setSourceView(attachButton_);
     present(sheet, true);
 }
@@ -490,12 +486,12 @@ void ChatMessagesVC::presentPicker(bool camera) {
 void ChatMessagesVC::didFinishPicking(platform::ui::ImagePickerController& picker, const platform::ui::PickedMedia& picked) {
     picker.dismiss(true);
     if (!picked.originalImage) {
-        log("ChatMessagesVC: the picked media holds no picture; nothing to send");
+        platform::logFormat("ChatMessagesVC: the picked media holds no picture; nothing to send");
         return;
     }
     auto scaled = ChatImageUtil::scaleImage(ChatImageUtil::adjustEXIF(*picked.originalImage), {kPickedImageSide, kPickedImageSide});
     if (!scaled.ok()) {
-        log("ChatMessagesVC: the picked picture cannot be drawn; nothing to send");
+        platform::logFormat("ChatMessagesVC: the picked picture cannot be drawn; nothing to send");
         return;
     }
     scaledImage_ = std::move(*scaled.value);
@@ -523,7 +519,7 @@ void ChatMessagesVC::prepareForSegue(const platform::ui::Segue& segue, const std
 }
 
 void ChatMessagesVC::goToProfile() {
-    log("RECIPIENT FULL NAME: %@", {recipient ? recipient->fullname() : std::string()});
+    platform::logFormat("RECIPIENT FULL NAME: %@", {recipient ? recipient->fullname() : std::string()});
     if (group) {
         performSegue(kSegueGroupInfo);
         return;
@@ -531,7 +527,7 @@ void ChatMessagesVC::goToProfile() {
     if (!recipient) return;
     auto& callback = ChatUIManager::getInstance().pushProfileCallback;
     if (!callback) {
-        log("Default profile view not implemented.");
+        platform::logFormat("Default profile view not implemented.");
         return;
     }
     callback(ChatUser(recipient->userId.value_or(""), recipient->fullname()), *this);
@@ -540,9 +536,9 @@ void ChatMessagesVC::goToProfile() {
 // ---- group changes ----
 
 void ChatMessagesVC::groupAddedOrChanged(const ChatGroup& changed) {
-    log("Group added or changed delegate. Group name: %@", {changed.name.value_or("")});
+    platform::logFormat("Group added or changed delegate. Group name: %@", {changed.name.value_or("")});
     if (!group || changed.groupId != group->groupId) return;
-    log("Notified to view that %@ changed. Checking possible view changes.", {changed.name.value_or("")});
+    platform::logFormat("Notified to view that %@ changed. Checking possible view changes.", {changed.name.value_or("")});
     groupConfigurationChanged(changed);
 }
 
@@ -590,7 +586,7 @@ void ChatMessagesVC::playSound() {
     if (!sound_) {
         auto made = platform::ui::SystemSound::create(platform::StringTables::resourcesFolder() / "inline.caf");
         if (!made.ok()) {
-            log("ChatMessagesVC: %@", {made.error->text()});
+            platform::logFormat("ChatMessagesVC: %@", {made.error->text()});
             return;
         }
         sound_ = *made.value;
@@ -619,7 +615,7 @@ void ChatMessagesVC::updateUnreadMessagesCount() {
 }
 
 void ChatMessagesVC::cancelAction() {
-    log("Dismissing Messages view.");
+    platform::logFormat("Dismissing Messages view.");
     auto callback = dismissModalCallback;
     dismiss(true, [callback] {
         if (callback) callback();

@@ -23,7 +23,7 @@
 namespace tandivo::chat {
 namespace {
 
-constexpr double kSearchBarHeight = 44;
+constexpr double kChatSelectGroupMembersLocalSearchBarHeight = 44;
 
 }  // namespace
 
@@ -81,8 +81,8 @@ void ChatSelectGroupMembersLocal::viewDidLoad() {
 
 void ChatSelectGroupMembersLocal::viewDidLayoutSubviews() {
     const platform::ui::Rect bounds = view()->bounds();
-    searchBar_->setFrame({0, 0, bounds.width(), kSearchBarHeight});
-    tableView_->setFrame({0, kSearchBarHeight, bounds.width(), std::max(0.0, bounds.height() - kSearchBarHeight)});
+    searchBar_->setFrame({0, 0, bounds.width(), kChatSelectGroupMembersLocalSearchBarHeight});
+    tableView_->setFrame({0, kChatSelectGroupMembersLocalSearchBarHeight, bounds.width(), std::max(0.0, bounds.height() - kChatSelectGroupMembersLocalSearchBarHeight)});
 }
 
 // ---- search ----

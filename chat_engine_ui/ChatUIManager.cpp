@@ -22,10 +22,6 @@ namespace {
 using platform::ui::NavigationController;
 using platform::ui::ViewController;
 
-void log(std::string_view format, const std::vector<platform::FormatArg>& args = {}) {
-    platform::systemLog(platform::format(format, args));
-}
-
 std::shared_ptr<NavigationController> navigationScene(const char* identifier) {
     return std::dynamic_pointer_cast<NavigationController>(ChatStoryboard::catalog()->instantiate(identifier));
 }
@@ -42,7 +38,7 @@ void openPicker(ViewController& presenter, const std::shared_ptr<NavigationContr
                 typename ChatModalFlow<Picked>::Completion completion, const char* what) {
     auto flow = firstScreen<ChatModalFlow<Picked>>(scene);
     if (!flow) {
-        log("No %@ scene to open.", {what});
+        platform::logFormat("No %@ scene to open.", {what});
         return;
     }
     flow->completionCallback = std::move(completion);
@@ -79,11 +75,11 @@ std::shared_ptr<platform::ui::TabBarController> ChatUIManager::hostTabBar(int64_
     auto root = platform::ui::Application::current().mainWindow()->rootViewController();
     auto tabs = std::dynamic_pointer_cast<platform::ui::TabBarController>(root);
     if (!tabs) {
-        log("The window's root is no tab bar: no chat tab to move to.");
+        platform::logFormat("The window's root is no tab bar: no chat tab to move to.");
         return nullptr;
     }
     if (index < 0 || index >= static_cast<int64_t>(tabs->viewControllers().size())) {
-        log("The tab bar has no tab %ld.", {index});
+        platform::logFormat("The tab bar has no tab %ld.", {index});
         return nullptr;
     }
     return tabs;
@@ -99,9 +95,9 @@ void ChatUIManager::moveToConversationViewWithUser(const std::optional<ChatUser>
                                                    const std::optional<std::string>& text,
                                                    const std::optional<nlohmann::json>& attributes) {
     const int64_t index = getInstance().tabBarIndex;
-    log("processRemoteNotification: messages_tab_index %ld", {index});
+    platform::logFormat("processRemoteNotification: messages_tab_index %ld", {index});
     if (index < 0) {
-        log("No Chat Tab configured");
+        platform::logFormat("No Chat Tab configured");
         return;
     }
     auto tabs = hostTabBar(index);
@@ -109,13 +105,13 @@ void ChatUIManager::moveToConversationViewWithUser(const std::optional<ChatUser>
     auto list = firstScreen<ChatConversationsVC>(
         std::dynamic_pointer_cast<NavigationController>(tabs->viewControllers()[static_cast<size_t>(index)]));
     if (!list) {
-        log("The chat tab does not hold the conversation list.");
+        platform::logFormat("The chat tab does not hold the conversation list.");
         return;
     }
     if (auto selected = tabs->selectedViewController(); selected && selected->presentationContext()->presentedViewController()) {
         selected->dismiss(false);
     }
-    log("openConversationWithRecipient:%@ orGroup: %@ sendText:%@",
+    platform::logFormat("openConversationWithRecipient:%@ orGroup: %@ sendText:%@",
         {user ? user->userId.value_or("") : std::string("(null)"), group ? group->groupId.value_or("") : std::string("(null)"),
          text.value_or("(null)")});
     tabs->setSelectedIndex(static_cast<int>(index));

@@ -20,25 +20,25 @@ namespace {
 using platform::store::Object;
 using platform::store::Predicate;
 
-constexpr const char* kClass = "MyTD_Conversations_DBManager:";
+constexpr const char* kConversationsTableClass = "MyTD_Conversations_DBManager:";
 
-constexpr MyTD_DBMethodLog log{"MyTD_Conversations_DBManager:"};
+constexpr MyTD_DBMethodLog conversationsTableLog{"MyTD_Conversations_DBManager:"};
 
-constexpr MyTD_DBColumnWriter put{"MyTD_Conversations_DBManager:save"};
+constexpr MyTD_DBColumnWriter conversationsTablePut{"MyTD_Conversations_DBManager:save"};
 
-Predicate ofOwner(const std::string& owner) { return Predicate::equal(DB_Conversations::ownerId, owner); }
+Predicate conversationsTableOfOwner(const std::string& owner) { return Predicate::equal(DB_Conversations::ownerId, owner); }
 
-std::optional<Object> findRow(const std::string& conversationId, const std::string& owner) {
+std::optional<Object> conversationsTableFindRow(const std::string& conversationId, const std::string& owner) {
     const Predicate ofConversation = Predicate::equal(DB_Conversations::conversationId, conversationId);
     auto rows = MyTandivo::coreDataManager().fetchEntitiesOfType(DB_Conversations::kEntityName,
-                                                                 ofConversation && ofOwner(owner), 1);
+                                                                 ofConversation && conversationsTableOfOwner(owner), 1);
     if (!rows || rows->empty()) return std::nullopt;
     return rows->front();
 }
 
 // Fills the part from the column's JSON when the column has a value.
 template <class Part>
-void fillFrom(const Object& row, const char* column, Part& part) {
+void conversationsTableFillFrom(const Object& row, const char* column, Part& part) {
     if (const auto json = row.text(column)) part.setFromJson(*json);
 }
 
@@ -47,14 +47,14 @@ void fillFrom(const Object& row, const char* column, Part& part) {
 // Lookups -----------------------------------------------------------------------------------------------
 
 std::optional<Object> MyTD_Conversations_DBManager::getDBConversationById(const std::string& conversationId) {
-    log("getDBConversationById");
+    conversationsTableLog("getDBConversationById");
     MyTD_DBManager& db = MyTandivo::dbManager();
     std::lock_guard lock(db.dbSynchObject());
-    return db.withLoggedOwner([&](const std::string& owner) { return findRow(conversationId, owner); });
+    return db.withLoggedOwner([&](const std::string& owner) { return conversationsTableFindRow(conversationId, owner); });
 }
 
 std::optional<MyTD_Conversation> MyTD_Conversations_DBManager::getConversationById(const std::string& conversationId) {
-    log("getConversationById");
+    conversationsTableLog("getConversationById");
     std::lock_guard lock(MyTandivo::dbManager().dbSynchObject());
     const auto row = getDBConversationById(conversationId);
     if (!row) return std::nullopt;
@@ -63,23 +63,23 @@ std::optional<MyTD_Conversation> MyTD_Conversations_DBManager::getConversationBy
 
 std::vector<MyTD_Conversation> MyTD_Conversations_DBManager::getAllConversationsOfType(
     const std::string& conversationType) {
-    log("getAllConversationsOfType");
+    conversationsTableLog("getAllConversationsOfType");
     return listShown(conversationType);
 }
 
 std::vector<MyTD_Conversation> MyTD_Conversations_DBManager::getAllConversations() {
-    log("getAllConversations");
+    conversationsTableLog("getAllConversations");
     return listShown(std::nullopt);
 }
 
 MyTD_Conversation MyTD_Conversations_DBManager::conversationFromDB(const Object& row) {
-    log("dbConversation");
+    conversationsTableLog("dbConversation");
     std::lock_guard lock(MyTandivo::dbManager().dbSynchObject());
     MyTD_Conversation conversation;
-    fillFrom(row, DB_Conversations::json_details, conversation.details);
-    fillFrom(row, DB_Conversations::json_counters, conversation.counters);
-    fillFrom(row, DB_Conversations::json_users, conversation.users);
-    fillFrom(row, DB_Conversations::json_last_message, conversation.last_message);
+    conversationsTableFillFrom(row, DB_Conversations::json_details, conversation.details);
+    conversationsTableFillFrom(row, DB_Conversations::json_counters, conversation.counters);
+    conversationsTableFillFrom(row, DB_Conversations::json_users, conversation.users);
+    conversationsTableFillFrom(row, DB_Conversations::json_last_message, conversation.last_message);
     return conversation;
 }
 
@@ -88,7 +88,7 @@ std::vector<MyTD_Conversation> MyTD_Conversations_DBManager::listShown(
     MyTD_DBManager& db = MyTandivo::dbManager();
     std::lock_guard lock(db.dbSynchObject());
     return db.withLoggedOwner([&](const std::string& owner) {
-        Predicate predicate = ofOwner(owner);
+        Predicate predicate = conversationsTableOfOwner(owner);
         if (conversationType) {
             predicate = predicate && Predicate::equal(DB_Conversations::conversation_type, *conversationType);
         }
@@ -140,61 +140,61 @@ Part MyTD_Conversations_DBManager::updatePart(const std::string& conversationId,
 }
 
 MyTD_Conversation MyTD_Conversations_DBManager::insertUpdateConversation(const MyTD_Conversation& conversation) {
-    log("insertUpdateConversation");
+    conversationsTableLog("insertUpdateConversation");
     return insertUpdateConversation(conversation.details.conversationId, conversation.getDictionary(DATA_FOR_DATABASE));
 }
 
 MyTD_Conversation MyTD_Conversations_DBManager::insertUpdateConversation(const std::string& conversationId,
                                                                          const nlohmann::json& dictionary) {
-    log("insertUpdateConversation:withDictionary");
+    conversationsTableLog("insertUpdateConversation:withDictionary");
     return update(conversationId, [&](MyTD_Conversation& conversation) { conversation.setFromDictionary(dictionary); });
 }
 
 MyTD_Conversation_Details MyTD_Conversations_DBManager::insertUpdateConversationDetails(
     const MyTD_Conversation_Details& details) {
-    log("insertUpdateConversationDetails");
+    conversationsTableLog("insertUpdateConversationDetails");
     return insertUpdateConversationDetails(details.conversationId, details.getDictionary(DATA_FOR_DATABASE));
 }
 
 MyTD_Conversation_Details MyTD_Conversations_DBManager::insertUpdateConversationDetails(
     const std::string& conversationId, const nlohmann::json& dictionary) {
-    log("insertUpdateConversationDetails:withDictionary");
+    conversationsTableLog("insertUpdateConversationDetails:withDictionary");
     return updatePart(conversationId, &MyTD_Conversation::details, dictionary);
 }
 
 MyTD_Conversation_Counters MyTD_Conversations_DBManager::insertUpdateConversationCounters(
     const MyTD_Conversation_Counters& counters, const std::string& conversationId) {
-    log("insertUpdateConversationCounters:withConversationId");
+    conversationsTableLog("insertUpdateConversationCounters:withConversationId");
     return insertUpdateConversationCounters(conversationId, counters.getDictionary(DATA_FOR_DATABASE));
 }
 
 MyTD_Conversation_Counters MyTD_Conversations_DBManager::insertUpdateConversationCounters(
     const std::string& conversationId, const nlohmann::json& dictionary) {
-    log("insertUpdateConversationCounters:withDictionary");
+    conversationsTableLog("insertUpdateConversationCounters:withDictionary");
     return updatePart(conversationId, &MyTD_Conversation::counters, dictionary);
 }
 
 MyTD_Conversation_Users MyTD_Conversations_DBManager::insertUpdateConversationUsers(
     const MyTD_Conversation_Users& users, const std::string& conversationId) {
-    log("insertUpdateConversationUsers:withConversationId");
+    conversationsTableLog("insertUpdateConversationUsers:withConversationId");
     return insertUpdateConversationUsers(conversationId, users.getDictionary(DATA_FOR_DATABASE));
 }
 
 MyTD_Conversation_Users MyTD_Conversations_DBManager::insertUpdateConversationUsers(const std::string& conversationId,
                                                                                    const nlohmann::json& dictionary) {
-    log("insertUpdateConversationUsers:withDictionary");
+    conversationsTableLog("insertUpdateConversationUsers:withDictionary");
     return updatePart(conversationId, &MyTD_Conversation::users, dictionary);
 }
 
 std::optional<MyTD_Conversation_User> MyTD_Conversations_DBManager::insertUpdateConversationUser(
     const MyTD_Conversation_User& user, const std::string& conversationId) {
-    log("insertUpdateConversationUser:withConversationId");
+    conversationsTableLog("insertUpdateConversationUser:withConversationId");
     return insertUpdateConversationUser(conversationId, user.userId, user.getDictionary(DATA_FOR_DATABASE));
 }
 
 std::optional<MyTD_Conversation_User> MyTD_Conversations_DBManager::insertUpdateConversationUser(
     const std::string& conversationId, const std::string& userId, const nlohmann::json& dictionary) {
-    log("insertUpdateConversationUser:withUserId:withDictionary");
+    conversationsTableLog("insertUpdateConversationUser:withUserId:withDictionary");
     MyTD_Conversation_User member;
     member.setFromDictionary(dictionary);
     if (MyTD_Utils::isStringEmptyOrNull(member.userId)) member.userId = userId;
@@ -207,7 +207,7 @@ std::optional<MyTD_Conversation_User> MyTD_Conversations_DBManager::insertUpdate
 
 void MyTD_Conversations_DBManager::insertUpdateConversationLastMessage(const MyTD_Conversation_LastMessage& lastMessage,
                                                                        const std::string& conversationId) {
-    log("insertUpdateConversationLastMessage:withConversation");
+    conversationsTableLog("insertUpdateConversationLastMessage:withConversation");
     std::lock_guard lock(MyTandivo::dbManager().dbSynchObject());
     MyTD_Conversation conversation = storedOrNew(conversationId);
     if (lastMessage.timestamp_creation < conversation.last_message.timestamp_creation) return;
@@ -217,30 +217,30 @@ void MyTD_Conversations_DBManager::insertUpdateConversationLastMessage(const MyT
 
 MyTD_Conversation_LastMessage MyTD_Conversations_DBManager::insertUpdateConversationLastMessage(
     const std::string& conversationId, const nlohmann::json& dictionary) {
-    log("insertUpdateConversationLastMessage:withDictionary");
+    conversationsTableLog("insertUpdateConversationLastMessage:withDictionary");
     return updatePart(conversationId, &MyTD_Conversation::last_message, dictionary);
 }
 
 void MyTD_Conversations_DBManager::save(const MyTD_Conversation& conversation) {
-    log("save");
+    conversationsTableLog("save");
     const std::string& conversationId = conversation.details.conversationId;
     MyTD_DBManager& db = MyTandivo::dbManager();
     std::lock_guard lock(db.dbSynchObject());
-    const auto owner = MyTD_DBSaveOwner(kClass, conversationId, "a conversation");
+    const auto owner = MyTD_DBSaveOwner(kConversationsTableClass, conversationId, "a conversation");
     if (!owner) return;
     MyTD_CoreDataManager& coreData = MyTandivo::coreDataManager();
-    auto row = findRow(conversationId, *owner);
+    auto row = conversationsTableFindRow(conversationId, *owner);
     if (!row) {
         row = coreData.createEntity(DB_Conversations::kEntityName);
         if (!row) return;
-        put(*row, DB_Conversations::conversationId, conversationId);
-        put(*row, DB_Conversations::ownerId, *owner);
+        conversationsTablePut(*row, DB_Conversations::conversationId, conversationId);
+        conversationsTablePut(*row, DB_Conversations::ownerId, *owner);
     }
-    put(*row, DB_Conversations::conversation_type, conversation.details.conversation_type);
-    put(*row, DB_Conversations::json_users, conversation.users.getJson(DATA_FOR_DATABASE));
-    put(*row, DB_Conversations::json_last_message, conversation.last_message.getJson(DATA_FOR_DATABASE));
-    put(*row, DB_Conversations::json_counters, conversation.counters.getJson(DATA_FOR_DATABASE));
-    put(*row, DB_Conversations::json_details, conversation.details.getJson(DATA_FOR_DATABASE));
+    conversationsTablePut(*row, DB_Conversations::conversation_type, conversation.details.conversation_type);
+    conversationsTablePut(*row, DB_Conversations::json_users, conversation.users.getJson(DATA_FOR_DATABASE));
+    conversationsTablePut(*row, DB_Conversations::json_last_message, conversation.last_message.getJson(DATA_FOR_DATABASE));
+    conversationsTablePut(*row, DB_Conversations::json_counters, conversation.counters.getJson(DATA_FOR_DATABASE));
+    conversationsTablePut(*row, DB_Conversations::json_details, conversation.details.getJson(DATA_FOR_DATABASE));
     coreData.saveWithCompletion([] {});
 }
 

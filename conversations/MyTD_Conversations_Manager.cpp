@@ -22,7 +22,7 @@
 namespace tandivo {
 namespace {
 
-void log(const char* method) { MyTD_Utils::logCurrentMethod(std::string("MyTD_Conversations_Manager:") + method); }
+void conversationsManagerLog(const char* method) { MyTD_Utils::logCurrentMethod(std::string("MyTD_Conversations_Manager:") + method); }
 
 bool isGenericError(const std::optional<platform::Error>& error) {
     return error && error->domain.empty() && error->code == 0;
@@ -52,7 +52,7 @@ bool MyTD_Conversations_Manager::isValidId(const std::string& id, const char* me
 // Start and log-out -------------------------------------------------------------------------------------------
 
 void MyTD_Conversations_Manager::initializeConversations() {
-    log("initializeConversations");
+    conversationsManagerLog("initializeConversations");
     MyTD_User_Private_Conversations rows = logged().getUserLoggedPrivateConversations();
     rows.orderByRecentActivity();
     // Every topic is settled before the first lookup.
@@ -76,7 +76,7 @@ void MyTD_Conversations_Manager::initializeConversations() {
 }
 
 void MyTD_Conversations_Manager::logout() {
-    log("logout");
+    conversationsManagerLog("logout");
     for (const MyTD_User_Private_Conversation& row : logged().getUserLoggedPrivateConversations().elements) {
         if (row.status != "OPEN") continue;
         disablePushForConversation(row.conversationId);
@@ -93,7 +93,7 @@ bool MyTD_Conversations_Manager::isToSynch(const std::string& conversationId) {
 
 std::optional<MyTD_Conversation> MyTD_Conversations_Manager::getConversation(const std::string& conversationId,
                                                                              ConversationCompletion completion) {
-    log("getConversation");
+    conversationsManagerLog("getConversation");
     if (!isValidId(conversationId, "getConversation")) {
         if (completion) completion(std::nullopt, MyTD_Utils::createGenericErrorWithCode(0));
         return std::nullopt;
@@ -115,7 +115,7 @@ std::optional<MyTD_Conversation> MyTD_Conversations_Manager::getConversation(con
 }
 
 std::vector<MyTD_Conversation> MyTD_Conversations_Manager::getAllPrivateConversations() {
-    log("getAllPrivateConversations");
+    conversationsManagerLog("getAllPrivateConversations");
     std::vector<MyTD_Conversation> list;
     for (const MyTD_User_Private_Conversation& row : logged().getUserLoggedPrivateConversations().elements) {
         if (row.status != "OPEN" || row.conversation_type == "PUBLIC_GROUP") continue;
@@ -126,7 +126,7 @@ std::vector<MyTD_Conversation> MyTD_Conversations_Manager::getAllPrivateConversa
 }
 
 std::optional<MyTD_Conversation> MyTD_Conversations_Manager::getConversationWithUser(const std::string& userId) {
-    log("getConversationWithUser");
+    conversationsManagerLog("getConversationWithUser");
     const std::string me = MyTandivo::dataManager().getUserLoggedId().value_or("");
     if (me.empty() || userId == me) return std::nullopt;
     for (MyTD_Conversation& conversation : table().getAllConversationsOfType("1_V_1")) {
@@ -138,14 +138,14 @@ std::optional<MyTD_Conversation> MyTD_Conversations_Manager::getConversationWith
 // Push topics -------------------------------------------------------------------------------------------------
 
 void MyTD_Conversations_Manager::enablePushForConversation(const std::string& conversationId) {
-    log("enablePushForConversation");
+    conversationsManagerLog("enablePushForConversation");
     if (isValidId(conversationId, "enablePushForConversation")) {
         MyTandivo::pushManager().registerForPushChannel(conversationId);
     }
 }
 
 void MyTD_Conversations_Manager::disablePushForConversation(const std::string& conversationId) {
-    log("disablePushForConversation");
+    conversationsManagerLog("disablePushForConversation");
     if (isValidId(conversationId, "disablePushForConversation")) {
         MyTandivo::pushManager().unRegisterForPushChannel(conversationId);
     }
@@ -154,7 +154,7 @@ void MyTD_Conversations_Manager::disablePushForConversation(const std::string& c
 // Saves -------------------------------------------------------------------------------------------------------
 
 MyTD_Conversation MyTD_Conversations_Manager::saveConversation(const MyTD_Conversation& conversation) {
-    log("saveConversation");
+    conversationsManagerLog("saveConversation");
     nlohmann::json dictionary = conversation.getDictionary(DATA_FOR_DATABASE);
     dictionary.erase("last_message");
     MyTD_Conversation stored = table().insertUpdateConversation(conversation.details.conversationId, dictionary);
@@ -164,7 +164,7 @@ MyTD_Conversation MyTD_Conversations_Manager::saveConversation(const MyTD_Conver
 
 MyTD_Conversation_Details MyTD_Conversations_Manager::saveConversationDetails(
     const MyTD_Conversation_Details& details) {
-    log("saveConversationDetails");
+    conversationsManagerLog("saveConversationDetails");
     MyTD_Conversation_Details stored = table().insertUpdateConversationDetails(details);
     checkMedia(details);
     return stored;
@@ -172,18 +172,18 @@ MyTD_Conversation_Details MyTD_Conversations_Manager::saveConversationDetails(
 
 MyTD_Conversation_Counters MyTD_Conversations_Manager::saveConversationCounters(
     const MyTD_Conversation_Counters& counters, const std::string& conversationId) {
-    log("saveConversationCounters");
+    conversationsManagerLog("saveConversationCounters");
     return table().insertUpdateConversationCounters(counters, conversationId);
 }
 
 std::optional<MyTD_Conversation_User> MyTD_Conversations_Manager::saveConversationUser(
     const MyTD_Conversation_User& user, const std::string& conversationId) {
-    log("saveConversationUser");
+    conversationsManagerLog("saveConversationUser");
     return table().insertUpdateConversationUser(user, conversationId);
 }
 
 void MyTD_Conversations_Manager::checkMedia(const MyTD_Conversation_Details& details) {
-    log("checkMedia");
+    conversationsManagerLog("checkMedia");
     MyTandivo::dbManager().mediaDBManager()->refreshImageAddresses(
         MyTD_Media_Manager::getConversation_MediaId(details.conversationId), details.image_url, details.thumbnail_url,
         details.timestamp_update);

@@ -18,13 +18,13 @@
 namespace tandivo {
 namespace {
 
-void log(const char* method) { MyTD_Utils::logCurrentMethod(std::string("MyTD_Conversations_Manager:") + method); }
+void creationLog(const char* method) { MyTD_Utils::logCurrentMethod(std::string("MyTD_Conversations_Manager:") + method); }
 
-std::string loggedUserId() { return MyTandivo::dataManager().getUserLoggedId().value_or(""); }
+std::string creationLoggedUserId() { return MyTandivo::dataManager().getUserLoggedId().value_or(""); }
 
 using ConversationCompletion = MyTD_Conversations_Manager::ConversationCompletion;
 
-void answerGeneric(const ConversationCompletion& completion) {
+void creationAnswerGeneric(const ConversationCompletion& completion) {
     if (completion) completion(std::nullopt, MyTD_Utils::createGenericErrorWithCode(0));
 }
 
@@ -33,7 +33,7 @@ void answerGeneric(const ConversationCompletion& completion) {
 MyTD_Conversation MyTD_Conversations_Manager::newConversation(const std::string& type, const std::string& withAdmin) {
     MyTD_Conversation conversation;
     conversation.details.conversation_type = type;
-    conversation.details.creatorId = loggedUserId();
+    conversation.details.creatorId = creationLoggedUserId();
     conversation.details.adminId = conversation.details.creatorId;
     conversation.details.with_admin = withAdmin;
     return conversation;
@@ -44,7 +44,7 @@ void MyTD_Conversations_Manager::createNewConversationWithName(const std::string
                                                                std::optional<platform::Bytes> image,
                                                                std::optional<platform::Bytes> thumbnail,
                                                                ConversationCompletion completion) {
-    log("createNewConversationWithName");
+    creationLog("createNewConversationWithName");
     MyTD_Conversation group = newConversation("PRIVATE_GROUP", "ENABLED");
     group.details.name = name;
     createNewConversation(std::move(group), userIds, std::move(image), std::move(thumbnail), std::move(completion));
@@ -55,7 +55,7 @@ void MyTD_Conversations_Manager::createNewConversation(MyTD_Conversation convers
                                                        std::optional<platform::Bytes> image,
                                                        std::optional<platform::Bytes> thumbnail,
                                                        ConversationCompletion completion) {
-    log("createNewConversation");
+    creationLog("createNewConversation");
     if (!image || !thumbnail) return createNewConversation(std::move(conversation), userIds, std::move(completion));
     std::string& conversationId = conversation.details.conversationId;
     if (MyTD_Utils::isStringEmptyOrNull(conversationId)) conversationId = cloud().createConversationID();
@@ -76,7 +76,7 @@ void MyTD_Conversations_Manager::createNewConversation(MyTD_Conversation convers
 
 void MyTD_Conversations_Manager::createOrOpenConversationWithUserId(const std::string& userId,
                                                                     ConversationCompletion completion) {
-    log("createOrOpenConversationWithUserId");
+    creationLog("createOrOpenConversationWithUserId");
     if (auto stored = getConversationWithUser(userId)) {
         if (completion) completion(stored, std::nullopt);
         return;
@@ -110,7 +110,7 @@ void MyTD_Conversations_Manager::answerOneToOne(const std::string& userId,
 }
 
 void MyTD_Conversations_Manager::createConversationForPost(const MyTD_Post& post, ConversationCompletion completion) {
-    log("createConversationForPost");
+    creationLog("createConversationForPost");
     MyTD_Conversation discussion = newConversation("PUBLIC_GROUP", "DISABLED");
     discussion.details.name = post.main.title;
     discussion.details.postId = post.details.postId;
@@ -120,8 +120,8 @@ void MyTD_Conversations_Manager::createConversationForPost(const MyTD_Post& post
 void MyTD_Conversations_Manager::createNewConversation(MyTD_Conversation conversation,
                                                        const std::vector<std::string>& userIds,
                                                        ConversationCompletion completion) {
-    log("createNewConversation");
-    const std::string me = loggedUserId();
+    creationLog("createNewConversation");
+    const std::string me = creationLoggedUserId();
     if (conversation.details.with_admin == "ENABLED") conversation.details.adminId = me;
     MyTD_Conversation_User creator;
     creator.userId = me;
@@ -129,25 +129,25 @@ void MyTD_Conversations_Manager::createNewConversation(MyTD_Conversation convers
     conversation.users.insertUpdateUser(creator);
     std::string& conversationId = conversation.details.conversationId;
     if (MyTD_Utils::isStringEmptyOrNull(conversationId)) conversationId = cloud().createConversationID();
-    if (!isValidId(conversationId, "createNewConversation")) return answerGeneric(completion);
+    if (!isValidId(conversationId, "createNewConversation")) return creationAnswerGeneric(completion);
 
     MyTandivo::networkManager().streaming_getSessionForConversation(
         conversationId, conversation.details.conversation_type, me,
         [conversation, userIds, completion = std::move(completion)](const std::optional<std::string>& sessionId,
                                                                     const std::optional<platform::Error>& error) {
             // Without its video session a conversation could never go live: nothing is made.
-            if (error || !sessionId) return answerGeneric(completion);
+            if (error || !sessionId) return creationAnswerGeneric(completion);
             MyTD_Conversation created = conversation;
             created.details.streamingId = *sessionId;
             cloud().createConversation(created, [userIds, completion](const std::optional<MyTD_Conversation>& written,
                                                                       const std::optional<platform::Error>& failed) {
-                if (failed || !written) return answerGeneric(completion);
+                if (failed || !written) return creationAnswerGeneric(completion);
                 MyTD_Conversation stored = *written;
                 stored.last_message.timestamp_creation = MyTD_Utils::getCurrentTimestampNumber();
                 table().insertUpdateConversation(stored.details.conversationId, stored.getDictionary(DATA_FOR_DATABASE));
                 messages().initializeMessagesForConversation(
                     stored, [stored, userIds, completion](const std::optional<platform::Error>& notSent) {
-                        if (notSent) return answerGeneric(completion);
+                        if (notSent) return creationAnswerGeneric(completion);
                         const std::string& id = stored.details.conversationId;
                         conversations().joinConversation(id, stored.details.timestamp_update, false, nullptr);
                         if (stored.details.conversation_type != "PUBLIC_GROUP") {

@@ -28,14 +28,14 @@ using platform::cloud::DataSnapshot;
 using platform::cloud::ObserverHandle;
 using Reference = MyTD_Conversations_NetworkManager::Reference;
 
-constexpr const char* kClass = "MyTD_Conversations_NetworkManager:";
+constexpr const char* kConversationsCloudClass = "MyTD_Conversations_NetworkManager:";
 
-std::string label(const char* method) { return std::string(kClass) + method; }
-void log(const char* method) { MyTD_Utils::logCurrentMethod(label(method)); }
+std::string conversationsCloudLabel(const char* method) { return std::string(kConversationsCloudClass) + method; }
+void conversationsCloudLog(const char* method) { MyTD_Utils::logCurrentMethod(conversationsCloudLabel(method)); }
 
 MyTD_Conversations_Manager& conversationsManager() { return *MyTandivo::dataManager().conversationsManager(); }
 
-void post(const char* event, const std::string& conversationId) {
+void conversationsCloudPost(const char* event, const std::string& conversationId) {
     platform::NotificationCenter::current().post(event, {{MyTD_EVENT_USERINFO_CONVERSATION_ID, conversationId}});
 }
 
@@ -44,27 +44,27 @@ void post(const char* event, const std::string& conversationId) {
 bool takesPathId(std::string& recordId, const std::string& pathId, const std::string& what) {
     if (recordId.empty()) recordId = pathId;
     if (recordId == pathId) return true;
-    platform::systemLog(std::string(kClass) + "skipped " + what + " " + recordId + " delivered at " + pathId +
+    platform::systemLog(std::string(kConversationsCloudClass) + "skipped " + what + " " + recordId + " delivered at " + pathId +
                         ": its id differs from its path");
     return false;
 }
 
 // The answer of a write refused before it starts (an id that is no key): logged, generic error at once.
 template <class Completion>
-void refuse(const char* method, const Reference& ref, const Completion& completion) {
-    platform::systemLog(label(method) + " with error: " + ref.error->description);
+void conversationsCloudRefuse(const char* method, const Reference& ref, const Completion& completion) {
+    platform::systemLog(conversationsCloudLabel(method) + " with error: " + ref.error->description);
     if (completion) completion(std::nullopt, MyTD_Utils::createGenericErrorWithCode(0));
 }
 
 // The guarded merge of values into ref; the completion gets (passed, none) or (none, the error).
 template <class Record, class Completion>
-void write(const char* method, const DatabaseReference& ref, nlohmann::json values, Record passed,
+void conversationsCloudWrite(const char* method, const DatabaseReference& ref, nlohmann::json values, Record passed,
            Completion completion) {
     MyTandivo::networkManager().updateChildValuesOnRef(
         ref, std::move(values),
         [method, passed = std::move(passed), completion = std::move(completion)](
             const std::optional<platform::Error>& error, const DatabaseReference&) {
-            MyTD_Utils::logCurrentMethod(label(method) + ":response");
+            MyTD_Utils::logCurrentMethod(conversationsCloudLabel(method) + ":response");
             if (!completion) return;
             if (error) return completion(std::nullopt, error);
             completion(passed, std::nullopt);
@@ -104,10 +104,10 @@ Reference MyTD_Conversations_NetworkManager::getConversationUser(const std::stri
 
 void MyTD_Conversations_NetworkManager::checkConversation(const std::string& conversationId,
                                                           ConversationCompletion completion) {
-    log("checkConversation");
+    conversationsCloudLog("checkConversation");
     const Reference ref = getConversation(conversationId);
     if (!ref.ok()) {
-        platform::systemLog(label("checkConversation ") + conversationId + " with error: " + ref.error->description);
+        platform::systemLog(conversationsCloudLabel("checkConversation ") + conversationId + " with error: " + ref.error->description);
         platform::Device::current()
             .world()
             .globalQueue(platform::Priority::Background)
@@ -117,10 +117,10 @@ void MyTD_Conversations_NetworkManager::checkConversation(const std::string& con
         return;
     }
     MyTandivo::networkManager().readValueOnce(
-        *ref.value, label("checkConversation ") + conversationId,
+        *ref.value, conversationsCloudLabel("checkConversation ") + conversationId,
         [conversationId, completion = std::move(completion)](const std::optional<DataSnapshot>& snapshot,
                                                              const std::optional<platform::Error>& error) {
-            log("checkConversation:response");
+            conversationsCloudLog("checkConversation:response");
             const auto answer = [&](const std::optional<MyTD_Conversation>& conversation,
                                     const std::optional<platform::Error>& failure) {
                 if (completion) completion(conversation, failure);
@@ -140,7 +140,7 @@ void MyTD_Conversations_NetworkManager::checkConversation(const std::string& con
 // Listeners ---------------------------------------------------------------------------------------------------
 
 void MyTD_Conversations_NetworkManager::synchConversation(const std::string& conversationId) {
-    log("synchConversation");
+    conversationsCloudLog("synchConversation");
     const std::lock_guard lock(_synchObject);
     synchConversationDetails(conversationId);
     synchConversationUsers(conversationId);
@@ -149,24 +149,24 @@ void MyTD_Conversations_NetworkManager::synchConversation(const std::string& con
 
 void MyTD_Conversations_NetworkManager::synchConversationDetails(const std::string& conversationId) {
     const Reference ref = getConversationDetails(conversationId);
-    const std::string cancelText = label("synchConversationDetails with error: ");
+    const std::string cancelText = conversationsCloudLabel("synchConversationDetails with error: ");
     if (!ref.ok()) return platform::systemLog(cancelText + ref.error->description);
     if (getHandlerForPath(ref.value->url(), MyTD_HANDLER_TYPE_UPDATE)) return;
     const ObserverHandle handle = MyTD_CloudListener::observeInBackground(
-        *ref.value, DatabaseEventType::Value, label("synchConversationDetails:response"), cancelText,
+        *ref.value, DatabaseEventType::Value, conversationsCloudLabel("synchConversationDetails:response"), cancelText,
         [conversationId](const std::string&, const nlohmann::json& value) {
             MyTD_Conversation_Details details;
             details.setFromDictionary(value);
             if (!takesPathId(details.conversationId, conversationId, "details")) return;
             conversationsManager().saveConversationDetails(details);
-            post(MyTD_EVENT_CONVERSATION_UPDATED_DETAILS, conversationId);
+            conversationsCloudPost(MyTD_EVENT_CONVERSATION_UPDATED_DETAILS, conversationId);
         });
     addHandler(handle, *ref.value, MyTD_HANDLER_TYPE_UPDATE);
 }
 
 void MyTD_Conversations_NetworkManager::synchConversationUsers(const std::string& conversationId) {
     const Reference ref = getConversationUsers(conversationId);
-    const std::string cancelText = label("synchConversationUsers with error: ");
+    const std::string cancelText = conversationsCloudLabel("synchConversationUsers with error: ");
     if (!ref.ok()) return platform::systemLog(cancelText + ref.error->description);
     const std::string path = ref.value->url();
     if (getHandlerForPath(path, MyTD_HANDLER_TYPE_UPDATE)) return;
@@ -175,39 +175,39 @@ void MyTD_Conversations_NetworkManager::synchConversationUsers(const std::string
         user.setFromDictionary(value);
         if (!takesPathId(user.userId, userId, "member")) return;
         conversationsManager().saveConversationUser(user, conversationId);
-        post(MyTD_EVENT_CONVERSATION_UPDATED_USERS, conversationId);
+        conversationsCloudPost(MyTD_EVENT_CONVERSATION_UPDATED_USERS, conversationId);
     };
     addHandler(MyTD_CloudListener::observeInBackground(*ref.value, DatabaseEventType::ChildChanged,
-                                                       label("synchConversationUsers:response"), cancelText, save),
+                                                       conversationsCloudLabel("synchConversationUsers:response"), cancelText, save),
                *ref.value, MyTD_HANDLER_TYPE_UPDATE);
     if (getHandlerForPath(path, MyTD_HANDLER_TYPE_ADDED)) return;
     const auto stored = MyTandivo::dbManager().conversationsDBManager()->getConversationById(conversationId);
     const int64_t newest = stored ? stored->users.getMaxTimestampUpdate() : 0;
     addHandler(MyTD_CloudListener::observeInBackground(
                    ref.value->orderByChild("timestamp_status_update").startAt(newest + 1),
-                   DatabaseEventType::ChildAdded, label("synchConversationUsers:response2"), cancelText, save),
+                   DatabaseEventType::ChildAdded, conversationsCloudLabel("synchConversationUsers:response2"), cancelText, save),
                *ref.value, MyTD_HANDLER_TYPE_ADDED);
 }
 
 void MyTD_Conversations_NetworkManager::synchConversationCounters(const std::string& conversationId) {
     const Reference ref = getConversationCounters(conversationId);
-    const std::string cancelText = label("synchConversationCounters with error: ");
+    const std::string cancelText = conversationsCloudLabel("synchConversationCounters with error: ");
     if (!ref.ok()) return platform::systemLog(cancelText + ref.error->description);
     if (getHandlerForPath(ref.value->url(), MyTD_HANDLER_TYPE_UPDATE)) return;
     // The whole counters once (not recorded), then each counter that changes.
     MyTandivo::networkManager().readValueOnce(
-        *ref.value, label("synchConversationCounters"),
+        *ref.value, conversationsCloudLabel("synchConversationCounters"),
         [conversationId](const std::optional<DataSnapshot>& snapshot, const std::optional<platform::Error>& error) {
-            log("synchConversationCounters:response");
+            conversationsCloudLog("synchConversationCounters:response");
             if (error || snapshot->value().is_null()) return;
             MyTD_Conversation_Counters counters;
             counters.setFromDictionary(snapshot->value());
             conversationsManager().saveConversationCounters(counters, conversationId);
-            post(MyTD_EVENT_CONVERSATION_UPDATED_COUNTERS, conversationId);
+            conversationsCloudPost(MyTD_EVENT_CONVERSATION_UPDATED_COUNTERS, conversationId);
         });
     addHandler(
         MyTD_CloudListener::observeInBackground(
-            *ref.value, DatabaseEventType::ChildChanged, label("synchConversationCounters:response2"), cancelText,
+            *ref.value, DatabaseEventType::ChildChanged, conversationsCloudLabel("synchConversationCounters:response2"), cancelText,
             [weak = weak_from_this(), conversationId](const std::string& key, const nlohmann::json& value) {
                 if (auto self = weak.lock()) self->mergeCounter(conversationId, key, value);
             }),
@@ -223,11 +223,11 @@ void MyTD_Conversations_NetworkManager::mergeCounter(const std::string& conversa
         counters.setSingleCounter(key, value);
         conversationsManager().saveConversationCounters(counters, conversationId);
     }
-    post(MyTD_EVENT_CONVERSATION_UPDATED_COUNTERS, conversationId);
+    conversationsCloudPost(MyTD_EVENT_CONVERSATION_UPDATED_COUNTERS, conversationId);
 }
 
 void MyTD_Conversations_NetworkManager::desynchConversation(const std::string& conversationId) {
-    log("desynchConversation");
+    conversationsCloudLog("desynchConversation");
     const std::lock_guard lock(_synchObject);
     for (const Reference& ref : {getConversationDetails(conversationId), getConversationUsers(conversationId),
                                  getConversationCounters(conversationId)}) {
@@ -238,38 +238,38 @@ void MyTD_Conversations_NetworkManager::desynchConversation(const std::string& c
 // Writes ------------------------------------------------------------------------------------------------------
 
 std::string MyTD_Conversations_NetworkManager::createConversationID() {
-    log("createConversationID");
+    conversationsCloudLog("createConversationID");
     return getConversations().value->childByAutoId().key().value_or("");
 }
 
 void MyTD_Conversations_NetworkManager::createConversation(MyTD_Conversation& conversation,
                                                            ConversationCompletion completion) {
-    log("createConversation");
+    conversationsCloudLog("createConversation");
     if (MyTD_Utils::isStringEmptyOrNull(conversation.details.conversationId)) {
         conversation.details.conversationId = createConversationID();
     }
     const Reference ref = getConversation(conversation.details.conversationId);
-    if (!ref.ok()) return refuse("createConversation", ref, completion);
-    write("createConversation", *ref.value, conversation.getDictionary(DATA_FOR_SERVER_CREATION), conversation,
+    if (!ref.ok()) return conversationsCloudRefuse("createConversation", ref, completion);
+    conversationsCloudWrite("createConversation", *ref.value, conversation.getDictionary(DATA_FOR_SERVER_CREATION), conversation,
           std::move(completion));
 }
 
 void MyTD_Conversations_NetworkManager::updateConversationDetails(const MyTD_Conversation_Details& details,
                                                                   DetailsCompletion completion) {
-    log("updateConversationDetails");
+    conversationsCloudLog("updateConversationDetails");
     const Reference ref = getConversationDetails(details.conversationId);
-    if (!ref.ok()) return refuse("updateConversationDetails", ref, completion);
-    write("updateConversationDetails", *ref.value, details.getDictionary(DATA_FOR_SERVER_UPDATE), details,
+    if (!ref.ok()) return conversationsCloudRefuse("updateConversationDetails", ref, completion);
+    conversationsCloudWrite("updateConversationDetails", *ref.value, details.getDictionary(DATA_FOR_SERVER_UPDATE), details,
           std::move(completion));
 }
 
 void MyTD_Conversations_NetworkManager::writeUser(const char* method, const MyTD_Conversation_User& user,
                                                   const std::string& conversationId, std::string_view mode,
                                                   UserCompletion completion) {
-    log(method);
+    conversationsCloudLog(method);
     const Reference ref = getConversationUser(conversationId, user.userId);
-    if (!ref.ok()) return refuse(method, ref, completion);
-    write(method, *ref.value, user.getDictionary(mode), user, std::move(completion));
+    if (!ref.ok()) return conversationsCloudRefuse(method, ref, completion);
+    conversationsCloudWrite(method, *ref.value, user.getDictionary(mode), user, std::move(completion));
 }
 
 void MyTD_Conversations_NetworkManager::inviteUser(const MyTD_Conversation_User& user,
@@ -289,7 +289,7 @@ void MyTD_Conversations_NetworkManager::updateUser(const MyTD_Conversation_User&
 
 void MyTD_Conversations_NetworkManager::updateWritingFlagForUser(const std::string& userId,
                                                                  const std::string& conversationId) {
-    log("updateWritingFlagForUser");
+    conversationsCloudLog("updateWritingFlagForUser");
     const auto failed = [userId, conversationId](const platform::Error& error) {
         platform::systemLog("updateWritingFlagForUser: userId: " + userId + " - conv: " + conversationId +
                             " - error: " + error.description);

@@ -20,24 +20,24 @@
 namespace tandivo {
 namespace {
 
-constexpr const char* kClass = "MyTD_Invitations_NetworkManager:";
+constexpr const char* kInvitationsCloudClass = "MyTD_Invitations_NetworkManager:";
 
-std::string label(const char* method) { return std::string(kClass) + method; }
-void log(const char* method) { MyTD_Utils::logCurrentMethod(label(method)); }
+std::string invitationsCloudLabel(const char* method) { return std::string(kInvitationsCloudClass) + method; }
+void invitationsCloudLog(const char* method) { MyTD_Utils::logCurrentMethod(invitationsCloudLabel(method)); }
 
-void refuse(const char* method, const std::string& reason, const MyTD_Invitations_NetworkManager::Completion& completion) {
-    platform::systemLog(label(method) + " with error: " + reason);
+void invitationsCloudRefuse(const char* method, const std::string& reason, const MyTD_Invitations_NetworkManager::Completion& completion) {
+    platform::systemLog(invitationsCloudLabel(method) + " with error: " + reason);
     if (completion) completion(MyTD_Utils::createGenericErrorWithCode(0));
 }
 
 // The guarded merge of the invitation node; the completion gets the database's answer.
-void write(const char* method, const platform::cloud::DatabaseReference& ref, nlohmann::json values,
+void invitationsCloudWrite(const char* method, const platform::cloud::DatabaseReference& ref, nlohmann::json values,
            MyTD_Invitations_NetworkManager::Completion completion) {
     MyTandivo::networkManager().updateChildValuesOnRef(
         ref, std::move(values),
         [method, completion = std::move(completion)](const std::optional<platform::Error>& error,
                                                      const platform::cloud::DatabaseReference&) {
-            MyTD_Utils::logCurrentMethod(label(method) + ":response");
+            MyTD_Utils::logCurrentMethod(invitationsCloudLabel(method) + ":response");
             if (completion) completion(error);
         });
 }
@@ -48,14 +48,14 @@ std::optional<MyTD_Invitation> store(const std::string& key, const nlohmann::jso
     MyTD_Invitation delivered;
     delivered.setFromDictionary(value);
     if (delivered.details.invitationId != key || delivered.details.invited_UserId != owner) {
-        platform::systemLog(label("synchInvitations") + " dropped the invitation " + key +
+        platform::systemLog(invitationsCloudLabel("synchInvitations") + " dropped the invitation " + key +
                             ": its id or its invited member is not this mailbox's");
         return std::nullopt;
     }
     return MyTandivo::dbManager().invitationsDBManager()->insertUpdateInvitation(key, value);
 }
 
-void post(const char* event, const std::string& key) {
+void invitationsCloudPost(const char* event, const std::string& key) {
     platform::NotificationCenter::current().post(event, {{MyTD_EVENT_USERINFO_INVITATION_ID, key}});
 }
 
@@ -76,19 +76,19 @@ MyTD_Invitations_NetworkManager::Reference MyTD_Invitations_NetworkManager::getI
 }
 
 void MyTD_Invitations_NetworkManager::synchInvitations() {
-    log("synchInvitations");
+    invitationsCloudLog("synchInvitations");
     const std::string owner = MyTandivo::dataManager().getUserLoggedId().value_or("");
     const Reference ref = getInvitationsForUser(owner);
-    const std::string cancelText = label("synchInvitations with error: ");
+    const std::string cancelText = invitationsCloudLabel("synchInvitations with error: ");
     if (!ref.ok()) return platform::systemLog(cancelText + ref.error->description);
     const std::lock_guard lock(_synchObject);
     const std::string path = ref.value->url();
     if (getHandlerForPath(path, MyTD_HANDLER_TYPE_UPDATE)) return;
     addHandler(MyTD_CloudListener::observeInBackground(*ref.value, platform::cloud::DatabaseEventType::ChildChanged,
-                                                       label("synchInvitations:response"), cancelText,
+                                                       invitationsCloudLabel("synchInvitations:response"), cancelText,
                                                        [owner](const std::string& key, const nlohmann::json& value) {
                                                            if (store(key, value, owner)) {
-                                                               post(MyTD_EVENT_INVITATION_UPDATED, key);
+                                                               invitationsCloudPost(MyTD_EVENT_INVITATION_UPDATED, key);
                                                            }
                                                        }),
                *ref.value, MyTD_HANDLER_TYPE_UPDATE);
@@ -96,36 +96,36 @@ void MyTD_Invitations_NetworkManager::synchInvitations() {
     const int64_t newest = MyTandivo::dbManager().invitationsDBManager()->getInvitationMaxTimestamp(owner);
     addHandler(MyTD_CloudListener::observeInBackground(
                    ref.value->orderByChild("details/timestamp_creation").startAt(newest + 1),
-                   platform::cloud::DatabaseEventType::ChildAdded, label("synchInvitations:response2"), cancelText,
+                   platform::cloud::DatabaseEventType::ChildAdded, invitationsCloudLabel("synchInvitations:response2"), cancelText,
                    [owner](const std::string& key, const nlohmann::json& value) {
                        const auto stored = store(key, value, owner);
                        if (!stored) return;
                        MyTandivo::dataManager().invitationsManager()->newInvitationReceived(*stored, nullptr);
-                       post(MyTD_EVENT_INVITATION_ADDED, key);
+                       invitationsCloudPost(MyTD_EVENT_INVITATION_ADDED, key);
                    }),
                *ref.value, MyTD_HANDLER_TYPE_ADDED);
 }
 
 void MyTD_Invitations_NetworkManager::createInvitation(MyTD_Invitation& invitation, Completion completion) {
-    log("createInvitation");
+    invitationsCloudLog("createInvitation");
     const Reference mailbox = getInvitationsForUser(invitation.details.invited_UserId);
-    if (!mailbox.ok()) return refuse("createInvitation", mailbox.error->description, completion);
+    if (!mailbox.ok()) return invitationsCloudRefuse("createInvitation", mailbox.error->description, completion);
     const platform::cloud::DatabaseReference ref = mailbox.value->childByAutoId();
     invitation.details.invitationId = ref.key().value_or("");
-    write("createInvitation", ref, invitation.getDictionary(DATA_FOR_SERVER_CREATION), std::move(completion));
+    invitationsCloudWrite("createInvitation", ref, invitation.getDictionary(DATA_FOR_SERVER_CREATION), std::move(completion));
 }
 
 void MyTD_Invitations_NetworkManager::updateInvitations(const MyTD_Invitation& invitation, Completion completion) {
-    log("updateInvitations");
+    invitationsCloudLog("updateInvitations");
     const std::string& owner = invitation.details.invited_UserId;
     if (owner != MyTandivo::dataManager().getUserLoggedId().value_or("")) {
-        return refuse("updateInvitations", "the invitation " + invitation.details.invitationId +
+        return invitationsCloudRefuse("updateInvitations", "the invitation " + invitation.details.invitationId +
                                                " is not in the logged member's mailbox",
                       completion);
     }
     const Reference ref = getInvitation(invitation.details.invitationId, owner);
-    if (!ref.ok()) return refuse("updateInvitations", ref.error->description, completion);
-    write("updateInvitations", *ref.value, invitation.getDictionary(DATA_FOR_SERVER_UPDATE), std::move(completion));
+    if (!ref.ok()) return invitationsCloudRefuse("updateInvitations", ref.error->description, completion);
+    invitationsCloudWrite("updateInvitations", *ref.value, invitation.getDictionary(DATA_FOR_SERVER_UPDATE), std::move(completion));
 }
 
 }  // namespace tandivo

@@ -18,32 +18,32 @@ namespace {
 using platform::store::Object;
 using platform::store::Predicate;
 
-constexpr const char* kClass = "MyTD_Messages_DBManager:";
+constexpr const char* kMessagesTableClass = "MyTD_Messages_DBManager:";
 
-constexpr MyTD_DBMethodLog log{"MyTD_Messages_DBManager:"};
+constexpr MyTD_DBMethodLog messagesTableLog{"MyTD_Messages_DBManager:"};
 
-constexpr MyTD_DBColumnWriter put{"MyTD_Messages_DBManager:write"};
+constexpr MyTD_DBColumnWriter messagesTablePut{"MyTD_Messages_DBManager:write"};
 
 Predicate is(const char* column, const char* value) { return Predicate::equal(column, std::string(value)); }
 // Also true where the column holds nothing.
 Predicate isNot(const char* column, const char* value) { return Predicate::notEqual(column, std::string(value)); }
 
-Predicate ofOwner(const std::string& owner) { return Predicate::equal(DB_Messages::ownerId, owner); }
+Predicate messagesTableOfOwner(const std::string& owner) { return Predicate::equal(DB_Messages::ownerId, owner); }
 
 Predicate inConversation(const std::string& owner, const std::string& conversationId) {
-    return ofOwner(owner) && Predicate::equal(DB_Messages::conversationId, conversationId);
+    return messagesTableOfOwner(owner) && Predicate::equal(DB_Messages::conversationId, conversationId);
 }
 
 // A row written before its availability had a column holds none there, and counts as shown.
 Predicate shown() { return isNot(DB_Messages::availability_status, "DISABLED"); }
 
 // Shown messages waiting to be read; the counts also leave system messages out.
-Predicate unread(const std::string& owner) { return ofOwner(owner) && is(DB_Messages::status, "RECEIVED") && shown(); }
+Predicate unread(const std::string& owner) { return messagesTableOfOwner(owner) && is(DB_Messages::status, "RECEIVED") && shown(); }
 Predicate countedUnread(const std::string& owner) { return unread(owner) && isNot(DB_Messages::message_type, "SYSTEM"); }
 
-std::optional<Object> findRow(const std::string& messageId, const std::string& owner) {
+std::optional<Object> messagesTableFindRow(const std::string& messageId, const std::string& owner) {
     auto rows = MyTandivo::coreDataManager().fetchEntitiesOfType(
-        DB_Messages::kEntityName, Predicate::equal(DB_Messages::messageId, messageId) && ofOwner(owner), 1);
+        DB_Messages::kEntityName, Predicate::equal(DB_Messages::messageId, messageId) && messagesTableOfOwner(owner), 1);
     if (!rows || rows->empty()) return std::nullopt;
     return rows->front();
 }
@@ -66,14 +66,14 @@ int64_t timestampOf(const std::string& conversationId, Extremum extremum,
 // Lookups -----------------------------------------------------------------------------------------------
 
 std::optional<Object> MyTD_Messages_DBManager::getDBMessageById(const std::string& messageId) {
-    log("getDBMessageById");
+    messagesTableLog("getDBMessageById");
     MyTD_DBManager& db = MyTandivo::dbManager();
     std::lock_guard lock(db.dbSynchObject());
-    return db.withLoggedOwner([&](const std::string& owner) { return findRow(messageId, owner); });
+    return db.withLoggedOwner([&](const std::string& owner) { return messagesTableFindRow(messageId, owner); });
 }
 
 MyTD_Message MyTD_Messages_DBManager::messageFromDB(const Object& row) {
-    log("messageFromDB");
+    messagesTableLog("messageFromDB");
     std::lock_guard lock(MyTandivo::dbManager().dbSynchObject());
     MyTD_Message message;
     if (auto status = row.text(DB_Messages::status)) message.status = *status;
@@ -86,7 +86,7 @@ MyTD_Message MyTD_Messages_DBManager::messageFromDB(const Object& row) {
 }
 
 std::optional<MyTD_Message> MyTD_Messages_DBManager::getMessageById(const std::string& messageId) {
-    log("getMessageById");
+    messagesTableLog("getMessageById");
     std::lock_guard lock(MyTandivo::dbManager().dbSynchObject());
     const auto row = getDBMessageById(messageId);
     if (!row) return std::nullopt;
@@ -94,24 +94,24 @@ std::optional<MyTD_Message> MyTD_Messages_DBManager::getMessageById(const std::s
 }
 
 int64_t MyTD_Messages_DBManager::getMessageMaxTimestampForConversation(const std::string& conversationId) {
-    log("getMessageMaxTimestampForConversation");
+    messagesTableLog("getMessageMaxTimestampForConversation");
     return timestampOf(conversationId, &MyTD_CoreDataManager::fetchMaxValueOfType);
 }
 
 int64_t MyTD_Messages_DBManager::getDeliveredMessageMaxTimestampForConversation(const std::string& conversationId) {
-    log("getDeliveredMessageMaxTimestampForConversation");
+    messagesTableLog("getDeliveredMessageMaxTimestampForConversation");
     return timestampOf(conversationId, &MyTD_CoreDataManager::fetchMaxValueOfType,
                        isNot(DB_Messages::status, "SENDING") && isNot(DB_Messages::status, "FAILED"));
 }
 
 int64_t MyTD_Messages_DBManager::getMessageMinTimestampForConversation(const std::string& conversationId) {
-    log("getMessageMinTimestampForConversation");
+    messagesTableLog("getMessageMinTimestampForConversation");
     return timestampOf(conversationId, &MyTD_CoreDataManager::fetchMinValueOfType);
 }
 
 std::optional<MyTD_Message> MyTD_Messages_DBManager::getFirstUnreadMessageForConversation(
     const std::string& conversationId) {
-    log("getFirstUnreadMessageForConversation");
+    messagesTableLog("getFirstUnreadMessageForConversation");
     MyTD_DBManager& db = MyTandivo::dbManager();
     std::lock_guard lock(db.dbSynchObject());
     return db.withLoggedOwner([&](const std::string& owner) -> std::optional<MyTD_Message> {
@@ -125,7 +125,7 @@ std::optional<MyTD_Message> MyTD_Messages_DBManager::getFirstUnreadMessageForCon
 
 std::vector<MyTD_Message> MyTD_Messages_DBManager::getNextMessagesForConversation(const std::string& conversationId,
                                                                                   int64_t timestamp, int64_t limit) {
-    log("getNextMessagesForConversation:timestamp:limit");
+    messagesTableLog("getNextMessagesForConversation:timestamp:limit");
     auto messages = MyTandivo::dbManager().withLoggedOwner([&](const std::string& owner) {
         return listShown(inConversation(owner, conversationId) &&
                              Predicate::greater(DB_Messages::timestamp_creation, timestamp),
@@ -137,7 +137,7 @@ std::vector<MyTD_Message> MyTD_Messages_DBManager::getNextMessagesForConversatio
 
 std::vector<MyTD_Message> MyTD_Messages_DBManager::getPreviousMessagesForConversation(
     const std::string& conversationId, int64_t timestamp, int64_t limit) {
-    log("getPreviousMessagesForConversation:timestamp:limit");
+    messagesTableLog("getPreviousMessagesForConversation:timestamp:limit");
     return MyTandivo::dbManager().withLoggedOwner([&](const std::string& owner) {
         return listShown(inConversation(owner, conversationId) &&
                              Predicate::less(DB_Messages::timestamp_creation, timestamp),
@@ -147,13 +147,13 @@ std::vector<MyTD_Message> MyTD_Messages_DBManager::getPreviousMessagesForConvers
 
 std::vector<MyTD_Message> MyTD_Messages_DBManager::getMessagesForConversation(const std::string& conversationId,
                                                                               int64_t limit) {
-    log("getMessagesForConversation:limit");
+    messagesTableLog("getMessagesForConversation:limit");
     return getNextMessagesForConversation(conversationId, 0, limit);
 }
 
 std::vector<MyTD_Message> MyTD_Messages_DBManager::getMessagesForConversation(const std::string& conversationId,
                                                                               const std::string& messageType) {
-    log("getMessagesForConversation:ofType");
+    messagesTableLog("getMessagesForConversation:ofType");
     return MyTandivo::dbManager().withLoggedOwner([&](const std::string& owner) {
         return listShown(inConversation(owner, conversationId) && Predicate::equal(DB_Messages::message_type, messageType),
                          0, /*ascending=*/false);
@@ -176,21 +176,21 @@ std::vector<MyTD_Message> MyTD_Messages_DBManager::listShown(const Predicate& pr
 // Unread counts -----------------------------------------------------------------------------------------
 
 int64_t MyTD_Messages_DBManager::getUnreadMessagesNum(const std::string& conversationId, int64_t /*fromTimestamp*/) {
-    log("getUnreadMessagesNum:fromTimestamp");
+    messagesTableLog("getUnreadMessagesNum:fromTimestamp");
     return MyTandivo::dbManager().withLoggedOwner([&](const std::string& owner) {
         return countUnread(countedUnread(owner) && Predicate::equal(DB_Messages::conversationId, conversationId));
     });
 }
 
 int64_t MyTD_Messages_DBManager::getUnreadMessagesNumPublic() {
-    log("getUnreadMessagesNumPublic");
+    messagesTableLog("getUnreadMessagesNumPublic");
     return MyTandivo::dbManager().withLoggedOwner([&](const std::string& owner) {
         return countUnread(countedUnread(owner) && is(DB_Messages::conversation_type, "PUBLIC_GROUP"));
     });
 }
 
 int64_t MyTD_Messages_DBManager::getUnreadMessagesNumPrivate() {
-    log("getUnreadMessagesNumPrivate");
+    messagesTableLog("getUnreadMessagesNumPrivate");
     return MyTandivo::dbManager().withLoggedOwner([&](const std::string& owner) {
         return countUnread(countedUnread(owner) && Predicate::in(DB_Messages::conversation_type,
                                                                  {std::string("1_V_1"), std::string("PRIVATE_GROUP")}));
@@ -204,32 +204,32 @@ int64_t MyTD_Messages_DBManager::countUnread(const Predicate& predicate) {
 // Insert or update --------------------------------------------------------------------------------------
 
 MyTD_Message MyTD_Messages_DBManager::insertUpdateMessage(const MyTD_Message& message) {
-    log("insertUpdateMessage");
+    messagesTableLog("insertUpdateMessage");
     return insertUpdateMessage(message.details.messageId, message.getDictionary(DATA_FOR_DATABASE));
 }
 
 MyTD_Message MyTD_Messages_DBManager::insertUpdateMessage(const std::string& messageId,
                                                           const nlohmann::json& dictionary) {
-    log("insertUpdateMessage:withDictionary");
+    messagesTableLog("insertUpdateMessage:withDictionary");
     return update(messageId, Columns::All, [&](MyTD_Message& message) { message.setFromDictionary(dictionary); });
 }
 
 MyTD_Message MyTD_Messages_DBManager::insertUpdateMessageWithNewStatus(const std::string& messageId,
                                                                        const std::string& status) {
-    log("insertUpdateMessage:withNewStatus");
+    messagesTableLog("insertUpdateMessage:withNewStatus");
     return update(messageId, Columns::Status, [&](MyTD_Message& message) { message.status = status; });
 }
 
 MyTD_Message MyTD_Messages_DBManager::insertUpdateMessageRecipients(const std::string& messageId,
                                                                     const nlohmann::json& dictionary) {
-    log("insertUpdateMessageRecipients:withDictionary");
+    messagesTableLog("insertUpdateMessageRecipients:withDictionary");
     return update(messageId, Columns::Recipients,
                   [&](MyTD_Message& message) { message.recipients.setFromDictionary(dictionary); });
 }
 
 std::optional<MyTD_Message_Recipient> MyTD_Messages_DBManager::insertUpdateMessageRecipient(
     const std::string& messageId, const std::string& userId, const nlohmann::json& dictionary) {
-    log("insertUpdateMessageRecipient:withUserId:withDictionary");
+    messagesTableLog("insertUpdateMessageRecipient:withUserId:withDictionary");
     const MyTD_Message message = update(messageId, Columns::All, [&](MyTD_Message& changed) {
         MyTD_Message_Recipient recipient;
         recipient.setFromDictionary(dictionary);
@@ -243,7 +243,7 @@ std::optional<MyTD_Message_Recipient> MyTD_Messages_DBManager::insertUpdateMessa
 
 std::optional<MyTD_Message_Recipient> MyTD_Messages_DBManager::insertUpdateMessageRecipient(
     const MyTD_Message_Recipient& recipient, const std::string& messageId) {
-    log("insertUpdateMessageRecipient:withMessageId");
+    messagesTableLog("insertUpdateMessageRecipient:withMessageId");
     return insertUpdateMessageRecipient(messageId, recipient.userId, recipient.getDictionary(DATA_FOR_DATABASE));
 }
 
@@ -253,13 +253,13 @@ MyTD_Message MyTD_Messages_DBManager::update(const std::string& messageId, Colum
     std::lock_guard lock(db.dbSynchObject());
     const auto owner = db.loggedUserId();
     const bool storable = owner && !MyTD_Utils::isStringEmptyOrNull(messageId);
-    const auto row = storable ? findRow(messageId, *owner) : std::nullopt;
+    const auto row = storable ? messagesTableFindRow(messageId, *owner) : std::nullopt;
     MyTD_Message message = row ? messageFromDB(*row) : MyTD_Message{};
     std::forward<Change>(change)(message);
     // The row is that message's whatever the dictionary says, so its details never lose the id.
     if (message.details.messageId.empty()) message.details.messageId = messageId;
     if (!storable) {
-        platform::systemLog(std::string(kClass) + "update stored nothing: no message id or nobody logged in");
+        platform::systemLog(std::string(kMessagesTableClass) + "update stored nothing: no message id or nobody logged in");
         return message;
     }
     write(message, row, messageId, *owner, columns);
@@ -272,33 +272,33 @@ void MyTD_Messages_DBManager::write(const MyTD_Message& message, std::optional<O
     if (!row) {
         row = coreData.createEntity(DB_Messages::kEntityName);
         if (!row) return;
-        put(*row, DB_Messages::messageId, messageId);
-        put(*row, DB_Messages::ownerId, owner);
+        messagesTablePut(*row, DB_Messages::messageId, messageId);
+        messagesTablePut(*row, DB_Messages::ownerId, owner);
         if (columns == Columns::All) {
-            put(*row, DB_Messages::status, std::string(message.details.senderId == owner ? "SENDING" : "RECEIVED"));
+            messagesTablePut(*row, DB_Messages::status, std::string(message.details.senderId == owner ? "SENDING" : "RECEIVED"));
         } else if (columns == Columns::Status) {
-            put(*row, DB_Messages::status, std::string("SENDING"));
+            messagesTablePut(*row, DB_Messages::status, std::string("SENDING"));
         }
     }
     switch (columns) {
         case Columns::Status:
-            if (!message.status.empty()) put(*row, DB_Messages::status, message.status);
+            if (!message.status.empty()) messagesTablePut(*row, DB_Messages::status, message.status);
             break;
         case Columns::Recipients:
-            put(*row, DB_Messages::json_recipients, message.recipients.getJson(DATA_FOR_DATABASE));
+            messagesTablePut(*row, DB_Messages::json_recipients, message.recipients.getJson(DATA_FOR_DATABASE));
             break;
         case Columns::All: {
             const MyTD_Message_Details& details = message.details;
-            put(*row, DB_Messages::json_details, details.getJson(DATA_FOR_DATABASE));
-            put(*row, DB_Messages::json_media, message.media.getJson(DATA_FOR_DATABASE));
-            put(*row, DB_Messages::json_recipients, message.recipients.getJson(DATA_FOR_DATABASE));
+            messagesTablePut(*row, DB_Messages::json_details, details.getJson(DATA_FOR_DATABASE));
+            messagesTablePut(*row, DB_Messages::json_media, message.media.getJson(DATA_FOR_DATABASE));
+            messagesTablePut(*row, DB_Messages::json_recipients, message.recipients.getJson(DATA_FOR_DATABASE));
             for (const auto& [column, value] : {std::pair{DB_Messages::conversationId, &details.conversationId},
                                                 std::pair{DB_Messages::conversation_type, &details.conversation_type},
                                                 std::pair{DB_Messages::message_type, &details.message_type}}) {
-                if (!value->empty()) put(*row, column, *value);
+                if (!value->empty()) messagesTablePut(*row, column, *value);
             }
-            put(*row, DB_Messages::timestamp_creation, details.timestamp_creation);
-            put(*row, DB_Messages::availability_status, details.availability_status);
+            messagesTablePut(*row, DB_Messages::timestamp_creation, details.timestamp_creation);
+            messagesTablePut(*row, DB_Messages::availability_status, details.availability_status);
             break;
         }
     }

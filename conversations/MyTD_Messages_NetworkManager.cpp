@@ -32,12 +32,12 @@ using platform::cloud::DataSnapshot;
 using platform::cloud::ObserverHandle;
 using Reference = MyTD_Messages_NetworkManager::Reference;
 
-constexpr const char* kClass = "MyTD_Messages_NetworkManager:";
+constexpr const char* kMessagesCloudClass = "MyTD_Messages_NetworkManager:";
 
 // Below this a stored creation time means "nothing delivered yet" (0 or a placeholder).
 constexpr int64_t kNoStoredTimestamp = 8;
 
-void log(const char* method) { MyTD_Utils::logCurrentMethod(std::string(kClass) + method); }
+void messagesCloudLog(const char* method) { MyTD_Utils::logCurrentMethod(std::string(kMessagesCloudClass) + method); }
 
 MyTD_Messages_Manager& messagesManager() { return *MyTandivo::dataManager().messagesManager(); }
 MyTD_Messages_DBManager& messagesTable() { return *MyTandivo::dbManager().messagesDBManager(); }
@@ -49,7 +49,7 @@ platform::Queue& background() {
 // A path that could not be made answers its error later on the background queue, as a refused read would.
 template <class Answer>
 void answerPathError(const char* label, const platform::Error& error, Answer completion) {
-    platform::systemLog(std::string(kClass) + label + " with error: " + error.description);
+    platform::systemLog(std::string(kMessagesCloudClass) + label + " with error: " + error.description);
     background().async([completion = std::move(completion), error] {
         if (completion) completion(std::nullopt, error);
     });
@@ -62,7 +62,7 @@ std::optional<MyTD_Message> messageAt(const std::string& conversationId, const s
     MyTD_Message message;
     message.setFromDictionary(value);
     if (message.details.conversationId != conversationId || message.details.messageId != messageId) {
-        platform::systemLog(std::string(kClass) + "skipped message " + messageId + " of conversation " +
+        platform::systemLog(std::string(kMessagesCloudClass) + "skipped message " + messageId + " of conversation " +
                             conversationId + ": its ids differ from its path");
         return std::nullopt;
     }
@@ -144,16 +144,16 @@ std::string MyTD_Messages_NetworkManager::createMessageIdForConversation(const s
 // Reads -------------------------------------------------------------------------------------------------------
 
 void MyTD_Messages_NetworkManager::checkMessage(const MyTD_Message& message, MessageCompletion completion) {
-    log("checkMessage");
+    messagesCloudLog("checkMessage");
     const std::string conversationId = message.details.conversationId;
     const std::string messageId = message.details.messageId;
     const Reference ref = getMessagePath(messageId, conversationId);
     if (!ref.ok()) return answerPathError("checkMessage", *ref.error, std::move(completion));
     MyTandivo::networkManager().readValueOnce(
-        *ref.value, std::string(kClass) + "checkMessage " + messageId,
+        *ref.value, std::string(kMessagesCloudClass) + "checkMessage " + messageId,
         [conversationId, messageId, completion = std::move(completion)](const std::optional<DataSnapshot>& snapshot,
                                                                          const std::optional<platform::Error>& error) {
-            log("checkMessage:response");
+            messagesCloudLog("checkMessage:response");
             const auto answer = [&completion](const std::optional<MyTD_Message>& stored,
                                               const std::optional<platform::Error>& failure) {
                 if (completion) completion(stored, failure);
@@ -168,7 +168,7 @@ void MyTD_Messages_NetworkManager::checkMessage(const MyTD_Message& message, Mes
 
 void MyTD_Messages_NetworkManager::checkPreviousMessages(const std::string& conversationId, int64_t limit,
                                                          MessagesCompletion completion) {
-    log("checkPreviousMessages");
+    messagesCloudLog("checkPreviousMessages");
     const Reference ref = getMessagesPath(conversationId);
     if (!ref.ok()) return answerPathError("checkPreviousMessages", *ref.error, std::move(completion));
     std::optional<platform::cloud::DatabaseQuery> query;
@@ -187,10 +187,10 @@ void MyTD_Messages_NetworkManager::checkPreviousMessages(const std::string& conv
         if (limit > 0) query = query->limitToLast(static_cast<size_t>(limit));
     }
     MyTandivo::networkManager().readValueOnce(
-        *query, std::string(kClass) + "checkPreviousMessages " + conversationId,
+        *query, std::string(kMessagesCloudClass) + "checkPreviousMessages " + conversationId,
         [conversationId, completion = std::move(completion)](const std::optional<DataSnapshot>& snapshot,
                                                              const std::optional<platform::Error>& error) {
-            log("checkPreviousMessages:response");
+            messagesCloudLog("checkPreviousMessages:response");
             const auto answer = [&completion](const std::optional<std::vector<MyTD_Message>>& messages,
                                               const std::optional<platform::Error>& failure) {
                 if (completion) completion(messages, failure);
@@ -244,10 +244,10 @@ int64_t MyTD_Messages_NetworkManager::synchStartValue(const std::string& convers
 }
 
 void MyTD_Messages_NetworkManager::synchConversation(const std::string& conversationId) {
-    log("synchConversation");
+    messagesCloudLog("synchConversation");
     const Reference ref = getMessagesPath(conversationId);
     if (!ref.ok()) {
-        platform::systemLog(std::string(kClass) + "synchConversation ConversationId " + conversationId +
+        platform::systemLog(std::string(kMessagesCloudClass) + "synchConversation ConversationId " + conversationId +
                             " with error: " + ref.error->description);
         return;
     }
@@ -256,8 +256,8 @@ void MyTD_Messages_NetworkManager::synchConversation(const std::string& conversa
         const int64_t start = synchStartValue(conversationId);
         return MyTD_CloudListener::observeInBackground(
             ref.value->orderByChild("details/timestamp_creation").startAt(start), DatabaseEventType::ChildAdded,
-            std::string(kClass) + "synchConversation:response",
-            std::string(kClass) + "synchConversation ConversationId " + conversationId + " with error: ",
+            std::string(kMessagesCloudClass) + "synchConversation:response",
+            std::string(kMessagesCloudClass) + "synchConversation ConversationId " + conversationId + " with error: ",
             [conversationId](const std::string& messageId, const nlohmann::json& value) {
                 const auto delivered = messageAt(conversationId, messageId, value);
                 if (!delivered) return;
@@ -270,7 +270,7 @@ void MyTD_Messages_NetworkManager::synchConversation(const std::string& conversa
 }
 
 void MyTD_Messages_NetworkManager::removeSynchConversation(const std::string& conversationId) {
-    log("removeSynchConversation");
+    messagesCloudLog("removeSynchConversation");
     const Reference ref = getMessagesPath(conversationId);
     if (!ref.ok()) return;
     const std::lock_guard lock(_synchObject);
@@ -278,11 +278,11 @@ void MyTD_Messages_NetworkManager::removeSynchConversation(const std::string& co
 }
 
 void MyTD_Messages_NetworkManager::synchMessageRecipients(const MyTD_Message& message) {
-    log("synchMessageRecipients");
+    messagesCloudLog("synchMessageRecipients");
     const std::string conversationId = message.details.conversationId;
     const std::string messageId = message.details.messageId;
     const std::string cancelText =
-        std::string(kClass) + "synchMessageRecipients messageId " + messageId + " with error: ";
+        std::string(kMessagesCloudClass) + "synchMessageRecipients messageId " + messageId + " with error: ";
     const Reference ref = getMessageRecipientsPath(messageId, conversationId);
     if (!ref.ok()) {
         platform::systemLog(cancelText + ref.error->description);
@@ -293,7 +293,7 @@ void MyTD_Messages_NetworkManager::synchMessageRecipients(const MyTD_Message& me
         recipient.setFromDictionary(value);
         if (recipient.userId.empty()) recipient.userId = userId;
         if (recipient.userId != userId) {
-            platform::systemLog(std::string(kClass) + "skipped recipient entry " + userId + " of message " +
+            platform::systemLog(std::string(kMessagesCloudClass) + "skipped recipient entry " + userId + " of message " +
                                 messageId + ": it names another member");
             return;
         }
@@ -305,19 +305,19 @@ void MyTD_Messages_NetworkManager::synchMessageRecipients(const MyTD_Message& me
     if (getHandlerForPath(ref.value->url(), MyTD_HANDLER_TYPE_UPDATE, true)) return;
     attachOnce(*ref.value, MyTD_HANDLER_TYPE_UPDATE, true, [&](const std::function<void()>& cancelled) {
         return MyTD_CloudListener::observeInBackground(*ref.value, DatabaseEventType::ChildChanged,
-                                                       std::string(kClass) + "synchMessageRecipients:response",
+                                                       std::string(kMessagesCloudClass) + "synchMessageRecipients:response",
                                                        cancelText, save, cancelled);
     });
     attachOnce(*ref.value, MyTD_HANDLER_TYPE_ADDED, true, [&](const std::function<void()>& cancelled) {
         return MyTD_CloudListener::observeInBackground(
             ref.value->orderByChild("timestamp_update").startAt(message.recipients.getMaxTimestampUpdate() + 1),
-            DatabaseEventType::ChildAdded, std::string(kClass) + "synchMessageRecipients:response2", cancelText, save,
+            DatabaseEventType::ChildAdded, std::string(kMessagesCloudClass) + "synchMessageRecipients:response2", cancelText, save,
             cancelled);
     });
 }
 
 void MyTD_Messages_NetworkManager::removeSynchForMessageRecipients(const MyTD_Message& message) {
-    log("removeSynchForMessageRecipients");
+    messagesCloudLog("removeSynchForMessageRecipients");
     const Reference ref = getMessageRecipientsPath(message.details.messageId, message.details.conversationId);
     if (!ref.ok()) return;
     const std::lock_guard lock(_synchObject);
@@ -327,14 +327,14 @@ void MyTD_Messages_NetworkManager::removeSynchForMessageRecipients(const MyTD_Me
 // Writes ------------------------------------------------------------------------------------------------------
 
 void MyTD_Messages_NetworkManager::sendMessage(MyTD_Message message, MessageCompletion completion) {
-    log("sendMessage");
+    messagesCloudLog("sendMessage");
     if (MyTD_Utils::isStringEmptyOrNull(message.details.messageId)) {
         message.details.messageId = createMessageIdForConversation(message.details.conversationId);
     }
     const std::string messageId = message.details.messageId;
     const Reference ref = getMessagePath(messageId, message.details.conversationId);
     if (!ref.ok()) {
-        platform::systemLog(std::string(kClass) + "sendMessage with error: " + ref.error->description);
+        platform::systemLog(std::string(kMessagesCloudClass) + "sendMessage with error: " + ref.error->description);
         if (completion) completion(std::nullopt, ref.error);
         return;
     }
@@ -344,7 +344,7 @@ void MyTD_Messages_NetworkManager::sendMessage(MyTD_Message message, MessageComp
         *ref.value, message.getDictionary(DATA_FOR_SERVER_CREATION),
         [message, completion = std::move(completion)](const std::optional<platform::Error>& error,
                                                       const DatabaseReference&) {
-            log("sendMessage:response");
+            messagesCloudLog("sendMessage:response");
             if (error) {
                 // A row left "SENDING" would hold the conversation's listener back at its device time.
                 messagesTable().insertUpdateMessageWithNewStatus(message.details.messageId, "FAILED");
@@ -363,7 +363,7 @@ void MyTD_Messages_NetworkManager::uploadStatus(const MyTD_Message& message, con
     const Reference ref =
         getMessageRecipientPath(message.details.messageId, message.details.conversationId, recipient.userId);
     if (!ref.ok()) {
-        platform::systemLog(std::string(kClass) + "uploadStatus with error: " + ref.error->description);
+        platform::systemLog(std::string(kMessagesCloudClass) + "uploadStatus with error: " + ref.error->description);
         if (completion) completion(ref.error);
         return;
     }
@@ -375,17 +375,17 @@ void MyTD_Messages_NetworkManager::uploadStatus(const MyTD_Message& message, con
 }
 
 void MyTD_Messages_NetworkManager::uploadStatusMessageSent(const MyTD_Message& message, Completion completion) {
-    log("uploadStatusMessageSent");
+    messagesCloudLog("uploadStatusMessageSent");
     uploadStatus(message, "SENT", std::move(completion));
 }
 
 void MyTD_Messages_NetworkManager::uploadStatusMessageReceived(const MyTD_Message& message, Completion completion) {
-    log("uploadStatusMessageReceived");
+    messagesCloudLog("uploadStatusMessageReceived");
     uploadStatus(message, "RECEIVED", std::move(completion));
 }
 
 void MyTD_Messages_NetworkManager::uploadStatusMessageRead(const MyTD_Message& message, Completion completion) {
-    log("uploadStatusMessageRead");
+    messagesCloudLog("uploadStatusMessageRead");
     uploadStatus(message, "READ", std::move(completion));
 }
 

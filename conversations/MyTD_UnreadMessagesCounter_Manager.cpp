@@ -26,7 +26,7 @@
 namespace tandivo {
 namespace {
 
-void log(const char* method) {
+void unreadMessagesCounterManagerLog(const char* method) {
     MyTD_Utils::logCurrentMethod(std::string("MyTD_UnreadMessagesCounter_Manager:") + method);
 }
 
@@ -45,7 +45,7 @@ std::string conversationIdOf(const nlohmann::json& userInfo) {
 }  // namespace
 
 void MyTD_UnreadMessagesCounter_Manager::initialize() {
-    log("initialize");
+    unreadMessagesCounterManagerLog("initialize");
     {
         std::lock_guard lock(_counters_lock);
         if (observers_.empty()) {
@@ -78,7 +78,7 @@ void MyTD_UnreadMessagesCounter_Manager::recountAndNotify(const nlohmann::json& 
 }
 
 void MyTD_UnreadMessagesCounter_Manager::refreshData() {
-    log("refreshData");
+    unreadMessagesCounterManagerLog("refreshData");
     std::vector<MyTD_UnreadMessageCounter> rebuilt;
     if (const auto logged = MyTandivo::dataManager().userLoggedManager()) {
         for (const MyTD_User_Private_Conversation& row : logged->getUserLoggedPrivateConversations().elements) {
@@ -95,7 +95,7 @@ void MyTD_UnreadMessagesCounter_Manager::refreshData() {
 }
 
 void MyTD_UnreadMessagesCounter_Manager::refreshConversation(const std::string& conversationId) {
-    log("refreshConversation");
+    unreadMessagesCounterManagerLog("refreshConversation");
     const auto logged = MyTandivo::dataManager().userLoggedManager();
     if (conversationId.empty() || !logged) return;
     std::lock_guard lock(_counters_lock);
@@ -124,7 +124,7 @@ void MyTD_UnreadMessagesCounter_Manager::sendUpdateNotification(const nlohmann::
 }
 
 void MyTD_UnreadMessagesCounter_Manager::clear() {
-    log("clear");
+    unreadMessagesCounterManagerLog("clear");
     std::lock_guard lock(_counters_lock);
     _counters.clear();
 }

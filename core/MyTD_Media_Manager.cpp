@@ -16,7 +16,7 @@
 namespace tandivo {
 namespace {
 
-platform::Error genericError() { return MyTD_Utils::createGenericErrorWithCode(0); }
+platform::Error mediaManagerGenericError() { return MyTD_Utils::createGenericErrorWithCode(0); }
 
 // "<folder>/<kind>/<media id>_<now in ms>.jpg", or none when one of ids is unsafe.
 std::optional<std::string> filePath(std::string_view folderFormat, std::string_view folderId, std::string_view kind,
@@ -146,7 +146,7 @@ void MyTD_Media_Manager::checkAndDownload(const MyTD_Media& media, const std::ve
     for (const Side& side : sides) {
         const auto& url = media.*side.url;
         if (MyTD_Utils::isStringEmptyOrNull(url)) {
-            if (completion) completion(genericError());
+            if (completion) completion(mediaManagerGenericError());
             return;
         }
         downloads.push_back({side, *url, {}});
@@ -158,7 +158,7 @@ void MyTD_Media_Manager::downloadNext(std::string mediaId, std::vector<Download>
                                       Completion completion, Progress progress) {
     if (next == downloads.size()) {
         const bool stored = storeIfCurrent(mediaId, downloads);
-        if (completion) completion(stored ? std::nullopt : std::optional(genericError()));
+        if (completion) completion(stored ? std::nullopt : std::optional(mediaManagerGenericError()));
         return;
     }
     const std::string url = downloads[next].url;
@@ -167,7 +167,7 @@ void MyTD_Media_Manager::downloadNext(std::string mediaId, std::vector<Download>
         [self = shared_from_this(), mediaId, downloads = std::move(downloads), next, completion,
          progress](const std::optional<platform::Bytes>& data, const std::optional<platform::Error>& error) mutable {
             if (error) {
-                if (completion) completion(genericError());
+                if (completion) completion(mediaManagerGenericError());
                 return;
             }
             downloads[next].bytes = *data;
@@ -216,7 +216,7 @@ void MyTD_Media_Manager::downloadAndSaveData(const std::string& mediaId, const s
             const std::optional<platform::Bytes>& data, const std::optional<platform::Error>& error) {
             if (completion) {
                 if (error || !data) {
-                    completion(std::nullopt, genericError());
+                    completion(std::nullopt, mediaManagerGenericError());
                 } else {
                     completion(data, std::nullopt);
                 }

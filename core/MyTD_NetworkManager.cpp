@@ -29,9 +29,9 @@ using platform::cloud::DatabaseEventType;
 using platform::cloud::DatabaseReference;
 using platform::cloud::DataSnapshot;
 
-platform::Error genericError() { return MyTD_Utils::createGenericErrorWithCode(0); }
+platform::Error cloudGenericError() { return MyTD_Utils::createGenericErrorWithCode(0); }
 
-void logFailure(const std::string& label, const platform::Error& error) {
+void cloudLogFailure(const std::string& label, const platform::Error& error) {
     platform::systemLog(label + " with error: " + error.description);
 }
 
@@ -96,7 +96,7 @@ void MyTD_NetworkManager::setVersionCheck() {
             platform::NotificationCenter::current().post(MyTD_EVENT_PUBLIC_VERSION_UPDATED,
                                                          {{APP_MIN_VERSION_ALLOWED, std::move(value)}});
         },
-        [](const platform::Error& error) { logFailure("MyTD_NetworkManager:setVersionCheck", error); });
+        [](const platform::Error& error) { cloudLogFailure("MyTD_NetworkManager:setVersionCheck", error); });
 }
 
 void MyTD_NetworkManager::initialize() {
@@ -119,7 +119,7 @@ void MyTD_NetworkManager::checkVersion(VersionCompletion completion) {
                       if (!completion) return;
                       if (error) return completion(std::nullopt, error);
                       nlohmann::json value = snapshot->value();
-                      if (value.is_null()) return completion(std::nullopt, genericError());
+                      if (value.is_null()) return completion(std::nullopt, cloudGenericError());
                       completion(std::move(value), std::nullopt);
                   });
 }
@@ -139,7 +139,7 @@ void MyTD_NetworkManager::readValueOnce(const platform::cloud::DatabaseQuery& qu
         DatabaseEventType::Value,
         [answer](const DataSnapshot& snapshot, const auto&) { answer(snapshot, std::nullopt); },
         [answer, label = std::move(label)](const platform::Error& error) {
-            logFailure(label, error);
+            cloudLogFailure(label, error);
             answer(std::nullopt, error);
         });
 }
@@ -208,7 +208,7 @@ void MyTD_NetworkManager::removeAllHandlers() {
 void MyTD_NetworkManager::updateChildValuesOnRef(const DatabaseReference& ref, nlohmann::json values,
                                                  WriteCompletion completion) {
     if (!isConnected()) {
-        if (completion) completion(genericError(), ref);
+        if (completion) completion(cloudGenericError(), ref);
         return;
     }
     ref.updateChildValues(std::move(values),
@@ -241,7 +241,7 @@ void MyTD_NetworkManager::addWholeValueToCounter(const DatabaseReference& ref, d
 void MyTD_NetworkManager::uploadFileAndGetUrl(platform::Bytes data, std::string_view path,
                                               UploadCompletion completion) {
     if (!isConnected()) {
-        if (completion) completion(std::nullopt, genericError());
+        if (completion) completion(std::nullopt, cloudGenericError());
         return;
     }
     MyTD_Utils::logCurrentMethod("MyTD_NetworkManager:uploadFileAndGetUrl");
@@ -268,7 +268,7 @@ void MyTD_NetworkManager::downloadDataFromUrl(const std::optional<std::string>& 
     MyTD_Utils::logCurrentMethod("MyTD_NetworkManager:downloadDataFromUrl");
     if (!url) {
         platform::systemLog("downloadDataFromUrl: url NULL");
-        if (completion) completion(std::nullopt, genericError());
+        if (completion) completion(std::nullopt, cloudGenericError());
         return;
     }
     auto downloader = std::make_shared<MyTD_DataDownloader>(device_);

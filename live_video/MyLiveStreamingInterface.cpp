@@ -19,8 +19,8 @@ namespace {
 using platform::ui::Color;
 using platform::ui::Rect;
 
-constexpr double kGap = 4;
-constexpr double kLabelHeight = 20;
+constexpr double kLiveStreamingInterfaceGap = 4;
+constexpr double kLiveStreamingInterfaceLabelHeight = 20;
 constexpr double kInfoSide = 24;
 constexpr double kControlHeight = 32;
 constexpr double kControlRows = 2;
@@ -72,17 +72,17 @@ std::shared_ptr<platform::ui::View> makeContainer(int layout, std::vector<LiveTi
 // Tiles in rows of columns over area, tile 1 top left, row by row.
 void placeTiles(const std::vector<LiveTile>& tiles, Rect area, int columns) {
     const int rows = static_cast<int>((tiles.size() + columns - 1) / columns);
-    const double width = (area.width() - (columns - 1) * kGap) / columns;
-    const double height = (area.height() - (rows - 1) * kGap) / rows;
+    const double width = (area.width() - (columns - 1) * kLiveStreamingInterfaceGap) / columns;
+    const double height = (area.height() - (rows - 1) * kLiveStreamingInterfaceGap) / rows;
     for (size_t i = 0; i < tiles.size(); ++i) {
-        const double x = static_cast<double>(i % columns) * (width + kGap);
-        const double y = static_cast<double>(i / columns) * (height + kGap);
+        const double x = static_cast<double>(i % columns) * (width + kLiveStreamingInterfaceGap);
+        const double y = static_cast<double>(i / columns) * (height + kLiveStreamingInterfaceGap);
         const LiveTile& tile = tiles[i];
         tile.person->setFrame({x, y, width, height});
         tile.stream->setFrame({0, 0, width, height});
         for (const auto& shown : tile.stream->subviews()) shown->setFrame({0, 0, width, height});
-        tile.label->setFrame({0, height - kLabelHeight, width, kLabelHeight});
-        tile.info->setFrame({width - kInfoSide - kGap, kGap, kInfoSide, kInfoSide});
+        tile.label->setFrame({0, height - kLiveStreamingInterfaceLabelHeight, width, kLiveStreamingInterfaceLabelHeight});
+        tile.info->setFrame({width - kInfoSide - kLiveStreamingInterfaceGap, kLiveStreamingInterfaceGap, kInfoSide, kInfoSide});
     }
 }
 
@@ -136,7 +136,7 @@ void MyLiveStreamingInterface::layoutSubviews() {
     const Rect content = ScreenHeader::placeAtTop(*header, bounds());
     const double width = content.width();
     const double listHeight = kListRows * MyLiveStreamingUserTableViewCell::kHeight;
-    const double controlsHeight = kControlRows * (kControlHeight + kGap) + kGap;
+    const double controlsHeight = kControlRows * (kControlHeight + kLiveStreamingInterfaceGap) + kLiveStreamingInterfaceGap;
     const double videoHeight = std::max(0.0, content.height() - listHeight - controlsHeight);
     const Rect video{0, content.minY(), width, videoHeight};
     for (const auto& shown : {container_01, container_04, container_06}) shown->setFrame(video);
@@ -144,13 +144,13 @@ void MyLiveStreamingInterface::layoutSubviews() {
     placeTiles(tiles01_, inner, 1);
     placeTiles(tiles04_, inner, 2);
     placeTiles(tiles06_, inner, 2);
-    my_stream->setFrame({width - kOwnWidth - 2 * kGap, video.maxY() - kOwnHeight - 2 * kGap, kOwnWidth, kOwnHeight});
+    my_stream->setFrame({width - kOwnWidth - 2 * kLiveStreamingInterfaceGap, video.maxY() - kOwnHeight - 2 * kLiveStreamingInterfaceGap, kOwnWidth, kOwnHeight});
     for (const auto& shown : my_stream->subviews()) shown->setFrame(my_stream->bounds());
 
     // Row one: the own controls; row two: the layouts. Each button a fifth of the width.
-    const double buttonWidth = (width - 6 * kGap) / 5;
+    const double buttonWidth = (width - 6 * kLiveStreamingInterfaceGap) / 5;
     const auto place = [&](const std::shared_ptr<platform::ui::Button>& button, int row, int column) {
-        button->setFrame({kGap + column * (buttonWidth + kGap), video.maxY() + kGap + row * (kControlHeight + kGap),
+        button->setFrame({kLiveStreamingInterfaceGap + column * (buttonWidth + kLiveStreamingInterfaceGap), video.maxY() + kLiveStreamingInterfaceGap + row * (kControlHeight + kLiveStreamingInterfaceGap),
                           buttonWidth, kControlHeight});
     };
     place(my_audio_button_on, 0, 0);

@@ -1,16 +1,17 @@
 #include "live_video/TokenUtils.h"
 
 #include "platform/net/url_address.h"
-#include "platform/net/url_loader.h"
+#include "platform/net/service_loader.h"
+#include "platform/net/url_handler_registry.h"
 #include "platform/runtime/device.h"
 #include "platform/runtime/world.h"
 
 namespace tandivo {
 namespace {
 
-constexpr const char* kErrorDomain = "tandivo.live_video.token";
+constexpr const char* kTokenUtilsErrorDomain = "tandivo.live_video.token";
 
-platform::Error tokenError(int64_t code, std::string description) { return {kErrorDomain, code, std::move(description)}; }
+platform::Error tokenError(int64_t code, std::string description) { return {kTokenUtilsErrorDomain, code, std::move(description)}; }
 
 }  // namespace
 
@@ -27,17 +28,18 @@ void TokenUtils::retrieveAccessTokenFromURL(const std::string& address, Completi
     platform::net::UrlRequest request;
     request.url = parsed->text;
     request.maxBytes = kMaxTokenBytes;
-    auto& loader = device.shared<platform::net::UrlLoader>();
-    if (parsed->scheme == "https") {
-        // A server of the developer's own: it may be reached, but hears nothing of the member.
-        loader.allowHost(*parsed);
-    } else {
-        // Plain http reaches only the World's own services (the loader refuses anything else); they are
-        // told who asks.
+    // A server of the developer's own (https) hears nothing of the member; plain http reaches only the World's
+    // own services, which are told who asks.
+    if (parsed->scheme == "http") {
+        if (!device.world().shared<platform::net::UrlHandlerRegistry>().isLoopbackService(*parsed)) {
+            return fail(tokenError(1, "the token server must be the video service or an https address"));
+        }
         const std::string identity = device.credentials().get().idToken;
         if (!identity.empty()) request.headers["Authorization"] = "Bearer " + identity;
     }
-    loader.fetch(
+    // A service call: its address is admitted on the loader of service calls, never on the Device's loader of
+    // the addresses found in data.
+    device.shared<platform::net::ServiceLoader>().fetch(
         std::move(request),
         [completion](const platform::net::UrlResult& result) {
             if (result.error) return completion(std::nullopt, result.error);
@@ -45,7 +47,7 @@ void TokenUtils::retrieveAccessTokenFromURL(const std::string& address, Completi
             if (token.empty()) return completion(std::nullopt, tokenError(2, "the token server answered nothing"));
             completion(token, std::nullopt);
         },
-        {}, &background);
+        &background);
 }
 
 }  // namespace tandivo

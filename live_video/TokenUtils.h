@@ -1,5 +1,5 @@
 #pragma once
-// Fetches a rooms token for the video-rooms sample from a token server through the Device's loader: the
+// Fetches a rooms token for the video-rooms sample from a token server as a service call (ServiceLoader): the
 // World's loopback video service (asked with the signed-in member's identity token) or an https address
 // (asked with nothing of the member). Any other address is refused before a byte is sent; the answer is
 // capped in size; the token is never logged. Any thread; the completion runs on a background queue.

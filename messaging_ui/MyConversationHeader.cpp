@@ -11,7 +11,7 @@ using platform::ui::Rect;
 
 namespace {
 
-constexpr double kStatusBar = 20;
+constexpr double kConversationHeaderStatusBar = 20;
 constexpr double kBackWidth = 70;
 constexpr double kVideoWidth = 60;
 constexpr double kDetailsWidth = 50;
@@ -69,19 +69,19 @@ bool MyConversationHeader::hasIcon() const { return headerIcon_->image().has_val
 
 void MyConversationHeader::layoutSubviews() {
     const double width = bounds().width();
-    const double bar = kHeight - kStatusBar;
-    headerButtonLeft_->setFrame(Rect(4, kStatusBar, kBackWidth, bar));
-    headerButtonRight_->setFrame(Rect(width - 4 - kVideoWidth, kStatusBar, kVideoWidth, bar));
-    headerButtonDetails_->setFrame(Rect(width - 4 - kVideoWidth - kDetailsWidth, kStatusBar, kDetailsWidth, bar));
+    const double bar = kHeight - kConversationHeaderStatusBar;
+    headerButtonLeft_->setFrame(Rect(4, kConversationHeaderStatusBar, kBackWidth, bar));
+    headerButtonRight_->setFrame(Rect(width - 4 - kVideoWidth, kConversationHeaderStatusBar, kVideoWidth, bar));
+    headerButtonDetails_->setFrame(Rect(width - 4 - kVideoWidth - kDetailsWidth, kConversationHeaderStatusBar, kDetailsWidth, bar));
     const double iconX = kBackWidth + 8;
-    headerIcon_->setFrame(Rect(iconX, kStatusBar + (bar - kIconSide) / 2, kIconSide, kIconSide));
+    headerIcon_->setFrame(Rect(iconX, kConversationHeaderStatusBar + (bar - kIconSide) / 2, kIconSide, kIconSide));
     headerIcon_->setCornerRadius(kIconSide / 2);
     const double textX = iconX + kIconSide + 8;
     const double textWidth = width - textX - 8 - kVideoWidth - kDetailsWidth;
-    titleCentered_->setFrame(Rect(textX, kStatusBar, textWidth, bar));
-    titleUp_->setFrame(Rect(textX, kStatusBar + 3, textWidth, 21));
-    titleDetails_->setFrame(Rect(textX, kStatusBar + 24, textWidth, 16));
-    headerButtonProfile_->setFrame(Rect(iconX, kStatusBar, textX + textWidth - iconX, bar));
+    titleCentered_->setFrame(Rect(textX, kConversationHeaderStatusBar, textWidth, bar));
+    titleUp_->setFrame(Rect(textX, kConversationHeaderStatusBar + 3, textWidth, 21));
+    titleDetails_->setFrame(Rect(textX, kConversationHeaderStatusBar + 24, textWidth, 16));
+    headerButtonProfile_->setFrame(Rect(iconX, kConversationHeaderStatusBar, textX + textWidth - iconX, bar));
 }
 
 }  // namespace tandivo

@@ -27,12 +27,12 @@
 namespace tandivo {
 namespace {
 
-void log(const char* method) { MyTD_Utils::logCurrentMethod(std::string("MyTD_Posts_Manager:") + method); }
+void postsManagerLog(const char* method) { MyTD_Utils::logCurrentMethod(std::string("MyTD_Posts_Manager:") + method); }
 
-MyTD_Posts_DBManager& table() { return *MyTandivo::dbManager().postsDBManager(); }
-MyTD_Posts_NetworkManager& cloud() { return *MyTandivo::networkManager().postsNetworkManager(); }
-MyTD_User_Logged_Manager& logged() { return *MyTandivo::dataManager().userLoggedManager(); }
-std::string loggedUserId() { return MyTandivo::dataManager().getUserLoggedId().value_or(""); }
+MyTD_Posts_DBManager& postsManagerTable() { return *MyTandivo::dbManager().postsDBManager(); }
+MyTD_Posts_NetworkManager& postsManagerCloud() { return *MyTandivo::networkManager().postsNetworkManager(); }
+MyTD_User_Logged_Manager& postsManagerLogged() { return *MyTandivo::dataManager().userLoggedManager(); }
+std::string postsManagerLoggedUserId() { return MyTandivo::dataManager().getUserLoggedId().value_or(""); }
 
 // Asks for the author's public record with a completion that does nothing: the users' managers store it and
 // keep it live.
@@ -50,15 +50,15 @@ std::vector<MyTD_Post> filtered(std::vector<MyTD_Post> posts, Keep keep) {
 }  // namespace
 
 void MyTD_Posts_Manager::initializePosts() {
-    log("initializePosts");
-    cloud().initializePosts();
+    postsManagerLog("initializePosts");
+    postsManagerCloud().initializePosts();
     // The news topics are subscribed at every log-in through this call.
     MyTandivo::pushManager().initializePushToken("");
 }
 
 // Lists ---------------------------------------------------------------------------------------------------------
 
-std::vector<MyTD_Post> MyTD_Posts_Manager::getAllPosts() { return table().getAllPosts(); }
+std::vector<MyTD_Post> MyTD_Posts_Manager::getAllPosts() { return postsManagerTable().getAllPosts(); }
 
 std::vector<MyTD_Post> MyTD_Posts_Manager::getAllPostsFavorite() {
     return filtered(getAllPosts(), [this](const MyTD_Post& post) { return isFavorite(post.details.postId); });
@@ -69,15 +69,15 @@ std::vector<MyTD_Post> MyTD_Posts_Manager::getAllMyPosts() {
 }
 
 std::vector<MyTD_Post> MyTD_Posts_Manager::getPostsOfSection(const std::string& sectionId) {
-    return table().getAllPostsForSection(sectionId);
+    return postsManagerTable().getAllPostsForSection(sectionId);
 }
 
 // Look-up -------------------------------------------------------------------------------------------------------
 
-void MyTD_Posts_Manager::synchPost(const std::string& postId) { cloud().synchPost(postId); }
+void MyTD_Posts_Manager::synchPost(const std::string& postId) { postsManagerCloud().synchPost(postId); }
 
 std::optional<MyTD_Post> MyTD_Posts_Manager::getPost(const std::string& postId, PostCompletion completion) {
-    log("getPost");
+    postsManagerLog("getPost");
     if (platform::cloud::validateKey(postId)) {
         platform::Device::current().world().globalQueue(platform::Priority::Background).async(
             [completion = std::move(completion)] {
@@ -85,13 +85,13 @@ std::optional<MyTD_Post> MyTD_Posts_Manager::getPost(const std::string& postId, 
             });
         return std::nullopt;
     }
-    if (auto stored = table().getPostById(postId)) {
+    if (auto stored = postsManagerTable().getPostById(postId)) {
         if (completion) completion(stored, std::nullopt);
         synchPost(postId);
         finalizeGetPost(*stored);
         return stored;
     }
-    cloud().checkPost(postId, [this, postId, completion = std::move(completion)](
+    postsManagerCloud().checkPost(postId, [this, postId, completion = std::move(completion)](
                                   const std::optional<MyTD_Post>& post, const std::optional<platform::Error>& error) {
         if (post) finalizeGetPost(*post);
         if (completion) completion(post, error);
@@ -103,7 +103,7 @@ std::optional<MyTD_Post> MyTD_Posts_Manager::getPost(const std::string& postId, 
 }
 
 void MyTD_Posts_Manager::finalizeGetPost(const MyTD_Post& post) {
-    log("finalizeGetPost");
+    postsManagerLog("finalizeGetPost");
     askForAuthor(post.details.creatorId);
     if (!MyTD_Utils::isStringEmptyOrNull(post.details.conversationId)) {
         MyTandivo::dataManager().conversationsManager()->getConversation(post.details.conversationId, nullptr);
@@ -113,9 +113,9 @@ void MyTD_Posts_Manager::finalizeGetPost(const MyTD_Post& post) {
 // New posts and edits -------------------------------------------------------------------------------------------
 
 MyTD_Post MyTD_Posts_Manager::createNewEmptyPostWithType(const std::string& postType) {
-    log("createNewEmptyPostWithType");
+    postsManagerLog("createNewEmptyPostWithType");
     MyTD_Post post;
-    post.details.postId = cloud().createPostID();
+    post.details.postId = postsManagerCloud().createPostID();
     post.details.post_type = postType;
     return post;
 }
@@ -123,7 +123,7 @@ MyTD_Post MyTD_Posts_Manager::createNewEmptyPostWithType(const std::string& post
 void MyTD_Posts_Manager::uploadData(platform::Bytes data, platform::Bytes thumbnail, const std::string& mediaType,
                                     const std::string& caption, const std::string& postMediaId,
                                     const std::string& postId, int64_t sequence, MediaCompletion completion) {
-    log("uploadData");
+    postsManagerLog("uploadData");
     // A thumbnail no screen could show is not worth a file in the cloud.
     if (!platform::media::Image::decode(thumbnail).ok()) {
         if (completion) completion(std::nullopt, MyTD_Utils::createGenericErrorWithCode(0));
@@ -164,8 +164,8 @@ bool MyTD_Posts_Manager::canWriteOn(const std::string& sectionId) {
 }
 
 void MyTD_Posts_Manager::createNewPost(MyTD_Post post, PostCompletion completion) {
-    log("createNewPost");
-    post.details.creatorId = loggedUserId();
+    postsManagerLog("createNewPost");
+    post.details.creatorId = postsManagerLoggedUserId();
     // Checked before the discussion exists: a refused post would leave a discussion of nothing behind.
     if (post.details.creatorId.empty() || !canWriteOn(post.details.sectionId)) {
         if (completion) completion(std::nullopt, MyTD_Utils::createGenericErrorWithCode(0));
@@ -190,7 +190,7 @@ void MyTD_Posts_Manager::createNewPost(MyTD_Post post, PostCompletion completion
 
 void MyTD_Posts_Manager::writeNewPost(MyTD_Post post, PostCompletion completion) {
     const MyTD_Post carried = post;
-    cloud().createPost(post, [carried, completion = std::move(completion)](const std::optional<MyTD_Post>& written,
+    postsManagerCloud().createPost(post, [carried, completion = std::move(completion)](const std::optional<MyTD_Post>& written,
                                                                             const std::optional<platform::Error>& error) {
         if (!completion) return;
         if (error) return completion(carried, error);
@@ -200,7 +200,7 @@ void MyTD_Posts_Manager::writeNewPost(MyTD_Post post, PostCompletion completion)
 
 void MyTD_Posts_Manager::createNewPost(MyTD_Post post, const std::string& title, const std::string& message,
                                        const std::vector<MyTD_Post_Main_Media>& medias, PostCompletion completion) {
-    log("createNewPost:withTitle:withMessage:withMedias");
+    postsManagerLog("createNewPost:withTitle:withMessage:withMedias");
     post.main.title = title;
     post.main.message = message;
     for (const MyTD_Post_Main_Media& media : medias) post.main.medias.insertUpdateMedia(media);
@@ -209,7 +209,7 @@ void MyTD_Posts_Manager::createNewPost(MyTD_Post post, const std::string& title,
 
 void MyTD_Posts_Manager::modifyPost(MyTD_Post post, const std::string& title, const std::string& message,
                                     const std::vector<MyTD_Post_Main_Media>& medias, PostCompletion completion) {
-    log("modifyPost:withTitle:withMessage:withMedias");
+    postsManagerLog("modifyPost:withTitle:withMessage:withMedias");
     post.main.title = title;
     post.main.message = message;
     post.main.medias.elements.clear();
@@ -218,16 +218,16 @@ void MyTD_Posts_Manager::modifyPost(MyTD_Post post, const std::string& title, co
 }
 
 void MyTD_Posts_Manager::modifyPost(MyTD_Post post, PostCompletion completion) {
-    log("modifyPost");
+    postsManagerLog("modifyPost");
     const auto refuse = [&completion] {
         if (completion) completion(std::nullopt, MyTD_Utils::createGenericErrorWithCode(0));
     };
-    const std::string userId = loggedUserId();
-    const auto stored = table().getPostById(post.details.postId);
+    const std::string userId = postsManagerLoggedUserId();
+    const auto stored = postsManagerTable().getPostById(post.details.postId);
     if (userId.empty() || !stored || stored->details.creatorId != userId) return refuse();
     if (post.details.sectionId != stored->details.sectionId && !canWriteOn(post.details.sectionId)) return refuse();
     post.details.creatorId = userId;
-    cloud().modifyPost(post, [this, completion = std::move(completion)](const std::optional<MyTD_Post>& written,
+    postsManagerCloud().modifyPost(post, [this, completion = std::move(completion)](const std::optional<MyTD_Post>& written,
                                                                         const std::optional<platform::Error>& error) {
         if (error) {
             if (completion) completion(std::nullopt, error);
@@ -242,30 +242,30 @@ void MyTD_Posts_Manager::modifyPost(MyTD_Post post, PostCompletion completion) {
 // Stores --------------------------------------------------------------------------------------------------------
 
 MyTD_Post MyTD_Posts_Manager::savePost(const MyTD_Post& post) {
-    log("savePost");
-    MyTD_Post stored = table().insertUpdatePost(post);
+    postsManagerLog("savePost");
+    MyTD_Post stored = postsManagerTable().insertUpdatePost(post);
     askForAuthor(stored.details.creatorId);
     checkMain(post.main, post.details.postId);
     return stored;
 }
 
 MyTD_Post_Details MyTD_Posts_Manager::savePostDetails(const MyTD_Post_Details& details) {
-    log("savePostDetails");
+    postsManagerLog("savePostDetails");
     askForAuthor(details.creatorId);
-    return table().insertUpdatePostDetails(details);
+    return postsManagerTable().insertUpdatePostDetails(details);
 }
 
 MyTD_Post_Main MyTD_Posts_Manager::savePostMain(const MyTD_Post_Main& main, const std::string& postId) {
-    log("savePostMain");
-    MyTD_Post_Main stored = table().insertUpdatePostMain(main, postId);
+    postsManagerLog("savePostMain");
+    MyTD_Post_Main stored = postsManagerTable().insertUpdatePostMain(main, postId);
     checkMain(main, postId);
     return stored;
 }
 
 MyTD_Post_Counters MyTD_Posts_Manager::savePostCounters(const MyTD_Post_Counters& counters,
                                                         const std::string& postId) {
-    log("savePostCounters");
-    return table().insertUpdatePostCounters(counters, postId);
+    postsManagerLog("savePostCounters");
+    return postsManagerTable().insertUpdatePostCounters(counters, postId);
 }
 
 void MyTD_Posts_Manager::checkMain(const MyTD_Post_Main& main, const std::string& postId) {
@@ -273,7 +273,7 @@ void MyTD_Posts_Manager::checkMain(const MyTD_Post_Main& main, const std::string
 }
 
 void MyTD_Posts_Manager::checkMedia(const MyTD_Post_Main_Media& media, const std::string& postId) {
-    log("checkMedia");
+    postsManagerLog("checkMedia");
     MyTD_Media described;
     described.mediaId = MyTD_Media_Manager::getPost_MediaId(postId, media.mediaId);
     described.media_type = media.file_type;
@@ -287,7 +287,7 @@ void MyTD_Posts_Manager::checkMedia(const MyTD_Post_Main_Media& media, const std
 // The logged member's marks -------------------------------------------------------------------------------------
 
 bool MyTD_Posts_Manager::isCreatorByPost(const MyTD_Post& post) {
-    const std::string userId = loggedUserId();
+    const std::string userId = postsManagerLoggedUserId();
     return !userId.empty() && userId == post.details.creatorId;
 }
 
@@ -297,7 +297,7 @@ bool MyTD_Posts_Manager::isCreatorByPostId(const std::string& postId) {
 }
 
 std::optional<MyTD_User_Private_Post> MyTD_Posts_Manager::loggedRow(const std::string& postId) {
-    return logged().getUserLoggedPrivatePost(postId);
+    return postsManagerLogged().getUserLoggedPrivatePost(postId);
 }
 
 bool MyTD_Posts_Manager::isFavorite(const std::string& postId) {
@@ -332,24 +332,24 @@ std::optional<MyTD_Post> MyTD_Posts_Manager::withLikes(const std::string& postId
 }
 
 std::optional<MyTD_Post> MyTD_Posts_Manager::setLike(const std::string& postId, Completion completion) {
-    log("setLike");
-    logged().setLikeToPost(postId, std::move(completion));
+    postsManagerLog("setLike");
+    postsManagerLogged().setLikeToPost(postId, std::move(completion));
     return withLikes(postId, +1);
 }
 
 std::optional<MyTD_Post> MyTD_Posts_Manager::setNotLike(const std::string& postId, Completion completion) {
-    log("setNotLike");
-    logged().setUnlikeToPost(postId, std::move(completion));
+    postsManagerLog("setNotLike");
+    postsManagerLogged().setUnlikeToPost(postId, std::move(completion));
     return withLikes(postId, -1);
 }
 
 void MyTD_Posts_Manager::setFavorite(const std::string& postId, Completion completion) {
-    log("setFavorite");
+    postsManagerLog("setFavorite");
     changeFavorite(postId, true, std::move(completion));
 }
 
 void MyTD_Posts_Manager::setNotFavorite(const std::string& postId, Completion completion) {
-    log("setNotFavorite");
+    postsManagerLog("setNotFavorite");
     changeFavorite(postId, false, std::move(completion));
 }
 
@@ -374,20 +374,20 @@ void MyTD_Posts_Manager::changeFavorite(const std::string& postId, bool favorite
         }
     };
     if (favorite) {
-        logged().setFavoriteToPost(postId, follow);
+        postsManagerLogged().setFavoriteToPost(postId, follow);
     } else {
-        logged().setUnfavoriteToPost(postId, follow);
+        postsManagerLogged().setUnfavoriteToPost(postId, follow);
     }
 }
 
 void MyTD_Posts_Manager::setVisualized(const std::string& postId, Completion completion) {
-    log("setVisualized");
-    logged().setVisualizedPost(postId, std::move(completion));
+    postsManagerLog("setVisualized");
+    postsManagerLogged().setVisualizedPost(postId, std::move(completion));
 }
 
 void MyTD_Posts_Manager::setPreviewisualized(const std::string& postId, Completion completion) {
-    log("setPreviewisualized");
-    logged().setPreviewVisualizedPost(postId, std::move(completion));
+    postsManagerLog("setPreviewisualized");
+    postsManagerLogged().setPreviewVisualizedPost(postId, std::move(completion));
 }
 
 }  // namespace tandivo

@@ -17,11 +17,11 @@
 namespace tandivo {
 namespace {
 
-constexpr double kIconSide = 20;
+constexpr double kPostPreviewFooterCellIconSide = 20;
 constexpr double kLabelWidth = 56;
-constexpr double kMargin = 10;
+constexpr double kPostPreviewFooterCellMargin = 10;
 
-std::shared_ptr<platform::ui::Label> counter(const std::string& identifier) {
+std::shared_ptr<platform::ui::Label> postPreviewFooterCellCounter(const std::string& identifier) {
     auto label = std::make_shared<platform::ui::Label>();
     label->setIdentifier(identifier);
     label->setFont(platform::ui::Font::system(12));
@@ -29,7 +29,7 @@ std::shared_ptr<platform::ui::Label> counter(const std::string& identifier) {
     return label;
 }
 
-std::shared_ptr<platform::ui::ImageView> icon(const std::string& identifier, const std::string& picture) {
+std::shared_ptr<platform::ui::ImageView> postPreviewFooterCellIcon(const std::string& identifier, const std::string& picture) {
     auto view = std::make_shared<platform::ui::ImageView>(ImageResources::imageNamed(picture));
     view->setIdentifier(identifier);
     view->setContentMode(platform::ui::ContentMode::AspectFit);
@@ -44,18 +44,18 @@ std::shared_ptr<platform::ui::Button> likeButton(const std::string& identifier, 
     return button;
 }
 
-std::string counterText(int64_t number) { return platform::format("(%d)", {number}); }
+std::string postPreviewFooterCellCounterText(int64_t number) { return platform::format("(%d)", {number}); }
 
 }  // namespace
 
 MyPostPreviewFooterTableViewCell::MyPostPreviewFooterTableViewCell() {
     setSelectionStyle(platform::ui::CellSelectionStyle::None);
-    commentsLabel_ = counter("commentsLabel");
-    likesLabel_ = counter("likesLabel");
-    visualizationsLabel_ = counter("visualizationsLabel");
-    iconComments_ = icon("iconComments", "post_comments.png");
-    iconVisualizationNo_ = icon("iconVisualizationNo", "post_seen_no.png");
-    iconVisualizationYes_ = icon("iconVisualizationYes", "post_seen_yes.png");
+    commentsLabel_ = postPreviewFooterCellCounter("commentsLabel");
+    likesLabel_ = postPreviewFooterCellCounter("likesLabel");
+    visualizationsLabel_ = postPreviewFooterCellCounter("visualizationsLabel");
+    iconComments_ = postPreviewFooterCellIcon("iconComments", "post_comments.png");
+    iconVisualizationNo_ = postPreviewFooterCellIcon("iconVisualizationNo", "post_seen_no.png");
+    iconVisualizationYes_ = postPreviewFooterCellIcon("iconVisualizationYes", "post_seen_yes.png");
     buttonLikeNo_ = likeButton("buttonLikeNo", "post_like_no.png");
     buttonLikeYes_ = likeButton("buttonLikeYes", "post_like_yes.png");
     // The buttons live inside the cell, so their actions never outlive it.
@@ -72,9 +72,9 @@ void MyPostPreviewFooterTableViewCell::setPost(const MyTD_Post& post) {
     // The same post again (a like's answer, a reload) keeps a pending write's answer.
     if (!post_ || post_->details.postId != post.details.postId) fill_.begin();
     post_ = post;
-    commentsLabel_->setText(counterText(post.counters.counter_messages_sent));
-    likesLabel_->setText(counterText(post.counters.counter_likes));
-    visualizationsLabel_->setText(counterText(post.counters.counter_visualizations));
+    commentsLabel_->setText(postPreviewFooterCellCounterText(post.counters.counter_messages_sent));
+    likesLabel_->setText(postPreviewFooterCellCounterText(post.counters.counter_likes));
+    visualizationsLabel_->setText(postPreviewFooterCellCounterText(post.counters.counter_visualizations));
     const auto posts = MyTandivo::dataManager().postsManager();
     const bool liked = posts && posts->isLike(post.details.postId);
     const bool opened = posts && posts->isVisualized(post.details.postId);
@@ -120,11 +120,11 @@ void MyPostPreviewFooterTableViewCell::refillFromStore() {
 void MyPostPreviewFooterTableViewCell::layoutSubviews() {
     TableViewCell::layoutSubviews();
     const double height = contentView()->bounds().height();
-    const double iconTop = (height - kIconSide) / 2;
+    const double iconTop = (height - kPostPreviewFooterCellIconSide) / 2;
     const double buttonSide = height;
-    double x = kMargin;
-    iconComments_->setFrame({x, iconTop, kIconSide, kIconSide});
-    x += kIconSide + 4;
+    double x = kPostPreviewFooterCellMargin;
+    iconComments_->setFrame({x, iconTop, kPostPreviewFooterCellIconSide, kPostPreviewFooterCellIconSide});
+    x += kPostPreviewFooterCellIconSide + 4;
     commentsLabel_->setFrame({x, 0, kLabelWidth, height});
     x += kLabelWidth;
     buttonLikeNo_->setFrame({x, 0, buttonSide, buttonSide});
@@ -132,9 +132,9 @@ void MyPostPreviewFooterTableViewCell::layoutSubviews() {
     x += buttonSide;
     likesLabel_->setFrame({x, 0, kLabelWidth, height});
     x += kLabelWidth;
-    iconVisualizationNo_->setFrame({x, iconTop, kIconSide, kIconSide});
-    iconVisualizationYes_->setFrame({x, iconTop, kIconSide, kIconSide});
-    x += kIconSide + 4;
+    iconVisualizationNo_->setFrame({x, iconTop, kPostPreviewFooterCellIconSide, kPostPreviewFooterCellIconSide});
+    iconVisualizationYes_->setFrame({x, iconTop, kPostPreviewFooterCellIconSide, kPostPreviewFooterCellIconSide});
+    x += kPostPreviewFooterCellIconSide + 4;
     visualizationsLabel_->setFrame({x, 0, kLabelWidth, height});
 }
 

@@ -6,7 +6,7 @@
 namespace tandivo {
 namespace {
 
-std::shared_ptr<platform::ui::Label> counter(const std::string& identifier) {
+std::shared_ptr<platform::ui::Label> sectionCountersCellCounter(const std::string& identifier) {
     auto label = std::make_shared<platform::ui::Label>();
     label->setIdentifier(identifier);
     label->setFont(platform::ui::Font::system(12));
@@ -14,24 +14,24 @@ std::shared_ptr<platform::ui::Label> counter(const std::string& identifier) {
     return label;
 }
 
-std::string counterText(int64_t number) { return platform::format("(%d)", {number}); }
+std::string sectionCountersCellCounterText(int64_t number) { return platform::format("(%d)", {number}); }
 
 }  // namespace
 
 MySectionCountersTableViewCell::MySectionCountersTableViewCell() {
     setSelectionStyle(platform::ui::CellSelectionStyle::None);
-    likesLabel_ = counter("likesLabel");
-    visualizationsLabel_ = counter("visualizationsLabel");
-    commentsLabel_ = counter("commentsLabel");
+    likesLabel_ = sectionCountersCellCounter("likesLabel");
+    visualizationsLabel_ = sectionCountersCellCounter("visualizationsLabel");
+    commentsLabel_ = sectionCountersCellCounter("commentsLabel");
     contentView()->addSubview(likesLabel_);
     contentView()->addSubview(visualizationsLabel_);
     contentView()->addSubview(commentsLabel_);
 }
 
 void MySectionCountersTableViewCell::setSection(const MyTD_Section& section) {
-    likesLabel_->setText(counterText(section.counters.counter_post_likes));
-    visualizationsLabel_->setText(counterText(section.counters.counter_post_visualizations));
-    commentsLabel_->setText(counterText(section.counters.counter_messages_sent));
+    likesLabel_->setText(sectionCountersCellCounterText(section.counters.counter_post_likes));
+    visualizationsLabel_->setText(sectionCountersCellCounterText(section.counters.counter_post_visualizations));
+    commentsLabel_->setText(sectionCountersCellCounterText(section.counters.counter_messages_sent));
 }
 
 void MySectionCountersTableViewCell::layoutSubviews() {

@@ -31,9 +31,9 @@ namespace {
 using platform::localizedString;
 
 constexpr const char* kEmptyProfileImage = "empty_profile.png";
-constexpr double kEstimatedRowHeight = 50;
+constexpr double kProfileScreenEstimatedRowHeight = 50;
 
-const char* headerKey(int section) {
+const char* profileScreenHeaderKey(int section) {
     switch (section) {
         case MyProfileViewController::Picture: return "strlocProfilePicture";
         case MyProfileViewController::Name: return "strlocProfileName";
@@ -46,7 +46,7 @@ const char* headerKey(int section) {
 }
 
 // The value, or the placeholder's text when the value counts as missing.
-std::string shown(const std::string& value, const char* placeholderKey) {
+std::string profileScreenShown(const std::string& value, const char* placeholderKey) {
     return MyUtils::isStringEmptyOrNull(value) ? localizedString(placeholderKey) : value;
 }
 
@@ -72,7 +72,7 @@ void MyProfileViewController::viewDidLoad() {
     tableView_->setIdentifier("tableView");
     tableView_->registerCell<AutoSingleLabelTableViewCell>(kCellAutoIdentifier);
     tableView_->registerCell<MyProfilePictureTableViewCell>(kCellProfileIdentifier);
-    tableView_->setEstimatedRowHeight(kEstimatedRowHeight);
+    tableView_->setEstimatedRowHeight(kProfileScreenEstimatedRowHeight);
     tableView_->setDataSource(weak);
     tableView_->setDelegate(weak);
     root->addSubview(header_);
@@ -111,7 +111,7 @@ bool MyProfileViewController::isSomethingToSave() const {
 int MyProfileViewController::numberOfRows(platform::ui::TableView&, int section) { return section == Info ? 2 : 1; }
 
 std::optional<std::string> MyProfileViewController::titleForHeader(platform::ui::TableView&, int section) {
-    return localizedString(headerKey(section));
+    return localizedString(profileScreenHeaderKey(section));
 }
 
 std::optional<std::string> MyProfileViewController::titleForFooter(platform::ui::TableView&, int section) {
@@ -154,17 +154,17 @@ std::shared_ptr<platform::ui::TableViewCell> MyProfileViewController::cellForRow
     cell->setAccessoryType(platform::ui::AccessoryType::DisclosureIndicator);
     const MyTD_User_Public_Details& details = toSave_.details;
     switch (indexPath.section) {
-        case Name: cell->setMyLabelText(shown(details.firstname, "strlocProfileNamePlaceHolder")); break;
-        case Surname: cell->setMyLabelText(shown(details.lastname, "strlocProfileSurnamePlaceHolder")); break;
-        case Affiliation: cell->setMyLabelText(shown(details.affiliation, "strlocProfileAffiliationPlaceHolder")); break;
+        case Name: cell->setMyLabelText(profileScreenShown(details.firstname, "strlocProfileNamePlaceHolder")); break;
+        case Surname: cell->setMyLabelText(profileScreenShown(details.lastname, "strlocProfileSurnamePlaceHolder")); break;
+        case Affiliation: cell->setMyLabelText(profileScreenShown(details.affiliation, "strlocProfileAffiliationPlaceHolder")); break;
         case Specialization: {
             const std::string name = MyUtils::isStringEmptyOrNull(details.specialization)
                                          ? std::string()
                                          : MyTandivo::specializationManager().getSpecializationNameWithId(details.specialization);
-            cell->setMyLabelText(shown(name, "strlocProfileSpecializationPlaceHolder"));
+            cell->setMyLabelText(profileScreenShown(name, "strlocProfileSpecializationPlaceHolder"));
             break;
         }
-        case City: cell->setMyLabelText(shown(details.city, "strlocProfileCityPlaceHolder")); break;
+        case City: cell->setMyLabelText(profileScreenShown(details.city, "strlocProfileCityPlaceHolder")); break;
         default:
             if (indexPath.row == 0) {
                 cell->setMyLabelText(platform::format("Email:\n%@", {details.email}));

@@ -38,7 +38,7 @@ ObserverHandle observeInBackground(const platform::cloud::DatabaseQuery& query, 
                                                    std::move(deliver));
 }
 
-void post(const char* event, const std::string& userId) {
+void usersCloudListenersPost(const char* event, const std::string& userId) {
     platform::NotificationCenter::current().post(event, {{MyTD_EVENT_USERINFO_USER_ID, userId}});
 }
 
@@ -52,12 +52,12 @@ ObserverHandle observePublicPart(const DatabaseReference& ref, const std::string
                                    Part part;
                                    part.setFromDictionary(value);
                                    store(userId, part);
-                                   post(event, userId);
+                                   usersCloudListenersPost(event, userId);
                                });
 }
 
-MyTD_User_Logged_Manager& loggedManager() { return *MyTandivo::dataManager().userLoggedManager(); }
-MyTD_Users_Private_DBManager& privateTable() { return *MyTandivo::dbManager().usersPrivateDBManager(); }
+MyTD_User_Logged_Manager& usersCloudListenersLoggedManager() { return *MyTandivo::dataManager().userLoggedManager(); }
+MyTD_Users_Private_DBManager& usersCloudListenersPrivateTable() { return *MyTandivo::dbManager().usersPrivateDBManager(); }
 
 // The cancel texts of the private listeners: "<label> UserID <uid> with error: ".
 std::string privateCancelText(const char* label, const std::string& userId) {
@@ -123,7 +123,7 @@ void MyTD_Users_NetworkManager::synchUserCounters(const std::string& userId) {
                            MyTD_User_Public_Counters counters;
                            counters.setFromDictionary(snapshot->value());
                            self->storeUserPublicCounters(userId, counters);
-                           post(MyTD_EVENT_USER_UPDATED_PUBLIC_COUNTERS, userId);
+                           usersCloudListenersPost(MyTD_EVENT_USER_UPDATED_PUBLIC_COUNTERS, userId);
                        });
                    return observeInBackground(
                        ref, DatabaseEventType::ChildChanged, "MyTD_Users_NetworkManager:synchUserCounters:response2",
@@ -169,11 +169,11 @@ void MyTD_Users_NetworkManager::synchMyUserPrivateDetails() {
                                        if (isLoggedUser(userId)) {
                                            MyTD_User_Private_Details details;
                                            details.setFromDictionary(value);
-                                           loggedManager().saveUserPrivateDetails(details);
+                                           usersCloudListenersLoggedManager().saveUserPrivateDetails(details);
                                        } else {
-                                           privateTable().insertUpdateUserPrivateDetails(userId, value);
+                                           usersCloudListenersPrivateTable().insertUpdateUserPrivateDetails(userId, value);
                                        }
-                                       post(MyTD_EVENT_USER_UPDATED_PRIVATE_DETAILS, userId);
+                                       usersCloudListenersPost(MyTD_EVENT_USER_UPDATED_PRIVATE_DETAILS, userId);
                                    });
     });
 }
@@ -199,13 +199,13 @@ void MyTD_Users_NetworkManager::synchMyUserPrivateConversations() {
     const std::string userId = loggedUserId();
     attachRowListeners(
         getUserPrivateConversationsPath(userId), label, privateCancelText("synchUserPrivateConversations", userId),
-        [userId] { return privateTable().getUserPrivateConversationMaxTimestamp(userId); },
+        [userId] { return usersCloudListenersPrivateTable().getUserPrivateConversationMaxTimestamp(userId); },
         [userId](const std::string& key, const nlohmann::json& value) {
             const auto row = rowFromCloud(key, value, &MyTD_User_Private_Conversation::conversationId);
             if (isLoggedUser(userId)) {
-                loggedManager().saveUserPrivateConversation(row);
+                usersCloudListenersLoggedManager().saveUserPrivateConversation(row);
             } else {
-                privateTable().insertUpdateUserPrivateConversation(userId, row.conversationId, value);
+                usersCloudListenersPrivateTable().insertUpdateUserPrivateConversation(userId, row.conversationId, value);
             }
             platform::NotificationCenter::current().post(
                 MyTD_EVENT_USER_UPDATED_PRIVATE_CONVERSATIONS,
@@ -219,15 +219,15 @@ void MyTD_Users_NetworkManager::synchMyUserPrivatePosts() {
     const std::string userId = loggedUserId();
     attachRowListeners(
         getUserPrivatePostsPath(userId), label, privateCancelText("synchUserPrivatePosts", userId),
-        [userId] { return privateTable().getUserPrivatePostMaxTimestamp(userId); },
+        [userId] { return usersCloudListenersPrivateTable().getUserPrivatePostMaxTimestamp(userId); },
         [userId](const std::string& key, const nlohmann::json& value) {
             const auto row = rowFromCloud(key, value, &MyTD_User_Private_Post::postId);
             if (isLoggedUser(userId)) {
-                loggedManager().saveUserPrivatePost(row);
+                usersCloudListenersLoggedManager().saveUserPrivatePost(row);
             } else {
-                privateTable().insertUpdateUserPrivatePost(userId, row.postId, value);
+                usersCloudListenersPrivateTable().insertUpdateUserPrivatePost(userId, row.postId, value);
             }
-            post(MyTD_EVENT_USER_UPDATED_PRIVATE_POSTS, userId);
+            usersCloudListenersPost(MyTD_EVENT_USER_UPDATED_PRIVATE_POSTS, userId);
         });
 }
 
@@ -259,7 +259,7 @@ void MyTD_Users_NetworkManager::mergePublicCounter(const std::string& userId, co
         counters.setSingleCounter(key, value);
         storeUserPublicCounters(userId, counters);
     }
-    post(MyTD_EVENT_USER_UPDATED_PUBLIC_COUNTERS, userId);
+    usersCloudListenersPost(MyTD_EVENT_USER_UPDATED_PUBLIC_COUNTERS, userId);
 }
 
 void MyTD_Users_NetworkManager::mergePrivateCounter(const std::string& userId, const std::string& key,
@@ -267,15 +267,15 @@ void MyTD_Users_NetworkManager::mergePrivateCounter(const std::string& userId, c
     {
         const std::lock_guard lock(privateCounterSynch);
         MyTD_User_Private_Counters counters;
-        if (auto stored = privateTable().getUserPrivateById(userId)) counters = stored->counters;
+        if (auto stored = usersCloudListenersPrivateTable().getUserPrivateById(userId)) counters = stored->counters;
         counters.setSingleCounter(key, value);
         if (isLoggedUser(userId)) {
-            loggedManager().saveUserPrivateCounters(counters);
+            usersCloudListenersLoggedManager().saveUserPrivateCounters(counters);
         } else {
-            privateTable().insertUpdateUserPrivateCounters(userId, counters.getDictionary(DATA_FOR_DATABASE));
+            usersCloudListenersPrivateTable().insertUpdateUserPrivateCounters(userId, counters.getDictionary(DATA_FOR_DATABASE));
         }
     }
-    post(MyTD_EVENT_USER_UPDATED_PRIVATE_COUNTERS, userId);
+    usersCloudListenersPost(MyTD_EVENT_USER_UPDATED_PRIVATE_COUNTERS, userId);
 }
 
 }  // namespace tandivo

@@ -3,6 +3,8 @@
 // would and writes a numbered PNG of A's screen with a line in index.md. Built on the engine's test
 // fixtures, so a step that finds a problem fails the walk. Until the conversation screen exists, A's
 // conversation with B is shown in the message table inside a stand-in of it holding A's id.
+// `chat_engine_ui_walk --part <part> [folder]` plays one part alone (the list, or the conversation) on a
+// fresh World of its own, so that the parts play side by side (the tests play each part as one entry).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -34,6 +36,15 @@ std::filesystem::path& walkFolder() {
     return folder;
 }
 
+// The part to play alone, or "" for the whole walk.
+std::string& walkPart() {
+    static std::string part;
+    return part;
+}
+
+constexpr const char* kListPart = "list";
+constexpr const char* kConversationPart = "conversation";
+
 constexpr const char* kLinks = "see https://example.org/a and chat://room_1";
 
 struct WalkStep {
@@ -45,7 +56,10 @@ struct WalkStep {
 
 class ChatScreensWalk : public ChatListFixture {
 protected:
+    // The part's steps, or the whole walk's: the list's, then the conversation's.
     std::vector<WalkStep> steps() {
+        if (walkPart() == kListPart) return listSteps();
+        if (walkPart() == kConversationPart) return conversationSteps();
         std::vector<WalkStep> all = listSteps();
         for (auto& step : conversationSteps()) all.push_back(std::move(step));
         return all;
@@ -55,7 +69,7 @@ protected:
     std::vector<WalkStep> listSteps() {
         return {
             {"conversation-list",
-             "A's list in the chat tab: the group \"Team\" (C's \"C Name:\" over \"hi team\"), B's unread "
+             "A's list in the chat tab: the group \"Team\" (C's \"Carla Cson:\" over \"hi team\"), B's unread "
              "\"ciao A\" in bold and A's own \"Tu: see you\" to C in light grey, newest first, under the menu row "
              "(new group, groups) and the title \"Chat\" with the text of \"ChatConnected\".",
              [this] {
@@ -69,7 +83,7 @@ protected:
             {"list-row-actions", "A swipes B's row: \"Segna come letta\" (blue) and \"Archivia\".",
              [this] { ASSERT_TRUE(robot.swipeRow(list->tableView(), {ChatConversationsVC::kConversationsSection, 1})); }},
             {"list-banner", "A moved to the other tab; B writes \"are you there?\": the banner slides down with "
-                            "\"B Name\" and the text (it slides out 4 s after it arrived).",
+                            "\"Bruno Bson\" and the text (it slides out 4 s after it arrived).",
              [this] {
                  onMain([&] { list->tableView()->hideRowActions(); });
                  selectTab(a, kOtherTab);
@@ -353,8 +367,9 @@ protected:
         const auto& folder = walkFolder();
         std::filesystem::create_directories(folder);
         std::ofstream index(folder / "index.md", std::ios::trunc);
-        index << "# The chat screens walk\n\nOne picture per step of A's screen, on a fresh World with members A, B "
-                 "and C signed in and the chat engine started.\n\n";
+        index << "# The chat screens walk" << (walkPart().empty() ? "" : ": " + walkPart())
+              << "\n\nOne picture per step of A's screen, on a fresh World with members A, B and C signed in and the "
+                 "chat engine started.\n\n";
         const auto all = steps();
         for (size_t i = 0; i < all.size(); ++i) {
             const int problemsBefore = problems();
@@ -388,7 +403,19 @@ TEST_F(ChatScreensWalk, Plays) { play(); }
 }  // namespace tandivo::chat::test
 
 int main(int argc, char** argv) {
+    using namespace tandivo::chat::test;
     ::testing::InitGoogleTest(&argc, argv);
-    tandivo::chat::test::walkFolder() = argc > 1 ? std::filesystem::path(argv[1]) : std::filesystem::path("build/screens/chat_engine_ui");
+    int next = 1;
+    if (argc > 1 && std::string(argv[1]) == "--part") {
+        walkPart() = argc > 2 ? argv[2] : "";
+        if (walkPart() != kListPart && walkPart() != kConversationPart) {
+            std::printf("chat_engine_ui_walk --part: no part \"%s\"; the parts are %s, %s\n", walkPart().c_str(),
+                        kListPart, kConversationPart);
+            return 1;
+        }
+        next = 3;
+    }
+    walkFolder() = argc > next ? std::filesystem::path(argv[next])
+                               : std::filesystem::path("build/screens/chat_engine_ui") / walkPart();
     return RUN_ALL_TESTS();
 }

@@ -16,7 +16,7 @@ using nlohmann::json;
 
 constexpr int kListStatus = 2;  // a conversation row with a delivered message
 
-void log(const std::string& text) {
+void chatMessageDeliveryLog(const std::string& text) {
     systemLog("ChatBackendService: " + text);
 }
 
@@ -53,8 +53,20 @@ json conversationRow(const json& message, bool isNew) {
 
 }  // namespace
 
+std::string ChatMessageDelivery::contactName(const std::string& tenant, const std::string& uid) const {
+    const json contact = world_.shared<cloud::DatabaseServer>().value(chatPath({tenantRoot(tenant), "contacts", uid}));
+    if (!contact.is_object()) return "";
+    const std::string name = textOr(contact, "firstname") + " " + textOr(contact, "lastname");
+    const auto first = name.find_first_not_of(' ');
+    return first == std::string::npos ? "" : name.substr(first, name.find_last_not_of(' ') - first + 1);
+}
+
 std::vector<std::string> ChatMessageDelivery::membersOf(const std::string& tenant, const std::string& group) const {
     return groupMembers(world_.shared<cloud::DatabaseServer>().value(chatPath({tenantRoot(tenant), "groups", group})));
+}
+
+std::string ChatMessageDelivery::groupName(const std::string& tenant, const std::string& group) const {
+    return textOr(world_.shared<cloud::DatabaseServer>().value(chatPath({tenantRoot(tenant), "groups", group})), "name");
 }
 
 void ChatMessageDelivery::deliver(const std::string& tenant, const std::string& owner, const std::string& conversation,
@@ -70,7 +82,7 @@ void ChatMessageDelivery::deliver(const std::string& tenant, const std::string& 
     if (group) {
         const auto members = membersOf(tenant, conversation);
         delivered = std::find(members.begin(), members.end(), owner) != members.end();
-        if (!delivered) log("a group message from " + owner + ", who is not a member of " + conversation + ", reaches nobody");
+        if (!delivered) chatMessageDeliveryLog("a group message from " + owner + ", who is not a member of " + conversation + ", reaches nobody");
         for (const auto& member : members) {
             if (delivered && member != owner) recipients.push_back(member);
         }
@@ -83,7 +95,20 @@ void ChatMessageDelivery::deliver(const std::string& tenant, const std::string& 
     message["recipient"] = conversation;
     message["status"] = kSent;
     message["conversationId"] = conversation;
-    if (!message.contains("timestamp") || !message["timestamp"].is_number()) message["timestamp"] = world_.nowMs();
+    // A client's time could lie in the future and keep every later message behind it in the others' lists.
+    message["timestamp"] = world_.nowMs();
+    // The names every copy, row and push shows come from the backend's records, never from the sender: the
+    // sender's contact, and the group's stored name or the direct recipient's contact.
+    const std::pair<const char*, std::string> names[] = {
+        {"sender_fullname", contactName(tenant, owner)},
+        {"recipient_fullname", group ? groupName(tenant, conversation) : contactName(tenant, conversation)}};
+    for (const auto& [key, name] : names) {
+        if (!name.empty()) {
+            message[key] = name;
+        } else {
+            message.erase(key);
+        }
+    }
     json changes = json::object();
     for (const char* key : {"sender", "recipient", "status", "conversationId", "timestamp"}) changes[ownCopy + "/" + key] = message[key];
 
@@ -93,7 +118,7 @@ void ChatMessageDelivery::deliver(const std::string& tenant, const std::string& 
         const std::string key = group ? conversation : owner;
         const std::string copy = chatPath({"users", recipient, "messages", key, messageId});
         if (!database.value(chatPath({tenantRoot(tenant), copy})).is_null()) {
-            log("message " + messageId + " is already in the copy of " + recipient + "; left as it is");
+            chatMessageDeliveryLog("message " + messageId + " is already in the copy of " + recipient + "; left as it is");
             continue;
         }
         json theirs = message;
@@ -111,7 +136,7 @@ void ChatMessageDelivery::deliver(const std::string& tenant, const std::string& 
         }
     }
     if (auto error = database.update(tenantRoot(tenant), changes)) {
-        log("message " + messageId + " was not delivered: " + error->description);
+        chatMessageDeliveryLog("message " + messageId + " was not delivered: " + error->description);
         return;
     }
     push(tenant, reached, message, group ? conversation : owner, messageId);
@@ -132,7 +157,7 @@ void ChatMessageDelivery::push(const std::string& tenant, const std::vector<std:
                                  {"sender", message["sender"]}};
             // The token is the device's address: it stays out of the log.
             const auto sent = pushServer.sendToToken(item.key(), std::move(notification));
-            if (!sent.ok()) log("a push registration of " + recipient + " is refused: " + sent.error->description);
+            if (!sent.ok()) chatMessageDeliveryLog("a push registration of " + recipient + " is refused: " + sent.error->description);
         }
     }
 }
@@ -142,7 +167,7 @@ void ChatMessageDelivery::raise(const std::string& tenant, const std::string& me
     const std::string path = chatPath({tenantRoot(tenant), messagePath});
     const json message = database.value(path);
     if (!message.is_object() || statusOf(message) >= status) return;
-    if (auto error = database.update(path, {{"status", status}})) log("status not raised: " + error->description);
+    if (auto error = database.update(path, {{"status", status}})) chatMessageDeliveryLog("status not raised: " + error->description);
 }
 
 void ChatMessageDelivery::received(const std::string& tenant, const std::string& owner,
@@ -177,7 +202,7 @@ void ChatMessageDelivery::seen(const std::string& tenant, const std::string& own
             if (textOr(item.value(), "sender") == sender && statusOf(item.value()) < kSeen) changes[item.key() + "/status"] = kSeen;
         }
         if (changes.empty()) continue;
-        if (auto error = database.update(path, changes)) log("messages not marked seen: " + error->description);
+        if (auto error = database.update(path, changes)) chatMessageDeliveryLog("messages not marked seen: " + error->description);
     }
 }
 

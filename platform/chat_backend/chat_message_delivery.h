@@ -5,6 +5,11 @@
 // delivered once however often it is asked (a copy already holding the id is never written again).
 // Owned by the ChatBackendService; called on its observer queue and at its start, one call at a time.
 //
+// What others see of a message is the backend's to say: its time is the backend's own, and the sender's
+// name comes from the sender's contact (apps/<tenant>/contacts/<uid>, "<firstname> <lastname>"); a name
+// the sending client wrote reaches nobody. With no name in the contact, copies and rows carry none and the
+// push title is the sender's id.
+//
 // Groups: the main node apps/<tenant>/groups/<g> decides who receives; a message from a non-member reaches
 // nobody. The sender's copy of a group message turns 250 when the first member's client marks it received,
 // and 300 when the first member opens the conversation.
@@ -42,8 +47,12 @@ public:
     void deliverPending(const std::string& tenant);
 
 private:
+    // The name of uid's contact, "" when the contact gives none.
+    std::string contactName(const std::string& tenant, const std::string& uid) const;
     // The members of group (none when it does not exist).
     std::vector<std::string> membersOf(const std::string& tenant, const std::string& group) const;
+    // The group's stored name; "" when it has none.
+    std::string groupName(const std::string& tenant, const std::string& group) const;
     // Sets status at the message path (relative to the tenant) unless it is gone or already at least status.
     void raise(const std::string& tenant, const std::string& messagePath, int status);
     void push(const std::string& tenant, const std::vector<std::string>& recipients, const nlohmann::json& message,

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <optional>
 
+#include "platform/foundation/log.h"
+
 namespace platform {
 namespace {
 
@@ -131,5 +133,7 @@ std::string format(std::string_view fmt, const std::vector<FormatArg>& args) {
     }
     return out;
 }
+
+void logFormat(std::string_view fmt, const std::vector<FormatArg>& args) { systemLog(format(fmt, args)); }
 
 }  // namespace platform

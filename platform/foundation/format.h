@@ -38,4 +38,7 @@ private:
 // fmt with its placeholders replaced by args in order. Extra arguments are ignored.
 std::string format(std::string_view fmt, const std::vector<FormatArg>& args = {});
 
+// Writes format(fmt, args) to the system log.
+void logFormat(std::string_view fmt, const std::vector<FormatArg>& args = {});
+
 }  // namespace platform

@@ -16,14 +16,19 @@ OptionalError AddressPolicy::admit(const UrlAddress& address) const {
         return netError(NetError::NotAllowed, "only http and https addresses may be loaded, not " + address.scheme + ":",
                         address.text);
     }
-    if (isWorldService(address)) {
-        if (!device_.reachable()) return unreachableError(address.text);
-        return std::nullopt;
+    bool allowed = false;
+    {
+        std::lock_guard lock(mutex_);
+        allowed = origins_.contains(Origin{address.scheme, address.host, address.port});
     }
-    std::lock_guard lock(mutex_);
-    if (origins_.contains(Origin{address.scheme, address.host, address.port})) return std::nullopt;
-    return netError(NetError::NotAllowed,
-                     address.scheme + "://" + address.host + ":" + std::to_string(address.port) + " is not allowed", address.text);
+    // A World service is reached at its own address only, never because some service of the World listens
+    // there: an address found in data must not aim the Device at another service's calls.
+    if (!allowed) {
+        return netError(NetError::NotAllowed,
+                        address.scheme + "://" + address.host + ":" + std::to_string(address.port) + " is not allowed", address.text);
+    }
+    if (isWorldService(address) && !device_.reachable()) return unreachableError(address.text);
+    return std::nullopt;
 }
 
 bool AddressPolicy::isWorldService(const UrlAddress& address) const {

@@ -1,7 +1,7 @@
 #pragma once
 // Which addresses one Device's UrlLoader may reach over the network: http and https only, to the origins
-// (scheme, host and port) allowed on it and to the loopback servers of its World, the latter only while the
-// Device is reachable.
+// (scheme, host and port) allowed on it, exactly; an allowed loopback server of its World only while the
+// Device is reachable. A loopback server is not reachable merely because it is the World's.
 // Owned by the loader; thread-safe (libcurl's worker asks it again on every redirect).
 #include <mutex>
 #include <set>

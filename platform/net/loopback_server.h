@@ -1,7 +1,8 @@
 #pragma once
 // A small HTTP server of the World on 127.0.0.1, on a free port, for tests and for the World's own
-// services that other processes reach over HTTP. While it lives, every UrlLoader of the World may load
-// its address (as a World service: refused while the Device is unreachable). Routes are fixed at start;
+// services that other processes reach over HTTP. A Device's loader reaches it only where its address is
+// allowed (UrlLoader::allowHost, or a ServiceLoader call to it), and as a World service: refused while the
+// Device is unreachable, and past any proxy. Routes are fixed at start;
 // handlers run on the server's own threads, each call holding a World in-flight ticket so that drain()
 // waits for it, and must be thread-safe. Owned by whoever started it; destruction stops it and waits.
 #include <functional>

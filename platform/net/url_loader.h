@@ -1,8 +1,9 @@
 #pragma once
 // URL loading for one Device (device.shared<UrlLoader>()): http and https through libcurl on a worker
 // thread, and the World's in-process handlers on its executor. Only allowed addresses are loaded: the
-// origins allowed on this loader, the World's loopback servers and in-process prefixes; anything else
-// (file:, ftp:, an unlisted host, a redirect to another host) is refused before a byte is sent. Requests
+// origins allowed on this loader (a loopback server of the World too: only at an address allowed here) and
+// the World's in-process prefixes; anything else (file:, ftp:, an unlisted host or port, a redirect to another
+// host) is refused before a byte is sent. Requests
 // to the World's services fail with Unavailable while the Device is unreachable. A status outside 2xx is
 // an error whose body is never delivered. Any thread or queue may start, cancel or allow; nothing blocks.
 #include <functional>

@@ -8,7 +8,7 @@
 namespace platform::ui {
 namespace {
 
-constexpr double kMargin = 8;
+constexpr double kNavigationBarMargin = 8;
 
 std::shared_ptr<View> makeItemView(const BarButtonItem& item) {
     if (item.customView) {
@@ -86,20 +86,20 @@ void NavigationBar::setTitleColor(Color color) {
 void NavigationBar::layoutSubviews() {
     const double top = statusBarHeight_;
     const double height = frame().height() - top;
-    double left = kMargin;
+    double left = kNavigationBarMargin;
     const auto place = [&](const std::shared_ptr<View>& button, double x) {
         const Size size = button->sizeThatFits({});
         button->setFrame({x, top + (height - size.height) / 2, size.width, size.height});
         return size.width;
     };
-    if (backButton_) left += place(backButton_, left) + kMargin;
-    for (const auto& b : leftItemViews_) left += place(b, left) + kMargin;
-    double right = frame().width() - kMargin;
+    if (backButton_) left += place(backButton_, left) + kNavigationBarMargin;
+    for (const auto& b : leftItemViews_) left += place(b, left) + kNavigationBarMargin;
+    double right = frame().width() - kNavigationBarMargin;
     for (const auto& b : rightItemViews_) {
         const double width = b->sizeThatFits({}).width;
         right -= width;
         place(b, right);
-        right -= kMargin;
+        right -= kNavigationBarMargin;
     }
     if (!titleView_) return;
     // Centred on the bar, narrowed so it never runs under the buttons.

@@ -134,12 +134,14 @@ bool TextView::handleTap(Point point) {
     const Rect box = textBox();
     const Point inBox{point.x - box.minX(), point.y - box.minY()};
     const RichTextLayout* layout = shownLayout();
-    auto index = layout ? layout->characterIndexAt(inBox) : layoutIn(frame().width()).characterIndexAt(inBox, box.size);
+    const auto nearest = layout ? layout->characterIndexAt(inBox) : layoutIn(frame().width()).characterIndexAt(inBox, box.size);
+    if (!nearest) return TextInput::handleTap(point);
     // The nearest character is not enough: a tap beside a line's last link is no tap on it.
-    const auto rect = index ? characterRect(*index) : std::nullopt;
-    if (!rect || !rect->contains(point)) index.reset();
+    const auto rect = characterRect(*nearest);
+    if (!rect || !rect->contains(point)) return TextInput::handleTap(point);
+    const size_t index = *nearest;
     for (const DetectedLink& link : links()) {
-        if (!index || *index < link.range.location || *index >= link.range.end()) continue;
+        if (index < link.range.location || index >= link.range.end()) continue;
         // A layout's own links come from elsewhere: only what the detector would open opens.
         if (!LinkDetector::isOpenable(link.address)) break;
         auto d = delegate();

@@ -109,7 +109,7 @@ TEST_F(ChatConversationsVCTest, NewestFirstUnreadInBoldReadInLightGreyAndTheGrou
     auto group = rowCell(rowOf(team));
     ASSERT_TRUE(group);
     EXPECT_EQ(text(group->nameLabel), "Team");
-    EXPECT_EQ(text(group->senderLabel), "C Name:");
+    EXPECT_EQ(text(group->senderLabel), "Carla Cson:") << "C's name as C's contact gives it";
     EXPECT_EQ(text(group->groupMessageLabel), "hi team");
     onMain([&] {
         EXPECT_TRUE(group->messageLabel->hidden());
@@ -320,7 +320,7 @@ TEST_F(ChatConversationsVCTest, TheBannerShowsWhileAwayClosesFourSecondsAfterArr
     showListInTabs(a);
     selectTab(a, kOtherTab);
     writeTo(b, "A", "are you there?");
-    EXPECT_EQ(text(banner()->senderLabel), "B Name");
+    EXPECT_EQ(text(banner()->senderLabel), "Bruno Bson") << "B's name as B's contact gives it";
     EXPECT_EQ(text(banner()->messageLabel), "are you there?");
     EXPECT_EQ(bannerTop(), 0);
     robot.picture("chat-banner");

@@ -9,7 +9,7 @@
 namespace tandivo {
 namespace {
 
-using DetailsAnswer = test::Answered<MyTD_Conversation_Details>;
+using ConversationsWritesDetailsAnswer = test::Answered<MyTD_Conversation_Details>;
 using UserAnswer = test::Answered<MyTD_Conversation_User>;
 
 class MyTD_Conversations_WritesTest : public test::ConversationsCloudTest {
@@ -88,7 +88,7 @@ TEST_F(MyTD_Conversations_WritesTest, DetailsAndMemberWritesStampTheirOwnTimesAn
     const int64_t created = details.timestamp_update;
     world_.advance(1000);
     details.name = "Ward 4";
-    DetailsAnswer updated;
+    ConversationsWritesDetailsAnswer updated;
     conversationsCloud().updateConversationDetails(details, updated.completion());
     world_.drain();
     ASSERT_FALSE(updated.error) << updated.error->text();

@@ -12,7 +12,7 @@
 namespace tandivo {
 namespace {
 
-using Outcome = std::optional<platform::Error>;
+using InvitationsRulesOutcome = std::optional<platform::Error>;
 
 class MyTD_Invitations_RulesTest : public test::MembershipTest {
 protected:
@@ -28,7 +28,7 @@ protected:
                   {"status", status},
                   {"timestamp_creation", serverTimestampPlaceholder()}}}};
     }
-    Outcome put(const std::string& owner, const std::string& key, const nlohmann::json& node) {
+    InvitationsRulesOutcome put(const std::string& owner, const std::string& key, const nlohmann::json& node) {
         return write("mailbox/" + owner + "/invitations/" + key, node);
     }
 };

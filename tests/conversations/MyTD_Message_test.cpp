@@ -140,7 +140,7 @@ TEST_F(MyTD_MessageTest, ADictionaryChangesOnlyThePartsItNamesAndNeverTheLocalSt
     }
 }
 
-struct RecipientsCase {
+struct MessageRecipientsCase {
     const char* name;
     std::string loggedUser;  // "" for nobody
     std::vector<std::pair<std::string, std::string>> statuses;  // user id, status
@@ -149,7 +149,7 @@ struct RecipientsCase {
 };
 
 TEST_F(MyTD_MessageTest, DeliveryTestsReadTheOthersEntriesAndSkipTheLoggedUsersOwn) {
-    const RecipientsCase cases[] = {
+    const MessageRecipientsCase cases[] = {
         {"no entries", "me", {}, false, true},
         {"one read, one pending", "me", {{"ana", "READ"}, {"bob", "PENDING"}}, false, false},
         {"the others read, my own entry sent", "me", {{"ana", "READ"}, {"me", "SENT"}}, false, true},
@@ -159,7 +159,7 @@ TEST_F(MyTD_MessageTest, DeliveryTestsReadTheOthersEntriesAndSkipTheLoggedUsersO
         {"my own entry is received, not skipped by isReceived", "me", {{"me", "RECEIVED"}, {"ana", "READ"}}, true, true},
         {"nobody logged in: every entry is another member's", "", {{"me", "SENT"}, {"ana", "READ"}}, false, false},
     };
-    for (const RecipientsCase& test : cases) {
+    for (const MessageRecipientsCase& test : cases) {
         logIn(test.loggedUser);
         MyTD_Message message;
         for (const auto& [userId, status] : test.statuses) {

@@ -1,5 +1,5 @@
-// The application's access rules, loaded into the World's database and storage servers: each branch's
-// readers and writers, who may upload where, and a rules file that cannot be used.
+// The application's database rules, loaded into the World's database server: each branch's readers and
+// writers, and a rules file that cannot be used. The storage rules: MyTD_StorageRules_test.
 #include <fstream>
 #include <optional>
 #include <string>
@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 
 #include "core/MyTD_CloudRules.h"
-#include "core/MyTD_Media_Manager.h"
-#include "platform/cloud/errors.h"
 #include "tests/core/cloud_core_fixture.h"
 
 namespace tandivo::test {
@@ -151,120 +149,6 @@ TEST_F(MyTD_CloudRulesTest, ARulesFileThatCannotBeUsedLeavesTheRulesAsTheyWere) 
     }
     EXPECT_EQ(MyTD_CloudRules::databaseRulesFile().filename(), "database.rules.json");
     EXPECT_TRUE(std::filesystem::exists(MyTD_CloudRules::databaseRulesFile()));
-}
-
-// Uploads go through the data layer's own road (the network manager under the environment root) to paths made
-// by the media manager, with the rules the application loads at start-up.
-class MyTD_StorageRulesTest : public CloudCoreTest {
-protected:
-    void SetUp() override {
-        ASSERT_FALSE(MyTD_CloudRules::loadRules(world.world()));
-        core();
-        world.drain();  // connected
-    }
-
-    // Uploads as who ("" signed out) to path below the environment root; answers the download address or the error.
-    platform::Result<std::string> upload(const std::string& who, const std::optional<std::string>& path) {
-        EXPECT_TRUE(path) << "the media manager gave no path";
-        if (who.empty()) {
-            phone.credentials().set({});
-        } else {
-            signIn(who);
-        }
-        std::optional<platform::Result<std::string>> answer;
-        core().uploadFileAndGetUrl(platform::bytesOf("picture of " + who), path.value_or(""),
-                                   [&](const std::optional<std::string>& url, const std::optional<platform::Error>& error) {
-                                       answer = error ? platform::Result<std::string>::failure(*error)
-                                                      : platform::Result<std::string>::success(url.value_or(""));
-                                   });
-        world.drain();
-        EXPECT_TRUE(answer) << "no answer";
-        return answer.value_or(platform::Result<std::string>::failure(platform::Error{"test", -1, "no answer"}));
-    }
-    bool uploads(const std::string& who, const std::optional<std::string>& path) { return upload(who, path).ok(); }
-
-    void conversation(const std::string& id, const std::string& type, const json& statuses) {
-        json users = json::object();
-        for (const auto& [uid, status] : statuses.items()) users[uid] = {{"userId", uid}, {"status", status}};
-        ASSERT_FALSE(server().setValue("test_marsek/conversations/" + id + "/info",
-                                       {{"details", {{"conversationId", id}, {"conversation_type", type}}}, {"users", users}}));
-    }
-};
-
-TEST_F(MyTD_StorageRulesTest, AMemberUploadsIntoTheirOwnFolderOnly) {
-    EXPECT_TRUE(uploads("ana", MyTD_Media_Manager::getUser_MediaPath_Image("ana")));
-    EXPECT_TRUE(uploads("ana", MyTD_Media_Manager::getUser_MediaPath_Thumbnail("ana")));
-    EXPECT_FALSE(uploads("ana", MyTD_Media_Manager::getUser_MediaPath_Image("bob")));
-    EXPECT_FALSE(uploads("", MyTD_Media_Manager::getUser_MediaPath_Image("ana")));
-    EXPECT_FALSE(uploads("ana", std::string("elsewhere/a.jpg")));
-    const auto refused = upload("ana", MyTD_Media_Manager::getUser_MediaPath_Image("bob"));
-    EXPECT_EQ(refused.error->code, static_cast<int>(platform::cloud::StorageError::Unauthorized));
-}
-
-TEST_F(MyTD_StorageRulesTest, ConversationMediaFollowTheConversationsWriters) {
-    conversation("private", "PRIVATE_GROUP", {{"bob", "ACTIVE"}, {"cid", "PENDING"}, {"dan", "REMOVED"}});
-    conversation("pair", "1_V_1", {{"bob", "ACTIVE"}, {"eve", "ACTIVE"}});
-    conversation("public", "PUBLIC_GROUP", {{"bob", "ACTIVE"}});
-    struct Case {
-        const char* who;
-        const char* conversationId;
-        bool allowed;
-    };
-    const Case cases[] = {
-        {"bob", "private", true},  {"cid", "private", true},  {"dan", "private", false}, {"ana", "private", false},
-        {"eve", "pair", true},     {"ana", "pair", false},    {"ana", "public", true},   {"", "public", false},
-        {"ana", "brand-new", true},  // a new group's picture goes up before its info is written
-        {"", "brand-new", false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.who) + " in " + c.conversationId);
-        EXPECT_EQ(uploads(c.who, MyTD_Media_Manager::getConversation_MediaPath_Image(c.conversationId)), c.allowed);
-        EXPECT_EQ(uploads(c.who, MyTD_Media_Manager::getMessage_MediaPath_Data("m1", c.conversationId)), c.allowed);
-        EXPECT_EQ(uploads(c.who, MyTD_Media_Manager::getMessage_MediaPath_Thumbnail("m1", c.conversationId)), c.allowed);
-    }
-}
-
-TEST_F(MyTD_StorageRulesTest, AGroupCreatedWithAPictureUploadsItThenItsMembersKeepWriting) {
-    // As a group is created: picture and thumbnail first, then the info naming the creator an active member.
-    const std::string id = "group1";
-    EXPECT_TRUE(uploads("ana", MyTD_Media_Manager::getConversation_MediaPath_Image(id)));
-    EXPECT_TRUE(uploads("ana", MyTD_Media_Manager::getConversation_MediaPath_Thumbnail(id)));
-    conversation(id, "PRIVATE_GROUP", {{"ana", "ACTIVE"}, {"bob", "PENDING"}});
-    EXPECT_TRUE(uploads("ana", MyTD_Media_Manager::getConversation_MediaPath_Image(id)));
-    EXPECT_TRUE(uploads("bob", MyTD_Media_Manager::getMessage_MediaPath_Data("m1", id)));
-    EXPECT_FALSE(uploads("eve", MyTD_Media_Manager::getConversation_MediaPath_Image(id)));
-}
-
-TEST_F(MyTD_StorageRulesTest, APostsAttachmentsGoUpBeforePublicationThenOnlyItsCreatorWritesThem) {
-    const std::string id = "post1";
-    EXPECT_TRUE(uploads("ana", MyTD_Media_Manager::getPost_MediaPath_Data(id, "a1")));
-    EXPECT_TRUE(uploads("ana", MyTD_Media_Manager::getPost_MediaPath_Thumbnail(id, "a1")));
-    ASSERT_FALSE(server().setValue("test_marsek/posts/" + id, {{"details", {{"postId", id}, {"creatorId", "ana"}}},
-                                                                {"main", {{"title", "Congress"}}}}));
-    EXPECT_TRUE(uploads("ana", MyTD_Media_Manager::getPost_MediaPath_Data(id, "a2")));
-    EXPECT_FALSE(uploads("bob", MyTD_Media_Manager::getPost_MediaPath_Data(id, "a3")));
-    EXPECT_FALSE(uploads("", MyTD_Media_Manager::getPost_MediaPath_Data("post2", "a1")));
-}
-
-TEST_F(MyTD_StorageRulesTest, AnAddressWithItsTokenStaysReadableToAnyone) {
-    const auto url = upload("ana", MyTD_Media_Manager::getUser_MediaPath_Image("ana"));
-    ASSERT_TRUE(url.ok());
-    phone.credentials().set({});
-    std::optional<platform::Bytes> downloaded;
-    core().downloadDataFromUrl(*url.value, [&](const std::optional<platform::Bytes>& data) { downloaded = data; });
-    world.drain();
-    EXPECT_EQ(downloaded, platform::bytesOf("picture of ana"));
-}
-
-TEST_F(MyTD_StorageRulesTest, AStorageRulesFileThatCannotBeUsedLeavesTheRulesAsTheyWere) {
-    TempFolder folder;
-    std::ofstream(folder.path() / "refused.json") << R"({"rules": {"a": {".write": "auth.uid =="}}})";
-    for (const auto& file : {folder.path() / "none.json", folder.path() / "refused.json"}) {
-        EXPECT_TRUE(MyTD_CloudRules::loadStorageRules(world.world(), file));
-        EXPECT_FALSE(uploads("ana", MyTD_Media_Manager::getUser_MediaPath_Image("bob")));
-        EXPECT_TRUE(uploads("ana", MyTD_Media_Manager::getUser_MediaPath_Image("ana")));
-    }
-    EXPECT_TRUE(std::filesystem::exists(MyTD_CloudRules::storageRulesFile()));
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include "live_video/MyTestViewController.h"
 #include "live_video/TokenUtils.h"
+#include "platform/net/net_errors.h"
+#include "platform/net/url_loader.h"
 #include "platform/ui/button.h"
 #include "platform/ui/player_view_controller.h"
 #include "platform/ui/text_field.h"
@@ -157,6 +159,14 @@ TEST_F(RoomsSampleTest, TheTokenFetchRefusesOtherAddressesAndStrangers) {
     ASSERT_TRUE(token);
     EXPECT_EQ(world().shared<platform::video::VideoSessionService>().tokenUser(*token, platform::video::kRoomsGrant),
               developer.userId());
+    // Asked as a service call: the Device's loader of the addresses found in data stays closed to the service.
+    std::optional<platform::net::UrlResult> aimed;
+    developer.device().runAsMain([&] {
+        developer.device().shared<platform::net::UrlLoader>().fetch({.url = service}, [&](platform::net::UrlResult result) { aimed = std::move(result); });
+    });
+    world_.drain();
+    ASSERT_TRUE(aimed && aimed->error);
+    EXPECT_EQ(aimed->error->code, static_cast<int64_t>(platform::net::NetError::NotAllowed));
     for (const std::string& address : {std::string("ftp://127.0.0.1/token.php"), std::string("file:///etc/passwd"),
                                        std::string("http://example.org/token.php"), std::string("not an address")}) {
         SCOPED_TRACE(address);

@@ -13,7 +13,7 @@
 namespace tandivo::test {
 namespace {
 
-using Ids = std::vector<std::string>;
+using PostsFeedIds = std::vector<std::string>;
 
 class MyTD_Posts_FeedTest : public PostsCloudTest {};
 
@@ -41,21 +41,21 @@ TEST_F(MyTD_Posts_FeedTest, APostWrittenOnOnePhoneReachesTheOtherThroughTheFeed)
     ASSERT_TRUE(created.is_number_integer()) << created;
     EXPECT_EQ(stored->details.timestamp_creation, created.get<int64_t>());
     EXPECT_EQ(stored->main.timestamp_update, cloud("posts/" + postId + "/main/timestamp_update").get<int64_t>());
-    EXPECT_EQ(takePostEvents("B"), Ids{"MyTD_EVENT_POST_ADDED " + postId});
-    EXPECT_EQ(ids(posts().getAllPosts()), (Ids{postId, "older"}));
-    EXPECT_EQ(ids(posts().getPostsOfSection(kNormalSection)), (Ids{postId, "older"}));
-    EXPECT_EQ(ids(posts().getAllMyPosts()), Ids{"older"});
+    EXPECT_EQ(takePostEvents("B"), PostsFeedIds{"MyTD_EVENT_POST_ADDED " + postId});
+    EXPECT_EQ(ids(posts().getAllPosts()), (PostsFeedIds{postId, "older"}));
+    EXPECT_EQ(ids(posts().getPostsOfSection(kNormalSection)), (PostsFeedIds{postId, "older"}));
+    EXPECT_EQ(ids(posts().getAllMyPosts()), PostsFeedIds{"older"});
 
     use("A");
-    EXPECT_EQ(takePostEvents("A"), Ids{"MyTD_EVENT_POST_ADDED " + postId});
-    EXPECT_EQ(ids(posts().getAllMyPosts()), Ids{postId});
-    EXPECT_EQ(ids(posts().getAllPosts()), (Ids{postId, "older"}));
+    EXPECT_EQ(takePostEvents("A"), PostsFeedIds{"MyTD_EVENT_POST_ADDED " + postId});
+    EXPECT_EQ(ids(posts().getAllMyPosts()), PostsFeedIds{postId});
+    EXPECT_EQ(ids(posts().getAllPosts()), (PostsFeedIds{postId, "older"}));
 
     // A dropped and regained link brings nothing twice.
     setOnline(false);
     setOnline(true);
-    EXPECT_EQ(takePostEvents("A"), Ids{});
-    EXPECT_EQ(ids(posts().getAllPosts()), (Ids{postId, "older"}));
+    EXPECT_EQ(takePostEvents("A"), PostsFeedIds{});
+    EXPECT_EQ(ids(posts().getAllPosts()), (PostsFeedIds{postId, "older"}));
 }
 
 TEST_F(MyTD_Posts_FeedTest, TheFeedStartsAfterTheNewestStoredCreationTime) {
@@ -71,14 +71,14 @@ TEST_F(MyTD_Posts_FeedTest, TheFeedStartsAfterTheNewestStoredCreationTime) {
     worldPost("at3001", bob, 3001);
     worldPost("at3000", bob, 3000);
     worldPost("at2999", bob, 2999);
-    EXPECT_EQ(takePostEvents("A"), Ids{"MyTD_EVENT_POST_ADDED at3001"});
+    EXPECT_EQ(takePostEvents("A"), PostsFeedIds{"MyTD_EVENT_POST_ADDED at3001"});
     EXPECT_TRUE(storedTitle("at3001"));
     EXPECT_FALSE(storedTitle("at3000"));
     EXPECT_FALSE(storedTitle("at2999"));
 
     // Bob's phone logged in with nothing stored: it received all of them.
     use("B");
-    EXPECT_EQ(ids(posts().getAllPosts()), (Ids{"at3001", "at3000", "at2999"}));
+    EXPECT_EQ(ids(posts().getAllPosts()), (PostsFeedIds{"at3001", "at3000", "at2999"}));
 }
 
 TEST_F(MyTD_Posts_FeedTest, AFirstLoginReceivesEveryPostAndOneFeedListensUntilLogout) {
@@ -86,10 +86,10 @@ TEST_F(MyTD_Posts_FeedTest, AFirstLoginReceivesEveryPostAndOneFeedListensUntilLo
     worldPost("first", bob, 1);
     worldPost("second", bob, 5000);
     startMember("A", "ana@example.com");
-    Ids announced = takePostEvents("A");
+    PostsFeedIds announced = takePostEvents("A");
     std::sort(announced.begin(), announced.end());
-    EXPECT_EQ(announced, (Ids{"MyTD_EVENT_POST_ADDED first", "MyTD_EVENT_POST_ADDED second"}));
-    EXPECT_EQ(ids(posts().getAllPosts()), (Ids{"second", "first"}));
+    EXPECT_EQ(announced, (PostsFeedIds{"MyTD_EVENT_POST_ADDED first", "MyTD_EVENT_POST_ADDED second"}));
+    EXPECT_EQ(ids(posts().getAllPosts()), (PostsFeedIds{"second", "first"}));
 
     // Started again (a second log-in start, the manager itself): still the one feed.
     posts().initializePosts();
@@ -97,7 +97,7 @@ TEST_F(MyTD_Posts_FeedTest, AFirstLoginReceivesEveryPostAndOneFeedListensUntilLo
     world_.drain();
     EXPECT_EQ(listeners(), listenersOf({}));
     worldPost("third", bob, 6000);
-    EXPECT_EQ(takePostEvents("A"), Ids{"MyTD_EVENT_POST_ADDED third"});
+    EXPECT_EQ(takePostEvents("A"), PostsFeedIds{"MyTD_EVENT_POST_ADDED third"});
 
     // Per-post listeners too, then log-out detaches all of them.
     posts().synchPost("second");
@@ -110,14 +110,14 @@ TEST_F(MyTD_Posts_FeedTest, AFirstLoginReceivesEveryPostAndOneFeedListensUntilLo
     worldPost("fourth", bob, 7000);
     setCloud("posts/second/main/title", "changed while away");
     world_.drain();
-    EXPECT_EQ(takePostEvents("A"), Ids{});
+    EXPECT_EQ(takePostEvents("A"), PostsFeedIds{});
 }
 
 TEST_F(MyTD_Posts_FeedTest, APostDeliveredAgainMergesIntoItsRowWithoutASecondAnnouncement) {
     const std::string bob = startMember("B", "bob@example.com");
     startMember("A", "ana@example.com");
     worldPost("p", bob, 5000, "first");
-    EXPECT_EQ(takePostEvents("A"), Ids{"MyTD_EVENT_POST_ADDED p"});
+    EXPECT_EQ(takePostEvents("A"), PostsFeedIds{"MyTD_EVENT_POST_ADDED p"});
 
     // Out of the feed's window and back in, changed meanwhile: the feed brings it again.
     setCloud("posts/p/details/timestamp_creation", 0);
@@ -126,8 +126,8 @@ TEST_F(MyTD_Posts_FeedTest, APostDeliveredAgainMergesIntoItsRowWithoutASecondAnn
                          {"main", {{"title", "again"}}}});
     world_.drain();
     EXPECT_EQ(storedTitle("p"), "again");
-    EXPECT_EQ(takePostEvents("A"), Ids{});
-    EXPECT_EQ(ids(posts().getAllPosts()), Ids{"p"});
+    EXPECT_EQ(takePostEvents("A"), PostsFeedIds{});
+    EXPECT_EQ(ids(posts().getAllPosts()), PostsFeedIds{"p"});
 }
 
 TEST_F(MyTD_Posts_FeedTest, ADeliveredPostThatNamesAnotherIdIsSkipped) {
@@ -140,7 +140,7 @@ TEST_F(MyTD_Posts_FeedTest, ADeliveredPostThatNamesAnotherIdIsSkipped) {
                                 {"main", {{"title", "forged"}}}});
     worldPost("victim", bob, 8000, "genuine");
     world_.drain();
-    EXPECT_EQ(takePostEvents("A"), Ids{"MyTD_EVENT_POST_ADDED victim"});
+    EXPECT_EQ(takePostEvents("A"), PostsFeedIds{"MyTD_EVENT_POST_ADDED victim"});
     EXPECT_EQ(storedTitle("victim"), "genuine");
     EXPECT_FALSE(storedTitle("intruder"));
     EXPECT_TRUE(log_.contains("skipped post intruder")) << "logged";

@@ -30,9 +30,9 @@
 
 namespace platform::cloud {
 
-// Stored data as a rule sees it, addressed by keys from the root. The database passes its tree; a service
-// without data of its own (storage) passes nothing, so data and newData see null, and may pass the database's
-// tree for root.
+// Stored data as a rule sees it, addressed by keys from the root. The database passes its tree; the storage
+// passes the file found at the request's path and the one a write would leave there, and the database's tree
+// for root.
 class RuleData {
 public:
     virtual ~RuleData() = default;

@@ -11,7 +11,7 @@
 namespace platform::cloud {
 namespace {
 
-Error unavailable() { return storageError(StorageError::Unavailable, "The Device cannot reach the storage service."); }
+Error storageUnavailable() { return storageError(StorageError::Unavailable, "The Device cannot reach the storage service."); }
 
 // Calls completion, when given, with the answer.
 template <class Answer>
@@ -35,7 +35,7 @@ StorageUploadTask StorageClient::put(const std::string& path, Bytes bytes, std::
         if (progress) postToMain(Device::current(), [progress, sent, total] { progress(sent, total); });
     };
     callService(
-        device_, Result<StorageMetadata>::failure(unavailable()),
+        device_, Result<StorageMetadata>::failure(storageUnavailable()),
         [&server = server_, path, bytes = std::make_shared<const Bytes>(std::move(bytes)), contentType = contentType.value_or(""),
          token = idToken(), report, task] {
             return server.put(path, *bytes, contentType, token, report, [task] { return task.cancelled(); });
@@ -46,20 +46,20 @@ StorageUploadTask StorageClient::put(const std::string& path, Bytes bytes, std::
 
 void StorageClient::metadata(const std::string& path, MetadataCompletion completion) {
     callService(
-        device_, Result<StorageMetadata>::failure(unavailable()),
+        device_, Result<StorageMetadata>::failure(storageUnavailable()),
         [&server = server_, path, token = idToken()] { return server.metadata(path, token); }, answering(std::move(completion)));
 }
 
 void StorageClient::downloadAddress(const std::string& path, AddressCompletion completion) {
     callService(
-        device_, Result<std::string>::failure(unavailable()),
+        device_, Result<std::string>::failure(storageUnavailable()),
         [&server = server_, path, token = idToken()] { return server.downloadAddress(path, token); },
         answering(std::move(completion)));
 }
 
 void StorageClient::remove(const std::string& path, ErrorCompletion completion) {
     callService(
-        device_, OptionalError(unavailable()), [&server = server_, path, token = idToken()] { return server.remove(path, token); },
+        device_, OptionalError(storageUnavailable()), [&server = server_, path, token = idToken()] { return server.remove(path, token); },
         answering(std::move(completion)));
 }
 

@@ -7,6 +7,7 @@
 #include "platform/cloud/database/server.h"
 #include "platform/cloud/errors.h"
 #include "platform/cloud/storage/address.h"
+#include "platform/cloud/storage/detail/file_rule_data.h"
 #include "platform/cloud/storage/detail/path.h"
 #include "platform/media/crypto.h"
 #include "platform/runtime/lock_ranks.h"
@@ -66,50 +67,67 @@ Result<std::optional<IdTokenClaims>> StorageServer::callerOf(const std::string& 
     return Answer::success(*claims.value);
 }
 
-bool StorageServer::rulesAllow(RuleAccess access, const std::string& path, const std::optional<IdTokenClaims>& caller) const {
+bool StorageServer::rulesAllow(RuleAccess access, const std::string& path, const std::optional<IdTokenClaims>& caller,
+                               const std::optional<StorageMetadata>& leaves) const {
     std::optional<RuleSet> rules;
+    std::optional<StorageMetadata> stored;
     {
         std::lock_guard lock(mutex_);
         rules = rules_;
+        if (rules) {
+            if (const auto object = store_.find(path)) stored = object->metadata;
+        }
     }
     if (!rules) return caller.has_value();
     const auto database = world_.shared<DatabaseServer>().ruleData();
+    const StoredFileRuleData data(path, stored);
+    const StoredFileRuleData newData(path, leaves);
     RuleRequest request;
     request.path = RuleSet::splitPath(path);
     if (caller) {
         request.uid = caller->uid;
         request.email = caller->email;
     }
+    request.data = &data;
+    if (access == RuleAccess::Write) request.newData = &newData;
     request.root = database.get();
     request.nowMs = world_.nowMs();
     return rules->allows(access, request);
 }
 
-OptionalError StorageServer::admit(RuleAccess access, const std::string& path, const std::string& idToken) const {
-    if (auto invalid = checkStoragePath(path)) return invalid;
+Result<std::string> StorageServer::admit(RuleAccess access, const std::string& path, const std::string& idToken,
+                                         std::optional<StorageMetadata> leaves) const {
+    using Answer = Result<std::string>;
+    if (auto invalid = checkStoragePath(path)) return Answer::failure(*invalid);
     const auto caller = callerOf(idToken);
-    if (!caller.ok()) return caller.error;
-    if (!rulesAllow(access, path, *caller.value)) {
-        return storageError(StorageError::Unauthorized, std::string("The rules do not let this user ") +
-                                                            (access == RuleAccess::Read ? "read " : "write ") + path + ".");
+    if (!caller.ok()) return Answer::failure(*caller.error);
+    const std::string uid = *caller.value ? (*caller.value)->uid : "";
+    if (leaves) leaves->uploader = uid;
+    if (!rulesAllow(access, path, *caller.value, leaves)) {
+        return Answer::failure(storageError(StorageError::Unauthorized, std::string("The rules do not let this user ") +
+                                                                            (access == RuleAccess::Read ? "read " : "write ") + path + "."));
     }
-    return std::nullopt;
+    return Answer::success(uid);
 }
 
 Result<StorageMetadata> StorageServer::put(const std::string& path, const Bytes& bytes, const std::string& contentType,
                                            const std::string& idToken, const Progress& progress,
                                            const std::function<bool()>& cancelled) {
-    if (auto refused = admit(RuleAccess::Write, path, idToken)) return Result<StorageMetadata>::failure(*refused);
-    return store(path, bytes, contentType, progress, cancelled, false);
+    const std::string type = contentType.empty() ? kDefaultContentType : contentType;
+    StorageMetadata leaves{path, storageName(path), type, static_cast<int64_t>(bytes.size()), world_.nowMs(), ""};
+    const auto uploader = admit(RuleAccess::Write, path, idToken, std::move(leaves));
+    if (!uploader.ok()) return Result<StorageMetadata>::failure(*uploader.error);
+    return store(path, bytes, type, progress, cancelled, *uploader.value);
 }
 
 Result<StorageMetadata> StorageServer::storeFile(const std::string& path, const Bytes& bytes, const std::string& contentType) {
     if (auto invalid = checkStoragePath(path)) return Result<StorageMetadata>::failure(*invalid);
-    return store(path, bytes, contentType, nullptr, nullptr, true);
+    return store(path, bytes, contentType, nullptr, nullptr, std::nullopt);
 }
 
 Result<StorageMetadata> StorageServer::store(const std::string& path, const Bytes& bytes, const std::string& contentType,
-                                             const Progress& progress, const std::function<bool()>& cancelled, bool worldSide) {
+                                             const Progress& progress, const std::function<bool()>& cancelled,
+                                             const std::optional<std::string>& uploader) {
     using Answer = Result<StorageMetadata>;
     const std::string type = contentType.empty() ? kDefaultContentType : contentType;
     if (auto invalid = checkContentType(type)) return Answer::failure(*invalid);
@@ -126,13 +144,14 @@ Result<StorageMetadata> StorageServer::store(const std::string& path, const Byte
         }
         // A new token for every version: a file replaced at its path gets a new download address, which is how
         // Devices holding the previous version in a cache learn that it changed.
-        const StoredObject object{StorageMetadata{path, storageName(path), type, static_cast<int64_t>(bytes.size()), world_.nowMs()},
-                                  crypto::hex(crypto::randomBytes(kTokenBytes)), *blob.value};
+        const StoredObject object{
+            StorageMetadata{path, storageName(path), type, static_cast<int64_t>(bytes.size()), world_.nowMs(), uploader.value_or("")},
+            crypto::hex(crypto::randomBytes(kTokenBytes)), *blob.value};
         if (auto error = store_.commit(object)) {
             store_.discardBlob(object.blob);
             return Answer::failure(*error);
         }
-        recordChange(StorageChange{StorageChange::Kind::Stored, object.metadata, worldSide});
+        recordChange(StorageChange{StorageChange::Kind::Stored, object.metadata, !uploader.has_value()});
         answer = Answer::success(object.metadata);
     }
     observers_.announce();
@@ -141,7 +160,7 @@ Result<StorageMetadata> StorageServer::store(const std::string& path, const Byte
 
 Result<StorageMetadata> StorageServer::metadata(const std::string& path, const std::string& idToken) const {
     using Answer = Result<StorageMetadata>;
-    if (auto refused = admit(RuleAccess::Read, path, idToken)) return Answer::failure(*refused);
+    if (const auto admitted = admit(RuleAccess::Read, path, idToken); !admitted.ok()) return Answer::failure(*admitted.error);
     std::lock_guard lock(mutex_);
     const auto object = store_.find(path);
     if (!object) return Answer::failure(notFound(path));
@@ -150,7 +169,7 @@ Result<StorageMetadata> StorageServer::metadata(const std::string& path, const s
 
 Result<std::string> StorageServer::downloadAddress(const std::string& path, const std::string& idToken) const {
     using Answer = Result<std::string>;
-    if (auto refused = admit(RuleAccess::Read, path, idToken)) return Answer::failure(*refused);
+    if (const auto admitted = admit(RuleAccess::Read, path, idToken); !admitted.ok()) return Answer::failure(*admitted.error);
     return fileAddress(path);
 }
 
@@ -164,7 +183,7 @@ Result<std::string> StorageServer::fileAddress(const std::string& path) const {
 }
 
 OptionalError StorageServer::remove(const std::string& path, const std::string& idToken) {
-    if (auto refused = admit(RuleAccess::Write, path, idToken)) return refused;
+    if (const auto admitted = admit(RuleAccess::Write, path, idToken); !admitted.ok()) return admitted.error;
     return erase(path, false);
 }
 
@@ -205,7 +224,7 @@ net::UrlHandlerReply StorageServer::serve(const net::UrlRequest& request) const 
     const auto address = StorageAddress::parse(request.url);
     if (!address || checkStoragePath(address->path)) return errorReply(400, "Not a valid storage address.");
     if (address->bucket != bucket_) return errorReply(404, "No such bucket.");
-    if (!address->token && !rulesAllow(RuleAccess::Read, address->path, std::nullopt)) {
+    if (!address->token && !rulesAllow(RuleAccess::Read, address->path, std::nullopt, std::nullopt)) {
         return errorReply(403, "This file cannot be read without a token.");
     }
     std::lock_guard lock(mutex_);

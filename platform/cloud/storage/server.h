@@ -5,7 +5,10 @@
 // UrlLoader fetches them like any https address. A World service (world.shared<StorageServer>()), which
 // registers its handler when it is made; every operation is thread-safe and answers at once.
 //
-// The storage rules may read the World's database through `root` (DatabaseServer::ruleData).
+// The storage rules may read the World's database through `root` (DatabaseServer::ruleData), and see the file
+// a request finds at its path through `data` and the file a write would leave there through `newData`
+// (StoredFileRuleData: its uploader, content type and size; nothing after a removal), so that a rule can
+// leave creating open and keep replacing and deleting to the file's uploader.
 //
 // Setting: "storage.bucket" (default "tandivo"), the bucket part of the addresses.
 // With no rules set, signed-in users may read and write everything and nobody else anything.
@@ -80,12 +83,17 @@ private:
     OptionalError useRules(Result<RuleSet> parsed);
     // The caller's verified claims (nothing when signed out), or Unauthorized for a token that is not valid.
     Result<std::optional<IdTokenClaims>> callerOf(const std::string& idToken) const;
-    // Checks path, caller and rules for a request; answers the error that refuses it, if any.
-    OptionalError admit(RuleAccess access, const std::string& path, const std::string& idToken) const;
-    bool rulesAllow(RuleAccess access, const std::string& path, const std::optional<IdTokenClaims>& caller) const;
+    // Checks path, caller and rules for a request; answers the caller's uid ("" when signed out) or the error
+    // that refuses it. A write names the file it would leave (the caller becomes its uploader), a removal nothing.
+    Result<std::string> admit(RuleAccess access, const std::string& path, const std::string& idToken,
+                              std::optional<StorageMetadata> leaves = std::nullopt) const;
+    bool rulesAllow(RuleAccess access, const std::string& path, const std::optional<IdTokenClaims>& caller,
+                    const std::optional<StorageMetadata>& leaves) const;
     // The store and the removal behind both the Device's and the World's calls, once admitted.
+    // uploader: the calling member's uid ("" signed out), nothing for the World.
     Result<StorageMetadata> store(const std::string& path, const Bytes& bytes, const std::string& contentType,
-                                  const Progress& progress, const std::function<bool()>& cancelled, bool worldSide);
+                                  const Progress& progress, const std::function<bool()>& cancelled,
+                                  const std::optional<std::string>& uploader);
     OptionalError erase(const std::string& path, bool worldSide);
     // Under mutex_: tells the observers whose folder holds the file.
     void recordChange(const StorageChange& change);

@@ -1,6 +1,8 @@
 #include "tests/platform/chat_backend/chat_backend_fixture.h"
 
 #include "platform/foundation/log.h"
+#include "platform/net/net_errors.h"
+#include "platform/net/url_loader.h"
 #include "platform/runtime/service_names.h"
 
 namespace platform::chat_backend::test {
@@ -16,6 +18,21 @@ protected:
 
 TEST_F(BackendRequestsTest, TheWorldPublishesWhereTheBackendAnswers) {
     EXPECT_EQ(world.world().serviceAddress(kChatBackendService), *backend().address().value);
+}
+
+TEST_F(BackendRequestsTest, AnAddressFoundInDataReachesTheBackendFromNoDevice) {
+    // What a member could write as a picture's address, fetched by another member's Device as it fetches media.
+    const std::string aimed = *backend().address().value + "/api/chat/conversations/A";
+    std::optional<net::UrlResult> fetched;
+    member("B").runAsMain([&] {
+        member("B").shared<net::UrlLoader>().fetch({.url = aimed, .method = "DELETE"}, [&](net::UrlResult result) { fetched = std::move(result); });
+    });
+    world.drain();
+    ASSERT_TRUE(fetched && fetched->error);
+    EXPECT_EQ(fetched->error->code, static_cast<int64_t>(net::NetError::NotAllowed)) << fetched->error->text();
+    EXPECT_TRUE(value("users/B/conversations/A").is_object());
+    // The service call of the same address, made through the loader of service calls, is answered.
+    EXPECT_EQ(call("DELETE", "/api/chat/conversations/A", token("B")), 200);
 }
 
 TEST_F(BackendRequestsTest, ArchivingMovesTheCallersOwnConversationOnly) {

@@ -14,7 +14,7 @@
 #include "platform/cloud/auth/server.h"
 #include "platform/cloud/database/database.h"
 #include "platform/cloud/database/server.h"
-#include "platform/net/url_loader.h"
+#include "platform/net/service_loader.h"
 #include "tests/support/test_world.h"
 
 namespace platform::chat_backend::test {
@@ -83,7 +83,7 @@ protected:
         request.headers["Content-Type"] = "application/json";
         request.body = bytesOf("{}");
         caller.runAsMain([&] {
-            caller.shared<net::UrlLoader>().fetch(request, [&status](net::UrlResult result) {
+            caller.shared<net::ServiceLoader>().fetch(request, [&status](net::UrlResult result) {
                 status = result.ok() ? result.response->status : static_cast<int>(result.error->userInfo.value("status", 0));
             });
         });

@@ -1,5 +1,8 @@
 #include "tests/platform/chat_backend/chat_backend_fixture.h"
 
+#include <optional>
+#include <vector>
+
 #include "platform/cloud/push/client.h"
 #include "platform/cloud/push/server.h"
 
@@ -39,7 +42,7 @@ TEST_F(MessageDeliveryTest, ADirectMessageReachesTheRecipientOnceWithTheBackends
         EXPECT_EQ(row["last_message_text"], "hello");
         EXPECT_EQ(row["timestamp"], mine["timestamp"]);
         EXPECT_EQ(row["channel_type"], "direct");
-        EXPECT_EQ(row["sender_fullname"], "Sender Name");
+        EXPECT_FALSE(row.contains("sender_fullname")) << "A has no contact to name it";
     }
 
     // Written again by A, or changed field by field: nothing is delivered a second time.
@@ -72,6 +75,63 @@ TEST_F(MessageDeliveryTest, ReceiptAndReadingRaiseTheSendersCopyAndNeverLowerIt)
     EXPECT_EQ(value("users/B/messages/A/b1/status"), 250);
 }
 
+TEST_F(MessageDeliveryTest, TheNameAndTheTimeOthersSeeAreTheBackendsNeverWhatTheSenderWrote) {
+    ASSERT_FALSE(backend().updateContact(kTenant, {.uid = "A", .firstname = "Ada", .lastname = "Byron"}));
+    ASSERT_FALSE(backend().updateContact(kTenant, {.uid = "B", .firstname = "Bea", .lastname = "Blue"}));
+    ASSERT_FALSE(backend().updateContact(kTenant, {.uid = "C", .email = "c@example.com"}));  // as made at sign-up: no name
+    ASSERT_FALSE(write("A", "groups/g1", {{"owner", "A"}, {"name", "Team"}, {"members", {{"A", 1}, {"B", 1}}}}));
+    auto& push = world.world().shared<cloud::PushServer>();
+    const std::string token = push.registerDevice("B-phone");
+    std::vector<cloud::PushMessage> received;
+    Subscription listening = world.device("B-phone").shared<cloud::PushClient>().observeMessages(
+        [&received](const cloud::PushMessage& message) { received.push_back(message); });
+    ASSERT_FALSE(write("B", "users/B/instances/" + token, {{"platform", "linux"}}));
+
+    constexpr int64_t kYear2100Ms = 4102444800000;
+    struct Case {
+        const char* what;
+        const char* sender;
+        const char* conversation;  // in the sender's copy
+        const char* channel;
+        const char* theirs;        // B's copy
+        std::optional<std::string> name;  // what B's copy and rows say, nothing for no name
+        const char* title;                // the push title
+        const char* conversationName;     // the recipient name they say: the group's, or B's for a direct message
+    };
+    const Case cases[] = {
+        {"a direct message from a member with a named contact", "A", "B", "direct", "A", "Ada Byron", "Ada Byron", "Bea Blue"},
+        {"a group message", "A", "g1", "group", "g1", "Ada Byron", "Ada Byron", "Team"},
+        {"a contact without a name", "C", "B", "direct", "C", std::nullopt, "C", "Bea Blue"},
+        {"no contact at all", "D", "B", "direct", "D", std::nullopt, "D", "Bea Blue"},
+    };
+    int sent = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        world.advance(60000);
+        const int64_t now = world.world().nowMs();
+        const std::string id = "m" + std::to_string(++sent);
+        json forged = textMessage("hi", c.channel);
+        forged["sender_fullname"] = "The Boss";
+        forged["recipient_fullname"] = "Renamed By A Member";
+        forged["timestamp"] = kYear2100Ms;
+        ASSERT_FALSE(write(c.sender, std::string("users/") + c.sender + "/messages/" + c.conversation + "/" + id, forged));
+
+        const json copy = value(std::string("users/B/messages/") + c.theirs + "/" + id);
+        const json rows[] = {value(std::string("users/B/conversations/") + c.theirs),
+                             value(std::string("users/") + c.sender + "/conversations/" + c.conversation)};
+        ASSERT_TRUE(copy.is_object());
+        EXPECT_EQ(copy["timestamp"], now);
+        EXPECT_EQ(value(std::string("users/") + c.sender + "/messages/" + c.conversation + "/" + id + "/timestamp"), now);
+        for (const json& shown : {copy, rows[0], rows[1]}) {
+            EXPECT_EQ(shown.contains("sender_fullname") ? std::optional(shown["sender_fullname"].get<std::string>()) : std::nullopt, c.name);
+            EXPECT_EQ(shown.value("recipient_fullname", ""), c.conversationName);
+        }
+        for (const json& row : rows) EXPECT_EQ(row["timestamp"], now);
+        ASSERT_EQ(received.size(), static_cast<size_t>(sent));
+        EXPECT_EQ(received.back().title, c.title);
+    }
+}
+
 TEST_F(MessageDeliveryTest, AMemberWritesOnlyTheirOwnBranch) {
     EXPECT_TRUE(write("A", "users/B/messages/A/m1", textMessage("forged into B's copy")));
     EXPECT_TRUE(write("A", "users/B/conversations/A", {{"is_new", false}}, true));
@@ -98,6 +158,7 @@ TEST_F(MessageDeliveryTest, ANewMessageBringsAnArchivedConversationBack) {
 }
 
 TEST_F(MessageDeliveryTest, EachMessageIsPushedToTheRecipientsRegisteredDevices) {
+    ASSERT_FALSE(backend().updateContact(kTenant, {.uid = "A", .firstname = "Ada", .lastname = "Byron"}));
     auto& push = world.world().shared<cloud::PushServer>();
     const std::string token = push.registerDevice("B-phone");
     world.device("B-phone");
@@ -110,7 +171,7 @@ TEST_F(MessageDeliveryTest, EachMessageIsPushedToTheRecipientsRegisteredDevices)
     ASSERT_FALSE(write("A", "users/A/messages/B/m1", textMessage("ping")));
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0].body, "ping");
-    EXPECT_EQ(received[0].title, "Sender Name");
+    EXPECT_EQ(received[0].title, "Ada Byron");
     EXPECT_EQ(received[0].data["conversationId"], "A");
     EXPECT_EQ(received[0].data["messageId"], "m1");
 }

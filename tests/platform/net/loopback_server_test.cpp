@@ -32,6 +32,7 @@ TEST_F(NetTest, TwoServersGetTheirOwnPorts) {
     auto second = LoopbackServer::start(testWorld.world(), {fixedRoute("/", bytesOf("two"))});
     ASSERT_TRUE(second.ok());
     EXPECT_NE((*second.value)->port(), server->port());
+    loader.allowHost(*platform::net::UrlAddress::parse((*second.value)->url()));
     EXPECT_EQ(platform::textOf(load({.url = (*second.value)->url("/")})->body), "two");
     EXPECT_EQ(platform::textOf(load({.url = server->url("/")})->body), "one");
 }

@@ -8,6 +8,8 @@ void NetTest::serve(std::vector<LoopbackRoute> routes) {
     auto started = LoopbackServer::start(testWorld.world(), std::move(routes));
     ASSERT_TRUE(started.ok()) << started.error->text();
     server = std::move(*started.value);
+    // As the application allows a service it names: the server's own address, on this loader.
+    loader.allowHost(*UrlAddress::parse(server->url()));
 }
 
 std::shared_ptr<UrlRecording> NetTest::start(UrlRequest request, platform::Queue* queue, UrlTask* task) {

@@ -34,7 +34,8 @@ struct UrlRecording {
 
 class NetTest : public ::testing::Test {
 protected:
-    // Starts a loopback server of the World with routes; the test fails when it cannot.
+    // Starts a loopback server of the World with routes and allows its address on the loader; the test fails
+    // when it cannot.
     void serve(std::vector<platform::net::LoopbackRoute> routes);
 
     // Starts request as the Device's main-queue code, recording its callbacks (run on queue, or the main

@@ -325,6 +325,7 @@ TEST(UrlLoaderThreadedTest, CallbacksKeepTheirOrderOnAConcurrentQueue) {
         record(error ? error->text() : "complete", nullptr);
         log->done = true;
     };
+    device->shared<UrlLoader>().allowHost(*UrlAddress::parse(server->url()));
     device->shared<UrlLoader>().start({.url = server->url("/big")}, std::move(callbacks));
     ASSERT_TRUE(world->waitFor([&] { return log->done.load(); }));
     world->drain();
@@ -368,11 +369,29 @@ TEST_F(NetTest, CancelledTaskHearsOnlyTheCancellation) {
     EXPECT_EQ(r->completions, 1);
 }
 
-TEST_F(NetTest, StoppedServerIsNoLongerAllowed) {
+TEST_F(NetTest, AWorldServerIsReachedOnlyAtAnAddressAllowedOnTheLoader) {
+    auto calls = std::make_shared<std::atomic<int>>(0);
+    auto other = LoopbackServer::start(testWorld.world(), {fixedRoute("/x", bytesOf("other service"), 200, false, calls)});
+    ASSERT_TRUE(other.ok());
+    const std::unique_ptr<LoopbackServer> unlisted = std::move(*other.value);
+    serve({fixedRoute("/x", bytesOf("x")), {"GET", "/aside", [&unlisted](const LoopbackRequest&) {
+                                                return LoopbackResponse{.status = 302, .headers = {{"Location", unlisted->url("/x")}}};
+                                            }}});
+    EXPECT_EQ(load({.url = server->url("/x")})->errorCode(), 0);
+    EXPECT_EQ(load({.url = unlisted->url("/x")})->errorCode(), codeOf(NetError::NotAllowed)) << "a server of the World, not allowed here";
+    EXPECT_EQ(load({.url = server->url("/aside")})->errorCode(), codeOf(NetError::NotAllowed)) << "nor through a redirect";
+    EXPECT_EQ(*calls, 0);
+    loader.allowHost(*UrlAddress::parse(unlisted->url()));
+    EXPECT_EQ(textOf(load({.url = unlisted->url("/x")})->body), "other service");
+}
+
+TEST_F(NetTest, AStoppedServersAddressReachesNothing) {
     serve({fixedRoute("/x", bytesOf("x"))});
     const std::string url = server->url("/x");
     server.reset();
-    EXPECT_EQ(load({.url = url})->errorCode(), codeOf(NetError::NotAllowed));
+    const auto r = load({.url = url});
+    EXPECT_EQ(r->errorCode(), codeOf(NetError::Transport)) << "allowed here, but nothing listens";
+    EXPECT_TRUE(r->body.empty());
 }
 
 TEST_F(NetTest, DroppedDeviceHearsNothingAndLeavesNothingInFlight) {

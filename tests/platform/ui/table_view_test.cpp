@@ -15,7 +15,7 @@ namespace {
 
 using namespace platform::ui;
 
-constexpr const char* kCellId = "bCellTestIdentifier";
+constexpr const char* kTableViewCellId = "bCellTestIdentifier";
 
 // Rows "Row <n>"; even rows also get a detail. A filler that forgets to reset leaves an odd row showing
 // the detail of the row its cell showed before.
@@ -26,7 +26,7 @@ public:
     int numberOfRows(TableView&, int) override { return count_; }
     std::shared_ptr<TableViewCell> cellForRow(TableView& table, IndexPath indexPath) override {
         asked.push_back(indexPath.row);
-        auto cell = table.dequeueReusableCell(kCellId);
+        auto cell = table.dequeueReusableCell(kTableViewCellId);
         cell->textLabel()->setText(texts.empty() ? "Row " + std::to_string(indexPath.row) : texts[static_cast<size_t>(indexPath.row)]);
         if (auto detail = cell->detailTextLabel()) {
             if (indexPath.row % 2 == 0) detail->setText("detail of " + std::to_string(indexPath.row));
@@ -46,15 +46,15 @@ private:
     bool resetsCells_;
 };
 
-class ListScreen : public ViewController {
+class TableViewListScreen : public ViewController {
 public:
-    explicit ListScreen(std::shared_ptr<Rows> rows) : rows_(std::move(rows)) {}
+    explicit TableViewListScreen(std::shared_ptr<Rows> rows) : rows_(std::move(rows)) {}
     std::shared_ptr<TableView> table = std::make_shared<TableView>();
 
 protected:
     void viewDidLoad() override {
         table->setIdentifier("table");
-        table->registerCell(kCellId, [] { return std::make_shared<TableViewCell>(CellStyle::Subtitle); });
+        table->registerCell(kTableViewCellId, [] { return std::make_shared<TableViewCell>(CellStyle::Subtitle); });
         table->setDataSource(rows_);
         table->setDelegate(rows_);
         view()->addSubview(table);
@@ -67,10 +67,10 @@ private:
 
 class TableViewTest : public UiTest {
 public:
-    std::shared_ptr<ListScreen> show(std::shared_ptr<Rows> rows) {
-        std::shared_ptr<ListScreen> screen;
+    std::shared_ptr<TableViewListScreen> show(std::shared_ptr<Rows> rows) {
+        std::shared_ptr<TableViewListScreen> screen;
         onMain([&] {
-            screen = ViewController::create<ListScreen>(rows);
+            screen = ViewController::create<TableViewListScreen>(rows);
             application().mainWindow()->setRootViewController(ViewController::create<NavigationController>(screen));
         });
         robot.drain();
@@ -108,9 +108,9 @@ TEST_F(TableViewTest, AReusedCellThatWasNotResetShowsStaleText) {
         TestWorld other;
         UiRobot otherRobot(other, other.device("phone"));
         auto rows = std::make_shared<Rows>(200, resets);
-        std::shared_ptr<ListScreen> screen;
+        std::shared_ptr<TableViewListScreen> screen;
         otherRobot.onMain([&] {
-            screen = ViewController::create<ListScreen>(rows);
+            screen = ViewController::create<TableViewListScreen>(rows);
             otherRobot.application().mainWindow()->setRootViewController(ViewController::create<NavigationController>(screen));
         });
         otherRobot.drain();
@@ -131,11 +131,11 @@ TEST_F(TableViewTest, AReusedCellThatWasNotResetShowsStaleText) {
 TEST_F(TableViewTest, AutomaticHeightsAreMeasuredWhenRowsComeIntoView) {
     auto rows = std::make_shared<Rows>(3, true);
     rows->texts = {"x", std::string(40, 'a'), std::string(80, 'b')};
-    std::shared_ptr<ListScreen> screen;
+    std::shared_ptr<TableViewListScreen> screen;
     onMain([&] {
-        screen = ViewController::create<ListScreen>(rows);
+        screen = ViewController::create<TableViewListScreen>(rows);
         screen->loadViewIfNeeded();
-        screen->table->registerCell(kCellId, [] {
+        screen->table->registerCell(kTableViewCellId, [] {
             auto cell = std::make_shared<TableViewCell>(CellStyle::Default);
             cell->textLabel()->setNumberOfLines(0);
             return cell;

@@ -1,4 +1,4 @@
-// The video session service over HTTP on 127.0.0.1, asked through a Device's URL loader exactly as the
+// The video session service over HTTP on 127.0.0.1, asked through a Device's service loader exactly as the
 // application's client asks it: time, session ids for one-to-one and group conversations, tokens, the
 // checks that refuse a request, and the sealing of the answers.
 #include "platform/video/video_session_service.h"
@@ -17,7 +17,7 @@
 
 #include "platform/foundation/log.h"
 #include "platform/net/net_errors.h"
-#include "platform/net/url_loader.h"
+#include "platform/net/service_loader.h"
 #include "platform/video/video_session_cipher.h"
 #include "tests/platform/video/video_session_test_client.h"
 #include "tests/support/test_world.h"
@@ -111,7 +111,7 @@ public:
     platform::LogCapture log;  // the refusals' lines, kept off the test output
     TestWorld testWorld;
     platform::Device& device = testWorld.device("phone");
-    platform::net::UrlLoader& loader = device.shared<platform::net::UrlLoader>();
+    platform::net::ServiceLoader& loader = device.shared<platform::net::ServiceLoader>();
     VideoSessionService& service = testWorld.world().shared<VideoSessionService>();
     VideoSessionAddresses addresses;
 };

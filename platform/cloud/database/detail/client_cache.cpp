@@ -27,7 +27,7 @@ void replaceFile(const std::filesystem::path& path, const std::string& text) {
     if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) systemLog("database: cannot write " + path.string());
 }
 
-nlohmann::json readFile(const std::filesystem::path& path) {
+nlohmann::json clientCacheReadFile(const std::filesystem::path& path) {
     std::ifstream in(path);
     if (!in) return nullptr;
     auto json = nlohmann::json::parse(in, nullptr, false);
@@ -48,7 +48,7 @@ DatabaseClientCache::DatabaseClientCache(std::filesystem::path folder) : folder_
 
 DatabaseClientCache::Saved DatabaseClientCache::load() const {
     Saved saved;
-    const auto cache = readFile(folder_ / kCacheName);
+    const auto cache = clientCacheReadFile(folder_ / kCacheName);
     if (cache.is_object() && cache.contains("tree") && cache.contains("complete") && cache["complete"].is_array()) {
         if (auto tree = Node::fromJson(cache["tree"], 0, kMaxTreeDepth); tree.ok()) {
             saved.cache = *tree.value;
@@ -70,7 +70,7 @@ DatabaseClientCache::Saved DatabaseClientCache::load() const {
             }
         }
     }
-    const auto requests = readFile(folder_ / kRequestsName);
+    const auto requests = clientCacheReadFile(folder_ / kRequestsName);
     if (requests.is_array()) {
         for (const auto& json : requests) {
             if (auto message = clientMessageFromJson(json); message.ok()) saved.requests.push_back(*message.value);

@@ -53,6 +53,8 @@ std::optional<StoredObject> StorageObjectStore::find(const std::string& path) co
         object.metadata.contentType = document.at("contentType").get<std::string>();
         object.metadata.size = document.at("size").get<int64_t>();
         object.metadata.updatedAtMs = document.at("updatedAtMs").get<int64_t>();
+        // Files stored before uploaders were recorded have none.
+        object.metadata.uploader = document.value("uploader", "");
         object.token = document.at("token").get<std::string>();
         object.blob = document.at("blob").get<std::string>();
         if (object.metadata.path != path || !isBlobName(object.blob)) return std::nullopt;
@@ -105,7 +107,8 @@ OptionalError StorageObjectStore::commit(const StoredObject& object) {
     const auto replaced = find(object.metadata.path);
     const nlohmann::json document{{"path", object.metadata.path},        {"contentType", object.metadata.contentType},
                                   {"size", object.metadata.size},        {"updatedAtMs", object.metadata.updatedAtMs},
-                                  {"token", object.token},               {"blob", object.blob}};
+                                  {"token", object.token},               {"blob", object.blob},
+                                  {"uploader", object.metadata.uploader}};
     if (auto error = writeFileAtomically(metadataFile(object.metadata.path), bytesOf(document.dump()), 0600)) return diskError(*error);
     if (replaced && replaced->blob != object.blob) discardBlob(replaced->blob);
     return std::nullopt;

@@ -1,4 +1,5 @@
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -37,7 +38,7 @@ namespace {
 
 using StorageClientTest = tandivo::test::StorageTest;
 
-int code(StorageError error) { return static_cast<int>(error); }
+int storageCode(StorageError error) { return static_cast<int>(error); }
 
 TEST_F(StorageClientTest, UploadThenDownloadThroughTheUrlLoaderGivesTheSameBytes) {
     const std::string uid = signUp("a");
@@ -97,7 +98,7 @@ TEST_F(StorageClientTest, BadPathsAreRefusedAndNeverReachTheDisk) {
         const auto answer = put("a", path, platform::bytesOf("x"));
         ASSERT_FALSE(answer.ok()) << path;
         EXPECT_EQ(answer.error->domain, platform::cloud::kStorageErrorDomain);
-        EXPECT_EQ(answer.error->code, code(StorageError::InvalidArgument)) << path;
+        EXPECT_EQ(answer.error->code, storageCode(StorageError::InvalidArgument)) << path;
     }
     EXPECT_TRUE(put("a", std::string(1024, 'p'), platform::bytesOf("x")).ok());
     EXPECT_FALSE(std::filesystem::exists(t.folder() / "outside"));
@@ -147,8 +148,8 @@ TEST_F(StorageClientTest, RulesDecideWhoWritesWhereAndWhatIsPublic) {
     EXPECT_TRUE(put("a", "users/" + uid + "/image/x.jpg", platform::bytesOf("mine")).ok());
     const auto refused = put("a", "users/" + other + "/image/x.jpg", platform::bytesOf("theirs"));
     ASSERT_FALSE(refused.ok());
-    EXPECT_EQ(refused.error->code, code(StorageError::Unauthorized));
-    EXPECT_EQ(address("b", "users/" + other + "/image/x.jpg").error->code, code(StorageError::ObjectNotFound)) << "nothing was stored";
+    EXPECT_EQ(refused.error->code, storageCode(StorageError::Unauthorized));
+    EXPECT_EQ(address("b", "users/" + other + "/image/x.jpg").error->code, storageCode(StorageError::ObjectNotFound)) << "nothing was stored";
     EXPECT_TRUE(address("b", "users/" + uid + "/image/x.jpg").ok()) << "signed-in users may read";
 
     // A file under a publicly readable path is served without a token, one under a private path is not.
@@ -159,7 +160,48 @@ TEST_F(StorageClientTest, RulesDecideWhoWritesWhereAndWhatIsPublic) {
 
     // Signed out, the rules see no user.
     ASSERT_FALSE(t.device("a").shared<platform::cloud::AuthClient>().signOut());
-    EXPECT_EQ(put("a", "users/" + uid + "/image/y.jpg", platform::bytesOf("x")).error->code, code(StorageError::Unauthorized));
+    EXPECT_EQ(put("a", "users/" + uid + "/image/y.jpg", platform::bytesOf("x")).error->code, storageCode(StorageError::Unauthorized));
+}
+
+TEST_F(StorageClientTest, AnUploadRecordsItsUploaderAndTheRulesSeeTheFileThereAndTheOneAWriteLeaves) {
+    const std::string ada = signUp("a");
+    signUp("b");
+    setRules(R"js({"rules": {"files": {".read": "auth != null", "$name": {
+        ".write": "auth != null && (!data.exists() || data.child('uploader').val() == auth.uid) && (!newData.exists() || newData.child('contentType').val() == 'text/plain')"}}}})js");
+    ASSERT_TRUE(put("a", "files/x", platform::bytesOf("ada's"), "text/plain").ok());
+    std::optional<Result<StorageMetadata>> metadata;
+    storage("b").metadata("files/x", [&](const Result<StorageMetadata>& got) { metadata = got; });
+    t.drain();
+    ASSERT_TRUE(metadata && metadata->ok());
+    EXPECT_EQ(metadata->value->uploader, ada);
+    ASSERT_TRUE(t.world().shared<StorageServer>().storeFile("files/w", platform::bytesOf("the World's"), "text/plain").ok());
+
+    const auto remove = [&](const std::string& device, const std::string& path) {
+        std::optional<OptionalError> answer;
+        storage(device).remove(path, [&](const OptionalError& error) { answer = error; });
+        t.drain();
+        return answer.value_or(platform::Error{"test", -1, "no answer"});
+    };
+    struct Case {
+        const char* what;
+        std::function<bool()> allowed;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"another member replaces the file", [&] { return put("b", "files/x", platform::bytesOf("b's"), "text/plain").ok(); }, false},
+        {"another member deletes it", [&] { return !remove("b", "files/x"); }, false},
+        {"another member stores a new file", [&] { return put("b", "files/y", platform::bytesOf("b's"), "text/plain").ok(); }, true},
+        {"its uploader replaces it", [&] { return put("a", "files/x", platform::bytesOf("ada's again"), "text/plain").ok(); }, true},
+        {"a write leaving another type", [&] { return put("a", "files/x", platform::bytesOf("ada's"), "image/png").ok(); }, false},
+        {"a member replaces the World's file", [&] { return put("a", "files/w", platform::bytesOf("mine"), "text/plain").ok(); }, false},
+        {"its uploader deletes it", [&] { return !remove("a", "files/x"); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.allowed(), c.expected);
+    }
+    EXPECT_EQ(fetch("b", *address("b", "files/y").value).body, platform::bytesOf("b's"));
+    EXPECT_EQ(address("b", "files/x").error->code, storageCode(StorageError::ObjectNotFound));
 }
 
 TEST_F(StorageClientTest, RuleFilesEachOwnTheirFoldersAndMayAdmitByTheVerifiedAddress) {
@@ -173,25 +215,25 @@ TEST_F(StorageClientTest, RuleFilesEachOwnTheirFoldersAndMayAdmitByTheVerifiedAd
     ASSERT_FALSE(server.setRules(std::vector{users, press}));
     EXPECT_TRUE(put("a", "users/" + uid + "/x.jpg", platform::bytesOf("mine")).ok());
     EXPECT_TRUE(put("a", "press/kit.pdf", platform::bytesOf("kit")).ok());
-    EXPECT_EQ(put("b", "press/kit.pdf", platform::bytesOf("forged")).error->code, code(StorageError::Unauthorized));
-    EXPECT_EQ(put("a", "elsewhere/x", platform::bytesOf("x")).error->code, code(StorageError::Unauthorized)) << "no file owns it";
+    EXPECT_EQ(put("b", "press/kit.pdf", platform::bytesOf("forged")).error->code, storageCode(StorageError::Unauthorized));
+    EXPECT_EQ(put("a", "elsewhere/x", platform::bytesOf("x")).error->code, storageCode(StorageError::Unauthorized)) << "no file owns it";
 
     const platform::cloud::RuleFile clash{"open.rules.json", nlohmann::json::parse(R"({"rules": {"press": {".write": true}}})")};
     const auto refused = server.setRules(std::vector{users, press, clash});
     ASSERT_TRUE(refused);
-    EXPECT_EQ(refused->code, code(StorageError::InvalidArgument));
+    EXPECT_EQ(refused->code, storageCode(StorageError::InvalidArgument));
     EXPECT_NE(refused->description.find("\"press\" is already claimed by press.rules.json"), std::string::npos) << refused->description;
-    EXPECT_EQ(put("b", "press/kit.pdf", platform::bytesOf("forged")).error->code, code(StorageError::Unauthorized)) << "the old rules stay";
+    EXPECT_EQ(put("b", "press/kit.pdf", platform::bytesOf("forged")).error->code, storageCode(StorageError::Unauthorized)) << "the old rules stay";
 }
 
 TEST_F(StorageClientTest, WithoutRulesOnlySignedInUsersGetIn) {
-    EXPECT_EQ(put("a", "anything", platform::bytesOf("x")).error->code, code(StorageError::Unauthorized));
+    EXPECT_EQ(put("a", "anything", platform::bytesOf("x")).error->code, storageCode(StorageError::Unauthorized));
     signUp("a");
     EXPECT_TRUE(put("a", "anything", platform::bytesOf("x")).ok());
 
     // The service trusts the identity token, never a user id the Device claims.
     t.device("c").credentials().set(platform::CredentialsValue{"someone", "forged.token"});
-    EXPECT_EQ(put("c", "anything", platform::bytesOf("y")).error->code, code(StorageError::Unauthorized));
+    EXPECT_EQ(put("c", "anything", platform::bytesOf("y")).error->code, storageCode(StorageError::Unauthorized));
 }
 
 TEST_F(StorageClientTest, ACancelledUploadStoresNothing) {
@@ -202,8 +244,8 @@ TEST_F(StorageClientTest, ACancelledUploadStoresNothing) {
     t.drain();
     ASSERT_TRUE(answer);
     ASSERT_FALSE(answer->ok());
-    EXPECT_EQ(answer->error->code, code(StorageError::Cancelled));
-    EXPECT_EQ(address("a", "big.bin").error->code, code(StorageError::ObjectNotFound));
+    EXPECT_EQ(answer->error->code, storageCode(StorageError::Cancelled));
+    EXPECT_EQ(address("a", "big.bin").error->code, storageCode(StorageError::ObjectNotFound));
     EXPECT_TRUE(std::filesystem::is_empty(t.folder() / "storage" / "blobs")) << "no partial file left behind";
 }
 
@@ -220,12 +262,12 @@ TEST_F(StorageClientTest, DeleteRemovesTheFileAndItsAddress) {
     };
     EXPECT_EQ(remove(), std::nullopt);
     EXPECT_EQ(fetch("a", *url.value).status, 404);
-    EXPECT_EQ(remove()->code, code(StorageError::ObjectNotFound));
+    EXPECT_EQ(remove()->code, storageCode(StorageError::ObjectNotFound));
 
     std::optional<Result<StorageMetadata>> metadata;
     storage("a").metadata("tmp/file.txt", [&](const Result<StorageMetadata>& got) { metadata = got; });
     t.drain();
-    EXPECT_EQ(metadata->error->code, code(StorageError::ObjectNotFound));
+    EXPECT_EQ(metadata->error->code, storageCode(StorageError::ObjectNotFound));
 }
 
 TEST_F(StorageClientTest, AnUnreachableDeviceFailsAtOnceWithUnavailable) {
@@ -233,9 +275,9 @@ TEST_F(StorageClientTest, AnUnreachableDeviceFailsAtOnceWithUnavailable) {
     t.world().setReachable(t.device("a"), false);
     const auto answer = put("a", "x.txt", platform::bytesOf("x"));
     ASSERT_FALSE(answer.ok());
-    EXPECT_EQ(answer.error->code, code(StorageError::Unavailable));
+    EXPECT_EQ(answer.error->code, storageCode(StorageError::Unavailable));
     t.world().setReachable(t.device("a"), true);
-    EXPECT_EQ(address("a", "x.txt").error->code, code(StorageError::ObjectNotFound));
+    EXPECT_EQ(address("a", "x.txt").error->code, storageCode(StorageError::ObjectNotFound));
 }
 
 TEST(StorageServerRestart, StoredFilesAndTheirAddressesSurviveARestartOfTheWorld) {
@@ -263,6 +305,10 @@ TEST(StorageServerRestart, StoredFilesAndTheirAddressesSurviveARestartOfTheWorld
     world->drain();
     ASSERT_TRUE(result && result->ok()) << (result && result->error ? result->error->text() : "no answer");
     EXPECT_EQ(result->body, platform::bytesOf("kept"));
+    const auto session = world->shared<platform::cloud::AuthServer>().signIn("ada@example.com", "secret1");
+    ASSERT_TRUE(session.ok());
+    EXPECT_EQ(world->shared<StorageServer>().metadata("keep/me.txt", session.value->idToken).value->uploader, session.value->user.uid)
+        << "the uploader is kept with the file";
 }
 
 }  // namespace

@@ -1,0 +1,101 @@
+#pragma once
+// A member acting through its own raw cloud clients, past every manager of the application: a Device of its
+// own signed in under the member's uid (a custom token; signed out for ""), whose database and storage
+// clients write, read, upload and delete whatever the member chooses. What a hostile member can do is what
+// the World's rules let this peer do. Each call drains the World and answers what the server answered.
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "platform/cloud/auth/server.h"
+#include "platform/cloud/database/database.h"
+#include "platform/cloud/storage/client.h"
+#include "platform/foundation/bytes.h"
+#include "platform/foundation/error.h"
+#include "tests/support/test_world.h"
+
+namespace tandivo::test {
+
+class CloudPeer {
+public:
+    CloudPeer(TestWorld& world, const std::string& uid) : world_(world), device_(world.device("peer " + uid)), uid_(uid) {
+        if (uid.empty()) return;
+        auto& auth = world.world().shared<platform::cloud::AuthServer>();
+        const auto session = auth.signInWithCustomToken(*auth.mintCustomToken(uid).value);
+        EXPECT_TRUE(session.ok()) << uid;
+        if (session.ok()) device_.credentials().set({uid, session.value->idToken});
+    }
+    CloudPeer(const CloudPeer&) = delete;
+    CloudPeer& operator=(const CloudPeer&) = delete;
+
+    const std::string& uid() const { return uid_; }
+    platform::Device& device() { return device_; }
+
+    // ---- Database ----
+    // Sets (or, with merge, updates the children of) path; answers the refusal, if any.
+    platform::OptionalError write(const std::string& path, const nlohmann::json& value, bool merge = false) {
+        std::optional<platform::OptionalError> answer;
+        const auto done = [&answer](const platform::OptionalError& error, const platform::cloud::DatabaseReference&) { answer = error; };
+        auto ref = platform::cloud::Database::of(device_).reference(path);
+        merge ? ref.updateChildValues(value, done) : ref.setValue(value, done);
+        return settled(answer, path);
+    }
+    // Whether a single read of path is answered (not refused).
+    bool mayRead(const std::string& path) {
+        std::optional<bool> answer;
+        platform::cloud::Database::of(device_).reference(path).observeSingle(
+            platform::cloud::DatabaseEventType::Value, [&answer](const auto&, const auto&) { answer = true; },
+            [&answer](const platform::Error&) { answer = false; });
+        world_.drain();
+        EXPECT_TRUE(answer.has_value()) << "no answer for " << path;
+        return answer.value_or(false);
+    }
+
+    // ---- Storage ----
+    // Uploads text as the file at path; answers the refusal, if any.
+    platform::OptionalError put(const std::string& path, const std::string& text, const std::string& contentType = "image/jpeg") {
+        std::optional<platform::OptionalError> answer;
+        device_.shared<platform::cloud::StorageClient>().put(
+            path, platform::bytesOf(text), contentType, nullptr,
+            [&answer](const platform::Result<platform::cloud::StorageMetadata>& stored) { answer = stored.error; });
+        return settled(answer, path);
+    }
+    platform::OptionalError remove(const std::string& path) {
+        std::optional<platform::OptionalError> answer;
+        device_.shared<platform::cloud::StorageClient>().remove(path, [&answer](const platform::OptionalError& error) { answer = error; });
+        return settled(answer, path);
+    }
+    // The file's download address as the storage service answers this member, or the refusal.
+    platform::Result<std::string> address(const std::string& path) {
+        std::optional<platform::Result<std::string>> answer;
+        device_.shared<platform::cloud::StorageClient>().downloadAddress(
+            path, [&answer](const platform::Result<std::string>& address) { answer = address; });
+        world_.drain();
+        EXPECT_TRUE(answer.has_value()) << "no answer for " << path;
+        return answer.value_or(platform::Result<std::string>::failure(platform::Error{"test", -1, "no answer"}));
+    }
+    // Whether the member may learn the file's address and its metadata.
+    bool mayReadFile(const std::string& path) {
+        std::optional<bool> described;
+        device_.shared<platform::cloud::StorageClient>().metadata(
+            path, [&described](const platform::Result<platform::cloud::StorageMetadata>& metadata) { described = metadata.ok(); });
+        const bool addressed = address(path).ok();
+        EXPECT_EQ(described, addressed) << path << ": the metadata and the address answer alike";
+        return addressed;
+    }
+
+private:
+    platform::OptionalError settled(std::optional<platform::OptionalError>& answer, const std::string& path) {
+        world_.drain();
+        EXPECT_TRUE(answer.has_value()) << "no answer for " << path;
+        return answer.value_or(platform::Error{"test", -1, "no answer"});
+    }
+
+    TestWorld& world_;
+    platform::Device& device_;
+    std::string uid_;
+};
+
+}  // namespace tandivo::test
