@@ -231,11 +231,11 @@ TEST(DatabaseQueryTest, OneUpdateRemovesInsertsAndMovesChildrenOfALimitedWindow)
         spec.limitFirst = c.limitFirst;
         spec.limitLast = c.limitLast;
         DatabaseView view(spec);
-        NodePtr data = node(c.before);
+        NodePtr data = queryNode(c.before);
         view.start(data);
         std::vector<std::string> changedKeys;  // in key order, as an object's items come
         for (const auto& [key, value] : c.changes.items()) {
-            data = data->withChild(key, node(value));
+            data = data->withChild(key, queryNode(value));
             changedKeys.push_back(key);
         }
         const DatabaseView::Keys keys(changedKeys.begin(), changedKeys.end());
