@@ -72,9 +72,10 @@ public:
     // The list (see the class comment) --------------------------------------------------------------------
 
     void loadMessages();
+    // Stored messages before the oldest shown one, and those of its millisecond not shown yet.
     void fetchPreviousMessages();
-    // Stored messages after the newest shown one the cloud delivered; limit kAllNewer for all of them. A
-    // request that comes while one runs waits and runs after it.
+    // Stored messages not shown yet from the millisecond of the newest shown one the cloud delivered on;
+    // limit kAllNewer for all of them. A request that comes while one runs waits and runs after it.
     void fetchNextMessages(int64_t limit);
     // Gives a shown message's layout (and its cell, when on screen) the newer copy; whether it is shown.
     bool checkAndUpdateMessage(const MyTD_Message& message);
@@ -143,6 +144,8 @@ private:
     void endAddMessages(Direction direction);
     void endAddMessagesInternal(Direction direction);
     std::optional<int> itemOf(const std::string& messageId) const;
+    // The ids shown of the anchor's millisecond, which a page bounded by the anchor leaves out.
+    std::vector<std::string> shownIdsAt(const std::optional<MyTD_Message>& anchor) const;
     void refreshShownMarks();
     void addObservers();
     void removeObservers();

@@ -84,20 +84,24 @@ void MyConversationViewController::loadMessages() {
         auto& table = *MyTandivo::dbManager().messagesDBManager();
         const int64_t newest = table.getMessageMaxTimestampForConversation(conversationId_);
         std::vector<MyTD_Message> newestPage;
-        if (newest > 0) newestPage = table.getPreviousMessagesForConversation(conversationId_, newest + 1, kNextPageSize);
+        if (newest > 0) newestPage = table.getPreviousMessagesForConversation(conversationId_, newest, kNextPageSize);
         addInitialMessages(std::move(newestPage));
         return;
     }
     auto page = std::make_shared<std::vector<MyTD_Message>>();
-    manager.getPreviousMessages(conversationId_, anchor, kPreviousPageSize, true,
+    // The older page ends before the anchor's millisecond; the newer one starts with it.
+    MyTD_Message before = *anchor;
+    before.details.timestamp_creation -= 1;
+    manager.getPreviousMessages(conversationId_, before, {}, kPreviousPageSize, true,
                                 [page](const auto& older, const auto&) {
                                     if (older) *page = *older;
                                 });
-    manager.getNextMessages(conversationId_, anchor, kNextPageSize, [page, anchor](const auto& newer, const auto&) {
-        if (!newer) return;
-        page->insert(page->end(), newer->begin(), newer->end());
-        page->push_back(*anchor);
-    });
+    manager.getNextMessages(conversationId_, anchor, {anchor->details.messageId}, kNextPageSize,
+                            [page, anchor](const auto& newer, const auto&) {
+                                if (!newer) return;
+                                page->insert(page->end(), newer->begin(), newer->end());
+                                page->push_back(*anchor);
+                            });
     addInitialMessages(std::move(*page));
 }
 
@@ -198,7 +202,7 @@ void MyConversationViewController::fetchPreviousMessages() {
     }
     showHUD();
     messagesManager().getPreviousMessages(
-        conversationId_, anchor, kPreviousPageSize, false,
+        conversationId_, anchor, shownIdsAt(anchor), kPreviousPageSize, false,
         [weak = weakSelf(), hop = MainQueueHop()](const auto& messages, const auto& error) {
             hop([weak, messages, error] {
                 auto self = weak.lock();
@@ -227,13 +231,9 @@ void MyConversationViewController::fetchNextMessages(int64_t limit) {
     if (!anchor && !layouts().empty()) {
         if (const MyTD_Message* oldest = messageOf(*layouts().back())) anchor = *oldest;
     }
-    // From just before the anchor's time, so a message stamped in the same millisecond is not skipped; the
-    // rows already shown are left out on insertion.
-    std::optional<MyTD_Message> from = anchor;
-    if (from) from->details.timestamp_creation -= 1;
     showHUD();
     messagesManager().getNextMessages(
-        conversationId_, from, limit,
+        conversationId_, anchor, shownIdsAt(anchor), limit,
         [weak = weakSelf(), hop = MainQueueHop(), limit, anchor](const auto& messages, const auto& error) {
             hop([weak, messages, error, limit, anchor] {
                 if (auto self = weak.lock()) self->pageAnswered(Direction::Newer, messages, error, limit, anchor);
@@ -295,6 +295,18 @@ void MyConversationViewController::didScroll(platform::ui::ScrollView& list) {
         fetchPreviousMessages();
     }
     if (list.contentOffset().y < list.minOffsetY()) fetchNextMessages(kNextPageSize);
+}
+
+std::vector<std::string> MyConversationViewController::shownIdsAt(const std::optional<MyTD_Message>& anchor) const {
+    std::vector<std::string> ids;
+    if (!anchor) return ids;
+    for (const auto& layout : layouts()) {
+        const MyTD_Message* shown = messageOf(*layout);
+        if (shown && shown->details.timestamp_creation == anchor->details.timestamp_creation) {
+            ids.push_back(shown->details.messageId);
+        }
+    }
+    return ids;
 }
 
 std::optional<int> MyConversationViewController::itemOf(const std::string& messageId) const {

@@ -261,6 +261,25 @@ std::vector<ScreensWalkStep> ConversationWalk::steps() {
              return walkCheck(ana_->screen->getAllMessagesShown().size() == 50, "not 50 notes after one page");
          },
          true, false, ana},
+        {"conversation-history-keyboard", "The message field tapped, the keyboard up (not drawn, under the bar), "
+                                          "then Bob writes: his note scrolled in to end on the bar, not behind it.",
+         [this, bar] {
+             ana_->phone->runAsMain(
+                 [] { MyTandivo::dataManager().messagesManager()->synchMessagesForConversation("walk-history"); });
+             bar()->inputField()->internalTextView()->becomeFirstResponder();
+             world_.advance(kSettleMs);
+             if (!(ana_->screen->keyboardHeight() > 0)) return std::string("the keyboard is not up");
+             std::string problem = sendText(*bob_, "walk-history", "Case note 61");
+             world_.advance(kSettleMs);
+             const auto& shown = ana_->screen->getAllMessagesShown();
+             if (shown.empty() || shown.back().details.text != "Case note 61") return problem + "the new note is not listed";
+             const auto row = ana_->screen->tableView()->cellForRow({0, static_cast<int>(shown.size()) - 1});
+             if (!row) return problem + "the new note is not in view";
+             const double rowBottom = row->convertToWindow(row->bounds()).maxY();
+             const double barTop = bar()->convertToWindow(bar()->bounds()).minY();
+             return problem + walkCheck(rowBottom <= barTop + 0.5, "the new note ends behind the bar");
+         },
+         true, false, ana},
         {"conversation-picture", "Bob sends a picture: Ana's row with its thumbnail at display size and the "
                                  "size badge.",
          [this] {

@@ -1,7 +1,8 @@
 // The tandivo executable: one threaded World on the embedded default (a data folder on disk) and one
 // Device, the installation of the application on it. It launches the application as the phone does (the
 // log-in screen logs the last member in again when that member's auto-login is on), reports the screen on
-// top once the launch has settled and stops after a bounded wait. With --screens [folder] it plays the screens walk instead, on a World of
+// top once the launch has settled and stops after a bounded wait; a data folder it cannot write is refused
+// at start with a non-zero status. With --screens [folder] it plays the screens walk instead, on a World of
 // its own; with --screens-area <area> [folder] one area of it alone, and --screens-areas lists the areas (see
 // screens_walk.h).
 #include <atomic>
@@ -20,6 +21,7 @@
 #include "core/MyTD_Data_Manager.h"
 #include "core/MyTandivo.h"
 #include "platform/chat_backend/chat_backend_service.h"
+#include "platform/foundation/files.h"
 #include "platform/runtime/device.h"
 #include "platform/runtime/world.h"
 #include "platform/ui/navigation_controller.h"
@@ -101,8 +103,15 @@ int main(int argc, char** argv) {
         for (const std::string& area : tandivo::app::screensWalkAreas()) std::printf("%s\n", area.c_str());
         return 0;
     }
+    // Refused at once, before anything is kept there: a World on a folder it cannot write would run on in
+    // memory and lose the whole session.
+    const std::filesystem::path folder = std::filesystem::absolute(dataFolder());
+    if (auto problem = platform::checkWritableFolder(folder)) {
+        std::fprintf(stderr, "tandivo: the data folder %s cannot be used: %s\n", folder.c_str(), problem->description.c_str());
+        return 1;
+    }
     platform::WorldOptions options;
-    options.dataFolder = std::filesystem::absolute(dataFolder());
+    options.dataFolder = folder;
     options.mode = platform::WorldOptions::Mode::Threaded;
     options.settings["database.storage"] = "disk";  // the embedded default keeps its cloud in the data folder
     auto world = platform::World::create(options);

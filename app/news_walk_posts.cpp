@@ -77,6 +77,10 @@ std::string writeNewsWalkPosts(platform::World& world) {
     return write(world, writes);
 }
 
+std::string writeSectionLongTitle(platform::World& world) {
+    return write(world, {{"sections/cases/details/title", "Clinical cases of the week from the wards: the cardiology, internal medicine and emergency teams share the cases they found hardest, the tests they asked for, what they decided and how patients fared."}});
+}
+
 std::string writeSectionsCardMode(platform::World& world) {
     return write(world, {{"constants/SECTION_VISUALIZATION_MODE",
                           {{"details", {{"constantId", "SECTION_VISUALIZATION_MODE"}, {"value", "CARDS"}}}}}});

@@ -49,6 +49,7 @@
 #include "posts_ui/MyPostModifierViewController.h"
 #include "posts_ui/MyPostPreviewFooterTableViewCell.h"
 #include "posts_ui/MyPostSectionViewController.h"
+#include "posts_ui/MySectionTableViewCell.h"
 #include "posts_ui/MySectionsViewController.h"
 #include "shell/MyAppDelegate.h"
 #include "shell/MyAppTabBarController.h"
@@ -203,6 +204,19 @@ public:
                  sections_->reloadData();
                  return walkCheck(sections_->numberOfRows(*sections_->tableView(), MySectionsViewController::kFixedSections) == 2,
                                   "a section is not two rows");
+             }},
+            {"sections-card-long-title", "The clinical cases' title made 200 characters long on the World side, then "
+                                         "a pull: its band shows the first line of it, ending in \"…\".",
+             [this] {
+                 if (auto problem = writeSectionLongTitle(world_); !problem.empty()) return problem;
+                 world_.drain();
+                 sections_->reloadData();
+                 sections_->view()->layoutIfNeeded();
+                 const auto card = std::dynamic_pointer_cast<MySectionTableViewCell>(
+                     sections_->tableView()->cellForRow({MySectionsViewController::kFixedSections + 1, 0}));
+                 if (!card) return std::string("the clinical cases' card is not in view");
+                 const auto layout = card->titleText()->textLayout();
+                 return walkCheck(layout.truncated && layout.lines.size() == 1, "the long title does not end in one line with \"…\"");
              }},
             {"sections-post-list", "The members' section tapped: its two posts newest first under its title, the "
                                    "add button shown, no tab bar.",

@@ -1,9 +1,9 @@
 // The chat engine's message store as its callers use it: a conversation restoring its newest 40 messages
-// among 100,000 stored (100 conversations of 1,000), and 10,000 messages inserted one by one, each
-// operation opening and closing the file. The baseline is raw SQLite running the same statements on one
-// kept connection with a kept prepared statement, with the file's default settings in both. The store's
-// statement log is off in both (it measures the log sink, not the store). Ratios of the two are printed
-// at the end of the run: the price of opening the file per operation and of building the records.
+// among 100,000 stored (100 conversations of 1,000), and 10,000 messages inserted one by one. The baseline
+// is raw SQLite running the same statements on one kept connection with a kept prepared statement, with the
+// store's settings (write-ahead log, synchronous=NORMAL) in both. The store's statement log is off in both
+// (it measures the log sink, not the store). Ratios of the two are printed at the end of the run: the price
+// of the store's statement handling and of building the records.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -77,6 +77,7 @@ struct Raw {
     sqlite3_stmt* statement = nullptr;
     Raw(const std::filesystem::path& file, const char* sql) {
         sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
         sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
     }
     ~Raw() {

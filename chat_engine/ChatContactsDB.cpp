@@ -85,6 +85,7 @@ bool ChatContactsDB::createDBWithName(const std::string& userId) {
         logSqliteError(*connection.error);
         return false;
     }
+    useWriteAheadLog(**connection.value);
     if (!exists) {
         if (logQuery) platform::systemLog("**** CREATING TABLE CONTACTS...");
         if (auto failed = (*connection.value)->execute(kCreateContacts)) {
@@ -104,7 +105,7 @@ void ChatContactsDB::drop_database() {
     database_.reset();
     platform::systemLog(platform::format("DROPPING ARCHIVE: %@", {databasePath_->string()}));
     std::error_code error;
-    std::filesystem::remove(*databasePath_, error);
+    removeSqliteFile(*databasePath_, error);
     if (error) platform::systemLog(platform::format("Could not drop %@: %@", {databasePath_->string(), error.message()}));
     databasePath_.reset();
 }

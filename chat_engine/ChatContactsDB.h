@@ -48,7 +48,7 @@ public:
     // Closes the previous file and opens userId's, making its table when the file is new. An id that is
     // not one plain path component names no file: logged, false, and the store stays closed.
     bool createDBWithName(const std::string& userId);
-    // Closes and removes the current file.
+    // Closes and removes the current file (with its log).
     void drop_database();
 
     // Updates the contact's row when there is one, else inserts it; then done (when given).

@@ -236,27 +236,39 @@ void ChatConversationHandler::sendMessage(const ChatMessage& message, Completion
             message.messageId.value_or(""), message.status}));
     }
     const std::weak_ptr<ChatConversationHandler> weak = weak_from_this();
+    const auto storeFile = ChatDB::getSharedInstance().databasePath();
     if (auto refused = pathRefused()) {
         platform::systemLog(platform::format("Data could not be saved because of an occurred error: %@", {refused->text()}));
-        platform::Device::current().mainQueue().async([weak, message, refused, completion = std::move(completion)] {
-            if (auto self = weak.lock()) self->finishSend(message, ChatMessage::kStatusFailed, refused, completion);
-            else if (completion) completion(message, refused);
+        platform::Device::current().mainQueue().async([weak, storeFile, message, refused, completion = std::move(completion)] {
+            settleSend(weak, storeFile, message, ChatMessage::kStatusFailed, refused, completion);
         });
         return;
     }
     messagesRef().child(message.messageId.value_or("")).setValue(
         message.asCloudMessage(),
-        [weak, message, completion = std::move(completion)](const platform::OptionalError& error,
-                                                            const platform::cloud::DatabaseReference&) {
-            auto self = weak.lock();
-            if (!self) {
-                if (completion) completion(message, error);
-                return;
-            }
+        [weak, storeFile, message, completion = std::move(completion)](const platform::OptionalError& error,
+                                                                       const platform::cloud::DatabaseReference&) {
             if (error) platform::systemLog(platform::format("Data could not be saved with error: %@", {error->text()}));
             else platform::systemLog("Data saved successfully. Updating status & reloading tableView.");
-            self->finishSend(message, error ? ChatMessage::kStatusFailed : ChatMessage::kStatusSent, error, completion);
+            settleSend(weak, storeFile, message, error ? ChatMessage::kStatusFailed : ChatMessage::kStatusSent, error,
+                       completion);
         });
+}
+
+void ChatConversationHandler::settleSend(const std::weak_ptr<ChatConversationHandler>& weak,
+                                         const std::optional<std::filesystem::path>& storeFile, ChatMessage message,
+                                         int32_t status, const platform::OptionalError& error,
+                                         const Completion& completion) {
+    if (auto self = weak.lock()) {
+        self->finishSend(std::move(message), status, error, completion);
+        return;
+    }
+    // The handler went away while the write was out (its session ended, or the manager dropped it): the
+    // store still learns the outcome, unless a session for another user has switched it to their file.
+    message.status = status;
+    auto& store = ChatDB::getSharedInstance();
+    if (store.databasePath() == storeFile) store.updateMessage(message.messageId.value_or(""), status);
+    if (completion) completion(message, error);
 }
 
 void ChatConversationHandler::finishSend(ChatMessage message, int32_t status, const platform::OptionalError& error,

@@ -6,6 +6,7 @@
 // Made and cached by ChatManager (shared ownership); used on the Device's main queue. Listeners and
 // completions hold the handler weakly, so a handler that is gone ignores them.
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -57,7 +58,8 @@ public:
                          const std::optional<ChatMessageMetadata>& metadata,
                          const std::optional<nlohmann::json>& attributes, Completion completion);
     // Writes a stored message to the user's cloud copy: 100 when the server took it, -100 when it refused
-    // (memory, store, event 2). Offline the write waits for the link; the message stays 0 meanwhile.
+    // (memory, store, event 2). Offline the write waits for the link; the message stays 0 meanwhile. A
+    // handler gone before the answer still has the status stored and given to the completion.
     void sendMessage(const ChatMessage& message, Completion completion);
     // The image message before its upload: the picture saved as <id>.png in the media folder, status 5,
     // event 0; the completion gets the message.
@@ -126,6 +128,11 @@ private:
     // Status into memory and store, event 2 with message (its status set), completion.
     void finishSend(ChatMessage message, int32_t status, const platform::OptionalError& error,
                     const Completion& completion);
+    // The outcome of a write: finishSend on the handler while it lives; once it is gone, the status still
+    // goes into the store the message was sent from (storeFile) and to the completion.
+    static void settleSend(const std::weak_ptr<ChatConversationHandler>& weak,
+                           const std::optional<std::filesystem::path>& storeFile, ChatMessage message, int32_t status,
+                           const platform::OptionalError& error, const Completion& completion);
     void setStatus(const std::string& messageId, int32_t status);
 
     ChatUser user_;

@@ -7,6 +7,7 @@
 #include "chat_engine/ChatUtil.h"
 #include "platform/cloud/database/database.h"
 #include "platform/cloud/database/path.h"
+#include "platform/foundation/date_formatter.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/log.h"
 #include "platform/runtime/device.h"
@@ -221,6 +222,18 @@ void ChatConversationsHandler::unarchiveConversation(ChatConversation conversati
     removeArchivedConversationInMemory(conversation);
     conversation.archived = false;
     insertOrUpdateConversationOnDB(conversation);
+}
+
+void ChatConversationsHandler::printAllConversations() {
+    // Dates as a moment in UTC, the same on every Device whatever its zone.
+    const platform::DateFormatter utc("yyyy-MM-dd HH:mm:ss Z", platform::LocaleValue{{"en-US"}, "UTC"});
+    platform::systemLog("***** CONVERSATIONS DUMP **************************");
+    for (const auto& conversation : ChatDB::getSharedInstance().getAllConversations()) {
+        platform::systemLog(platform::format("id: %@, user: %@ date: %@", {conversation.conversationId.value_or("(null)"),
+                                                                           conversation.user.value_or("(null)"),
+                                                                           utc.format(conversation.date)}));
+    }
+    platform::systemLog("******************************* END.");
 }
 
 std::optional<ChatConversationsHandler::Found> ChatConversationsHandler::findConversationInMemoryById(

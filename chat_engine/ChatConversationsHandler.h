@@ -49,6 +49,8 @@ public:
     void removeConversationOnDB(ChatConversation conversation) const;
     // Out of the archived list, stored as active.
     void unarchiveConversation(ChatConversation conversation);
+    // Logs every conversation of the store, newest first, between a header and an end line: a debugging aid.
+    static void printAllConversations();
 
     struct Found {
         ChatConversation conversation;

@@ -8,6 +8,7 @@
 #include "platform/foundation/log.h"
 #include "platform/runtime/device.h"
 #include "platform/store/sqlite_connection.h"
+#include "platform/store/store_file.h"
 
 namespace tandivo::chat {
 namespace {
@@ -24,6 +25,10 @@ constexpr const char* kCreateConversations =
     "sender_fullname, recipient text, recipient_fullname text, last_message_text text, convers_with text, "
     "convers_with_fullname text, is_new integer, timestamp real, status integer, channel_type text)";
 constexpr const char* kUpgrade = "alter table conversations add column archived integer";
+// An existing file serves as the store when SQLite finds it sound and it holds both tables.
+constexpr const char* kCheckFile = "PRAGMA quick_check(1)";
+constexpr const char* kCountTables =
+    "select count(*) from sqlite_master where type = 'table' and name in ('messages', 'conversations')";
 
 constexpr const char* kInsertMessage =
     "insert into messages (messageId, conversationId, sender, recipient, text_body, status, timestamp, type, "
@@ -51,11 +56,23 @@ constexpr const char* kDeleteConversation = "DELETE FROM conversations WHERE con
 
 int64_t integerColumn(const CachedStatement& statement, int index) { return statement.integer(index); }
 
+// The first column of sql's first row as text ("" for no row), or the error that stopped it.
+platform::Result<std::string> chatDbFirstText(platform::store::SqliteConnection& connection, const std::string& sql) {
+    using Answer = platform::Result<std::string>;
+    auto statement = connection.prepare(sql);
+    if (!statement.ok()) return Answer::failure(*statement.error);
+    auto step = statement.value->step();
+    if (!step.ok()) return Answer::failure(*step.error);
+    if (!*step.value) return Answer::success("");
+    return Answer::success(textColumn(*statement.value, 0).value_or(""));
+}
 
 
 }  // namespace
 
 ChatDB::ChatDB(platform::Device& device) : documents_(device.documentsFolder()) {}
+
+ChatDB::~ChatDB() = default;
 
 ChatDB& ChatDB::getSharedInstance() { return platform::Device::current().shared<ChatDB>(); }
 
@@ -63,17 +80,20 @@ void ChatDB::logSql(const char* label, const std::string& sql) const {
     if (logQuery) platform::systemLog(platform::format(label, {sql}));
 }
 
-ChatDB::Connection ChatDB::open(const char* where) {
+platform::store::SqliteConnection* ChatDB::open(const char* where) {
     platform::assertMainQueue(where);
     if (!databasePath_) {
         platform::systemLog(platform::format("%@: no chat database is open", {where}));
         return nullptr;
     }
-    return openSqlite(*databasePath_);
+    if (!connection_) connection_ = openSqlite(*databasePath_);
+    return connection_.get();
 }
 
 bool ChatDB::createDBWithName(const std::string& userId) {
     platform::assertMainQueue("ChatDB::createDBWithName");
+    // The previous file's connection goes first, whatever becomes of this one.
+    connection_.reset();
     if (!platform::isPlainPathComponent(userId)) {
         platform::systemLog(platform::format("No chat database for the user id \"%@\": not a plain name", {userId}));
         databasePath_.reset();
@@ -85,12 +105,15 @@ bool ChatDB::createDBWithName(const std::string& userId) {
     std::error_code error;
     if (std::filesystem::exists(path, error)) {
         platform::systemLog(platform::format("Database %@ already exists. Opening.", {path.string()}));
-        if (!open("ChatDB::createDBWithName")) return false;
-        upgradeSchema(path);
-        return true;
+        const auto problem = checkExistingFile(path);
+        if (!problem) {
+            upgradeSchema(path);
+            return true;
+        }
+        if (!setAsideDamagedFile(path, *problem)) return false;
     }
     platform::systemLog(platform::format("Database %@ not exists. Creating...", {path.string()}));
-    auto connection = open("ChatDB::createDBWithName");
+    auto* connection = open("ChatDB::createDBWithName");
     if (!connection) {
         platform::systemLog("Failed to open/create database");
         return false;
@@ -100,7 +123,6 @@ bool ChatDB::createDBWithName(const std::string& userId) {
     platform::systemLog(messagesMade ? "Table messages successfully created." : "Failed to create table messages");
     platform::systemLog("**** CREATING TABLE CONVERSATIONS...");
     const bool conversationsMade = !connection->execute(kCreateConversations);
-    connection.reset();
     if (conversationsMade) {
         platform::systemLog("Table conversations successfully created.");
         upgradeSchema(path);
@@ -108,6 +130,47 @@ bool ChatDB::createDBWithName(const std::string& userId) {
         platform::systemLog("Failed to create table conversations");
     }
     return messagesMade && conversationsMade;
+}
+
+bool ChatDB::setAsideDamagedFile(const std::filesystem::path& path, const platform::Error& problem) {
+    if (!platform::store::isDamage(problem)) {
+        platform::systemLog("Failed to open database.");
+        logSqliteError(problem);
+        return false;
+    }
+    // Left in place, a damaged file would fail every statement of this session and of every later one: it
+    // is kept aside for a look, and the fresh store is filled again by the cloud as after a first sign-in.
+    auto aside = platform::store::moveAside(path);
+    if (!aside.ok()) {
+        platform::systemLog(platform::format("Chat database %@ cannot be used (%@) and could not be moved aside: %@",
+                                             {path.filename().string(), problem.text(), aside.error->text()}));
+        return false;
+    }
+    platform::systemLog(platform::format("Chat database %@ could not be used (%@); moved it aside as %@ and made a fresh one",
+                                         {path.filename().string(), problem.text(), aside.value->filename().string()}));
+    return true;
+}
+
+platform::OptionalError ChatDB::checkExistingFile(const std::filesystem::path& path) {
+    using platform::store::StoreErrorCode;
+    const std::string name = path.filename().string();
+    std::error_code failure;
+    if (std::filesystem::file_size(path, failure) == 0 && !failure) {
+        return platform::store::storeError(StoreErrorCode::Damaged, name + " is empty");
+    }
+    if (auto damage = platform::store::checkSqliteHeader(path)) return damage;
+    auto connection = platform::store::SqliteConnection::open(path);
+    if (!connection.ok()) return connection.error;
+    // A file cut short fails here already, with SQLite's "malformed".
+    const auto checked = chatDbFirstText(**connection.value, kCheckFile);
+    if (!checked.ok()) return checked.error;
+    if (*checked.value != "ok") {
+        return platform::store::storeError(StoreErrorCode::Damaged, name + " fails its check: " + *checked.value);
+    }
+    const auto tables = chatDbFirstText(**connection.value, kCountTables);
+    if (!tables.ok()) return tables.error;
+    if (*tables.value != "2") return platform::store::storeError(StoreErrorCode::Damaged, name + " lacks its tables");
+    return std::nullopt;
 }
 
 void ChatDB::upgradeSchema(const std::filesystem::path& path) {
@@ -127,9 +190,10 @@ void ChatDB::upgradeSchema(const std::filesystem::path& path) {
 void ChatDB::drop_database() {
     platform::assertMainQueue("ChatDB::drop_database");
     if (!databasePath_) return;
+    connection_.reset();
     platform::systemLog(platform::format("**** YOU DROPPED THE CHAT ARCHIVE: %@", {databasePath_->string()}));
     std::error_code error;
-    if (std::filesystem::remove(*databasePath_, error)) {
+    if (removeSqliteFile(*databasePath_, error)) {
         platform::systemLog(platform::format("**** DROPPED DATABASE %@", {databasePath_->string()}));
     } else if (error) {
         platform::systemLog(platform::format("Could not drop %@: %@", {databasePath_->string(), error.message()}));
@@ -137,7 +201,7 @@ void ChatDB::drop_database() {
 }
 
 bool ChatDB::write(const char* label, const std::string& sql, const Values& values, const char* failure) {
-    auto connection = open("ChatDB");
+    auto* connection = open("ChatDB");
     if (!connection) return false;
     logSql(label, sql);
     return runSql(*connection, sql, values, failure);
@@ -146,7 +210,7 @@ bool ChatDB::write(const char* label, const std::string& sql, const Values& valu
 template <class Record>
 std::vector<Record> ChatDB::query(const char* label, const std::string& sql, const Values& values,
                                   const char* failure, Record (*fromStatement)(const CachedStatement&)) {
-    auto connection = open("ChatDB");
+    auto* connection = open("ChatDB");
     if (!connection) return {};
     logSql(label, sql);
     return querySql(*connection, sql, values, failure, fromStatement);

@@ -1,9 +1,11 @@
 #pragma once
 // The chat engine's store of messages and conversations: one SQLite file per signed-in user
-// (Documents/<user>_chat.db) with a messages and a conversations table. Every operation opens the file,
-// runs one statement with every id and value bound, and closes it again. One per Device
-// (getSharedInstance); called on the Device's main queue only. Failures are logged and answer false,
-// nothing or an empty list.
+// (Documents/<user>_chat.db) with a messages and a conversations table. Every operation runs one statement
+// with every id and value bound. The connection to the file is opened at its first use and kept until the
+// store moves to another file or drops this one: with its write-ahead log a write that returned survives a
+// killed process and costs no sync (a connection per operation would fold the log in, and sync, at every
+// close). One per Device (getSharedInstance); called on the Device's main queue only. Failures are logged
+// and answer false, nothing or an empty list.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -13,6 +15,7 @@
 
 #include "chat_engine/ChatConversation.h"
 #include "chat_engine/ChatMessage.h"
+#include "platform/foundation/error.h"
 #include "platform/store/value.h"
 
 namespace platform {
@@ -32,6 +35,7 @@ public:
     static constexpr int32_t kRestoredArchivedConversations = 150;
 
     explicit ChatDB(platform::Device& device);
+    ~ChatDB();
     ChatDB(const ChatDB&) = delete;
     ChatDB& operator=(const ChatDB&) = delete;
 
@@ -43,13 +47,15 @@ public:
     const std::optional<std::filesystem::path>& databasePath() const { return databasePath_; }
 
     // Points the store at userId's file and makes sure its tables exist: true when the file could be
-    // opened and, for a new file, both tables were made. An id that is not one plain path component names
-    // no file: logged, false, and the store is left on no file.
+    // opened and, for a new file, both tables were made. An existing file that is damaged (empty, not a
+    // database, failing SQLite's check or without its tables) is moved aside with its companions as
+    // <file>.damaged-N, logged once, and a fresh file made in its place. An id that is not one plain path
+    // component names no file: logged, false, and the store is left on no file.
     bool createDBWithName(const std::string& userId);
     // Adds the archived column to the conversations table; on a file that has it the failure is only
     // logged.
     void upgradeSchema(const std::filesystem::path& path);
-    // Removes the current file.
+    // Removes the current file (with its log).
     void drop_database();
 
     // ---- messages ----
@@ -82,10 +88,8 @@ public:
 
 private:
     using Values = std::vector<platform::store::Value>;
-    using Connection = std::unique_ptr<platform::store::SqliteConnection>;
-
-    // An open connection to the current file, or nothing (logged).
-    Connection open(const char* where);
+    // The connection to the current file, opened when there is none, or nothing (logged).
+    platform::store::SqliteConnection* open(const char* where);
     // Runs sql with values bound; true when it completes.
     bool write(const char* where, const std::string& sql, const Values& values, const char* failure);
     // The records of sql's rows, read by fromStatement.
@@ -97,12 +101,19 @@ private:
     std::vector<ChatConversation> queryConversations(const char* where, const std::string& sql,
                                                      const Values& values);
     void logSql(const char* label, const std::string& sql) const;
+    // Nothing when the existing file at path serves as the store; else why not: a damage error
+    // (platform::store::isDamage) or another failure to open it.
+    static platform::OptionalError checkExistingFile(const std::filesystem::path& path);
+    // Moves a damaged file aside (logged once) so a fresh one can be made: true when done. Any other
+    // problem is logged and answers false.
+    static bool setAsideDamagedFile(const std::filesystem::path& path, const platform::Error& problem);
 
     static ChatMessage messageFromStatement(const platform::store::CachedStatement& statement);
     static ChatConversation conversationFromStatement(const platform::store::CachedStatement& statement);
 
     const std::filesystem::path documents_;
     std::optional<std::filesystem::path> databasePath_;
+    std::unique_ptr<platform::store::SqliteConnection> connection_;  // to databasePath_, once used
 };
 
 }  // namespace tandivo::chat

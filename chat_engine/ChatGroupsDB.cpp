@@ -35,6 +35,8 @@ ChatGroupsDB::ChatGroupsDB(platform::Device& device)
       queue_(device.world().makeSerialQueue("db.groups.sqllite")),
       lock_(platform::lock_rank::kLeaf, "ChatGroupsDB") {}
 
+ChatGroupsDB::~ChatGroupsDB() = default;
+
 ChatGroupsDB& ChatGroupsDB::getSharedInstance() { return platform::Device::current().shared<ChatGroupsDB>(); }
 
 std::optional<std::filesystem::path> ChatGroupsDB::databasePath() const {
@@ -44,6 +46,7 @@ std::optional<std::filesystem::path> ChatGroupsDB::databasePath() const {
 
 bool ChatGroupsDB::createDBWithName(const std::string& userId) {
     std::lock_guard guard(lock_);
+    connection_.reset();
     databasePath_.reset();
     if (!platform::isPlainPathComponent(userId)) {
         platform::systemLog(platform::format("No groups database for the user id \"%@\": not a plain name", {userId}));
@@ -58,7 +61,7 @@ bool ChatGroupsDB::createDBWithName(const std::string& userId) {
         return true;
     }
     platform::systemLog(platform::format("Database %@ not exists. Creating...", {path.string()}));
-    auto connection = open();
+    auto* connection = open();
     if (!connection) {
         platform::systemLog("Failed to open/create database");
         return false;
@@ -76,9 +79,10 @@ bool ChatGroupsDB::createDBWithName(const std::string& userId) {
 void ChatGroupsDB::drop_database() {
     std::lock_guard guard(lock_);
     if (!databasePath_) return;
+    connection_.reset();
     platform::systemLog(platform::format("**** YOU DROPPED DB: %@", {databasePath_->string()}));
     std::error_code error;
-    if (std::filesystem::remove(*databasePath_, error)) {
+    if (removeSqliteFile(*databasePath_, error)) {
         platform::systemLog(platform::format("**** DROP DATABASE %@", {databasePath_->string()}));
         platform::systemLog("**** DATABASE DROPPED.");
     } else if (error) {
@@ -86,17 +90,18 @@ void ChatGroupsDB::drop_database() {
     }
 }
 
-std::unique_ptr<platform::store::SqliteConnection> ChatGroupsDB::open() {
+platform::store::SqliteConnection* ChatGroupsDB::open() {
     if (!databasePath_) {
         platform::systemLog("No groups database is open");
         return nullptr;
     }
-    return openSqlite(*databasePath_);
+    if (!connection_) connection_ = openSqlite(*databasePath_);
+    return connection_.get();
 }
 
 bool ChatGroupsDB::write(const std::string& sql, const std::vector<Value>& values, const char* failure) {
     std::lock_guard guard(lock_);
-    auto connection = open();
+    auto* connection = open();
     if (!connection) return false;
     if (logQuery) platform::systemLog(platform::format("**** QUERY:%@", {sql}));
     return runSql(*connection, sql, values, failure);
@@ -104,7 +109,7 @@ bool ChatGroupsDB::write(const std::string& sql, const std::vector<Value>& value
 
 std::vector<ChatGroup> ChatGroupsDB::query(const std::string& sql, const std::vector<Value>& values) {
     std::lock_guard guard(lock_);
-    auto connection = open();
+    auto* connection = open();
     if (!connection) return {};
     if (logQuery) platform::systemLog(platform::format("QUERY: %@", {sql}));
     return querySql(*connection, sql, values, "**** PROBLEMS WHILE QUERYING GROUPS...", &groupFromStatement);

@@ -1,6 +1,7 @@
 #pragma once
 // The chat engine's local copy of the signed-in user's groups: one SQLite file per user
-// (Documents/<user>_groups.db), opened for each operation. One per Device (getSharedInstance). The
+// (Documents/<user>_groups.db), opened at its first use and kept until the store moves to another file or
+// drops this one (with its write-ahead log a write costs no sync). One per Device (getSharedInstance). The
 // operations named "...Syncronized" run on the store's serial queue "db.groups.sqllite" and answer there;
 // the others run on the caller's thread. One lock keeps direct calls and queued work apart; no completion
 // runs under it.
@@ -31,6 +32,7 @@ public:
     using GroupsCompletion = std::function<void(std::vector<ChatGroup>)>;
 
     explicit ChatGroupsDB(platform::Device& device);
+    ~ChatGroupsDB();
     ChatGroupsDB(const ChatGroupsDB&) = delete;
     ChatGroupsDB& operator=(const ChatGroupsDB&) = delete;
 
@@ -61,7 +63,8 @@ public:
     static ChatGroup groupFromStatement(const platform::store::CachedStatement& statement);
 
 private:
-    std::unique_ptr<platform::store::SqliteConnection> open();
+    // Under lock_: the connection to the current file, opened when there is none, or nothing (logged).
+    platform::store::SqliteConnection* open();
     bool write(const std::string& sql, const std::vector<platform::store::Value>& values, const char* failure);
     std::vector<ChatGroup> query(const std::string& sql, const std::vector<platform::store::Value>& values);
 
@@ -70,6 +73,7 @@ private:
     // Guards the path and every use of the file.
     mutable platform::RankedMutex lock_;
     std::optional<std::filesystem::path> databasePath_;
+    std::unique_ptr<platform::store::SqliteConnection> connection_;  // to databasePath_, once used
 };
 
 }  // namespace tandivo::chat

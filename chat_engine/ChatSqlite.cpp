@@ -18,7 +18,22 @@ std::unique_ptr<platform::store::SqliteConnection> openSqlite(const std::filesys
         logSqliteError(*connection.error);
         return nullptr;
     }
+    useWriteAheadLog(**connection.value);
     return std::move(*connection.value);
+}
+
+void useWriteAheadLog(platform::store::SqliteConnection& connection) {
+    if (auto failed = connection.useWriteAheadLog()) logSqliteError(*failed);
+}
+
+bool removeSqliteFile(const std::filesystem::path& file, std::error_code& error) {
+    const bool removed = std::filesystem::remove(file, error);
+    if (error) return removed;  // the file stays, and its log with it
+    for (const char* companion : {"-wal", "-shm"}) {
+        std::error_code ignored;
+        std::filesystem::remove(file.string() + companion, ignored);
+    }
+    return removed;
 }
 
 bool runSql(platform::store::SqliteConnection& connection, const std::string& sql, const SqlValues& values,

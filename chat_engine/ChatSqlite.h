@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/foundation/log.h"
@@ -25,8 +26,15 @@ inline platform::store::Value bound(const std::optional<std::string>& text) {
 // The number.
 inline platform::store::Value bound(int64_t number) { return platform::store::Value(number); }
 
-// A connection to file, or nothing with the failure logged.
+// A connection to file in write-ahead logging (see useWriteAheadLog), or nothing with the failure logged.
 std::unique_ptr<platform::store::SqliteConnection> openSqlite(const std::filesystem::path& file);
+// Write-ahead logging on connection (SqliteConnection::useWriteAheadLog): a write costs no sync while the
+// connection stays open. A file that refuses it (a damaged one) is logged and left as it is, for its
+// statements to fail as they would.
+void useWriteAheadLog(platform::store::SqliteConnection& connection);
+// Removes file with the log and index SQLite keeps beside it (a log left behind would be read into a new file
+// of that name). Answers whether file itself was removed; error tells why not.
+bool removeSqliteFile(const std::filesystem::path& file, std::error_code& error);
 
 // Runs sql with values bound; true when it completes.
 bool runSql(platform::store::SqliteConnection& connection, const std::string& sql, const SqlValues& values,

@@ -7,7 +7,8 @@ namespace tandivo::chat {
 namespace {
 
 constexpr double kLeft = 76;
-constexpr double kDateWidth = 120;
+// As wide as the longest time a row writes, "circa un minuto fa" (18 characters at 12 points).
+constexpr double kDateWidth = 132;
 constexpr double kBadgeWidth = 80;
 
 std::shared_ptr<platform::ui::Label> label(int tag, const char* identifier, double size, platform::ui::View& parent) {

@@ -18,7 +18,6 @@
 #include "platform/foundation/log.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/runtime/device.h"
-#include "platform/ui/activity_indicator.h"
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/bundle_images.h"
 #include "platform/ui/button.h"
@@ -244,15 +243,13 @@ void ChatConversationsVC::setupConnectionStatusHandler() {
 
 void ChatConversationsVC::setUIStatusConnected() {
     titleView_->usernameButton->setHidden(false);
-    titleView_->activityIndicator->setHidden(true);
-    titleView_->activityIndicator->stopAnimating();
+    titleView_->showActivity(false);
     titleView_->statusLabel->setText(ChatLocal::translate("ChatConnected"));
 }
 
 void ChatConversationsVC::setUIStatusDisconnected() {
     titleView_->usernameButton->setHidden(true);
-    titleView_->activityIndicator->setHidden(false);
-    titleView_->activityIndicator->startAnimating();
+    titleView_->showActivity(true);
     titleView_->statusLabel->setText(ChatLocal::translate("ChatDisconnected"));
 }
 

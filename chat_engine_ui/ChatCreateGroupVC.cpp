@@ -34,6 +34,8 @@ void ChatCreateGroupVC::viewDidLoad() {
     addPhotoLabel_->setIdentifier("addPhotoLabel");
     addPhotoLabel_->setFont(platform::ui::Font::system(13));
     addPhotoLabel_->setAlignment(platform::ui::TextAlignment::Center);
+    // Wider than the photo's circle on one line.
+    addPhotoLabel_->setNumberOfLines(2);
     groupNameTextField_ = std::make_shared<platform::ui::TextField>();
     groupNameTextField_->setIdentifier("groupNameTextField");
     groupNameTextField_->setPlaceholder(ChatLocal::translate("Group name placeholder"));
@@ -75,7 +77,7 @@ void ChatCreateGroupVC::viewDidLoad() {
 void ChatCreateGroupVC::viewDidLayoutSubviews() {
     const double width = view()->bounds().width();
     groupImageView_->setFrame({16, 16, kChatCreateGroupVCPhoto, kChatCreateGroupVCPhoto});
-    addPhotoLabel_->setFrame({16, 16 + kChatCreateGroupVCPhoto / 2 - 10, kChatCreateGroupVCPhoto, 20});
+    addPhotoLabel_->setFrame({16, 16 + kChatCreateGroupVCPhoto / 2 - 16, kChatCreateGroupVCPhoto, 32});
     groupNameTextField_->setFrame({kChatCreateGroupVCPhoto + 32, 16 + kChatCreateGroupVCPhoto / 2 - 20, std::max(0.0, width - kChatCreateGroupVCPhoto - 48), 40});
     messageLabel_->setFrame({16, kChatCreateGroupVCPhoto + 32, std::max(0.0, width - 32), 60});
 }

@@ -13,8 +13,9 @@ ChatInfoMessageCell::ChatInfoMessageCell() : messageBackgroundView(makeBalloon()
 void ChatInfoMessageCell::configure(const ChatMessage& message, platform::ui::IndexPath,
                                     const ChatRowComponents& rowComponents) {
     shownMessageId_ = message.messageId.value_or("");
+    // No shadow: the one meant for the row belongs to a layer that clips to its bounds, which shows none of
+    // it; cast by the balloon it would fall as a dark slab over the next row.
     messageBackgroundView->setClipsToBounds(true);
-    messageBackgroundView->setShadow({{-15, 20}, 5, 0.5, platform::ui::Color::black()});
     attributedString(*messageLabel, message, rowComponents);
     setNeedsLayout();
 }

@@ -1,6 +1,6 @@
 #pragma once
-// An information message (a group change): the text in a shadowed box across the row, its links coloured
-// but inert (the row has no recognisers). Made by the message table ("CellMessageInfo"); main queue only.
+// An information message (a group change): the text in a pale box, its links coloured but inert (the row
+// has no recognisers). Made by the message table ("CellMessageInfo"); main queue only.
 #include "chat_engine_ui/ChatMessageCell.h"
 #include "platform/ui/index_path.h"
 

@@ -1,6 +1,7 @@
 #include "chat_engine_ui/ChatMessageCell.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "chat_engine/ChatLocal.h"
 #include "chat_engine/ChatUtil.h"
@@ -45,6 +46,19 @@ const char* statusIconName(int32_t status) {
         default:
             return nullptr;
     }
+}
+
+// The icon's shape in one colour: every pixel takes the colour, its coverage kept.
+platform::media::Image chatStatusMarkIn(platform::media::Image icon, Color color) {
+    const auto channel = [](double value) { return static_cast<uint8_t>(std::lround(std::clamp(value, 0.0, 1.0) * 255)); };
+    for (int y = 0; y < icon.height(); ++y) {
+        for (int x = 0; x < icon.width(); ++x) {
+            const uint8_t coverage = icon.pixel(x, y).a;
+            icon.setPixel(x, y, {channel(color.r), channel(color.g), channel(color.b),
+                                 static_cast<uint8_t>(std::lround(coverage * std::clamp(color.a, 0.0, 1.0)))});
+        }
+    }
+    return icon;
 }
 
 bool fits(const std::vector<ChatMessageComponents::Match>& matches, size_t length) {
@@ -99,9 +113,16 @@ void ChatMessageCell::attributedString(platform::ui::Label& label, const ChatMes
     label.setAttributedText(std::move(styled));
 }
 
-void ChatMessageCell::setStatusImage(const ChatMessage& message, platform::ui::ImageView& statusImage) {
+void ChatMessageCell::setStatusImage(const ChatMessage& message, platform::ui::ImageView& statusImage,
+                                     std::optional<Color> marks) {
     const char* name = statusIconName(message.status);
-    statusImage.setImage(name ? std::optional(platform::ui::BundleImages::named(name)) : std::nullopt);
+    if (!name) {
+        statusImage.setImage(std::nullopt);
+        return;
+    }
+    platform::media::Image icon = platform::ui::BundleImages::named(name);
+    if (marks && message.status != ChatMessage::kStatusFailed) icon = chatStatusMarkIn(std::move(icon), *marks);
+    statusImage.setImage(std::move(icon));
 }
 
 Size ChatMessageCell::computeImageSize(const ChatMessage& message) {
@@ -117,7 +138,7 @@ void ChatMessageCell::configureCommon(const ChatMessage& message, const std::vec
     if (row_parts.timeLabel) row_parts.timeLabel->setText(message.dateFormattedForListView());
     if (row_parts.dateLabel) row_parts.dateLabel->setText(dayHeader(messages, row));
     if (row_parts.usernameLabel) row_parts.usernameLabel->setText(displayUserOfMessage(message));
-    if (row_parts.statusImageView) setStatusImage(message, *row_parts.statusImageView);
+    if (row_parts.statusImageView) setStatusImage(message, *row_parts.statusImageView, statusMarksColor());
     if (row_parts.balloon) {
         row_parts.balloon->setClipsToBounds(true);
         row_parts.balloon->setCornerRadius(8);

@@ -45,8 +45,11 @@ public:
     // do not fit the text are not applied.
     static void attributedString(platform::ui::Label& label, const ChatMessage& message,
                                  const ChatRowComponents& rowComponents);
-    // The icon of the message's status; statuses without one clear the view.
-    static void setStatusImage(const ChatMessage& message, platform::ui::ImageView& statusImage);
+    // The icon of the message's status; statuses without one clear the view. With marks, the clock and the
+    // ticks are drawn in that colour, so they read on a coloured balloon as its text does; the failed mark
+    // keeps its red disc, whose white sign reads on any balloon.
+    static void setStatusImage(const ChatMessage& message, platform::ui::ImageView& statusImage,
+                               std::optional<platform::ui::Color> marks = std::nullopt);
     // 200 wide, as high as the picture's ratio gives up to 200; 200 × 200 without a usable size.
     static platform::ui::Size computeImageSize(const ChatMessage& message);
 
@@ -68,6 +71,8 @@ protected:
     };
     virtual RowParts parts() const = 0;
     virtual bool outgoing() const = 0;
+    // The colour the status marks take on this row's balloon; nothing keeps the icons' own colours.
+    virtual std::optional<platform::ui::Color> statusMarksColor() const { return std::nullopt; }
     // The content's size within the widest balloon content.
     virtual platform::ui::Size contentSize(double maxWidth) const = 0;
 

@@ -23,7 +23,6 @@
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/string_tables.h"
 #include "platform/runtime/device.h"
-#include "platform/ui/activity_indicator.h"
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/application.h"
 #include "platform/ui/button.h"
@@ -87,6 +86,10 @@ void ChatMessagesVC::Observations::end() {
         for (auto follow : presenceFollows) presence->removeFollowing(follow);
     }
     presenceFollows.clear();
+    if (auto status = connection.lock()) {
+        for (auto handle : connectionHandles) status->removeObserverWithHandle(handle);
+    }
+    connectionHandles.clear();
     if (timer) timer->invalidate();
     timer.reset();
 }
@@ -234,19 +237,26 @@ void ChatMessagesVC::setupConnectionStatus() {
     const auto manager = ChatManager::getInstance();
     if (!manager || !manager->connectionStatusHandler) return;
     const auto weak = weakSelf();
-    // Read once: the screen does not follow later changes of the link.
-    manager->connectionStatusHandler->isStatusConnectedWithCompletionBlock(
-        [weak](bool connected, const platform::OptionalError&) {
-            auto self = weak.lock();
-            if (self && connected) self->showConnected(true);
-        });
+    auto& status = *manager->connectionStatusHandler;
+    // The look follows the link for as long as the screen shows: one opened while cut off lets its member
+    // send as soon as the link is back, and one that loses the link stops offering to send.
+    observations_.connection = manager->connectionStatusHandler;
+    for (const bool connected : {true, false}) {
+        const int event = connected ? ChatConnectionStatusHandler::kEventConnected : ChatConnectionStatusHandler::kEventDisconnected;
+        observations_.connectionHandles.push_back(status.observeEvent(event, [weak, connected] {
+            if (auto self = weak.lock()) self->showConnected(connected);
+        }));
+    }
+    // The events tell changes only: the state at opening is read once.
+    status.isStatusConnectedWithCompletionBlock([weak](bool connected, const platform::OptionalError&) {
+        auto self = weak.lock();
+        if (self && connected) self->showConnected(true);
+    });
 }
 
 void ChatMessagesVC::showConnected(bool connected) {
     titleView_->usernameButton->setHidden(!connected);
-    titleView_->activityIndicator->setHidden(connected);
-    if (connected) titleView_->activityIndicator->stopAnimating();
-    else titleView_->activityIndicator->startAnimating();
+    titleView_->showActivity(!connected);
     sendButton_->setEnabled(connected);
     if (connected) showPresence();
     else setSubTitle(ChatLocal::translate("ChatDisconnected"));
@@ -262,7 +272,7 @@ void ChatMessagesVC::showPresence() {
 }
 
 void ChatMessagesVC::setupForGroupMode() {
-    titleView_->activityIndicator->setHidden(true);
+    titleView_->showActivity(false);
     initConversationHandler();
     hideBottomView(!imInGroup());
     if (imInGroup()) sendTextAsChatOpens();

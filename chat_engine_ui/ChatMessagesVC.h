@@ -1,9 +1,9 @@
 #pragma once
 // The conversation screen: one direct conversation or one group's. It takes the conversation's handler
 // from the engine, connects it, follows its events (added messages drawn at once and again 0.5 s later,
-// changed ones at once) through the embedded message table, and keeps around it the title (name,
-// connection look, presence or member names), the write bar, the unread badge, the image road (picker,
-// preview, upload) and the group checks. The scene "ChatMessagesVC"; its opener sets the configuration
+// changed ones at once) through the embedded message table, and keeps around it the title (name, the
+// connection look that follows the link while the screen shows, presence or member names), the write bar,
+// the unread badge, the image road (picker, preview, upload) and the group checks. The scene "ChatMessagesVC"; its opener sets the configuration
 // before the view loads. Every observation ends when the screen leaves its stack, when its modal is
 // dismissed, and in its destructor; callbacks hold it weakly. Main queue only.
 #include <cstdint>
@@ -41,6 +41,7 @@ class Timer;
 
 namespace tandivo::chat {
 
+class ChatConnectionStatusHandler;
 class ChatConversationHandler;
 class ChatGroupsHandler;
 class ChatGroupsSubscriber;
@@ -109,7 +110,8 @@ public:
     std::shared_ptr<platform::ui::Button> sendButton() const { return sendButton_; }
     std::shared_ptr<platform::ui::View> bottomView() const { return bottomView_; }
     std::shared_ptr<platform::ui::Label> unreadLabel() const { return unreadLabel_; }
-    bool observing() const { return !observations_.handles.empty(); }
+    // Whether the screen still observes the handler's messages or the link.
+    bool observing() const { return !observations_.handles.empty() || !observations_.connectionHandles.empty(); }
     int renders() const { return renders_; }
 
 protected:
@@ -152,6 +154,8 @@ private:
         std::shared_ptr<ChatGroupsSubscriber> groupsSubscriber;
         std::weak_ptr<ChatPresenceHandler> presenceHandler;
         std::vector<uint64_t> presenceFollows;
+        std::weak_ptr<ChatConnectionStatusHandler> connection;
+        std::vector<uint64_t> connectionHandles;
         std::shared_ptr<platform::ui::Timer> timer;
         void removeHandles();
         void end();

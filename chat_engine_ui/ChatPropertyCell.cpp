@@ -1,11 +1,14 @@
 #include "chat_engine_ui/ChatPropertyCell.h"
 
+#include <algorithm>
+
 #include "platform/ui/label.h"
 
 namespace tandivo::chat {
 namespace {
 
-constexpr double kKeyShare = 0.4;
+// The name takes the width it needs, up to this share of the row; the value the rest.
+constexpr double kChatPropertyKeyShare = 0.6;
 
 }  // namespace
 
@@ -29,9 +32,10 @@ platform::ui::Size ChatPropertyCell::sizeThatFits(platform::ui::Size size) const
 void ChatPropertyCell::layoutSubviews() {
     TableViewCell::layoutSubviews();
     const platform::ui::Rect bounds = contentView()->bounds();
-    const double keyWidth = (bounds.width() - 3 * kPadding) * kKeyShare;
+    const double room = std::max(0.0, bounds.width() - 3 * kPadding);
+    const double keyWidth = std::min(keyLabel->sizeThatFits({}).width, room * kChatPropertyKeyShare);
     keyLabel->setFrame({kPadding, 0, keyWidth, bounds.height()});
-    valueLabel->setFrame({2 * kPadding + keyWidth, 0, bounds.width() - 3 * kPadding - keyWidth, bounds.height()});
+    valueLabel->setFrame({2 * kPadding + keyWidth, 0, room - keyWidth, bounds.height()});
 }
 
 }  // namespace tandivo::chat

@@ -1,6 +1,6 @@
 #pragma once
-// A row of the message information screens ("property-cell"): a name (tag 10) and its value (tag 20),
-// each on one line, truncated at its end. Made by those screens' tables; main queue only.
+// A row of the message information screens ("property-cell"): a name (tag 10) as wide as it needs, up to
+// most of the row, and its value (tag 20) in the rest, each on one line, cut at its end when longer. Made by those screens' tables; main queue only.
 #include <memory>
 
 #include "platform/ui/table_view_cell.h"

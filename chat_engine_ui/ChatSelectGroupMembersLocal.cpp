@@ -24,6 +24,11 @@ namespace tandivo::chat {
 namespace {
 
 constexpr double kChatSelectGroupMembersLocalSearchBarHeight = 44;
+// Centred between the back button and the two buttons on the right, a phone's bar leaves the title about
+// this width: the title wraps onto a second line there, a little smaller than the bar's own, rather than
+// being cut.
+constexpr double kChatSelectGroupMembersLocalTitleWidth = 80;
+constexpr double kChatSelectGroupMembersLocalTitleSize = 15;
 
 }  // namespace
 
@@ -44,6 +49,14 @@ void ChatSelectGroupMembersLocal::loadView() {
 void ChatSelectGroupMembersLocal::viewDidLoad() {
     const auto weak = weakSelf();
     setTitle(ChatLocal::translate("add members"));
+    auto titleLabel = std::make_shared<platform::ui::Label>(title());
+    titleLabel->setIdentifier("membersTitle");
+    titleLabel->setFont(platform::ui::Font::boldSystem(kChatSelectGroupMembersLocalTitleSize));
+    titleLabel->setAlignment(platform::ui::TextAlignment::Center);
+    titleLabel->setNumberOfLines(2);
+    const double titleHeight = titleLabel->sizeThatFits({kChatSelectGroupMembersLocalTitleWidth, 0}).height;
+    titleLabel->setFrame({0, 0, kChatSelectGroupMembersLocalTitleWidth, titleHeight});
+    navigationItem().setTitleView(titleLabel);
     users_.reset();
     searchBar_->setDelegate(std::weak_ptr<ChatSelectGroupMembersLocal>(weak));
     searchBar_->setPlaceholder(ChatLocal::translate("contact name"));

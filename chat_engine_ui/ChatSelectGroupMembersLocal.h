@@ -4,7 +4,8 @@
 // cannot be chosen twice). Create writes the group (owner the signed-in user, members the chosen ones and
 // the owner) under the progress overlay; a refusal shows the alert of "Group creation error" and keeps the
 // flow; a success uploads the photo, if any, and closes the flow, then calls the completion with the
-// group. Reached by "AddMembers" from ChatCreateGroupVC; main queue only.
+// group. Its title wraps onto two lines in the little room the bar's buttons leave. Reached by
+// "AddMembers" from ChatCreateGroupVC; main queue only.
 #include <memory>
 #include <optional>
 #include <string>

@@ -8,8 +8,10 @@ namespace tandivo::chat {
 namespace {
 
 constexpr double kSpinnerSide = 20;
-constexpr double kNameShare = 0.6;
 constexpr double kWidth = 220;
+// A line of the name's font over two lines of the status's (1.2 × the font size each).
+constexpr double kNameHeight = 20;
+constexpr double kStatusFontSize = 10;
 
 }  // namespace
 
@@ -19,7 +21,8 @@ ChatStatusTitle::ChatStatusTitle()
       activityIndicator(std::make_shared<platform::ui::ActivityIndicator>()) {
     usernameButton->setIdentifier("usernameButton");
     statusLabel->setIdentifier("statusLabel");
-    statusLabel->setFont(platform::ui::Font::system(11));
+    statusLabel->setFont(platform::ui::Font::system(kStatusFontSize));
+    statusLabel->setNumberOfLines(2);
     statusLabel->setTextColor(platform::ui::Color::gray());
     statusLabel->setAlignment(platform::ui::TextAlignment::Center);
     activityIndicator->setIdentifier("activityIndicator");
@@ -31,15 +34,21 @@ ChatStatusTitle::ChatStatusTitle()
     addSubview(activityIndicator);
 }
 
+void ChatStatusTitle::showActivity(bool shown) {
+    activityIndicator->setHidden(!shown);
+    if (shown) activityIndicator->startAnimating();
+    else activityIndicator->stopAnimating();
+    setNeedsLayout();
+}
+
 void ChatStatusTitle::layoutSubviews() {
     const platform::ui::Rect bounds = this->bounds();
     activityIndicator->setFrame({0, (bounds.height() - kSpinnerSide) / 2, kSpinnerSide, kSpinnerSide});
-    const double left = kSpinnerSide + 4;
-    const double width = std::max(0.0, bounds.width() - 2 * left);
-    // The name over the status line, in whatever height the bar gives.
-    const double nameHeight = bounds.height() * kNameShare;
-    usernameButton->setFrame({left, 0, width, nameHeight});
-    statusLabel->setFrame({left, nameHeight, width, bounds.height() - nameHeight});
+    // Kept clear of the spinner on both sides, so the texts stay centred on the bar.
+    const double inset = activityIndicator->hidden() ? 0 : kSpinnerSide + 4;
+    const double width = std::max(0.0, bounds.width() - 2 * inset);
+    usernameButton->setFrame({inset, 0, width, kNameHeight});
+    statusLabel->setFrame({inset, kNameHeight, width, std::max(0.0, bounds.height() - kNameHeight)});
 }
 
 }  // namespace tandivo::chat

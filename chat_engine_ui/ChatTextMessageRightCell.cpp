@@ -1,5 +1,6 @@
 #include "chat_engine_ui/ChatTextMessageRightCell.h"
 
+#include "chat_engine_ui/ChatStyles.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 
@@ -15,6 +16,10 @@ void ChatTextMessageRightCell::configure(const ChatMessage& message, const std::
     timeLabel->setTextColor(platform::ui::Color::white().withAlpha(0.8));
     configureText(*messageBackgroundView, *messageLabel, message, messages, indexPath.row, viewController,
                   rowComponents);
+}
+
+std::optional<platform::ui::Color> ChatTextMessageRightCell::statusMarksColor() const {
+    return ChatStyles::sharedInstance().ballonRightTextColor;
 }
 
 ChatMessageCell::RowParts ChatTextMessageRightCell::parts() const {

@@ -1,6 +1,6 @@
 #pragma once
 // An outgoing text message: a blue balloon with the text, its links coloured, the time and the delivery
-// mark. Shares the image row's outlets, without the picture. Made by the message table
+// mark in the balloon's text colour. Shares the image row's outlets, without the picture. Made by the message table
 // ("CellMessageRight"); main queue only.
 #include "chat_engine_ui/ChatImageMessageCell.h"
 
@@ -19,6 +19,7 @@ public:
 protected:
     RowParts parts() const override;
     bool outgoing() const override { return true; }
+    std::optional<platform::ui::Color> statusMarksColor() const override;
     platform::ui::Size contentSize(double maxWidth) const override;
 };
 

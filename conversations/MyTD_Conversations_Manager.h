@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "conversations/MyTD_Conversation.h"
 #include "platform/foundation/bytes.h"
 #include "platform/foundation/error.h"
@@ -130,7 +132,8 @@ public:
     // empty.
 
     // A private group of the logged user with that name, inviting userIds; with picture and thumbnail both
-    // given, the picture is uploaded first (a failed upload: the group is made without it).
+    // given, the picture is uploaded first (a failed upload: the group is made without it). The uploaded
+    // files are deleted again when the creation writes nothing, or when only part of the picture came up.
     void createNewConversationWithName(const std::string& name, const std::vector<std::string>& userIds,
                                        std::optional<platform::Bytes> image, std::optional<platform::Bytes> thumbnail,
                                        ConversationCompletion completion);
@@ -141,7 +144,11 @@ public:
     // The stored one-to-one conversation with userId, answered at once with nothing written; otherwise a
     // new one inviting userId. A call for a peer whose creation is under way gets that creation's answer.
     void createOrOpenConversationWithUserId(const std::string& userId, ConversationCompletion completion);
-    // The post's public discussion: named after its title, carrying its id, nobody invited.
+    // The post's public discussion: named after its title, carrying its id, nobody invited. The post,
+    // naming the discussion, is written in the same update as the discussion's info node, so the rules
+    // accept or refuse both together and a refused post leaves no discussion behind. Answer: (the record,
+    // none); (none, generic error 0) when nothing was written; (the record, generic error 0) when the post
+    // and its discussion were written but the first message failed.
     void createConversationForPost(const MyTD_Post& post, ConversationCompletion completion);
     // The common creation of the given record, inviting userIds unless it is a public group.
     void createNewConversation(MyTD_Conversation conversation, const std::vector<std::string>& userIds,
@@ -171,6 +178,12 @@ private:
     static void unfollow(const std::string& conversationId);
     // A new record of the logged user's of that type, administered by them as withAdmin says.
     static MyTD_Conversation newConversation(const std::string& type, const std::string& withAdmin);
+    // The common creation, its info node written with the alongside values (keyed by their paths below the
+    // environment root) in one update. Answer: (the record, none) once created; (none, generic error 0)
+    // when nothing was written; (the record, generic error 0) when the first message failed after the
+    // write.
+    void create(MyTD_Conversation conversation, const std::vector<std::string>& userIds, nlohmann::json alongside,
+                ConversationCompletion answer);
     // Gives the waiting callers of a one-to-one creation with userId its answer.
     void answerOneToOne(const std::string& userId, const std::optional<MyTD_Conversation>& conversation,
                         const std::optional<platform::Error>& error);

@@ -14,6 +14,7 @@
 #include "core/MyTD_Utils.h"
 #include "core/MyTandivo.h"
 #include "posts/MyTD_Post.h"
+#include "posts/MyTD_Posts_NetworkManager.h"
 
 namespace tandivo {
 namespace {
@@ -59,18 +60,32 @@ void MyTD_Conversations_Manager::createNewConversation(MyTD_Conversation convers
     if (!image || !thumbnail) return createNewConversation(std::move(conversation), userIds, std::move(completion));
     std::string& conversationId = conversation.details.conversationId;
     if (MyTD_Utils::isStringEmptyOrNull(conversationId)) conversationId = cloud().createConversationID();
+    const auto imagePath = MyTD_Media_Manager::getConversation_MediaPath_Image(conversationId);
+    const auto thumbnailPath = MyTD_Media_Manager::getConversation_MediaPath_Thumbnail(conversationId);
     MyTandivo::dataManager().uploadSaveNewMedia(
         MyTD_Media_Manager::getConversation_MediaId(conversationId), "IMAGE", std::move(*image),
-        std::move(*thumbnail), MyTD_Media_Manager::getConversation_MediaPath_Image(conversationId),
-        MyTD_Media_Manager::getConversation_MediaPath_Thumbnail(conversationId),
-        [conversation, userIds, completion = std::move(completion)](const std::optional<std::string>& imageUrl,
-                                                                    const std::optional<std::string>& thumbnailUrl,
-                                                                    const std::optional<platform::Error>&) {
+        std::move(*thumbnail), imagePath, thumbnailPath,
+        [conversation, userIds, imagePath, thumbnailPath, completion = std::move(completion)](
+            const std::optional<std::string>& imageUrl, const std::optional<std::string>& thumbnailUrl,
+            const std::optional<platform::Error>& uploadError) {
             // Made without picture when the upload failed.
-            MyTD_Conversation pictured = conversation;
-            pictured.details.image_url = imageUrl.value_or("");
-            pictured.details.thumbnail_url = thumbnailUrl.value_or("");
-            conversations().createNewConversation(std::move(pictured), userIds, completion);
+            const bool pictured = !uploadError && imageUrl && thumbnailUrl;
+            MyTD_Conversation made = conversation;
+            made.details.image_url = pictured ? *imageUrl : "";
+            made.details.thumbnail_url = pictured ? *thumbnailUrl : "";
+            conversations().create(
+                std::move(made), userIds, nlohmann::json::object(),
+                [pictured, imagePath, thumbnailPath, completion](const std::optional<MyTD_Conversation>& written,
+                                                                 const std::optional<platform::Error>& error) {
+                    // Files that no conversation shows: a creation that wrote nothing, or a picture that
+                    // came up in part.
+                    if (!written || !pictured) {
+                        for (const auto& path : {imagePath, thumbnailPath}) {
+                            if (path) MyTandivo::networkManager().removeFile(*path, nullptr);
+                        }
+                    }
+                    if (completion) completion(error ? std::nullopt : written, error);
+                });
         });
 }
 
@@ -113,13 +128,29 @@ void MyTD_Conversations_Manager::createConversationForPost(const MyTD_Post& post
     creationLog("createConversationForPost");
     MyTD_Conversation discussion = newConversation("PUBLIC_GROUP", "DISABLED");
     discussion.details.name = post.main.title;
-    discussion.details.postId = post.details.postId;
-    createNewConversation(std::move(discussion), {}, std::move(completion));
+    discussion.details.conversationId = cloud().createConversationID();
+    // The post names its discussion and is written in the discussion's own update (a post without id gets
+    // one there).
+    MyTD_Post discussed = post;
+    discussed.details.conversationId = discussion.details.conversationId;
+    auto postValues = MyTandivo::networkManager().postsNetworkManager()->getPostCreationValues(discussed);
+    if (!postValues.ok()) return creationAnswerGeneric(completion);
+    discussion.details.postId = discussed.details.postId;
+    create(std::move(discussion), {}, std::move(*postValues.value), std::move(completion));
 }
 
 void MyTD_Conversations_Manager::createNewConversation(MyTD_Conversation conversation,
                                                        const std::vector<std::string>& userIds,
                                                        ConversationCompletion completion) {
+    create(std::move(conversation), userIds, nlohmann::json::object(),
+           [completion = std::move(completion)](const std::optional<MyTD_Conversation>& written,
+                                                const std::optional<platform::Error>& error) {
+               if (completion) completion(error ? std::nullopt : written, error);
+           });
+}
+
+void MyTD_Conversations_Manager::create(MyTD_Conversation conversation, const std::vector<std::string>& userIds,
+                                        nlohmann::json alongside, ConversationCompletion answer) {
     creationLog("createNewConversation");
     const std::string me = creationLoggedUserId();
     if (conversation.details.with_admin == "ENABLED") conversation.details.adminId = me;
@@ -129,31 +160,34 @@ void MyTD_Conversations_Manager::createNewConversation(MyTD_Conversation convers
     conversation.users.insertUpdateUser(creator);
     std::string& conversationId = conversation.details.conversationId;
     if (MyTD_Utils::isStringEmptyOrNull(conversationId)) conversationId = cloud().createConversationID();
-    if (!isValidId(conversationId, "createNewConversation")) return creationAnswerGeneric(completion);
+    if (!isValidId(conversationId, "createNewConversation")) return creationAnswerGeneric(answer);
 
     MyTandivo::networkManager().streaming_getSessionForConversation(
         conversationId, conversation.details.conversation_type, me,
-        [conversation, userIds, completion = std::move(completion)](const std::optional<std::string>& sessionId,
-                                                                    const std::optional<platform::Error>& error) {
+        [conversation, userIds, alongside = std::move(alongside), answer = std::move(answer)](
+            const std::optional<std::string>& sessionId, const std::optional<platform::Error>& error) {
             // Without its video session a conversation could never go live: nothing is made.
-            if (error || !sessionId) return creationAnswerGeneric(completion);
+            if (error || !sessionId) return creationAnswerGeneric(answer);
             MyTD_Conversation created = conversation;
             created.details.streamingId = *sessionId;
-            cloud().createConversation(created, [userIds, completion](const std::optional<MyTD_Conversation>& written,
-                                                                      const std::optional<platform::Error>& failed) {
-                if (failed || !written) return creationAnswerGeneric(completion);
+            cloud().createConversation(created, alongside, [userIds, answer](const std::optional<MyTD_Conversation>& written,
+                                                                             const std::optional<platform::Error>& failed) {
+                if (failed || !written) return creationAnswerGeneric(answer);
                 MyTD_Conversation stored = *written;
                 stored.last_message.timestamp_creation = MyTD_Utils::getCurrentTimestampNumber();
                 table().insertUpdateConversation(stored.details.conversationId, stored.getDictionary(DATA_FOR_DATABASE));
                 messages().initializeMessagesForConversation(
-                    stored, [stored, userIds, completion](const std::optional<platform::Error>& notSent) {
-                        if (notSent) return creationAnswerGeneric(completion);
+                    stored, [stored, userIds, answer](const std::optional<platform::Error>& notSent) {
+                        if (notSent) {
+                            if (answer) answer(stored, MyTD_Utils::createGenericErrorWithCode(0));
+                            return;
+                        }
                         const std::string& id = stored.details.conversationId;
                         conversations().joinConversation(id, stored.details.timestamp_update, false, nullptr);
                         if (stored.details.conversation_type != "PUBLIC_GROUP") {
                             conversations().inviteUsers(userIds, stored, nullptr);
                         }
-                        if (completion) completion(stored, std::nullopt);
+                        if (answer) answer(stored, std::nullopt);
                     });
             });
         });

@@ -204,7 +204,9 @@ void MyTD_Conversations_Manager::changeAdminOfConversation(const std::string& co
     const auto stored = isValidId(conversationId, "changeAdminOfConversation")
                             ? table().getConversationById(conversationId)
                             : std::nullopt;
-    if (!stored) {
+    // Only an active member administers: one who left or never joined is refused here as by the cloud.
+    const MyTD_Conversation_User* member = stored ? stored->users.getUserById(userId) : nullptr;
+    if (!member || member->status != "ACTIVE") {
         if (completion) completion(std::nullopt, MyTD_Utils::createGenericErrorWithCode(0));
         return;
     }

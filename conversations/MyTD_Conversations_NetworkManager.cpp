@@ -243,6 +243,7 @@ std::string MyTD_Conversations_NetworkManager::createConversationID() {
 }
 
 void MyTD_Conversations_NetworkManager::createConversation(MyTD_Conversation& conversation,
+                                                           const nlohmann::json& alongside,
                                                            ConversationCompletion completion) {
     conversationsCloudLog("createConversation");
     if (MyTD_Utils::isStringEmptyOrNull(conversation.details.conversationId)) {
@@ -250,8 +251,11 @@ void MyTD_Conversations_NetworkManager::createConversation(MyTD_Conversation& co
     }
     const Reference ref = getConversation(conversation.details.conversationId);
     if (!ref.ok()) return conversationsCloudRefuse("createConversation", ref, completion);
-    conversationsCloudWrite("createConversation", *ref.value, conversation.getDictionary(DATA_FOR_SERVER_CREATION), conversation,
-          std::move(completion));
+    auto values = MyTD_CloudPath::valuesFromEnvironmentRoot(ref, conversation.getDictionary(DATA_FOR_SERVER_CREATION));
+    if (!values.ok()) return conversationsCloudRefuse("createConversation", ref, completion);
+    for (const auto& [path, value] : alongside.items()) (*values.value)[path] = value;
+    conversationsCloudWrite("createConversation", MyTD_CloudPath::environmentRoot(), std::move(*values.value),
+                            conversation, std::move(completion));
 }
 
 void MyTD_Conversations_NetworkManager::updateConversationDetails(const MyTD_Conversation_Details& details,
@@ -259,8 +263,10 @@ void MyTD_Conversations_NetworkManager::updateConversationDetails(const MyTD_Con
     conversationsCloudLog("updateConversationDetails");
     const Reference ref = getConversationDetails(details.conversationId);
     if (!ref.ok()) return conversationsCloudRefuse("updateConversationDetails", ref, completion);
-    conversationsCloudWrite("updateConversationDetails", *ref.value, details.getDictionary(DATA_FOR_SERVER_UPDATE), details,
-          std::move(completion));
+    nlohmann::json values = details.getDictionary(DATA_FOR_SERVER_UPDATE);
+    // A creation time the device does not know yet (0) is left out, so the one the server stamped stays.
+    if (details.timestamp_creation == 0) values.erase("timestamp_creation");
+    conversationsCloudWrite("updateConversationDetails", *ref.value, std::move(values), details, std::move(completion));
 }
 
 void MyTD_Conversations_NetworkManager::writeUser(const char* method, const MyTD_Conversation_User& user,

@@ -17,6 +17,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include <nlohmann/json.hpp>
 
 #include "conversations/MyTD_Conversation.h"
 #include "core/MyTD_CloudManager_Base.h"
@@ -72,8 +75,14 @@ public:
     // Writes, each a merge into its node in its mode. Answer: (what was passed, none) on the main queue;
     // (none, the database's error); offline or with an id that is no key, (none, generic error 0) at once and
     // nothing is written. Completions may be empty.
-    // A record without conversation id gets a generated one first, set on the caller's record.
-    void createConversation(MyTD_Conversation& conversation, ConversationCompletion completion);
+    // A record without conversation id gets a generated one first, set on the caller's record. The new
+    // conversation's info node goes with the alongside values (keyed by their paths below the environment
+    // root) in one update, so the rules accept or refuse them all together.
+    void createConversation(MyTD_Conversation& conversation, const nlohmann::json& alongside,
+                            ConversationCompletion completion);
+    void createConversation(MyTD_Conversation& conversation, ConversationCompletion completion) {
+        createConversation(conversation, nlohmann::json::object(), std::move(completion));
+    }
     void updateConversationDetails(const MyTD_Conversation_Details& details, DetailsCompletion completion);
     void inviteUser(const MyTD_Conversation_User& user, const std::string& conversationId, UserCompletion completion);
     void joinUser(const MyTD_Conversation_User& user, const std::string& conversationId, UserCompletion completion);

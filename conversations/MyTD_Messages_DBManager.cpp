@@ -48,6 +48,20 @@ std::optional<Object> messagesTableFindRow(const std::string& messageId, const s
     return rows->front();
 }
 
+// Rows created beyond the timestamp (after it when newer, else before it), and those of that very
+// millisecond whose ids are not among shownIds.
+Predicate messagesTableBeyond(int64_t timestamp, bool newer, const std::vector<std::string>& shownIds) {
+    Predicate beyond = newer ? Predicate::greater(DB_Messages::timestamp_creation, timestamp)
+                             : Predicate::less(DB_Messages::timestamp_creation, timestamp);
+    const std::vector<platform::store::Value> shown(shownIds.begin(), shownIds.end());
+    return beyond || (Predicate::equal(DB_Messages::timestamp_creation, timestamp) &&
+                      !Predicate::in(DB_Messages::messageId, shown));
+}
+
+// A row the cloud has delivered: an own row still "SENDING" carries this Device's clock, one "FAILED" never
+// reached the cloud.
+Predicate messagesTableDelivered() { return isNot(DB_Messages::status, "SENDING") && isNot(DB_Messages::status, "FAILED"); }
+
 // The creation time of the conversation's row picked by extremum among those also matching, 0 without one.
 template <class Extremum>
 int64_t timestampOf(const std::string& conversationId, Extremum extremum,
@@ -100,8 +114,20 @@ int64_t MyTD_Messages_DBManager::getMessageMaxTimestampForConversation(const std
 
 int64_t MyTD_Messages_DBManager::getDeliveredMessageMaxTimestampForConversation(const std::string& conversationId) {
     messagesTableLog("getDeliveredMessageMaxTimestampForConversation");
-    return timestampOf(conversationId, &MyTD_CoreDataManager::fetchMaxValueOfType,
-                       isNot(DB_Messages::status, "SENDING") && isNot(DB_Messages::status, "FAILED"));
+    return timestampOf(conversationId, &MyTD_CoreDataManager::fetchMaxValueOfType, messagesTableDelivered());
+}
+
+std::vector<std::string> MyTD_Messages_DBManager::getDeliveredMessageIdsForConversation(const std::string& conversationId,
+                                                                                        int64_t timestamp) {
+    messagesTableLog("getDeliveredMessageIdsForConversation");
+    MyTD_DBManager& db = MyTandivo::dbManager();
+    std::lock_guard lock(db.dbSynchObject());
+    return db.withLoggedOwner([&](const std::string& owner) {
+        return MyTD_DBColumnTexts(DB_Messages::kEntityName,
+                                  inConversation(owner, conversationId) && messagesTableDelivered() &&
+                                      Predicate::equal(DB_Messages::timestamp_creation, timestamp),
+                                  DB_Messages::messageId);
+    });
 }
 
 int64_t MyTD_Messages_DBManager::getMessageMinTimestampForConversation(const std::string& conversationId) {
@@ -124,24 +150,23 @@ std::optional<MyTD_Message> MyTD_Messages_DBManager::getFirstUnreadMessageForCon
 }
 
 std::vector<MyTD_Message> MyTD_Messages_DBManager::getNextMessagesForConversation(const std::string& conversationId,
-                                                                                  int64_t timestamp, int64_t limit) {
+                                                                                  int64_t timestamp, int64_t limit,
+                                                                                  const std::vector<std::string>& shownIds) {
     messagesTableLog("getNextMessagesForConversation:timestamp:limit");
     auto messages = MyTandivo::dbManager().withLoggedOwner([&](const std::string& owner) {
-        return listShown(inConversation(owner, conversationId) &&
-                             Predicate::greater(DB_Messages::timestamp_creation, timestamp),
-                         limit, /*ascending=*/true);
+        return listShown(inConversation(owner, conversationId) && messagesTableBeyond(timestamp, true, shownIds), limit,
+                         /*ascending=*/true);
     });
     std::reverse(messages.begin(), messages.end());
     return messages;
 }
 
 std::vector<MyTD_Message> MyTD_Messages_DBManager::getPreviousMessagesForConversation(
-    const std::string& conversationId, int64_t timestamp, int64_t limit) {
+    const std::string& conversationId, int64_t timestamp, int64_t limit, const std::vector<std::string>& shownIds) {
     messagesTableLog("getPreviousMessagesForConversation:timestamp:limit");
     return MyTandivo::dbManager().withLoggedOwner([&](const std::string& owner) {
-        return listShown(inConversation(owner, conversationId) &&
-                             Predicate::less(DB_Messages::timestamp_creation, timestamp),
-                         limit, /*ascending=*/false);
+        return listShown(inConversation(owner, conversationId) && messagesTableBeyond(timestamp, false, shownIds), limit,
+                         /*ascending=*/false);
     });
 }
 

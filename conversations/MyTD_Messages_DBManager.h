@@ -43,17 +43,24 @@ public:
     // The newest creation time among the rows the cloud has delivered: an own row still "SENDING" carries
     // this Device's clock, and one "FAILED" never reached the cloud. 0 without one.
     int64_t getDeliveredMessageMaxTimestampForConversation(const std::string& conversationId);
+    // The ids of those delivered rows created in that very millisecond.
+    std::vector<std::string> getDeliveredMessageIdsForConversation(const std::string& conversationId,
+                                                                   int64_t timestamp);
     // The oldest shown message of the conversation whose local status is "RECEIVED" (system messages
     // included), or none.
     std::optional<MyTD_Message> getFirstUnreadMessageForConversation(const std::string& conversationId);
 
     // Pages, newest first. The limit (below 1: none) picks the rows before hidden messages are dropped, so a
-    // page may hold fewer messages than the limit. Next: the limit oldest rows created after timestamp;
-    // previous: the limit newest rows created before it.
+    // page may hold fewer messages than the limit. Next: the limit oldest rows created at or after
+    // timestamp; previous: the limit newest rows created at or before it. Rows of that very millisecond
+    // whose ids are in shownIds (what the caller lists already) are left out: several messages may share a
+    // millisecond, so the bound is inclusive and the ids tell them apart.
     std::vector<MyTD_Message> getNextMessagesForConversation(const std::string& conversationId, int64_t timestamp,
-                                                             int64_t limit);
+                                                             int64_t limit,
+                                                             const std::vector<std::string>& shownIds = {});
     std::vector<MyTD_Message> getPreviousMessagesForConversation(const std::string& conversationId,
-                                                                 int64_t timestamp, int64_t limit);
+                                                                 int64_t timestamp, int64_t limit,
+                                                                 const std::vector<std::string>& shownIds = {});
     // getNextMessagesForConversation from time 0.
     std::vector<MyTD_Message> getMessagesForConversation(const std::string& conversationId, int64_t limit);
     // Every shown message of that type ("TEXT", "MEDIA", "SYSTEM"), newest first.

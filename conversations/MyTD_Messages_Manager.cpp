@@ -212,13 +212,14 @@ void MyTD_Messages_Manager::uploadStatusMessageRead(MyTD_Message message, Comple
 // Pages and queries ------------------------------------------------------------------------------------------
 
 void MyTD_Messages_Manager::getPreviousMessages(const std::string& conversationId,
-                                                const std::optional<MyTD_Message>& firstMessage, int64_t limit,
-                                                bool onlyOnDB, MessagesCompletion completion) {
+                                                const std::optional<MyTD_Message>& firstMessage,
+                                                const std::vector<std::string>& shownIds, int64_t limit, bool onlyOnDB,
+                                                MessagesCompletion completion) {
     messagesManagerLog("getPreviousMessages");
     std::vector<MyTD_Message> stored;
     if (firstMessage) {
-        stored = messagesManagerTable().getPreviousMessagesForConversation(conversationId, firstMessage->details.timestamp_creation,
-                                                            limit);
+        stored = messagesManagerTable().getPreviousMessagesForConversation(
+            conversationId, firstMessage->details.timestamp_creation, limit, shownIds);
     }
     if (onlyOnDB || stored.size() >= kStoredPageEnough) {
         if (completion) completion(stored, std::nullopt);
@@ -235,11 +236,12 @@ void MyTD_Messages_Manager::getPreviousMessages(const std::string& conversationI
 }
 
 void MyTD_Messages_Manager::getNextMessages(const std::string& conversationId,
-                                            const std::optional<MyTD_Message>& lastMessage, int64_t limit,
+                                            const std::optional<MyTD_Message>& lastMessage,
+                                            const std::vector<std::string>& shownIds, int64_t limit,
                                             MessagesCompletion completion) {
     messagesManagerLog("getNextMessages");
-    const int64_t after = lastMessage ? lastMessage->details.timestamp_creation : 0;
-    auto page = messagesManagerTable().getNextMessagesForConversation(conversationId, after, limit);
+    const int64_t from = lastMessage ? lastMessage->details.timestamp_creation : 0;
+    auto page = messagesManagerTable().getNextMessagesForConversation(conversationId, from, limit, shownIds);
     if (completion) completion(page, std::nullopt);
 }
 

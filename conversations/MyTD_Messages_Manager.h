@@ -114,16 +114,20 @@ public:
 
     // Pages and queries ---------------------------------------------------------------------------------------
 
-    // Up to limit stored messages created before firstMessage (none without one), newest first. With
-    // onlyOnDB or at least 5 of them: answered at once on the calling thread. Otherwise the cloud's older
-    // page follows them, answered on the background queue; a refused or empty cloud page leaves the stored
-    // page alone. Never an error.
+    // Pages are bounded by a message the caller shows, that message's millisecond included: other messages
+    // may share it. shownIds are the ids the caller shows of that millisecond, which the page leaves out.
+
+    // Up to limit stored messages created before firstMessage or with it (none without one), newest first.
+    // With onlyOnDB or at least 5 of them: answered at once on the calling thread. Otherwise the cloud's
+    // older page follows them, answered on the background queue; a refused or empty cloud page leaves the
+    // stored page alone. Never an error.
     void getPreviousMessages(const std::string& conversationId, const std::optional<MyTD_Message>& firstMessage,
-                             int64_t limit, bool onlyOnDB, MessagesCompletion completion);
-    // The stored messages created after lastMessage (every one without it), newest first, at most limit
-    // (below 1: no limit); answered at once on the calling thread.
+                             const std::vector<std::string>& shownIds, int64_t limit, bool onlyOnDB,
+                             MessagesCompletion completion);
+    // The stored messages created with lastMessage or after it (every one without it), newest first, at
+    // most limit (below 1: no limit); answered at once on the calling thread.
     void getNextMessages(const std::string& conversationId, const std::optional<MyTD_Message>& lastMessage,
-                         int64_t limit, MessagesCompletion completion);
+                         const std::vector<std::string>& shownIds, int64_t limit, MessagesCompletion completion);
 
     std::optional<MyTD_Message> getMessageById(const std::string& messageId);
     std::optional<MyTD_Message> getFirstUnreadMessageForConversation(const std::string& conversationId);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <unordered_set>
 #include <utility>
 
 #include "conversations/MyTD_Conversation_Details.h"
@@ -14,6 +15,7 @@
 #include "core/MyTD_Data_Manager.h"
 #include "core/MyTD_NetworkManager.h"
 #include "core/MyTD_RecordMode.h"
+#include "core/MyTD_StartBoundary.h"
 #include "core/MyTD_Utils.h"
 #include "core/MyTandivo.h"
 #include "platform/cloud/database/snapshot.h"
@@ -67,6 +69,13 @@ std::optional<MyTD_Message> messageAt(const std::string& conversationId, const s
         return std::nullopt;
     }
     return message;
+}
+
+// The answer of a page that holds nothing, given without asking the cloud, on the queue of every answer.
+void answerEmptyPage(MyTD_Messages_NetworkManager::MessagesCompletion completion) {
+    background().async([completion = std::move(completion)] {
+        if (completion) completion(std::nullopt, MyTD_Utils::createGenericErrorWithCode(0));
+    });
 }
 
 nlohmann::json eventInfo(const std::string& messageId, const std::string& conversationId) {
@@ -171,11 +180,17 @@ void MyTD_Messages_NetworkManager::checkPreviousMessages(const std::string& conv
     messagesCloudLog("checkPreviousMessages");
     const Reference ref = getMessagesPath(conversationId);
     if (!ref.ok()) return answerPathError("checkPreviousMessages", *ref.error, std::move(completion));
+    // A page of no message: asking the cloud without a limit would bring the whole older history.
+    if (limit <= 0) return answerEmptyPage(std::move(completion));
     std::optional<platform::cloud::DatabaseQuery> query;
+    // The page ends at the oldest stored time itself, since messages stamped in that millisecond may not all
+    // be stored; the stored ones come again, so the page is made longer by as many and they are left out.
+    std::vector<std::string> storedAtEnd;
     {
         const std::lock_guard lock(_synchObject);
         const int64_t oldest = messagesTable().getMessageMinTimestampForConversation(conversationId);
-        const int64_t end = oldest > 1 ? oldest - 1 : MyTD_Utils::getCurrentTimestampNumber();
+        const int64_t end = oldest > 1 ? oldest : MyTD_Utils::getCurrentTimestampNumber();
+        if (oldest > 1) storedAtEnd = messagesTable().getDeliveredMessageIdsForConversation(conversationId, oldest);
         int64_t start = 0;
         const auto conversation = MyTandivo::dbManager().conversationsDBManager()->getConversationById(conversationId);
         if (conversation && conversation->details.conversation_type == "PRIVATE_GROUP") {
@@ -183,13 +198,16 @@ void MyTD_Messages_NetworkManager::checkPreviousMessages(const std::string& conv
                 MyTandivo::dataManager().userLoggedManager()->getUserLoggedPrivateConversation(conversationId);
             start = row ? row->timestamp_joined : 0;
         }
-        query = ref.value->orderByChild("details/timestamp_creation").startAt(start).endAt(end);
-        if (limit > 0) query = query->limitToLast(static_cast<size_t>(limit));
+        query = ref.value->orderByChild("details/timestamp_creation")
+                    .startAt(start)
+                    .endAt(end)
+                    .limitToLast(static_cast<size_t>(limit) + storedAtEnd.size());
     }
     MyTandivo::networkManager().readValueOnce(
         *query, std::string(kMessagesCloudClass) + "checkPreviousMessages " + conversationId,
-        [conversationId, completion = std::move(completion)](const std::optional<DataSnapshot>& snapshot,
-                                                             const std::optional<platform::Error>& error) {
+        [conversationId, storedAtEnd = std::unordered_set<std::string>(storedAtEnd.begin(), storedAtEnd.end()),
+         completion = std::move(completion)](const std::optional<DataSnapshot>& snapshot,
+                                             const std::optional<platform::Error>& error) {
             messagesCloudLog("checkPreviousMessages:response");
             const auto answer = [&completion](const std::optional<std::vector<MyTD_Message>>& messages,
                                               const std::optional<platform::Error>& failure) {
@@ -200,6 +218,7 @@ void MyTD_Messages_NetworkManager::checkPreviousMessages(const std::string& conv
             std::vector<MyTD_Message> stored;
             if (value.is_object()) {
                 for (const auto& [messageId, node] : value.items()) {
+                    if (storedAtEnd.count(messageId) > 0) continue;
                     if (auto delivered = messageAt(conversationId, messageId, node)) {
                         stored.push_back(messagesManager().saveMessage(*delivered));
                     }
@@ -231,7 +250,8 @@ void MyTD_Messages_NetworkManager::attachOnce(const DatabaseReference& ref, std:
 
 int64_t MyTD_Messages_NetworkManager::synchStartValue(const std::string& conversationId) {
     const int64_t newest = messagesTable().getDeliveredMessageMaxTimestampForConversation(conversationId);
-    if (newest > kNoStoredTimestamp) return newest + 1;
+    // From the newest delivered time itself: another message may have been stamped in that millisecond.
+    if (newest > kNoStoredTimestamp) return newest;
     const auto conversation = MyTandivo::dbManager().conversationsDBManager()->getConversationById(conversationId);
     if (!conversation) return newest + 1;
     const auto row = MyTandivo::dataManager().userLoggedManager()->getUserLoggedPrivateConversation(conversationId);
@@ -254,11 +274,15 @@ void MyTD_Messages_NetworkManager::synchConversation(const std::string& conversa
     const std::lock_guard lock(_synchObject);
     attachOnce(*ref.value, MyTD_HANDLER_TYPE_ADDED, false, [&](const std::function<void()>& cancelled) {
         const int64_t start = synchStartValue(conversationId);
+        // The messages stored in the starting millisecond come again first: each is passed over once.
+        auto storedAtStart =
+            std::make_shared<MyTD_StartBoundary>(messagesTable().getDeliveredMessageIdsForConversation(conversationId, start));
         return MyTD_CloudListener::observeInBackground(
             ref.value->orderByChild("details/timestamp_creation").startAt(start), DatabaseEventType::ChildAdded,
             std::string(kMessagesCloudClass) + "synchConversation:response",
             std::string(kMessagesCloudClass) + "synchConversation ConversationId " + conversationId + " with error: ",
-            [conversationId](const std::string& messageId, const nlohmann::json& value) {
+            [conversationId, storedAtStart](const std::string& messageId, const nlohmann::json& value) {
+                if (storedAtStart->passOver(messageId)) return;
                 const auto delivered = messageAt(conversationId, messageId, value);
                 if (!delivered) return;
                 messagesManager().saveMessage(*delivered);

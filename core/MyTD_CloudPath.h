@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/cloud/database/reference.h"
 #include "platform/foundation/error.h"
 
@@ -20,6 +22,11 @@ struct MyTD_CloudPath {
     static Reference keyed(const Reference& parent, const std::string& id);
     // ref/relativePath (a fixed path of the application's own); ref's error passes through.
     static Reference below(Reference ref, std::string_view relativePath);
+    // values (paths below ref to values) keyed by their paths below the environment root instead, so that
+    // they can go into one update with the values of other places; ref's error passes through, and a ref
+    // outside the environment root gives InvalidArgument.
+    static platform::Result<nlohmann::json> valuesFromEnvironmentRoot(const Reference& ref,
+                                                                      const nlohmann::json& values);
 };
 
 }  // namespace tandivo

@@ -1,6 +1,10 @@
 #include "core/MyTD_CloudRules.h"
 
 #include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -21,31 +25,69 @@ platform::Error rulesError(const std::filesystem::path& file, const std::string&
 }
 
 using RuleFiles = std::vector<platform::cloud::RuleFile>;
-using SetRules = std::function<platform::OptionalError(const RuleFiles&)>;
+using RuleSet = platform::cloud::RuleSet;
+// A server takes either the files (and answers its own error when they do not parse) or a parsed rule set.
+struct Server {
+    std::function<platform::OptionalError(const RuleFiles&)> setFiles;
+    std::function<platform::OptionalError(RuleSet)> setParsed;
+};
 
-SetRules databaseServer(platform::World& world) {
-    return [&world](const RuleFiles& files) { return world.shared<platform::cloud::DatabaseServer>().setRules(files); };
+template <class Service>
+Server serverOf(platform::World& world) {
+    return {[&world](const RuleFiles& files) { return world.shared<Service>().setRules(files); },
+            [&world](RuleSet rules) { return world.shared<Service>().setRules(std::move(rules)); }};
 }
 
-SetRules storageServer(platform::World& world) {
-    return [&world](const RuleFiles& files) { return world.shared<platform::cloud::StorageServer>().setRules(files); };
-}
+// The rule sets parsed so far in this process, by their files' names and contents: every World of a process
+// loads the same shipped files, and a rule set is an immutable value that any number of servers may share.
+class ParsedRules {
+public:
+    std::optional<RuleSet> find(const std::string& key) {
+        std::lock_guard lock(mutex_);
+        auto it = parsed_.find(key);
+        return it == parsed_.end() ? std::nullopt : std::optional<RuleSet>(it->second);
+    }
+    void keep(const std::string& key, const RuleSet& rules) {
+        std::lock_guard lock(mutex_);
+        if (parsed_.size() >= kKept) parsed_.clear();  // files that change (tests' own) never pile up
+        parsed_.emplace(key, rules);
+    }
+    static ParsedRules& shared() {
+        static ParsedRules rules;
+        return rules;
+    }
 
-// Reads every file and hands their rules together to the server through set.
-platform::OptionalError loadFiles(const std::vector<std::filesystem::path>& files,
-                                  const SetRules& set) {
-    RuleFiles rules;
+private:
+    static constexpr size_t kKept = 16;
+    std::mutex mutex_;
+    std::map<std::string, RuleSet> parsed_;
+};
+
+// Reads every file and hands their rules together to the server, parsed once per process for the same files.
+platform::OptionalError loadFiles(const std::vector<std::filesystem::path>& files, const Server& server) {
+    std::string key;
+    std::vector<std::string> texts;
     for (const auto& file : files) {
         const auto contents = platform::readFile(file);
         if (!contents) return rulesError(file, "cannot be read");
-        nlohmann::json json = nlohmann::json::parse(contents->begin(), contents->end(), nullptr, false);
-        if (json.is_discarded()) return rulesError(file, "is not JSON");
-        rules.push_back({file.filename().string(), std::move(json)});
+        texts.push_back(platform::textOf(*contents));
+        key += file.filename().string() + '\n' + std::to_string(texts.back().size()) + '\n' + texts.back();
     }
-    if (auto error = set(rules)) {
+    if (auto parsed = ParsedRules::shared().find(key)) return server.setParsed(std::move(*parsed));
+    RuleFiles rules;
+    for (size_t i = 0; i < files.size(); ++i) {
+        nlohmann::json json = nlohmann::json::parse(texts[i], nullptr, false);
+        if (json.is_discarded()) return rulesError(files[i], "is not JSON");
+        rules.push_back({files[i].filename().string(), std::move(json)});
+    }
+    auto parsed = RuleSet::parse(rules);
+    // Rules that do not parse go to the server as files, for its own error.
+    auto error = parsed.ok() ? server.setParsed(*parsed.value) : server.setFiles(rules);
+    if (error) {
         platform::systemLog("MyTD_CloudRules: rule files refused: " + error->description);
         return error;
     }
+    ParsedRules::shared().keep(key, *parsed.value);
     return std::nullopt;
 }
 
@@ -68,8 +110,8 @@ std::filesystem::path MyTD_CloudRules::chatEngineStorageRulesFile() {
 }
 
 platform::OptionalError MyTD_CloudRules::loadRules(platform::World& world) {
-    auto database = loadFiles({databaseRulesFile(), chatEngineDatabaseRulesFile()}, databaseServer(world));
-    auto storage = loadFiles({storageRulesFile(), chatEngineStorageRulesFile()}, storageServer(world));
+    auto database = loadFiles({databaseRulesFile(), chatEngineDatabaseRulesFile()}, serverOf<platform::cloud::DatabaseServer>(world));
+    auto storage = loadFiles({storageRulesFile(), chatEngineStorageRulesFile()}, serverOf<platform::cloud::StorageServer>(world));
     return database ? database : storage;
 }
 
@@ -78,7 +120,7 @@ platform::OptionalError MyTD_CloudRules::loadDatabaseRules(platform::World& worl
 }
 
 platform::OptionalError MyTD_CloudRules::loadDatabaseRules(platform::World& world, const std::filesystem::path& file) {
-    return loadFiles({file}, databaseServer(world));
+    return loadFiles({file}, serverOf<platform::cloud::DatabaseServer>(world));
 }
 
 platform::OptionalError MyTD_CloudRules::loadStorageRules(platform::World& world) {
@@ -86,7 +128,7 @@ platform::OptionalError MyTD_CloudRules::loadStorageRules(platform::World& world
 }
 
 platform::OptionalError MyTD_CloudRules::loadStorageRules(platform::World& world, const std::filesystem::path& file) {
-    return loadFiles({file}, storageServer(world));
+    return loadFiles({file}, serverOf<platform::cloud::StorageServer>(world));
 }
 
 }  // namespace tandivo

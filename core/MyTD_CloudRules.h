@@ -6,7 +6,17 @@
 // branches: chat_engine.database.rules.json ("apps") and chat_engine.storage.rules.json ("images",
 // "profiles"; a storage path carries no tenant, so a group photo's owner is looked up under the shipped
 // tenant "chat").
-// No state; the start-up of a World that serves the application, and tests, call it from any thread.
+// What the database rules hold every member to, beyond who reads and writes what: a time a Device writes is
+// the server's (the placeholder, or the value already stored; a time carried over from an earlier write may
+// be older, never later); each text is bounded in UTF-8 bytes by what the screens let a member type, three
+// bytes to a character (identifiers 256, enumerations 64, download addresses 4096, names and places 3000,
+// a sender's full name 6001, post titles 300, texts of the multi-line editor 30000, a message's text,
+// which no screen bounds, 65536); a record takes no child of its own; administration is handed over only
+// by the administrator and only to an active member; public counters move by one (streamed seconds by at
+// most a day), receipts start "PENDING" for all but their owner and a conversation starts with no messages.
+// Parsed rule sets are kept for the process by their files' names and contents, so the shipped files are parsed
+// once however many Worlds load them (a changed file is parsed anew). The start-up of a World that serves the
+// application, and tests, call it from any thread.
 #include <filesystem>
 
 #include "platform/foundation/error.h"

@@ -30,6 +30,16 @@ nlohmann::json MyTD_DBJsonColumnReader::parse(const std::string& text, const cha
     return parsed;
 }
 
+std::vector<std::string> MyTD_DBColumnTexts(const std::string& entityName, const platform::store::Predicate& predicate,
+                                            const char* column) {
+    std::vector<std::string> texts;
+    const auto rows = MyTandivo::coreDataManager().fetchEntitiesOfType(entityName, predicate);
+    for (const platform::store::Object& row : rows.value_or(std::vector<platform::store::Object>{})) {
+        if (auto text = row.text(column)) texts.push_back(std::move(*text));
+    }
+    return texts;
+}
+
 std::optional<std::string> MyTD_DBSaveOwner(std::string_view classPrefix, const std::string& identifier,
                                             std::string_view what) {
     if (MyTD_Utils::isStringEmptyOrNull(identifier)) {

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/store/object.h"
+#include "platform/store/predicate.h"
 #include "platform/store/value.h"
 
 namespace tandivo {
@@ -59,6 +60,11 @@ private:
 // stored nothing: nobody is logged in"). Under the store lock, which the save keeps until it has written.
 std::optional<std::string> MyTD_DBSaveOwner(std::string_view classPrefix, const std::string& identifier,
                                             std::string_view what);
+
+// The texts of column over the entity's rows that match predicate (rows without one left out), in no set
+// order; empty when the fetch fails. Under the store lock.
+std::vector<std::string> MyTD_DBColumnTexts(const std::string& entityName, const platform::store::Predicate& predicate,
+                                            const char* column);
 
 // A table's row by its key columns (each equal to its value, bound as a parameter), or a new row holding
 // them. Under the store lock.

@@ -262,6 +262,20 @@ void MyTD_NetworkManager::uploadFileAndGetUrl(platform::Bytes data, std::string_
         });
 }
 
+void MyTD_NetworkManager::removeFile(std::string_view path,
+                                     std::function<void(const std::optional<platform::Error>& error)> completion) {
+    if (!isConnected()) {
+        if (completion) completion(cloudGenericError());
+        return;
+    }
+    MyTD_Utils::logCurrentMethod("MyTD_NetworkManager:removeFile");
+    device_.shared<platform::cloud::StorageClient>().remove(
+        std::string(kEnvironmentRootName) + "/" + std::string(path),
+        [completion = std::move(completion)](const platform::OptionalError& error) {
+            if (completion) completion(error);
+        });
+}
+
 void MyTD_NetworkManager::downloadDataFromUrl(const std::optional<std::string>& url,
                                               MyTD_DataDownloader::Completion completion,
                                               MyTD_DataDownloader::Progress progress) {

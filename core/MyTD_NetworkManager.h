@@ -129,6 +129,10 @@ public:
     // sent and the completion runs at once, on the calling thread, with the generic error. Otherwise on the
     // main queue: (address, none) or (none, the storage service's error).
     void uploadFileAndGetUrl(platform::Bytes data, std::string_view path, UploadCompletion completion);
+    // Deletes the file at "<environment root>/<path>". Offline: nothing is sent and the completion runs at
+    // once, on the calling thread, with the generic error. Otherwise on the main queue: none, or the storage
+    // service's error (ObjectNotFound when there is no such file). The completion may be empty.
+    void removeFile(std::string_view path, std::function<void(const std::optional<platform::Error>& error)> completion);
     // Downloads url with progress (MyTD_DataDownloader); no url: the generic error at once.
     void downloadDataFromUrl(const std::optional<std::string>& url, MyTD_DataDownloader::Completion completion,
                              MyTD_DataDownloader::Progress progress);

@@ -250,7 +250,7 @@ void MyConversationChatViewController::setupNavigationItems() {
     }
     if (!MyTandivo::networkManager().isConnected()) {
         header_->setTwoLines(true);
-        header_->titleDetails()->setText(platform::localizedString("strlocDisconnected"));
+        header_->setDetails(platform::localizedString("strlocDisconnected"));
     }
     if (!header_->hasIcon()) {
         header_->setIcon(ImageResources::imageNamed(type == "1_V_1" ? "empty_profile.png" : "empty_group.png"));
@@ -291,7 +291,7 @@ void MyConversationChatViewController::setupHeaderPrivateGroup(const MyTD_Conver
                                                const std::optional<platform::Error>& error) {
         if (error || !names) return;
         hop([weak, names] {
-            if (auto screen = weak.lock()) screen->header_->titleDetails()->setText(*names);
+            if (auto screen = weak.lock()) screen->header_->setDetails(*names);
         });
     });
 }
@@ -311,7 +311,7 @@ void MyConversationChatViewController::setupHeaderOneToOne(const MyTD_Conversati
             if (!screen) return;
             screen->header_->titleUp()->setText(user->details.fullname());
             screen->header_->titleCentered()->setText(user->details.fullname());
-            screen->header_->titleDetails()->setText(platform::format(
+            screen->header_->setDetails(platform::format(
                 "%@:%@", {platform::localizedString("strlocChat_Header_LastOnline"),
                           MyTD_Utils::timeFromNowToString(user->status.last_online_timestamp_AsDate() * 1000)}));
         });
@@ -345,9 +345,11 @@ void MyConversationChatViewController::loadMessages() {
     const auto keep = [&stored](const std::optional<std::vector<MyTD_Message>>& page, const auto&) {
         if (page) stored.insert(stored.end(), page->begin(), page->end());
     };
-    const MyTD_Message before = target ? *target : anchorAt(std::numeric_limits<int64_t>::max());
-    messages->getPreviousMessages(conversationId_, before, kPageSize, true, keep);
-    if (target) messages->getNextMessages(conversationId_, anchorAt(target->details.timestamp_creation - 1), -1, keep);
+    // The page ends before the target's millisecond, which comes whole with what follows.
+    const MyTD_Message before = target ? anchorAt(target->details.timestamp_creation - 1)
+                                       : anchorAt(std::numeric_limits<int64_t>::max());
+    messages->getPreviousMessages(conversationId_, before, {}, kPageSize, true, keep);
+    if (target) messages->getNextMessages(conversationId_, anchorAt(target->details.timestamp_creation), {}, -1, keep);
 
     toShow_.clear();
     shownIds_.clear();
@@ -359,7 +361,7 @@ void MyConversationChatViewController::loadMessages() {
     // Nothing stored: the newest page from the cloud, shown without scrolling.
     const auto weak = weakSelf();
     messages->getPreviousMessages(
-        conversationId_, anchorAt(MyTD_Utils::getCurrentTimestampNumber()), kPageSize, false,
+        conversationId_, anchorAt(MyTD_Utils::getCurrentTimestampNumber()), {}, kPageSize, false,
         [weak, hop = MainQueueHop()](const std::optional<std::vector<MyTD_Message>>& page,
                                      const std::optional<platform::Error>&) {
             hop([weak, page] {
@@ -389,7 +391,7 @@ void MyConversationChatViewController::fetchPreviousMessages(bool showProgress) 
     if (showProgress) overlay_.showHUD(*view(), "");
     const auto weak = weakSelf();
     messages->getPreviousMessages(
-        conversationId_, anchor, kPageSize, false,
+        conversationId_, anchor, shownIdsAt(anchor), kPageSize, false,
         [weak, anchor, hop = MainQueueHop()](const std::optional<std::vector<MyTD_Message>>& page,
                                              const std::optional<platform::Error>& error) {
             hop([weak, anchor, page, error] {
@@ -420,6 +422,15 @@ std::optional<MyTD_Message> MyConversationChatViewController::newestDeliveredSho
     return std::nullopt;
 }
 
+std::vector<std::string> MyConversationChatViewController::shownIdsAt(const std::optional<MyTD_Message>& anchor) const {
+    std::vector<std::string> ids;
+    if (!anchor) return ids;
+    for (const MyTD_Message& shown : toShow_) {
+        if (shown.details.timestamp_creation == anchor->details.timestamp_creation) ids.push_back(shown.details.messageId);
+    }
+    return ids;
+}
+
 void MyConversationChatViewController::fetchNextMessages(int64_t limit) {
     platform::assertMainQueue("MyConversationChatViewController::fetchNextMessages");
     if (checkingNextMessages_) {
@@ -430,8 +441,9 @@ void MyConversationChatViewController::fetchNextMessages(int64_t limit) {
     const auto messages = messagesManager();
     if ((limit > 1 && noMoreNextDBMessagesToLoad_) || !messages) return endAddMessages();
     const auto weak = weakSelf();
+    const std::optional<MyTD_Message> anchor = newestDeliveredShown();
     messages->getNextMessages(
-        conversationId_, newestDeliveredShown(), limit,
+        conversationId_, anchor, shownIdsAt(anchor), limit,
         [weak, hop = MainQueueHop()](const std::optional<std::vector<MyTD_Message>>& page,
                                      const std::optional<platform::Error>& error) {
             hop([weak, page, error] {

@@ -77,11 +77,12 @@ public:
     void setupNavigationItems();
     void loadMessages();
 
-    // Pages back from the first message shown, kPageSize at a time, until the history's start.
+    // Pages back from the first message shown, kPageSize at a time, until the history's start; those of
+    // its millisecond not shown yet come too.
     void fetchPreviousMessagesForRefresh() { fetchPreviousMessages(false); }
     void fetchPreviousMessages(bool showProgress);
-    // The stored messages newer than the newest shown one the cloud delivered (-1: all of them). Asked again
-    // while one runs, it runs once more at that one's end.
+    // The stored messages not shown yet from the millisecond of the newest shown one the cloud delivered
+    // on (-1: all of them). Asked again while one runs, it runs once more at that one's end.
     void fetchNextMessages(int64_t limit);
     // Marks the messages (own ones followed until read by all, others' received ones read), then on a
     // later turn of the main queue merges those not shown yet in creation order, before (onPrevious) or
@@ -178,6 +179,8 @@ private:
     void refreshVisibleMessages();
     // The anchor of newer messages: the newest shown message the cloud delivered.
     std::optional<MyTD_Message> newestDeliveredShown() const;
+    // The ids shown of the anchor's millisecond, which a page bounded by the anchor leaves out.
+    std::vector<std::string> shownIdsAt(const std::optional<MyTD_Message>& anchor) const;
     // The header parts by conversation type, and the answers they share: the name and an icon.
     void requestName(const MyTD_Conversation& conversation);
     MyTD_Conversation::ImageCompletion iconCompletion();

@@ -110,6 +110,19 @@ int64_t MyTD_Posts_DBManager::getPostMaxTimestampCreation(const std::string& own
     });
 }
 
+std::vector<std::string> MyTD_Posts_DBManager::getPostIdsWithTimestampCreation(const std::string& ownerId,
+                                                                                int64_t timestamp) {
+    postsTableLog("getPostIdsWithTimestampCreation");
+    MyTD_DBManager& db = MyTandivo::dbManager();
+    std::lock_guard lock(db.dbSynchObject());
+    return db.withLoggedOwner([&](const std::string& owner) {
+        if (owner != ownerId) return std::vector<std::string>{};
+        return MyTD_DBColumnTexts(DB_Posts::kEntityName,
+                                  postsTableOfOwner(owner) && Predicate::equal(DB_Posts::timestamp_creation, timestamp),
+                                  DB_Posts::postId);
+    });
+}
+
 // Insert or update --------------------------------------------------------------------------------------
 
 template <class Change>

@@ -44,6 +44,9 @@ public:
     // The largest creation time over the rows of ownerId, hidden posts included; 0 when it has none, and
     // for anyone but the logged member.
     int64_t getPostMaxTimestampCreation(const std::string& ownerId);
+    // The ids of the rows of ownerId created in that very millisecond, hidden posts included; none for
+    // anyone but the logged member.
+    std::vector<std::string> getPostIdsWithTimestampCreation(const std::string& ownerId, int64_t timestamp);
 
     // Insert or update ----------------------------------------------------------------------------------
     // Each starts from the stored post, or a new one whose details carry the post id, merges, saves and

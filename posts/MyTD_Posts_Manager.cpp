@@ -14,6 +14,7 @@
 #include "core/MyTD_Utils.h"
 #include "core/MyTandivo.h"
 #include "platform/cloud/database/path.h"
+#include "platform/foundation/log.h"
 #include "platform/media/image.h"
 #include "platform/runtime/device.h"
 #include "platform/runtime/world.h"
@@ -166,36 +167,39 @@ bool MyTD_Posts_Manager::canWriteOn(const std::string& sectionId) {
 void MyTD_Posts_Manager::createNewPost(MyTD_Post post, PostCompletion completion) {
     postsManagerLog("createNewPost");
     post.details.creatorId = postsManagerLoggedUserId();
-    // Checked before the discussion exists: a refused post would leave a discussion of nothing behind.
-    if (post.details.creatorId.empty() || !canWriteOn(post.details.sectionId)) {
-        if (completion) completion(std::nullopt, MyTD_Utils::createGenericErrorWithCode(0));
-        return;
-    }
-    // A retry after a failed post write keeps the discussion the first attempt made.
-    if (!MyTD_Utils::isStringEmptyOrNull(post.details.conversationId)) {
-        return writeNewPost(std::move(post), std::move(completion));
-    }
+    // A publication refused here or by the rules leaves nothing behind: no discussion, no post, and none of
+    // the attachments uploaded for it.
+    const auto refused = [post, completion](const std::optional<platform::Error>& error) {
+        removeUploadedAttachments(post);
+        if (completion) completion(std::nullopt, error ? error : MyTD_Utils::createGenericErrorWithCode(0));
+    };
+    if (post.details.creatorId.empty() || !canWriteOn(post.details.sectionId)) return refused(std::nullopt);
     MyTandivo::dataManager().conversationsManager()->createConversationForPost(
-        post, [post, completion = std::move(completion)](const std::optional<MyTD_Conversation>& conversation,
-                                                         const std::optional<platform::Error>& error) {
-            if (error || !conversation) {
-                if (completion) completion(std::nullopt, error ? error : MyTD_Utils::createGenericErrorWithCode(0));
-                return;
+        post, [post, refused, completion](const std::optional<MyTD_Conversation>& discussion,
+                                          const std::optional<platform::Error>& error) {
+            if (!discussion) return refused(error);
+            // Written with its discussion; a first message that failed after that write leaves the post
+            // published all the same.
+            if (error) {
+                platform::systemLog("MyTD_Posts_Manager:createNewPost: published, but the first message of its "
+                                    "discussion failed");
             }
-            MyTD_Post discussed = post;
-            discussed.details.conversationId = conversation->details.conversationId;
-            writeNewPost(std::move(discussed), completion);
+            MyTD_Post published = post;
+            published.details.postId = discussion->details.postId.value_or(post.details.postId);
+            published.details.conversationId = discussion->details.conversationId;
+            if (completion) completion(published, std::nullopt);
         });
 }
 
-void MyTD_Posts_Manager::writeNewPost(MyTD_Post post, PostCompletion completion) {
-    const MyTD_Post carried = post;
-    postsManagerCloud().createPost(post, [carried, completion = std::move(completion)](const std::optional<MyTD_Post>& written,
-                                                                            const std::optional<platform::Error>& error) {
-        if (!completion) return;
-        if (error) return completion(carried, error);
-        completion(written, std::nullopt);
-    });
+void MyTD_Posts_Manager::removeUploadedAttachments(const MyTD_Post& post) {
+    const std::string& postId = post.details.postId;
+    for (const MyTD_Post_Main_Media& media : post.main.medias.elements) {
+        if (media.file_url.empty() && media.thumbnail_url.empty()) continue;
+        for (const auto& path : {MyTD_Media_Manager::getPost_MediaPath_Data(postId, media.mediaId),
+                                 MyTD_Media_Manager::getPost_MediaPath_Thumbnail(postId, media.mediaId)}) {
+            if (path) MyTandivo::networkManager().removeFile(*path, nullptr);
+        }
+    }
 }
 
 void MyTD_Posts_Manager::createNewPost(MyTD_Post post, const std::string& title, const std::string& message,

@@ -68,12 +68,12 @@ public:
                     const std::string& caption, const std::string& postMediaId, const std::string& postId,
                     int64_t sequence, MediaCompletion completion);
 
-    // Publishes a new post of the logged member (its creator): refused at once with the generic error, nothing
-    // made, unless its section is one the member may write on. Its public discussion is created first (a
-    // post that already names one, from a failed attempt, keeps it), then the whole post is written; nothing
-    // is stored until the feed brings it. Completion: (the post, none) on the main queue; (none, the error)
-    // when the discussion could not be made; (the post carrying its discussion, the error) when the post
-    // write failed, so that a retry with it makes no second discussion.
+    // Publishes a new post of the logged member (its creator): refused at once with the generic error unless
+    // its section is one the member may write on. The whole post is written in one update with its new
+    // public discussion, which it names, so that the rules accept or refuse both; nothing is stored until
+    // the feed brings it. Completion: (the post naming its discussion, none) on the main queue, or (none,
+    // the error) with nothing written. A refused publication also deletes the files of the attachments
+    // uploaded for it (their addresses set), so nothing of it stays in the cloud.
     void createNewPost(MyTD_Post post, PostCompletion completion);
     // The post with the logged member as creator, title, message and the attachments added, published as
     // above.
@@ -131,8 +131,8 @@ public:
 private:
     // Whether the logged member may publish in the section (getAllSectionsToWriteOn).
     static bool canWriteOn(const std::string& sectionId);
-    // Writes the new post whose discussion is set.
-    static void writeNewPost(MyTD_Post post, PostCompletion completion);
+    // Deletes the files of the post's attachments that were uploaded (their addresses set).
+    static void removeUploadedAttachments(const MyTD_Post& post);
     // The favourite mark (set or cleared), then the stored post's discussion joined or left.
     void changeFavorite(const std::string& postId, bool favorite, Completion completion);
     std::optional<MyTD_User_Private_Post> loggedRow(const std::string& postId);

@@ -1,5 +1,6 @@
 #include "posts/MyTD_Posts_NetworkManager.h"
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <unordered_set>
@@ -10,6 +11,7 @@
 #include "core/MyTD_Data_Manager.h"
 #include "core/MyTD_NetworkManager.h"
 #include "core/MyTD_RecordMode.h"
+#include "core/MyTD_StartBoundary.h"
 #include "core/MyTD_Utils.h"
 #include "core/MyTandivo.h"
 #include "platform/cloud/database/snapshot.h"
@@ -119,15 +121,19 @@ void MyTD_Posts_NetworkManager::initializePosts() {
     postsCloudLog("initializePosts");
     const DatabaseReference posts = getPosts();
     if (getHandlerForPath(posts.url(), MyTD_HANDLER_TYPE_ADDED)) return;
-    // Fixed now: what is stored at or before the newest stored creation time is never delivered again.
+    // Fixed now: from the newest stored creation time, that millisecond included (another post may have
+    // been created in it); the posts stored in it come again and are passed over, once each. With nothing
+    // stored, every post created at 1 or later.
     const std::string userId = MyTandivo::dataManager().getUserLoggedId().value_or("");
-    const int64_t start = postsTable().getPostMaxTimestampCreation(userId) + 1;
+    const int64_t start = std::max<int64_t>(postsTable().getPostMaxTimestampCreation(userId), 1);
+    auto storedAtStart = std::make_shared<MyTD_StartBoundary>(postsTable().getPostIdsWithTimestampCreation(userId, start));
     // The posts this feed announced: one that leaves its window and comes back (or is sent again) merges
     // into its row silently. A new feed (the next log-in) starts afresh.
     auto announced = std::make_shared<AnnouncedPosts>();
     listenOnce(posts, posts.orderByChild("details/timestamp_creation").startAt(start), DatabaseEventType::ChildAdded,
                MyTD_HANDLER_TYPE_ADDED, "initializePosts",
-               [announced](const std::string& key, const nlohmann::json& value) {
+               [storedAtStart, announced](const std::string& key, const nlohmann::json& value) {
+                   if (storedAtStart->passOver(key)) return;
                    const auto post = postAt(key, value);
                    if (!post) return;
                    postsManager().savePost(*post);
@@ -243,16 +249,21 @@ void MyTD_Posts_NetworkManager::write(const DatabaseReference& ref, nlohmann::js
         });
 }
 
+platform::Result<nlohmann::json> MyTD_Posts_NetworkManager::getPostCreationValues(MyTD_Post& post) {
+    if (MyTD_Utils::isStringEmptyOrNull(post.details.postId)) post.details.postId = createPostID();
+    return MyTD_CloudPath::valuesFromEnvironmentRoot(getPost(post.details.postId),
+                                                     post.getDictionary(DATA_FOR_SERVER_CREATION));
+}
+
 void MyTD_Posts_NetworkManager::createPost(MyTD_Post& post, PostCompletion completion) {
     postsCloudLog("createPost");
-    if (MyTD_Utils::isStringEmptyOrNull(post.details.postId)) post.details.postId = createPostID();
-    const Reference ref = getPost(post.details.postId);
-    if (!ref.ok()) {
-        postsCloudLogFailure("createPost", *ref.error);
-        if (completion) completion(std::nullopt, ref.error);
+    auto values = getPostCreationValues(post);
+    if (!values.ok()) {
+        postsCloudLogFailure("createPost", *values.error);
+        if (completion) completion(std::nullopt, values.error);
         return;
     }
-    write(*ref.value, post.getDictionary(DATA_FOR_SERVER_CREATION), post, std::move(completion));
+    write(MyTD_CloudPath::environmentRoot(), std::move(*values.value), post, std::move(completion));
 }
 
 void MyTD_Posts_NetworkManager::modifyPost(const MyTD_Post& post, PostCompletion completion) {

@@ -56,10 +56,11 @@ public:
     std::string createPostID() const;
     std::string createPostMediaID(const std::string& postId) const;
 
-    // Attaches the feed unless it is recorded: every post whose "details/timestamp_creation" is above the
-    // newest creation time stored for the logged member (from 1 on a first log-in) is stored whole and, the
-    // first time this feed delivers it, announced with MyTD_EVENT_POST_ADDED. A delivered post whose details name
-    // another id than its key is logged and skipped.
+    // Attaches the feed unless it is recorded: every post whose "details/timestamp_creation" is at or above
+    // the newest creation time stored for the logged member (from 1 on a first log-in), but for the posts
+    // already stored in that very millisecond, is stored whole and, the first time this feed delivers it,
+    // announced with MyTD_EVENT_POST_ADDED. A delivered post whose details name another id than its key is
+    // logged and skipped.
     void initializePosts();
 
     // Reads the post once and stores it. Completion on the background global queue: (the stored post,
@@ -74,9 +75,12 @@ public:
     void synchPostMain(const std::string& postId);
     void synchPostCounters(const std::string& postId);
 
-    // Writes the whole post (creation mode: server times, counters from 0) in one guarded update; a post
-    // without id gets a new one first (the caller's record is changed). Nothing is stored here: the feed
-    // brings the post back. Completion: (the post, none) on the main queue; offline at once with (none, the
+    // The whole post's values in creation mode (server times, counters from 0), keyed by their paths below
+    // the environment root, for an update that writes it with more; a post without id gets a new one first
+    // (the caller's record is changed). The id's error when it is no key.
+    platform::Result<nlohmann::json> getPostCreationValues(MyTD_Post& post);
+    // Writes the whole post (those values) in one guarded update. Nothing is stored here: the feed brings
+    // the post back. Completion: (the post, none) on the main queue; offline at once with (none, the
     // generic error); refused: (none, the database's error).
     void createPost(MyTD_Post& post, PostCompletion completion);
 

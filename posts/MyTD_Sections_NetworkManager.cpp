@@ -74,6 +74,13 @@ std::optional<MyTD_Section> MyTD_Sections_NetworkManager::storeSection(const std
         platform::systemLog("MyTD_Sections_NetworkManager: section " + key + " left out: " + error->description);
         return std::nullopt;
     }
+    // A node whose details name another section would be stored into that section's row, as the feed of
+    // posts would store such a post.
+    if (section.details.sectionId != key) {
+        platform::systemLog("MyTD_Sections_NetworkManager: section " + key + " left out: its details name " +
+                            section.details.sectionId);
+        return std::nullopt;
+    }
     return sectionsManager().saveSection(section);
 }
 

@@ -55,7 +55,7 @@ public:
     // (every stored section, none) for the read, and ({that one stored section}, none) for every section the
     // listener reports, those present at start included. No sections node: (none, the generic error); a
     // refused read: (none, the database's error). A section without "sectionId" in its details is stored
-    // under its node key; one whose id is not a valid key is logged and left out.
+    // under its node key; one whose details name another id than its key is logged and left out.
     void initializeSectionsWithCompletion(SectionsCompletion completion);
 
     // Attaches the section's details and counters listeners, each only when not recorded yet.
@@ -64,8 +64,8 @@ public:
     void synchSectionsCounters(const std::string& sectionId);
 
     // Reads one section once and stores it. Completion on the background global queue: (the stored
-    // section, none); (none, the generic error) when the node does not exist; (none, the database's or the
-    // id's error) when the read is refused or the id is no key.
+    // section, none); (none, the generic error) when the node does not exist or its details name another
+    // section; (none, the database's or the id's error) when the read is refused or the id is no key.
     void checkSection(const std::string& sectionId, SectionCompletion completion);
 
     // Adds the whole part of seconds, held to the 32-bit counter's range (nothing for NaN or infinity), to
@@ -74,7 +74,8 @@ public:
     void addLivestreamingSeconds(const std::string& sectionId, double seconds, std::function<void()> completion);
 
 private:
-    // Stores one section delivered under key and answers it; none when its id is no valid key.
+    // Stores one section delivered under key (a node without its own id takes the key) and answers it; none,
+    // with a log line, when its details name another id than the key or one that is no valid key.
     static std::optional<MyTD_Section> storeSection(const std::string& key, const nlohmann::json& value);
     // Attaches, under _synchObject and unless that address and handler type are recorded, a listener of
     // eventType on ref, and records it. Answers that hold a value go to deliver on the background global

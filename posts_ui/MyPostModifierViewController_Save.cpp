@@ -107,15 +107,19 @@ void MyPostModifierViewController::upload(size_t index, int64_t position, const 
 
 std::function<void(const std::optional<MyTD_Post>&, const std::optional<platform::Error>&)>
 MyPostModifierViewController::postSaved() {
-    return [hop = MainQueueHop(), weak = weakSelf()](const std::optional<MyTD_Post>& post,
+    return [hop = MainQueueHop(), weak = weakSelf()](const std::optional<MyTD_Post>&,
                                                      const std::optional<platform::Error>& error) {
-        hop([weak, post, error] {
+        hop([weak, error] {
             const auto editor = weak.lock();
             if (!editor) return;
             if (!error) return editor->postSavedSuccess();
-            // A failed post write hands back the discussion it made, so the next save reuses it.
-            if (post && !postModifierScreenSaveIsEmpty(post->details.conversationId)) {
-                editor->postToUpload_.details.conversationId = post->details.conversationId;
+            // A refused publication deletes the attachments it uploaded: the next save uploads them again.
+            if (!editor->isToModify_) {
+                for (MyTD_Media& record : editor->medias_) {
+                    record.data_url.reset();
+                    record.thumbnail_url.reset();
+                }
+                editor->reloadData();
             }
             editor->postSavedError(localizedString("strlocErrorConnection"));
         });

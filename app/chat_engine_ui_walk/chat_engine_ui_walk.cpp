@@ -23,6 +23,7 @@
 #include "chat_engine_ui/ChatMessagesVC.h"
 #include "chat_engine_ui/ChatTextMessageLeftCell.h"
 #include "chat_engine_ui/ChatTextMessageRightCell.h"
+#include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/popup_menu.h"
 #include "platform/ui/web_view.h"
@@ -310,6 +311,27 @@ protected:
              }},
             {"image-sent", "Sent: the outgoing picture row with its tick.",
              [this] { ASSERT_TRUE(robot.tap("sendButton")); }},
+            {"conversation-opened-offline", "A's link drops and A opens the conversation with B anew: the spinner, "
+                                            "the text of \"ChatDisconnected\" and the send button disabled.",
+             [this] {
+                 setLink(a, false);
+                 conversation_ = openConversation(a, [](ChatMessagesVC& opened) { opened.recipient = ChatUser("B", "B Name"); });
+                 onMain([&] { EXPECT_FALSE(conversation_->sendButton()->enabled()); });
+             }},
+            {"conversation-back-online", "The link is back: the name and B's last access return, the send button is "
+                                         "enabled, and A sends \"back\" without reopening: its row, in view, with the tick.",
+             [this] {
+                 setLink(a, true);
+                 ASSERT_TRUE(robot.type("messageTextField", "back"));
+                 ASSERT_TRUE(robot.tap("sendButton"));
+                 const int row = rowOfText("back");
+                 ASSERT_GE(row, 0);
+                 onMain([&] {
+                     EXPECT_EQ(handlerAB->messages().at(static_cast<size_t>(row)).status, ChatMessage::kStatusSent);
+                     conversation_->containerTVC()->tableView()->scrollToRow(
+                         {0, row}, platform::ui::TableView::ScrollPosition::Middle, false);
+                 });
+             }},
             {"group-without-write-box", "C's screen of the group \"Team\" of A, B and C (the members' first names "
                                         "under the name) after A took C out: no write box, no more updates.",
              [this] {

@@ -22,6 +22,7 @@ enum class DatabaseError : int {
     Unavailable = 6,        // the Device cannot reach the service
     PersistenceLocked = 7,  // offline persistence changed after first use
     DataStale = 8,          // a compare-and-set found other data (between client and server; a transaction retries)
+    WriteTooLarge = 9,      // a write larger than the server's limit; nothing was applied
 };
 
 enum class StorageError : int {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -79,6 +80,35 @@ OptionalError ensureFolder(const std::filesystem::path& folder) {
     }
     if (::chmod(folder.c_str(), kOwnerOnlyFolder) != 0) return posixError(errno, "chmod", folder);
     return std::nullopt;
+}
+
+OptionalError checkWritableFolder(const std::filesystem::path& folder) {
+    std::error_code failure;
+    const auto status = std::filesystem::status(folder, failure);
+    if (failure && failure != std::errc::no_such_file_or_directory) {
+        return Error{"posix", failure.value(), "it cannot be looked at (" + failure.message() + ")"};
+    }
+    if (!std::filesystem::exists(status)) {
+        if (auto error = ensureFolder(folder)) return Error{"posix", error->code, "it cannot be made (" + error->description + ")"};
+        return std::nullopt;  // made just now, by us
+    }
+    if (!std::filesystem::is_directory(status)) return Error{"posix", ENOTDIR, "it is not a folder"};
+    const std::filesystem::path probe = folder / (".write-probe-" + std::to_string(::getpid()));
+    Descriptor file{::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)};
+    if (file.fd < 0) {
+        const int code = errno;
+        return Error{"posix", code, std::string("no file can be made in it (") + std::strerror(code) + ")"};
+    }
+    ::unlink(probe.c_str());
+    return std::nullopt;
+}
+
+std::filesystem::path damagedFileAside(const std::filesystem::path& file) {
+    for (int n = 1;; ++n) {
+        std::filesystem::path aside(file.string() + ".damaged-" + std::to_string(n));
+        std::error_code failure;
+        if (!std::filesystem::exists(aside, failure)) return aside;
+    }
 }
 
 OptionalError writeFileAtomically(const std::filesystem::path& path, const Bytes& contents, mode_t mode,

@@ -16,6 +16,16 @@ namespace platform {
 // Answers an error when a part of the path is not a folder or cannot be made.
 OptionalError ensureFolder(const std::filesystem::path& folder);
 
+// Whether folder can hold data, asked before anything is kept there: a missing folder is made (with its
+// parents, as ensureFolder does); an existing one is probed by making and removing a file in it, since its
+// permission bits do not tell (the superuser passes them, a read-only file system ignores them), and is
+// otherwise left as it is. Answers why it cannot, in words that follow the folder's name: it is not a
+// folder, it cannot be made, or no file can be made in it.
+OptionalError checkWritableFolder(const std::filesystem::path& folder);
+
+// Where a damaged file is moved aside: the first of file.damaged-1, file.damaged-2, ... that does not exist.
+std::filesystem::path damagedFileAside(const std::filesystem::path& file);
+
 // How far an atomic write goes before it answers.
 enum class Durability {
     // Temp file, fsync, rename, fsync of the folder: the new contents survive a power cut.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <deque>
+#include <optional>
 #include <sstream>
 
 #include "platform/runtime/device.h"
@@ -90,6 +91,7 @@ void Executor::shutdown() {
         stopping_ = true;
         queues.swap(ready_);
         timers.swap(timers_);
+        ++changes_;
     }
     changed_.notify_all();
     std::vector<std::thread> workers;
@@ -145,6 +147,7 @@ void Executor::enqueue(const std::shared_ptr<ExecQueue>& queue, Job job) {
             queue->inReady = true;
             ready_.push_back(queue);
         }
+        ++changes_;
     }
     changed_.notify_all();
 }
@@ -156,25 +159,26 @@ Cancellable Executor::schedule(const std::shared_ptr<ExecQueue>& queue, int64_t 
         if (stopping_) return handle;
         const int64_t now = mode_ == Mode::Threaded ? realNowMs() : virtualNowMs_;
         timers_.emplace(std::make_pair(now + std::max<int64_t>(0, delayMs), nextTimerSeq_++), Timer{queue, std::move(job)});
+        ++changes_;
     }
     changed_.notify_all();
     return handle;
 }
 
 void Executor::run(ExecQueue& queue, Job& job) {
-    if (job.cancel && job.cancel->cancelled) return;
+    Task fn = std::move(job.fn);  // the task and its captures end in here, before its queue runs the next one
     std::shared_ptr<Device> device;
     if (job.hadDevice) {
         device = job.device.lock();
         if (!device) return;  // the Device that queued this is gone
     }
     QueueScope queueScope(&queue);
-    if (device) {
-        DeviceScope deviceScope(*device);
-        job.fn();
-    } else {
-        job.fn();
-    }
+    std::optional<DeviceScope> deviceScope;
+    if (device) deviceScope.emplace(*device);
+    if (!(job.cancel && job.cancel->cancelled)) fn();
+    // The captures die on the task's queue and inside its Device: the last reference to a screen may sit in
+    // one, and the screen's destructor belongs to that Device's main queue. A cancelled task goes the same way.
+    fn = nullptr;
 }
 
 bool Executor::takeJob(std::unique_lock<std::mutex>&, std::shared_ptr<ExecQueue>& queue, Job& job) {
@@ -209,10 +213,7 @@ bool Executor::runOne() {
         std::unique_lock lock(mutex_);
         if (!takeJob(lock, queue, job)) return false;
     }
-    run(*queue, job);
-    {
-        Job finished = std::move(job);  // captures die before the queue is released for its next task
-    }
+    run(*queue, job);  // the captures die in there, before the queue is released for its next task
     std::unique_lock lock(mutex_);
     finishJob(lock, queue);
     return true;
@@ -223,7 +224,8 @@ bool Executor::fireDueTimers(std::unique_lock<std::mutex>&, int64_t until) {
     while (!timers_.empty() && timers_.begin()->first.first <= until) {
         auto node = timers_.extract(timers_.begin());
         Timer& timer = node.mapped();
-        if (timer.job.cancel && timer.job.cancel->cancelled) continue;
+        // A cancelled timer still goes to its queue, where run() lets its captures go inside its Device rather
+        // than here under our lock.
         if (mode_ == Mode::Deterministic) virtualNowMs_ = std::max(virtualNowMs_, node.key().first);
         timer.queue->tasks.push_back(std::move(timer.job));
         if (!timer.queue->inReady && timer.queue->runnable()) {
@@ -307,16 +309,23 @@ void Executor::advance(int64_t ms) {
 bool Executor::waitFor(const std::function<bool()>& predicate, int64_t maxAdvanceMs) {
     if (mode_ == Mode::Threaded) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max<int64_t>(maxAdvanceMs, 10000));
-        while (!predicate()) {
+        for (;;) {
+            // The count is read before the predicate: a change made while the predicate runs (whose
+            // notification comes before the wait) moves it on, so the wait below does not miss it.
+            uint64_t seen;
+            {
+                std::lock_guard lock(mutex_);
+                seen = changes_;
+            }
+            if (predicate()) return true;
             std::unique_lock lock(mutex_);
-            if (changed_.wait_until(lock, deadline) == std::cv_status::timeout) {
+            if (!changed_.wait_until(lock, deadline, [&] { return changes_ != seen; })) {
                 lock.unlock();
                 if (predicate()) return true;
                 std::fprintf(stderr, "waitFor gave up; pending:\n%s\n", describePending().c_str());
                 return false;
             }
         }
-        return true;
     }
     DrainGuard guard;
     int64_t deadline;
@@ -384,6 +393,7 @@ void Executor::releaseTicket(uint64_t id) {
     {
         std::lock_guard lock(mutex_);
         tickets_.erase(id);
+        ++changes_;
     }
     changed_.notify_all();
 }
@@ -398,9 +408,9 @@ void Executor::workerLoop() {
         if (!takeJob(lock, queue, job)) continue;
         lock.unlock();
         run(*queue, job);
-        { Job finished = std::move(job); }
         lock.lock();
         finishJob(lock, queue);
+        ++changes_;
         changed_.notify_all();
     }
 }
@@ -418,7 +428,10 @@ void Executor::timerLoop() {
             changed_.wait_for(lock, std::chrono::milliseconds(due - now));
             continue;
         }
-        if (fireDueTimers(lock, now)) changed_.notify_all();
+        if (fireDueTimers(lock, now)) {
+            ++changes_;
+            changed_.notify_all();
+        }
     }
 }
 

@@ -88,6 +88,7 @@ private:
     const int threadCount_;
     mutable std::mutex mutex_;
     std::condition_variable changed_;
+    uint64_t changes_ = 0;  // guarded by mutex_; one more at each change changed_ announces
     std::mt19937_64 random_;
     int64_t virtualNowMs_;
     std::vector<std::shared_ptr<ExecQueue>> ready_;

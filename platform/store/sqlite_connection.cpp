@@ -112,6 +112,13 @@ SqliteConnection::~SqliteConnection() {
     sqlite3_close_v2(db_);
 }
 
+OptionalError SqliteConnection::useWriteAheadLog() {
+    for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL"}) {
+        if (auto failed = execute(pragma)) return failed;
+    }
+    return std::nullopt;
+}
+
 OptionalError SqliteConnection::execute(std::string_view sql) {
     const int rc = sqlite3_exec(db_, std::string(sql).c_str(), nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return error("execute");

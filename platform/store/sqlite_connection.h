@@ -57,6 +57,9 @@ public:
     SqliteConnection(const SqliteConnection&) = delete;
     SqliteConnection& operator=(const SqliteConnection&) = delete;
 
+    // Write-ahead logging with synchronous=NORMAL: a commit that returned survives a killed process, and only
+    // folding the log into the file (as it grows, and at the last close) syncs.
+    OptionalError useWriteAheadLog();
     // Runs SQL that takes no parameters and whose rows (if any) are not needed.
     OptionalError execute(std::string_view sql);
     // The cached statement for sql, prepared on first use.

@@ -1,35 +1,21 @@
 #include "platform/store/store.h"
 
-#include <sqlite3.h>
-
 #include <cerrno>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 #include "platform/foundation/files.h"
 #include "platform/foundation/log.h"
 #include "platform/store/schema.h"
 #include "platform/store/sqlite_connection.h"
+#include "platform/store/store_file.h"
 
 namespace platform::store {
 namespace {
 
 constexpr mode_t kOwnerOnlyFile = 0600;
-// SQLite's companion files of a WAL database: they belong to it and move with it.
-const char* const kCompanionSuffixes[] = {"-wal", "-shm"};
-
-std::filesystem::path withSuffix(const std::filesystem::path& file, const std::string& suffix) {
-    return std::filesystem::path(file.string() + suffix);
-}
-
-std::vector<std::filesystem::path> fileWithCompanions(const std::filesystem::path& file) {
-    std::vector<std::filesystem::path> paths{file};
-    for (const char* suffix : kCompanionSuffixes) paths.push_back(withSuffix(file, suffix));
-    return paths;
-}
 
 // Narrows the file and its companions to owner-only and creates the file owner-only when missing, so
 // SQLite (which gives the -wal and -shm files the database file's mode) never makes a readable one.
@@ -42,28 +28,6 @@ OptionalError prepareFile(const std::filesystem::path& file) {
     if (fd < 0) return posixError(errno, "open", file);
     ::close(fd);
     return std::nullopt;
-}
-
-// Checked before SQLite sees the file: SQLite would delete the companions of a file it cannot read
-// when it closes it, and they belong with the damaged file.
-OptionalError checkHeader(const std::filesystem::path& file) {
-    static const std::string kHeader("SQLite format 3\0", 16);
-    std::error_code failure;
-    const auto size = std::filesystem::file_size(file, failure);
-    if (failure || size == 0) return std::nullopt;  // missing or empty: a new store
-    std::string header(kHeader.size(), '\0');
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return posixError(errno, "open", file);
-    const ssize_t read = ::read(fd, header.data(), header.size());
-    ::close(fd);
-    if (read == ssize_t(header.size()) && header == kHeader) return std::nullopt;
-    return storeError(StoreErrorCode::Damaged, file.filename().string() + " is not a store file");
-}
-
-bool isDamage(const Error& error) {
-    const int code = sqlitePrimaryCode(error);
-    return code == SQLITE_NOTADB || code == SQLITE_CORRUPT ||
-           (error.domain == kStoreErrorDomain && error.code == int64_t(StoreErrorCode::Damaged));
 }
 
 }  // namespace
@@ -83,7 +47,7 @@ OptionalError Store::open() {
     if (outcome_) return *outcome_;
     auto connection = openFile();
     if (!connection.ok() && isDamage(*connection.error)) {
-        auto aside = moveAside();
+        auto aside = platform::store::moveAside(file_);
         if (aside.ok()) {
             movedAsideTo_ = *aside.value;
             systemLog("store: " + file_.filename().string() + " could not be opened (" + connection.error->text() +
@@ -106,33 +70,13 @@ OptionalError Store::open() {
 Result<std::unique_ptr<SqliteConnection>> Store::openFile() const {
     using Answer = Result<std::unique_ptr<SqliteConnection>>;
     if (auto error = prepareFile(file_)) return Answer::failure(std::move(*error));
-    if (auto error = checkHeader(file_)) return Answer::failure(std::move(*error));
+    if (auto error = checkSqliteHeader(file_)) return Answer::failure(std::move(*error));
     auto connection = SqliteConnection::open(file_);
     if (!connection.ok()) return connection;
     SqliteConnection& db = **connection.value;
-    for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL"}) {
-        if (auto error = db.execute(pragma)) return Answer::failure(std::move(*error));
-    }
+    if (auto error = db.useWriteAheadLog()) return Answer::failure(std::move(*error));
     if (auto error = applySchema(db, model_)) return Answer::failure(std::move(*error));
     return connection;
-}
-
-Result<std::filesystem::path> Store::moveAside() const {
-    using Answer = Result<std::filesystem::path>;
-    std::filesystem::path aside;
-    for (int n = 1;; ++n) {
-        aside = withSuffix(file_, ".damaged-" + std::to_string(n));
-        if (!std::filesystem::exists(aside)) break;
-    }
-    const auto from = fileWithCompanions(file_);
-    const auto to = fileWithCompanions(aside);
-    for (size_t i = 0; i < from.size(); ++i) {
-        if (i > 0 && !std::filesystem::exists(from[i])) continue;
-        std::error_code failure;
-        std::filesystem::rename(from[i], to[i], failure);
-        if (failure) return Answer::failure(posixError(failure.value(), "rename", from[i]));
-    }
-    return Answer::success(std::move(aside));
 }
 
 }  // namespace platform::store

@@ -42,7 +42,6 @@ public:
 
 private:
     Result<std::unique_ptr<SqliteConnection>> openFile() const;
-    Result<std::filesystem::path> moveAside() const;
 
     std::filesystem::path file_;
     Model model_;

@@ -1,5 +1,7 @@
 #include "platform/ui/video_view.h"
 
+#include <algorithm>
+
 #include "platform/runtime/device.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/image_view.h"
@@ -10,6 +12,7 @@ namespace {
 
 constexpr Color kPanelColor = Color::rgb(0x1C1C1E);
 constexpr Color kPanelTextColor = Color::rgb(0xC7C7CC);
+constexpr double kVideoViewPanelInset = 4;
 
 const char* panelText(VideoPanel panel) {
     switch (panel) {
@@ -29,6 +32,9 @@ VideoView::VideoView() : panelLabel_(std::make_shared<Label>()) {
     panelLabel_->setFont(Font::system(15));
     panelLabel_->setTextColor(kPanelTextColor);
     panelLabel_->setAlignment(TextAlignment::Center);
+    // A small view (the own camera's corner) shows the panel's words on as many lines as they need.
+    panelLabel_->setNumberOfLines(0);
+    panelLabel_->setLineBreak(LineBreak::WordWrap);
     addSubview(panelLabel_);
     showPanel(VideoPanel::Waiting);
 }
@@ -53,7 +59,9 @@ std::optional<VideoPanel> VideoView::panel() const {
     return panel_;
 }
 
-void VideoView::layoutSubviews() { panelLabel_->setFrame({0, 0, frame().width(), frame().height()}); }
+void VideoView::layoutSubviews() {
+    panelLabel_->setFrame({kVideoViewPanelInset, 0, std::max(0.0, frame().width() - 2 * kVideoViewPanelInset), frame().height()});
+}
 
 std::string VideoView::dumpDetails() const {
     if (!frame_) return " " + panelLabel_->text();

@@ -1,6 +1,8 @@
 // The conversation screen over a history: opening around the oldest unread message, paging older
 // messages until the start, the cloud's page when nothing is stored, a group's header and bubbles, and a
 // text sent offline.
+#include <algorithm>
+
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/text_size_setting.h"
@@ -42,6 +44,21 @@ protected:
         ASSERT_TRUE(opened.robot->pullPastEnd("chatList", UiRobot::ScrollEdge::End, 150));
         ASSERT_TRUE(opened.robot->lift("chatList"));
         world_.drain();
+    }
+
+    // Overscrolls until the screen knows the history's start (a few times at most); then every message of
+    // the busy history shows once.
+    void pageBackToTheStartAndExpectEveryMessageOnce(OpenedConversation& opened) {
+        const auto atStart = [&] {
+            bool reached = false;
+            opened.robot->onMain([&] { reached = opened.screen->noMorePreviousDBMessagesToLoad(); });
+            return reached;
+        };
+        for (int pull = 0; pull < 8 && !atStart(); ++pull) overscrollOlder(opened);
+        EXPECT_TRUE(atStart());
+        std::vector<std::string> oldestFirst = opened.texts();
+        std::reverse(oldestFirst.begin(), oldestFirst.end());
+        expectBusyHistoryOnce(oldestFirst);
     }
 };
 
@@ -99,6 +116,40 @@ TEST_F(ConversationHistoryTest, NothingStoredShowsTheCloudsPage) {
 
     OpenedConversation a = open("A");
     EXPECT_EQ(a.texts(), (std::vector<std::string>{"m3", "m2", "m1"}));
+}
+
+// The page that opens the screen ends among the 25 messages of one millisecond: paging back lists the rest
+// of them from the store.
+TEST_F(ConversationHistoryTest, PagingBackFromTheStoreListsEveryMessageOfAMillisecondTheOpeningPageSplit) {
+    shareOneToOne();
+    use("B");
+    sendBusyHistory(kChat, ana_);
+    use("A");
+    for (const auto& message : messageTable().getMessagesForConversation(kChat, 0)) {
+        messageTable().insertUpdateMessageWithNewStatus(message.details.messageId, "READ");
+    }
+    OpenedConversation a = open("A");
+    ASSERT_EQ(a.texts().size(), 26u) << "the last message and one page before it";
+    pageBackToTheStartAndExpectEveryMessageOnce(a);
+}
+
+// Nothing stored: the cloud's newest page ends among the 25 messages of one millisecond, and paging back
+// brings the rest of them from the cloud.
+TEST_F(ConversationHistoryTest, PagingBackFromTheCloudListsEveryMessageOfAMillisecondTheNewestPageSplit) {
+    // Only B's phone listens: A's store stays empty while the cloud fills.
+    share("1_V_1", {{"B", bob_}});
+    const nlohmann::json info = infoNode(kChat, "1_V_1", {{ana_, "ACTIVE"}, {bob_, "ACTIVE"}});
+    setCloud(std::string("conversations/") + kChat + "/info", info);
+    use("B");
+    sendBusyHistory(kChat, ana_);
+    use("A");
+    storeConversation(kChat, "1_V_1");
+    conversationTable().insertUpdateConversation(kChat, info);
+    ASSERT_TRUE(messageTable().getMessagesForConversation(kChat, 0).empty());
+
+    OpenedConversation a = open("A");
+    ASSERT_EQ(a.texts().size(), 25u) << "the cloud's newest page";
+    pageBackToTheStartAndExpectEveryMessageOnce(a);
 }
 
 TEST_F(ConversationHistoryTest, GroupShowsNameMembersSenderLinesAndTheJoinedNotice) {

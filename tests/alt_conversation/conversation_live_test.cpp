@@ -1,6 +1,8 @@
 // Two members chatting on their own phones through the conversation screen: the header, a text sent by
 // taps, the delivery marks as the cloud and the other screen answer, messages arriving in bursts and
 // while the screen is covered.
+#include <algorithm>
+
 #include "platform/ui/label.h"
 #include "tests/alt_conversation/conversation_screen_fixture.h"
 
@@ -47,6 +49,22 @@ TEST_F(ConversationScreenTest, BurstWhileNewerRequestRunsShowsEachOnceInOrder) {
     });
     world_.drain();
     EXPECT_EQ(a.texts(), (std::vector<std::string>{"burst 5", "burst 4", "burst 3", "burst 2", "burst 1", "from ana"}));
+}
+
+// Both of B's texts are stamped in one server millisecond (the clock does not move between them).
+TEST_F(ConversationScreenTest, TwoMessagesOfOneMillisecondBothShow) {
+    shareOneToOne();
+    OpenedConversation a = open("A");
+    use("B");
+    const std::string first = sendText("first");
+    const std::string second = sendText("second");
+    const std::string messages = std::string("conversations/") + kChat + "/messages/";
+    ASSERT_EQ(cloud(messages + first + "/details/timestamp_creation"),
+              cloud(messages + second + "/details/timestamp_creation"));
+    world_.advance(100);
+    std::vector<std::string> shown = a.texts();
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, (std::vector<std::string>{"first", "second"}));
 }
 
 TEST_F(ConversationScreenTest, CoveredScreenCatchesUpOnReturn) {

@@ -59,7 +59,8 @@ protected:
     }
     platform::cloud::DatabaseServer& server() { return world.world().shared<platform::cloud::DatabaseServer>(); }
 
-    // A message of A's conversation with B kept in A's store only, as an earlier run left it.
+    // A message of A's conversation with B kept in the Device's store only (A's file unless switched), as an
+    // earlier run left it.
     void storeOnA(const std::string& id, int64_t date, int32_t status, const std::string& sender = "A") {
         ChatMessage message;
         message.messageId = id;
@@ -479,6 +480,50 @@ TEST_F(ChatConversationHandlerTest, AHandlerThatIsGoneIgnoresItsListenersAndStil
     world.drain();
     EXPECT_TRUE(sent->answered);
     EXPECT_FALSE(sent->error);
+    // The server took it: the completion and the store say so, not "sending".
+    EXPECT_EQ(sent->status, ChatMessage::kStatusSent);
+    ASSERT_TRUE(storedMessage(a, sent->id));
+    EXPECT_EQ(storedMessage(a, sent->id)->status, ChatMessage::kStatusSent);
+    EXPECT_FALSE(storedMessage(a, "later")) << "the listeners of a handler that is gone store nothing";
+}
+
+// A send whose handler went away before the server answered reports what the server answered: a refusal
+// fails with its error and the stored message says so; a store switched meanwhile to another member's
+// file is left alone, even where that file holds a message of the same id.
+TEST_F(ChatConversationHandlerTest, AGoneHandlersSendEndsAsTheServerAnsweredInItsOwnStoreOnly) {
+    ASSERT_FALSE(server().setRules(nlohmann::json::parse(R"({"rules": {"apps": {"$t": {"users": {"$uid": {
+        ".read": "auth != null && auth.uid == $uid", "messages": {".write": false}}}}}}})")));
+    auto refused = handlerOn(a, "B");
+    auto sentRefused = sendText(refused, "refused");
+    onMain([&] { ChatManager::getInstance()->removeConversationHandler("B"); });
+    refused.reset();
+    world.drain();
+    ASSERT_TRUE(sentRefused->answered);
+    ASSERT_TRUE(sentRefused->error);
+    EXPECT_EQ(sentRefused->error->code, static_cast<int64_t>(platform::cloud::DatabaseError::PermissionDenied));
+    EXPECT_EQ(sentRefused->status, ChatMessage::kStatusFailed);
+    EXPECT_EQ(storedMessage(a, sentRefused->id)->status, ChatMessage::kStatusFailed);
+
+    loadChatRules();
+    auto toB = handlerOn(a, "B");
+    world.world().setReachable(a, false);
+    world.drain();
+    auto sent = sendText(toB, "while away");
+    std::string id;
+    onMain([&] { id = *toB->messages().back().messageId; });
+    // Another member's session takes the Device's store; their file holds a copy of that message.
+    onMain([&] {
+        ChatManager::getInstance()->removeConversationHandler("B");
+        ASSERT_TRUE(ChatDB::getSharedInstance().createDBWithName("C"));
+    });
+    toB.reset();
+    storeOnA(id, 1000, ChatMessage::kStatusReceived);
+    world.world().setReachable(a, true);
+    world.drain();
+    ASSERT_TRUE(sent->answered);
+    EXPECT_FALSE(sent->error);
+    EXPECT_EQ(sent->status, ChatMessage::kStatusSent);
+    EXPECT_EQ(storedMessage(a, id)->status, ChatMessage::kStatusReceived) << "C's copy keeps its own status";
 }
 
 TEST_F(ChatConversationHandlerTest, ARecipientIdThatIsNotOneKeyReachesNoOtherNode) {

@@ -9,6 +9,7 @@
 #include "chat_engine/ChatService.h"
 #include "platform/cloud/database/server.h"
 #include "platform/foundation/format.h"
+#include "platform/foundation/log.h"
 #include "tests/support/chat_engine_fixture.h"
 
 namespace tandivo::chat::test {
@@ -235,6 +236,27 @@ TEST_F(ChatConversationsHandlerTest, CloudRulesOfAddedAndChangedConversations) {
     EXPECT_EQ(heardFresh->front().event, H::kEventMovedToTop);
     EXPECT_EQ(heardFresh->front().index, 0);
     EXPECT_EQ(storedConversation(b, "old")->last_message_text, "old news");
+}
+
+// The debugging dump lists every stored conversation, newest first, with its owner and its date in UTC
+// whatever the Device's zone, between its header and end lines.
+TEST_F(ChatConversationsHandlerTest, TheDumpLogsEveryStoredConversationNewestFirstInUtc) {
+    pinLocale(b, "it-IT", "Europe/Rome");
+    storeOnB("C", 1765584000123, false);
+    storeOnB("A", 1765670400000, true);
+    platform::LogCapture log;
+    onMain(b, [] { ChatConversationsHandler::printAllConversations(); });
+    std::vector<std::string> dump;
+    bool inside = false;
+    for (const auto& line : log.lines()) {
+        if (line == "***** CONVERSATIONS DUMP **************************") inside = true;
+        if (inside && (line.rfind("*****", 0) == 0 || line.rfind("id: ", 0) == 0)) dump.push_back(line);
+        if (line == "******************************* END.") inside = false;
+    }
+    EXPECT_EQ(dump, (std::vector<std::string>{"***** CONVERSATIONS DUMP **************************",
+                                              "id: A, user: B date: 2025-12-14 00:00:00 +0000",
+                                              "id: C, user: B date: 2025-12-13 00:00:00 +0000",
+                                              "******************************* END."}));
 }
 
 TEST_F(ChatConversationsHandlerTest, DisposeEndsEveryListenerAndObserver) {

@@ -1,5 +1,9 @@
 #include <sqlite3.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "chat_engine/ChatConversation.h"
@@ -8,6 +12,7 @@
 #include "platform/foundation/log.h"
 #include "platform/runtime/failure.h"
 #include "tests/support/chat_fixture.h"
+#include "tests/support/killed_process.h"
 
 namespace tandivo::chat::test {
 namespace {
@@ -169,6 +174,63 @@ TEST_F(ChatDBTest, ReopeningAnUpgradedFileLogsTheFailedAlterAndStillSucceeds) {
         EXPECT_TRUE(store.getAllMessagesForConversation("B").empty());
     });
     EXPECT_TRUE(std::filesystem::exists(a.documentsFolder() / "u-2_chat.db"));
+}
+
+// What an existing file holds decides whether it stays: a sound store stays, a damaged one is moved aside
+// (and the store works on a fresh file), and one that cannot be opened for another reason stays where it
+// is, untouched, with the failure answered.
+TEST_F(ChatDBTest, ADamagedFileIsMovedAsideAndOneThatCannotBeOpenedStays) {
+    const auto file = a.documentsFolder() / "u_chat.db";
+    const auto aside = a.documentsFolder() / "u_chat.db.damaged-1";
+    const auto writeGarbage = [&] { std::ofstream(file, std::ios::binary) << std::string(8192, 'x'); };
+    const auto writeOtherDatabase = [&] {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "create table other (a)", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    };
+    const auto writeSoundStore = [&] {
+        withStore([](ChatDB& store) { ASSERT_TRUE(store.createDBWithName("u")); });
+    };
+    const auto makeFolder = [&] { std::filesystem::create_directory(file); };
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        bool opens;
+        bool movedAside;
+    };
+    const std::vector<Case> cases = {
+        {"not a database", writeGarbage, true, true},
+        {"a database without the tables", writeOtherDatabase, true, true},
+        {"a sound store", writeSoundStore, true, false},
+        {"a folder", makeFolder, false, false},
+    };
+    for (const Case& held : cases) {
+        SCOPED_TRACE(held.what);
+        std::filesystem::remove_all(file);
+        std::filesystem::remove_all(aside);
+        held.make();
+        withStore([&](ChatDB& store) {
+            EXPECT_EQ(store.createDBWithName("u"), held.opens);
+            EXPECT_EQ(store.insertMessage(messageIn("B", "m1", kChatDbT)), held.opens);
+        });
+        EXPECT_EQ(std::filesystem::exists(aside), held.movedAside);
+        if (held.opens) EXPECT_EQ(schemaOf(file).size(), 2u);
+        else EXPECT_TRUE(std::filesystem::is_directory(file));
+    }
+}
+
+TEST_F(ChatDBTest, ADroppedFileGoesWithItsLogAndTheSameNameStartsEmpty) {
+    const auto file = a.documentsFolder() / "A_chat.db";
+    withStore([](ChatDB& store) {
+        ASSERT_TRUE(store.insertMessage(messageIn("B", "m1", kChatDbT)));
+        store.drop_database();
+    });
+    for (const char* suffix : {"", "-wal", "-shm"}) EXPECT_FALSE(std::filesystem::exists(file.string() + suffix)) << suffix;
+    withStore([](ChatDB& store) {
+        ASSERT_TRUE(store.createDBWithName("A"));
+        EXPECT_TRUE(store.getAllMessagesForConversation("B").empty());
+    });
 }
 
 TEST_F(ChatDBTest, EachMembersDeviceHasItsOwnStore) {
@@ -373,6 +435,38 @@ TEST_F(ChatDBTest, UseOffTheMainQueueIsReported) {
     platform::setFailureHandler(previous);
     ASSERT_FALSE(reported.empty());
     EXPECT_NE(reported.front().find("must run on the main queue"), std::string::npos) << reported.front();
+}
+
+// One life of A's Device on folder, as the executable restarting: fn runs with A's store on A's main queue.
+bool withStoreIn(const std::filesystem::path& folder, const std::function<bool(ChatDB&)>& fn) {
+    platform::WorldOptions options;
+    options.dataFolder = folder;
+    auto world = platform::World::create(options);
+    auto device = world->makeDevice("A");
+    bool result = false;
+    platform::DeviceScope scope(*device);
+    device->mainQueue().async([&] {
+        ChatDB& store = ChatDB::getSharedInstance();
+        result = store.createDBWithName("A") && fn(store);
+    });
+    world->drain();
+    return result;
+}
+
+TEST(ChatDBRestartTest, WhatTheStoreAnsweredBeforeAKillIsThereAfterIt) {
+    tandivo::test::TempFolder folder;
+    ASSERT_TRUE(tandivo::test::runThenKill([&] {
+        return withStoreIn(folder.path(), [](ChatDB& store) {
+            return store.insertMessage(messageIn("B", "m1", kChatDbT)) && store.insertMessage(messageIn("B", "m2", kChatDbT + 1)) &&
+                   store.updateMessage("m1", ChatMessage::kStatusReturnReceipt);
+        });
+    }));
+    EXPECT_TRUE(withStoreIn(folder.path(), [](ChatDB& store) {
+        EXPECT_EQ(chatDbIdsOf(store.getAllMessagesForConversation("B")), (std::vector<std::string>{"m2", "m1"}));
+        const auto m1 = store.getMessageById("m1");
+        EXPECT_TRUE(m1 && m1->status == ChatMessage::kStatusReturnReceipt);
+        return true;
+    }));
 }
 
 }  // namespace

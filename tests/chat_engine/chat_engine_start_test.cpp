@@ -1,5 +1,8 @@
 // Starting and stopping the engine for a signed-in member: connection status, presence, contacts and groups
 // handlers as the authentication state brings them, and everything of a session gone after dispose.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -7,6 +10,7 @@
 #include "chat_engine/ChatContactsSynchronizer.h"
 #include "chat_engine/ChatGroupsHandler.h"
 #include "chat_engine/ChatPresenceHandler.h"
+#include "platform/foundation/log.h"
 #include "tests/support/chat_engine_fixture.h"
 
 namespace tandivo::chat::test {
@@ -96,6 +100,73 @@ TEST_F(ChatEngineStartTest, StartingForAnotherUserDisposesTheFirstSession) {
     place("apps/chat/users/A/messages/B/m1", {{"type", "text"}, {"text", "late"}, {"sender", "B"}, {"recipient", "A"}, {"timestamp", 1}, {"status", 150}});
     world.drain();
     EXPECT_TRUE(heard->empty());
+}
+
+// A message store cut short (by a full disk or a crash) is moved aside when the engine starts, so the
+// session stores again: the conversation and its message come back from the cloud as after a first
+// sign-in, and what is sent next is stored. Each start that finds one sets it aside under the next number.
+TEST_F(ChatEngineStartTest, AStoreCutShortIsMovedAsideAtStartAndTheCloudFillsTheFreshOne) {
+    place("apps/chat/users/A/conversations/B", {{"recipient", "A"}, {"last_message_text", "ciao A"}, {"sender", "B"},
+                                                {"sender_fullname", "B Name"}, {"timestamp", 5000}, {"status", 150},
+                                                {"is_new", true}});
+    place("apps/chat/users/A/messages/B/m1", {{"type", "text"}, {"text", "ciao A"}, {"sender", "B"}, {"recipient", "A"},
+                                              {"timestamp", 5000}, {"status", 250}});
+    const auto file = a.documentsFolder() / "A_chat.db";
+    struct Case {
+        uintmax_t keptBytes;
+        const char* aside;
+        const char* lastText;  // the list's last message in the cloud by then
+    };
+    for (const Case& cut : {Case{0, "A_chat.db.damaged-1", "ciao A"}, Case{1000, "A_chat.db.damaged-2", "back again"}}) {
+        SCOPED_TRACE(cut.keptBytes);
+        // The store lets go of A's file (as when another member's session takes the Device), which folds its
+        // write-ahead log back in; then the disk cuts the file short.
+        onMain(a, [] { ASSERT_TRUE(ChatDB::getSharedInstance().createDBWithName("Z")); });
+        ASSERT_FALSE(std::filesystem::exists(file.string() + "-wal"));
+        ASSERT_GT(std::filesystem::file_size(file), 1000u);
+        std::filesystem::resize_file(file, cut.keptBytes);
+        // A journal left by a crash beside an empty file belongs with it (beside a file that has SQLite's
+        // header, SQLite itself plays it back or drops it when the file is checked).
+        if (cut.keptBytes == 0) std::ofstream(file.string() + "-journal") << "left by a crash";
+
+        platform::LogCapture log;
+        auto manager = startEngine(a, "A");
+        std::shared_ptr<ChatConversationsHandler> list;
+        onMain(a, [&] { list = manager->getAndStartConversationsHandler(); });
+        world.drain();
+
+        const auto aside = a.documentsFolder() / cut.aside;
+        ASSERT_TRUE(std::filesystem::exists(aside));
+        EXPECT_EQ(std::filesystem::file_size(aside), cut.keptBytes);
+        EXPECT_EQ(std::filesystem::exists(aside.string() + "-journal"), cut.keptBytes == 0);
+        EXPECT_FALSE(std::filesystem::exists(file.string() + "-journal"));
+        const auto lines = log.lines();
+        const auto told = std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.find(std::string("moved it aside as ") + cut.aside + " and made a fresh one") != std::string::npos;
+        });
+        EXPECT_EQ(told, 1);
+        EXPECT_FALSE(log.contains("Database returned error")) << "no statement of the session failed";
+
+        ASSERT_EQ(list->conversations().size(), 1u);
+        ASSERT_TRUE(storedConversation(a, "B"));
+        EXPECT_EQ(storedConversation(a, "B")->last_message_text, cut.lastText);
+        auto toB = handlerOn(a, "B");
+        connect(a, toB);
+        ASSERT_TRUE(storedMessage(a, "m1"));
+        EXPECT_EQ(storedMessage(a, "m1")->status, 250);
+
+        std::string sentId;
+        onMain(a, [&] {
+            toB->sendTextMessage("back again", [&](const ChatMessage& message, const platform::OptionalError&) {
+                sentId = message.messageId.value_or("");
+            });
+        });
+        world.drain();
+        ASSERT_FALSE(sentId.empty());
+        ASSERT_TRUE(storedMessage(a, sentId));
+        EXPECT_EQ(storedMessage(a, sentId)->text, "back again");
+        EXPECT_GE(storedMessage(a, sentId)->status, ChatMessage::kStatusSent);
+    }
 }
 
 TEST_F(ChatEngineStartTest, WithoutGroupsModeSignInStartsPresenceAndContactsAndEverySignInAPass) {

@@ -28,6 +28,7 @@
 #include "platform/ui/table_view.h"
 #include "platform/ui/window.h"
 #include "tests/support/chat_list_fixture.h"
+#include "tests/support/ui/text_shown.h"
 
 namespace tandivo::chat::test {
 namespace {
@@ -129,6 +130,17 @@ TEST_F(ChatConversationsVCTest, NewestFirstUnreadInBoldReadInLightGreyAndTheGrou
         EXPECT_EQ(list->tableView()->rectForRow({ChatConversationsVC::kMenuSection, 0}).height(), 44);
     });
     robot.picture("chat-conversations-list");
+
+    // The longest time a row writes shows whole beside the name.
+    robot.advance(heldOnA("B")->date + 90 * 1000 - now());
+    onMain([&] { list->tableView()->reloadData(); });
+    robot.drain();
+    auto later = rowCell(rowOf("B"));
+    EXPECT_EQ(text(later->dateLabel), "circa un minuto fa");
+    onMain([&] {
+        EXPECT_EQ(tandivo::test::textCutProblem(*later->dateLabel, *later), "");
+        EXPECT_FALSE(later->dateLabel->frame().intersects(later->nameLabel->frame()));
+    });
 }
 
 TEST_F(ChatConversationsVCTest, AnEmptyListShowsOnePlaceholderThatTakesNoTouchAndWithoutGroupsModeNoMenu) {

@@ -14,15 +14,19 @@
 #include "platform/cloud/storage/server.h"
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/button.h"
+#include "platform/ui/label.h"
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/progress_overlay.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/text_field.h"
 #include "platform/ui/window.h"
 #include "tests/support/chat_list_fixture.h"
+#include "tests/support/ui/text_shown.h"
 
 namespace tandivo::chat::test {
 namespace {
+
+using tandivo::test::textCutProblem;
 
 class ChatCreateGroupTest : public ChatListFixture {
 protected:
@@ -67,6 +71,11 @@ TEST_F(ChatCreateGroupTest, AMemberCreatesANamedGroupWithAPhotoAndTheListOpensIt
     ASSERT_TRUE(robot.type("groupNameTextField", "   "));
     EXPECT_FALSE(enabled("nextButton")) << "a name of spaces";
     robot.picture("chat-create-group-name");
+    onMain([&] {
+        auto addPhoto = std::dynamic_pointer_cast<platform::ui::Label>(robot.find("addPhotoLabel"));
+        ASSERT_TRUE(addPhoto);
+        EXPECT_EQ(textCutProblem(*addPhoto, *robot.find("groupImageView")), "");
+    });
     ASSERT_TRUE(robot.deleteBackward("groupNameTextField", 3));
 
     ASSERT_TRUE(tapPhoto());
@@ -79,6 +88,19 @@ TEST_F(ChatCreateGroupTest, AMemberCreatesANamedGroupWithAPhotoAndTheListOpensIt
 
     auto members = toMembers(" Team ");
     ASSERT_TRUE(members);
+    // The title wraps in the room the bar's buttons leave, clear of each of them.
+    onMain([&] {
+        auto bar = flow()->navigationBar();
+        bar->layoutIfNeeded();
+        auto title = std::dynamic_pointer_cast<platform::ui::Label>(bar->titleView());
+        ASSERT_TRUE(title);
+        EXPECT_EQ(title->text(), "Aggiungi membri");
+        EXPECT_EQ(textCutProblem(*title, *bar), "");
+        for (const auto& item : bar->subviews()) {
+            if (item == title) continue;
+            EXPECT_FALSE(item->frame().intersects(title->frame())) << item->identifier();
+        }
+    });
     EXPECT_EQ(members->groupName, "Team");
     EXPECT_FALSE(enabled("createButton"));
     choose(members, "son", 0);

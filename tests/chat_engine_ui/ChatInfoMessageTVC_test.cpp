@@ -1,8 +1,12 @@
-// The message information screen's texts: statuses by number and name, and the placeholders of what a
-// message lacks.
+// The message information screen's texts: statuses by number and name, the placeholders of what a
+// message lacks, and every caption and value shown whole.
 #include <gtest/gtest.h>
 
 #include "chat_engine_ui/ChatInfoMessageTVC.h"
+#include "chat_engine_ui/ChatPropertyCell.h"
+#include "platform/ui/label.h"
+#include "platform/ui/navigation_controller.h"
+#include "tests/support/ui/text_shown.h"
 #include "tests/support/ui/ui_test.h"
 
 namespace tandivo::test {
@@ -35,6 +39,39 @@ TEST_F(UiTest, AMessageWithoutSubtypeOrAttributesShowsDashesAndThreeAttributesAr
         EXPECT_EQ(info->valueOf(ChatInfoMessageTVC::Subtype), "-");
         EXPECT_EQ(info->valueOf(ChatInfoMessageTVC::Attributes), shown);
     }
+}
+
+// Every caption and value of a message's information shows whole on its row, the longest caption
+// ("recipientFullname") among them.
+TEST_F(UiTest, EveryCaptionAndValueShowsWholeOnItsRow) {
+    std::shared_ptr<ChatInfoMessageTVC> info;
+    onMain([&] {
+        ChatMessage message;
+        message.mtype = ChatMessage::kTypeText;
+        message.status = ChatMessage::kStatusReturnReceipt;
+        message.sender = "A";
+        message.senderFullname = "A Name";
+        message.recipient = "B";
+        message.recipientFullName = "B Name";
+        message.lang = "it";
+        message.channel_type = ChatMessage::kChannelDirect;
+        message.messageId = "-OgK-SF-gxiquSQ1ae2_";
+        info = platform::ui::ViewController::create<ChatInfoMessageTVC>();
+        info->setMessage(message);
+        application().mainWindow()->setRootViewController(
+            platform::ui::ViewController::create<platform::ui::NavigationController>(info));
+    });
+    robot.drain();
+    for (int row = 0; row < ChatInfoMessageTVC::RowCount; ++row) {
+        auto cell = std::dynamic_pointer_cast<tandivo::chat::ChatPropertyCell>(robot.shownCell(info->tableView(), {0, row}));
+        ASSERT_TRUE(cell) << row;
+        onMain([&] {
+            EXPECT_EQ(textCutProblem(*cell->keyLabel, *cell), "") << row;
+            EXPECT_EQ(textCutProblem(*cell->valueLabel, *cell), "") << row;
+            EXPECT_FALSE(cell->keyLabel->frame().intersects(cell->valueLabel->frame())) << row;
+        });
+    }
+    robot.picture("chat-message-info");
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 // The message table over A's conversation with B: rows by type and direction with their headers, names
 // and ticks; links tapped and pressed; the copy/info menu; pictures from the cache, the file or a
 // download; long and many messages.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "chat_engine/ChatImageCache.h"
@@ -17,6 +21,7 @@
 #include "platform/foundation/files.h"
 #include "platform/foundation/log.h"
 #include "platform/ui/alert_controller.h"
+#include "platform/ui/application.h"
 #include "platform/ui/bundle_images.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/pasteboard.h"
@@ -28,6 +33,44 @@
 
 namespace tandivo::chat::test {
 namespace {
+
+// "" when shown is icon's shape in white: the same coverage at every pixel, white wherever it covers.
+std::string chatTableMarkProblem(const platform::media::Image& shown, const platform::media::Image& icon) {
+    if (shown.width() != icon.width() || shown.height() != icon.height()) return "another size";
+    for (int y = 0; y < icon.height(); ++y) {
+        for (int x = 0; x < icon.width(); ++x) {
+            const auto pixel = shown.pixel(x, y);
+            if (pixel.a != icon.pixel(x, y).a) return "another shape at " + std::to_string(x) + "," + std::to_string(y);
+            if (pixel.a > 0 && (pixel.r != 255 || pixel.g != 255 || pixel.b != 255)) {
+                return "not white at " + std::to_string(x) + "," + std::to_string(y);
+            }
+        }
+    }
+    return "";
+}
+
+// The relative luminance of an sRGB colour, from 0 (black) to 1 (white), as contrast ratios use it.
+double chatTableLuminance(double r, double g, double b) {
+    const auto linear = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
+}
+double chatTableLuminance(platform::media::Rgba pixel) {
+    return chatTableLuminance(pixel.r / 255.0, pixel.g / 255.0, pixel.b / 255.0);
+}
+
+// The best contrast ratio (1 to 21) a pixel of picture inside rect (points) makes against the colour.
+double chatTableBestContrast(const platform::media::Image& picture, platform::ui::Rect rect, double scale,
+                             platform::ui::Color against) {
+    const double ground = chatTableLuminance(against.r, against.g, against.b);
+    double best = 1;
+    for (int y = static_cast<int>(rect.minY() * scale); y < static_cast<int>(rect.maxY() * scale); ++y) {
+        for (int x = static_cast<int>(rect.minX() * scale); x < static_cast<int>(rect.maxX() * scale); ++x) {
+            const double shown = chatTableLuminance(picture.pixel(x, y));
+            best = std::max(best, (std::max(shown, ground) + 0.05) / (std::min(shown, ground) + 0.05));
+        }
+    }
+    return best;
+}
 
 using platform::ui::Color;
 
@@ -68,7 +111,14 @@ TEST_F(ChatMessagesTVCTest, RowsTakeTheirCellByTypeAndDirectionWithHeadersNamesA
             if (auto right = std::dynamic_pointer_cast<ChatTextMessageRightCell>(cell)) {
                 EXPECT_EQ(right->dateLabel->text(), rows[i].header) << row;
                 ASSERT_TRUE(right->statusImageView->image()) << row;
-                EXPECT_TRUE(*right->statusImageView->image() == platform::ui::BundleImages::named(*rows[i].icon)) << row;
+                const auto icon = platform::ui::BundleImages::named(*rows[i].icon);
+                // On the blue balloon the clock and the ticks are the icon's shape in white; the failed mark
+                // keeps its own colours.
+                if (*rows[i].icon == "chat_failed.png") {
+                    EXPECT_TRUE(*right->statusImageView->image() == icon) << row;
+                } else {
+                    EXPECT_EQ(chatTableMarkProblem(*right->statusImageView->image(), icon), "") << row;
+                }
             }
         });
     }
@@ -80,6 +130,46 @@ TEST_F(ChatMessagesTVCTest, RowsTakeTheirCellByTypeAndDirectionWithHeadersNamesA
     EXPECT_FALSE(navigation->presentedViewController());
     onMain([&] { tableView()->scrollToRow({0, 0}, platform::ui::TableView::ScrollPosition::Top, false); });
     robot.picture("chat-table-rows");
+}
+
+// Each status mark of an outgoing text reads on its blue balloon at 3:1 at least (the contrast asked of
+// the parts of a picture people must make out).
+TEST_F(ChatMessagesTVCTest, EveryStatusMarkReadsOnTheBlueBalloon) {
+    placeDaysAndTicks();
+    showTable();
+    for (int row = 4; row <= 8; ++row) {
+        auto cell = cellAt<ChatTextMessageRightCell>(row);
+        ASSERT_TRUE(cell) << row;
+        platform::ui::Rect mark;
+        platform::ui::Color balloon;
+        double scale = 1;
+        onMain([&] {
+            mark = cell->statusImageView->convertToWindow(cell->statusImageView->bounds());
+            balloon = cell->messageBackgroundView->backgroundColor();
+            scale = platform::ui::Application::current().screen().scale;
+        });
+        const auto picture = robot.picture("chat-table-status-mark-" + std::to_string(row));
+        EXPECT_GE(chatTableBestContrast(picture, mark, scale, balloon), 3.0) << "row " << row;
+    }
+}
+
+// The information row casts no shadow over the rows around it: the margin beside it and below it stays
+// as white as the table.
+TEST_F(ChatMessagesTVCTest, TheInformationRowCastsNoShadowOverTheNextRow) {
+    placeDaysAndTicks();
+    showTable();
+    auto info = cellAt<ChatInfoMessageCell>(3);
+    ASSERT_TRUE(info);
+    platform::ui::Rect balloon;
+    double scale = 1;
+    onMain([&] {
+        balloon = info->messageBackgroundView->convertToWindow(info->messageBackgroundView->bounds());
+        scale = platform::ui::Application::current().screen().scale;
+    });
+    const auto picture = robot.picture("chat-table-info-row");
+    // Left of the balloon, from its top to well below it, where a shadow offset down and to the left falls.
+    const platform::ui::Rect beside{0, balloon.minY(), balloon.minX(), balloon.height() + 30};
+    EXPECT_LT(chatTableBestContrast(picture, beside, scale, platform::ui::Color::white()), 1.1);
 }
 
 TEST_F(ChatMessagesTVCTest, WithoutAHandlerOneNoMessagesRowShowsAndAnEmptyListHasNone) {

@@ -17,10 +17,14 @@
 #include "platform/ui/system_sound.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/text_field.h"
+#include "platform/ui/navigation_bar.h"
 #include "tests/support/chat_ui_fixture.h"
+#include "tests/support/ui/text_shown.h"
 
 namespace tandivo::chat::test {
 namespace {
+
+using tandivo::test::textCutProblem;
 
 class ChatMessagesVCTest : public ChatUiFixture {
 protected:
@@ -53,23 +57,53 @@ TEST_F(ChatMessagesVCTest, TheTitleNamesTheRecipientAndFollowsItsPresence) {
     });
     robot.picture("chat-conversation-online");
     setLink(b, false);
-    EXPECT_EQ(subtitle(*screen).rfind("ultimo accesso ", 0), 0u) << subtitle(*screen);
+    EXPECT_EQ(subtitle(*screen), "ultimo accesso pochi secondi fa");
+    onMain([&] {
+        auto bar = screen->navigationController()->navigationBar();
+        bar->layoutIfNeeded();
+        EXPECT_EQ(textCutProblem(*screen->titleView()->statusLabel, *bar), "");
+        EXPECT_EQ(textCutProblem(*screen->titleView()->statusLabel, *screen->titleView()), "");
+    });
 
     auto never = openWith("Z");
     EXPECT_EQ(never->title(), "Z") << "a recipient without a name shows its id";
     EXPECT_EQ(subtitle(*never), "offline");
 }
 
-TEST_F(ChatMessagesVCTest, OpenedWhileCutOffTheScreenShowsTheOfflineLookOnce) {
+// The look follows the link while the screen shows: opened offline it offers no sending, and once the
+// link is back its member sends without reopening it; a link lost again takes the offer back.
+TEST_F(ChatMessagesVCTest, OpenedWhileCutOffTheScreenSendsOnceTheLinkIsBack) {
     setLink(a, false);
     auto screen = openWith("B", "B Name");
-    onMain([&] {
-        EXPECT_TRUE(screen->titleView()->activityIndicator->animating());
-        EXPECT_TRUE(screen->titleView()->usernameButton->hidden());
-        EXPECT_FALSE(screen->sendButton()->enabled());
-    });
-    EXPECT_EQ(subtitle(*screen), "In attesa di rete…");
+    const auto offline = [&] {
+        onMain([&] {
+            EXPECT_TRUE(screen->titleView()->activityIndicator->animating());
+            EXPECT_TRUE(screen->titleView()->usernameButton->hidden());
+            EXPECT_FALSE(screen->sendButton()->enabled());
+        });
+        EXPECT_EQ(subtitle(*screen), "In attesa di rete…");
+    };
+    offline();
     robot.picture("chat-conversation-offline");
+
+    setLink(a, true);
+    onMain([&] {
+        EXPECT_TRUE(screen->titleView()->activityIndicator->hidden());
+        EXPECT_FALSE(screen->titleView()->activityIndicator->animating());
+        EXPECT_FALSE(screen->titleView()->usernameButton->hidden());
+        EXPECT_TRUE(screen->sendButton()->enabled());
+    });
+    EXPECT_EQ(subtitle(*screen), "online");
+    ASSERT_TRUE(robot.type("messageTextField", "back online"));
+    ASSERT_TRUE(robot.tap("sendButton"));
+    onMain([&] {
+        ASSERT_EQ(handlerAB->messages().size(), 1u);
+        EXPECT_EQ(handlerAB->messages()[0].text, "back online");
+    });
+    EXPECT_EQ(statuses(), std::vector<int32_t>{ChatMessage::kStatusSent});
+
+    setLink(a, false);
+    offline();
 }
 
 TEST_F(ChatMessagesVCTest, SentTextKeepsItsSpacesGoesThroughTheTicksAndBlankTextStays) {

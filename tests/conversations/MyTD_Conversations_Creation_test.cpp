@@ -4,8 +4,10 @@
 
 #include "platform/cloud/database/commit.h"
 #include "platform/cloud/storage/server.h"
+#include "core/MyTD_CloudRules.h"
 #include "posts/MyTD_Post.h"
 #include "tests/conversations/membership_fixture.h"
+#include "tests/support/stored_files.h"
 
 namespace tandivo {
 namespace {
@@ -115,6 +117,50 @@ TEST_F(MyTD_Conversations_CreationTest, APictureNeedsItsThumbnailAndItsAddresses
     EXPECT_EQ(cloud("conversations/" + bare.value->details.conversationId + "/info/details").value("image_url", ""), "");
 }
 
+// A group created with a picture whose creation fails, or whose picture comes up in part, leaves no file.
+TEST_F(MyTD_Conversations_CreationTest, AGroupCreationThatFailsOrLosesItsPictureLeavesNoFile) {
+    const auto thumbnailsOnly = nlohmann::json{
+        {"rules",
+         {{"test_marsek",
+           {{".read", "auth != null"},
+            {"conversations", {{"$cid", {{"details", {{"thumbnail", {{".write", "auth != null"}}}}}}}}}}}}}};
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        bool created;
+    };
+    const std::vector<Case> cases = {
+        {"the video session request fails",
+         [&] { setCloud("constants/" + std::string(CREATE_SESSION_GROUP_URL) + "/details/value", "http://127.0.0.1:9/none"); },
+         false},
+        {"only the thumbnail could be stored",
+         [&] { ASSERT_FALSE(world_.world().shared<platform::cloud::StorageServer>().setRules(thumbnailsOnly)); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        publishVideoSessions();
+        ASSERT_FALSE(MyTD_CloudRules::loadRules(world_.world()));
+        world_.drain();
+        c.arrange();
+        world_.drain();
+        const nlohmann::json before = cloud("conversations");
+        test::StoredFiles files(world_.world(), "test_marsek");
+        const test::ConversationAnswer answer = create([&](auto done) {
+            conversations().createNewConversationWithName(c.name, {bob_}, platform::Bytes{1, 2, 3},
+                                                          platform::Bytes{4, 5}, done);
+        });
+        EXPECT_GT(files.changes(), 0) << "something was uploaded";
+        EXPECT_TRUE(files.paths().empty()) << files.paths().size() << " files left";
+        EXPECT_EQ(!answer.error, c.created);
+        if (c.created) {
+            const std::string id = answer.value->details.conversationId;
+            EXPECT_EQ(cloud("conversations/" + id + "/info/details").value("image_url", ""), "");
+        } else {
+            EXPECT_EQ(cloud("conversations"), before) << "nothing written";
+        }
+    }
+}
+
 TEST_F(MyTD_Conversations_CreationTest, OneToOneOpensTheStoredConversationAndTwoCallsInARowMakeOne) {
     test::ConversationAnswer first;
     test::ConversationAnswer second;
@@ -140,13 +186,18 @@ TEST_F(MyTD_Conversations_CreationTest, OneToOneOpensTheStoredConversationAndTwo
 }
 
 TEST_F(MyTD_Conversations_CreationTest, APostsDiscussionIsPublicNamedAfterItAndInvitesNobody) {
+    setCloud("sections/news/details", {{"sectionId", "news"}, {"section_type", "SECTION_TYPE_NORMAL"}});
     MyTD_Post post;
     post.details.postId = "p1";
+    post.details.creatorId = ana_;
+    post.details.sectionId = "news";
     post.main.title = "Grand rounds";
     const test::ConversationAnswer created =
         create([&](auto done) { conversations().createConversationForPost(post, done); });
     ASSERT_FALSE(created.error) << created.error->text();
     const std::string id = created.value->details.conversationId;
+    EXPECT_EQ(cloud("posts/p1/details/conversationId"), id) << "the post is written with its discussion";
+    EXPECT_EQ(cloud("posts/p1/main/title"), "Grand rounds");
     const nlohmann::json details = cloud("conversations/" + id + "/info/details");
     EXPECT_EQ(details["conversation_type"], "PUBLIC_GROUP");
     EXPECT_EQ(details["name"], "Grand rounds");

@@ -47,7 +47,7 @@ TEST_F(MyTD_Conversations_MembershipTest, InvitingWritesPendingEntriesThenOneInv
 
         const nlohmann::json invitations = mailbox(userId);
         ASSERT_EQ(invitations.size(), 1u);
-        const std::string& key = invitations.begin().key();
+        const std::string key = invitations.begin().key();
         const nlohmann::json& details = invitations.begin().value()["details"];
         EXPECT_EQ(key.size(), 20u) << "a generated key";
         EXPECT_EQ(details["invitationId"], key);

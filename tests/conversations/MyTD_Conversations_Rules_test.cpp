@@ -35,7 +35,8 @@ protected:
                                                                  {"creatorId", ana_},
                                                                  {"adminId", ana_},
                                                                  {"with_admin", withAdmin},
-                                                                 {"postId", "p1"}}},
+                                                                 {"postId", "p1"},
+                                                                 {"timestamp_creation", 5}}},
                                                                {"counters", {{"counter_messages", 0}}},
                                                                {"users", users}});
     }

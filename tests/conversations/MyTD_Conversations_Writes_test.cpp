@@ -137,6 +137,23 @@ TEST_F(MyTD_Conversations_WritesTest, DetailsAndMemberWritesStampTheirOwnTimesAn
     EXPECT_EQ(after, before) << "only the typing time is sent";
 }
 
+TEST_F(MyTD_Conversations_WritesTest, DetailsWhoseCreationTimeThePhoneDoesNotKnowKeepTheServersOne) {
+    // As stored right after the creation, before the details listener brought the server's times back.
+    createGroup();
+    const nlohmann::json serverCreation = cloud("conversations/g/info/details/timestamp_creation");
+    ASSERT_TRUE(isServerTime(serverCreation));
+    MyTD_Conversation_Details details = newGroup("g").details;
+    ASSERT_EQ(details.timestamp_creation, 0);
+    world_.advance(1000);
+    details.name = "Ward 5";
+    ConversationsWritesDetailsAnswer updated;
+    conversationsCloud().updateConversationDetails(details, updated.completion());
+    world_.drain();
+    ASSERT_FALSE(updated.error) << updated.error->text();
+    EXPECT_EQ(cloud("conversations/g/info/details/name"), "Ward 5");
+    EXPECT_EQ(cloud("conversations/g/info/details/timestamp_creation"), serverCreation);
+}
+
 TEST_F(MyTD_Conversations_WritesTest,
        OfflineOrWithAnIdThatIsNoKeyEachWriteAnswersTheGenericErrorAtOnceAndWritesNothing) {
     createGroup();

@@ -1,6 +1,7 @@
 // The message table on one store of a few messages: every query against its expected ids, the unread
 // counts around a read, the local status kept across deliveries, the partial rows of status and recipient
 // writes, and rows kept apart per logged member.
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -108,13 +109,18 @@ TEST_F(MyTD_Messages_DBManagerTest, EveryQueryAnswersTheLoggedMembersShownMessag
         {"first unread: empty conversation", [&] { return ids(t.getFirstUnreadMessageForConversation("c9")); }, {}},
         {"next from 0, no limit", [&] { return ids(t.getNextMessagesForConversation("c1", 0, -1)); },
          {"m5", "m4", "m3", "s2"}},
-        {"next after 2000, limit 2: the two oldest after it",
-         [&] { return ids(t.getNextMessagesForConversation("c1", 2000, 2)); }, {"m4", "m3"}},
+        {"next from 2000, s2 shown, limit 2: the two oldest after it",
+         [&] { return ids(t.getNextMessagesForConversation("c1", 2000, 2, {"s2"})); }, {"m4", "m3"}},
+        {"next from 2000, nothing shown, limit 2: its own millisecond first",
+         [&] { return ids(t.getNextMessagesForConversation("c1", 2000, 2)); }, {"m3", "s2"}},
         {"next from 0, limit 2: the limit counts the hidden row",
          [&] { return ids(t.getNextMessagesForConversation("c1", 0, 2)); }, {"s2"}},
-        {"next after the newest", [&] { return ids(t.getNextMessagesForConversation("c1", 5000, 10)); }, {}},
-        {"previous before 4000, limit 2: the two newest before it",
-         [&] { return ids(t.getPreviousMessagesForConversation("c1", 4000, 2)); }, {"m3", "s2"}},
+        {"next from the newest, shown", [&] { return ids(t.getNextMessagesForConversation("c1", 5000, 10, {"m5"})); },
+         {}},
+        {"previous from 4000, m4 shown, limit 2: the two newest before it",
+         [&] { return ids(t.getPreviousMessagesForConversation("c1", 4000, 2, {"m4"})); }, {"m3", "s2"}},
+        {"previous from 4000, nothing shown, limit 2: its own millisecond first",
+         [&] { return ids(t.getPreviousMessagesForConversation("c1", 4000, 2)); }, {"m4", "m3"}},
         {"previous before 2500, limit 5", [&] { return ids(t.getPreviousMessagesForConversation("c1", 2500, 5)); },
          {"s2"}},
         {"previous, limit 0 is no limit", [&] { return ids(t.getPreviousMessagesForConversation("c1", 9000, 0)); },
@@ -143,6 +149,37 @@ TEST_F(MyTD_Messages_DBManagerTest, EveryQueryAnswersTheLoggedMembersShownMessag
         {"unread, empty", [&] { return t.getUnreadMessagesNum("c9", 0); }, 0},
     };
     for (const NumberCase& test : numbers) EXPECT_EQ(test.answer(), test.expected) << test.query;
+}
+
+// Three messages of bob's and one own, still sending, stamped in one millisecond, between two others: a
+// page bounded there leaves out only what the caller shows of that millisecond. Equal times have no
+// order of their own, so each page is compared as a set.
+TEST_F(MyTD_Messages_DBManagerTest, MessagesOfOneMillisecondAreToldApartByTheirIds) {
+    deliver("before", "c1", "TEXT", 6000, "bob");
+    for (const char* id : {"a", "b", "c"}) deliver(id, "c1", "TEXT", 7000, "bob");
+    deliver("own", "c1", "TEXT", 7000, userId_);
+    deliver("after", "c1", "TEXT", 8000, "bob");
+    const auto sorted = [](MessagesTableIds listed) {
+        std::sort(listed.begin(), listed.end());
+        return listed;
+    };
+    EXPECT_EQ(sorted(table().getDeliveredMessageIdsForConversation("c1", 7000)), (MessagesTableIds{"a", "b", "c"}))
+        << "the own row still sending is not delivered";
+    EXPECT_TRUE(table().getDeliveredMessageIdsForConversation("c1", 7001).empty());
+
+    const ListCase pages[] = {
+        {"previous, a shown", [&] { return sorted(ids(table().getPreviousMessagesForConversation("c1", 7000, 10, {"a"}))); },
+         {"b", "before", "c", "own"}},
+        {"previous, all of 7000 shown, limit 1",
+         [&] { return ids(table().getPreviousMessagesForConversation("c1", 7000, 1, {"a", "b", "c", "own"})); },
+         {"before"}},
+        {"next, b and own shown", [&] { return sorted(ids(table().getNextMessagesForConversation("c1", 7000, 10, {"b", "own"}))); },
+         {"a", "after", "c"}},
+        {"next, an id of another millisecond leaves nothing out",
+         [&] { return sorted(ids(table().getNextMessagesForConversation("c1", 7000, 10, {"before"}))); },
+         {"a", "after", "b", "c", "own"}},
+    };
+    for (const ListCase& page : pages) EXPECT_EQ(page.answer(), page.expected) << page.query;
 }
 
 TEST_F(MyTD_Messages_DBManagerTest, ReadingAMessageTakesItOutOfTheUnreadCountsAndTheFirstUnreadMoves) {

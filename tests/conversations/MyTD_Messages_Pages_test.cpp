@@ -39,7 +39,10 @@ protected:
     test::MessagesAnswer& previous(const std::string& conversationId, const std::optional<MyTD_Message>& first,
                                    bool onlyOnDB) {
         answer_ = {};
-        answer_.during([&] { messages().getPreviousMessages(conversationId, first, 25, onlyOnDB, answer_.completion()); });
+        const std::vector<std::string> shown = first ? std::vector<std::string>{first->details.messageId}
+                                                     : std::vector<std::string>{};
+        answer_.during(
+            [&] { messages().getPreviousMessages(conversationId, first, shown, 25, onlyOnDB, answer_.completion()); });
         world_.drain();
         return answer_;
     }
@@ -115,6 +118,28 @@ TEST_F(MyTD_Messages_PagesTest, EmptyOrRefusedCloudPageAnswersTheStoredPage) {
     EXPECT_FALSE(*direct.error == generic()) << "the database's own error";
 }
 
+// A page of no message is answered as an empty page without asking the cloud, which would otherwise send
+// the whole older history.
+TEST_F(MyTD_Messages_PagesTest, AnOlderPageOfNoMessageBringsNothing) {
+    const std::vector<std::string> sent = history("c", "1_V_1", 3);
+    storeConversation("c", "1_V_1");
+    for (const int64_t limit : {0, -1}) {
+        SCOPED_TRACE(limit);
+        log_.clear();
+        test::MessagesAnswer answer;
+        answer.during([&] { messagesCloud().checkPreviousMessages("c", limit, answer.completion()); });
+        world_.drain();
+        EXPECT_EQ(answer.calls, 1);
+        EXPECT_FALSE(answer.inCall);
+        EXPECT_EQ(answer.queue, background());
+        EXPECT_FALSE(answer.value);
+        ASSERT_TRUE(answer.error);
+        EXPECT_EQ(*answer.error, generic());
+        for (const std::string& id : sent) EXPECT_EQ(storedStatus(id), "(none)") << id;
+        EXPECT_FALSE(log_.contains("checkPreviousMessages:response")) << "the cloud was not asked";
+    }
+}
+
 TEST_F(MyTD_Messages_PagesTest, PrivateGroupPageStartsWhenTheMemberJoined) {
     const std::vector<std::string> sent = history("g", "PRIVATE_GROUP", 4);
     const int64_t joined = cloud("conversations/g/messages/" + sent[2] + "/details/timestamp_creation").get<int64_t>();
@@ -147,7 +172,9 @@ TEST_F(MyTD_Messages_PagesTest, NextPageIsStoredMessagesAfterTheLastShown) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::MessagesAnswer answer;
-        answer.during([&] { messages().getNextMessages("c", c.last, c.limit, answer.completion()); });
+        const std::vector<std::string> shown = c.last ? std::vector<std::string>{c.last->details.messageId}
+                                                      : std::vector<std::string>{};
+        answer.during([&] { messages().getNextMessages("c", c.last, shown, c.limit, answer.completion()); });
         EXPECT_TRUE(answer.inCall);
         EXPECT_EQ(ids(*answer.value), c.expected);
     }

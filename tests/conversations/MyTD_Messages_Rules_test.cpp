@@ -35,7 +35,7 @@ TEST_F(MyTD_Messages_RulesTest, WhoMayReadAndWrite) {
 
     const std::string recipients = "conversations/c/messages/m1/recipients/";
     const auto entry = [](const std::string& userId, const std::string& status) {
-        return nlohmann::json{{"userId", userId}, {"status", status}, {"timestamp_update", 5}};
+        return nlohmann::json{{"userId", userId}, {"status", status}, {"timestamp_update", serverTimestampPlaceholder()}};
     };
     const std::vector<RuleCase> cases = {
         {"member reads a one-to-one", "A", [&] { return read("conversations/c/messages"); }, true},

@@ -1,5 +1,7 @@
 // Where a followed conversation's listener starts, and what keeps it from losing messages: a phone whose
 // clock runs ahead, a listen revoked when the member leaves, a delivered message that names another place.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "tests/conversations/messages_cloud_fixture.h"
@@ -17,6 +19,17 @@ protected:
         if (!own) message.details.senderId = bob_;
         messageTable().insertUpdateMessage(message);
         if (!status.empty()) messageTable().insertUpdateMessageWithNewStatus(messageId, status);
+    }
+
+    // The conversation of ana and bob, stored on both phones and followed on ana's, which stays current.
+    void followOnAnasPhone(const std::string& conversationId, const std::string& type) {
+        shareConversation(conversationId, type, {{ana_, "ACTIVE"}, {bob_, "ACTIVE"}});
+        use("B");
+        storeConversation(conversationId, type);
+        use("A");
+        storeConversation(conversationId, type);
+        messages().synchMessagesForConversation(conversationId);
+        world_.drain();
     }
 
 };
@@ -43,9 +56,10 @@ TEST_F(MyTD_Messages_SyncTest, StartValues) {
         {"no private row", "1_V_1", false, 0, 0, {}, 0},
         {"no stored conversation", "", false, 0, 0, {}, 1},
         {"placeholder times count as nothing", "1_V_1", true, 0, 500, {{8, false, ""}}, 500},
-        {"newest delivered above 8: newest + 1", "1_V_1", true, 0, 9000, {{9, false, ""}, {5000, false, ""}}, 5001},
+        {"newest delivered above 8: from its millisecond", "1_V_1", true, 0, 9000, {{9, false, ""}, {5000, false, ""}},
+         5000},
         {"own row still sending is not delivered", "1_V_1", true, 0, 0, {{5000, true, "SENT"}, {9000, true, ""}},
-         5001},
+         5000},
         {"failed row is not delivered", "1_V_1", true, 0, 300, {{9000, true, "FAILED"}}, 300},
     };
     int phone = 0;
@@ -110,15 +124,44 @@ TEST_F(MyTD_Messages_SyncTest, OwnUndeliveredRowDoesNotHoldTheListenerBack) {
     EXPECT_EQ(storedStatus(fromBob), "RECEIVED");
 }
 
+// The server stamps bob's messages in one millisecond (the clock does not move): ana's phone stores the
+// first and stops following; the three others all arrive when she follows again, and the first, which
+// comes again with them, is neither stored nor announced a second time.
+TEST_F(MyTD_Messages_SyncTest, MessagesOfTheNewestStoredMillisecondArriveWhenFollowingAgain) {
+    followOnAnasPhone("c", "1_V_1");
+    use("B");
+    const std::string first = send(newMessage("c", "1_V_1", "first", {ana_}));
+    use("A");
+    ASSERT_EQ(storedStatus(first), "RECEIVED");
+    messages().stopSynchMessagesForConversation("c");
+    takeEvents(MyTD_EVENT_MESSAGE_ADDED);
+
+    use("B");
+    std::vector<std::string> later;
+    for (const char* text : {"second", "third", "fourth"}) later.push_back(send(newMessage("c", "1_V_1", text, {ana_})));
+    const auto createdAt = [&](const std::string& id) {
+        return cloud("conversations/c/messages/" + id + "/details/timestamp_creation");
+    };
+    for (const std::string& id : later) ASSERT_EQ(createdAt(id), createdAt(first)) << "one server millisecond";
+    setCloud("conversations/c/messages/" + first + "/details/text", "edited meanwhile");
+
+    use("A");
+    messages().synchMessagesForConversation("c");
+    world_.drain();
+    for (const std::string& id : later) EXPECT_EQ(storedStatus(id), "RECEIVED") << id;
+    EXPECT_EQ(messageTable().getMessageById(first)->details.text, "first") << "not stored again";
+    std::vector<std::string> announced;
+    for (const Event& event : eventsOn("A", MyTD_EVENT_MESSAGE_ADDED)) {
+        announced.push_back(event.userInfo.value(MyTD_EVENT_USERINFO_MESSAGE_ID, ""));
+    }
+    std::sort(announced.begin(), announced.end());
+    std::sort(later.begin(), later.end());
+    EXPECT_EQ(announced, later);
+}
+
 // The rules revoke the listen of a member who leaves; when invited back, following attaches again.
 TEST_F(MyTD_Messages_SyncTest, RevokedListenerIsForgottenSoFollowingAgainAttaches) {
-    shareConversation("g", "PRIVATE_GROUP", {{ana_, "ACTIVE"}, {bob_, "ACTIVE"}});
-    use("B");
-    storeConversation("g", "PRIVATE_GROUP");
-    use("A");
-    storeConversation("g", "PRIVATE_GROUP");
-    messages().synchMessagesForConversation("g");
-    world_.drain();
+    followOnAnasPhone("g", "PRIVATE_GROUP");
     ASSERT_EQ(messagesCloud().handlers(false).size(), 1u);
 
     setCloud("conversations/g/info/users/" + ana_ + "/status", "LEFT");

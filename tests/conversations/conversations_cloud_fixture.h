@@ -11,6 +11,7 @@
 #include "core/MyTD_NetworkData_Handler.h"
 #include "platform/cloud/push/server.h"
 #include "tests/conversations/messages_cloud_fixture.h"
+#include "tests/core/application_nodes.h"
 
 namespace tandivo::test {
 
@@ -39,18 +40,7 @@ protected:
     // as the creation hands it to the cloud manager.
     static MyTD_Conversation newGroup(const std::string& conversationId, const std::string& creatorId,
                                       const std::string& withAdmin = "ENABLED") {
-        MyTD_Conversation group;
-        group.details.conversationId = conversationId;
-        group.details.conversation_type = "PRIVATE_GROUP";
-        group.details.creatorId = creatorId;
-        group.details.adminId = creatorId;
-        group.details.with_admin = withAdmin;
-        group.details.name = "Ward 3";
-        MyTD_Conversation_User creator;
-        creator.userId = creatorId;
-        creator.status = "ACTIVE";
-        group.users.insertUpdateUser(creator);
-        return group;
+        return ApplicationNodes::groupRecord(conversationId, creatorId, withAdmin);
     }
 
     // The push topics the current phone is subscribed to, conversation topics only (no "_news_", no

@@ -3,6 +3,7 @@
 // statuses, written past the rules as the conversations work will write it), the same conversation and the
 // member's own row stored on each phone, the messages managers and unread counters of the current phone,
 // and a write and a read of the current phone through the cloud core, as the rules answer them.
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <optional>
@@ -106,6 +107,42 @@ protected:
         return sent.value ? sent.value->details.messageId : "";
     }
 
+    // The current phone's member sends a history with one busy millisecond into the one-to-one conversation:
+    // "m1" .. "m10" a second apart, then "s1" .. "s25" all stamped in one server millisecond (the clock does
+    // not move between them), then "m11" .. "m30" a second apart.
+    void sendBusyHistory(const std::string& conversationId, const std::string& recipient) {
+        std::vector<std::string> busy;
+        for (int n = 1; n <= 30; ++n) {
+            world_.advance(1000);
+            send(newMessage(conversationId, "1_V_1", "m" + std::to_string(n), {recipient}));
+            if (n != 10) continue;
+            world_.advance(1000);
+            for (int s = 1; s <= 25; ++s) {
+                busy.push_back(send(newMessage(conversationId, "1_V_1", "s" + std::to_string(s), {recipient})));
+            }
+        }
+        const std::string messages = "conversations/" + conversationId + "/messages/";
+        const nlohmann::json busyAt = cloud(messages + busy.front() + "/details/timestamp_creation");
+        for (const std::string& id : busy) ASSERT_EQ(cloud(messages + id + "/details/timestamp_creation"), busyAt) << id;
+    }
+    // The texts a screen lists of that history, oldest first: each message once, "m1" .. "m10", the 25 of
+    // the busy millisecond in any order, then "m11" .. "m30".
+    static void expectBusyHistoryOnce(const std::vector<std::string>& oldestFirst) {
+        ASSERT_EQ(oldestFirst.size(), 55u);
+        const auto named = [](const char* prefix, int from, int to) {
+            std::vector<std::string> texts;
+            for (int n = from; n <= to; ++n) texts.push_back(prefix + std::to_string(n));
+            return texts;
+        };
+        std::vector<std::string> busy(oldestFirst.begin() + 10, oldestFirst.begin() + 35);
+        std::vector<std::string> expectedBusy = named("s", 1, 25);
+        std::sort(busy.begin(), busy.end());
+        std::sort(expectedBusy.begin(), expectedBusy.end());
+        EXPECT_EQ(busy, expectedBusy) << "each of the busy millisecond once";
+        EXPECT_EQ(std::vector<std::string>(oldestFirst.begin(), oldestFirst.begin() + 10), named("m", 1, 10));
+        EXPECT_EQ(std::vector<std::string>(oldestFirst.begin() + 35, oldestFirst.end()), named("m", 11, 30));
+    }
+
     // The guarded write of values below the environment root, from the current phone; answers its error.
     std::optional<platform::Error> write(const std::string& path, const nlohmann::json& values) {
         test::Written written;
@@ -130,24 +167,6 @@ protected:
         world_.drain();
         EXPECT_EQ(calls, 1) << path;
         return refused;
-    }
-
-    // One access of a rules table: what a phone does, and whether the rules let it.
-    struct RuleCase {
-        const char* name;
-        const char* phone;
-        std::function<std::optional<platform::Error>()> act;
-        bool allowed;
-    };
-    // Runs each case on its phone (after reset, when given) and expects its outcome.
-    void expectRules(const std::vector<RuleCase>& cases, const std::function<void()>& reset = nullptr) {
-        for (const RuleCase& c : cases) {
-            SCOPED_TRACE(c.name);
-            if (reset) reset();
-            use(c.phone);
-            const std::optional<platform::Error> outcome = c.act();
-            EXPECT_EQ(!outcome, c.allowed) << (outcome ? outcome->text() : "allowed");
-        }
     }
 
     // The events of that name one phone received; forgets every recorded event.

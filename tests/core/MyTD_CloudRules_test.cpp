@@ -36,15 +36,15 @@ protected:
 
     void signOut() { phone.credentials().set({}); }
 
-    // Whether the phone may read or write at path, as the server answers.
-    bool allowed(Access access, const std::string& path) {
+    // Whether the phone may read or write (value) at path, as the server answers.
+    bool allowed(Access access, const std::string& path, const json& value = {{"written", true}}) {
         std::optional<bool> answer;
         if (access == Access::Read) {
             at(path).observeSingle(
                 platform::cloud::DatabaseEventType::Value, [&](const auto&, const auto&) { answer = true; },
                 [&](const platform::Error&) { answer = false; });
         } else {
-            at(path).setValue(json{{"written", true}}, [&](const auto& error, const auto&) { answer = !error; });
+            at(path).setValue(value, [&](const auto& error, const auto&) { answer = !error; });
         }
         world.drain();
         EXPECT_TRUE(answer) << "no answer for " << path;
@@ -53,11 +53,16 @@ protected:
 };
 
 TEST_F(MyTD_CloudRulesTest, EachBranchHasItsReadersAndWriters) {
+    // What the application writes where a branch takes only its own records.
+    const json status = {{"last_online_timestamp", {{".sv", "timestamp"}}}};
+    const json search = {{"userId", "ana"}, {"firstname", "ana"}};
+    const json invitation = {{"details", {{"invitationId", "i1"}, {"invited_UserId", "ana"}, {"status", "ACCEPTED"}}}};
     struct Case {
         const char* who;  // "" signed out
         Access access;
         const char* path;
         bool allowed;
+        json value = {{"written", true}};
     };
     const Case cases[] = {
         // The version gate runs before sign-in; nothing else is open signed out.
@@ -73,9 +78,9 @@ TEST_F(MyTD_CloudRulesTest, EachBranchHasItsReadersAndWriters) {
         {"ana", Access::Read, "test_marsek/users/bob/public", true},
         {"ana", Access::Read, "test_marsek/users/bob/private", false},
         {"ana", Access::Read, "test_marsek/users/bob", false},
-        {"ana", Access::Write, "test_marsek/users/bob/public/status", false},
+        {"ana", Access::Write, "test_marsek/users/bob/public/status", false, status},
         {"ana", Access::Write, "test_marsek/users/bob/private/details", false},
-        {"ana", Access::Write, "test_marsek/users_search/bob", false},
+        {"ana", Access::Write, "test_marsek/users_search/bob", false, {{"userId", "bob"}}},
         {"ana", Access::Read, "test_marsek/users_search/bob", true},
         // The search reads every copy at once.
         {"ana", Access::Read, "test_marsek/users_search", true},
@@ -85,8 +90,8 @@ TEST_F(MyTD_CloudRulesTest, EachBranchHasItsReadersAndWriters) {
         {"ana", Access::Read, "test_marsek/users/ana", true},
         {"ana", Access::Read, "test_marsek/users/ana/private", true},
         {"ana", Access::Write, "test_marsek/users/ana/private/details", true},
-        {"ana", Access::Write, "test_marsek/users/ana/public/status", true},
-        {"ana", Access::Write, "test_marsek/users_search/ana", true},
+        {"ana", Access::Write, "test_marsek/users/ana/public/status", true, status},
+        {"ana", Access::Write, "test_marsek/users_search/ana", true, search},
         // What the application only reads.
         {"ana", Access::Read, "test_marsek/constants", true},
         {"ana", Access::Write, "test_marsek/constants/ADMIN_EMAILS", false},
@@ -97,7 +102,7 @@ TEST_F(MyTD_CloudRulesTest, EachBranchHasItsReadersAndWriters) {
         {"ana", Access::Write, "test_marsek/sections/s1", false},
         // A mailbox is its owner's (tests/conversations): another member only creates an invitation in it.
         {"ana", Access::Read, "test_marsek/mailbox/ana", true},
-        {"ana", Access::Write, "test_marsek/mailbox/ana/invitations/i1", true},
+        {"ana", Access::Write, "test_marsek/mailbox/ana/invitations/i1", true, invitation},
         {"ana", Access::Read, "test_marsek/mailbox/bob", false},
         {"ana", Access::Write, "test_marsek/mailbox/bob/invitations/i1", false},
         // Posts have rules of their own (tests/posts): members read the feed; a value that is no post
@@ -121,7 +126,7 @@ TEST_F(MyTD_CloudRulesTest, EachBranchHasItsReadersAndWriters) {
             signIn(c.who);
         else
             signOut();
-        EXPECT_EQ(allowed(c.access, c.path), c.allowed);
+        EXPECT_EQ(allowed(c.access, c.path, c.value), c.allowed);
     }
 }
 
@@ -149,6 +154,21 @@ TEST_F(MyTD_CloudRulesTest, ARulesFileThatCannotBeUsedLeavesTheRulesAsTheyWere) 
     }
     EXPECT_EQ(MyTD_CloudRules::databaseRulesFile().filename(), "database.rules.json");
     EXPECT_TRUE(std::filesystem::exists(MyTD_CloudRules::databaseRulesFile()));
+}
+
+TEST_F(MyTD_CloudRulesTest, ARulesFileChangedBetweenTwoLoadsIsReadAgain) {
+    TempFolder folder;
+    const auto file = folder.path() / "database.rules.json";
+    const auto load = [&](const char* readable) {
+        std::ofstream(file, std::ios::trunc) << R"({"rules": {"test_marsek": {"public": {".read": )" << readable << "}}}}";
+        EXPECT_FALSE(MyTD_CloudRules::loadDatabaseRules(world.world(), file));
+    };
+    load("true");
+    EXPECT_TRUE(allowed(Access::Read, "test_marsek/public"));
+    load("false");
+    EXPECT_FALSE(allowed(Access::Read, "test_marsek/public")) << "the same path with other rules";
+    load("true");
+    EXPECT_TRUE(allowed(Access::Read, "test_marsek/public"));
 }
 
 }  // namespace

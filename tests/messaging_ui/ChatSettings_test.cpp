@@ -4,7 +4,9 @@
 // screen still offers.
 #include <gtest/gtest.h>
 
+#include "conversations/MyTD_Conversations_DBManager.h"
 #include "conversations/MyTD_Messages_Manager.h"
+#include "core/MyTD_DBManager.h"
 #include "messaging_ui/MyChatSettingsModifyViewController.h"
 #include "messaging_ui/MyChatSettingsUserTableViewCell.h"
 #include "messaging_ui/MyChatSettingsViewController.h"
@@ -337,6 +339,51 @@ TEST_F(ChatSettingsTest, AChangeTheCloudRefusesShowsTheConnectionErrorAndTheScre
     EXPECT_EQ(takeAlert("A"), localizedString("strlocAlertErrorTitle") + " / " + localizedString("strlocErrorConnection"));
     EXPECT_EQ(sectionOf("A", settings, ChatSettingsSection::Left), 4) << "reloaded: A is a member now";
     EXPECT_EQ(cloudValue("conversations/" + conversationId + "/info/details").value("adminId", ""), b);
+}
+
+TEST_F(ChatSettingsTest, AMemberWhoLeftIsNeverMadeAdministratorAndTheAdministratorKeepsTheRole) {
+    const std::string conversationId = team();
+    auto settings = openSettings("A");
+    ASSERT_TRUE(settings);
+    // The member leaves from their own settings while A's sheet still offers them the role.
+    const auto leaves = [&](const std::string& member) {
+        auto own = openSettings(member);
+        ASSERT_TRUE(own);
+        ASSERT_TRUE(on(member).tapRow(own->tableView(), {sectionOf(member, own, ChatSettingsSection::Left), 0}));
+        ASSERT_TRUE(on(member).tapAlertButton(localizedString("strlocChatSettings_Left")));
+        world_.advance(1000);
+    };
+    const auto expectAdministratorKept = [&] {
+        EXPECT_EQ(takeAlert("A"), localizedString("strlocAlertErrorTitle") + " / " + localizedString("strlocErrorConnection"));
+        EXPECT_EQ(cloudValue("conversations/" + conversationId + "/info/details").value("adminId", ""), a);
+        on("A").onMain([&] {
+            EXPECT_TRUE(settings->administers());
+            const auto stored = MyTandivo::dataManager().conversationsManager()->getConversation(conversationId, nullptr);
+            ASSERT_TRUE(stored);
+            EXPECT_EQ(stored->details.adminId, a);
+        });
+        EXPECT_EQ(sectionOf("A", settings, ChatSettingsSection::Left), -1) << "A still administers";
+    };
+
+    // B leaves and A's phone hears of it before A chooses: the change is refused on the phone.
+    menuOf("A", settings, "Bruno Zanorth");
+    leaves("B");
+    ASSERT_TRUE(on("A").tapAlertButton(localizedString("strlocChatSettings_Change_Admin")));
+    world_.advance(1000);
+    expectAdministratorKept();
+
+    // D leaves and A's phone still holds D as active (it has not heard yet): the cloud refuses.
+    menuOf("A", settings, "Dario de Luca");
+    leaves("D");
+    on("A").onMain([&] {
+        MyTD_Conversation_User stale;
+        stale.userId = d;
+        stale.status = "ACTIVE";
+        MyTandivo::dbManager().conversationsDBManager()->insertUpdateConversationUser(stale, conversationId);
+    });
+    ASSERT_TRUE(on("A").tapAlertButton(localizedString("strlocChatSettings_Change_Admin")));
+    world_.advance(1000);
+    expectAdministratorKept();
 }
 
 TEST_F(ChatSettingsTest, AOneToOneConversationShowsThePeerAndTheHeaderOpensTheProfile) {

@@ -1,5 +1,7 @@
 // Two members chatting live on the conversation screen: the sent row and its ticks, the incoming cell, the
 // receipts and the events the screen follows.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "messaging_ui/MyMessage_Text_In_NoSender_TableViewCell.h"
@@ -80,6 +82,21 @@ TEST_F(OneToOneChatTest, MessagesArrivingWhileAFetchRunsAllShowOnceInOrder) {
     world_.drain();
     settle();
     EXPECT_EQ(shownTexts(screenA), (std::vector<std::string>{"one", "two", "three"}));
+}
+
+// Both of bob's messages are stamped in one server millisecond (the clock does not move between them); the
+// second comes while the screen still settles the first.
+TEST_F(OneToOneChatTest, TwoMessagesOfOneMillisecondBothShow) {
+    auto screenA = open("A", "c1");
+    use("B");
+    const std::string first = send(newMessage("c1", "1_V_1", "first", {ana_}));
+    const std::string second = send(newMessage("c1", "1_V_1", "second", {ana_}));
+    ASSERT_EQ(cloud("conversations/c1/messages/" + first + "/details/timestamp_creation"),
+              cloud("conversations/c1/messages/" + second + "/details/timestamp_creation"));
+    settle();
+    std::vector<std::string> shown = shownTexts(screenA);
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, (std::vector<std::string>{"first", "second"}));
 }
 
 TEST_F(OneToOneChatTest, WhatArrivedWhileCoveredShowsOnReturnWithItsReceipts) {

@@ -26,6 +26,17 @@ protected:
         return named;
     }
 
+    // Pulls until the screen knows the history's start (a few pulls at most); then every message of the
+    // busy history shows once.
+    void pageBackToTheStartAndExpectEveryMessageOnce(const std::shared_ptr<MyConversationChatViewController>& screen) {
+        for (int pull = 0; pull < 8 && !screen->noMorePreviousDBMessagesToLoad(); ++pull) {
+            ASSERT_TRUE(robot("A").pullToRefresh("tableView"));
+            settle();
+        }
+        EXPECT_TRUE(screen->noMorePreviousDBMessagesToLoad());
+        expectBusyHistoryOnce(shownTexts(screen));
+    }
+
     // The table's visible height: its bounds above the bottom inset.
     double visibleHeight(const std::shared_ptr<MyConversationChatViewController>& screen) {
         double height = 0;
@@ -99,6 +110,34 @@ TEST_F(ConversationLoadingTest, NothingStoredShowsTheNewestCloudPageThenPagesBac
     bool refreshing = true;
     robot("A").onMain([&] { refreshing = screen->tableView()->refreshControl()->refreshing(); });
     EXPECT_FALSE(refreshing);
+}
+
+// The page that opens the screen ends among the 25 messages of one millisecond: paging back lists the rest
+// of them from the store.
+TEST_F(ConversationLoadingTest, PagingBackFromTheStoreListsEveryMessageOfAMillisecondTheOpeningPageSplit) {
+    use("B");
+    sendBusyHistory("c1", ana_);
+    use("A");
+    for (const MyTD_Message& message : messageTable().getMessagesForConversation("c1", -1)) {
+        messageTable().insertUpdateMessageWithNewStatus(message.details.messageId, "READ");
+    }
+    auto screen = open("A", "c1");
+    ASSERT_EQ(shownTexts(screen).size(), 26u) << "the last message and one page before it";
+    pageBackToTheStartAndExpectEveryMessageOnce(screen);
+}
+
+// Nothing stored: the cloud's newest page ends among the 25 messages of one millisecond, and paging back
+// brings the rest of them from the cloud.
+TEST_F(ConversationLoadingTest, PagingBackFromTheCloudListsEveryMessageOfAMillisecondTheNewestPageSplit) {
+    use("A");
+    messages().stopSynchMessagesForConversation("c1");
+    use("B");
+    sendBusyHistory("c1", ana_);
+    use("A");
+    ASSERT_TRUE(messageTable().getMessagesForConversation("c1", -1).empty());
+    auto screen = open("A", "c1");
+    ASSERT_EQ(shownTexts(screen).size(), 25u) << "the cloud's newest page";
+    pageBackToTheStartAndExpectEveryMessageOnce(screen);
 }
 
 TEST_F(ConversationLoadingTest, AnEmptyPageOfflineDoesNotEndPaging) {

@@ -10,6 +10,8 @@
 #include "platform/media/image.h"
 #include "platform/ui/text_metric.h"
 #include "tests/messaging_ui/chat_screen_fixture.h"
+#include "tests/support/ui/frame_text.h"
+#include "tests/support/ui/text_shown.h"
 
 namespace tandivo::test {
 namespace {
@@ -47,6 +49,18 @@ protected:
         made.details.message_type = messageType;
         made.media.file_type = fileType;
         return made;
+    }
+    // Bob sends Ana a medium of fileType with caption and a thumbnail of width × height, of fileSize.
+    void bobSendsMedium(const std::string& fileType, const std::string& caption, double width, double height,
+                        const std::string& fileSize = "") {
+        use("B");
+        MyTD_Message media = newMessage("c1", "1_V_1", "", {ana_}, "MEDIA");
+        media.media.file_type = fileType;
+        media.media.caption = caption;
+        media.media.file_size = fileSize;
+        media.media.thumbnail_width = width;
+        media.media.thumbnail_height = height;
+        send(media);
     }
 };
 
@@ -198,14 +212,25 @@ TEST_F(MessageCellsTest, APictureShowsItsPlaceholderAtDisplaySizeThenItsThumbnai
     stack("A").snapshot("conversation_picture.png");
 }
 
+// A document's first page shows 66.67 points wide, narrower than its size badge: the badge shows the whole
+// size all the same ("  885 bytes  ", 13 characters of 6.6 points), inside the attachment.
+TEST_F(MessageCellsTest, TheSizeBadgeOfANarrowPageShowsTheWholeSize) {
+    bobSendsMedium("PDF", "report.pdf", 120, 180, "885 bytes");
+    auto screen = open("A", "c1");
+    auto cell = visibleCell<MyMessageMediaCell>("A", screen, "report.pdf");
+    ASSERT_TRUE(cell);
+    robot("A").onMain([&] {
+        const auto badge = cell->downloadInfo();
+        ASSERT_FALSE(badge->hidden());
+        EXPECT_EQ(frameText(cell->thumbnail()->frame()), "0 0 66.67 100");
+        EXPECT_EQ(frameText(badge->frame()), "4 78 85.8 18");
+        EXPECT_EQ(textCutProblem(*badge, *badge->superview()), "");
+        EXPECT_EQ(textCutProblem(*badge, *cell), "");
+    });
+}
+
 TEST_F(MessageCellsTest, AThumbnailThatCannotBeHadStopsItsSpinnerAndKeepsThePlaceholder) {
-    use("B");
-    MyTD_Message media = newMessage("c1", "1_V_1", "", {ana_}, "MEDIA");
-    media.media.file_type = "IMAGE";
-    media.media.caption = "lost";
-    media.media.thumbnail_width = 80;
-    media.media.thumbnail_height = 80;
-    send(media);
+    bobSendsMedium("IMAGE", "lost", 80, 80);
     auto screen = open("A", "c1");
     auto cell = visibleCell<MyMessageMediaCell>("A", screen, "lost");
     ASSERT_TRUE(cell);

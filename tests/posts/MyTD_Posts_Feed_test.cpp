@@ -1,5 +1,5 @@
 // The feed: a post one member writes reaching another member's phone through the log-in start's listener,
-// where it starts (the newest stored creation time + 1, or every post on a first log-in), one listener
+// where it starts (the newest stored creation time, or every post on a first log-in), one listener
 // however often it is started, none after log-out, one announcement per post, and delivered posts that
 // name another id than their key.
 #include <string>
@@ -58,27 +58,66 @@ TEST_F(MyTD_Posts_FeedTest, APostWrittenOnOnePhoneReachesTheOtherThroughTheFeed)
     EXPECT_EQ(ids(posts().getAllPosts()), (PostsFeedIds{postId, "older"}));
 }
 
-TEST_F(MyTD_Posts_FeedTest, TheFeedStartsAfterTheNewestStoredCreationTime) {
+TEST_F(MyTD_Posts_FeedTest, TheFeedStartsAtTheNewestStoredCreationTime) {
     const std::string bob = startMember("B", "bob@example.com");
+    worldPost("p3000", bob, 3000, "changed in the cloud");
     startPhone("A", "ana@example.com");
     for (const auto& [postId, createdAt] : {std::pair{"p1000", 1000}, {"p2000", 2000}, {"p3000", 3000}}) {
         postTable().insertUpdatePost(postId, {{"details", {{"postId", postId}, {"creatorId", bob},
-                                                           {"timestamp_creation", createdAt}}}});
+                                                           {"timestamp_creation", createdAt}}},
+                                              {"main", {{"title", "stored"}}}});
     }
     runLoginStart();
-    takePostEvents("A");
+    EXPECT_EQ(takePostEvents("A"), PostsFeedIds{}) << "the stored post of the newest millisecond is not announced again";
+    EXPECT_EQ(storedTitle("p3000"), "stored") << "nor stored again";
 
     worldPost("at3001", bob, 3001);
     worldPost("at3000", bob, 3000);
     worldPost("at2999", bob, 2999);
-    EXPECT_EQ(takePostEvents("A"), PostsFeedIds{"MyTD_EVENT_POST_ADDED at3001"});
+    EXPECT_EQ(takePostEvents("A"), (PostsFeedIds{"MyTD_EVENT_POST_ADDED at3001", "MyTD_EVENT_POST_ADDED at3000"}));
     EXPECT_TRUE(storedTitle("at3001"));
-    EXPECT_FALSE(storedTitle("at3000"));
+    EXPECT_TRUE(storedTitle("at3000")) << "created in the newest stored millisecond";
     EXPECT_FALSE(storedTitle("at2999"));
 
     // Bob's phone logged in with nothing stored: it received all of them.
     use("B");
-    EXPECT_EQ(ids(posts().getAllPosts()), (PostsFeedIds{"at3001", "at3000", "at2999"}));
+    EXPECT_EQ(ids(posts().getAllPosts()), (PostsFeedIds{"at3001", "at3000", "p3000", "at2999"}));
+}
+
+// Posts the server stamps in one millisecond: ana's phone stores bob's first; bob publishes the second in
+// that same millisecond while she is logged out; her next log-in brings it, and the first one, which comes
+// again with it, is neither stored nor announced a second time.
+TEST_F(MyTD_Posts_FeedTest, APostOfTheNewestStoredMillisecondPublishedWhileAwayArrives) {
+    startMember("B", "bob@example.com");
+    startMember("A", "ana@example.com");
+    use("B");
+    MyTD_Post first = draft(kNormalSection, "First");
+    ASSERT_FALSE(publish(first).error);
+    const std::string firstId = first.details.postId;
+    use("A");
+    ASSERT_EQ(storedTitle(firstId), "First");
+    takePostEvents("A");
+    MyTandivo::loginManager().logout(nullptr);
+    world_.drain();
+
+    use("B");
+    MyTD_Post second = draft(kNormalSection, "Second");
+    ASSERT_FALSE(publish(second).error);
+    setCloud("posts/" + firstId + "/main/title", "changed while away");
+    const nlohmann::json firstAt = cloud("posts/" + firstId + "/details/timestamp_creation");
+    ASSERT_TRUE(firstAt.is_number_integer());
+    ASSERT_EQ(cloud("posts/" + second.details.postId + "/details/timestamp_creation"), firstAt)
+        << "one server millisecond";
+
+    use("A");
+    Written loggedIn;
+    MyTandivo::loginManager().login("ana@example.com", "secret1", loggedIn.completion());
+    world_.drain();
+    ASSERT_FALSE(loggedIn.error);
+    runLoginStart();
+    EXPECT_EQ(takePostEvents("A"), PostsFeedIds{"MyTD_EVENT_POST_ADDED " + second.details.postId});
+    EXPECT_EQ(storedTitle(second.details.postId), "Second");
+    EXPECT_EQ(storedTitle(firstId), "First");
 }
 
 TEST_F(MyTD_Posts_FeedTest, AFirstLoginReceivesEveryPostAndOneFeedListensUntilLogout) {

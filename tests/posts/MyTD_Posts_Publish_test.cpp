@@ -1,12 +1,17 @@
 // Publishing a post with its public discussion, and the favourites that follow that discussion, on the
 // members' phones started through the log-in start, against the World's video session service.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "conversations/MyTD_Conversations_DBManager.h"
 #include "conversations/MyTD_Messages_DBManager.h"
 #include "conversations/MyTD_Messages_Manager.h"
+#include "core/MyTD_Constants_DBManager.h"
 #include "platform/media/image.h"
+#include "posts/MyTD_Sections_Manager.h"
 #include "tests/posts/posts_cloud_fixture.h"
+#include "tests/support/stored_files.h"
 
 namespace tandivo::test {
 namespace {
@@ -42,6 +47,18 @@ protected:
         EXPECT_FALSE(answer.error) << answer.error->text();
         return answer.value.value_or(MyTD_Post{});
     }
+    // The agenda (a 2,048-byte PDF with a picture thumbnail) uploaded for the post and added to it;
+    // answers the attachment.
+    MyTD_Post_Main_Media attachAgenda(MyTD_Post& post) {
+        MediaAnswer uploaded;
+        posts().uploadData(platform::Bytes(2048, 7),
+                           platform::media::Image(8, 6, platform::media::Rgba{10, 20, 30, 255}).encodePng().value.value(),
+                           "PDF", "the agenda", "m1", post.details.postId, 1, uploaded.completion());
+        world_.drain();
+        EXPECT_FALSE(uploaded.error) << uploaded.error->text();
+        if (uploaded.value) post.main.medias.insertUpdateMedia(*uploaded.value);
+        return uploaded.value.value_or(MyTD_Post_Main_Media{});
+    }
     Written mark(bool favorite, const std::string& postId) {
         Written done;
         if (favorite) {
@@ -61,14 +78,9 @@ protected:
 TEST_F(MyTD_Posts_PublishTest, AnAdministratorPublishesAPostWithItsAttachmentAndItsDiscussion) {
     MyTD_Post post = draft(kAdminSection, "Board meeting");
     const std::string postId = post.details.postId;
-    MediaAnswer uploaded;
-    posts().uploadData(platform::Bytes(2048, 7),
-                       platform::media::Image(8, 6, platform::media::Rgba{10, 20, 30, 255}).encodePng().value.value(),
-                       "PDF", "the agenda", "m1", postId, 1, uploaded.completion());
-    world_.drain();
-    ASSERT_FALSE(uploaded.error) << uploaded.error->text();
+    const MyTD_Post_Main_Media agenda = attachAgenda(post);
+    ASSERT_FALSE(agenda.file_url.empty());
     EXPECT_TRUE(cloud("posts/" + postId).is_null()) << "uploaded before the post exists";
-    post.main.medias.insertUpdateMedia(*uploaded.value);
 
     // Boss's own feed stopped: the publication itself stores nothing.
     postsCloud().removeAllHandlers();
@@ -79,7 +91,7 @@ TEST_F(MyTD_Posts_PublishTest, AnAdministratorPublishesAPostWithItsAttachmentAnd
     EXPECT_EQ(discussionsOf(postId), std::vector<std::string>{discussion});
     EXPECT_EQ(cloud("posts/" + postId + "/details/conversationId"), discussion);
     EXPECT_EQ(cloud("posts/" + postId + "/details/creatorId"), boss_);
-    EXPECT_EQ(cloud("posts/" + postId + "/main/medias/m1/file_url"), uploaded.value->file_url);
+    EXPECT_EQ(cloud("posts/" + postId + "/main/medias/m1/file_url"), agenda.file_url);
     const nlohmann::json details = cloud("conversations/" + discussion + "/info/details");
     EXPECT_EQ(details["conversation_type"], "PUBLIC_GROUP");
     EXPECT_EQ(details["name"], "Board meeting");
@@ -107,22 +119,47 @@ TEST_F(MyTD_Posts_PublishTest, APostTheMemberMayNotPublishMakesNoDiscussion) {
     EXPECT_TRUE(cloud("posts/" + post.details.postId).is_null());
 }
 
-TEST_F(MyTD_Posts_PublishTest, ARetryAfterARefusedPostWriteKeepsTheFirstDiscussion) {
+TEST_F(MyTD_Posts_PublishTest, ARefusedPostWriteLeavesNoDiscussionAndTheRetryMakesOne) {
     MyTD_Post post = draft(kAdminSection, "Second try");
     const std::string postId = post.details.postId;
     // Something already stands at the post's place: the rules refuse the creation.
     setCloud("posts/" + postId + "/counters/counter_likes", 1);
     const PostAnswer refused = createNew(post);
     ASSERT_TRUE(refused.error);
-    ASSERT_TRUE(refused.value) << "the post comes back with its discussion";
-    const std::string discussion = refused.value->details.conversationId;
-    EXPECT_EQ(discussionsOf(postId), std::vector<std::string>{discussion});
+    EXPECT_FALSE(refused.value);
+    EXPECT_TRUE(cloud("conversations").is_null()) << "the discussion was refused with the post";
 
     setCloud("posts/" + postId, nullptr);
-    const PostAnswer retried = createNew(*refused.value);
+    const PostAnswer retried = createNew(post);
     ASSERT_FALSE(retried.error) << retried.error->text();
+    const std::string discussion = retried.value->details.conversationId;
     EXPECT_EQ(discussionsOf(postId), std::vector<std::string>{discussion});
     EXPECT_EQ(cloud("posts/" + postId + "/details/conversationId"), discussion);
+}
+
+// Bob is no administrator, but his phone's copy of the administrators' list says he is, so it offers him
+// the administrators' section: the rules refuse his post, and nothing of it stays, its discussion and the
+// attachment he uploaded for it included.
+TEST_F(MyTD_Posts_PublishTest, APublicationTheRulesRefuseLeavesNothingInTheCloudOrInStorage) {
+    use("B");
+    MyTandivo::dbManager().constantsDBManager()->insertUpdateConstant(
+        "ADMIN_EMAILS", {{"details", {{"constantId", "ADMIN_EMAILS"}, {"value", "boss@example.com,bob@example.com"}}}});
+    const auto writable = MyTandivo::dataManager().sectionsManager()->getAllSectionsToWriteOn();
+    ASSERT_TRUE(std::any_of(writable.begin(), writable.end(),
+                            [](const MyTD_Section& section) { return section.details.sectionId == kAdminSection; }));
+
+    test::StoredFiles files(world_.world(), "test_marsek");
+    MyTD_Post post = draft(kAdminSection, "Not mine to post");
+    const std::string postId = post.details.postId;
+    ASSERT_FALSE(attachAgenda(post).file_url.empty());
+    ASSERT_EQ(files.paths().size(), 2u) << "the file and its thumbnail";
+
+    const PostAnswer refused = createNew(post);
+    ASSERT_TRUE(refused.error);
+    EXPECT_FALSE(refused.value);
+    EXPECT_TRUE(cloud("posts/" + postId).is_null());
+    EXPECT_TRUE(cloud("conversations").is_null());
+    EXPECT_TRUE(files.paths().empty()) << files.paths().size() << " files left";
 }
 
 TEST_F(MyTD_Posts_PublishTest, AFavouriteFollowsTheDiscussionAndItsRemovalLeavesIt) {
@@ -156,6 +193,40 @@ TEST_F(MyTD_Posts_PublishTest, AFavouriteFollowsTheDiscussionAndItsRemovalLeaves
     ASSERT_TRUE(unknown.error);
     EXPECT_EQ(unknown.error->code, 0);
     EXPECT_TRUE(cloud("users/" + bob_ + "/private/posts/not-stored").is_null());
+}
+
+// Boss writes twice in the discussion within one server millisecond (the clock does not move): bob, who
+// stored the first message and dropped the favourite in between, gets the second when he marks it again.
+TEST_F(MyTD_Posts_PublishTest, AFavouriteMarkedAgainBringsAMessageOfTheNewestStoredMillisecond) {
+    const MyTD_Post post = published();
+    const std::string postId = post.details.postId;
+    const std::string discussion = post.details.conversationId;
+    const auto sendText = [&](const std::string& text) {
+        use("A");
+        Answered<MyTD_Message> sent;
+        MyTandivo::dataManager().messagesManager()->sendMessageText(text, discussion, sent.completion());
+        world_.drain();
+        EXPECT_FALSE(sent.error);
+        use("B");
+        return sent.value ? sent.value->details.messageId : "";
+    };
+    const auto storedOnB = [&](const std::string& messageId) {
+        return MyTandivo::dbManager().messagesDBManager()->getMessageById(messageId).has_value();
+    };
+
+    use("B");
+    ASSERT_FALSE(mark(true, postId).error);
+    const std::string welcome = sendText("welcome");
+    ASSERT_TRUE(storedOnB(welcome));
+    ASSERT_FALSE(mark(false, postId).error);
+    const std::string meanwhile = sendText("meanwhile");
+    const std::string messages = "conversations/" + discussion + "/messages/";
+    ASSERT_EQ(cloud(messages + meanwhile + "/details/timestamp_creation"),
+              cloud(messages + welcome + "/details/timestamp_creation"));
+    ASSERT_FALSE(storedOnB(meanwhile)) << "not followed meanwhile";
+
+    ASSERT_FALSE(mark(true, postId).error);
+    EXPECT_TRUE(storedOnB(meanwhile));
 }
 
 TEST_F(MyTD_Posts_PublishTest, WithoutTheVideoSessionServiceNeitherTheDiscussionNorThePostExists) {

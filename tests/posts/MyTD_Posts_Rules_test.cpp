@@ -1,6 +1,7 @@
 // The access rules of posts, written straight through each phone's database client: who may create a post in
 // which section, and what may change afterwards (only the author's details and main, never its id, author,
 // discussion or creation time, never the counters, nothing removed).
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,12 +10,15 @@
 
 #include "platform/cloud/auth/client.h"
 #include "platform/cloud/database/database.h"
+#include "tests/core/application_nodes.h"
 #include "tests/posts/posts_cloud_fixture.h"
+#include "tests/support/cloud_peer.h"
 
 namespace tandivo::test {
 namespace {
 
 using nlohmann::json;
+using Nodes = ApplicationNodes;
 
 class MyTD_Posts_RulesTest : public PostsCloudTest {
 protected:
@@ -112,7 +116,9 @@ TEST_F(MyTD_Posts_RulesTest, AfterCreationOnlyTheAuthorEditsDetailsAndMainAndNot
         {"authorHides", "ana", "p/details", {{"availability_status", "DISABLED"}}, false, true},
         {"authorMovesSection", "ana", "p/details", {{"sectionId", "other"}}, false, true},
         {"authorEditsMainDroppingAttachment", "ana", "p/main", {{"title", "new"}}, true, true},
-        {"authorEditsInOneUpdate", "ana", "p", {{"details/timestamp_update", 7}, {"main", {{"title", "newer"}}}}, false, true},
+        {"updateTimeFromTheDevice", "ana", "p/details", {{"timestamp_update", 7}}, false, false},
+        {"authorEditsInOneUpdate", "ana", "p",
+         {{"details/timestamp_update", {{".sv", "timestamp"}}}, {"main", {{"title", "newer"}}}}, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -142,6 +148,64 @@ TEST_F(MyTD_Posts_RulesTest, TheUncalledStreamingSecondsIncrementIsRefusedAndSig
     ASSERT_EQ(answer.calls, 1);
     ASSERT_TRUE(answer.error);
     EXPECT_NE(answer.error->domain, "");
+}
+
+TEST_F(MyTD_Posts_RulesTest, APostTakesTheServersTimesTextsTheEditorTakesAndNoChildOfItsOwn) {
+    CloudPeer mallory(world_, "mallory");
+    const auto text = [](size_t bytes) { return std::string(bytes, 'x'); };
+    std::string longTitle;
+    for (int i = 0; i < 100; ++i) longTitle += "\u20ac";
+    std::string longMessage;
+    for (int i = 0; i < 10000; ++i) longMessage += "\u20ac";
+    const json future = int64_t{4102444800000};
+    // Mallory's post postId as the application writes it, changed by change.
+    const auto peerPost = [&](const std::string& postId, const std::function<void(json&)>& change) {
+        json node = Nodes::post(postId, mallory.uid(), kNormalSection);
+        change(node);
+        return mallory.write(Nodes::path("posts/" + postId), node, true);
+    };
+    const auto anaPublishes = [&](const std::string& title, const std::string& message) {
+        use("ana");
+        MyTD_Post post = draft(kNormalSection, title);
+        post.main.message = message;
+        attach(post, "a1", 1);
+        return publish(post).error;
+    };
+    const std::vector<RuleCase> cases = {
+        // The feed starts after the newest stored creation time.
+        {"a post created in 2100", "ana",
+         [&] { return peerPost("f1", [&](json& n) { n["details"]["timestamp_creation"] = future; }); }, false},
+        {"a post created a minute ago by the device's clock", "ana",
+         [&] {
+             return peerPost("f2", [&](json& n) { n["details"]["timestamp_creation"] = world_.world().nowMs() - 60000; });
+         },
+         false},
+        {"a post changed in 2100", "ana",
+         [&] { return peerPost("f3", [&](json& n) { n["details"]["timestamp_update"] = future; }); }, false},
+        {"a post's main part changed in 2100", "ana",
+         [&] { return peerPost("f4", [&](json& n) { n["main"]["timestamp_update"] = future; }); }, false},
+        {"a post's counters changed in 2100", "ana",
+         [&] { return peerPost("f5", [&](json& n) { n["counters"]["timestamp_update"] = future; }); }, false},
+        {"a post as the application writes it", "ana", [&] { return peerPost("f6", [](json&) {}); }, true},
+        {"its main part changed later in 2100", "ana",
+         [&] { return mallory.write(Nodes::path("posts/f6/main"), {{"timestamp_update", future}}, true); }, false},
+        // Texts and children.
+        {"a title longer than its editor takes", "ana",
+         [&] { return peerPost("b1", [&](json& n) { n["main"]["title"] = text(301); }); }, false},
+        {"a message longer than its editor takes", "ana",
+         [&] { return peerPost("b2", [&](json& n) { n["main"]["message"] = text(30001); }); }, false},
+        {"a post with a child of its own", "ana", [&] { return peerPost("b3", [](json& n) { n["extra"] = 1; }); }, false},
+        {"details with a child of their own", "ana",
+         [&] { return peerPost("b4", [](json& n) { n["details"]["extra"] = 1; }); }, false},
+        {"a main part with a child of its own", "ana", [&] { return peerPost("b5", [](json& n) { n["main"]["extra"] = 1; }); }, false},
+        {"an attachment with a child of its own", "ana",
+         [&] { return peerPost("b6", [](json& n) { n["main"]["medias"]["a1"] = {{"mediaId", "a1"}, {"extra", 1}}; }); }, false},
+        {"counters with one of their own", "ana",
+         [&] { return peerPost("b7", [](json& n) { n["counters"]["counter_fans"] = 0; }); }, false},
+        {"the application's longest texts", "ana", [&] { return anaPublishes(longTitle, longMessage); }, true},
+    };
+    expectRules(cases);
+    EXPECT_TRUE(cloud("posts/f1").is_null());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "core/MyTD_CloudRules.h"
 #include "core/MyTD_NetworkManager.h"
+#include "core/MyTD_Utils.h"
 #include "platform/cloud/database/database.h"
 #include "platform/cloud/errors.h"
 #include "posts/MyTD_Sections_Manager.h"
@@ -260,6 +261,36 @@ TEST_F(MyTD_Sections_NetworkManagerTest, AnIdThatIsNoKeyIsStoredNowhereAndListen
         EXPECT_FALSE(cloud().getSectionPath(id).ok());
         EXPECT_FALSE(cloud().getSectionCountersPath(id).ok());
     }
+}
+
+// Nodes whose details claim the id of another section: stored, they would overwrite its row.
+TEST_F(MyTD_Sections_NetworkManagerTest, ANodeNamingAnotherSectionIsStoredNowhere) {
+    const auto forged = [](const std::string& title) {
+        return json{{"details", {{"sectionId", "s2"}, {"section_type", "SECTION_TYPE_NORMAL"}, {"title", title}}}};
+    };
+    worldAddsSection("s2", "Genuine");
+    worldSets("intruder", forged("Forged at start"));
+    loggedInMember("ana@example.com");
+    runLoginStart();
+    EXPECT_EQ(storedTitle("s2"), "Genuine");
+    EXPECT_FALSE(sections().getSection("intruder"));
+    EXPECT_EQ(listeners(), listenersOf({"s2"}));
+    EXPECT_TRUE(log_.contains("section intruder left out: its details name s2"));
+
+    worldSets("latecomer", forged("Forged later"));
+    EXPECT_EQ(storedTitle("s2"), "Genuine") << "nor through the new-section listener";
+    EXPECT_FALSE(sections().getSection("latecomer"));
+
+    int calls = 0;
+    std::optional<platform::Error> failed;
+    cloud().checkSection("intruder", [&](const auto&, const auto& error) {
+        ++calls;
+        failed = error;
+    });
+    world_.drain();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(failed, MyTD_Utils::createGenericErrorWithCode(0));
+    EXPECT_EQ(storedTitle("s2"), "Genuine") << "nor through the single read";
 }
 
 TEST_F(MyTD_Sections_NetworkManagerTest, TheSingleReadOfOneSectionAnswersOnce) {

@@ -1,8 +1,9 @@
 // The post editor's save as members see it: a post with attachments uploaded one at a time and published
-// for every member, a refused upload or publication that loses nothing and makes nothing twice, and a
-// change of a published post that the other phone follows.
+// for every member, a refused upload that loses nothing, a refused publication that leaves nothing behind
+// and makes nothing twice, and a change of a published post that the other phone follows.
 #include <gtest/gtest.h>
 
+#include "core/MyTD_Constants_DBManager.h"
 #include "core/MyTD_Media_DBManager.h"
 #include "core/MyTD_Media_Manager.h"
 #include "platform/cloud/storage/server.h"
@@ -10,6 +11,7 @@
 #include "posts_ui/MyNewsViewController.h"
 #include "shell/ScreenHeader.h"
 #include "tests/posts_ui/post_editor_fixture.h"
+#include "tests/support/stored_files.h"
 
 namespace tandivo::test {
 namespace {
@@ -136,23 +138,56 @@ TEST_F(PostEditorSaveTest, AFailedPublicationKeepsTheFieldsAndTheRetryMakesOneDi
     EXPECT_EQ(top(), editor);
     EXPECT_EQ(rowText(Field::Message), "about Retried");
 
-    // Online, but something already stands at the post's place: the discussion is made, the post refused.
+    // Online, but something already stands at the post's place: the post is refused, and its discussion
+    // with it.
     setOnline(true);
     setCloud("posts/" + postId + "/counters/counter_likes", 1);
     save();
     robot().drain();
     expectError("strlocErrorConnection");
-    const std::string discussion = editor->postToUpload().details.conversationId;
-    EXPECT_FALSE(discussion.empty()) << "the editor keeps the discussion made";
-    EXPECT_EQ(discussionsOf(postId), 1u);
+    EXPECT_EQ(discussionsOf(postId), 0u);
 
     setCloud("posts/" + postId, nullptr);
     save();
     robot().drain();
     expectAlert("strlocAlertSuccessTitle", localizedString("strlocAlertSuccessTitle"));
     EXPECT_EQ(discussionsOf(postId), 1u);
-    EXPECT_EQ(cloud("posts/" + postId + "/details/conversationId"), discussion);
+    EXPECT_FALSE(cloud("posts/" + postId + "/details/conversationId").get<std::string>().empty());
     EXPECT_EQ(cloud("posts/" + postId + "/main/title"), "Retried");
+}
+
+// Ana is no administrator, but her phone's copy of the administrators' list says she is, so the editor
+// offers her the administrators' section: the rules refuse her post there, and the pictures uploaded for
+// it go with it.
+TEST_F(PostEditorSaveTest, ARefusedPublicationLeavesNoFileAndTheNextSaveUploadsEveryAttachmentAgain) {
+    const auto administrators = [&](const std::string& emails) {
+        use("A");
+        MyTandivo::dbManager().constantsDBManager()->insertUpdateConstant(
+            "ADMIN_EMAILS", {{"details", {{"constantId", "ADMIN_EMAILS"}, {"value", emails}}}});
+    };
+    newPostWithThreePictures("Refused with pictures");
+    administrators("boss@example.com,ana@example.com");
+    pickSection(kAdminSection);
+    const std::string postId = editor->postToUpload().details.postId;
+    test::StoredFiles files(world_.world(), "test_marsek/posts/" + postId);
+    save();
+    robot().drain();
+    expectError("strlocErrorConnection");
+    EXPECT_EQ(top(), editor);
+    EXPECT_EQ(files.changes(), 12) << "each file and thumbnail stored, then deleted";
+    EXPECT_TRUE(files.paths().empty());
+    EXPECT_TRUE(cloud("posts/" + postId).is_null());
+    EXPECT_EQ(discussionsOf(postId), 0u);
+    EXPECT_EQ(mediaInfo(0), "To upload (" + editor->medias()[0].data_size.value_or("") + ")");
+
+    // Her phone's copy comes right; she saves in the members' section.
+    administrators("boss@example.com");
+    pickSection(kMembersSection);
+    save();
+    robot().drain();
+    expectAlert("strlocAlertSuccessTitle", localizedString("strlocAlertSuccessTitle"));
+    EXPECT_EQ(files.paths().size(), 6u);
+    EXPECT_EQ(captionsOnB(postId), (std::vector<std::string>{"1 First", "2 Second", "3 Third"}));
 }
 
 TEST_F(PostEditorSaveTest, AChangeReachesTheOtherPhoneAndKeepsAnAttachmentTheCacheDoesNotHold) {

@@ -241,7 +241,19 @@ TEST_F(ProfileTest, LongValuesWrapAndEmptiedOnesShowTheirPlaceholder) {
     });
     EXPECT_GT(surnameHeight, nameHeight) << "the row grows with its lines";
     EXPECT_TRUE(isSomethingToSave()) << "an emptied field counts as a change";
+    // A placeholder reads grey, a value black; the same row filled again is black again.
+    const auto colourOf = [&](int section) {
+        platform::ui::Color colour;
+        robot.onMain([&] {
+            colour = std::dynamic_pointer_cast<AutoSingleLabelTableViewCell>(cell(section))->myLabel()->textColor();
+        });
+        return colour;
+    };
+    EXPECT_EQ(colourOf(Section::Name), platform::ui::Color::gray());
+    EXPECT_EQ(colourOf(Section::Surname), platform::ui::Color::black());
     stack.snapshot("profile-long-and-empty.png");
+    edit(Section::Name, 0, "Ana");
+    EXPECT_EQ(colourOf(Section::Name), platform::ui::Color::black());
 }
 
 TEST_F(ProfileTest, TheSpecializationPickerSavedWithItsOnlyMarkRemovedChangesNothing) {

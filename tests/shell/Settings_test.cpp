@@ -70,6 +70,27 @@ TEST_F(SettingsPageTest, OneProfileRowUnderItsOwnTitleWithTheTabBarShown) {
     EXPECT_TRUE(std::dynamic_pointer_cast<MyProfileViewController>(navigation->topViewController()));
 }
 
+// Popped while its load test runs, the page goes where it lives: its last reference sits in the pop's
+// queued work, and its destructor ends the load test on its phone's main queue.
+TEST_F(SettingsPageTest, PoppedDuringItsLoadTestThePageGoesOnItsMainQueueAndItsSendsEnd) {
+    platform::LogCapture log;
+    std::weak_ptr<MySettingsViewController> pushed;
+    robot.onMain([&] {
+        auto page = ViewController::create<MySettingsViewController>();
+        pushed = page;
+        navigation->push(page, true);
+    });
+    robot.drain();
+    ASSERT_TRUE(robot.tap("saveButton"));
+    robot.advance(250);
+    EXPECT_EQ(logLinesWith(log, "Sending message rotation"), 2u);
+
+    robot.onMain([&] { navigation->pop(true); });
+    robot.advance(1'000);
+    EXPECT_TRUE(pushed.expired()) << "nothing else holds the page";
+    EXPECT_EQ(logLinesWith(log, "Sending message rotation"), 2u);
+}
+
 class LoadTestTest : public MessagesCloudTest {
 protected:
     static constexpr const char* kConversation = MySettingsViewController::kLoadTestConversationId;

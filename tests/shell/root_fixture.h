@@ -2,8 +2,8 @@
 // The application as the phone launches it: a World serving the application's rules and this build's
 // minimum version, phones launched through the application delegate (the launch screen, then the root in
 // its mode covered by the log-in screen), accounts made at the authentication service, members logged in
-// by taps (also into the side-menu root), restarts on the same data folder, a stand-in for the unread
-// counters' numbers, and PNGs of the main states.
+// by taps (also into the side-menu root), restarts on the same data folder (also with the network cut), a
+// stand-in for the unread counters' numbers, and pictures of the main states (PNGs when asked).
 #include <memory>
 #include <optional>
 #include <string>
@@ -78,6 +78,15 @@ protected:
         const std::string name = name_;
         closePhone();
         world_.dropDevice(name);
+        launchAndWait(name);
+    }
+
+    // The same with the phone's network cut from the start: its saved log-in is restored offline.
+    void restartWithoutNetwork() {
+        const std::string name = name_;
+        closePhone();
+        world_.dropDevice(name);
+        world_.world().setReachable(world_.device(name), false);
         launchAndWait(name);
     }
 

@@ -2,8 +2,8 @@
 // Fixtures of the shell's screens: a plain navigation stack (a root screen) onto which the screen under
 // test is pushed as its callers push it, on a bare Device (ShellScreenTest) or on a Device with the data
 // layer started and a member logged in (ProfileScreenTest); the log-in stack presented over a plain root
-// with the data layer configured and nobody logged in (LoginScreenTest); PNGs of main states into a
-// temporary folder, or into $TANDIVO_SCREEN_SAMPLES when set.
+// with the data layer configured and nobody logged in (LoginScreenTest); pictures of main states, kept as
+// PNGs in $TANDIVO_UI_PNGS or $TANDIVO_SCREEN_SAMPLES when set.
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -28,18 +28,16 @@
 
 namespace tandivo::test {
 
-// Where a test's PNGs go: a temporary folder, and $TANDIVO_SCREEN_SAMPLES too when set.
+// A test's pictures of its main states: the screen is drawn every time, so every state's drawing runs in
+// the test; it becomes a PNG only where a person asked to keep it ($TANDIVO_UI_PNGS, $TANDIVO_SCREEN_SAMPLES).
 class SnapshotFolder {
 public:
     void snapshot(UiRobot& robot, const std::string& name) {
-        EXPECT_EQ(robot.snapshot(folder_.path() / name), std::nullopt) << name;
+        robot.picture(std::filesystem::path(name).stem().string());
         if (const char* keep = std::getenv("TANDIVO_SCREEN_SAMPLES")) {
             EXPECT_EQ(robot.snapshot(std::filesystem::path(keep) / name), std::nullopt) << name;
         }
     }
-
-private:
-    TempFolder folder_;
 };
 
 // How many lines of the captured log hold fragment.
@@ -120,7 +118,7 @@ public:
         robot_.onMain([&] { shown = navigation->topViewController(); });
         return shown;
     }
-    // The screen as a PNG (checked to be written); kept in $TANDIVO_SCREEN_SAMPLES when set.
+    // The screen drawn; kept as a PNG when asked (SnapshotFolder).
     void snapshot(const std::string& name) { snapshots_.snapshot(robot_, name); }
 
     std::shared_ptr<platform::ui::ViewController> root;

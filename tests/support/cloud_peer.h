@@ -1,8 +1,9 @@
 #pragma once
 // A member acting through its own raw cloud clients, past every manager of the application: a Device of its
 // own signed in under the member's uid (a custom token; signed out for ""), whose database and storage
-// clients write, read, upload and delete whatever the member chooses. What a hostile member can do is what
+// clients write (sets, updates, transactions), read, upload and delete whatever the member chooses. What a hostile member can do is what
 // the World's rules let this peer do. Each call drains the World and answers what the server answered.
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -40,6 +41,14 @@ public:
         const auto done = [&answer](const platform::OptionalError& error, const platform::cloud::DatabaseReference&) { answer = error; };
         auto ref = platform::cloud::Database::of(device_).reference(path);
         merge ? ref.updateChildValues(value, done) : ref.setValue(value, done);
+        return settled(answer, path);
+    }
+    // A transaction at path writing what next makes of the value it finds; answers the refusal, if any.
+    platform::OptionalError transaction(const std::string& path, const std::function<nlohmann::json(const nlohmann::json&)>& next) {
+        std::optional<platform::OptionalError> answer;
+        platform::cloud::Database::of(device_).reference(path).runTransaction(
+            [next](const nlohmann::json& current) -> std::optional<nlohmann::json> { return next(current); },
+            [&answer](const platform::OptionalError& error, bool, const platform::cloud::DataSnapshot&) { answer = error; });
         return settled(answer, path);
     }
     // Whether a single read of path is answered (not refused).

@@ -101,17 +101,18 @@ TEST_F(UsersCloudListeners, APhoneFollowsAnotherMembersProfilePictureAndCounters
     EXPECT_EQ(userInfos("a", MyTD_EVENT_USER_UPDATED_PUBLIC_DETAILS),
               std::vector<json>{json({{MyTD_EVENT_USERINFO_USER_ID, bob}})});
 
-    // Two counters changed in one write both arrive; and both come down to 0.
-    use("b");
-    writeAs("users/" + bob + "/public/counters", {{"counter_post_likes", 5}, {"counter_post_visualizations", 7}});
-    use("a");
+    // Two counters changed in one write both arrive; and both come down to 0. The likes and views of a
+    // member's posts are the World's to count: no member may set them.
+    ASSERT_FALSE(server().update("test_marsek/users/" + bob + "/public/counters",
+                                 {{"counter_post_likes", 5}, {"counter_post_visualizations", 7}}));
+    world_.drain();
     auto counters = publicTable().getUserPublicById(bob)->counters;
     EXPECT_EQ(counters.counter_post_likes, 5);
     EXPECT_EQ(counters.counter_post_visualizations, 7);
     EXPECT_EQ(userInfos("a", MyTD_EVENT_USER_UPDATED_PUBLIC_COUNTERS).size(), 2u) << "one per changed counter";
-    use("b");
-    writeAs("users/" + bob + "/public/counters", {{"counter_post_likes", 0}, {"counter_post_visualizations", 0}});
-    use("a");
+    ASSERT_FALSE(server().update("test_marsek/users/" + bob + "/public/counters",
+                                 {{"counter_post_likes", 0}, {"counter_post_visualizations", 0}}));
+    world_.drain();
     counters = publicTable().getUserPublicById(bob)->counters;
     EXPECT_EQ(counters.counter_post_likes, 0);
     EXPECT_EQ(counters.counter_post_visualizations, 0);

@@ -48,9 +48,10 @@ protected:
         };
     }
 
-    static MyTD_User_Public_Details details(const std::string& firstname) {
+    // The logged member's details, as the profile screen hands them over.
+    MyTD_User_Public_Details details(const std::string& firstname) const {
         MyTD_User_Public_Details details;
-        details.userId = "ana";
+        details.userId = me;
         details.firstname = firstname;
         return details;
     }
@@ -125,7 +126,7 @@ TEST_F(UsersCloudWrites, UpdateModeNeverWritesACreationTimeOfZeroOverTheServers)
     const json node = {
         {"details", {{"userId", me}, {"firstname", "Ana"}, {"nickname", "an"}, {"timestamp_creation", 111}}},
         {"status", {{"last_online_timestamp", 5}}},
-        {"counters", {{"counter_post_likes", 3}}}};
+        {"counters", {{"counter_post_created", 3}}}};
     struct Case {
         const char* name;
         int64_t localCreation;
@@ -145,6 +146,7 @@ TEST_F(UsersCloudWrites, UpdateModeNeverWritesACreationTimeOfZeroOverTheServers)
         record.details = details("Anna");
         record.details.userId = me;
         record.details.timestamp_creation = c.localCreation;
+        record.counters.counter_post_created = 4;  // one more than the cloud's: a counter moves by one
         const Written answer = run([&](Completion done) {
             if (c.wholeRecord)
                 users().updateUserPublic(record, me, done);
@@ -157,7 +159,7 @@ TEST_F(UsersCloudWrites, UpdateModeNeverWritesACreationTimeOfZeroOverTheServers)
         EXPECT_EQ(stored["details"]["firstname"], "Anna");
         EXPECT_EQ(stored["details"]["nickname"], "") << "every other key of the details is written";
         EXPECT_EQ(stored["details"]["timestamp_update"], world_.world().nowMs());
-        EXPECT_EQ(stored["counters"]["counter_post_likes"], c.wholeRecord ? json(0) : json(3));
+        EXPECT_EQ(stored["counters"]["counter_post_created"], c.wholeRecord ? json(4) : json(3));
     }
 }
 

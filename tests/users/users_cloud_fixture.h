@@ -2,7 +2,9 @@
 // Phones of one deterministic World that serves the application's access rules, each with the data layer
 // configured and its own member signed up and signed in; the users' cloud and public managers of the
 // current phone; a recorder of every phone's events (name, user information, queue); and recorders of the
-// managers' answers (value, error, queue, whether they came inside the call).
+// managers' answers (value, error, queue, whether they came inside the call); tables of what the rules let
+// each phone do.
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -27,6 +29,7 @@
 #include "platform/video/video_session_service.h"
 #include "tests/support/test_world.h"
 #include "tests/support/video/video_session_constants.h"
+#include "users/MyTD_Login_Manager.h"
 #include "users/MyTD_User_Logged_Manager.h"
 #include "users/MyTD_Users_NetworkManager.h"
 #include "users/MyTD_Users_Private_DBManager.h"
@@ -146,20 +149,60 @@ protected:
         return named;
     }
 
+    // One access of a rules table: what a phone does, and whether the rules let it.
+    struct RuleCase {
+        const char* name;
+        const char* phone;
+        std::function<std::optional<platform::Error>()> act;
+        bool allowed;
+    };
+    // Runs each case on its phone (after reset, when given) and expects its outcome.
+    void expectRules(const std::vector<RuleCase>& cases, const std::function<void()>& reset = nullptr) {
+        for (const RuleCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            if (reset) reset();
+            use(c.phone);
+            const std::optional<platform::Error> outcome = c.act();
+            EXPECT_EQ(!outcome, c.allowed) << (outcome ? outcome->text() : "allowed");
+        }
+    }
+
     static platform::Error generic() { return MyTD_Utils::createGenericErrorWithCode(0); }
     static platform::Error nodeMissing() { return MyTD_Utils::createGenericErrorWithCode(kUserNodeMissingCode); }
     static bool isMissing(const std::optional<platform::Error>& error) {
         return error && error->domain.empty() && error->code == kUserNodeMissingCode;
     }
 
-    // Makes the phone current, records its events, configures it and signs its member in through signIn.
-    template <class SignIn>
-    std::string preparePhone(const std::string& name, const std::string& email, bool withLocalRecords, SignIn signIn) {
+    // The phone's Device goes away and the application starts again on the same data folder: configured,
+    // signed in by the session it kept (as the log-in screen finds it), through the log-in start. The phone
+    // stays current.
+    void restartPhone(const std::string& name) {
+        recordings_.erase(name);
+        scope_.reset();
+        current_.reset();
+        world_.dropDevice(name);
         use(name);
+        record(name);
+        MyTandivo::configure();
+        world_.drain();
+        ASSERT_TRUE(MyTandivo::loginManager().getUserLoggedId()) << "the saved session of " << name;
+        world_.drain();
+        runLoginStart();
+    }
+
+    // Records the events of the current phone, named name.
+    void record(const std::string& name) {
         recordings_[name] = platform::NotificationCenter::current().addObserver(
             std::nullopt, [this, name](const platform::Notification& note) {
                 events_.push_back({name, note.name, note.userInfo, platform::Queue::current()});
             });
+    }
+
+    // Makes the phone current, records its events, configures it and signs its member in through signIn.
+    template <class SignIn>
+    std::string preparePhone(const std::string& name, const std::string& email, bool withLocalRecords, SignIn signIn) {
+        use(name);
+        record(name);
         MyTandivo::configure();
         std::string uid;
         signIn(phone().shared<platform::cloud::AuthClient>(), [&](const auto& answer) {

@@ -212,7 +212,10 @@ void AuthClient::publishCredentials() {
         {
             std::lock_guard lock(mutex_);
             generation = generation_;
-            if (session_) value = CredentialsValue{session_->user.uid, session_->idToken};
+            if (session_) {
+                const int64_t renewAt = session_->idToken.empty() ? 0 : renewalAtMs(*session_);
+                value = CredentialsValue{session_->user.uid, session_->idToken, renewAt};
+            }
         }
         device_.credentials().set(value);
         std::lock_guard lock(mutex_);

@@ -235,6 +235,11 @@ void DatabaseClient::startLocked() {
 
 void DatabaseClient::connectLocked() {
     if (connection_ || !device_.reachable()) return;
+    // Signed in without a token to rely on (a session restored offline, or one whose renewal is due): the
+    // listens and writes would go as nobody and be refused for good. The link waits for the renewed token,
+    // whose arrival changes the credentials and brings us back here.
+    const CredentialsValue credentials = device_.credentials().get();
+    if (credentials.awaitsIdToken(device_.world().nowMs())) return;
     const uint64_t generation = ++generation_;
     auto weak = weak_from_this();
     connection_ = DatabaseLocalConnection::open(
@@ -243,7 +248,6 @@ void DatabaseClient::connectLocked() {
             if (auto self = weak.lock()) self->receive(generation, std::move(message));
         },
         jsonWire_);
-    const CredentialsValue credentials = device_.credentials().get();
     sendLocked(CredentialsMessage{clientId_, credentials.userId, credentials.idToken});
     registry_.resendListens();
     for (const auto& request : requests_) sendLocked(request.message);
@@ -275,8 +279,18 @@ void DatabaseClient::reachabilityChanged(bool reachable) {
 
 void DatabaseClient::credentialsChanged() {
     const CredentialsValue credentials = device_.credentials().get();
-    std::lock_guard lock(mutex_);
-    sendLocked(CredentialsMessage{clientId_, credentials.userId, credentials.idToken});
+    Deliveries deliveries;
+    {
+        std::lock_guard lock(mutex_);
+        if (!connection_) {
+            connectLocked();  // the renewed token may be what the link was waiting for
+        } else if (credentials.awaitsIdToken(device_.world().nowMs())) {
+            disconnectLocked(deliveries);  // nothing more goes out as the previous identity
+        } else {
+            sendLocked(CredentialsMessage{clientId_, credentials.userId, credentials.idToken});
+        }
+    }
+    flush(deliveries);
 }
 
 void DatabaseClient::receive(uint64_t generation, ServerMessage message) {
@@ -349,7 +363,7 @@ void DatabaseClient::handleLocked(const AckMessage& message, Deliveries& deliver
     auto it = findRequest(requests_, message.requestId);
     if (it == requests_.end()) return;  // a transaction aborted meanwhile
     Request request = takeRequestLocked(it);
-    saveRequestsLocked();
+    requestAnsweredLocked(request);
     std::vector<DatabasePath> changed;
     for (const auto& put : request.puts) changed.push_back(put.first);
 
@@ -390,10 +404,12 @@ void DatabaseClient::handleLocked(const AckMessage& message, Deliveries& deliver
 void DatabaseClient::addRequestLocked(Request request, Deliveries& deliveries) {
     std::vector<DatabasePath> changed;
     for (const auto& put : request.puts) changed.push_back(put.first);
+    // Kept on disk before it leaves, so that a restart finds every request whose answer it has not seen.
+    if (disk_ && request.transactionId == 0) request.savedKey = disk_->requestMade(request.message);
     sendLocked(request.message);
     pending_.add(request.id, request.puts);
     requests_.push_back(std::move(request));
-    saveRequestsLocked();
+    compactRequestsIfDueLocked();
     refreshLocked(changed, deliveries);
 }
 
@@ -538,9 +554,9 @@ void DatabaseClient::restoreLocked() {
     confirmed_ = saved.cache->withChild(kInfoKey, nodeAt(confirmed_, kInfoPath));
     for (const auto& path : saved.complete) registry_.markSynced(path);
     for (const auto& window : saved.windows) registry_.windows().restore(window);
-    for (auto& message : saved.requests) {
+    for (auto& kept : saved.requests) {
         const uint64_t id = nextId_++;
-        Request request{id, message, DatabasePath(), {}, nullptr, 0};
+        Request request{id, std::move(kept.message), DatabasePath(), {}, nullptr, 0, kept.key};
         Result<NodePuts> puts = Result<NodePuts>::success({});
         std::string pathText;
         if (auto* put = std::get_if<PutMessage>(&request.message)) {
@@ -568,13 +584,19 @@ void DatabaseClient::restoreLocked() {
     view_ = viewAtLocked(DatabasePath());
 }
 
-void DatabaseClient::saveRequestsLocked() const {
-    if (!disk_) return;
-    std::vector<ClientMessage> messages;
+void DatabaseClient::requestAnsweredLocked(const Request& request) {
+    if (!disk_ || request.savedKey == 0) return;
+    disk_->requestAnswered(request.savedKey);
+    compactRequestsIfDueLocked();
+}
+
+void DatabaseClient::compactRequestsIfDueLocked() {
+    if (!disk_ || !disk_->compactionDue()) return;
+    std::vector<DatabaseClientCache::SavedRequest> kept;
     for (const auto& request : requests_) {
-        if (request.transactionId == 0) messages.push_back(request.message);
+        if (request.savedKey != 0) kept.push_back({request.savedKey, request.message});
     }
-    disk_->saveRequests(messages);
+    disk_->replaceRequests(kept);
 }
 
 void DatabaseClient::scheduleCacheSaveLocked() {

@@ -6,6 +6,8 @@
 // nothing, a refusal raises the events that undo it. Listeners sit in a registry by path, one view per
 // location and query. The client follows the Device's reachability (cut: offline, writes wait; restored:
 // credentials, listens and unacknowledged writes go out again, in order) and its credentials (resent on change).
+// While the Device is signed in without an identity token to rely on, the link stays down and nothing is sent:
+// it opens once the renewed token is in hand.
 // With offline persistence on, the cache and the unanswered writes are kept on disk and restored at the
 // first use after a restart (transactions and completions are not: they end with the process).
 // Thread-safe; every callback and completion is delivered on the Device's main queue, later, never inside
@@ -78,6 +80,7 @@ private:
         std::vector<std::pair<DatabasePath, NodePtr>> puts;  // what it changes in the view (writes)
         WriteCompletion completion;                           // writes and on-disconnect requests
         uint64_t transactionId = 0;                           // compare-and-set of a transaction
+        uint64_t savedKey = 0;                                // its key on disk (persistence on), 0 when not kept
     };
     struct Transaction {
         uint64_t id = 0;
@@ -117,7 +120,10 @@ private:
     int64_t serverNowLocked() const;
     // Offline persistence: what startLocked() restores, and the saves that follow changes.
     void restoreLocked();
-    void saveRequestsLocked() const;
+    // A kept request answered: its end goes to disk before the answer is handed out.
+    void requestAnsweredLocked(const Request& request);
+    // Rewrites the kept requests whole when the journal of changes has grown enough.
+    void compactRequestsIfDueLocked();
     void scheduleCacheSaveLocked();
     void saveCacheLocked() const;
 

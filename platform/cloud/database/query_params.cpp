@@ -4,6 +4,7 @@
 
 #include "platform/cloud/database/detail/key_order.h"
 #include "platform/cloud/errors.h"
+#include "platform/foundation/utf8.h"
 
 namespace platform::cloud {
 namespace {
@@ -19,7 +20,8 @@ nlohmann::json boundJson(const QueryBound& bound) {
     return json;
 }
 
-std::optional<QueryBound> boundFrom(const nlohmann::json& json) {
+// A range bound as a listen message carries it; nothing when it is none, with why in `why`.
+std::optional<QueryBound> boundFrom(const nlohmann::json& json, std::string& why) {
     if (!json.is_object() || !json.contains("value")) return std::nullopt;
     auto value = Node::fromJson(json["value"], 0);
     if (!value.ok() || (*value.value)->isObject()) return std::nullopt;
@@ -27,8 +29,18 @@ std::optional<QueryBound> boundFrom(const nlohmann::json& json) {
     if (json.contains("key")) {
         if (!json["key"].is_string()) return std::nullopt;
         bound.key = json["key"].get<std::string>();
+        // It becomes part of the query's JSON description, which text that is not UTF-8 cannot be.
+        if (!isUtf8(*bound.key)) {
+            why = ": its key is not UTF-8 text";
+            return std::nullopt;
+        }
     }
     return bound;
+}
+
+// A value of an incoming message in an error's text, whatever it holds.
+std::string queryValueText(const nlohmann::json& value) {
+    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 }  // namespace
@@ -120,20 +132,21 @@ Result<QueryParams> QueryParams::fromJson(const nlohmann::json& json) {
             if (path.value->isRoot()) return bad("order by an empty child path");
             spec.childPath = *path.value;
         } else {
-            return bad("unknown order " + json["orderBy"].dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+            return bad("unknown order " + queryValueText(json["orderBy"]));
         }
     }
     for (auto [name, bound] : {std::pair{"start", &spec.start}, std::pair{"end", &spec.end}}) {
         if (!json.contains(name)) continue;
-        *bound = boundFrom(json[name]);
-        if (!*bound) return bad(std::string("bad ") + name);
+        std::string why;
+        *bound = boundFrom(json[name], why);
+        if (!*bound) return bad(std::string("bad ") + name + why);
         if (spec.order == Order::Key && ((*bound)->value->kind() != Node::Kind::Text || (*bound)->key))
             return bad("a range of keys takes one text bound");
     }
     for (auto [name, limit] : {std::pair{"limitFirst", &spec.limitFirst}, std::pair{"limitLast", &spec.limitLast}}) {
         if (!json.contains(name)) continue;
         if (!json[name].is_number_integer() || json[name].get<int64_t>() < 1)
-            return bad(std::string(name) + " must be a whole number of at least 1, not " + json[name].dump());
+            return bad(std::string(name) + " must be a whole number of at least 1, not " + queryValueText(json[name]));
         *limit = static_cast<size_t>(json[name].get<int64_t>());
     }
     if (spec.limitFirst && spec.limitLast) return bad("one limit at most");

@@ -20,10 +20,21 @@ Error permissionDenied(const DatabasePath& path) {
     return databaseError(DatabaseError::PermissionDenied, "Permission denied at " + path.text());
 }
 
+constexpr size_t kDatabaseServerDefaultMaxWriteBytes = 256 * 1024;
+
+size_t databaseServerMaxWriteBytes(const World& world) {
+    const std::string text = world.setting("database.maxWriteBytes");
+    char* end = nullptr;
+    const unsigned long long value = std::strtoull(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || value == 0) return kDatabaseServerDefaultMaxWriteBytes;
+    return static_cast<size_t>(value);
+}
+
 }  // namespace
 
 DatabaseServer::DatabaseServer(World& world)
     : world_(world),
+      maxWriteBytes_(databaseServerMaxWriteBytes(world)),
       queue_(world.makeSerialQueue("cloud.database.server")),
       mutex_(lock_rank::kCloudServer, "DatabaseServer"),
       root_(Node::null()),
@@ -46,6 +57,8 @@ OptionalError DatabaseServer::setRules(const nlohmann::json& rules) { return use
 
 OptionalError DatabaseServer::setRules(const std::vector<RuleFile>& files) { return useRules(RuleSet::parse(files)); }
 
+OptionalError DatabaseServer::setRules(RuleSet rules) { return useRules(Result<RuleSet>::success(std::move(rules))); }
+
 OptionalError DatabaseServer::useRules(Result<RuleSet> parsed) {
     if (!parsed.ok()) return parsed.error;
     Outbox outbox;
@@ -54,6 +67,7 @@ OptionalError DatabaseServer::useRules(Result<RuleSet> parsed) {
         rules_ = std::move(*parsed.value);
         queries_.setIndexes(rules_.indexes(), root_);
         revokeRefusedListens(outbox);
+        releaseLocked(outbox, false);
     }
     send(outbox);
     return std::nullopt;
@@ -90,8 +104,10 @@ OptionalError DatabaseServer::commitWorldSide(std::string_view path, const nlohm
     OptionalError error;
     {
         std::lock_guard lock(mutex_);
-        auto puts = resolve(path, data, world_.nowMs(), merge);
-        error = puts.ok() ? commit(Caller{}, *puts.value, outbox, false, true) : puts.error;
+        const int64_t now = world_.nowMs();
+        auto puts = resolve(path, data, now, merge);
+        error = puts.ok() ? commit(Caller{}, *puts.value, outbox, false, now, true) : puts.error;
+        releaseLocked(outbox, false);
     }
     send(outbox);
     return error;
@@ -116,6 +132,7 @@ uint64_t DatabaseServer::accept(std::shared_ptr<DatabaseServerLink> link) {
         id = nextSession_++;
         sessions_[id].link = link;
         outbox.emplace_back(link, ServerTimeMessage{world_.nowMs()});
+        if (!releaseLocked(outbox, true)) return id;
     }
     send(outbox);
     return id;
@@ -154,6 +171,7 @@ void DatabaseServer::receive(uint64_t sessionId, const ClientMessage& message) {
         } else if (!answerRepeatedWrite(session, message, outbox)) {
             std::visit([&](const auto& m) { handle(session, sessionId, m, outbox); }, message);
         }
+        if (!releaseLocked(outbox, true)) return;
     }
     send(outbox);
 }
@@ -175,7 +193,7 @@ void DatabaseServer::drop(uint64_t sessionId) {
         Puts all;
         for (const auto& write : session.onDisconnect) {
             auto puts = resolve(write.path.text(), write.data, now, write.kind == OnDisconnectMessage::Kind::Merge);
-            OptionalError error = puts.ok() ? mayWrite(session.caller, *puts.value) : puts.error;
+            OptionalError error = puts.ok() ? mayWrite(session.caller, *puts.value, now) : puts.error;
             if (error) {
                 systemLog("database: an on-disconnect write at " + write.path.text() + " failed: " + error->text());
             } else {
@@ -183,8 +201,9 @@ void DatabaseServer::drop(uint64_t sessionId) {
             }
         }
         if (!all.empty()) {
-            if (auto error = commit(session.caller, all, outbox, false)) systemLog("database: on-disconnect writes failed: " + error->text());
+            if (auto error = commit(session.caller, all, outbox, false, now)) systemLog("database: on-disconnect writes failed: " + error->text());
         }
+        releaseLocked(outbox, false);
     }
     send(outbox);
 }
@@ -220,22 +239,25 @@ void DatabaseServer::handle(Session&, uint64_t sessionId, const UnlistenMessage&
     removeListen(sessionId, message.listenId);
 }
 
+// Each write takes the time once: its placeholders become that time and its rules see it as `now`.
 void DatabaseServer::handle(Session& session, uint64_t, const PutMessage& message, Outbox& outbox) {
-    auto puts = message.resolved ? Result<Puts>::success(restamp(*message.resolved, world_.nowMs()))
-                                 : resolve(message.path, message.data, world_.nowMs());
-    OptionalError error = puts.ok() ? commit(session.caller, *puts.value, outbox, true) : puts.error;
+    const int64_t now = world_.nowMs();
+    auto puts = message.resolved ? Result<Puts>::success(restamp(*message.resolved, now)) : resolve(message.path, message.data, now);
+    OptionalError error = puts.ok() ? commit(session.caller, *puts.value, outbox, true, now) : puts.error;
     answerWrite(session, AckMessage{message.requestId, error, std::nullopt}, outbox);
 }
 
 void DatabaseServer::handle(Session& session, uint64_t, const MergeMessage& message, Outbox& outbox) {
-    auto puts = message.resolved ? Result<Puts>::success(restamp(*message.resolved, world_.nowMs()))
-                                 : resolve(message.path, message.children, world_.nowMs(), true);
-    OptionalError error = puts.ok() ? commit(session.caller, *puts.value, outbox, true) : puts.error;
+    const int64_t now = world_.nowMs();
+    auto puts = message.resolved ? Result<Puts>::success(restamp(*message.resolved, now))
+                                 : resolve(message.path, message.children, now, true);
+    OptionalError error = puts.ok() ? commit(session.caller, *puts.value, outbox, true, now) : puts.error;
     answerWrite(session, AckMessage{message.requestId, error, std::nullopt}, outbox);
 }
 
 void DatabaseServer::handle(Session& session, uint64_t, const CompareAndSetMessage& message, Outbox& outbox) {
-    auto puts = resolve(message.path, message.data, world_.nowMs());
+    const int64_t now = world_.nowMs();
+    auto puts = resolve(message.path, message.data, now);
     auto expected = Node::fromJson(message.expected, 0, kMaxTreeDepth);
     OptionalError error = !puts.ok() ? puts.error : expected.error;
     if (!error) {
@@ -245,7 +267,7 @@ void DatabaseServer::handle(Session& session, uint64_t, const CompareAndSetMessa
             answerWrite(session, AckMessage{message.requestId, stale, current->toJson()}, outbox);
             return;
         }
-        error = commit(session.caller, *puts.value, outbox, true);
+        error = commit(session.caller, *puts.value, outbox, true, now);
     }
     answerWrite(session, AckMessage{message.requestId, error, std::nullopt}, outbox);
 }
@@ -259,33 +281,44 @@ void DatabaseServer::handle(Session& session, uint64_t, const OnDisconnectMessag
         // Checked now, as if the link dropped now, so that a write that can never run is refused at once.
         const int64_t now = world_.nowMs();
         auto puts = resolve(message.path, message.data, now, message.kind == OnDisconnectMessage::Kind::Merge);
-        error = puts.ok() ? mayWrite(session.caller, *puts.value) : puts.error;
+        error = puts.ok() ? mayWrite(session.caller, *puts.value, now) : puts.error;
         if (!error) session.onDisconnect.push_back(PendingWrite{message.kind, *path.value, message.data});
     }
     outbox.emplace_back(session.link, AckMessage{message.requestId, error, std::nullopt});
 }
 
-Result<DatabaseServer::Puts> DatabaseServer::resolve(std::string_view path, const nlohmann::json& data, int64_t nowMs, bool merge) {
+Result<DatabaseServer::Puts> DatabaseServer::resolve(std::string_view path, const nlohmann::json& data, int64_t nowMs,
+                                                     bool merge) {
     auto parsed = DatabasePath::parse(path);
     if (!parsed.ok()) return Result<Puts>::failure(*parsed.error);
     return merge ? resolveUpdate(*parsed.value, data, nowMs) : resolveSet(*parsed.value, data, nowMs);
 }
 
-OptionalError DatabaseServer::mayWrite(const Caller& caller, const Puts& puts) const {
+OptionalError DatabaseServer::checkSize(const Puts& puts) const {
+    const size_t size = writeSizeBytes(puts, maxWriteBytes_);
+    if (size <= maxWriteBytes_) return std::nullopt;
+    const std::string at = puts.empty() ? "/" : puts.front().first.text();
+    return databaseError(DatabaseError::WriteTooLarge, "Write too large at " + at + ": more than the server's limit of " +
+                                                           std::to_string(maxWriteBytes_) + " bytes");
+}
+
+OptionalError DatabaseServer::mayWrite(const Caller& caller, const Puts& puts, int64_t nowMs) const {
+    if (auto error = checkSize(puts)) return error;
     if (rules_.allowsEverything()) return std::nullopt;
     const TreeRuleData before(root_);
     const TreeRuleData after(applyPuts(root_, puts));
     for (const auto& [path, value] : puts) {
-        if (!rules_.allows(RuleAccess::Write, {path.keys(), caller.uid, &before, &after, world_.nowMs(), caller.email})) {
+        if (!rules_.allows(RuleAccess::Write, {path.keys(), caller.uid, &before, &after, nowMs, caller.email})) {
             return permissionDenied(path);
         }
     }
     return std::nullopt;
 }
 
-OptionalError DatabaseServer::commit(const Caller& caller, const Puts& puts, Outbox& outbox, bool enforceRules, bool worldSide) {
+OptionalError DatabaseServer::commit(const Caller& caller, const Puts& puts, Outbox& outbox, bool enforceRules, int64_t nowMs,
+                                     bool worldSide) {
     if (enforceRules) {
-        if (auto error = mayWrite(caller, puts)) return error;
+        if (auto error = mayWrite(caller, puts, nowMs)) return error;
     }
     NodePtr next = applyPuts(root_, puts);
     if (log_) {
@@ -411,6 +444,35 @@ bool DatabaseServer::answerRepeatedWrite(Session& session, const ClientMessage& 
     outbox.emplace_back(session.link, answer != history->second.answers.end() ? answer->second
                                                                                 : AckMessage{*requestId, std::nullopt, std::nullopt});
     return true;
+}
+
+bool DatabaseServer::releaseLocked(Outbox& outbox, bool onQueue) {
+    if (!log_ || (!log_->unsynced() && waiting_.empty())) return true;
+    if (onQueue) {
+        // Behind whatever already waits, so that each link hears its messages in order.
+        waiting_.insert(waiting_.end(), std::make_move_iterator(outbox.begin()), std::make_move_iterator(outbox.end()));
+        outbox.clear();
+        if (!sendWaitingQueued_) {
+            sendWaitingQueued_ = true;
+            queue_->async([this] { sendWaiting(); });
+        }
+        return false;
+    }
+    if (auto error = log_->sync()) systemLog("database: cannot sync the log: " + error->text());
+    outbox.insert(outbox.begin(), std::make_move_iterator(waiting_.begin()), std::make_move_iterator(waiting_.end()));
+    waiting_.clear();
+    return true;
+}
+
+void DatabaseServer::sendWaiting() {
+    Outbox outbox;
+    {
+        std::lock_guard lock(mutex_);
+        sendWaitingQueued_ = false;
+        if (auto error = log_->sync()) systemLog("database: cannot sync the log: " + error->text());
+        outbox.swap(waiting_);
+    }
+    send(outbox);
 }
 
 void DatabaseServer::send(Outbox& outbox) {

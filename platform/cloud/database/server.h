@@ -6,7 +6,14 @@
 //
 // Settings: "database.storage" = "disk" keeps the tree in <world data>/database and reopens it there (the
 // executable's embedded default); anything else (the default, for tests) keeps it in memory. On disk a
-// snapshot replaces the log every "database.snapshotEvery" writes (default 5000).
+// snapshot replaces the log every "database.snapshotEvery" writes (default 5000), and nothing leaves the server
+// (answers, data, commit announcements) before the log lines it tells of are synced: what a link's messages
+// wrote waits, in order, for one sync on queue() behind the messages already queued, so a burst of writes
+// costs one sync; a call from anywhere else syncs at once. "database.maxWriteBytes" (default 262144) bounds
+// what one write of a client may carry, about its size as JSON: a larger one is refused whole with
+// WriteTooLarge naming the limit (the World's own writes are not bounded). A client's write resolves its
+// server-timestamp placeholders and is checked against the rules at one moment: the rules' `now` is the time
+// the placeholders became.
 // With no rules set everything is allowed; the application sets its own with setRules. A listen is checked
 // when it is made, when the rules or its session's user change, and after each commit that changed data its
 // read condition read when last checked; one now refused is revoked with PermissionDenied, once, and stays
@@ -56,6 +63,8 @@ public:
     OptionalError setRules(std::string_view jsonText);
     // Several rule files at once, each owning its top-level branches (RuleSet::parse).
     OptionalError setRules(const std::vector<RuleFile>& files);
+    // Rules parsed already (a rule set is an immutable value, so one parse may serve several Worlds).
+    OptionalError setRules(RuleSet rules);
 
     // How an identity token becomes its claims (nothing: not signed in). By default the World's AuthServer
     // verifies it.
@@ -81,6 +90,7 @@ public:
     // The serial queue on which transports deliver client messages.
     Queue& queue() { return *queue_; }
     // A new session for a link; its first answer is the server time.
+    // A transport calls both on queue(); with the tree on disk, their answers wait there for the log's sync.
     uint64_t accept(std::shared_ptr<DatabaseServerLink> link);
     void receive(uint64_t session, const ClientMessage& message);
     // The link of session dropped: its listens end and its on-disconnect writes run.
@@ -137,11 +147,15 @@ private:
     OptionalError useRules(Result<RuleSet> parsed);
     // The puts of a set (or, with merge, of a multi-path update) at path, or why it is refused.
     static Result<Puts> resolve(std::string_view path, const nlohmann::json& data, int64_t nowMs, bool merge = false);
-    // PermissionDenied unless the rules let caller make every put.
-    OptionalError mayWrite(const Caller& caller, const Puts& puts) const;
-    // Commits puts (after the rules, when enforced): the tree, the files, the listeners.
+    // WriteTooLarge when a client's puts are larger than the write limit.
+    OptionalError checkSize(const Puts& puts) const;
+    // WriteTooLarge for puts larger than the limit, PermissionDenied unless the rules, evaluated at nowMs, let
+    // caller make every put.
+    OptionalError mayWrite(const Caller& caller, const Puts& puts, int64_t nowMs) const;
+    // Commits puts (after the rules at nowMs, when enforced): the tree, the files, the listeners.
     // worldSide: made by the World, as its observers are told.
-    OptionalError commit(const Caller& caller, const Puts& puts, Outbox& outbox, bool enforceRules, bool worldSide = false);
+    OptionalError commit(const Caller& caller, const Puts& puts, Outbox& outbox, bool enforceRules, int64_t nowMs,
+                         bool worldSide = false);
     OptionalError commitWorldSide(std::string_view path, const nlohmann::json& data, bool merge);
     // Whether the session may (still) read the listen's location; what the check read becomes what the listen
     // depends on.
@@ -157,8 +171,15 @@ private:
     // Outside mutex_: the messages, then what the commit observers are owed. The emptied outbox is kept for the
     // next message: a commit's outbox is large enough that allocating it anew at each write showed in profiles.
     void send(Outbox& outbox);
+    // Under mutex_, at the end of a step: whether outbox may be sent once the lock is released. While written
+    // lines wait for their sync, a step on queue() (onQueue) leaves its messages waiting behind them and answers
+    // false; any other syncs the log and sends what waited first.
+    bool releaseLocked(Outbox& outbox, bool onQueue);
+    // On queue(): syncs the log and sends what waited for it.
+    void sendWaiting();
 
     World& world_;
+    const size_t maxWriteBytes_;
     std::shared_ptr<Queue> queue_;
     mutable RankedMutex mutex_;
     NodePtr root_;                                         // guarded by mutex_
@@ -173,6 +194,8 @@ private:
     uint64_t nextSession_ = 1;                             // guarded by mutex_
     CommitObservers commitObservers_;                      // records under mutex_, announces outside it
     Outbox spareOutbox_;                                   // guarded by mutex_; empty, its capacity kept
+    Outbox waiting_;                                       // guarded by mutex_; messages waiting for the log's sync
+    bool sendWaitingQueued_ = false;                       // guarded by mutex_
 };
 
 }  // namespace platform::cloud

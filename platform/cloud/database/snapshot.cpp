@@ -19,9 +19,7 @@ std::vector<std::pair<std::string, NodePtr>> DataSnapshot::shownChildren() const
 
 NodePtr DataSnapshot::shownNode() const {
     if (!query_ || !query_->filtered()) return node_;
-    TreeChildMap children;
-    for (auto& [key, child] : query_->window(node_)) children = children.with(key, child);
-    return Node::object(std::move(children));
+    return Node::object(TreeChildMap::fromEntries(query_->window(node_)));
 }
 
 bool DataSnapshot::exists() const { return !shownNode()->isNull(); }

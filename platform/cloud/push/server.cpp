@@ -38,8 +38,24 @@ void PushServer::load() {
         }
     } catch (const nlohmann::json::exception& error) {
         registrations_.clear();
-        systemLog(std::string("PushServer: the registrations file is damaged and is ignored: ") + error.what());
+        setAsideDamagedFile(error.what());
     }
+}
+
+void PushServer::setAsideDamagedFile(const std::string& damage) {
+    // Kept, not overwritten, and out of the way: the next start reads a sound file instead of reporting the
+    // same damage again.
+    const std::filesystem::path aside = damagedFileAside(file_);
+    std::error_code failure;
+    std::filesystem::rename(file_, aside, failure);
+    if (failure) {
+        systemLog("PushServer: the registrations file is damaged (" + damage + ") and is ignored; moving it aside failed: " +
+                  failure.message());
+        return;
+    }
+    systemLog("PushServer: the registrations file is damaged (" + damage + "); moved it aside as " +
+              aside.filename().string() + " and started a fresh one");
+    if (auto saveError = save()) systemLog("PushServer: the fresh registrations file cannot be written: " + saveError->text());
 }
 
 OptionalError PushServer::save() const {

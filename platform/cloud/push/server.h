@@ -1,7 +1,7 @@
 #pragma once
 // The World's push-messaging service: the notification-permission answer of each Device (set by the World),
 // registration tokens, topic subscriptions (kept in the World's data folder, so a restarted Device keeps
-// them), World-side sends to a topic or to one registration token, and failure injection for tests. A World service
+// them; a damaged file is moved aside and a fresh one started), World-side sends to a topic or to one registration token, and failure injection for tests. A World service
 // (world.shared<PushServer>()); every operation is thread-safe and answers at once.
 #include <cstdint>
 #include <filesystem>
@@ -55,6 +55,8 @@ private:
         std::set<std::string> topics;
     };
     void load();               // at construction, before the server is shared
+    // Moves a damaged registrations file aside and writes a fresh, empty one (at construction).
+    void setAsideDamagedFile(const std::string& damage);
     OptionalError save() const;  // caller holds mutex_
     // Stamps message and hands it to each named Device that is alive and reachable; answers how many got it.
     int deliver(const std::set<std::string>& deviceNames, PushMessage message);

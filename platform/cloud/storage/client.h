@@ -1,7 +1,8 @@
 #pragma once
 // A Device's client of the file-storage service: upload bytes to a path with a content type and progress,
 // ask a file's metadata or download address, delete. Requests go as the Device's signed-in user (its
-// Credentials at the time of the call). Owned by the Device (device.shared<StorageClient>()); callable from
+// Credentials at the time of the call; a request made while the identity token is being renewed waits for
+// it). Owned by the Device (device.shared<StorageClient>()); callable from
 // any thread. Progress and completions run later on the Device's main queue, progress always before the
 // completion; when the Device is cut off, requests fail with StorageError::Unavailable. Files are read back
 // by fetching their download address with the Device's UrlLoader.
@@ -44,7 +45,9 @@ public:
     void remove(const std::string& path, ErrorCompletion completion);
 
 private:
-    std::string idToken() const;
+    // Calls send with the identity token a request is to carry: at once, or once renewed when the Device is
+    // signed in without a token to rely on.
+    void withIdToken(std::function<void(const std::string& token)> send);
 
     Device& device_;
     StorageServer& server_;

@@ -52,6 +52,8 @@ OptionalError StorageServer::setRules(const nlohmann::json& rules) { return useR
 
 OptionalError StorageServer::setRules(const std::vector<RuleFile>& files) { return useRules(RuleSet::parse(files)); }
 
+OptionalError StorageServer::setRules(RuleSet rules) { return useRules(Result<RuleSet>::success(std::move(rules))); }
+
 OptionalError StorageServer::useRules(Result<RuleSet> parsed) {
     if (!parsed.ok()) return storageError(StorageError::InvalidArgument, "The storage rules do not parse: " + parsed.error->description);
     std::lock_guard lock(mutex_);

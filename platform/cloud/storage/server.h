@@ -47,6 +47,8 @@ public:
     OptionalError setRules(const nlohmann::json& rules);
     // Several rule files at once, each owning its top-level folders (RuleSet::parse).
     OptionalError setRules(const std::vector<RuleFile>& files);
+    // Rules parsed already (a rule set is an immutable value, so one parse may serve several Worlds).
+    OptionalError setRules(RuleSet rules);
 
     // Every request names the caller by its identity token ("" when signed out). Errors common to all:
     // InvalidArgument (bad path), Unauthorized (a token that is not valid, or the rules refuse).

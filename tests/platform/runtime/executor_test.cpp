@@ -1,4 +1,7 @@
 #include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -127,6 +130,43 @@ TEST(DeterministicExecutor, DrainWaitsForInFlightWorkOnRealThreads) {
     worker.join();
     t.drain();
     EXPECT_TRUE(delivered);
+}
+
+// Something that belongs to its Device's main queue, as a screen does: its destructor checks where it runs.
+struct MainQueueOwned {
+    ~MainQueueOwned() { platform::assertMainQueue("MainQueueOwned::~MainQueueOwned"); }
+};
+
+// A task's captures are let go on its queue and inside its Device, whether the task ran or was cancelled:
+// the last reference to a screen may sit in one.
+TEST(DeterministicExecutor, ATasksCapturesDieOnItsQueueInsideItsDevice) {
+    struct Case {
+        const char* name;
+        std::function<void(Device&, std::shared_ptr<MainQueueOwned>)> queue;
+    };
+    const std::vector<Case> cases = {
+        {"queued", [](Device& d, std::shared_ptr<MainQueueOwned> owned) { d.mainQueue().async([owned] {}); }},
+        {"timer", [](Device& d, std::shared_ptr<MainQueueOwned> owned) { d.mainQueue().after(100, [owned] {}); }},
+        {"cancelled timer",
+         [](Device& d, std::shared_ptr<MainQueueOwned> owned) { d.mainQueue().after(100, [owned] {}).cancel(); }},
+    };
+    for (const Case& c : cases) {
+        TestWorld t;
+        Device& a = t.device("a");
+        std::vector<std::string> failures;
+        auto previous = platform::setFailureHandler([&](const std::string& m) { failures.push_back(m); });
+        std::weak_ptr<MainQueueOwned> watched;
+        {
+            platform::DeviceScope scope(a);
+            auto owned = std::make_shared<MainQueueOwned>();
+            watched = owned;
+            c.queue(a, std::move(owned));
+        }
+        t.advance(100);
+        platform::setFailureHandler(previous);
+        EXPECT_TRUE(watched.expired()) << c.name;
+        EXPECT_TRUE(failures.empty()) << c.name << ": " << (failures.empty() ? "" : failures[0]);
+    }
 }
 
 TEST(MainQueueAssertion, ChecksTheQueueNotTheThread) {

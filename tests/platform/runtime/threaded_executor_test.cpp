@@ -64,6 +64,33 @@ TEST(ThreadedExecutor, MainQueueRunsOneTaskAtATime) {
     EXPECT_FALSE(overlapped.load());
 }
 
+// On real threads too, a main-queue task's captures are let go on the main queue inside its Device.
+TEST(ThreadedExecutor, ATasksCapturesDieOnItsMainQueueInsideItsDevice) {
+    struct ThreadedMainQueueOwned {
+        explicit ThreadedMainQueueOwned(std::atomic<int>* counter) : wrongPlace(counter) {}
+        std::atomic<int>* wrongPlace;
+        ~ThreadedMainQueueOwned() {
+            const platform::Device* device = platform::Device::currentOrNull();
+            if (!device || !device->isMainQueueCurrent()) ++*wrongPlace;
+        }
+    };
+    tandivo::test::TempFolder folder;
+    auto world = threadedWorld(folder);
+    auto device = world->makeDevice("phone");
+    std::atomic<int> wrongPlace{0};
+    {
+        platform::DeviceScope scope(*device);
+        // Each task holds the only reference to its own object.
+        auto made = [&] { return std::make_shared<ThreadedMainQueueOwned>(&wrongPlace); };
+        for (int i = 0; i < 200; ++i) {
+            device->mainQueue().async([owned = made()] {});
+            device->mainQueue().after(0, [owned = made()] {}).cancel();
+        }
+    }
+    world->drain();
+    EXPECT_EQ(wrongPlace.load(), 0);
+}
+
 struct Counted {
     static std::atomic<int> made;
     Counted() { ++made; }

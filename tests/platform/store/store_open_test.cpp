@@ -37,6 +37,7 @@ TEST_F(StoreTest, ADamagedFileIsMovedAsideWithItsCompanionsAndAFreshStoreWorks) 
     writeText(file(), garbage);
     writeText(suffixed(file(), "-wal"), "old wal");
     writeText(suffixed(file(), "-shm"), "old shm");
+    writeText(suffixed(file(), "-journal"), "old journal");
 
     LogCapture log;
     Store& store = open();
@@ -45,6 +46,8 @@ TEST_F(StoreTest, ADamagedFileIsMovedAsideWithItsCompanionsAndAFreshStoreWorks) 
     EXPECT_EQ(readText(*aside), garbage);
     EXPECT_EQ(readText(suffixed(*aside, "-wal")), "old wal");
     EXPECT_EQ(readText(suffixed(*aside, "-shm")), "old shm");
+    EXPECT_EQ(readText(suffixed(*aside, "-journal")), "old journal") << "a journal played into a fresh file would damage it";
+    EXPECT_FALSE(std::filesystem::exists(suffixed(file(), "-journal")));
     EXPECT_TRUE(log.contains("moved it aside as " + aside->filename().string())) << testing::PrintToString(log.lines());
 
     insert("m1", "ana");

@@ -1,10 +1,10 @@
 #include "platform/cloud/database/detail/client_cache.h"
 
-#include <fcntl.h>
 #include <fstream>
+#include <map>
 #include <sys/stat.h>
-#include <unistd.h>
 
+#include "platform/foundation/files.h"
 #include "platform/foundation/log.h"
 
 namespace platform::cloud {
@@ -12,22 +12,21 @@ namespace {
 
 constexpr const char* kCacheName = "cache.json";
 constexpr const char* kRequestsName = "requests.json";
+constexpr const char* kJournalName = "requests.log";
+// The journal is folded into the list once it holds this many records more than twice the requests kept, so
+// each record costs a bounded share of the rewrites.
+constexpr size_t kJournalSlack = 256;
 
-void replaceFile(const std::filesystem::path& path, const std::string& text) {
-    const auto temporary = path.string() + ".new";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    bool written = fd >= 0;
-    for (size_t offset = 0; written && offset < text.size();) {
-        const ssize_t count = ::write(fd, text.data() + offset, text.size() - offset);
-        written = count > 0;
-        if (written) offset += static_cast<size_t>(count);
-    }
-    written = written && ::fsync(fd) == 0;
-    if (fd >= 0) ::close(fd);
-    if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) systemLog("database: cannot write " + path.string());
+std::string journalText(const nlohmann::json& json) { return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
+
+// Through a temporary file and a rename; false (logged) when the old file stays.
+bool replaceFile(const std::filesystem::path& path, const std::string& contents, Durability durability) {
+    auto error = writeFileAtomically(path, bytesOf(contents), 0600, durability);
+    if (error) systemLog("database: cannot write " + path.string() + ": " + error->text());
+    return !error;
 }
 
-nlohmann::json clientCacheReadFile(const std::filesystem::path& path) {
+nlohmann::json readJson(const std::filesystem::path& path) {
     std::ifstream in(path);
     if (!in) return nullptr;
     auto json = nlohmann::json::parse(in, nullptr, false);
@@ -46,9 +45,9 @@ DatabaseClientCache::DatabaseClientCache(std::filesystem::path folder) : folder_
     ::chmod(folder_.c_str(), 0700);
 }
 
-DatabaseClientCache::Saved DatabaseClientCache::load() const {
+DatabaseClientCache::Saved DatabaseClientCache::load() {
     Saved saved;
-    const auto cache = clientCacheReadFile(folder_ / kCacheName);
+    const auto cache = readJson(folder_ / kCacheName);
     if (cache.is_object() && cache.contains("tree") && cache.contains("complete") && cache["complete"].is_array()) {
         if (auto tree = Node::fromJson(cache["tree"], 0, kMaxTreeDepth); tree.ok()) {
             saved.cache = *tree.value;
@@ -70,28 +69,107 @@ DatabaseClientCache::Saved DatabaseClientCache::load() const {
             }
         }
     }
-    const auto requests = clientCacheReadFile(folder_ / kRequestsName);
-    if (requests.is_array()) {
-        for (const auto& json : requests) {
-            if (auto message = clientMessageFromJson(json); message.ok()) saved.requests.push_back(*message.value);
+
+    // The list: {"sequence": n, "requests": [{"key": k, "message": ...}, ...]}, or, as an older version wrote it, a
+    // plain array of messages, which read as keys 1, 2, ... By key is the order they were made in.
+    std::map<uint64_t, ClientMessage> requests;
+    const auto list = readJson(folder_ / kRequestsName);
+    if (list.is_array()) {
+        for (const auto& json : list) {
+            ++sequence_;
+            if (auto message = clientMessageFromJson(json); message.ok()) requests.emplace(sequence_, *message.value);
+        }
+    } else if (list.is_object() && list.contains("sequence") && list["sequence"].is_number_unsigned() && list.contains("requests") &&
+               list["requests"].is_array()) {
+        sequence_ = list["sequence"].get<uint64_t>();
+        for (const auto& entry : list["requests"]) {
+            if (!entry.is_object() || !entry.contains("key") || !entry["key"].is_number_unsigned() || !entry.contains("message")) continue;
+            if (auto message = clientMessageFromJson(entry["message"]); message.ok()) requests.emplace(entry["key"].get<uint64_t>(), *message.value);
         }
     }
+
+    // The journal's records after the list's: a request made, or the answer that ends one. Records the list
+    // already holds (the journal was not yet emptied when the process ended) are passed over.
+    const auto journalPath = folder_ / kJournalName;
+    uint64_t goodEnd = 0;
+    for (const auto& record : JournalFile::read(journalPath)) {
+        const auto json = nlohmann::json::parse(record.text, nullptr, false);
+        if (!json.is_object() || !json.contains("sequence") || !json["sequence"].is_number_unsigned()) break;
+        const auto sequence = json["sequence"].get<uint64_t>();
+        if (json.contains("made")) {
+            auto message = clientMessageFromJson(json["made"]);
+            if (sequence > sequence_ && message.ok()) requests.emplace(sequence, *message.value);
+        } else if (json.contains("answered") && json["answered"].is_number_unsigned()) {
+            if (sequence > sequence_) requests.erase(json["answered"].get<uint64_t>());
+        } else {
+            break;
+        }
+        sequence_ = std::max(sequence_, sequence);
+        ++journaled_;
+        goodEnd = record.end;
+    }
+    std::error_code ignored;
+    if (std::filesystem::exists(journalPath, ignored) && std::filesystem::file_size(journalPath, ignored) != goodEnd) {
+        systemLog("database: cutting a torn record off the end of " + journalPath.string());
+    }
+    if (auto journal = JournalFile::open(journalPath, goodEnd); journal.ok()) {
+        journal_ = std::move(*journal.value);
+    } else {
+        systemLog("database: keeping the requests without a journal: " + journal.error->text());
+    }
+    kept_ = requests.size();
+    for (auto& [key, message] : requests) saved.requests.push_back({key, std::move(message)});
     return saved;
 }
 
-void DatabaseClientCache::saveRequests(const std::vector<ClientMessage>& requests) const {
+uint64_t DatabaseClientCache::requestMade(const ClientMessage& message) {
+    const uint64_t key = ++sequence_;
+    appendRecord({{"sequence", key}, {"made", toJson(message)}});
+    ++kept_;
+    return key;
+}
+
+void DatabaseClientCache::requestAnswered(uint64_t key) {
+    appendRecord({{"sequence", ++sequence_}, {"answered", key}});
+    if (kept_ > 0) --kept_;
+}
+
+void DatabaseClientCache::appendRecord(const nlohmann::json& record) {
+    ++journaled_;
+    OptionalError error = journal_ ? journal_->append(journalText(record)) : std::nullopt;
+    if (error) systemLog("database: cannot add to the request journal: " + error->text());
+    // Without a journal, the list is rewritten at every change instead.
+    if (!journal_ || error) unjournaled_ = true;
+}
+
+bool DatabaseClientCache::compactionDue() const { return unjournaled_ || journaled_ > kJournalSlack + 2 * kept_; }
+
+void DatabaseClientCache::replaceRequests(const std::vector<SavedRequest>& requests) {
     nlohmann::json list = nlohmann::json::array();
-    for (const auto& message : requests) list.push_back(toJson(message));
-    replaceFile(folder_ / kRequestsName, list.dump());
+    for (const auto& request : requests) list.push_back({{"key", request.key}, {"message", toJson(request.message)}});
+    // On disk before the journal it replaces is emptied.
+    if (!replaceFile(folder_ / kRequestsName, journalText({{"sequence", sequence_}, {"requests", list}}), Durability::Disk)) return;
+    kept_ = requests.size();
+    journaled_ = 0;
+    unjournaled_ = !journal_;
+    if (journal_) {
+        if (auto error = journal_->clear()) systemLog("database: cannot empty the request journal: " + error->text());
+    }
 }
 
 void DatabaseClientCache::saveCache(const NodePtr& cache, const std::vector<DatabasePath>& complete,
-                                    const std::vector<DatabaseClientWindows::Saved>& windows) const {
+                                    const std::vector<DatabaseClientWindows::Saved>& windows) {
     nlohmann::json paths = nlohmann::json::array();
     for (const auto& path : complete) paths.push_back(path.text());
     nlohmann::json windowList = nlohmann::json::array();
     for (const auto& window : windows) windowList.push_back({{"path", window.path.text()}, {"query", window.query}, {"keys", window.keys}});
-    replaceFile(folder_ / kCacheName, nlohmann::json{{"tree", cache->toJson()}, {"complete", paths}, {"windows", windowList}}.dump());
+    // Not synced: a cache lost to a power cut (or left damaged, and then ignored) is fetched again.
+    replaceFile(folder_ / kCacheName, nlohmann::json{{"tree", cache->toJson()}, {"complete", paths}, {"windows", windowList}}.dump(),
+                Durability::Process);
+    // The journal's records reach the disk here too, at most as often as the cache does.
+    if (journal_) {
+        if (auto error = journal_->sync()) systemLog("database: cannot sync the request journal: " + error->text());
+    }
 }
 
 }  // namespace platform::cloud

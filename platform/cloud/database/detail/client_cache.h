@@ -1,15 +1,23 @@
 #pragma once
 // A Device's database state on disk while offline persistence is on, in <library>/database: the confirmed cache
 // with the locations it holds whole (so listeners are answered from it after a restart, even offline) and the
-// requests the server has not answered yet (so they still go out, in order). Files are replaced whole, through a
-// temporary file and a rename, so a crash leaves the old or the new copy. Owned by the DatabaseClient, used under
-// its lock.
+// requests the server has not answered yet (so they still go out, in order). The cache file is replaced whole,
+// through a temporary file and a rename, so a killed process leaves the old or the new copy (it is not synced:
+// after a power cut a lost or damaged cache is fetched again). The requests are a list
+// (requests.json) and a journal beside it (requests.log): a request made and a request answered append one
+// line each, written before the client sends the request or hands out its answer, so a Device killed at any
+// moment restarts with exactly the requests it had made and not seen answered. When the journal has
+// grown well past the list, the client writes the list anew and the journal starts again. Owned by the
+// DatabaseClient, used under its lock.
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/cloud/database/detail/client_windows.h"
+#include "platform/cloud/database/detail/journal_file.h"
 #include "platform/cloud/database/detail/messages.h"
 #include "platform/cloud/database/detail/tree_node.h"
 #include "platform/cloud/database/path.h"
@@ -18,23 +26,43 @@ namespace platform::cloud {
 
 class DatabaseClientCache {
 public:
+    // A request kept on disk, under the key it was saved with (its record's number, unique across restarts).
+    struct SavedRequest {
+        uint64_t key = 0;
+        ClientMessage message;
+    };
     struct Saved {
         NodePtr cache = Node::null();
         std::vector<DatabasePath> complete;
-        std::vector<ClientMessage> requests;
+        std::vector<SavedRequest> requests;  // in the order they were made
         std::vector<DatabaseClientWindows::Saved> windows;
     };
 
     explicit DatabaseClientCache(std::filesystem::path folder);
 
-    // What the files hold; unreadable parts are left out (and logged), never guessed at.
-    Saved load() const;
-    void saveRequests(const std::vector<ClientMessage>& requests) const;
+    // What the files hold; unreadable parts are left out (and logged), never guessed at. Called once, first.
+    Saved load();
+    // Keeps a request the server has not answered; answers the key that ends it.
+    uint64_t requestMade(const ClientMessage& message);
+    void requestAnswered(uint64_t key);
+    // Whether the journal has grown enough that the client should rewrite the list with replaceRequests().
+    bool compactionDue() const;
+    // Writes the unanswered requests as the list and empties the journal.
+    void replaceRequests(const std::vector<SavedRequest>& requests);
+    // Replaces the cache file, and makes the journal's records durable on disk (they survive a killed process
+    // as soon as they are written; this makes them survive a power cut too).
     void saveCache(const NodePtr& cache, const std::vector<DatabasePath>& complete,
-                   const std::vector<DatabaseClientWindows::Saved>& windows) const;
+                   const std::vector<DatabaseClientWindows::Saved>& windows);
 
 private:
+    void appendRecord(const nlohmann::json& record);
+
     std::filesystem::path folder_;
+    std::unique_ptr<JournalFile> journal_;  // null when it cannot be opened: requests then live in the list only
+    uint64_t sequence_ = 0;                 // the number of the last record, in the list or the journal
+    size_t kept_ = 0;                       // requests the files hold
+    size_t journaled_ = 0;                  // records in the journal
+    bool unjournaled_ = false;              // a change the journal could not keep: the list must be rewritten
 };
 
 }  // namespace platform::cloud

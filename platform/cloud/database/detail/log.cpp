@@ -1,15 +1,11 @@
 #include "platform/cloud/database/detail/log.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
 #include <fstream>
-#include <sstream>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/cloud/errors.h"
+#include "platform/foundation/files.h"
 #include "platform/foundation/log.h"
 
 namespace platform::cloud {
@@ -17,39 +13,6 @@ namespace {
 
 constexpr const char* kSnapshotName = "snapshot.json";
 constexpr const char* kLogName = "log";
-
-// Detects torn or damaged lines; not a defence against deliberate change.
-std::string checksum(std::string_view text) {
-    uint64_t hash = 1469598103934665603ull;
-    for (unsigned char c : text) hash = (hash ^ c) * 1099511628211ull;
-    char out[17];
-    std::snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(hash));
-    return out;
-}
-
-Error fileError(const std::string& what, const std::filesystem::path& path) {
-    return databaseError(DatabaseError::Unavailable, what + " " + path.string() + ": " + std::strerror(errno));
-}
-
-bool writeAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t written = ::write(fd, text.data(), text.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        text.remove_prefix(static_cast<size_t>(written));
-    }
-    return true;
-}
-
-void syncFolder(const std::filesystem::path& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
 
 std::optional<NodePuts> readPuts(const nlohmann::json& record) {
     if (!record.is_object() || !record.contains("puts") || !record["puts"].is_array()) return std::nullopt;
@@ -103,46 +66,41 @@ Result<std::unique_ptr<DatabaseLog>> DatabaseLog::open(const std::filesystem::pa
     const auto logPath = folder / kLogName;
     uint64_t sequence = loaded.sequence;
     uint64_t lines = 0;
-    std::streamoff goodEnd = 0;
-    {
-        std::ifstream in(logPath, std::ios::binary);
-        std::string line;
-        while (in && std::getline(in, line) && !in.eof()) {
-            const auto space = line.find(' ');
-            if (space != 16 || checksum(std::string_view(line).substr(17)) != line.substr(0, 16)) break;
-            const auto record = nlohmann::json::parse(line.substr(17), nullptr, false);
-            const auto puts = readPuts(record);
-            if (!puts || !record.contains("sequence") || !record["sequence"].is_number_unsigned()) break;
-            const auto recordSequence = record["sequence"].get<uint64_t>();
-            if (recordSequence > sequence) {
-                loaded.root = applyPuts(loaded.root, *puts);
-                sequence = recordSequence;
-            }
-            ++lines;
-            goodEnd = in.tellg();
+    uint64_t goodEnd = 0;
+    for (const auto& line : JournalFile::read(logPath)) {
+        const auto record = nlohmann::json::parse(line.text, nullptr, false);
+        const auto puts = readPuts(record);
+        if (!puts || !record.contains("sequence") || !record["sequence"].is_number_unsigned()) break;
+        const auto recordSequence = record["sequence"].get<uint64_t>();
+        if (recordSequence > sequence) {
+            loaded.root = applyPuts(loaded.root, *puts);
+            sequence = recordSequence;
         }
+        ++lines;
+        goodEnd = line.end;
     }
-    if (std::filesystem::exists(logPath) && std::filesystem::file_size(logPath, error) != static_cast<uintmax_t>(goodEnd)) {
+    if (std::filesystem::exists(logPath) && std::filesystem::file_size(logPath, error) != goodEnd) {
         systemLog("database: cutting a torn write off the end of " + logPath.string());
-        std::filesystem::resize_file(logPath, static_cast<uintmax_t>(goodEnd), error);
     }
-    const int fd = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd < 0) return R::failure(fileError("Cannot open", logPath));
+    auto file = JournalFile::open(logPath, goodEnd);
+    if (!file.ok()) return R::failure(*file.error);
     root = loaded.root;
-    return R::success(std::unique_ptr<DatabaseLog>(new DatabaseLog(folder, fd, std::max<uint64_t>(snapshotEvery, 1), sequence, lines)));
+    return R::success(std::unique_ptr<DatabaseLog>(
+        new DatabaseLog(folder, std::move(*file.value), std::max<uint64_t>(snapshotEvery, 1), sequence, lines)));
 }
 
-DatabaseLog::DatabaseLog(std::filesystem::path folder, int fd, uint64_t snapshotEvery, uint64_t sequence, uint64_t sinceSnapshot)
-    : folder_(std::move(folder)), fd_(fd), snapshotEvery_(snapshotEvery), sequence_(sequence), sinceSnapshot_(sinceSnapshot) {}
+DatabaseLog::DatabaseLog(std::filesystem::path folder, std::unique_ptr<JournalFile> file, uint64_t snapshotEvery, uint64_t sequence,
+                         uint64_t sinceSnapshot)
+    : folder_(std::move(folder)), file_(std::move(file)), snapshotEvery_(snapshotEvery), sequence_(sequence), sinceSnapshot_(sinceSnapshot) {}
 
-DatabaseLog::~DatabaseLog() { ::close(fd_); }
+DatabaseLog::~DatabaseLog() {
+    if (auto error = sync()) systemLog("database: " + error->text());
+}
 
 OptionalError DatabaseLog::append(const NodePuts& puts, const NodePtr& rootAfter) {
     nlohmann::json list = nlohmann::json::array();
     for (const auto& [path, value] : puts) list.push_back({path.text(), value->toJson()});
-    const std::string body = nlohmann::json{{"sequence", sequence_ + 1}, {"puts", list}}.dump();
-    if (!writeAll(fd_, checksum(body) + " " + body + "\n") || ::fdatasync(fd_) != 0)
-        return fileError("Cannot write", folder_ / kLogName);
+    if (auto error = file_->append(nlohmann::json{{"sequence", sequence_ + 1}, {"puts", list}}.dump())) return error;
     ++sequence_;
     if (++sinceSnapshot_ >= snapshotEvery_) {
         if (auto error = writeSnapshot(rootAfter)) systemLog("database: " + error->text());
@@ -151,19 +109,16 @@ OptionalError DatabaseLog::append(const NodePuts& puts, const NodePtr& rootAfter
 }
 
 OptionalError DatabaseLog::writeSnapshot(const NodePtr& root) {
-    const auto path = folder_ / kSnapshotName;
-    const auto temporary = folder_ / (std::string(kSnapshotName) + ".new");
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return fileError("Cannot write", temporary);
     const std::string text = nlohmann::json{{"sequence", sequence_}, {"tree", root->toJson()}}.dump();
-    const bool written = writeAll(fd, text) && ::fsync(fd) == 0;
-    ::close(fd);
-    if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) return fileError("Cannot write", path);
-    syncFolder(folder_);
+    if (auto error = writeFileAtomically(folder_ / kSnapshotName, bytesOf(text), 0600, Durability::Disk)) {
+        return databaseError(DatabaseError::Unavailable, "Cannot write the snapshot: " + error->text());
+    }
     // The snapshot holds every logged write now; a crash before this cut only replays lines it already holds.
-    if (::ftruncate(fd_, 0) != 0) return fileError("Cannot restart", folder_ / kLogName);
+    if (auto error = file_->clear()) return error;
     sinceSnapshot_ = 0;
     return std::nullopt;
 }
+
+OptionalError DatabaseLog::sync() { return file_->sync(); }
 
 }  // namespace platform::cloud

@@ -1,7 +1,8 @@
 #pragma once
 // The embedded default's files for the database tree, in one folder: snapshot.json (the whole tree and the
-// number of writes it holds) and log (one checksummed line per write since). A write is appended and synced
-// before it is acknowledged; every few thousand writes a snapshot is written beside, renamed into place, and
+// number of writes it holds) and log (one checksummed line per write since, a JournalFile). A write is appended
+// at once, so a killed process keeps it; the server syncs the log before the write's answer goes out, once for
+// all the writes made meanwhile. Every few thousand writes a snapshot is written beside, renamed into place, and
 // the log starts again. A killed process loses at most the line it was writing, which the next open cuts off.
 // Owned by the DatabaseServer and called under its lock.
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/cloud/database/detail/journal_file.h"
 #include "platform/cloud/database/detail/tree_node.h"
 #include "platform/cloud/database/detail/update.h"
 #include "platform/cloud/database/path.h"
@@ -23,19 +25,25 @@ public:
     // Opens (making when missing) the files in folder and answers the tree they hold. A snapshot replaces the
     // log after every snapshotEvery writes.
     static Result<std::unique_ptr<DatabaseLog>> open(const std::filesystem::path& folder, uint64_t snapshotEvery, NodePtr& root);
+    // Syncs what is still unsynced: a clean end leaves everything on disk.
     ~DatabaseLog();
     DatabaseLog(const DatabaseLog&) = delete;
     DatabaseLog& operator=(const DatabaseLog&) = delete;
 
     // One write: each (path, value) replaces the data at path, all as one change (values already resolved).
     OptionalError append(const NodePuts& puts, const NodePtr& rootAfter);
+    // Whether writes were appended since the last sync.
+    bool unsynced() const { return file_->unsynced(); }
+    // Makes every appended write durable on disk.
+    OptionalError sync();
 
 private:
-    DatabaseLog(std::filesystem::path folder, int fd, uint64_t snapshotEvery, uint64_t sequence, uint64_t sinceSnapshot);
+    DatabaseLog(std::filesystem::path folder, std::unique_ptr<JournalFile> file, uint64_t snapshotEvery, uint64_t sequence,
+                uint64_t sinceSnapshot);
     OptionalError writeSnapshot(const NodePtr& root);
 
     std::filesystem::path folder_;
-    int fd_;                 // the log, opened for appending
+    std::unique_ptr<JournalFile> file_;
     uint64_t snapshotEvery_;
     uint64_t sequence_;      // writes made so far
     uint64_t sinceSnapshot_; // writes in the log

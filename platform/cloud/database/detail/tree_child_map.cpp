@@ -32,6 +32,7 @@ size_t countOf(const std::shared_ptr<const E>& entry) {
 struct TreeChildMapOps {
     using E = TreeChildMap::Entry;
     using P = std::shared_ptr<const E>;
+    using Entries = TreeChildMap::Entries;
 
     static P make(std::string key, NodePtr value, P left, P right) {
         auto entry = std::make_shared<E>();
@@ -63,6 +64,15 @@ struct TreeChildMapOps {
             return rotateLeft(*make(std::move(key), std::move(value), std::move(left), std::move(right)));
         }
         return make(std::move(key), std::move(value), std::move(left), std::move(right));
+    }
+    // The balanced tree of sorted[begin, end): the middle entry on top, each half below it, so the heights of
+    // any two siblings differ by at most one.
+    static P build(Entries& sorted, size_t begin, size_t end) {
+        if (begin == end) return nullptr;
+        const size_t middle = begin + (end - begin) / 2;
+        P left = build(sorted, begin, middle);
+        P right = build(sorted, middle + 1, end);
+        return make(std::move(sorted[middle].first), std::move(sorted[middle].second), std::move(left), std::move(right));
     }
     static P insert(const P& entry, const std::string& key, const NodePtr& value) {
         if (!entry) return make(key, value, nullptr, nullptr);
@@ -98,6 +108,21 @@ struct TreeChildMapOps {
         return balanced(successor->key, successor->value, entry->left, std::move(right));
     }
 };
+
+TreeChildMap TreeChildMap::fromEntries(Entries entries) {
+    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return compareKeys(a.first, b.first) < 0; });
+    // Of entries with one key, the last stands: moved onto the first of its run, the rest dropped.
+    size_t kept = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (kept > 0 && compareKeys(entries[kept - 1].first, entries[i].first) == 0) {
+            entries[kept - 1].second = std::move(entries[i].second);
+        } else if (kept++ != i) {
+            entries[kept - 1] = std::move(entries[i]);
+        }
+    }
+    entries.resize(kept);
+    return TreeChildMap(TreeChildMapOps::build(entries, 0, entries.size()));
+}
 
 size_t TreeChildMap::size() const { return countOf(root_); }
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform::cloud {
@@ -20,6 +21,10 @@ class TreeChildMap {
 
 public:
     TreeChildMap() = default;
+    using Entries = std::vector<std::pair<std::string, NodePtr>>;
+    // The map of entries in any order, built balanced in one pass after a sort (where a key comes twice, the
+    // later entry wins, as with()). Far cheaper than adding a large node's children one by one.
+    static TreeChildMap fromEntries(Entries entries);
 
     size_t size() const;
     bool empty() const { return root_ == nullptr; }

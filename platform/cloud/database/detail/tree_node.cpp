@@ -53,16 +53,17 @@ Result<NodePtr> convert(const nlohmann::json& json, int64_t timestampMs, const s
     case nlohmann::json::value_t::binary:
         return R::failure(invalidValue(where, "binary values are not supported"));
     case nlohmann::json::value_t::array: {
-        TreeChildMap children;
+        TreeChildMap::Entries children;
+        children.reserve(json.size());
         for (size_t index = 0; index < json.size(); ++index) {
-            const std::string key = std::to_string(index);
+            std::string key = std::to_string(index);
             if (stamps) stamps->trail.push_back(key);
             auto child = convert(json[index], timestampMs, placeAt(where, key), depth + 1, maxDepth, stamps);
             if (stamps) stamps->trail.pop_back();
             if (!child.ok()) return child;
-            if (!(*child.value)->isNull()) children = children.with(key, *child.value);
+            if (!(*child.value)->isNull()) children.emplace_back(std::move(key), std::move(*child.value));
         }
-        return R::success(Node::object(std::move(children)));
+        return R::success(Node::object(TreeChildMap::fromEntries(std::move(children))));
     }
     case nlohmann::json::value_t::object: {
         if (json.contains(".sv")) {
@@ -73,16 +74,17 @@ Result<NodePtr> convert(const nlohmann::json& json, int64_t timestampMs, const s
             const std::string shown = json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
             return R::failure(invalidValue(where, "unknown server value placeholder " + shown));
         }
-        TreeChildMap children;
+        TreeChildMap::Entries children;
+        children.reserve(json.size());
         for (const auto& [key, value] : json.items()) {
             if (auto error = validateKey(key)) return R::failure(invalidValue(where, error->description));
             if (stamps) stamps->trail.push_back(key);
             auto child = convert(value, timestampMs, placeAt(where, key), depth + 1, maxDepth, stamps);
             if (stamps) stamps->trail.pop_back();
             if (!child.ok()) return child;
-            if (!(*child.value)->isNull()) children = children.with(key, *child.value);
+            if (!(*child.value)->isNull()) children.emplace_back(key, std::move(*child.value));
         }
-        return R::success(Node::object(std::move(children)));
+        return R::success(Node::object(TreeChildMap::fromEntries(std::move(children))));
     }
     }
     return R::failure(invalidValue(where, "unsupported value"));

@@ -67,6 +67,38 @@ NodePuts restamp(const ResolvedWrite& resolved, int64_t timestampMs) {
     return puts;
 }
 
+namespace {
+
+// Adds the JSON size of node to total, stopping once total passes limit.
+void writeSizeAddNode(const Node& node, size_t limit, size_t& total) {
+    switch (node.kind()) {
+    case Node::Kind::Null: total += 4; return;
+    case Node::Kind::Boolean: total += 5; return;
+    case Node::Kind::Integer:
+    case Node::Kind::Double: total += 20; return;
+    case Node::Kind::Text: total += node.textValue().size() + 2; return;
+    case Node::Kind::Object:
+        total += 2;
+        for (auto child = node.children().begin(); !child.done() && total <= limit; child.next()) {
+            total += child.key().size() + 4;
+            writeSizeAddNode(*child.value(), limit, total);
+        }
+        return;
+    }
+}
+
+}  // namespace
+
+size_t writeSizeBytes(const NodePuts& puts, size_t limit) {
+    size_t total = 0;
+    for (const auto& [path, value] : puts) {
+        if (total > limit) break;
+        total += path.text().size() + 4;
+        writeSizeAddNode(*value, limit, total);
+    }
+    return total;
+}
+
 NodePtr applyPuts(NodePtr root, const NodePuts& puts) {
     for (const auto& [path, value] : puts) root = nodeWithValueAt(root, path, value);
     return root;

@@ -2,6 +2,7 @@
 // Turning a written value into the puts it makes, the same way on the client (its local view) and on the server:
 // paths and keys checked, placeholders resolved, a multi-path update refused whole when any part is bad or two of
 // its paths overlap. Pure functions, any thread.
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -35,5 +36,9 @@ struct ResolvedWrite {
 NodePuts restamp(const ResolvedWrite& resolved, int64_t timestampMs);
 
 NodePtr applyPuts(NodePtr root, const NodePuts& puts);
+
+// About the bytes the puts take as JSON (paths, keys, texts, numbers and punctuation), counted no further than
+// past limit: a write larger than a server accepts is measured only as far as needed to refuse it.
+size_t writeSizeBytes(const NodePuts& puts, size_t limit);
 
 }  // namespace platform::cloud

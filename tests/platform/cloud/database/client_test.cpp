@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/cloud/auth/client.h"
 #include "platform/cloud/errors.h"
 #include "tests/platform/cloud/database/database_fixture.h"
 
@@ -308,6 +309,41 @@ TEST_F(DatabaseClientTest, RefusedListenIsCancelledAndDeliversNothing) {
     EXPECT_EQ(recorder.take(), std::vector<std::string>{"mine cancelled 1"});
 }
 
+// The Device's session restored offline has no identity token until the service renews it, and a token
+// that ran out while the Device was cut off is no use either: in both cases the listens and writes made or
+// kept meanwhile wait for the renewed token, and none of them is refused for going as nobody.
+TEST_F(DatabaseClientTest, ListensAndWritesWaitForTheRenewedIdentityToken) {
+    server().setRules(json{{"rules", {{"users", {{"$uid", {{".read", "auth.uid == $uid"}, {".write", "auth.uid == $uid"}}}}}}}});
+    std::string uid;
+    Device& phone = world.device("phone");
+    phone.shared<AuthClient>().signUp("ann@example.com", "secret1", [&](const auto& answer) { uid = answer.value->uid; });
+    world.drain();
+    ASSERT_FALSE(uid.empty());
+    server().setValue("users/" + uid + "/name", "Ann");
+    world.dropDevice("phone");
+
+    Device& restarted = world.device("phone");
+    world.world().setReachable(restarted, false);
+    ASSERT_TRUE(restarted.shared<AuthClient>().currentUser());
+    at(restarted, "users/" + uid + "/name").observe(DatabaseEventType::Value, recorder.on("name"), recorder.cancelled("name"));
+    at(restarted, "users/" + uid + "/seen").setValue(1, recorder.done("seen"));
+    world.drain();
+    EXPECT_TRUE(recorder.take().empty());
+    world.world().setReachable(restarted, true);
+    world.drain();
+    EXPECT_EQ(recorder.take(), (std::vector<std::string>{R"(name name "Ann")", "seen done"}));
+
+    // Cut off past the token's life: its renewal fails, then it runs out.
+    world.world().setReachable(restarted, false);
+    world.advance(2 * 60 * 60 * 1000);
+    at(restarted, "users/" + uid + "/seen").setValue(2, recorder.done("seen again"));
+    server().setValue("users/" + uid + "/name", "Ann B.");
+    world.world().setReachable(restarted, true);
+    world.drain();
+    EXPECT_EQ(recorder.take(), (std::vector<std::string>{R"(name name "Ann B.")", "seen again done"}));
+    EXPECT_EQ(server().value("users/" + uid + "/seen"), 2);
+}
+
 TEST_F(DatabaseClientTest, RefusedWriteRollsBackTheLocalView) {
     server().setRules(json{{"rules", {{"posts", {{".read", true}, {"$pid", {{".write", "newData.child('by').val() == auth.uid"}}}}}}}});
     signIn(a, "ann");
@@ -460,15 +496,18 @@ namespace {
 // The executable's World: real threads. Writes come from several queues at once, listeners and completions on
 // each Device's main queue; nothing may deadlock, break the lock order or lose a change. A transaction may give
 // up after its bounded retries when the other Device keeps winning, but never counts twice or gets lost.
-TEST(DatabaseThreadedTest, ConcurrentWritersAndListenersAgree) {
-    tandivo::test::TempFolder folder;
+// Answers the number of committed transactions, or nothing when the writes did not all land in time.
+std::optional<int> writeConcurrently(const std::filesystem::path& folder, const std::map<std::string, std::string>& settings,
+                                     bool persistence) {
     WorldOptions options;
-    options.dataFolder = folder.path();
+    options.dataFolder = folder;
     options.mode = WorldOptions::Mode::Threaded;
     options.threads = 4;
+    options.settings = settings;
     auto world = World::create(options);
     auto reader = world->makeDevice("reader");
     auto writer = world->makeDevice("writer");
+    for (auto* device : {reader.get(), writer.get()}) EXPECT_FALSE(Database::of(*device).setPersistenceEnabled(persistence));
     std::atomic<int> added{0};
     std::atomic<int> committed{0};
     std::atomic<int> gaveUp{0};
@@ -487,8 +526,29 @@ TEST(DatabaseThreadedTest, ConcurrentWritersAndListenersAgree) {
                 });
         });
     }
-    EXPECT_TRUE(world->waitFor([&] { return added == 200 && committed + gaveUp == 200; }, 20000));
+    const bool landed = world->waitFor([&] { return added == 200 && committed + gaveUp == 200; }, 20000);
     EXPECT_EQ(world->shared<DatabaseServer>().value("count"), committed.load());
+    return landed ? std::optional<int>(committed.load()) : std::nullopt;
+}
+
+TEST(DatabaseThreadedTest, ConcurrentWritersAndListenersAgree) {
+    tandivo::test::TempFolder folder;
+    EXPECT_TRUE(writeConcurrently(folder.path(), {}, false));
+}
+
+// The same on the executable's embedded default, the tree on disk and the Devices keeping their requests: the
+// log's answers wait for its syncs, from every thread, and everything answered is there after a restart.
+TEST(DatabaseThreadedTest, ConcurrentWritersOnDiskAreAnsweredAndKeptAcrossARestart) {
+    tandivo::test::TempFolder folder;
+    const std::map<std::string, std::string> disk{{"database.storage", "disk"}};
+    const auto committed = writeConcurrently(folder.path(), disk, true);
+    ASSERT_TRUE(committed);
+    WorldOptions options;
+    options.dataFolder = folder.path();
+    options.settings = disk;
+    auto world = World::create(options);
+    EXPECT_EQ(world->shared<DatabaseServer>().value("items").size(), 200u);
+    EXPECT_EQ(world->shared<DatabaseServer>().value("count"), *committed);
 }
 
 }  // namespace

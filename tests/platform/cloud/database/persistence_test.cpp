@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/cloud/database/database.h"
+#include "platform/cloud/database/detail/messages.h"
 #include "platform/cloud/database/server.h"
 #include "platform/foundation/log.h"
 #include "platform/runtime/device.h"
 #include "platform/runtime/world.h"
+#include "tests/support/killed_process.h"
 #include "tests/support/test_world.h"
 
 namespace platform::cloud {
@@ -26,6 +28,13 @@ protected:
         return World::create(options);
     }
     std::filesystem::path logFile() const { return folder.path() / "database" / "log"; }
+
+    // Writes value at path from device, counting the answers without error in answered.
+    static void write(Device& device, const std::string& path, const json& value, int& answered) {
+        Database::of(device).reference(path).setValue(value, [&answered](const OptionalError& error, const DatabaseReference&) {
+            if (!error) ++answered;
+        });
+    }
 };
 
 TEST_F(DatabasePersistenceTest, TheTreeSurvivesARestart) {
@@ -101,6 +110,72 @@ TEST_F(DatabasePersistenceTest, ADamagedLineEndsTheReplayAndADamagedSnapshotIsKe
     EXPECT_TRUE(world->shared<DatabaseServer>().value("").is_null());
     EXPECT_TRUE(std::filesystem::exists(folder.path() / "database" / "snapshot.json.damaged"));
     EXPECT_TRUE(log.contains("is damaged"));
+}
+
+TEST_F(DatabasePersistenceTest, EveryWriteAnsweredBeforeTheProcessIsKilledIsThereAfterIt) {
+    ASSERT_TRUE(tandivo::test::runThenKill([&] {
+        auto world = startWorld();
+        auto device = world->makeDevice("phone");
+        int answered = 0;
+        for (int i = 0; i < 10; ++i) write(*device, "n/" + std::to_string(i), i, answered);
+        world->drain();
+        return answered == 10;
+    }));
+    auto world = startWorld();
+    EXPECT_EQ(world->shared<DatabaseServer>().value("n"), json::parse("[0,1,2,3,4,5,6,7,8,9]"));
+}
+
+// The Device keeps its unanswered requests in a journal: a kill at any moment loses none of them, and sends
+// none it had seen answered again.
+TEST_F(DatabasePersistenceTest, AKilledDeviceSendsExactlyTheRequestsItHadNotSeenAnsweredAfterARestart) {
+    ASSERT_TRUE(tandivo::test::runThenKill([&] {
+        auto world = startWorld();
+        auto device = world->makeDevice("phone");
+        if (Database::of(*device).setPersistenceEnabled(true)) return false;
+        // Enough answered writes that the journal is folded into the list on the way.
+        int answered = 0;
+        for (int i = 0; i < 300; ++i) write(*device, "answered/" + std::to_string(i), i, answered);
+        write(*device, "flag", "written by the phone", answered);
+        world->drain();
+        // Changed on the server since: an answered write sent again would undo these.
+        auto& server = world->shared<DatabaseServer>();
+        if (answered != 301 || server.setValue("answered", nullptr) || server.setValue("flag", "changed since")) return false;
+        world->setReachable(*device, false);
+        write(*device, "offline/first", 1, answered);
+        Database::of(*device).reference("offline").updateChildValues({{"second", 2}});
+        world->drain();
+        return answered == 301;
+    }));
+    auto world = startWorld();
+    auto device = world->makeDevice("phone");
+    ASSERT_FALSE(Database::of(*device).setPersistenceEnabled(true));
+    std::optional<json> shown;
+    Database::of(*device).reference("offline").observeSingle(DatabaseEventType::Value,
+        [&](const DataSnapshot& snapshot, const std::optional<std::string>&) { shown = snapshot.value(); });
+    world->drain();
+    auto& server = world->shared<DatabaseServer>();
+    EXPECT_EQ(server.value("offline"), json::parse(R"({"first":1,"second":2})"));
+    EXPECT_TRUE(server.value("answered").is_null());
+    EXPECT_EQ(server.value("flag"), "changed since");
+    EXPECT_EQ(shown, json::parse(R"({"first":1,"second":2})"));
+}
+
+TEST_F(DatabasePersistenceTest, UnsentRequestsAnOlderVersionKeptAsAPlainListStillGoOut) {
+    {
+        auto world = startWorld();
+        auto device = world->makeDevice("phone");
+        const json list = json::array({toJson(ClientMessage{PutMessage{7, "/notes/n1", {{"text", "kept"}}, nullptr}}),
+                                       toJson(ClientMessage{MergeMessage{8, "/notes", {{"n2/text", "also kept"}}, nullptr}})});
+        const auto file = device->libraryFolder() / "database" / "requests.json";
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file) << list.dump();
+    }
+    auto world = startWorld();
+    auto device = world->makeDevice("phone");
+    ASSERT_FALSE(Database::of(*device).setPersistenceEnabled(true));
+    Database::of(*device).reference("notes").keepSynced(true);
+    world->drain();
+    EXPECT_EQ(world->shared<DatabaseServer>().value("notes"), json::parse(R"({"n1":{"text":"kept"},"n2":{"text":"also kept"}})"));
 }
 
 }  // namespace

@@ -50,11 +50,42 @@ std::vector<std::string> serverQueryKeysOf(const std::vector<DataMessage::Put>& 
     return keys;
 }
 
+// A query the server's entry for incoming messages is to refuse, and what its error says.
+struct RefusedQueryCase {
+    const char* what;
+    json query;
+    const char* says;
+};
+
 class DatabaseServerQueryTest : public ::testing::Test {
 protected:
     tandivo::test::TestWorld world{{{"database.wire", "json"}}};
     DatabaseServer& server() { return world.world().shared<DatabaseServer>(); }
     DatabaseReference at(Device& device, std::string_view path) { return Database::of(device).reference(path); }
+
+    // Each case's listen, sent over one link, answered by its revocation with a clear error and nothing else;
+    // nothing throws. Answers the link, still open.
+    std::shared_ptr<RecordingLink> expectRefused(const std::vector<RefusedQueryCase>& cases, uint64_t& session) {
+        auto link = std::make_shared<RecordingLink>();
+        session = server().accept(link);
+        link->take();
+        uint64_t listenId = 1;
+        for (const auto& c : cases) {
+            EXPECT_NO_THROW(server().receive(session, ListenMessage{listenId, "/data", c.query})) << c.what;
+            auto answers = link->take();
+            EXPECT_EQ(answers.size(), 1u) << c.what;
+            const auto* revoked = answers.empty() ? nullptr : std::get_if<ListenRevokedMessage>(&answers.front());
+            EXPECT_TRUE(revoked) << c.what;
+            if (revoked) {
+                EXPECT_EQ(revoked->listenId, listenId) << c.what;
+                EXPECT_EQ(revoked->error.code, static_cast<int>(DatabaseError::InvalidArgument)) << c.what;
+                EXPECT_NE(revoked->error.description.find(c.says), std::string::npos) << c.what << ": " << revoked->error.description;
+                EXPECT_NO_THROW(json(revoked->error.description).dump()) << c.what << ": the error's own text is UTF-8";
+            }
+            ++listenId;
+        }
+        return link;
+    }
 };
 
 TEST_F(DatabaseServerQueryTest, ALimitToLast100OnAHundredThousandChildrenSendsTheWindowThenWhatEntersAndLeaves) {
@@ -236,36 +267,16 @@ TEST_F(DatabaseServerQueryTest, AStandingWindowShowsOnlyWhatTheServersWindowHold
 }
 
 TEST_F(DatabaseServerQueryTest, QueriesThatDoNotParseAreRefusedWithAClearError) {
-    auto link = std::make_shared<RecordingLink>();
-    const uint64_t session = server().accept(link);
-    link->take();
-    struct Case {
-        const char* what;
-        json query;
-        const char* says;
-    };
-    const Case cases[] = {
-        {"a limit of 0", {{"limitFirst", 0}}, "limitFirst must be a whole number of at least 1"},
-        {"a negative limit", {{"limitLast", -3}}, "limitLast must be a whole number of at least 1"},
-        {"a limit that is not a number", {{"limitLast", "ten"}}, "limitLast must be a whole number of at least 1"},
-        {"two limits", {{"limitFirst", 1}, {"limitLast", 1}}, "one limit at most"},
-        {"an unknown order", {{"orderBy", "size"}}, "unknown order"},
-        {"an empty child to order by", {{"orderBy", "child"}, {"child", ""}}, "empty child path"},
-        {"a key range of numbers", {{"orderBy", "key"}, {"start", {{"value", 3}}}}, "a range of keys takes one text bound"},
-        {"not an object", json::array({1}), "expected an object"},
-    };
-    uint64_t listenId = 1;
-    for (const auto& c : cases) {
-        server().receive(session, ListenMessage{listenId, "/data", c.query});
-        auto answers = link->take();
-        ASSERT_EQ(answers.size(), 1u) << c.what;
-        const auto* revoked = std::get_if<ListenRevokedMessage>(&answers.front());
-        ASSERT_TRUE(revoked) << c.what;
-        EXPECT_EQ(revoked->listenId, listenId) << c.what;
-        EXPECT_EQ(revoked->error.code, static_cast<int>(DatabaseError::InvalidArgument)) << c.what;
-        EXPECT_NE(revoked->error.description.find(c.says), std::string::npos) << c.what << ": " << revoked->error.description;
-        ++listenId;
-    }
+    uint64_t session = 0;
+    expectRefused({{"a limit of 0", {{"limitFirst", 0}}, "limitFirst must be a whole number of at least 1"},
+                   {"a negative limit", {{"limitLast", -3}}, "limitLast must be a whole number of at least 1"},
+                   {"a limit that is not a number", {{"limitLast", "ten"}}, "limitLast must be a whole number of at least 1"},
+                   {"two limits", {{"limitFirst", 1}, {"limitLast", 1}}, "one limit at most"},
+                   {"an unknown order", {{"orderBy", "size"}}, "unknown order"},
+                   {"an empty child to order by", {{"orderBy", "child"}, {"child", ""}}, "empty child path"},
+                   {"a key range of numbers", {{"orderBy", "key"}, {"start", {{"value", 3}}}}, "a range of keys takes one text bound"},
+                   {"not an object", json::array({1}), "expected an object"}},
+                  session);
     server().drop(session);
 
     // The client refuses the same before anything is sent, and the listener hears it once.
@@ -276,6 +287,25 @@ TEST_F(DatabaseServerQueryTest, QueriesThatDoNotParseAreRefusedWithAClearError) 
     world.drain();
     ASSERT_EQ(cancels.size(), 1u);
     EXPECT_NE(cancels.front().find("one limit of at least 1"), std::string::npos) << cancels.front();
+}
+
+// Text that is not UTF-8 anywhere in a listen's query: the message is refused with a clear error, nothing
+// throws, and no part of the listen stays behind to hear later writes.
+TEST_F(DatabaseServerQueryTest, AQueryWithTextThatIsNotUtf8IsRefusedAndLeavesNoListen) {
+    const std::string notUtf8 = "caf\xC3";
+    uint64_t session = 0;
+    auto link = expectRefused(
+        {{"a limit", {{"limitLast", notUtf8}}, "limitLast must be a whole number of at least 1"},
+         {"a start's tie-break key", {{"orderBy", "value"}, {"start", {{"value", 3}, {"key", notUtf8}}}}, "bad start: its key is not UTF-8"},
+         {"an end's tie-break key",
+          {{"orderBy", "child"}, {"child", "score"}, {"end", {{"value", "b"}, {"key", notUtf8}}}, {"limitFirst", 2}},
+          "bad end: its key is not UTF-8"},
+         {"a bound's value", {{"orderBy", "value"}, {"start", {{"value", notUtf8}}}}, "bad start"},
+         {"an unknown order", {{"orderBy", notUtf8}}, "unknown order"}},
+        session);
+    ASSERT_FALSE(server().setValue("data", {{"a", {{"score", 1}}}, {"b", {{"score", 2}}}}));
+    EXPECT_TRUE(link->take().empty()) << "no listen was kept";
+    server().drop(session);
 }
 
 TEST_F(DatabaseServerQueryTest, WindowsPersistAndAnswerOfflineAfterARestart) {

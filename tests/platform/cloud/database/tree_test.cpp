@@ -128,5 +128,60 @@ TEST(DatabaseTreeTest, ChildMapMatchesAnOrderedMapUnderRandomChanges) {
     EXPECT_LE(versions.front().size(), 1u) << "old versions keep their own content";
 }
 
+// The keys and integer values of map, in its order.
+std::vector<std::pair<std::string, int64_t>> contents(const TreeChildMap& map) {
+    std::vector<std::pair<std::string, int64_t>> seen;
+    for (auto it = map.begin(); !it.done(); it.next()) seen.emplace_back(it.key(), it.value()->integerValue());
+    return seen;
+}
+
+TEST(DatabaseTreeTest, AChildMapBuiltAtOnceHoldsWhatOneBuiltKeyByKeyHolds) {
+    using Entries = std::vector<std::pair<std::string, int64_t>>;
+    struct Case {
+        const char* what;
+        Entries given;
+        Entries held;
+    };
+    const Case cases[] = {
+        {"nothing", {}, {}},
+        {"one", {{"a", 1}}, {{"a", 1}}},
+        {"numbers before texts, by number", {{"b", 1}, {"10", 2}, {"9", 3}, {"-1", 4}}, {{"-1", 4}, {"9", 3}, {"10", 2}, {"b", 1}}},
+        {"a key given twice keeps its later value", {{"x", 1}, {"y", 2}, {"x", 3}, {"x", 4}}, {{"x", 4}, {"y", 2}}},
+    };
+    for (const auto& c : cases) {
+        TreeChildMap::Entries entries;
+        for (const auto& [key, value] : c.given) entries.emplace_back(key, Node::integer(value));
+        EXPECT_EQ(contents(TreeChildMap::fromEntries(entries)), c.held) << c.what;
+    }
+
+    // Many keys in random order, then changes made to the built map as to any other.
+    std::mt19937 random(11);
+    std::map<std::string, int, KeyLess> expected;
+    TreeChildMap::Entries entries;
+    for (int step = 0; step < 5000; ++step) {
+        const std::string key = (random() % 2 ? "k" : "") + std::to_string(random() % 3000);
+        expected[key] = step;
+        entries.emplace_back(key, Node::integer(step));
+    }
+    TreeChildMap map = TreeChildMap::fromEntries(std::move(entries));
+    for (int step = 0; step < 3000; ++step) {
+        const std::string key = std::to_string(random() % 3000);
+        if (random() % 2 == 0) {
+            expected.erase(key);
+            map = map.without(key);
+        } else {
+            expected[key] = -step;
+            map = map.with(key, Node::integer(-step));
+        }
+    }
+    ASSERT_EQ(map.size(), expected.size());
+    EXPECT_EQ(contents(map), Entries(expected.begin(), expected.end()));
+    for (const auto& [key, value] : expected) {
+        const NodePtr* found = map.find(key);
+        ASSERT_TRUE(found) << key;
+        EXPECT_EQ((*found)->integerValue(), value) << key;
+    }
+}
+
 }  // namespace
 }  // namespace platform::cloud

@@ -1,3 +1,5 @@
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -8,6 +10,8 @@
 #include "platform/cloud/errors.h"
 #include "platform/cloud/push/client.h"
 #include "platform/cloud/push/server.h"
+#include "platform/foundation/files.h"
+#include "platform/foundation/log.h"
 #include "platform/runtime/device.h"
 #include "platform/runtime/world.h"
 #include "tests/support/test_world.h"
@@ -217,6 +221,38 @@ TEST_F(PushClientTest, ARemovedMessageListenerHearsNothing) {
     a.subscription.reset();
     t.drain();
     EXPECT_TRUE(a.messages.empty());
+}
+
+// A damaged registrations file is kept aside once, and the fresh one keeps what follows across restarts.
+TEST(PushServerRestart, ADamagedRegistrationsFileIsMovedAsideOnceAndAFreshOneStarted) {
+    tandivo::test::TempFolder folder;
+    const std::filesystem::path file = folder.path() / "push" / "registrations.json";
+    ASSERT_FALSE(platform::ensureFolder(file.parent_path()));
+    std::ofstream(file) << "{\"token\": {\"device\": ";
+    const auto startWorld = [&] {
+        platform::WorldOptions options;
+        options.dataFolder = folder.path();
+        return platform::World::create(options);
+    };
+    platform::LogCapture log;
+    {
+        auto world = startWorld();
+        EXPECT_TRUE(world->shared<PushServer>().topicsOf("phone").empty());
+        const auto kept = platform::readFile(folder.path() / "push" / "registrations.json.damaged-1");
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(platform::textOf(*kept), "{\"token\": {\"device\": ") << "the damaged file as it was";
+        const auto fresh = platform::readFile(file);
+        ASSERT_TRUE(fresh);
+        EXPECT_EQ(platform::textOf(*fresh), "{}");
+        EXPECT_TRUE(log.contains("moved it aside as registrations.json.damaged-1 and started a fresh one"));
+        auto& server = world->shared<PushServer>();
+        ASSERT_EQ(server.subscribe(server.registerDevice("phone"), "news_ALL"), std::nullopt);
+    }
+    log.clear();
+    auto world = startWorld();
+    EXPECT_EQ(world->shared<PushServer>().topicsOf("phone"), std::vector<std::string>{"news_ALL"});
+    EXPECT_FALSE(log.contains("damaged")) << "reported once, not on every start";
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "push" / "registrations.json.damaged-2"));
 }
 
 }  // namespace

@@ -236,6 +236,28 @@ TEST_F(StorageClientTest, WithoutRulesOnlySignedInUsersGetIn) {
     EXPECT_EQ(put("c", "anything", platform::bytesOf("y")).error->code, storageCode(StorageError::Unauthorized));
 }
 
+// A Device restarted offline is signed in from its saved session but holds no identity token until the
+// service renews it: requests made once the network is back wait for the renewal instead of going as nobody.
+TEST_F(StorageClientTest, RequestsOfASessionRestoredOfflineWaitForTheRenewedToken) {
+    signUp("a");
+    ASSERT_TRUE(put("a", "kept.txt", platform::bytesOf("kept")).ok());
+    t.dropDevice("a");
+    platform::Device& restarted = t.device("a");
+    t.world().setReachable(restarted, false);
+    ASSERT_TRUE(restarted.shared<platform::cloud::AuthClient>().currentUser());
+    ASSERT_TRUE(restarted.credentials().get().idToken.empty());
+    t.world().setReachable(restarted, true);
+
+    std::optional<Result<StorageMetadata>> uploaded;
+    std::optional<Result<std::string>> found;
+    storage("a").put("new.txt", platform::bytesOf("new"), std::nullopt, nullptr, [&](const auto& got) { uploaded = got; });
+    storage("a").downloadAddress("kept.txt", [&](const auto& got) { found = got; });
+    t.drain();
+    ASSERT_TRUE(uploaded && found);
+    EXPECT_TRUE(uploaded->ok()) << uploaded->error->text();
+    EXPECT_TRUE(found->ok()) << found->error->text();
+}
+
 TEST_F(StorageClientTest, ACancelledUploadStoresNothing) {
     signUp("a");
     std::optional<Result<StorageMetadata>> answer;

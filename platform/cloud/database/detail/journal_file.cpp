@@ -1,0 +1,111 @@
+#include "platform/cloud/database/detail/journal_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/cloud/errors.h"
+#include "platform/foundation/files.h"
+
+namespace platform::cloud {
+namespace {
+
+constexpr size_t kChecksumDigits = 16;
+
+// Detects torn or damaged lines; not a defence against deliberate change.
+std::string checksum(std::string_view text) {
+    uint64_t hash = 1469598103934665603ull;
+    for (unsigned char c : text) hash = (hash ^ c) * 1099511628211ull;
+    char out[kChecksumDigits + 1];
+    std::snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(hash));
+    return out;
+}
+
+bool writeAll(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t written = ::write(fd, text.data(), text.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        text.remove_prefix(static_cast<size_t>(written));
+    }
+    return true;
+}
+
+Error fileError(const std::string& what, const std::filesystem::path& path) {
+    return databaseError(DatabaseError::Unavailable, what + " " + path.string() + ": " + std::strerror(errno));
+}
+
+}  // namespace
+
+std::vector<JournalFile::Record> JournalFile::read(const std::filesystem::path& path) {
+    std::vector<Record> records;
+    const auto contents = readFile(path);
+    if (!contents) return records;
+    const std::string_view all(reinterpret_cast<const char*>(contents->data()), contents->size());
+    size_t start = 0;
+    while (start < all.size()) {
+        const size_t newline = all.find('\n', start);
+        if (newline == std::string_view::npos) break;  // torn: the line never got its end
+        const std::string_view line = all.substr(start, newline - start);
+        if (line.size() <= kChecksumDigits || line[kChecksumDigits] != ' ') break;
+        const std::string_view text = line.substr(kChecksumDigits + 1);
+        if (checksum(text) != line.substr(0, kChecksumDigits)) break;
+        records.push_back({std::string(text), newline + 1});
+        start = newline + 1;
+    }
+    return records;
+}
+
+Result<std::unique_ptr<JournalFile>> JournalFile::open(const std::filesystem::path& path, uint64_t keepBytes) {
+    using R = Result<std::unique_ptr<JournalFile>>;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0) return R::failure(fileError("Cannot open", path));
+    const off_t size = ::lseek(fd, 0, SEEK_END);
+    if (size < 0 || (static_cast<uint64_t>(size) != keepBytes && ::ftruncate(fd, static_cast<off_t>(keepBytes)) != 0)) {
+        auto error = fileError("Cannot cut", path);
+        ::close(fd);
+        return R::failure(std::move(error));
+    }
+    return R::success(std::unique_ptr<JournalFile>(new JournalFile(path, fd, keepBytes)));
+}
+
+JournalFile::JournalFile(std::filesystem::path path, int fd, uint64_t size) : path_(std::move(path)), fd_(fd), size_(size) {}
+
+JournalFile::~JournalFile() { ::close(fd_); }
+
+OptionalError JournalFile::append(std::string_view text) {
+    std::string line = checksum(text);
+    line.reserve(kChecksumDigits + text.size() + 2);
+    line += ' ';
+    line += text;
+    line += '\n';
+    if (!writeAll(fd_, line)) {
+        auto error = fileError("Cannot write", path_);
+        // A part of the line may have gone out: cut it, so that the next record does not follow a torn one.
+        if (::ftruncate(fd_, static_cast<off_t>(size_)) != 0) return fileError("Cannot cut", path_);
+        return error;
+    }
+    size_ += line.size();
+    unsynced_ = true;
+    return std::nullopt;
+}
+
+OptionalError JournalFile::sync() {
+    if (!unsynced_) return std::nullopt;
+    if (::fdatasync(fd_) != 0) return fileError("Cannot write", path_);
+    unsynced_ = false;
+    return std::nullopt;
+}
+
+OptionalError JournalFile::clear() {
+    if (::ftruncate(fd_, 0) != 0) return fileError("Cannot empty", path_);
+    size_ = 0;
+    unsynced_ = false;
+    return std::nullopt;
+}
+
+}  // namespace platform::cloud

@@ -1,0 +1,56 @@
+#pragma once
+// An append-only file of records, one checksummed line each ("<16 hex digits> <text>\n"): the form of the
+// database's files that grow by one record per change (the server's log, a Device's pending requests). A record
+// is written with one write() before append() returns, so a killed process keeps it; sync() makes what was
+// written survive a power cut as well. Reading stops at the first line that is torn or does not match its
+// checksum. One owner, under its lock; not thread-safe by itself.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/foundation/error.h"
+
+namespace platform::cloud {
+
+class JournalFile {
+public:
+    struct Record {
+        std::string text;
+        uint64_t end = 0;  // the offset just past its line
+    };
+
+    // The records of the file's whole, intact lines, up to the first torn or damaged one (none when missing).
+    static std::vector<Record> read(const std::filesystem::path& path);
+    // Opens path for appending (making it, owner-only, when missing) and cuts it to keepBytes: what read()
+    // accepted, so that a torn tail is gone before anything follows it. Errors (DatabaseError::Unavailable)
+    // name the file.
+    static Result<std::unique_ptr<JournalFile>> open(const std::filesystem::path& path, uint64_t keepBytes);
+
+    ~JournalFile();
+    JournalFile(const JournalFile&) = delete;
+    JournalFile& operator=(const JournalFile&) = delete;
+
+    // Appends one record (text holds no line break).
+    OptionalError append(std::string_view text);
+    // Makes every record appended so far durable on disk (fdatasync); nothing to do when none is new.
+    OptionalError sync();
+    bool unsynced() const { return unsynced_; }
+    // Empties the file: its records are kept elsewhere now.
+    OptionalError clear();
+    uint64_t size() const { return size_; }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    JournalFile(std::filesystem::path path, int fd, uint64_t size);
+    Error failure(const std::string& what) const;
+
+    std::filesystem::path path_;
+    int fd_;
+    uint64_t size_;
+    bool unsynced_ = false;
+};
+
+}  // namespace platform::cloud

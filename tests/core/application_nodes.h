@@ -1,0 +1,120 @@
+#pragma once
+// The nodes the application writes, made by its own records in the modes its managers use, for a peer that
+// writes them by hand as a member would (tests/support/cloud_peer.h): a group, a member entry, an invitation,
+// a message, a post, a member's public part and search copy. Each is what the application's own write of
+// that node holds, the server's time included, so that a test changes only what it means to change.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "conversations/MyTD_Conversation.h"
+#include "conversations/MyTD_Invitation.h"
+#include "conversations/MyTD_Message.h"
+#include "core/MyTD_Environment.h"
+#include "core/MyTD_RecordMode.h"
+#include "posts/MyTD_Post.h"
+#include "users/MyTD_User_Public.h"
+
+namespace tandivo::test {
+
+struct ApplicationNodes {
+    // A path below the application's environment root, as a raw client addresses it.
+    static std::string path(const std::string& below) { return std::string(kEnvironmentRootName) + "/" + below; }
+
+    // A new private group of creatorId, who administers it (as with_admin says) and is its only member, as
+    // the creation hands it to the cloud manager; and its node as written.
+    static MyTD_Conversation groupRecord(const std::string& conversationId, const std::string& creatorId,
+                                         const std::string& withAdmin = "ENABLED") {
+        MyTD_Conversation made;
+        made.details.conversationId = conversationId;
+        made.details.conversation_type = "PRIVATE_GROUP";
+        made.details.creatorId = creatorId;
+        made.details.adminId = creatorId;
+        made.details.with_admin = withAdmin;
+        made.details.name = "Ward 3";
+        MyTD_Conversation_User creator;
+        creator.userId = creatorId;
+        creator.status = "ACTIVE";
+        made.users.insertUpdateUser(creator);
+        return made;
+    }
+    static nlohmann::json group(const std::string& conversationId, const std::string& creatorId,
+                                const std::string& withAdmin = "ENABLED") {
+        return groupRecord(conversationId, creatorId, withAdmin).getDictionary(DATA_FOR_SERVER_CREATION);
+    }
+
+    // A member entry with the given status, written in mode (the invitation's by default).
+    static nlohmann::json member(const std::string& userId, const std::string& status,
+                                 std::string_view mode = DATA_FOR_SERVER_INVITATION_CREATED) {
+        MyTD_Conversation_User made;
+        made.userId = userId;
+        made.status = status;
+        return made.getDictionary(mode);
+    }
+
+    // A new invitation of invitedBy for invited into conversationId, under key.
+    static nlohmann::json invitation(const std::string& key, const std::string& conversationId, const std::string& invited,
+                                     const std::string& invitedBy) {
+        MyTD_Invitation made;
+        made.details.invitationId = key;
+        made.details.conversationId = conversationId;
+        made.details.invited_UserId = invited;
+        made.details.invited_by_UserId = invitedBy;
+        made.details.status = "PENDING";
+        return made.getDictionary(DATA_FOR_SERVER_CREATION);
+    }
+
+    // A new text message of senderId in a conversation of type, its receipts "PENDING" for each recipient.
+    static nlohmann::json message(const std::string& messageId, const std::string& conversationId, const std::string& senderId,
+                                  const std::string& text, const std::vector<std::string>& recipients = {},
+                                  const std::string& type = "PRIVATE_GROUP") {
+        MyTD_Message made;
+        made.details.messageId = messageId;
+        made.details.conversationId = conversationId;
+        made.details.conversation_type = type;
+        made.details.message_type = "TEXT";
+        made.details.senderId = senderId;
+        made.details.sender_fullname = "Sender " + senderId;
+        made.details.text = text;
+        for (const std::string& userId : recipients) {
+            MyTD_Message_Recipient recipient;
+            recipient.userId = userId;
+            recipient.status = "PENDING";
+            made.recipients.insertUpdateRecipient(recipient);
+        }
+        return made.getDictionary(DATA_FOR_SERVER_CREATION);
+    }
+
+    // A new post of creatorId in sectionId, without discussion.
+    static nlohmann::json post(const std::string& postId, const std::string& creatorId, const std::string& sectionId,
+                               const std::string& title = "A post") {
+        MyTD_Post made;
+        made.details.postId = postId;
+        made.details.creatorId = creatorId;
+        made.details.sectionId = sectionId;
+        made.details.post_type = "TYPE_NORMAL";
+        made.main.title = title;
+        made.main.message = "About " + title;
+        return made.getDictionary(DATA_FOR_SERVER_CREATION);
+    }
+
+    // A member's public part as the log-in start creates it, and the search copy of its details (the
+    // specialization's name is looked up on the current Device).
+    static nlohmann::json publicPart(const std::string& userId, const std::string& firstname) {
+        MyTD_User_Public made;
+        made.details.userId = userId;
+        made.details.firstname = firstname;
+        made.details.lastname = "Member";
+        return made.getDictionary(DATA_FOR_SERVER_CREATION);
+    }
+    static nlohmann::json searchCopy(const std::string& userId, const std::string& firstname) {
+        MyTD_User_Public_Details made;
+        made.userId = userId;
+        made.firstname = firstname;
+        return made.getDictionaryForUserSearch();
+    }
+};
+
+}  // namespace tandivo::test
