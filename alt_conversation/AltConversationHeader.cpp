@@ -14,7 +14,8 @@ using namespace platform::ui;
 namespace {
 
 constexpr double kStatusBar = 20;
-constexpr double kBackWidth = 64;
+// Room for the back title in full ("Indietro" at 17 points is 82 points wide).
+constexpr double kBackWidth = 88;
 constexpr double kButtonWidth = 44;
 
 std::shared_ptr<Button> button(const std::string& title, const char* identifier) {

@@ -66,8 +66,8 @@ std::string AltConversationWalk::prepare() {
     other_ = world_.makeDevice("walk-other");
     onOther([&] {
         MyTandivo::configure();
-        MyTandivo::loginManager().registerNewUser("Bruno", "Bianchi", kOtherEmail, kOtherPassword, "Turin",
-                                                  "Molinette Hospital", "GENERIC_ID", [&](const auto&, const auto& error) {
+        MyTandivo::loginManager().registerNewUser("Bruno", "Bianchi", kOtherEmail, kOtherPassword, "Torino",
+                                                  "Ospedale Molinette", "GENERIC_ID", [&](const auto&, const auto& error) {
                                                       if (error) problem = "registration: " + error->text();
                                                   });
     });
@@ -88,7 +88,7 @@ std::string AltConversationWalk::prepare() {
     }
     follow(info);
     onOther([&] { follow(info); });
-    for (const char* text : {"Ciao! Are you at the congress tomorrow?", "The session starts at **9:30** in hall B."}) {
+    for (const char* text : {"Ciao! Domani sei al congresso?", "La sessione inizia alle **9:30** in aula B."}) {
         otherSends(text);
         world_.advance(60 * 1000);
     }

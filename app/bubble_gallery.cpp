@@ -40,7 +40,7 @@ MyTD_Message sample(const std::string& id, bool mine, const std::string& text, c
     made.details.messageId = id;
     made.details.conversation_type = type;
     made.details.senderId = mine ? MyTandivo::dataManager().getUserLoggedId().value_or("") : kOtherMember;
-    made.details.sender_fullname = mine ? "Demo Member" : "Bruno Bianchi";
+    made.details.sender_fullname = mine ? "Demo Membro" : "Bruno Bianchi";
     made.details.timestamp_creation = platform::Device::current().nowMs();
     made.details.text = text;
     made.status = status;
@@ -66,18 +66,18 @@ MyTD_Message pictureSample(const std::string& id, bool mine, double width, doubl
 std::vector<Sample> samples() {
     return {
         {Kind::Date, sample("d", false, "", "1_V_1", "SENT", "")},
-        {Kind::Text, sample("t1", false, "hello", "1_V_1", "SENT", "SENT")},
-        {Kind::Text, sample("t2", false, "hello", "GROUP", "SENT", "SENT")},
-        {Kind::Text, sample("t3", true, "hello (sending)", "1_V_1", "SENDING", "SENT")},
-        {Kind::Text, sample("t4", true, "hello (sent)", "1_V_1", "SENT", "SENT")},
-        {Kind::Text, sample("t5", true, "hello (read)", "1_V_1", "SENT", "READ")},
-        {Kind::Text, sample("t6", true, "hello (failed)", "1_V_1", "FAILED", "SENT")},
+        {Kind::Text, sample("t1", false, "ciao", "1_V_1", "SENT", "SENT")},
+        {Kind::Text, sample("t2", false, "ciao", "GROUP", "SENT", "SENT")},
+        {Kind::Text, sample("t3", true, "ciao (in invio)", "1_V_1", "SENDING", "SENT")},
+        {Kind::Text, sample("t4", true, "ciao (inviato)", "1_V_1", "SENT", "SENT")},
+        {Kind::Text, sample("t5", true, "ciao (letto)", "1_V_1", "SENT", "READ")},
+        {Kind::Text, sample("t6", true, "ciao (non inviato)", "1_V_1", "FAILED", "SENT")},
         {Kind::Text, sample("t7", false, "start", "1_V_1", "SENT", "SENT")},
-        {Kind::Text, sample("t8", false, "**bold**, _italic_ and https://example.org in a longer message that wraps",
+        {Kind::Text, sample("t8", false, "**grassetto**, _corsivo_ e https://example.org in un messaggio più lungo che va a capo",
                             "GROUP", "SENT", "SENT")},
-        {Kind::Picture, pictureSample("p1", false, 1000, 500, "a caption", "SENT")},
+        {Kind::Picture, pictureSample("p1", false, 1000, 500, "una didascalia", "SENT")},
         {Kind::Picture, pictureSample("p2", true, 150, 100, "", "FAILED")},
-        {Kind::System, sample("s", false, "Bruno Bianchi joined the group", "GROUP", "SENT", "")},
+        {Kind::System, sample("s", false, "Bruno Bianchi è entrato nel gruppo", "GROUP", "SENT", "")},
     };
 }
 

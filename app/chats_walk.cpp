@@ -77,7 +77,7 @@ ChatsWalk::~ChatsWalk() {
 std::string ChatsWalk::addMember(Member& member, const std::string& firstname, const std::string& lastname) {
     member.phone = world_.makeDevice(member.phoneName);
     const WalkRegistration registered = registerWalkMember(
-        world_, *member.phone, {firstname, lastname, member.phoneName + "@example.org", "Turin", "Molinette Hospital"},
+        world_, *member.phone, {firstname, lastname, member.phoneName + "@example.org", "Torino", "Ospedale Molinette"},
         kTeamPassword);
     member.uid = registered.uid;
     member.phone->runAsMain([&] {
@@ -148,7 +148,7 @@ std::string ChatsWalk::openSettings(Member& member) {
 
 std::vector<ScreensWalkStep> ChatsWalk::steps() {
     return {
-        {"chats-creator-filled", "Tess's group creation: the name \"Team\", a 1200 × 900 picture cropped in a "
+        {"chats-creator-filled", "Tess's group creation: the name \"Reparto\", a 1200 × 900 picture cropped in a "
                                  "circle, and Ugo, Vera and Walt to invite.",
          [this] {
              tess_->chats()->onClick_CreateThread();
@@ -159,7 +159,7 @@ std::vector<ScreensWalkStep> ChatsWalk::steps() {
              world_.drain();
              auto editor = top<TextEditorViewController>(*tess_);
              if (!editor) return std::string("no name editor");
-             editor->inputField()->setText("Team");
+             editor->inputField()->setText("Reparto");
              editor->savePressed();
              world_.drain();
              creator->didSelectRow(*creator->tableView(), {MyChatCreatorViewController::Users, 0});
@@ -185,13 +185,13 @@ std::vector<ScreensWalkStep> ChatsWalk::steps() {
                               "the form is not filled");
          },
          true, false, tess_->phone.get()},
-        {"chats-tab-created", "Confirmed: back on Tess's chats tab, which lists \"Team\" with its picture.",
+        {"chats-tab-created", "Confirmed: back on Tess's chats tab, which lists \"Reparto\" with its picture.",
          [this] {
              auto creator = top<MyChatCreatorViewController>(*tess_);
              if (!creator) return std::string("no creation screen");
              creator->onClick_confirm();
              world_.advance(kChatsSettleMs);
-             return walkCheck(tess_->chats()->conversations().size() == 1, "Team is not listed");
+             return walkCheck(tess_->chats()->conversations().size() == 1, "Reparto is not listed");
          },
          true, false, tess_->phone.get()},
         {"chats-tab-invitation", "Ugo's chats tab, open while the invitation came: Tess's name in the inviter text.",
@@ -208,7 +208,7 @@ std::vector<ScreensWalkStep> ChatsWalk::steps() {
              const std::string conversationId = tess_->chats()->conversations().front().details.conversationId;
              tess_->phone->runAsMain([&] {
                  MyTandivo::dataManager().messagesManager()->sendMessageText(
-                     "Kick-off at nine", conversationId, [&](const auto&, const auto& error) {
+                     "Si parte alle nove", conversationId, [&](const auto&, const auto& error) {
                          if (error) problem += "send: " + error->text();
                      });
              });
@@ -218,7 +218,7 @@ std::vector<ScreensWalkStep> ChatsWalk::steps() {
                                         "Ugo's row does not count the message");
          },
          true, false, ugo_->phone.get()},
-        {"chat-settings-admin", "Tess's settings of Team from the conversation's header: picture and name, media, "
+        {"chat-settings-admin", "Tess's settings of Reparto from the conversation's header: picture and name, media, "
                                 "the invite row and the members with their roles (Vera invited), mute.",
          [this] {
              std::string problem = openSettings(*tess_);
@@ -239,14 +239,14 @@ std::vector<ScreensWalkStep> ChatsWalk::steps() {
              world_.drain();
              auto editor = top<TextEditorViewController>(*tess_);
              if (!editor) return std::string("no name editor");
-             editor->inputField()->setText("Team rounds");
+             editor->inputField()->setText("Giro di reparto");
              editor->savePressed();
              world_.advance(kChatsSettleMs);
-             return walkCheck(modify->conversationName() == std::optional<std::string>("Team rounds"),
+             return walkCheck(modify->conversationName() == std::optional<std::string>("Giro di reparto"),
                               "name not taken");
          },
          true, false, tess_->phone.get()},
-        {"chat-settings-member", "Walt's settings of Team: a member's layout, the leave section last.",
+        {"chat-settings-member", "Walt's settings of Reparto: a member's layout, the leave section last.",
          [this] {
              std::string problem = openSettings(*walt_);
              auto settings = top<MyChatSettingsViewController>(*walt_);

@@ -60,7 +60,7 @@ std::string ConversationWalk::addMember(const std::string& phoneName, const std:
     auto member = std::make_unique<Member>();
     member->phone = world_.makeDevice(phoneName);
     const WalkRegistration registered = registerWalkMember(
-        world_, *member->phone, {firstname, lastname, phoneName + "@example.org", "Turin", "Molinette Hospital"},
+        world_, *member->phone, {firstname, lastname, phoneName + "@example.org", "Torino", "Ospedale Molinette"},
         kChatPassword);
     member->uid = registered.uid;
     if (phoneName == "ana") ana_ = std::move(member);
@@ -74,7 +74,7 @@ void ConversationWalk::share(const std::string& conversationId, const std::strin
     nlohmann::json users = nlohmann::json::object();
     for (const Member* member : members) users[member->uid] = {{"userId", member->uid}, {"status", "ACTIVE"}};
     const nlohmann::json info = {
-        {"details", {{"conversationId", conversationId}, {"conversation_type", type}, {"name", "Ward rounds"}}},
+        {"details", {{"conversationId", conversationId}, {"conversation_type", type}, {"name", "Giro visite"}}},
         {"users", users}};
     // Past the rules, as the group and chat screens of later issues will write it.
     (void)world_.shared<platform::cloud::DatabaseServer>().setValue(
@@ -125,13 +125,13 @@ std::string ConversationWalk::start() {
         [&] { MyTandivo::dataManager().messagesManager()->synchMessagesForConversation("walk-history"); });
     for (int n = 1; n <= 60; ++n) {
         world_.advance(60'000);
-        if (std::string problem = sendText(*bob_, "walk-history", "Case note " + std::to_string(n)); !problem.empty()) {
+        if (std::string problem = sendText(*bob_, "walk-history", "Nota clinica " + std::to_string(n)); !problem.empty()) {
             return problem;
         }
     }
     ana_->phone->runAsMain([&] {
         auto root = ViewController::create<ViewController>();
-        root->setTitle("Home");
+        root->setTitle("Inizio");
         ana_->stack = ViewController::create<platform::ui::NavigationController>(root);
         platform::ui::Application::current().mainWindow()->setRootViewController(ana_->stack);
     });
@@ -155,11 +155,11 @@ std::vector<ScreensWalkStep> ConversationWalk::steps() {
              return std::string();
          },
          true, false, ana},
-        {"conversation-typed", "\"hello\" typed: the send button shows.",
+        {"conversation-typed", "\"ciao\" typed: the send button shows.",
          [bar] {
              if (!bar()) return std::string("no input bar");
              bar()->inputField()->internalTextView()->becomeFirstResponder();
-             bar()->setText("hello");
+             bar()->setText("ciao");
              bar()->toggleSendButtonEnabled();
              return std::string();
          },
@@ -171,13 +171,13 @@ std::vector<ScreensWalkStep> ConversationWalk::steps() {
              return std::string();
          },
          true, false, ana},
-        {"conversation-bob-badge", "Bob's phone: the chats tab's badge counts the unread \"hello\".",
+        {"conversation-bob-badge", "Bob's phone: the chats tab's badge counts the unread \"ciao\".",
          [this] {
              const auto& item = bob_->tabBar->viewControllers()[MyAppTabBarController::kTabChats]->tabBarItem();
              return walkCheck(item.badgeValue() == std::optional<std::string>("1"), "the chats badge is not 1");
          },
          true, false, bob},
-        {"conversation-bob-incoming", "Bob opens it from the tab bar: Ana's \"hello\" in an incoming row without "
+        {"conversation-bob-incoming", "Bob opens it from the tab bar: Ana's \"ciao\" in an incoming row without "
                                       "sender, the tab bar hidden.",
          [this] {
              bob_->tabBar->presentChatViewWithThread(std::string("walk-chat"));
@@ -206,7 +206,7 @@ std::vector<ScreensWalkStep> ConversationWalk::steps() {
              bar()->clearInputField();
              world_.setReachable(*ana, false);
              world_.drain();
-             bar()->setText("are you there?");
+             bar()->setText("ci sei?");
              bar()->toggleSendButtonEnabled();
              bar()->didTapSendButton();
              world_.advance(kSettleMs);
@@ -221,16 +221,16 @@ std::vector<ScreensWalkStep> ConversationWalk::steps() {
              bar()->didTapSendButton();
              world_.advance(kSettleMs);
              const auto shown = ana_->screen->getAllMessagesShown();
-             return walkCheck(shown.size() == 3 && shown.back().details.text == "are you there?",
+             return walkCheck(shown.size() == 3 && shown.back().details.text == "ci sei?",
                               "the failed row and the sent one are not both listed");
          },
          true, false, ana},
         {"conversation-group", "A private group: Bob's and Cleo's names on their messages, the participants in "
                                "the header, and a notice with its time and text on two lines.",
          [this] {
-             std::string problem = sendText(*bob_, "walk-group", "Rounds at nine?");
+             std::string problem = sendText(*bob_, "walk-group", "Giro visite alle nove?");
              world_.advance(60'000);
-             problem += sendText(*cleo_, "walk-group", "Yes, ward B.");
+             problem += sendText(*cleo_, "walk-group", "Sì, reparto B.");
              world_.advance(60'000);
              cleo_->phone->runAsMain([&] {
                  MyTandivo::dataManager().messagesManager()->sendSystemMessageJoinStreamingToConversation("walk-group",
@@ -261,6 +261,25 @@ std::vector<ScreensWalkStep> ConversationWalk::steps() {
              return walkCheck(ana_->screen->getAllMessagesShown().size() == 50, "not 50 notes after one page");
          },
          true, false, ana},
+        {"conversation-history-keyboard", "The message field tapped, the keyboard up (not drawn, under the bar), "
+                                          "then Bob writes: his note scrolled in to end on the bar, not behind it.",
+         [this, bar] {
+             ana_->phone->runAsMain(
+                 [] { MyTandivo::dataManager().messagesManager()->synchMessagesForConversation("walk-history"); });
+             bar()->inputField()->internalTextView()->becomeFirstResponder();
+             world_.advance(kSettleMs);
+             if (!(ana_->screen->keyboardHeight() > 0)) return std::string("the keyboard is not up");
+             std::string problem = sendText(*bob_, "walk-history", "Case note 61");
+             world_.advance(kSettleMs);
+             const auto& shown = ana_->screen->getAllMessagesShown();
+             if (shown.empty() || shown.back().details.text != "Case note 61") return problem + "the new note is not listed";
+             const auto row = ana_->screen->tableView()->cellForRow({0, static_cast<int>(shown.size()) - 1});
+             if (!row) return problem + "the new note is not in view";
+             const double rowBottom = row->convertToWindow(row->bounds()).maxY();
+             const double barTop = bar()->convertToWindow(bar()->bounds()).minY();
+             return problem + walkCheck(rowBottom <= barTop + 0.5, "the new note ends behind the bar");
+         },
+         true, false, ana},
         {"conversation-picture", "Bob sends a picture: Ana's row with its thumbnail at display size and the "
                                  "size badge.",
          [this] {
@@ -270,7 +289,7 @@ std::vector<ScreensWalkStep> ConversationWalk::steps() {
                  platform::media::Image picture(400, 300, platform::media::Rgba{0x74, 0xBD, 0x91, 0xFF});
                  const platform::media::Image thumbnail(160, 120, platform::media::Rgba{0x74, 0xBD, 0x91, 0xFF});
                  MyTandivo::dataManager().messagesManager()->sendMessageMedia(
-                     "The new ward", *picture.encodePng().value, *thumbnail.encodePng().value, "IMAGE", "walk-chat",
+                     "Il nuovo reparto", *picture.encodePng().value, *thumbnail.encodePng().value, "IMAGE", "walk-chat",
                      [&](const auto&, const auto& error) {
                          if (error) problem = "picture: " + error->text();
                      });

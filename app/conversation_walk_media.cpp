@@ -168,7 +168,7 @@ std::vector<ScreensWalkStep> ConversationWalk::pickerSteps() {
     };
     return {
         {"media-picker-filled", "Ana attaches a picture: the library opened at once, a 3000 x 2000 picture cropped, "
-                                "the preview row with its byte count and the caption \"Harbour\".",
+                                "the preview row with its byte count and the caption \"Porto\".",
          [this] {
              openConversation(*ana_, "walk-chat");
              ana_->screen->openAttachOption();
@@ -195,18 +195,18 @@ std::vector<ScreensWalkStep> ConversationWalk::pickerSteps() {
              auto editor = topOf<TextEditorViewController>(ana_->stack);
              if (!editor) return std::string("no caption editor");
              auto input = editor->inputField();
-             if (!input->replace({0, input->length()}, u"Harbour")) return std::string("the caption was refused");
+             if (!input->replace({0, input->length()}, u"Porto")) return std::string("the caption was refused");
              editor->savePressed();
              world_.advance(kSettleMs);
-             return walkCheck(picker->selection().media().caption == std::optional<std::string>("Harbour"),
-                              "the caption is not Harbour");
+             return walkCheck(picker->selection().media().caption == std::optional<std::string>("Porto"),
+                              "the caption is not Porto");
          },
          true, false, ana},
         {"media-sent-ana", "Sent: Ana's own row with the picture and its caption, no size badge.",
          [this, confirmPicker] {
              std::string problem = confirmPicker();
              auto cell = newestMediaCell(ana_->screen);
-             return problem + walkCheck(cell && cell->getMessage().media.caption == "Harbour" &&
+             return problem + walkCheck(cell && cell->getMessage().media.caption == "Porto" &&
                                         cell->downloadInfo()->hidden(),
                                         "ana's row is not the sent picture without a badge");
          },
@@ -214,7 +214,7 @@ std::vector<ScreensWalkStep> ConversationWalk::pickerSteps() {
         {"media-sent-bob", "Bob's phone: the picture at 200 x 133.5 with its caption and the size badge.",
          [bobScreen] {
              auto cell = newestMediaCell(bobScreen());
-             return walkCheck(cell && cell->getMessage().media.caption == "Harbour" && !cell->downloadInfo()->hidden(),
+             return walkCheck(cell && cell->getMessage().media.caption == "Porto" && !cell->downloadInfo()->hidden(),
                               "bob's row is not the picture with its badge");
          },
          true, false, bob},

@@ -60,8 +60,8 @@ std::string LiveVideoWalk::start() {
     std::string problem;
     lia_->device->runAsMain([&] {
         MyTandivo::configure();
-        MyTandivo::loginManager().registerNewUser("Lia", "Leone", "lia@example.org", kLivePassword, "Turin",
-                                                  "Molinette Hospital", "GENERIC_ID", [&](const auto& uid, const auto& error) {
+        MyTandivo::loginManager().registerNewUser("Lia", "Leone", "lia@example.org", kLivePassword, "Torino",
+                                                  "Ospedale Molinette", "GENERIC_ID", [&](const auto& uid, const auto& error) {
                                                       if (error) problem = "registration of lia: " + error->text();
                                                       if (uid) lia_->uid = *uid;
                                                   });
@@ -72,7 +72,7 @@ std::string LiveVideoWalk::start() {
             if (error) problem = "log-in start of lia: " + error->text();
         });
         auto root = ViewController::create<ViewController>();
-        root->setTitle("Home");
+        root->setTitle("Inizio");
         lia_->stack = ViewController::create<platform::ui::NavigationController>(root);
         platform::ui::Application::current().mainWindow()->setRootViewController(lia_->stack);
     });

@@ -19,7 +19,7 @@ nlohmann::json section(const std::string& sectionId, const std::string& type, co
                        const std::string& title, int64_t sequence = 1) {
     return {{"details",
              {{"sectionId", sectionId}, {"section_type", type}, {"section_specialization", specialization},
-              {"title", title}, {"description", "What the " + title + " section is about."}, {"sequence", sequence}}}};
+              {"title", title}, {"description", "Di che cosa tratta la sezione " + title + "."}, {"sequence", sequence}}}};
 }
 
 std::string write(platform::World& world, const nlohmann::json& writes) {
@@ -42,7 +42,7 @@ nlohmann::json post(const std::string& postId, const std::string& sectionId, con
 
 nlohmann::json attachment(const std::string& mediaId, int64_t sequence) {
     return {{"mediaId", mediaId}, {"sequence", sequence}, {"file_type", "PDF"}, {"file_size", "240 KB"},
-            {"caption", "Slides, part " + std::to_string(sequence)},
+            {"caption", "Diapositive, parte " + std::to_string(sequence)},
             {"file_url", "https://files.example/" + mediaId},
             {"thumbnail_url", "https://files.example/" + mediaId + "_thumb"}};
 }
@@ -51,30 +51,34 @@ nlohmann::json attachment(const std::string& mediaId, int64_t sequence) {
 
 std::string writeNewsWalkPosts(platform::World& world) {
     const int64_t now = world.nowMs();
-    nlohmann::json slides = {{"title", "Slides of the week"},
-                             {"message", "The slides of this week's seminars, in the order they were given. " +
+    nlohmann::json slides = {{"title", "Diapositive della settimana"},
+                             {"message", "Le diapositive dei seminari di questa settimana, nell'ordine in cui si sono tenuti. " +
                                              std::string(240, '.')},
                              {"medias", {{"file1", attachment("file1", 1)}, {"file2", attachment("file2", 2)},
                                          {"file3", attachment("file3", 3)}}}};
-    nlohmann::json cases = section("cases", "SECTION_TYPE_NORMAL", "GENERIC_ID", "Clinical cases", 2);
+    nlohmann::json cases = section("cases", "SECTION_TYPE_NORMAL", "GENERIC_ID", "Casi clinici", 2);
     cases["details"].update({{"color_title_text", "#FFFFFF"}, {"color_title_back", "8B1E3F"},
                              {"color_desc_text", "TRASPARENT"}, {"color_desc_back", ""}});
     const nlohmann::json writes = {
-        {"sections/members", section("members", "SECTION_TYPE_NORMAL", "GENERIC_ID", "Members")},
+        {"sections/members", section("members", "SECTION_TYPE_NORMAL", "GENERIC_ID", "Membri")},
         {"sections/cases", cases},
-        {"sections/board", section("board", "SECTION_TYPE_ADMIN", "ALL", "Board")},
+        {"sections/board", section("board", "SECTION_TYPE_ADMIN", "ALL", "Direzione")},
         {std::string("users/") + kAuthor + "/public",
          {{"details", {{"userId", kAuthor}, {"firstname", "Ana"}, {"lastname", "Rossi"}}}}},
         {"posts/welcome", post("welcome", "members", "TYPE_NORMAL", now - 4 * kHourMs,
-                               {{"title", "Welcome"}, {"message", "The news page is open to every member."}}, 3)},
+                               {{"title", "Benvenuti"}, {"message", "La pagina delle notizie è aperta a tutti i membri."}}, 3)},
         {"posts/congress",
          post("congress", "board", "TYPE_EVENT", now - 3 * kHourMs,
-              {{"title", "Cardiology congress"}, {"message", "Programme and speakers."}, {"event_date", kFifthOfMarchNoon}},
+              {{"title", "Congresso di cardiologia"}, {"message", "Programma e relatori."}, {"event_date", kFifthOfMarchNoon}},
               7)},
         {"posts/slides", post("slides", "members", "TYPE_NORMAL", now - 2 * kHourMs, slides, 1)},
-        {"posts/note", post("note", "board", "TYPE_NORMAL", now - kHourMs, {{"title", "Short note"}}, 0)},
+        {"posts/note", post("note", "board", "TYPE_NORMAL", now - kHourMs, {{"title", "Breve nota"}}, 0)},
     };
     return write(world, writes);
+}
+
+std::string writeSectionLongTitle(platform::World& world) {
+    return write(world, {{"sections/cases/details/title", "Clinical cases of the week from the wards: the cardiology, internal medicine and emergency teams share the cases they found hardest, the tests they asked for, what they decided and how patients fared."}});
 }
 
 std::string writeSectionsCardMode(platform::World& world) {

@@ -59,8 +59,8 @@ std::string PostEditorWalk::startMember() {
     platform::systemLog("walk: " + publishVideoSessionConstants(world_));
     std::string problem;
     MyTandivo::configure();
-    MyTandivo::loginManager().registerNewUser("Edie", "Editor", "edie@example.org", kEditorPassword, "Turin",
-                                              "Molinette Hospital", "GENERIC_ID", [&](const auto&, const auto& error) {
+    MyTandivo::loginManager().registerNewUser("Edie", "Editor", "edie@example.org", kEditorPassword, "Torino",
+                                              "Ospedale Molinette", "GENERIC_ID", [&](const auto&, const auto& error) {
                                                   if (error) problem = "registration of edie: " + error->text();
                                               });
     world_.drain();
@@ -70,7 +70,7 @@ std::string PostEditorWalk::startMember() {
     });
     world_.drain();
     auto root = ViewController::create<ViewController>();
-    root->setTitle("Home");
+    root->setTitle("Inizio");
     screens_->stack = ViewController::create<platform::ui::NavigationController>(root);
     platform::ui::Application::current().mainWindow()->setRootViewController(screens_->stack);
     world_.drain();
@@ -164,11 +164,11 @@ std::vector<ScreensWalkStep> PostEditorWalk::steps() {
              if (std::string problem = tapField(Field::Section); !problem.empty()) return problem;
              if (std::string problem = choose(0); !problem.empty()) return problem;
              if (std::string problem = tapField(Field::Title); !problem.empty()) return problem;
-             if (std::string problem = write("Ward rounds moved"); !problem.empty()) return problem;
+             if (std::string problem = write("Giro visite spostato"); !problem.empty()) return problem;
              if (std::string problem = tapField(Field::Message); !problem.empty()) return problem;
-             if (std::string problem = write("From Monday the rounds start at eight."); !problem.empty()) return problem;
+             if (std::string problem = write("Da lunedì il giro visite inizia alle otto."); !problem.empty()) return problem;
              const std::pair<const char*, platform::media::Rgba> pictures[] = {
-                 {"Ward A", {0xC0, 0x40, 0x40, 0xFF}}, {"Ward B", {0x40, 0xA0, 0x60, 0xFF}}, {"Ward C", {0x40, 0x60, 0xC0, 0xFF}}};
+                 {"Reparto A", {0xC0, 0x40, 0x40, 0xFF}}, {"Reparto B", {0x40, 0xA0, 0x60, 0xFF}}, {"Reparto C", {0x40, 0x60, 0xC0, 0xFF}}};
              for (const auto& [caption, colour] : pictures) {
                  if (std::string problem = addPicture(caption, 320, 240, colour); !problem.empty()) return problem;
              }
@@ -179,7 +179,7 @@ std::vector<ScreensWalkStep> PostEditorWalk::steps() {
          [editor] {
              editor()->onClick_Save();
              const auto hud = editor()->progressOverlay().hud();
-             return walkCheck(hud && hud->text() == "Uploading attachment 1…", "the overlay does not count the first");
+             return walkCheck(hud && hud->text() == "Caricamento dell'allegato 1…", "the overlay does not count the first");
          },
          false, false, edie},
         {"post-editor-published", "Uploaded and published: the success alert, the editor popped.",
@@ -196,7 +196,7 @@ std::vector<ScreensWalkStep> PostEditorWalk::steps() {
              if (auto shown = alerts.current()) shown->tapAction(0);
              openEditor();
              if (std::string problem = tapField(Field::Message); !problem.empty()) return problem;
-             if (std::string problem = write("Unsaved thought"); !problem.empty()) return problem;
+             if (std::string problem = write("Un pensiero non salvato"); !problem.empty()) return problem;
              editor()->onClick_Back();
              world_.advance(kEditorSettleMs);
              return walkCheck(std::dynamic_pointer_cast<platform::ui::AlertController>(

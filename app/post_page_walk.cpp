@@ -76,7 +76,7 @@ PostPageWalk::~PostPageWalk() {
 std::string PostPageWalk::addMember(Member& member, const std::string& phoneName, const std::string& firstname) {
     member.phone = world_.makeDevice(phoneName);
     const WalkRegistration registered = registerWalkMember(
-        world_, *member.phone, {firstname, "Walker", phoneName + "@example.org", "Turin", "Molinette Hospital"},
+        world_, *member.phone, {firstname, "Walker", phoneName + "@example.org", "Torino", "Ospedale Molinette"},
         kPostPagePassword);
     member.uid = registered.uid;
     return registered.problem.empty() ? "" : phoneName + " " + registered.problem;
@@ -104,7 +104,7 @@ std::string PostPageWalk::publish(const std::string& title, const std::string& m
             const platform::media::Rgba colours[] = {{0x74, 0xBD, 0x91, 0xFF}, {0xC0, 0x50, 0x40, 0xFF}, {0x40, 0x60, 0xB0, 0xFF}};
             author_->phone->runAsMain([&] {
                 MyTandivo::dataManager().postsManager()->uploadData(
-                    bytes, picture(320, 160, colours[sequence - 1]), type, "Ward protocol, " + type, "file" + std::to_string(sequence),
+                    bytes, picture(320, 160, colours[sequence - 1]), type, "Protocollo di reparto, " + type, "file" + std::to_string(sequence),
                     postId, sequence, [&](const auto& media, const auto& error) {
                         if (error) problem = "upload: " + error->text();
                         if (media) medias.push_back(*media);
@@ -142,11 +142,11 @@ std::string PostPageWalk::start() {
 
 std::string PostPageWalk::publishPosts() {
     world_.advance(1000);
-    std::string problem = publish("Ward protocol", "The new protocol for the night shifts, with the slides of Monday's "
-                                                   "meeting and a short video of the ward.", true, postId_);
+    std::string problem = publish("Protocollo di reparto", "Il nuovo protocollo per i turni di notte, con le diapositive della "
+                                                   "riunione di lunedì e un breve video del reparto.", true, postId_);
     if (problem.empty()) {
         world_.advance(1000);
-        problem = publish("", "No title on this one: the message shows once, and no attachments follow.", false, untitledId_);
+        problem = publish("", "Questo è senza titolo: il messaggio compare una volta e non seguono allegati.", false, untitledId_);
     }
     reader_->feed->reloadData();
     return problem;
@@ -171,9 +171,9 @@ std::vector<ScreensWalkStep> PostPageWalk::steps() {
         return true;
     };
     return {
-        {"post-page", "Teo opens Pia's \"Ward protocol\" from the news page: her header, the title, the whole "
-                      "message, the footer, then \"Attachments\" with the picture, the PDF and the video, each "
-                      "with its download mark and size; \"Add to favourites\" and \"Discussion\" below.",
+        {"post-page", "Teo opens Pia's \"Protocollo di reparto\" from the news page: her header, the title, the whole "
+                      "message, the footer, then \"Allegati\" with the picture, the PDF and the video, each "
+                      "with its download mark and size; \"Segna preferito\" and \"Discussione\" below.",
          [this] {
              // Published only now, so the demo member's earlier steps list the posts they expect.
              if (auto problem = publishPosts(); !problem.empty()) return problem;
@@ -183,15 +183,15 @@ std::vector<ScreensWalkStep> PostPageWalk::steps() {
                  "not three attachments");
          },
          true, false, reader},
-        {"post-page-favourite", "\"Add to favourites\" tapped: the post is Teo's favourite, the button now "
-                                "\"Favourite\" with its star.",
+        {"post-page-favourite", "\"Segna preferito\" tapped: the post is Teo's favourite, the button now "
+                                "\"Preferito\" with its star.",
          [this, tapped] {
              if (!tapped(reader_->page()->favoriteNotButton())) return std::string("no add-to-favourites button");
              world_.advance(kPostPageSettleMs);
              return walkCheck(!reader_->page()->favoriteButton()->hidden(), "the favourite button does not show");
          },
          true, false, reader},
-        {"post-page-favourite-offline", "Offline, \"Favourite\" tapped to undo it: the connection alert, the "
+        {"post-page-favourite-offline", "Offline, \"Preferito\" tapped to undo it: the connection alert, the "
                                         "button as stored.",
          [this, reader, tapped] {
              world_.setReachable(*reader, false);
@@ -222,13 +222,13 @@ std::vector<ScreensWalkStep> PostPageWalk::steps() {
              return std::string();
          },
          true, false, reader},
-        {"post-page-discussion", "Pia writes in the discussion; Teo taps \"Discussion\": the post's public "
+        {"post-page-discussion", "Pia writes in the discussion; Teo taps \"Discussione\": the post's public "
                                  "conversation with her message.",
          [this, author, tapped] {
              std::string problem;
              author->runAsMain([&] {
                  MyTandivo::dataManager().messagesManager()->sendMessageText(
-                     "Questions welcome here.", discussionId_, [&](const auto&, const auto& error) {
+                     "Le domande sono benvenute qui.", discussionId_, [&](const auto&, const auto& error) {
                          if (error) problem = "send: " + error->text();
                      });
              });

@@ -49,6 +49,7 @@
 #include "posts_ui/MyPostModifierViewController.h"
 #include "posts_ui/MyPostPreviewFooterTableViewCell.h"
 #include "posts_ui/MyPostSectionViewController.h"
+#include "posts_ui/MySectionTableViewCell.h"
 #include "posts_ui/MySectionsViewController.h"
 #include "shell/MyAppDelegate.h"
 #include "shell/MyAppTabBarController.h"
@@ -98,11 +99,11 @@ public:
     // The demo member registered, logged in and started once on a phone of its own (so the cloud holds the
     // profile); then the phone of the walk, on which the steps launch the application.
     std::string start() override {
-        std::string problem = registerMember("setup", {"Demo", "Member", kDemoEmail, "Turin", "Molinette Hospital"});
+        std::string problem = registerMember("setup", {"Demo", "Membro", kDemoEmail, "Torino", "Ospedale Molinette"});
         // Other members the users tab's search finds in the cloud.
-        for (const Member& other : {Member{"Bruno", "Zanorth", "bruno@example.org", "Milan", "San Raffaele"},
-                                    Member{"Carla", "Northam", "carla@example.org", "Turin", "Molinette Hospital"},
-                                    Member{"Dario", "de Luca", "dario@example.org", "Rome", ""}}) {
+        for (const Member& other : {Member{"Bruno", "Zanorth", "bruno@example.org", "Milano", "San Raffaele"},
+                                    Member{"Carla", "Northam", "carla@example.org", "Torino", "Ospedale Molinette"},
+                                    Member{"Dario", "de Luca", "dario@example.org", "Roma", ""}}) {
             if (problem.empty()) problem = registerMember(other.first, other);
         }
         openPhone();
@@ -172,7 +173,7 @@ public:
                  return walkCheck(footer->likesLabel()->text() == "(1)", "the like count did not move");
              }},
             {"news-post-page", "A row of the slides post tapped: its page, the whole message and the three "
-                               "attachments (their files not in storage), \"Add to favourites\" and \"Discussion\".",
+                               "attachments (their files not in storage), \"Segna preferito\" and \"Discussione\".",
              [this] {
                  auto feed = tabBar_->screens().newsViewController;
                  feed->didSelectRow(*feed->tableView(), {1, 1});
@@ -203,6 +204,19 @@ public:
                  sections_->reloadData();
                  return walkCheck(sections_->numberOfRows(*sections_->tableView(), MySectionsViewController::kFixedSections) == 2,
                                   "a section is not two rows");
+             }},
+            {"sections-card-long-title", "The clinical cases' title made 200 characters long on the World side, then "
+                                         "a pull: its band shows the first line of it, ending in \"…\".",
+             [this] {
+                 if (auto problem = writeSectionLongTitle(world_); !problem.empty()) return problem;
+                 world_.drain();
+                 sections_->reloadData();
+                 sections_->view()->layoutIfNeeded();
+                 const auto card = std::dynamic_pointer_cast<MySectionTableViewCell>(
+                     sections_->tableView()->cellForRow({MySectionsViewController::kFixedSections + 1, 0}));
+                 if (!card) return std::string("the clinical cases' card is not in view");
+                 const auto layout = card->titleText()->textLayout();
+                 return walkCheck(layout.truncated && layout.lines.size() == 1, "the long title does not end in one line with \"…\"");
              }},
             {"sections-post-list", "The members' section tapped: its two posts newest first under its title, the "
                                    "add button shown, no tab bar.",
@@ -244,8 +258,8 @@ public:
              }},
             {"city-editor", "The city row tapped: the one-line editor with the stored city and the keyboard up.",
              [this] { return tapRow(Section::City); }},
-            {"city-typed", "\"Milan\" typed over the city.", [this] { return retype("Milan"); }},
-            {"profile-city-changed", "Saved in the editor: the profile shows Milan, not saved yet.",
+            {"city-typed", "\"Milano\" typed over the city.", [this] { return retype("Milano"); }},
+            {"profile-city-changed", "Saved in the editor: the profile shows Milano, not saved yet.",
              [this] { return saveEditor(); }},
             {"confirm-close", "Back with an unsaved edit: the confirmation dialog.",
              [this] {
@@ -289,7 +303,7 @@ public:
                  return walkCheck(alert && alert->message() == platform::localizedString("strlocSaveDone"),
                                   "no success alert");
              }},
-            {"profile-after", "The alert closed: the stored profile with Milan and the new picture.",
+            {"profile-after", "The alert closed: the stored profile with Milano and the new picture.",
              [this] {
                  auto alert = Application::current().alerts().current();
                  if (alert) alert->tapAction(0);
@@ -334,7 +348,7 @@ public:
                                       "cloud's echo came.",
              [this] {
                  auto panel = chat_->textPanel();
-                 panel->setText("Yes, see you there!");
+                 panel->setText("Sì, ci vediamo lì!");
                  panel->toggleSendButtonEnabled();
                  panel->didTapSendButton();
                  world_.drain();
@@ -352,8 +366,8 @@ public:
                                            "higher than 480 points) and scrolls; the send button shows.",
              [this] {
                  auto panel = chat_->textPanel();
-                 std::string text = "line 1";
-                 for (int i = 2; i <= 10; ++i) text += "\nline " + std::to_string(i);
+                 std::string text = "riga 1";
+                 for (int i = 2; i <= 10; ++i) text += "\nriga " + std::to_string(i);
                  panel->setText(text);
                  panel->toggleSendButtonEnabled();
                  return walkCheck(panel->frame().height() > TGChatInputTextPanel::kBaseHeight,
@@ -447,7 +461,7 @@ public:
                  login_->notHaveAccount();
                  return std::string();
              }},
-            {"login-back", "\"Already have an account\": back on the log-in screen.",
+            {"login-back", "\"Hai già un account?\": back on the log-in screen.",
              [this] {
                  auto form = std::dynamic_pointer_cast<MyRegistrationViewController>(
                      login_->navigationController()->topViewController());

@@ -65,7 +65,7 @@ std::string SlideShowWalk::start() {
     phone_ = world_.makeDevice("slides");
     phone_->runAsMain([&] {
         auto root = ViewController::create<ViewController>();
-        root->setTitle("Slides");
+        root->setTitle("Diapositive");
         stack_ = ViewController::create<NavigationController>(root);
         Application::current().mainWindow()->setRootViewController(stack_);
     });
@@ -89,7 +89,7 @@ std::vector<ScreensWalkStep> SlideShowWalk::steps() {
         {"slide-show-page-1", "A slide show of three pictures: the first page, its picture centred, \"1/3\" on the "
                               "right of the bar, no page dots.",
          [this, counter] {
-             stack_->push(ViewController::create<MySlideShowViewController>("Walk slides", slides()), false);
+             stack_->push(ViewController::create<MySlideShowViewController>("Diapositive del giro", slides()), false);
              world_.drain();
              return walkCheck(counter() == "1/3", "the counter reads \"" + counter() + "\"");
          }},
@@ -129,7 +129,7 @@ std::vector<ScreensWalkStep> SlideShowWalk::steps() {
          [this] {
              stack_->presentedViewController()->dismiss(false);
              stack_->pop(false);
-             stack_->push(ViewController::create<MySlideShowCarouselViewController>("Walk slides", slides()), false);
+             stack_->push(ViewController::create<MySlideShowCarouselViewController>("Diapositive del giro", slides()), false);
              return std::string();
          }},
         {"carousel-second", "A swipe: the second picture comes to the front, the first behind it on the left.",

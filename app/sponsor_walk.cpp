@@ -98,12 +98,12 @@ std::string SponsorWalk::start() {
     if (problem.empty()) {
         problem = write("posts/walk-sponsor-event",
                         sponsorPost("walk-sponsor-event", kSponsorSection, "TYPE_EVENT", now - 2 * 3'600'000,
-                                    "Rheumatology day", "A day of talks for every specialization."));
+                                    "Giornata di reumatologia", "Una giornata di interventi per ogni specializzazione."));
     }
     if (problem.empty()) {
         problem = write("posts/walk-sponsor-kit", sponsorPost("walk-sponsor-kit", kSponsorSection, "TYPE_NORMAL",
-                                                              now - 3'600'000, "New patient kit",
-                                                              "Leaflets for patients, free on request."));
+                                                              now - 3'600'000, "Kit per i nuovi pazienti",
+                                                              "Opuscoli per i pazienti, gratuiti su richiesta."));
     }
     if (!problem.empty()) return problem;
     const std::string published = publishSponsorDocument(world_);
@@ -111,7 +111,7 @@ std::string SponsorWalk::start() {
 
     phone_ = world_.makeDevice("bea");
     const WalkRegistration registered = registerWalkMember(
-        world_, *phone_, {"Bea", "Bruni", "bea@example.org", "Turin", "Molinette Hospital"}, kSponsorPassword);
+        world_, *phone_, {"Bea", "Bruni", "bea@example.org", "Torino", "Ospedale Molinette"}, kSponsorPassword);
     if (!registered.problem.empty()) return "bea " + registered.problem;
     phone_->runAsMain([&] {
         screens_->root = MyAppDelegate::makeRoot();
@@ -152,7 +152,7 @@ std::vector<ScreensWalkStep> SponsorWalk::steps() {
                        {{"details", {{"postId", "walk-board-notice"}, {"sectionId", "board"},
                                      {"creatorId", "walk-sponsor-sam"}, {"post_type", "TYPE_NORMAL"},
                                      {"timestamp_creation", world_.nowMs()}}},
-                        {"main", {{"title", "Board notice"}, {"message", "The assembly moves to May."}}}});
+                        {"main", {{"title", "Avviso della direzione"}, {"message", "L'assemblea è spostata a maggio."}}}});
              world_.advance(kSponsorSettleMs);
              const int64_t badge = MyTandivo::dataManager().unreadMessageManager()->getAdminBadge();
              return problem.empty() ? walkCheck(badge == 3, "the administrators' badge is " + std::to_string(badge))

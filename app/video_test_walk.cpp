@@ -60,7 +60,7 @@ std::string VideoTestWalk::start() {
     world_.setSetting("video.rooms_sample_url", std::string(kSamplePrefix) + "sample.mp4");
     developer_->device().runAsMain([&] {
         auto root = ViewController::create<ViewController>();
-        root->setTitle("Developer");
+        root->setTitle("Sviluppo");
         stack_ = ViewController::create<platform::ui::NavigationController>(root);
         platform::ui::Application::current().mainWindow()->setRootViewController(stack_);
     });
@@ -102,7 +102,7 @@ std::vector<ScreensWalkStep> VideoTestWalk::steps() {
          },
          true, false, developer},
         {"video-test-rooms-two", "Two participants join the room: their pictures in the two slots, the microphone "
-                                 "button (\"Mute\").",
+                                 "button (\"Disattiva audio\").",
          [this, top] {
              auto& service = world_.shared<platform::video::VideoSessionService>();
              std::string problem;

@@ -10,6 +10,7 @@
 #include "core/MyTD_Constants_Manager.h"
 #include "core/MyTD_Environment.h"
 #include "platform/cloud/database/server.h"
+#include "platform/foundation/locale_settings.h"
 #include "platform/runtime/world.h"
 
 namespace tandivo::app {
@@ -32,6 +33,10 @@ std::string WalkWorld::prepare() {
     options.mode = platform::WorldOptions::Mode::Deterministic;
     // The tests play the walk under their scheduling seeds too.
     if (const char* seed = std::getenv("TANDIVO_SEED"); seed && *seed) options.seed = std::strtoull(seed, nullptr, 10);
+    // The walk's phones are the community's: Italian, in Rome's time, whatever machine plays the walk.
+    if (auto error = platform::LocaleSettings::setProcessDefaults({{"it-IT"}, "Europe/Rome"})) {
+        return "language: " + error->text();
+    }
     world_ = platform::World::create(options);
     if (auto error = MyTD_CloudRules::loadDatabaseRules(*world_)) return "rules: " + error->text();
     auto& server = world_->shared<platform::cloud::DatabaseServer>();

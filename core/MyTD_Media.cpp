@@ -1,10 +1,12 @@
 #include "core/MyTD_Media.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
 #include "core/MyTD_Utils.h"
 #include "platform/foundation/format.h"
+#include "platform/foundation/locale_settings.h"
 #include "platform/media/image.h"
 
 namespace tandivo {
@@ -56,8 +58,10 @@ void MyTD_Media::setNewThumbnail(platform::Bytes bytes) {
 }
 
 std::string MyTD_Media::sizeText(uint64_t byteCount) {
+    const bool english = platform::LocaleSettings::platformTextsInEnglish();
     if (byteCount == 1) return "1 byte";
-    if (byteCount < 1000) return platform::format("%@ bytes", {byteCount});
+    // Italian leaves "byte" unchanged in the plural.
+    if (byteCount < 1000) return platform::format(english ? "%@ bytes" : "%@ byte", {byteCount});
     static constexpr std::array<const char*, 5> kUnits{"KB", "MB", "GB", "TB", "PB"};
     double value = static_cast<double>(byteCount) / 1000.0;
     size_t unit = 0;
@@ -70,7 +74,10 @@ std::string MyTD_Media::sizeText(uint64_t byteCount) {
     }
     const double rounded = shown();
     if (rounded == std::floor(rounded)) return platform::format("%@ %@", {static_cast<int64_t>(rounded), kUnits[unit]});
-    return platform::format("%.1f %@", {rounded, kUnits[unit]});
+    std::string text = platform::format("%.1f %@", {rounded, kUnits[unit]});
+    // Italian writes a decimal comma.
+    if (!english) std::replace(text.begin(), text.end(), '.', ',');
+    return text;
 }
 
 }  // namespace tandivo

@@ -50,8 +50,9 @@ struct MyTD_Media {
     // valid.
     void setNewThumbnail(platform::Bytes bytes);
 
-    // A byte count as a file size: "0 bytes", "1 byte", "999 bytes", then decimal units rounded to whole
-    // kilobytes ("2 KB" for 1,500 bytes) and to one decimal from megabytes on ("1.5 MB", "12 GB").
+    // A byte count as a file size, in the language of the platform's texts: "0 bytes", "1 byte", "999 bytes"
+    // ("999 byte" in Italian), then decimal units rounded to whole kilobytes ("2 KB" for 1,500 bytes) and to
+    // one decimal from megabytes on ("1.5 MB", "1,5 MB" in Italian; "12 GB").
     static std::string sizeText(uint64_t byteCount);
 
     bool operator==(const MyTD_Media&) const = default;

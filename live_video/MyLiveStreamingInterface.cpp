@@ -136,7 +136,10 @@ void MyLiveStreamingInterface::layoutSubviews() {
     const Rect content = ScreenHeader::placeAtTop(*header, bounds());
     const double width = content.width();
     const double listHeight = kListRows * MyLiveStreamingUserTableViewCell::kHeight;
-    const double controlsHeight = kControlRows * (kControlHeight + kLiveStreamingInterfaceGap) + kLiveStreamingInterfaceGap;
+    // The strip under the tiles holds the controls on its left and the own camera on its right, so the own
+    // picture covers no tile: it is as high as the taller of the two.
+    const double buttonsHeight = kControlRows * (kControlHeight + kLiveStreamingInterfaceGap) + kLiveStreamingInterfaceGap;
+    const double controlsHeight = std::max(buttonsHeight, kOwnHeight + 2 * kLiveStreamingInterfaceGap);
     const double videoHeight = std::max(0.0, content.height() - listHeight - controlsHeight);
     const Rect video{0, content.minY(), width, videoHeight};
     for (const auto& shown : {container_01, container_04, container_06}) shown->setFrame(video);
@@ -144,14 +147,17 @@ void MyLiveStreamingInterface::layoutSubviews() {
     placeTiles(tiles01_, inner, 1);
     placeTiles(tiles04_, inner, 2);
     placeTiles(tiles06_, inner, 2);
-    my_stream->setFrame({width - kOwnWidth - 2 * kLiveStreamingInterfaceGap, video.maxY() - kOwnHeight - 2 * kLiveStreamingInterfaceGap, kOwnWidth, kOwnHeight});
+    my_stream->setFrame({width - kOwnWidth - kLiveStreamingInterfaceGap, video.maxY() + kLiveStreamingInterfaceGap, kOwnWidth, kOwnHeight});
     for (const auto& shown : my_stream->subviews()) shown->setFrame(my_stream->bounds());
 
-    // Row one: the own controls; row two: the layouts. Each button a fifth of the width.
-    const double buttonWidth = (width - 6 * kLiveStreamingInterfaceGap) / 5;
+    // Row one: the own controls; row two: the layouts. Each button a fourth of the width, room for the
+    // longest title ("Fotocamera"), the three of a row left of the own picture; the two rows in the middle
+    // of the strip's height.
+    const double buttonWidth = (width - 5 * kLiveStreamingInterfaceGap) / 4;
+    const double buttonsTop = video.maxY() + (controlsHeight - buttonsHeight) / 2 + kLiveStreamingInterfaceGap;
     const auto place = [&](const std::shared_ptr<platform::ui::Button>& button, int row, int column) {
-        button->setFrame({kLiveStreamingInterfaceGap + column * (buttonWidth + kLiveStreamingInterfaceGap), video.maxY() + kLiveStreamingInterfaceGap + row * (kControlHeight + kLiveStreamingInterfaceGap),
-                          buttonWidth, kControlHeight});
+        button->setFrame({kLiveStreamingInterfaceGap + column * (buttonWidth + kLiveStreamingInterfaceGap),
+                          buttonsTop + row * (kControlHeight + kLiveStreamingInterfaceGap), buttonWidth, kControlHeight});
     };
     place(my_audio_button_on, 0, 0);
     place(my_audio_button_off, 0, 0);

@@ -1,7 +1,8 @@
 #pragma once
 // The views of the live session screen and their places: the header (back, title, media), the three
-// layout containers with their tiles (one, 2 × 2, 3 × 2), the own picture in the lower right corner of the
-// video area, the own controls and layout buttons, and the participants list at the bottom. Holds no state
+// layout containers with their tiles (one, 2 × 2, 3 × 2), under them a strip with the own controls and
+// layout buttons on the left and the own picture on the right (covering no tile), and the participants
+// list at the bottom. Holds no state
 // of the session; the screen wires the buttons and fills the tiles. Main queue only.
 #include <memory>
 #include <vector>

@@ -52,11 +52,16 @@ std::shared_ptr<platform::ui::View> slot(const char* identifier) {
 
 MyTestViewController::~MyTestViewController() {
     // Released: the room goes with it (leaving), and nothing keeps the audio device on.
-    if (audioDevice_) audioDevice_->setEnabled(false);
+    if (auto* audio = audioDevice()) audio->setEnabled(false);
 }
 
 std::weak_ptr<MyTestViewController> MyTestViewController::weakSelf() {
     return std::static_pointer_cast<MyTestViewController>(shared_from_this());
+}
+
+platform::video::VideoAudioDevice* MyTestViewController::audioDevice() const {
+    const auto device = device_.lock();
+    return device ? device->findShared<platform::video::VideoAudioDevice>() : nullptr;
 }
 
 void MyTestViewController::logMessage(const std::string& message) { platform::systemLog(platform::format("%@", {message})); }
@@ -70,7 +75,8 @@ void MyTestViewController::viewDidLoad() {
     tokenUrl_ = world.setting("video.rooms_token_url");
     buildInterface();
     showInterfaceState(0);
-    audioDevice_ = &platform::Device::current().shared<platform::video::VideoAudioDevice>();
+    device_ = platform::Device::current().weak_from_this();
+    platform::Device::current().shared<platform::video::VideoAudioDevice>();
     prepareMedia();
 }
 
@@ -217,11 +223,11 @@ void MyTestViewController::micButtonPressed() {
 }
 
 void MyTestViewController::startAudioDevice() {
-    if (audioDevice_) audioDevice_->setEnabled(true);
+    if (auto* audio = audioDevice()) audio->setEnabled(true);
 }
 
 void MyTestViewController::stopAudioDevice() {
-    if (audioDevice_) audioDevice_->setEnabled(false);
+    if (auto* audio = audioDevice()) audio->setEnabled(false);
 }
 
 void MyTestViewController::startVideoPlayer() {

@@ -13,6 +13,9 @@
 #include "platform/ui/view_controller.h"
 #include "platform/video/video_room_delegate.h"
 
+namespace platform {
+class Device;
+}  // namespace platform
 namespace platform::ui {
 class Button;
 class Label;
@@ -85,6 +88,8 @@ protected:
 
 private:
     std::weak_ptr<MyTestViewController> weakSelf();
+    // The Device's audio device; null before the view loads and once the Device is going.
+    platform::video::VideoAudioDevice* audioDevice() const;
     void buildInterface();
     // The participant's video in slot, sized to it.
     std::shared_ptr<platform::ui::VideoView> showIn(const std::shared_ptr<platform::video::VideoRemoteParticipant>& participant,
@@ -94,7 +99,9 @@ private:
     std::string tokenUrl_;
     int interfaceState_ = 0;
     std::shared_ptr<platform::video::VideoRoom> room_;
-    platform::video::VideoAudioDevice* audioDevice_ = nullptr;  // the Device's, which outlives the screen
+    // The Device whose audio device the screen turns on and off. A Device going away destroys its objects before
+    // its screens (the newest first), so the screen asks for the audio device each time instead of keeping it.
+    std::weak_ptr<platform::Device> device_;
     std::shared_ptr<platform::video::VideoCameraCapturer> camera_;
     std::shared_ptr<platform::video::VideoLocalVideoTrack> localVideoTrack_;
     std::shared_ptr<platform::video::VideoLocalAudioTrack> localAudioTrack_;

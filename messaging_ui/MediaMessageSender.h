@@ -9,12 +9,13 @@
 #include "platform/foundation/bytes.h"
 
 namespace platform::ui {
+class ScreenProgressOverlay;
 class ViewController;
 }
 
 namespace tandivo {
 
-class ScreenProgressOverlay;
+using platform::ui::ScreenProgressOverlay;
 struct MyTD_Media;
 
 class MediaMessageSender {

@@ -9,13 +9,14 @@
 #include "platform/foundation/bytes.h"
 
 namespace platform::ui {
+class ScreenProgressOverlay;
 class ViewController;
 }
 
 namespace tandivo {
 
 struct MyTD_Message;
-class ScreenProgressOverlay;
+using platform::ui::ScreenProgressOverlay;
 
 class MessageMediaOpener {
 public:

@@ -250,7 +250,7 @@ void MyConversationChatViewController::setupNavigationItems() {
     }
     if (!MyTandivo::networkManager().isConnected()) {
         header_->setTwoLines(true);
-        header_->titleDetails()->setText(platform::localizedString("strlocDisconnected"));
+        header_->setDetails(platform::localizedString("strlocDisconnected"));
     }
     if (!header_->hasIcon()) {
         header_->setIcon(ImageResources::imageNamed(type == "1_V_1" ? "empty_profile.png" : "empty_group.png"));
@@ -291,7 +291,7 @@ void MyConversationChatViewController::setupHeaderPrivateGroup(const MyTD_Conver
                                                const std::optional<platform::Error>& error) {
         if (error || !names) return;
         hop([weak, names] {
-            if (auto screen = weak.lock()) screen->header_->titleDetails()->setText(*names);
+            if (auto screen = weak.lock()) screen->header_->setDetails(*names);
         });
     });
 }
@@ -311,9 +311,9 @@ void MyConversationChatViewController::setupHeaderOneToOne(const MyTD_Conversati
             if (!screen) return;
             screen->header_->titleUp()->setText(user->details.fullname());
             screen->header_->titleCentered()->setText(user->details.fullname());
-            screen->header_->titleDetails()->setText(platform::format(
+            screen->header_->setDetails(platform::format(
                 "%@:%@", {platform::localizedString("strlocChat_Header_LastOnline"),
-                          MyTD_Utils::timeFromNowToString(user->status.last_online_timestamp_AsDate() * 1000)}));
+                          MyTD_Utils::timeFromNowToString(user->status.last_online_timestamp_AsDate())}));
         });
     });
 }

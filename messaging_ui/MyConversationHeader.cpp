@@ -1,9 +1,12 @@
 #include "messaging_ui/MyConversationHeader.h"
 
+#include <algorithm>
+
 #include "platform/foundation/string_tables.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
+#include "platform/ui/text_metric.h"
 
 namespace tandivo {
 
@@ -12,9 +15,14 @@ using platform::ui::Rect;
 namespace {
 
 constexpr double kConversationHeaderStatusBar = 20;
-constexpr double kBackWidth = 70;
-constexpr double kVideoWidth = 60;
-constexpr double kDetailsWidth = 50;
+constexpr double kConversationHeaderGap = 4;
+constexpr double kConversationHeaderButtonSide = 44;
+// The titles: the name with a one-line details line, or a smaller name over a details line of two.
+constexpr double kNameSize = 16;
+constexpr double kDetailsSize = 12;
+constexpr double kNameSizeOverTwoLines = 14;
+constexpr double kDetailsSizeOnTwoLines = 11;
+constexpr int kDetailsMostLines = 2;
 
 std::shared_ptr<platform::ui::Label> titleLabel(const char* identifier, platform::ui::Font font) {
     auto label = std::make_shared<platform::ui::Label>();
@@ -24,22 +32,28 @@ std::shared_ptr<platform::ui::Label> titleLabel(const char* identifier, platform
     return label;
 }
 
+std::shared_ptr<platform::ui::Button> headerGlyphButton(const char* glyph, const char* identifier) {
+    auto button = std::make_shared<platform::ui::Button>(glyph);
+    button->setIdentifier(identifier);
+    button->setFont(platform::ui::Font::system(20));
+    return button;
+}
+
 }  // namespace
 
 MyConversationHeader::MyConversationHeader()
     : headerButtonLeft_(std::make_shared<platform::ui::Button>(platform::localizedString("strlocBack"))),
-      headerButtonRight_(std::make_shared<platform::ui::Button>(platform::localizedString("strlocChat_Input_Video"))),
-      headerButtonDetails_(std::make_shared<platform::ui::Button>(platform::localizedString("strlocChat_Header_Details"))),
+      // Drawn as marks, so the titles between them keep the width they need.
+      headerButtonRight_(headerGlyphButton("\u25B6", "headerButtonRight")),
+      headerButtonDetails_(headerGlyphButton("\u22EF", "headerButtonDetails")),
       headerButtonProfile_(std::make_shared<platform::ui::Button>(platform::ui::Button::Type::Custom)),
       headerIcon_(std::make_shared<platform::ui::ImageView>()),
       titleCentered_(titleLabel("titleCentered", platform::ui::Font::boldSystem(17))),
-      titleUp_(titleLabel("titleUp", platform::ui::Font::boldSystem(16))),
-      titleDetails_(titleLabel("titleDetails", platform::ui::Font::system(12))) {
+      titleUp_(titleLabel("titleUp", platform::ui::Font::boldSystem(kNameSize))),
+      titleDetails_(titleLabel("titleDetails", platform::ui::Font::system(kDetailsSize))) {
     setIdentifier("conversationHeader");
     setBackgroundColor(platform::ui::Color::rgb(0xF7F7F7));
     headerButtonLeft_->setIdentifier("backButton");
-    headerButtonRight_->setIdentifier("headerButtonRight");
-    headerButtonDetails_->setIdentifier("headerButtonDetails");
     headerButtonProfile_->setIdentifier("headerButtonProfile");
     headerIcon_->setIdentifier("headerIcon");
     headerIcon_->setContentMode(platform::ui::ContentMode::AspectFill);
@@ -59,6 +73,11 @@ void MyConversationHeader::setTwoLines(bool twoLines) {
     titleDetails_->setHidden(!twoLines);
 }
 
+void MyConversationHeader::setDetails(const std::string& text) {
+    titleDetails_->setText(text);
+    placeTitles();
+}
+
 void MyConversationHeader::setIcon(const std::optional<platform::media::Image>& picture) {
     if (picture) headerIcon_->setImage(picture);
     headerIcon_->setCornerRadius(headerIcon_->frame().width() / 2);
@@ -70,18 +89,42 @@ bool MyConversationHeader::hasIcon() const { return headerIcon_->image().has_val
 void MyConversationHeader::layoutSubviews() {
     const double width = bounds().width();
     const double bar = kHeight - kConversationHeaderStatusBar;
-    headerButtonLeft_->setFrame(Rect(4, kConversationHeaderStatusBar, kBackWidth, bar));
-    headerButtonRight_->setFrame(Rect(width - 4 - kVideoWidth, kConversationHeaderStatusBar, kVideoWidth, bar));
-    headerButtonDetails_->setFrame(Rect(width - 4 - kVideoWidth - kDetailsWidth, kConversationHeaderStatusBar, kDetailsWidth, bar));
-    const double iconX = kBackWidth + 8;
+    // As wide as its title needs, in whatever language it comes.
+    const double backWidth = std::max(kConversationHeaderButtonSide, headerButtonLeft_->sizeThatFits({}).width);
+    headerButtonLeft_->setFrame(Rect(kConversationHeaderGap, kConversationHeaderStatusBar, backWidth, bar));
+    const double detailsX = width - kConversationHeaderGap - kConversationHeaderButtonSide;
+    headerButtonDetails_->setFrame(Rect(detailsX, kConversationHeaderStatusBar, kConversationHeaderButtonSide, bar));
+    headerButtonRight_->setFrame(
+        Rect(detailsX - kConversationHeaderButtonSide, kConversationHeaderStatusBar, kConversationHeaderButtonSide, bar));
+    const double iconX = headerButtonLeft_->frame().maxX() + kConversationHeaderGap;
     headerIcon_->setFrame(Rect(iconX, kConversationHeaderStatusBar + (bar - kIconSide) / 2, kIconSide, kIconSide));
     headerIcon_->setCornerRadius(kIconSide / 2);
     const double textX = iconX + kIconSide + 8;
-    const double textWidth = width - textX - 8 - kVideoWidth - kDetailsWidth;
+    const double textWidth = std::max(0.0, headerButtonRight_->frame().minX() - kConversationHeaderGap - textX);
     titleCentered_->setFrame(Rect(textX, kConversationHeaderStatusBar, textWidth, bar));
-    titleUp_->setFrame(Rect(textX, kConversationHeaderStatusBar + 3, textWidth, 21));
-    titleDetails_->setFrame(Rect(textX, kConversationHeaderStatusBar + 24, textWidth, 16));
+    titleUp_->setFrame(Rect(textX, kConversationHeaderStatusBar, textWidth, 0));
+    placeTitles();
     headerButtonProfile_->setFrame(Rect(iconX, kConversationHeaderStatusBar, textX + textWidth - iconX, bar));
+}
+
+void MyConversationHeader::placeTitles() {
+    using platform::ui::Font;
+    using platform::ui::TextMetric;
+    const double x = titleUp_->frame().minX();
+    const double width = titleUp_->frame().width();
+    const double bar = kHeight - kConversationHeaderStatusBar;
+    // A details line longer than the width (a last-online day, many participants) takes a second line.
+    const bool oneLine = TextMetric::width(titleDetails_->text(), Font::system(kDetailsSize)) <= width;
+    const Font name = Font::boldSystem(oneLine ? kNameSize : kNameSizeOverTwoLines);
+    const Font details = Font::system(oneLine ? kDetailsSize : kDetailsSizeOnTwoLines);
+    titleUp_->setFont(name);
+    titleDetails_->setFont(details);
+    titleDetails_->setNumberOfLines(oneLine ? 1 : kDetailsMostLines);
+    const double nameHeight = TextMetric::lineHeight(name);
+    const double detailsHeight = TextMetric::lineHeight(details) * (oneLine ? 1 : kDetailsMostLines);
+    const double top = kConversationHeaderStatusBar + (bar - nameHeight - detailsHeight) / 2;
+    titleUp_->setFrame(Rect(x, top, width, nameHeight));
+    titleDetails_->setFrame(Rect(x, top + nameHeight, width, detailsHeight));
 }
 
 }  // namespace tandivo

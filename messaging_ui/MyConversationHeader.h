@@ -6,6 +6,7 @@
 // Built and filled by its screen; main queue only.
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "platform/media/image.h"
 #include "platform/ui/view.h"
@@ -28,6 +29,9 @@ public:
     // Two lines show the name and the details line; one line shows only the centred title.
     void setTwoLines(bool twoLines);
     bool twoLines() const { return twoLines_; }
+    // The second line; one too long for the width wraps onto a second line of smaller text, under a
+    // smaller name, and ends in "…" past it.
+    void setDetails(const std::string& text);
     // The picture, round; none keeps the current one.
     void setIcon(const std::optional<platform::media::Image>& picture);
     bool hasIcon() const;
@@ -47,6 +51,9 @@ public:
     std::string kindName() const override { return "MyConversationHeader"; }
 
 private:
+    // The name and the details line, one block centred in the bar.
+    void placeTitles();
+
     bool twoLines_ = false;
     std::shared_ptr<platform::ui::Button> headerButtonLeft_;
     std::shared_ptr<platform::ui::Button> headerButtonRight_;

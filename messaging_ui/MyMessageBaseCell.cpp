@@ -86,7 +86,7 @@ MyMessageBaseCell::MyMessageBaseCell(Direction direction)
 }
 
 std::string MyMessageBaseCell::timeText(const MyTD_Message& message) {
-    return MyTD_Utils::timeFromNowToString(message.details.timestamp_creation_AsDate() * 1000);
+    return MyTD_Utils::timeFromNowToString(message.details.timestamp_creation_AsDate());
 }
 
 void MyMessageBaseCell::fill(const MyTD_Message& message, const std::string& text) {

@@ -1,5 +1,6 @@
 #include "messaging_ui/MyMessageMediaCell.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/MyTD_Data_Manager.h"
@@ -13,6 +14,7 @@
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "platform/ui/tap_gesture_recognizer.h"
+#include "platform/ui/text_metric.h"
 #include "shell/ImageResources.h"
 #include "shell/MainQueueHop.h"
 
@@ -28,6 +30,9 @@ constexpr double kPictureLower = 100;
 constexpr double kPictureUpper = 200;
 constexpr double kDocumentLower = 80;
 constexpr double kDocumentUpper = 100;
+// The size badge: its height and its distance from the attachment's edges.
+constexpr double kBadgeHeight = 18;
+constexpr double kBadgeInset = 4;
 
 }  // namespace
 
@@ -166,6 +171,18 @@ void MyMessageMediaCell::updateVideoIcons() {
     setNeedsLayout();
 }
 
+// The spaces on both sides of the size are the pill's padding: measured with the text, the trailing ones too.
+double MyMessageMediaCell::badgeWidth() const {
+    return platform::ui::TextMetric::width(downloadInfo_->text(), downloadInfo_->font());
+}
+
+Size MyMessageMediaCell::attachmentSize() const {
+    if (downloadInfo_->hidden()) return thumbnailSize_;
+    // The size shows whole ("  885 bytes  " is wider than a 66.67-point page): the attachment is as wide as
+    // the badge needs, the thumbnail keeping its own size at its left.
+    return {std::max(thumbnailSize_.width, badgeWidth() + 2 * kBadgeInset), thumbnailSize_.height};
+}
+
 void MyMessageMediaCell::placeAttachment(Rect frame) { thumbnailArea_->setFrame(frame); }
 
 void MyMessageMediaCell::layoutSubviews() {
@@ -174,8 +191,7 @@ void MyMessageMediaCell::layoutSubviews() {
     thumbnailLoading_->setFrame(Rect(area.width / 2 - 18, area.height / 2 - 18, 37, 37));
     if (playIcon_) playIcon_->setFrame(Rect(area.width / 2 - 16, area.height / 2 - 16, 32, 32));
     downloadIcon_->setFrame(Rect(area.width - 28, 4, 24, 24));
-    const Size badge = downloadInfo_->sizeThatFits({area.width, 18});
-    downloadInfo_->setFrame(Rect(4, area.height - 22, std::min(badge.width, area.width - 8), 18));
+    downloadInfo_->setFrame(Rect(kBadgeInset, area.height - kBadgeHeight - kBadgeInset, badgeWidth(), kBadgeHeight));
     // A pill: the radius follows the label's height as laid out.
     downloadInfo_->setCornerRadius(downloadInfo_->frame().height() / 2);
 }

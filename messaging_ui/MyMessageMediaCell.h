@@ -46,10 +46,13 @@ public:
 protected:
     MyMessageMediaCell(Direction direction, Kind kind);
 
-    platform::ui::Size attachmentSize() const override { return thumbnailSize_; }
+    // The thumbnail's size, widened when the size badge is wider than a small thumbnail (a document page).
+    platform::ui::Size attachmentSize() const override;
     void placeAttachment(platform::ui::Rect frame) override;
 
 private:
+    // The badge's width for its text and the spaces around it.
+    double badgeWidth() const;
     // Shows picture (or, with none, only stops the spinner) when the cell still shows messageId.
     void showThumbnail(const std::string& messageId, const std::optional<platform::media::Image>& picture);
 

@@ -40,7 +40,6 @@ std::shared_ptr<platform::ui::Button> likeButton(const std::string& identifier, 
     auto button = std::make_shared<platform::ui::Button>(platform::ui::Button::Type::Custom);
     button->setIdentifier(identifier);
     button->setImage(ImageResources::imageNamed(picture));
-    button->setContentInsets({4, 4, 4, 4});
     return button;
 }
 
@@ -127,8 +126,12 @@ void MyPostPreviewFooterTableViewCell::layoutSubviews() {
     x += kPostPreviewFooterCellIconSide + 4;
     commentsLabel_->setFrame({x, 0, kLabelWidth, height});
     x += kLabelWidth;
-    buttonLikeNo_->setFrame({x, 0, buttonSide, buttonSide});
-    buttonLikeYes_->setFrame({x, 0, buttonSide, buttonSide});
+    // The whole row's height to tap, the heart the size of the other marks.
+    const double heartInset = std::max(0.0, (buttonSide - kPostPreviewFooterCellIconSide) / 2);
+    for (const auto& button : {buttonLikeNo_, buttonLikeYes_}) {
+        button->setFrame({x, 0, buttonSide, buttonSide});
+        button->setContentInsets({heartInset, heartInset, heartInset, heartInset});
+    }
     x += buttonSide;
     likesLabel_->setFrame({x, 0, kLabelWidth, height});
     x += kLabelWidth;

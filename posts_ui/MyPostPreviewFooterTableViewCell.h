@@ -28,6 +28,7 @@ public:
     std::shared_ptr<platform::ui::Label> commentsLabel() const { return commentsLabel_; }
     std::shared_ptr<platform::ui::Label> likesLabel() const { return likesLabel_; }
     std::shared_ptr<platform::ui::Label> visualizationsLabel() const { return visualizationsLabel_; }
+    std::shared_ptr<platform::ui::ImageView> iconComments() const { return iconComments_; }
     std::shared_ptr<platform::ui::Button> buttonLikeNo() const { return buttonLikeNo_; }
     std::shared_ptr<platform::ui::Button> buttonLikeYes() const { return buttonLikeYes_; }
     std::shared_ptr<platform::ui::ImageView> iconVisualizationNo() const { return iconVisualizationNo_; }

@@ -1,5 +1,6 @@
 #include "posts_ui/MyPostPreviewMediaTableViewCell.h"
 
+#include <algorithm>
 #include <initializer_list>
 
 #include "platform/foundation/format.h"
@@ -14,6 +15,7 @@ namespace {
 
 constexpr double kPostPreviewMediaCellIconSide = 44;
 constexpr double kPostPreviewMediaCellCaptionHeight = 24;
+constexpr double kPostPreviewMediaCellCaptionInset = 8;
 constexpr double kPostPreviewMediaCellSmallIconSide = 24;
 
 std::shared_ptr<platform::ui::ImageView> postPreviewMediaCellIcon(const std::string& identifier, const std::string& picture) {
@@ -32,11 +34,15 @@ MyPostPreviewMediaTableViewCell::MyPostPreviewMediaTableViewCell() {
     imageView_->setContentMode(platform::ui::ContentMode::AspectFill);
     imageView_->setClipsToBounds(true);
     imageView_->setBackgroundColor(platform::ui::Color::rgb(0xEEEEEE));
+    // The caption on a dark band across the picture, its text set in from the band's edges.
+    captionBand_ = std::make_shared<platform::ui::View>();
+    captionBand_->setIdentifier("captionBand");
+    captionBand_->setBackgroundColor(platform::ui::Color{0, 0, 0, 0.45});
     caption_ = std::make_shared<platform::ui::Label>();
     caption_->setIdentifier("caption");
     caption_->setFont(platform::ui::Font::system(12));
     caption_->setTextColor(platform::ui::Color::white());
-    caption_->setBackgroundColor(platform::ui::Color{0, 0, 0, 0.45});
+    captionBand_->addSubview(caption_);
     playIcon_ = postPreviewMediaCellIcon("playIcon", "post_media_play.png");
     downloadIcon_ = postPreviewMediaCellIcon("downloadIcon", "post_media_download.png");
     downloadInfo_ = std::make_shared<platform::ui::Label>();
@@ -51,7 +57,7 @@ MyPostPreviewMediaTableViewCell::MyPostPreviewMediaTableViewCell() {
     buttonOpenMedia_->setHidden(true);
     buttonOpenMedia_->addAction(platform::ui::ControlEvent::TouchUpInside, [this] { onClick_media(); });
     const std::initializer_list<std::shared_ptr<platform::ui::View>> views = {
-        imageView_, caption_, playIcon_, downloadIcon_, downloadInfo_, buttonOpenMedia_};
+        imageView_, captionBand_, playIcon_, downloadIcon_, downloadInfo_, buttonOpenMedia_};
     for (const auto& view : views) contentView()->addSubview(view);
 }
 
@@ -72,7 +78,7 @@ void MyPostPreviewMediaTableViewCell::setMedia(const MyTD_Post_Main_Media& media
     media.getThumbnailForPost(postId, fill_.later(self, [](MyPostPreviewMediaTableViewCell& cell, const auto& image,
                                                          const auto&) { cell.imageView_->setImage(image); }));
     caption_->setText(media.caption);
-    caption_->setHidden(media.caption.empty());
+    captionBand_->setHidden(media.caption.empty());
 
     if (const auto record = media.getMedia(postId)) {
         if (isPreview || record->isDataValid()) {
@@ -105,7 +111,9 @@ void MyPostPreviewMediaTableViewCell::layoutSubviews() {
     const auto bounds = contentView()->bounds();
     imageView_->setFrame(bounds);
     buttonOpenMedia_->setFrame(bounds);
-    caption_->setFrame({0, bounds.height() - kPostPreviewMediaCellCaptionHeight, bounds.width(), kPostPreviewMediaCellCaptionHeight});
+    captionBand_->setFrame({0, bounds.height() - kPostPreviewMediaCellCaptionHeight, bounds.width(), kPostPreviewMediaCellCaptionHeight});
+    caption_->setFrame({kPostPreviewMediaCellCaptionInset, 0, std::max(0.0, bounds.width() - 2 * kPostPreviewMediaCellCaptionInset),
+                        kPostPreviewMediaCellCaptionHeight});
     playIcon_->setFrame({(bounds.width() - kPostPreviewMediaCellIconSide) / 2, (bounds.height() - kPostPreviewMediaCellIconSide) / 2, kPostPreviewMediaCellIconSide, kPostPreviewMediaCellIconSide});
     downloadIcon_->setFrame({bounds.width() - kPostPreviewMediaCellSmallIconSide - 8, 8, kPostPreviewMediaCellSmallIconSide, kPostPreviewMediaCellSmallIconSide});
     downloadInfo_->setFrame({bounds.width() - 90, 8 + kPostPreviewMediaCellSmallIconSide + 4, 82, 20});

@@ -32,6 +32,8 @@ public:
     // The picture (the outlet "imageView"; the cell's own standard image view stays unused).
     std::shared_ptr<platform::ui::ImageView> mediaImageView() const { return imageView_; }
     std::shared_ptr<platform::ui::Label> caption() const { return caption_; }
+    // The dark band the caption lies on; hidden with no caption.
+    std::shared_ptr<platform::ui::View> captionBand() const { return captionBand_; }
     std::shared_ptr<platform::ui::ImageView> playIcon() const { return playIcon_; }
     std::shared_ptr<platform::ui::Button> buttonOpenMedia() const { return buttonOpenMedia_; }
     std::shared_ptr<platform::ui::Label> downloadInfo() const { return downloadInfo_; }
@@ -53,6 +55,7 @@ private:
     std::optional<MyTD_Post_Main_Media> media_;
     std::weak_ptr<MyPostDetailsViewController> vc_;
     std::shared_ptr<platform::ui::ImageView> imageView_;
+    std::shared_ptr<platform::ui::View> captionBand_;
     std::shared_ptr<platform::ui::Label> caption_;
     std::shared_ptr<platform::ui::ImageView> playIcon_;
     std::shared_ptr<platform::ui::Button> buttonOpenMedia_;

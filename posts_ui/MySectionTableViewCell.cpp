@@ -1,8 +1,12 @@
 #include "posts_ui/MySectionTableViewCell.h"
 
+#include <algorithm>
+
 #include "core/MyUtils.h"
+#include "platform/ui/application.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
+#include "platform/ui/text_metric.h"
 #include "shell/ImageResources.h"
 #include "posts_ui/MySectionHeaderUITableViewCell.h"
 
@@ -13,13 +17,21 @@ constexpr double kTitleBandHeight = 36;
 constexpr double kDescriptionBandHeight = 48;
 constexpr double kInset = 8;
 
+// The card's picture placeholder shows at its own size on a plain ground, never stretched over the card.
+constexpr platform::ui::Color kSectionCardPlaceholderGround = platform::ui::Color::rgb(0xEFEFF4);
+
 std::shared_ptr<platform::ui::Label> bandText(const std::string& identifier, platform::ui::Font font) {
     auto label = std::make_shared<platform::ui::Label>();
     label->setIdentifier(identifier);
     label->setFont(font);
-    label->setNumberOfLines(0);
-    label->setLineBreak(platform::ui::LineBreak::WordWrap);
+    label->setLineBreak(platform::ui::LineBreak::TruncateTail);
     return label;
+}
+
+// As many lines as a band of height holds, the last ending in "…" when the text needs more.
+void sectionCardFitBand(platform::ui::Label& label, double height) {
+    const double line = platform::ui::TextMetric::lineHeight(label.font());
+    label.setNumberOfLines(std::max(1, static_cast<int>(height / line)));
 }
 
 }  // namespace
@@ -29,7 +41,6 @@ MySectionTableViewCell::MySectionTableViewCell() {
     setClipsToBounds(true);
     imageView_ = std::make_shared<platform::ui::ImageView>();
     imageView_->setIdentifier("imageView");
-    imageView_->setContentMode(platform::ui::ContentMode::AspectFill);
     imageView_->setClipsToBounds(true);
     titleBack_ = std::make_shared<platform::ui::View>();
     titleBack_->setIdentifier("titleBack");
@@ -37,7 +48,7 @@ MySectionTableViewCell::MySectionTableViewCell() {
     descriptionBack_ = std::make_shared<platform::ui::View>();
     descriptionBack_->setIdentifier("descriptionBack");
     descriptionText_ = bandText("descriptionText", platform::ui::Font::system(13));
-    // A long title or description wraps inside its band; the band clips what still does not fit.
+    // A long title or description wraps inside its band and ends in "…" at the band's last line.
     titleBack_->setClipsToBounds(true);
     descriptionBack_->setClipsToBounds(true);
     titleBack_->addSubview(titleText_);
@@ -63,22 +74,37 @@ void MySectionTableViewCell::setSection(const MyTD_Section& section) {
     titleBack_->setBackgroundColor(cardColor(details.color_title_back, kDefaultTitleBack));
     descriptionText_->setTextColor(cardColor(details.color_desc_text, kDefaultDescText));
     descriptionBack_->setBackgroundColor(cardColor(details.color_desc_back, kDefaultDescBack));
-    imageView_->setImage(ImageResources::imageNamed(MySectionHeaderUITableViewCell::kEmptyImage));
+    // The placeholder pixel for pixel (at the screen's scale), in the middle of the part the bands leave.
+    platform::media::Image placeholder = ImageResources::imageNamed(MySectionHeaderUITableViewCell::kEmptyImage);
+    placeholder.setScale(platform::ui::Application::current().screen().scale);
+    imageView_->setImage(placeholder);
+    imageView_->setContentMode(platform::ui::ContentMode::Center);
+    imageView_->setBackgroundColor(kSectionCardPlaceholderGround);
+    showsPlaceholder_ = true;
+    setNeedsLayout();
     auto self = std::static_pointer_cast<MySectionTableViewCell>(shared_from_this());
     details.getThumbnailWithCompletion(fill_.later(self, [](MySectionTableViewCell& cell, const auto& image, const auto&) {
-        if (image) cell.imageView_->setImage(*image);
+        if (!image) return;
+        cell.imageView_->setImage(*image);
+        cell.imageView_->setContentMode(platform::ui::ContentMode::AspectFill);
+        cell.showsPlaceholder_ = false;
+        cell.setNeedsLayout();
     }));
 }
 
 void MySectionTableViewCell::layoutSubviews() {
     TableViewCell::layoutSubviews();
     const auto bounds = contentView()->bounds();
-    imageView_->setFrame(bounds);
     const double descriptionTop = bounds.height() - kDescriptionBandHeight;
+    // A thumbnail lies under the bands too (a clear band shows it); the placeholder only above them.
+    imageView_->setFrame(showsPlaceholder_ ? platform::ui::Rect{0, 0, bounds.width(), std::max(0.0, descriptionTop - kTitleBandHeight)}
+                                           : bounds);
     titleBack_->setFrame({0, descriptionTop - kTitleBandHeight, bounds.width(), kTitleBandHeight});
     descriptionBack_->setFrame({0, descriptionTop, bounds.width(), kDescriptionBandHeight});
     titleText_->setFrame({kInset, 0, bounds.width() - 2 * kInset, kTitleBandHeight});
     descriptionText_->setFrame({kInset, 0, bounds.width() - 2 * kInset, kDescriptionBandHeight});
+    sectionCardFitBand(*titleText_, kTitleBandHeight);
+    sectionCardFitBand(*descriptionText_, kDescriptionBandHeight);
 }
 
 }  // namespace tandivo

@@ -1,7 +1,9 @@
 #pragma once
-// A section as one card (the card layout): its thumbnail, then the title and the description on bands
-// whose text and background colours the section chooses ("" the card's own, "TRASPARENT" clear, else a
-// hexadecimal colour). A thumbnail that arrives after the cell moved on to another section is dropped.
+// A section as one card (the card layout): its thumbnail filling the card (until it comes, the
+// placeholder pixel for pixel on a plain ground above the bands), then the title and the description on
+// bands whose text and background colours the section chooses ("" the card's own, "TRASPARENT" clear, else
+// a hexadecimal colour), each text ending in "…" at its band's last line. A thumbnail that arrives after the
+// cell moved on to another section is dropped.
 // Registered under kReuseIdentifier by the sections page; main queue only.
 #include <memory>
 #include <string>
@@ -46,6 +48,8 @@ public:
     std::string kindName() const override { return "MySectionTableViewCell"; }
 
 private:
+    // Until the section's thumbnail comes.
+    bool showsPlaceholder_ = false;
     std::shared_ptr<platform::ui::ImageView> imageView_;
     std::shared_ptr<platform::ui::View> titleBack_;
     std::shared_ptr<platform::ui::Label> titleText_;

@@ -52,6 +52,13 @@ void AccountScreen::alertErrorText(const std::string& message) {
     ViewAdditions::alertWithTitle(platform::localizedString("strlocAlertErrorTitle"), message);
 }
 
+void AccountScreen::alertWithTitle(const std::string& title, const platform::Error& error) {
+    overlay_.hideHUD();
+    std::string message = error.description;
+    if (message.find("Error Code:") != std::string::npos) message = message.substr(message.rfind(')') + 1);
+    ViewAdditions::alertWithTitle(title, message);
+}
+
 void AccountScreen::checkVersionThen(std::function<void()> next) {
     VersionGate::check([weak = weakScreen(), next = std::move(next)](VersionGate::Outcome outcome) {
         auto self = weak.lock();

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/foundation/error.h"
 #include "platform/ui/view_controller.h"
 #include "shell/ScreenProgressOverlay.h"
 
@@ -31,6 +32,9 @@ public:
     // The error alert with a string-table message, the overlay hidden first.
     void alertError(const char* messageKey);
     void alertErrorText(const std::string& message);
+    // The one-button alert with title and the error's description, the overlay hidden first; of a
+    // description holding "Error Code:" only what follows its last ")" is shown. Nothing calls it.
+    void alertWithTitle(const std::string& title, const platform::Error& error);
 
 protected:
     void viewDidDisappear(bool animated) override;

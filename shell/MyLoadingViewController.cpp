@@ -21,6 +21,7 @@ void MyLoadingViewController::viewDidLoad() {
     message_->setNumberOfLines(0);
     message_->setAlignment(platform::ui::TextAlignment::Center);
     indicator_ = std::make_shared<platform::ui::ActivityIndicator>();
+    indicator_->setIdentifier("loadingIndicator");
     indicator_->startAnimating();
     view()->addSubview(message_);
     view()->addSubview(indicator_);

@@ -193,6 +193,12 @@ void MyLoginViewController::notHaveAccount() {
     auto navigation = navigationController();
     if (!navigation) return;
     auto registration = ViewController::create<MyRegistrationViewController>();
+    registration->setRegistrationSuccess([weak = weakSelf()](const std::string& email, const std::string& password) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->usernameField_->setText(email);
+        self->passwordField_->setText(password);
+    });
     navigation->push(registration, true);
 }
 

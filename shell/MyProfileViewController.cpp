@@ -45,9 +45,12 @@ const char* profileScreenHeaderKey(int section) {
     }
 }
 
-// The value, or the placeholder's text when the value counts as missing.
-std::string profileScreenShown(const std::string& value, const char* placeholderKey) {
-    return MyUtils::isStringEmptyOrNull(value) ? localizedString(placeholderKey) : value;
+// The value in black, or the placeholder's text in grey when the value counts as missing, so an emptied
+// field never reads as a value.
+void profileScreenShow(AutoSingleLabelTableViewCell& cell, const std::string& value, const char* placeholderKey) {
+    const bool missing = MyUtils::isStringEmptyOrNull(value);
+    cell.setMyLabelText(missing ? localizedString(placeholderKey) : value);
+    cell.myLabel()->setTextColor(missing ? platform::ui::Color::gray() : platform::ui::Color::black());
 }
 
 }  // namespace
@@ -154,17 +157,17 @@ std::shared_ptr<platform::ui::TableViewCell> MyProfileViewController::cellForRow
     cell->setAccessoryType(platform::ui::AccessoryType::DisclosureIndicator);
     const MyTD_User_Public_Details& details = toSave_.details;
     switch (indexPath.section) {
-        case Name: cell->setMyLabelText(profileScreenShown(details.firstname, "strlocProfileNamePlaceHolder")); break;
-        case Surname: cell->setMyLabelText(profileScreenShown(details.lastname, "strlocProfileSurnamePlaceHolder")); break;
-        case Affiliation: cell->setMyLabelText(profileScreenShown(details.affiliation, "strlocProfileAffiliationPlaceHolder")); break;
+        case Name: profileScreenShow(*cell, details.firstname, "strlocProfileNamePlaceHolder"); break;
+        case Surname: profileScreenShow(*cell, details.lastname, "strlocProfileSurnamePlaceHolder"); break;
+        case Affiliation: profileScreenShow(*cell, details.affiliation, "strlocProfileAffiliationPlaceHolder"); break;
         case Specialization: {
             const std::string name = MyUtils::isStringEmptyOrNull(details.specialization)
                                          ? std::string()
                                          : MyTandivo::specializationManager().getSpecializationNameWithId(details.specialization);
-            cell->setMyLabelText(profileScreenShown(name, "strlocProfileSpecializationPlaceHolder"));
+            profileScreenShow(*cell, name, "strlocProfileSpecializationPlaceHolder");
             break;
         }
-        case City: cell->setMyLabelText(profileScreenShown(details.city, "strlocProfileCityPlaceHolder")); break;
+        case City: profileScreenShow(*cell, details.city, "strlocProfileCityPlaceHolder"); break;
         default:
             if (indexPath.row == 0) {
                 cell->setMyLabelText(platform::format("Email:\n%@", {details.email}));

@@ -3,6 +3,7 @@
 // in a text view) and specialization (chosen in the picker), refilled from the last registration (never a
 // password), validated, then the version gate, the new account, the start after log-in and the close of
 // the whole log-in stack. Made with ViewController::create; main queue only.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +37,12 @@ public:
 
     const std::string& specializationId() const { return specializationId_; }
 
+    // Given the e-mail and password of a new account: set by the log-in screen to fill its own fields.
+    // This screen never calls it.
+    using RegistrationSuccess = std::function<void(const std::string& email, const std::string& password)>;
+    const RegistrationSuccess& registrationSuccess() const { return registrationSuccess_; }
+    void setRegistrationSuccess(RegistrationSuccess block) { registrationSuccess_ = std::move(block); }
+
     bool shouldBeginEditing(platform::ui::TextField& field) override;
     bool shouldReturn(platform::ui::TextField& field) override;
 
@@ -61,6 +68,7 @@ private:
     std::shared_ptr<platform::ui::TextField> makeDelegatedField(const char* identifier, const char* placeholderKey);
 
     std::string specializationId_;
+    RegistrationSuccess registrationSuccess_;
     std::shared_ptr<platform::ui::ScrollView> scrollView_;
     std::shared_ptr<platform::ui::TextField> nameTextField_, surnamelTextField_, emailTextField_, pwdTextField_,
         cityTextField_, specializationTextField_;

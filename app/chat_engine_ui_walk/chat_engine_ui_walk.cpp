@@ -142,7 +142,7 @@ protected:
             {"create-group-photo", "A picks a photo from the library: it shows round in place of \"Aggiungi foto\".",
              [this] {
                  ASSERT_TRUE(robot.tapAt(robot.find("groupImageView"), {48, 8}));
-                 ASSERT_TRUE(robot.tapAlertButton("Photo from library"));
+                 ASSERT_TRUE(robot.tapAlertButton("Foto dalla libreria"));
                  ASSERT_TRUE(robot.pickImage(platform::media::Image(800, 600, platform::media::Rgba{40, 150, 110, 255})));
              }},
             {"create-group-search", "Next; A searches \"son\": Bruno, Carla and Dario, never A.",
@@ -218,7 +218,7 @@ protected:
              }},
             {"address-copied", "\"Copy address\" chosen, the browser closed; a tap on chat://room_1 opens nothing.",
              [this] {
-                 ASSERT_TRUE(robot.tapAlertButton("Copy address"));
+                 ASSERT_TRUE(robot.tapAlertButton("Copia indirizzo"));
                  ASSERT_TRUE(robot.tap("closeButton"));
                  auto cell = cellAt<ChatTextMessageLeftCell>(rowOfText(kLinks));
                  ASSERT_TRUE(touchCharacter(cell->messageLabel, 36));
@@ -231,12 +231,12 @@ protected:
                  ASSERT_TRUE(touchCharacter(cell->messageLabel, 2, 600));
                  EXPECT_TRUE(host->table->popupMenu()->visible());
              }},
-            {"message-info", "\"Info\" chosen: the message's type, date, \"(250) Recipient received\", names and ids.",
+            {"message-info", "\"Info\" chosen: the message's type, date, \"(250) Consegnato\", names and ids.",
              [this] {
                  ASSERT_TRUE(robot.tapMenuItem("Info"));
                  auto info = std::dynamic_pointer_cast<ChatInfoMessageTVC>(navigation->topViewController());
                  ASSERT_TRUE(info);
-                 EXPECT_EQ(info->valueOf(ChatInfoMessageTVC::Status), "(250) Recipient received");
+                 EXPECT_EQ(info->valueOf(ChatInfoMessageTVC::Status), "(250) Consegnato");
              }},
             {"link-sheet", "Back; a long press on the web link of \"see https://example.org/a\": the "
                            "link stays white under the sheet \"Open link\", \"Copy link\", \"Cancel\".",
@@ -304,7 +304,7 @@ protected:
              [this] {
                  ASSERT_TRUE(robot.tap(conversation_->containerTVC()->tableView()));
                  ASSERT_TRUE(robot.tap("attachButton"));
-                 ASSERT_TRUE(robot.tapAlertButton("Photo from library"));
+                 ASSERT_TRUE(robot.tapAlertButton("Foto dalla libreria"));
                  platform::media::Image picked(4000, 3000, platform::media::Rgba{30, 90, 160, 255});
                  picked.setOrientation(platform::media::Orientation::Right);
                  ASSERT_TRUE(robot.pickImage(picked));
@@ -360,7 +360,7 @@ protected:
             {"group-info-photo", "A picks a new group photo from the owner's sheet: stored, then shown round.",
              [this] {
                  ASSERT_TRUE(robot.tap("profilePhotoImageView"));
-                 ASSERT_TRUE(robot.tapAlertButton("Photo from library"));
+                 ASSERT_TRUE(robot.tapAlertButton("Foto dalla libreria"));
                  ASSERT_TRUE(robot.pickImage(platform::media::Image(600, 600, platform::media::Rgba{230, 140, 40, 255})));
                  EXPECT_TRUE(groupInfo_->currentProfilePhoto());
              }},
@@ -386,6 +386,8 @@ protected:
     }
 
     void play() {
+        // The walk's phones speak Italian, as the community's do.
+        for (const char* member : {"A", "B", "C"}) pinLocale(world.device(member), "it-IT", "Europe/Rome");
         const auto& folder = walkFolder();
         std::filesystem::create_directories(folder);
         std::ofstream index(folder / "index.md", std::ios::trunc);

@@ -139,6 +139,10 @@ LocaleSettings::LocaleSettings() : mutex_(lock_rank::kLeaf, "LocaleSettings"), v
 
 LocaleSettings& LocaleSettings::current() { return Device::current().shared<LocaleSettings>(); }
 
+bool LocaleSettings::platformTextsInEnglish() {
+    return Device::currentOrNull() && current().get().languageCode() == "en";
+}
+
 LocaleValue LocaleSettings::get() const {
     std::lock_guard lock(mutex_);
     return value_;

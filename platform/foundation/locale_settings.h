@@ -57,6 +57,11 @@ public:
     // like the setters' arguments; an unusable value is refused with an error.
     static OptionalError setProcessDefaults(const LocaleValue& value);
 
+    // Whether the platform's own texts (the toolkit's buttons and captions, byte counts) are in English: on
+    // a Device whose first language is English. Italian, their default, on any other Device and where no
+    // Device is current.
+    static bool platformTextsInEnglish();
+
     // tag as a BCP-47 tag, or nothing when it is not a locale. "C" and "POSIX" read as "en-US".
     static std::optional<std::string> languageTagFor(const std::string& tag);
     static bool knownTimeZone(const std::string& timeZoneId);

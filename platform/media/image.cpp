@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -57,12 +58,15 @@ bool isTransposed(Orientation orientation) {
 }
 
 Image::Image(int width, int height, Rgba fill)
-    : width_(std::max(0, width)), height_(std::max(0, height)), pixels_(stride() * static_cast<size_t>(height_)) {
-    for (size_t i = 0; i < pixels_.size(); i += 4) {
-        pixels_[i] = fill.r;
-        pixels_[i + 1] = fill.g;
-        pixels_[i + 2] = fill.b;
-        pixels_[i + 3] = fill.a;
+    : width_(std::max(0, width)),
+      height_(std::max(0, height)),
+      pixels_(std::make_shared<std::vector<uint8_t>>(stride() * static_cast<size_t>(height_))) {
+    std::vector<uint8_t>& pixels = *pixels_;
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+        pixels[i] = fill.r;
+        pixels[i + 1] = fill.g;
+        pixels[i + 2] = fill.b;
+        pixels[i + 3] = fill.a;
     }
 }
 
@@ -70,7 +74,27 @@ Image::Image(int width, int height, std::vector<uint8_t> rgba) {
     if (width <= 0 || height <= 0 || rgba.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 4) return;
     width_ = width;
     height_ = height;
-    pixels_ = std::move(rgba);
+    pixels_ = std::make_shared<std::vector<uint8_t>>(std::move(rgba));
+}
+
+uint8_t* Image::ownPixels() {
+    if (!pixels_) return nullptr;
+    if (pixels_.use_count() == 1) {
+        // The last other holder let go: what it did to the bitmap happened before this write.
+        std::atomic_thread_fence(std::memory_order_acquire);
+    } else {
+        pixels_ = std::make_shared<std::vector<uint8_t>>(*pixels_);
+    }
+    return pixels_->data();
+}
+
+bool Image::operator==(const Image& other) const {
+    if (width_ != other.width_ || height_ != other.height_ || scale_ != other.scale_ ||
+        orientation_ != other.orientation_) {
+        return false;
+    }
+    if (empty() || pixels_ == other.pixels_) return true;
+    return std::memcmp(data(), other.data(), stride() * static_cast<size_t>(height_)) == 0;
 }
 
 Result<Image> Image::decode(const Bytes& data) {
@@ -80,10 +104,10 @@ Result<Image> Image::decode(const Bytes& data) {
     return Result<Image>::failure(mediaError(MediaErrorCode::InvalidData, "neither PNG nor JPEG data"));
 }
 
-Result<Bytes> Image::encodePng() const {
-    if (orientation_ != Orientation::Up) return upright().encodePng();
+Result<Bytes> Image::encodePng(PngEffort effort) const {
+    if (orientation_ != Orientation::Up) return upright().encodePng(effort);
     if (empty()) return Result<Bytes>::failure(mediaError(MediaErrorCode::InvalidArgument, "empty image"));
-    return encodePngBitmap(*this);
+    return encodePngBitmap(*this, effort);
 }
 
 Result<Bytes> Image::encodeJpeg(double quality) const {
@@ -110,6 +134,7 @@ void Image::setScale(double scale) {
 }
 
 Image Image::upright() const {
+    if (orientation_ == Orientation::Up) return *this;
     Image result(uprightWidth(), uprightHeight());
     result.scale_ = scale_;
     const BitmapWalk walk = walkFor(orientation_, width_, height_);
@@ -117,7 +142,7 @@ Image Image::upright() const {
         uint8_t* out = result.row(y);
         int64_t source = walk.start + walk.stepY * y;
         for (int x = 0; x < result.width_; ++x, source += walk.stepX) {
-            std::memcpy(out + static_cast<size_t>(x) * 4, pixels_.data() + source * 4, 4);
+            std::memcpy(out + static_cast<size_t>(x) * 4, data() + source * 4, 4);
         }
     }
     return result;

@@ -1,9 +1,11 @@
 #pragma once
 // A picture as a plain value: straight (not premultiplied) 8-bit RGBA pixels, rows from the top, with the
 // scale (pixels per point) and the orientation in which the stored bitmap is shown. Copies are independent,
-// so any thread may work on its own copy. Decoding and redrawing answer an error for bad input, never crash.
+// so any thread may work on its own copy; they share one bitmap until one of them is written to, so handing
+// a picture along costs no copy of its pixels. Decoding and redrawing answer an error for bad input, never crash.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/foundation/bytes.h"
@@ -50,6 +52,10 @@ struct PixelRect {
     int height = 0;
 };
 
+// How hard PNG encoding works: Small for files that are kept, sent or stored; Fast (larger files, a
+// quarter of the time) for pictures made for a person to look at once, such as screen snapshots.
+enum class PngEffort { Small, Fast };
+
 // Decoders and redraws refuse pictures with more pixels than this (50 megapixels).
 inline constexpr int64_t kMaxImagePixels = 50'000'000;
 
@@ -69,19 +75,21 @@ public:
     // PNG or JPEG (quality from 0, smallest, to 1, best) of the picture as shown: the orientation is drawn
     // in, so every reader shows it alike. JPEG has no transparency: transparent parts come out black.
     // The empty picture answers an error.
-    Result<Bytes> encodePng() const;
+    Result<Bytes> encodePng(PngEffort effort = PngEffort::Small) const;
     Result<Bytes> encodeJpeg(double quality) const;
 
     // The stored bitmap, in pixels.
     int width() const { return width_; }
     int height() const { return height_; }
     bool empty() const { return width_ == 0 || height_ == 0; }
-    // Direct access to the bitmap: stride() bytes per row, R G B A per pixel.
+    // Direct access to the bitmap: stride() bytes per row, R G B A per pixel. The writing forms first give
+    // this picture a bitmap of its own when copies share it; what they return may be written to until the
+    // picture is next copied.
     size_t stride() const { return static_cast<size_t>(width_) * 4; }
-    uint8_t* data() { return pixels_.data(); }
-    const uint8_t* data() const { return pixels_.data(); }
-    uint8_t* row(int y) { return pixels_.data() + static_cast<size_t>(y) * stride(); }
-    const uint8_t* row(int y) const { return pixels_.data() + static_cast<size_t>(y) * stride(); }
+    uint8_t* data() { return ownPixels(); }
+    const uint8_t* data() const { return pixels_ ? pixels_->data() : nullptr; }
+    uint8_t* row(int y) { return ownPixels() + static_cast<size_t>(y) * stride(); }
+    const uint8_t* row(int y) const { return data() + static_cast<size_t>(y) * stride(); }
     // One pixel of the stored bitmap; x and y must lie inside it.
     Rgba pixel(int x, int y) const;
     void setPixel(int x, int y, Rgba value);
@@ -98,7 +106,8 @@ public:
     double pointWidth() const { return uprightWidth() / scale_; }
     double pointHeight() const { return uprightHeight() / scale_; }
 
-    // The picture as shown, orientation drawn in: same scale, up. Pixels are moved, never blended.
+    // The picture as shown, orientation drawn in: same scale, up. Pixels are moved, never blended; one
+    // already up shares its bitmap.
     Image upright() const;
     // Redrawn upright at exactly width × height pixels (the aspect is not kept), scale 1. A side below 1
     // or more than kMaxImagePixels pixels answers an error; so does the empty picture.
@@ -116,9 +125,12 @@ public:
     // Upright, same scale, clipped to the ellipse inscribed in it: a circle when the picture is square.
     Image circular() const;
 
-    bool operator==(const Image&) const = default;
+    // Same size, scale, orientation and pixels.
+    bool operator==(const Image& other) const;
 
 private:
+    // The bitmap, made this picture's own first when copies share it.
+    uint8_t* ownPixels();
     // Upright with everything outside the rounded rectangle of radii rx × ry (pixels) made transparent.
     Image maskedToRoundedRect(double rx, double ry) const;
 
@@ -126,7 +138,8 @@ private:
     int height_ = 0;
     double scale_ = 1.0;
     Orientation orientation_ = Orientation::Up;
-    std::vector<uint8_t> pixels_;
+    // Shared by copies until one of them writes; null for the empty picture.
+    std::shared_ptr<std::vector<uint8_t>> pixels_;
 };
 
 }  // namespace platform::media

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <string>
 
 #include "platform/media/media_error.h"
@@ -53,22 +54,22 @@ Result<Image> decodePng(const Bytes& data) {
     return Result<Image>::success(Image(static_cast<int>(width), static_cast<int>(height), std::move(pixels)));
 }
 
-Result<Bytes> encodePngBitmap(const Image& image) {
+Result<Bytes> encodePngBitmap(const Image& image, PngEffort effort) {
     png_image info{};
     info.version = PNG_IMAGE_VERSION;
     info.width = static_cast<png_uint_32>(image.width());
     info.height = static_cast<png_uint_32>(image.height());
     info.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    if (!png_image_write_get_memory_size(info, size, 0, image.data(), 0, nullptr)) {
+    // No filters and a light compression level: about four times faster, files about a quarter larger.
+    if (effort == PngEffort::Fast) info.flags |= PNG_IMAGE_FLAG_FAST;
+    // Written once into room for the largest possible file (asking libpng for the size first would
+    // compress the picture twice); the room is left uninitialised, so only the pages written are touched.
+    png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(info);
+    auto room = std::make_unique_for_overwrite<uint8_t[]>(size);
+    if (!png_image_write_to_memory(&info, room.get(), &size, 0, image.data(), 0, nullptr)) {
         return Result<Bytes>::failure(mediaError(MediaErrorCode::EncodeFailed, std::string("PNG: ") + info.message));
     }
-    Bytes out(size);
-    if (!png_image_write_to_memory(&info, out.data(), &size, 0, image.data(), 0, nullptr)) {
-        return Result<Bytes>::failure(mediaError(MediaErrorCode::EncodeFailed, std::string("PNG: ") + info.message));
-    }
-    out.resize(size);
-    return Result<Bytes>::success(std::move(out));
+    return Result<Bytes>::success(Bytes(room.get(), room.get() + size));
 }
 
 }  // namespace platform::media

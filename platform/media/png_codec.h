@@ -11,6 +11,6 @@ bool looksLikePng(const Bytes& data);
 // The picture of a PNG file, as 8-bit straight RGBA at scale 1, up.
 Result<Image> decodePng(const Bytes& data);
 // The stored bitmap as an RGBA PNG; orientation and scale are not written.
-Result<Bytes> encodePngBitmap(const Image& image);
+Result<Bytes> encodePngBitmap(const Image& image, PngEffort effort);
 
 }  // namespace platform::media

@@ -1,5 +1,6 @@
 #pragma once
-// A spinner: animating or not, hidden while stopped unless told otherwise. Main queue only.
+// A spinner: animating or not, hidden while stopped unless told otherwise. Grey unless told otherwise, so
+// it shows on the light screens most lie on; one on a dark ground is given white. Main queue only.
 #include "platform/ui/view.h"
 
 namespace platform::ui {
@@ -24,7 +25,7 @@ public:
 private:
     bool animating_ = false;
     bool hidesWhenStopped_ = true;
-    Color color_ = Color::white();
+    Color color_ = Color::gray();
 };
 
 }  // namespace platform::ui

@@ -130,6 +130,17 @@ void AlertController::loadView() {
     box_->addSubview(messageLabel_);
     for (const auto& field : textFields_) box_->addSubview(field);
 
+    // On a phone a sheet's cancel action is a box of its own under the others, however early it was added.
+    const bool cancelApart = style_ == Style::ActionSheet && !popover;
+    if (cancelApart) {
+        cancelBox_ = std::make_shared<View>();
+        cancelBox_->setIdentifier("sheetCancelBox");
+        cancelBox_->setBackgroundColor(Color::white());
+        cancelBox_->setCornerRadius(box_->cornerRadius());
+        cancelBox_->setClipsToBounds(true);
+        cancelBox_->setHidden(true);
+        view->addSubview(cancelBox_);
+    }
     for (size_t i = 0; i < actions_.size(); ++i) {
         const AlertAction& action = actions_[i];
         auto button = std::make_shared<Button>(action.title);
@@ -143,7 +154,12 @@ void AlertController::loadView() {
             if (auto self = weak.lock()) self->tapAction(i);
         });
         buttons_.push_back(button);
-        box_->addSubview(button);
+        if (cancelApart && action.style == AlertAction::Style::Cancel && cancelBox_->hidden()) {
+            cancelBox_->addSubview(button);
+            cancelBox_->setHidden(false);
+        } else {
+            box_->addSubview(button);
+        }
     }
     setView(std::move(view));
     // The first text field takes the keyboard once the alert is on screen.
@@ -172,7 +188,7 @@ void AlertController::layoutChildren() {
     // Two actions sit side by side in an alert; otherwise they stack.
     const bool sideBySide = !sheet && buttons_.size() == 2;
     for (size_t i = 0; i < buttons_.size(); ++i) {
-        if (buttons_[i]->hidden()) continue;
+        if (buttons_[i]->hidden() || buttons_[i]->superview() != box_) continue;
         if (sideBySide) {
             buttons_[i]->setFrame({static_cast<double>(i) * width / 2, y + 0.5, width / 2 - 0.5, kButtonHeight});
         } else {
@@ -181,10 +197,21 @@ void AlertController::layoutChildren() {
         }
     }
     if (sideBySide) y += kButtonHeight + 0.5;
-    const double height = y;
+    const double height = std::max(0.0, y);
     if (popover) return placePopover(bounds, {width, height});
-    box_->setFrame(sheet ? Rect{kSheetMargin, bounds.height() - height - kSheetMargin, width, height}
-                         : Rect{(bounds.width() - width) / 2, (bounds.height() - height) / 2, width, height});
+    if (!sheet) {
+        box_->setFrame({(bounds.width() - width) / 2, (bounds.height() - height) / 2, width, height});
+        return;
+    }
+    // The cancel box last at the bottom margin, the rest one margin above it.
+    double bottom = bounds.height() - kSheetMargin;
+    if (cancelBox_ && !cancelBox_->hidden()) {
+        cancelBox_->setFrame({kSheetMargin, bottom - kButtonHeight, width, kButtonHeight});
+        cancelBox_->subviews().front()->setFrame({0, 0, width, kButtonHeight});
+        bottom -= kButtonHeight + kSheetMargin;
+    }
+    box_->setHidden(height <= 0);
+    box_->setFrame({kSheetMargin, bottom - height, width, height});
 }
 
 void AlertController::placePopover(Rect bounds, Size size) {

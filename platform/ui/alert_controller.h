@@ -1,6 +1,7 @@
 #pragma once
 // An alert (a box in the middle) or an action sheet (a list at the bottom): title, message, text fields
-// and actions shown as buttons ("alertAction0", ...) in the order they were added. A tap on an action
+// and actions shown as buttons ("alertAction0", ...) in the order they were added; on a phone a sheet's
+// cancel action goes last, in a box of its own under the others. A tap on an action
 // closes the alert and then runs the action's handler. Presented over full screen like any screen, or
 // shown by ApplicationAlerts outside the modal rules. On a tablet a sheet is a popover next to its anchor,
 // with an arrow pointing at it: without an anchor on screen its presentation is refused; its cancel action
@@ -66,6 +67,8 @@ private:
     std::vector<std::shared_ptr<TextField>> textFields_;
     std::vector<std::shared_ptr<Button>> buttons_;
     std::shared_ptr<View> box_;
+    // A phone sheet's cancel action, in a box of its own under box_.
+    std::shared_ptr<View> cancelBox_;
     std::shared_ptr<PopoverArrow> arrow_;
     PopoverAnchor anchor_;
     std::shared_ptr<Label> titleLabel_;

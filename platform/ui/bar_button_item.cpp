@@ -1,12 +1,13 @@
 #include "platform/ui/bar_button_item.h"
 
 #include "platform/ui/activity_indicator.h"
+#include "platform/ui/system_texts.h"
 
 namespace platform::ui {
 
 BarButtonItem BarButtonItem::systemCancel(std::function<void()> action) {
     BarButtonItem item;
-    item.title = "Cancel";
+    item.title = systemText(SystemText::Cancel);
     item.identifier = "cancel";
     item.action = std::move(action);
     return item;

@@ -1,7 +1,8 @@
 #pragma once
 // The application bundle's own pictures, read by name from <resources>/images/ (the folder of the string
 // tables' resources). A name that is not a plain file name, a missing file or one that is no picture
-// gives a visible placeholder that shows the name, and a log line. Stateless; main queue (it draws).
+// gives a visible placeholder that shows the name, and a log line. Each file is decoded once per process
+// (the bundle never changes while it runs) and every answer shares that bitmap. Any thread.
 #include <string>
 
 #include "platform/media/image.h"

@@ -2,16 +2,37 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/ui/font_face.h"
 
 namespace platform::ui {
 
+namespace {
+
+// The pixels of this thread's last canvas, kept for the next one: screens are drawn one after another at
+// one size, and memory that large, asked for afresh, costs a page fault for every 4 KB the drawing touches.
+thread_local std::vector<float> spareCanvasPixels;
+
+std::vector<float> zeroedPixels(size_t count) {
+    std::vector<float> pixels = std::move(spareCanvasPixels);
+    spareCanvasPixels = {};
+    pixels.resize(count);
+    std::memset(pixels.data(), 0, count * sizeof(float));  // all bits zero is 0.0f
+    return pixels;
+}
+
+}  // namespace
+
 Canvas::Canvas(Size size, double scale)
     : width_(std::max(1, static_cast<int>(std::ceil(size.width * scale)))),
       height_(std::max(1, static_cast<int>(std::ceil(size.height * scale)))),
       scale_(scale),
-      pixels_(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4, 0.0f) {}
+      pixels_(zeroedPixels(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4)) {}
+
+Canvas::~Canvas() {
+    if (pixels_.capacity() > spareCanvasPixels.capacity()) spareCanvasPixels = std::move(pixels_);
+}
 
 void Canvas::save() { saved_.push_back(state_); }
 
@@ -39,16 +60,57 @@ Canvas::RoundedRect Canvas::toDevice(Rect rect, double radius) const {
     return {x0, y0, x1, y1, std::clamp(radius * scale_, 0.0, std::max(0.0, limit))};
 }
 
+namespace {
+
+// How far the pixel centre lies beyond the straight sides of the shape's edges along x (negative: inside
+// them). Every caller works it out alike, so the same pixel always gets the same value.
+double beyondSidesX(double x0, double x1, double radius, double px) {
+    return std::abs(px - (x0 + x1) / 2) - ((x1 - x0) / 2 - radius);
+}
+
+// The fill of forEachPixel for shapes drawn pixel by pixel.
+constexpr auto kNoRun = [](int, auto) {};
+
+// A pixel coordinate held to [-1, limit + 1] before conversion, so that far-off shapes stay in range.
+int floorWithin(double value, int limit) { return static_cast<int>(std::floor(std::clamp(value, -1.0, limit + 1.0))); }
+int ceilWithin(double value, int limit) { return static_cast<int>(std::ceil(std::clamp(value, -1.0, limit + 1.0))); }
+
+}  // namespace
+
 // Coverage of the pixel centred at (px, py) from the signed distance to the rounded rectangle.
 double Canvas::coverage(const RoundedRect& s, double px, double py) {
     if (s.x1 <= s.x0 || s.y1 <= s.y0) return 0;
-    const double cx = (s.x0 + s.x1) / 2;
-    const double cy = (s.y0 + s.y1) / 2;
-    const double qx = std::abs(px - cx) - ((s.x1 - s.x0) / 2 - s.radius);
-    const double qy = std::abs(py - cy) - ((s.y1 - s.y0) / 2 - s.radius);
-    const double outside = std::hypot(std::max(qx, 0.0), std::max(qy, 0.0));
+    const double qx = beyondSidesX(s.x0, s.x1, s.radius, px);
+    const double qy = beyondSidesX(s.y0, s.y1, s.radius, py);
+    // The distance beyond the corner's circle; off the corners it is one axis's, as hypot(q, 0) is |q|.
+    double outside = 0;
+    if (qx > 0 && qy > 0) outside = std::hypot(qx, qy);
+    else if (qx > 0) outside = qx;
+    else if (qy > 0) outside = qy;
     const double distance = outside + std::min(std::max(qx, qy), 0.0) - s.radius;
     return std::clamp(0.5 - distance, 0.0, 1.0);
+}
+
+// Between the straight left and right sides (qx <= 0) a row's coverage depends on qx alone and never falls
+// as qx does; and a pixel between two others has a qx no larger than the larger of theirs. So every pixel
+// between two fully covered ones is fully covered too, and walking in from each end finds the run. Pixels
+// left out of it are drawn one by one, exactly as before: a shorter run is never wrong, only slower.
+Canvas::Span Canvas::fullSpan(const RoundedRect& s, double py, int x0, int x1) {
+    const Span none{x1, x1};
+    // A fully covered pixel lies half a pixel inside every edge: no pixel of a thinner shape or an edge row does.
+    if (s.x1 - s.x0 < 0.999 || s.y1 - s.y0 < 0.999 || py < s.y0 + 0.499 || py > s.y1 - 0.499) return none;
+    const double cx = (s.x0 + s.x1) / 2;
+    const auto full = [&](int x) {
+        const double px = x + 0.5;
+        return beyondSidesX(s.x0, s.x1, s.radius, px) <= 0 && coverage(s, px, py) >= 1;
+    };
+    // A row with no such pixel up to its middle is not worth walking further.
+    int from = std::max(x0, floorWithin(s.x0, x1));
+    while (from < x1 && from + 0.5 <= cx && !full(from)) ++from;
+    if (from >= x1 || !full(from)) return none;
+    int to = std::max(from + 1, std::min(x1, ceilWithin(s.x1, x1)));
+    while (to - 1 > from && !full(to - 1)) --to;
+    return {from, to};
 }
 
 double Canvas::clipCoverage(double px, double py) const {
@@ -58,6 +120,29 @@ double Canvas::clipCoverage(double px, double py) const {
         if (c <= 0) return 0;
     }
     return c;
+}
+
+Canvas::Span Canvas::clipSpan(double py, int x0, int x1) const {
+    Span span{x0, x1};
+    for (const RoundedRect& clip : state_.clips) {
+        const Span full = fullSpan(clip, py, span.from, span.to);
+        if (full.from >= full.to) return {x1, x1};
+        span = full;
+    }
+    return span;
+}
+
+// A pixel whose centre lies more than a pixel outside a clip's box gets nothing from it.
+Canvas::PixelBox Canvas::pixelBox(double x0, double y0, double x1, double y1) const {
+    PixelBox box{std::max(0, floorWithin(x0, width_)), std::max(0, floorWithin(y0, height_)),
+                 std::min(width_, ceilWithin(x1, width_)), std::min(height_, ceilWithin(y1, height_))};
+    for (const RoundedRect& clip : state_.clips) {
+        box.x0 = std::max(box.x0, floorWithin(clip.x0, width_) - 1);
+        box.y0 = std::max(box.y0, floorWithin(clip.y0, height_) - 1);
+        box.x1 = std::min(box.x1, ceilWithin(clip.x1, width_) + 1);
+        box.y1 = std::min(box.y1, ceilWithin(clip.y1, height_) + 1);
+    }
+    return box;
 }
 
 void Canvas::blend(int x, int y, Color color, double cover) {
@@ -71,27 +156,57 @@ void Canvas::blend(int x, int y, Color color, double cover) {
     p[3] = static_cast<float>(a) + p[3] * keep;
 }
 
-template <class Paint>
-void Canvas::forEachPixel(double x0, double y0, double x1, double y1, Paint&& paint) {
-    const int ix0 = std::max(0, static_cast<int>(std::floor(x0)));
-    const int iy0 = std::max(0, static_cast<int>(std::floor(y0)));
-    const int ix1 = std::min(width_, static_cast<int>(std::ceil(x1)));
-    const int iy1 = std::min(height_, static_cast<int>(std::ceil(y1)));
-    for (int y = iy0; y < iy1; ++y) {
-        for (int x = ix0; x < ix1; ++x) {
+void Canvas::blendRun(int y, Span span, Color color) {
+    const double a = color.a * 1.0 * state_.alpha;
+    if (a <= 0 || span.from >= span.to) return;
+    const auto keep = static_cast<float>(1 - a);
+    const auto r = static_cast<float>(color.r * a);
+    const auto g = static_cast<float>(color.g * a);
+    const auto b = static_cast<float>(color.b * a);
+    const auto alpha = static_cast<float>(a);
+    float* p = &pixels_[(static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(span.from)) * 4];
+    if (keep == 0) {
+        // Opaque: what was there counts for nothing (at most the sign of a zero, which no byte shows).
+        const float opaque[4] = {r, g, b, alpha};
+        for (int x = span.from; x < span.to; ++x, p += 4) std::memcpy(p, opaque, sizeof opaque);
+        return;
+    }
+    for (int x = span.from; x < span.to; ++x, p += 4) {
+        p[0] = r + p[0] * keep;
+        p[1] = g + p[1] * keep;
+        p[2] = b + p[2] * keep;
+        p[3] = alpha + p[3] * keep;
+    }
+}
+
+template <class Paint, class Fill>
+void Canvas::forEachPixel(double x0, double y0, double x1, double y1, const RoundedRect* solid, Paint&& paint,
+                          Fill&& fill) {
+    const PixelBox box = pixelBox(x0, y0, x1, y1);
+    for (int y = box.y0; y < box.y1; ++y) {
+        const double py = y + 0.5;
+        const Span clipped = clipSpan(py, box.x0, box.x1);
+        Span full = solid ? fullSpan(*solid, py, clipped.from, clipped.to) : Span{box.x1, box.x1};
+        if (full.from >= full.to) full = {box.x1, box.x1};
+        for (int x = box.x0; x < box.x1; ++x) {
+            if (x == full.from) {
+                fill(y, full);
+                x = full.to - 1;
+                continue;
+            }
             const double px = x + 0.5;
-            const double py = y + 0.5;
-            const double clipped = clipCoverage(px, py);
-            if (clipped > 0) paint(x, y, px, py, clipped);
+            const double cover = clipped.contains(x) ? 1.0 : clipCoverage(px, py);
+            if (cover > 0) paint(x, y, px, py, cover);
         }
     }
 }
 
 void Canvas::fillRect(Rect rect, Color color, double radius) {
     const RoundedRect shape = toDevice(rect, radius);
-    forEachPixel(shape.x0, shape.y0, shape.x1, shape.y1, [&](int x, int y, double px, double py, double clipped) {
-        blend(x, y, color, clipped * coverage(shape, px, py));
-    });
+    forEachPixel(
+        shape.x0, shape.y0, shape.x1, shape.y1, &shape,
+        [&](int x, int y, double px, double py, double clipped) { blend(x, y, color, clipped * coverage(shape, px, py)); },
+        [&](int y, Span run) { blendRun(y, run, color); });
 }
 
 void Canvas::fillTriangle(Point a, Point b, Point c, Color color) {
@@ -108,18 +223,24 @@ void Canvas::fillTriangle(Point a, Point b, Point c, Color color) {
         return sign * ((to.x - from.x) * (py - from.y) - (to.y - from.y) * (px - from.x)) / length;
     };
     forEachPixel(std::min({p0.x, p1.x, p2.x}), std::min({p0.y, p1.y, p2.y}), std::max({p0.x, p1.x, p2.x}),
-                 std::max({p0.y, p1.y, p2.y}), [&](int x, int y, double px, double py, double clipped) {
+                 std::max({p0.y, p1.y, p2.y}), nullptr,
+                 [&](int x, int y, double px, double py, double clipped) {
                      const double d = std::min({inside(p0, p1, px, py), inside(p1, p2, px, py), inside(p2, p0, px, py)});
                      blend(x, y, color, clipped * std::clamp(d + 0.5, 0.0, 1.0));
-                 });
+                 },
+                 kNoRun);
 }
 
 void Canvas::strokeRect(Rect rect, Color color, double width, double radius) {
     const RoundedRect outer = toDevice(rect, radius);
     const RoundedRect inner = toDevice(rect.inset({width, width, width, width}), std::max(0.0, radius - width));
-    forEachPixel(outer.x0, outer.y0, outer.x1, outer.y1, [&](int x, int y, double px, double py, double clipped) {
-        blend(x, y, color, clipped * std::max(0.0, coverage(outer, px, py) - coverage(inner, px, py)));
-    });
+    // Where the inner shape covers a pixel fully the border leaves it alone.
+    forEachPixel(
+        outer.x0, outer.y0, outer.x1, outer.y1, &inner,
+        [&](int x, int y, double px, double py, double clipped) {
+            blend(x, y, color, clipped * std::max(0.0, coverage(outer, px, py) - coverage(inner, px, py)));
+        },
+        kNoRun);
 }
 
 void Canvas::fillEllipse(Rect rect, Color color) {
@@ -127,12 +248,15 @@ void Canvas::fillEllipse(Rect rect, Color color) {
     const double rx = (box.x1 - box.x0) / 2;
     const double ry = (box.y1 - box.y0) / 2;
     if (rx <= 0 || ry <= 0) return;
-    forEachPixel(box.x0, box.y0, box.x1, box.y1, [&](int x, int y, double px, double py, double clipped) {
-        const double nx = (px - box.x0 - rx) / rx;
-        const double ny = (py - box.y0 - ry) / ry;
-        const double distance = (std::hypot(nx, ny) - 1) * std::min(rx, ry);
-        blend(x, y, color, clipped * std::clamp(0.5 - distance, 0.0, 1.0));
-    });
+    forEachPixel(
+        box.x0, box.y0, box.x1, box.y1, nullptr,
+        [&](int x, int y, double px, double py, double clipped) {
+            const double nx = (px - box.x0 - rx) / rx;
+            const double ny = (py - box.y0 - ry) / ry;
+            const double distance = (std::hypot(nx, ny) - 1) * std::min(rx, ry);
+            blend(x, y, color, clipped * std::clamp(0.5 - distance, 0.0, 1.0));
+        },
+        kNoRun);
 }
 
 void Canvas::drawImage(const media::Image& image, Rect rect) {
@@ -141,13 +265,20 @@ void Canvas::drawImage(const media::Image& image, Rect rect) {
     const RoundedRect box = toDevice(rect, 0);
     const double sx = upright.width() / (box.x1 - box.x0);
     const double sy = upright.height() / (box.y1 - box.y0);
-    forEachPixel(box.x0, box.y0, box.x1, box.y1, [&](int x, int y, double px, double py, double clipped) {
+    const auto source = [&](double px, double py) {
         const int ux = std::clamp(static_cast<int>((px - box.x0) * sx), 0, upright.width() - 1);
         const int uy = std::clamp(static_cast<int>((py - box.y0) * sy), 0, upright.height() - 1);
         const media::Rgba p = upright.pixel(ux, uy);
-        const double edge = coverage(box, px, py);
-        blend(x, y, {p.r / 255.0, p.g / 255.0, p.b / 255.0, p.a / 255.0}, clipped * edge);
-    });
+        return Color{p.r / 255.0, p.g / 255.0, p.b / 255.0, p.a / 255.0};
+    };
+    forEachPixel(
+        box.x0, box.y0, box.x1, box.y1, &box,
+        [&](int x, int y, double px, double py, double clipped) {
+            blend(x, y, source(px, py), clipped * coverage(box, px, py));
+        },
+        [&](int y, Span run) {
+            for (int x = run.from; x < run.to; ++x) blend(x, y, source(x + 0.5, y + 0.5), 1.0);
+        });
 }
 
 void Canvas::drawGlyph(char32_t codePoint, const Font& font, double penX, double top, double lineHeight,
@@ -177,16 +308,18 @@ void Canvas::drawGlyph(char32_t codePoint, const Font& font, double penX, double
     const int originX = mark ? static_cast<int>(std::lround(deviceX + (advance * scale_ - glyph->width) / 2))
                              : static_cast<int>(std::lround(deviceX + (advance * scale_ - glyph->advance) / 2)) + glyph->left;
     const int originY = static_cast<int>(std::lround(baseline)) + glyph->top;
+    const int x0 = std::max(0, originX);
+    const int x1 = std::min(width_, originX + glyph->width);
     for (int gy = 0; gy < glyph->height; ++gy) {
         const int y = originY + gy;
         if (y < 0 || y >= height_) continue;
-        for (int gx = 0; gx < glyph->width; ++gx) {
-            const int x = originX + gx;
-            if (x < 0 || x >= width_) continue;
-            const uint8_t c = glyph->coverage[static_cast<size_t>(gy) * static_cast<size_t>(glyph->width) + static_cast<size_t>(gx)];
+        const Span clipped = clipSpan(y + 0.5, x0, x1);
+        const uint8_t* row = glyph->coverage.data() + static_cast<size_t>(gy) * static_cast<size_t>(glyph->width);
+        for (int x = x0; x < x1; ++x) {
+            const uint8_t c = row[x - originX];
             if (c == 0) continue;
-            const double clipped = clipCoverage(x + 0.5, y + 0.5);
-            if (clipped > 0) blend(x, y, color, clipped * c / 255.0);
+            const double cover = clipped.contains(x) ? 1.0 : clipCoverage(x + 0.5, y + 0.5);
+            if (cover > 0) blend(x, y, color, cover * c / 255.0);
         }
     }
 }
@@ -218,16 +351,26 @@ void Canvas::drawText(const TextLayout& layout, const std::vector<TextRun>& runs
 }
 
 media::Image Canvas::image() const {
+    // Rounds half away from zero like lround: a float from 0 to 255 plus a half is exact in a double.
+    const auto byte = [](float unit) { return static_cast<uint8_t>(static_cast<double>(unit * 255) + 0.5); };
     std::vector<uint8_t> rgba(pixels_.size());
     for (size_t i = 0; i < pixels_.size(); i += 4) {
         const float a = pixels_[i + 3];
+        if (a == 0) continue;  // transparent black, as the zeros already there
+        if (a == 1) {  // dividing by one changes nothing
+            rgba[i] = byte(std::clamp(pixels_[i], 0.0f, 1.0f));
+            rgba[i + 1] = byte(std::clamp(pixels_[i + 1], 0.0f, 1.0f));
+            rgba[i + 2] = byte(std::clamp(pixels_[i + 2], 0.0f, 1.0f));
+            rgba[i + 3] = 255;
+            continue;
+        }
         const auto channel = [&](float premultiplied) {
-            return static_cast<uint8_t>(std::lround(std::clamp(a > 0 ? premultiplied / a : 0.0f, 0.0f, 1.0f) * 255));
+            return byte(std::clamp(a > 0 ? premultiplied / a : 0.0f, 0.0f, 1.0f));
         };
         rgba[i] = channel(pixels_[i]);
         rgba[i + 1] = channel(pixels_[i + 1]);
         rgba[i + 2] = channel(pixels_[i + 2]);
-        rgba[i + 3] = static_cast<uint8_t>(std::lround(std::clamp(a, 0.0f, 1.0f) * 255));
+        rgba[i + 3] = byte(std::clamp(a, 0.0f, 1.0f));
     }
     media::Image out(width_, height_, std::move(rgba));
     out.setScale(scale_);

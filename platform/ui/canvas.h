@@ -16,6 +16,9 @@ class Canvas {
 public:
     // A transparent canvas of size points at scale pixels per point.
     Canvas(Size size, double scale);
+    ~Canvas();
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
 
     int pixelWidth() const { return width_; }
     int pixelHeight() const { return height_; }
@@ -51,14 +54,34 @@ private:
         double alpha = 1;
         std::vector<RoundedRect> clips;
     };
+    // Pixels [from, to) of one row.
+    struct Span {
+        int from = 0;
+        int to = 0;
+        bool contains(int x) const { return x >= from && x < to; }
+    };
+    struct PixelBox {
+        int x0, y0, x1, y1;
+    };
 
     RoundedRect toDevice(Rect rect, double radius) const;
     static double coverage(const RoundedRect& shape, double px, double py);
+    // The run of row py inside [x0, x1) that shape covers fully (coverage exactly 1): coverage only grows
+    // towards the shape's centre, so it is found by walking in from both ends.
+    static Span fullSpan(const RoundedRect& shape, double py, int x0, int x1);
     double clipCoverage(double px, double py) const;
+    // The run of row py inside [x0, x1) that every clip covers fully: there clipCoverage is exactly 1.
+    Span clipSpan(double py, int x0, int x1) const;
+    // The pixels of the device box that the canvas holds and the clips may reach.
+    PixelBox pixelBox(double x0, double y0, double x1, double y1) const;
     void blend(int x, int y, Color color, double coverage);
-    // Calls paint(x, y, pixelCentreX, pixelCentreY) for every pixel of the device box that clips allow.
-    template <class Paint>
-    void forEachPixel(double x0, double y0, double x1, double y1, Paint&& paint);
+    // blend() at full coverage for every pixel of span in row y.
+    void blendRun(int y, Span span, Color color);
+    // Calls paint(x, y, pixelCentreX, pixelCentreY, clipped) for every pixel of the device box that clips
+    // allow, except the run of each row that the clips and solid (when given) cover fully: that run goes
+    // to fill(y, span) at once.
+    template <class Paint, class Fill>
+    void forEachPixel(double x0, double y0, double x1, double y1, const RoundedRect* solid, Paint&& paint, Fill&& fill);
     // A mark (a combining character) is centred on the cell of penX and advance, the glyph before it.
     void drawGlyph(char32_t codePoint, const Font& font, double penX, double top, double lineHeight, double advance,
                    Color color, bool mark);

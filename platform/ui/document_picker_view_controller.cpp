@@ -8,6 +8,7 @@
 #include "platform/runtime/device.h"
 #include "platform/ui/application.h"
 #include "platform/ui/stand_in_panel.h"
+#include "platform/ui/system_texts.h"
 
 namespace platform::ui {
 namespace {
@@ -48,11 +49,11 @@ std::string DocumentPickerViewController::contentTypeOf(const std::filesystem::p
 }
 
 void DocumentPickerViewController::loadView() {
-    auto panel = std::make_shared<StandInPanel>("Documents");
+    auto panel = std::make_shared<StandInPanel>(systemText(SystemText::Documents));
     panel->setFrame(Application::current().screen().bounds());
-    panel->setLines({mode_ == Mode::Import ? "Import a copy" : "Open in place",
-                     contentTypes_.empty() ? "Any file" : StandInPanel::listed(contentTypes_),
-                     allowsMultipleSelection_ ? "Several files" : "One file"});
+    panel->setLines({systemText(mode_ == Mode::Import ? SystemText::ImportACopy : SystemText::OpenInPlace),
+                     contentTypes_.empty() ? systemText(SystemText::AnyFile) : StandInPanel::listed(contentTypes_),
+                     systemText(allowsMultipleSelection_ ? SystemText::SeveralFiles : SystemText::OneFile)});
     setView(std::move(panel));
 }
 

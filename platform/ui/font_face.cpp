@@ -1,8 +1,6 @@
 #include "platform/ui/font_face.h"
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
 
 #define STBTT_STATIC
 #define STB_TRUETYPE_IMPLEMENTATION
@@ -13,6 +11,7 @@
 #include <stb/stb_truetype.h>
 #pragma GCC diagnostic pop
 
+#include "platform/foundation/files.h"
 #include "platform/foundation/log.h"
 
 namespace platform::ui {
@@ -25,13 +24,13 @@ struct FontFace::Face {
 };
 
 std::unique_ptr<FontFace::Face> FontFace::load(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    auto data = readFile(path);
+    if (!data) {
         systemLog("FontFace: cannot read " + path.string());
         return nullptr;
     }
     auto face = std::make_unique<FontFace::Face>();
-    face->data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    face->data = std::move(*data);
     const int offset = stbtt_GetFontOffsetForIndex(face->data.data(), 0);
     if (offset < 0 || !stbtt_InitFont(&face->info, face->data.data(), offset)) {
         systemLog("FontFace: not a font file: " + path.string());
@@ -47,21 +46,32 @@ FontFace& FontFace::shared() {
     return instance;
 }
 
-FontFace::FontFace()
-    : faces_{load(kRegularPath), load(kBoldPath), load(kItalicPath), load(kBoldItalicPath)}, symbols_(load(kSymbolPath)) {}
+FontFace::FontFace() = default;
 
 FontFace::~FontFace() = default;
 
-bool FontFace::available() const { return faces_[0] != nullptr; }
+const FontFace::Face* FontFace::loaded(LazyFace& slot, const std::filesystem::path& path) {
+    std::call_once(slot.loaded, [&] { slot.face = load(path); });
+    return slot.face.get();
+}
+
+const FontFace::Face* FontFace::regular() const { return loaded(faces_[0], kRegularPath); }
+
+const FontFace::Face* FontFace::symbols() const { return loaded(symbols_, kSymbolPath); }
+
+bool FontFace::available() const { return regular() != nullptr; }
 
 int FontFace::faceIndex(const Font& font) { return (font.bold ? 1 : 0) + (font.italic ? 2 : 0); }
 
 // A face that could not be read falls back to the upright face of its weight, then to the regular one.
 const FontFace::Face* FontFace::face(const Font& font) const {
+    static const std::filesystem::path* const kPaths[4] = {&kRegularPath, &kBoldPath, &kItalicPath, &kBoldItalicPath};
     const int index = faceIndex(font);
-    if (faces_[index]) return faces_[index].get();
-    if (font.bold && faces_[1]) return faces_[1].get();
-    return faces_[0].get();
+    if (const Face* f = loaded(faces_[index], *kPaths[index])) return f;
+    if (font.bold) {
+        if (const Face* f = loaded(faces_[1], kBoldPath)) return f;
+    }
+    return regular();
 }
 
 double FontFace::ascent(double pixelSize, const Font& font) const {
@@ -77,11 +87,13 @@ double FontFace::descent(double pixelSize, const Font& font) const {
 std::shared_ptr<const GlyphBitmap> FontFace::glyph(char32_t codePoint, double pixelSize, const Font& font) {
     const Face* f = face(font);
     if (!f) return nullptr;
-    if (stbtt_FindGlyphIndex(&f->info, static_cast<int>(codePoint)) == 0 && symbols_) f = symbols_.get();
     const int sizeKey = static_cast<int>(std::lround(pixelSize * 16));
     std::lock_guard lock(mutex_);
     const auto key = std::make_tuple(codePoint, sizeKey, faceIndex(font));
     if (auto it = cache_.find(key); it != cache_.end()) return it->second;
+    if (stbtt_FindGlyphIndex(&f->info, static_cast<int>(codePoint)) == 0) {
+        if (const Face* symbol = symbols()) f = symbol;
+    }
     std::shared_ptr<GlyphBitmap> made;
     if (stbtt_FindGlyphIndex(&f->info, static_cast<int>(codePoint)) != 0) {
         made = std::make_shared<GlyphBitmap>();

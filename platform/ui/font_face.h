@@ -1,8 +1,9 @@
 #pragma once
 // The glyph outlines every font is drawn with: DejaVu Sans Mono and its bold face (Debian fonts-dejavu-core),
 // its oblique faces for italic (Debian fonts-dejavu-extra), and for what they lack (emoji, symbols) the
-// monochrome Symbola (Debian fonts-symbola), rasterised with stb_truetype. One process-wide instance,
-// loaded on first use; thread-safe. Used only by the rasteriser: measuring text never needs it.
+// monochrome Symbola (Debian fonts-symbola), rasterised with stb_truetype. One process-wide instance; each
+// face is read on its first use (most pictures need neither the oblique faces nor the symbols), and each
+// glyph drawn once per size. Thread-safe. Used only by the rasteriser: measuring text never needs it.
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -55,9 +56,18 @@ private:
     static int faceIndex(const Font& font);
     const Face* face(const Font& font) const;
 
-    std::unique_ptr<Face> faces_[4];
-    std::unique_ptr<Face> symbols_;
-    std::mutex mutex_;
+    // Faces are read once, on first use, and never change after.
+    struct LazyFace {
+        std::once_flag loaded;
+        std::unique_ptr<Face> face;
+    };
+    static const Face* loaded(LazyFace& slot, const std::filesystem::path& path);
+    const Face* regular() const;
+    const Face* symbols() const;
+
+    mutable LazyFace faces_[4];
+    mutable LazyFace symbols_;
+    std::mutex mutex_;  // guards cache_
     std::map<std::tuple<char32_t, int, int>, std::shared_ptr<const GlyphBitmap>> cache_;
 };
 

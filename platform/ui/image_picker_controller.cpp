@@ -5,8 +5,16 @@
 #include "platform/runtime/device.h"
 #include "platform/ui/application.h"
 #include "platform/ui/stand_in_panel.h"
+#include "platform/ui/system_texts.h"
 
 namespace platform::ui {
+namespace {
+
+// In the order of the picker's video qualities.
+constexpr SystemText kVideoQualityTexts[] = {SystemText::VideoQualityHigh, SystemText::VideoQualityMedium,
+                                             SystemText::VideoQualityLow};
+
+}  // namespace
 
 void ImagePickerDelegate::didCancel(ImagePickerController& picker) { picker.dismiss(true); }
 
@@ -21,14 +29,13 @@ std::string ImagePickerController::presentationProblem(ViewController&) {
 }
 
 void ImagePickerController::loadView() {
-    auto panel = std::make_shared<StandInPanel>(sourceType_ == SourceType::Camera ? "Camera" : "Photos");
+    auto panel = std::make_shared<StandInPanel>(systemText(sourceType_ == SourceType::Camera ? SystemText::Camera : SystemText::Photos));
     panel->setIdentifier("imagePicker");
     panel->setFrame(Application::current().screen().bounds());
     const bool movies = std::find(mediaTypes_.begin(), mediaTypes_.end(), PickedMedia::kMovieType) != mediaTypes_.end();
-    static constexpr const char* kQualities[] = {"high", "medium", "low"};
     std::vector<std::string> lines{StandInPanel::listed(mediaTypes_)};
-    if (movies) lines.push_back(std::string("Video quality ") + kQualities[static_cast<int>(videoQuality_)]);
-    if (allowsEditing_) lines.push_back("Editing");
+    if (movies) lines.push_back(systemText(kVideoQualityTexts[static_cast<int>(videoQuality_)]));
+    if (allowsEditing_) lines.push_back(systemText(SystemText::Editing));
     panel->setLines(lines);
     setView(std::move(panel));
 }

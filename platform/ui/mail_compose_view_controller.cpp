@@ -3,6 +3,7 @@
 #include "platform/runtime/device.h"
 #include "platform/ui/application.h"
 #include "platform/ui/stand_in_panel.h"
+#include "platform/ui/system_texts.h"
 
 namespace platform::ui {
 
@@ -24,10 +25,10 @@ void MailComposeViewController::userFinishes(MailComposeResult result, const Opt
 }
 
 void MailComposeViewController::loadView() {
-    auto panel = std::make_shared<StandInPanel>("Mail");
+    auto panel = std::make_shared<StandInPanel>(systemText(SystemText::Mail));
     panel->setIdentifier("mailComposer");
     panel->setFrame(Application::current().screen().bounds());
-    panel->setLines({"To: " + StandInPanel::listed(to_), "Subject: " + subject_, body_});
+    panel->setLines({systemText(SystemText::MailTo) + StandInPanel::listed(to_), systemText(SystemText::MailSubject) + subject_, body_});
     setView(std::move(panel));
 }
 

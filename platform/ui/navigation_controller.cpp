@@ -8,6 +8,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/tap_gesture_recognizer.h"
+#include "platform/ui/system_texts.h"
 
 namespace platform::ui {
 namespace {
@@ -197,7 +198,7 @@ void NavigationController::refreshBar() {
         return;
     }
     std::optional<std::string> backTitle;
-    if (stack_.size() > 1) backTitle = stack_[stack_.size() - 2]->navigationItem().backTitle().value_or("Back");
+    if (stack_.size() > 1) backTitle = stack_[stack_.size() - 2]->navigationItem().backTitle().value_or(systemText(SystemText::Back));
     std::weak_ptr<NavigationController> weak = std::static_pointer_cast<NavigationController>(shared_from_this());
     bar_->show(top->navigationItem(), backTitle, [weak] {
         if (auto self = weak.lock()) self->pop(true);

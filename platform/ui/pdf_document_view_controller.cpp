@@ -2,10 +2,12 @@
 
 #include <cmath>
 
+#include "platform/foundation/string_tables.h"
 #include "platform/runtime/device.h"
 #include "platform/ui/application.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/stand_in_panel.h"
+#include "platform/ui/system_texts.h"
 
 namespace platform::ui {
 
@@ -20,6 +22,10 @@ PdfDocumentViewController::PdfDocumentViewController(std::filesystem::path file)
 }
 
 PdfDocumentViewController::PdfDocumentViewController(PdfViewerDocument document) : document_(std::move(document)) {}
+
+void PdfDocumentViewController::showHUD(const std::string& text) { overlay_.showHUD(*view(), text); }
+
+void PdfDocumentViewController::showHUD() { showHUD(localizedString("strlocUpdating")); }
 
 int PdfDocumentViewController::pageCount() const { return document_.pages ? document_.pages->pageCount() : 0; }
 
@@ -47,7 +53,7 @@ void PdfDocumentViewController::openRelatedCommentoTapped() {
 }
 
 void PdfDocumentViewController::loadView() {
-    panel_ = std::make_shared<StandInPanel>("Document");
+    panel_ = std::make_shared<StandInPanel>(systemText(SystemText::Document));
     panel_->setIdentifier("documentViewer");
     panel_->setFrame(Application::current().screen().bounds());
     pageView_ = std::make_shared<ImageView>();
@@ -76,11 +82,11 @@ void PdfDocumentViewController::showCurrentPage() {
     if (!panel_) return;
     const std::string name = document_.file.filename().string();
     if (!document_.pages) {
-        panel_->setLines({name, "This document cannot be opened", error_ ? error_->description : ""});
+        panel_->setLines({name, systemText(SystemText::DocumentNotOpened), error_ ? error_->description : ""});
         pageView_->setImage(std::nullopt);
         return;
     }
-    panel_->setLines({name, "Page " + std::to_string(page_ + 1) + " of " + std::to_string(pageCount())});
+    panel_->setLines({name, systemText(SystemText::PageOfPages, page_ + 1, pageCount())});
     const Rect area = pageView_->frame();
     if (area.isEmpty()) return;
     const double scale = Application::current().screen().scale;
@@ -90,7 +96,7 @@ void PdfDocumentViewController::showCurrentPage() {
         pageView_->setImage(std::move(*page.value));
     } else {
         pageView_->setImage(std::nullopt);
-        panel_->setLines({name, "This page cannot be drawn", page.error->description});
+        panel_->setLines({name, systemText(SystemText::PageNotDrawn), page.error->description});
     }
 }
 

@@ -5,6 +5,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
+#include "platform/ui/system_texts.h"
 
 namespace platform::ui {
 namespace {
@@ -61,7 +62,7 @@ void PhotoViewerController::loadView() {
         background_->addSubview(caption);
         captions_.push_back(caption);
     }
-    auto done = std::make_shared<Button>("Done");
+    auto done = std::make_shared<Button>(systemText(SystemText::Done));
     done->setIdentifier("photoDone");
     done->setTitleColor(Color::white());
     done->setFrame({8, kPhotoViewerControllerTop, 60, kBarHeight});
@@ -95,7 +96,7 @@ void PhotoViewerController::layoutChildren() {
 void PhotoViewerController::showCurrent() {
     if (!background_) return;
     photo_->setImage(displayedImage());
-    counter_->setText(items_.size() > 1 ? std::to_string(index_ + 1) + " of " + std::to_string(items_.size()) : "");
+    counter_->setText(items_.size() > 1 ? systemText(SystemText::ItemOfItems, static_cast<int>(index_) + 1, static_cast<int>(items_.size())) : "");
     const PhotoItem* item = index_ < items_.size() ? &items_[index_] : nullptr;
     const std::optional<StyledText>* texts[] = {item ? &item->title : nullptr, item ? &item->summary : nullptr,
                                                item ? &item->credit : nullptr};

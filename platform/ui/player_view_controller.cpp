@@ -3,6 +3,7 @@
 #include "platform/runtime/device.h"
 #include "platform/ui/application.h"
 #include "platform/ui/stand_in_panel.h"
+#include "platform/ui/system_texts.h"
 
 namespace platform::ui {
 
@@ -32,11 +33,11 @@ void PlayerViewController::userTapsDone() {
 }
 
 void PlayerViewController::showState() {
-    if (panel_) panel_->setLines({url_.empty() ? "Nothing to play" : url_, playing_ ? "Playing" : "Paused"});
+    if (panel_) panel_->setLines({url_.empty() ? systemText(SystemText::NothingToPlay) : url_, systemText(playing_ ? SystemText::Playing : SystemText::Paused)});
 }
 
 void PlayerViewController::loadView() {
-    panel_ = std::make_shared<StandInPanel>("Player");
+    panel_ = std::make_shared<StandInPanel>(systemText(SystemText::Player));
     panel_->setIdentifier("player");
     panel_->setFrame(Application::current().screen().bounds());
     std::weak_ptr<PlayerViewController> weak = std::static_pointer_cast<PlayerViewController>(shared_from_this());

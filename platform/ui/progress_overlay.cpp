@@ -20,6 +20,7 @@ ProgressOverlay::ProgressOverlay() {
     box_->setCornerRadius(10);
     box_->setUserInteractionEnabled(false);
     spinner_ = std::make_shared<ActivityIndicator>();
+    spinner_->setColor(Color::white());
     spinner_->startAnimating();
     label_ = std::make_shared<Label>();
     label_->setFont(Font::boldSystem(16));

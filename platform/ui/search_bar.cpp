@@ -4,6 +4,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/text_metric.h"
+#include "platform/ui/system_texts.h"
 
 namespace platform::ui {
 namespace {
@@ -21,7 +22,7 @@ void SearchBar::setShowsCancelButton(bool shows) {
         cancelButton_.reset();
         return;
     }
-    cancelButton_ = std::make_shared<Button>("Cancel");
+    cancelButton_ = std::make_shared<Button>(systemText(SystemText::Cancel));
     cancelButton_->setIdentifier("searchCancel");
     std::weak_ptr<View> weak = weak_from_this();
     cancelButton_->addAction(ControlEvent::TouchUpInside, [weak] {

@@ -82,7 +82,7 @@ media::Image Snapshot::renderScreen(Application& application) {
 }
 
 OptionalError Snapshot::writePng(const media::Image& image, const std::filesystem::path& path) {
-    auto png = image.encodePng();
+    auto png = image.encodePng(media::PngEffort::Fast);
     if (!png.ok()) return png.error;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (out) out.write(reinterpret_cast<const char*>(png.value->data()), static_cast<std::streamsize>(png.value->size()));

@@ -2,6 +2,7 @@
 
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
+#include "platform/ui/system_texts.h"
 
 namespace platform::ui {
 namespace {
@@ -38,7 +39,7 @@ void StandInPanel::setLines(const std::vector<std::string>& lines) {
 }
 
 void StandInPanel::addDoneButton(std::string identifier, std::function<void()> action) {
-    auto done = std::make_shared<Button>("Done");
+    auto done = std::make_shared<Button>(systemText(SystemText::Done));
     done->setIdentifier(std::move(identifier));
     done->setFrame({8, kStandInPanelTop, 60, kStandInPanelTitleHeight});
     done->addAction(ControlEvent::TouchUpInside, std::move(action));

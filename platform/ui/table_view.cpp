@@ -6,6 +6,7 @@
 #include "platform/runtime/device.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
+#include "platform/ui/text_metric.h"
 
 namespace platform::ui {
 namespace {
@@ -13,6 +14,8 @@ namespace {
 // Automatic heights may move rows into view that need measuring in turn; a few rounds settle any list.
 constexpr int kTileRounds = 8;
 constexpr double kHeaderInset = 15;
+// The text of a section's own header or footer, when the delegate gives a title and no view.
+constexpr Font kTableSectionTitleFont = Font::system(13);
 constexpr double kActionPadding = 15;
 
 std::string rowName(IndexPath indexPath) { return std::to_string(indexPath.section) + "/" + std::to_string(indexPath.row); }
@@ -92,7 +95,12 @@ void TableView::loadData() {
             if (asked) return std::max(0.0, *asked);
             const auto& title = header ? section.headerTitle : section.footerTitle;
             const bool hasView = delegate && (header ? delegate->viewForHeader(*this, s) : delegate->viewForFooter(*this, s));
-            return (title && !title->empty()) || hasView ? kDefaultHeaderHeight : 0.0;
+            if (hasView) return kDefaultHeaderHeight;
+            if (!title || title->empty()) return 0.0;
+            // A title longer than the width wraps: the section's header or footer grows to show it whole.
+            const double text = TextMetric::layout(*title, kTableSectionTitleFont, frame().width() - 2 * kHeaderInset, 0,
+                                                   LineBreak::WordWrap).size.height;
+            return std::max(kDefaultHeaderHeight, text + kDefaultHeaderHeight - TextMetric::lineHeight(kTableSectionTitleFont));
         };
         section.headerHeight = sizeFor(true);
         section.footerHeight = sizeFor(false);
@@ -217,7 +225,9 @@ std::shared_ptr<View> TableView::sectionView(int section, bool header) {
         view = std::make_shared<View>();
         view->setBackgroundColor(Color::rgb(0xF7F7F7));
         auto label = std::make_shared<Label>((header ? sec.headerTitle : sec.footerTitle).value_or(""));
-        label->setFont(Font::system(13));
+        label->setFont(kTableSectionTitleFont);
+        label->setNumberOfLines(0);
+        label->setLineBreak(LineBreak::WordWrap);
         label->setTextColor(Color::gray());
         label->setTag(1);
         view->addSubview(label);
@@ -296,14 +306,17 @@ void TableView::scrollToRow(IndexPath indexPath, ScrollPosition position, bool) 
     for (int round = 0; round < kTileRounds; ++round) {
         const Rect row = rectForRow(indexPath);
         const double h = frame().height();
+        // The insets cover part of the frame (a bar, the keyboard): rows are aimed at what shows between them.
+        const double top = contentInset().top;
+        const double shown = std::max(0.0, h - top - contentInset().bottom);
         double y = contentOffset().y;
         switch (position) {
-            case ScrollPosition::Top: y = row.minY(); break;
-            case ScrollPosition::Middle: y = row.midY() - h / 2; break;
-            case ScrollPosition::Bottom: y = row.maxY() - h; break;
+            case ScrollPosition::Top: y = row.minY() - top; break;
+            case ScrollPosition::Middle: y = row.midY() - shown / 2 - top; break;
+            case ScrollPosition::Bottom: y = row.maxY() - shown - top; break;
             case ScrollPosition::None:
-                if (row.minY() < y) y = row.minY();
-                else if (row.maxY() > y + h) y = row.maxY() - h;
+                if (row.minY() < y + top) y = row.minY() - top;
+                else if (row.maxY() > y + top + shown) y = row.maxY() - shown - top;
                 break;
         }
         y = std::clamp(y, minOffsetY(), std::max(minOffsetY(), contentHeight() + contentInset().bottom - h));

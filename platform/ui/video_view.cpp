@@ -1,21 +1,25 @@
 #include "platform/ui/video_view.h"
 
+#include <algorithm>
+
 #include "platform/runtime/device.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
+#include "platform/ui/system_texts.h"
 
 namespace platform::ui {
 namespace {
 
 constexpr Color kPanelColor = Color::rgb(0x1C1C1E);
 constexpr Color kPanelTextColor = Color::rgb(0xC7C7CC);
+constexpr double kVideoViewPanelInset = 4;
 
-const char* panelText(VideoPanel panel) {
+std::string panelText(VideoPanel panel) {
     switch (panel) {
-        case VideoPanel::Waiting: return "waiting";
-        case VideoPanel::Off: return "video off";
-        case VideoPanel::Ended: return "ended";
+        case VideoPanel::Waiting: return systemText(SystemText::VideoWaiting);
+        case VideoPanel::Off: return systemText(SystemText::VideoOff);
+        case VideoPanel::Ended: return systemText(SystemText::VideoEnded);
     }
     return "";
 }
@@ -29,6 +33,9 @@ VideoView::VideoView() : panelLabel_(std::make_shared<Label>()) {
     panelLabel_->setFont(Font::system(15));
     panelLabel_->setTextColor(kPanelTextColor);
     panelLabel_->setAlignment(TextAlignment::Center);
+    // A small view (the own camera's corner) shows the panel's words on as many lines as they need.
+    panelLabel_->setNumberOfLines(0);
+    panelLabel_->setLineBreak(LineBreak::WordWrap);
     addSubview(panelLabel_);
     showPanel(VideoPanel::Waiting);
 }
@@ -53,7 +60,9 @@ std::optional<VideoPanel> VideoView::panel() const {
     return panel_;
 }
 
-void VideoView::layoutSubviews() { panelLabel_->setFrame({0, 0, frame().width(), frame().height()}); }
+void VideoView::layoutSubviews() {
+    panelLabel_->setFrame({kVideoViewPanelInset, 0, std::max(0.0, frame().width() - 2 * kVideoViewPanelInset), frame().height()});
+}
 
 std::string VideoView::dumpDetails() const {
     if (!frame_) return " " + panelLabel_->text();

@@ -2,6 +2,7 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/text_metric.h"
 #include "platform/ui/web_view.h"
+#include "platform/ui/system_texts.h"
 
 namespace platform::ui {
 
@@ -19,8 +20,9 @@ void WebView::draw(Canvas& canvas) const {
                     {2 * kInset, kInset + (kBarHeight - layout.size.height) / 2, width - 4 * kInset, layout.size.height},
                     TextAlignment::Center);
     if (loading()) {
-        const TextLayout note = TextMetric::layout("Loading…", font, width, 1, LineBreak::TruncateTail);
-        canvas.drawText(note, {TextRun{"Loading…", font, Color::gray()}},
+        const std::string loadingNote = systemText(SystemText::Loading);
+        const TextLayout note = TextMetric::layout(loadingNote, font, width, 1, LineBreak::TruncateTail);
+        canvas.drawText(note, {TextRun{loadingNote, font, Color::gray()}},
                         {0, kInset * 2 + kBarHeight, width, note.size.height}, TextAlignment::Center);
     }
 }

@@ -79,12 +79,12 @@ TEST_F(ChatCreateGroupTest, AMemberCreatesANamedGroupWithAPhotoAndTheListOpensIt
     ASSERT_TRUE(robot.deleteBackward("groupNameTextField", 3));
 
     ASSERT_TRUE(tapPhoto());
-    EXPECT_EQ(sheetTitles(), (std::vector<std::string>{"Photo", "Photo from library", "Cancel"}));
-    ASSERT_TRUE(robot.tapAlertButton("Photo from library"));
+    EXPECT_EQ(sheetTitles(), (std::vector<std::string>{"Foto", "Foto dalla libreria", "Annulla"}));
+    ASSERT_TRUE(robot.tapAlertButton("Foto dalla libreria"));
     ASSERT_TRUE(robot.pickImage(platform::media::Image(800, 600, platform::media::Rgba{30, 120, 200, 255})));
     ASSERT_TRUE(tapPhoto());
     EXPECT_EQ(sheetTitles().front(), "Rimuovi la foto");
-    ASSERT_TRUE(robot.tapAlertButton("Cancel"));
+    ASSERT_TRUE(robot.tapAlertButton("Annulla"));
 
     auto members = toMembers(" Team ");
     ASSERT_TRUE(members);
@@ -186,8 +186,8 @@ TEST_F(ChatCreateGroupTest, ARefusedPhotoUploadClosesWithTheGroupAndCachesNothin
     onMain([&] { platform::ui::Application::current().setCameraAvailable(false); });
     ASSERT_TRUE(robot.tap("newGroupButton"));
     ASSERT_TRUE(tapPhoto());
-    EXPECT_EQ(sheetTitles(), (std::vector<std::string>{"Photo from library", "Cancel"}));
-    ASSERT_TRUE(robot.tapAlertButton("Photo from library"));
+    EXPECT_EQ(sheetTitles(), (std::vector<std::string>{"Foto dalla libreria", "Annulla"}));
+    ASSERT_TRUE(robot.tapAlertButton("Foto dalla libreria"));
     ASSERT_TRUE(robot.pickImage(platform::media::Image(400, 400, platform::media::Rgba{200, 60, 60, 255})));
     auto members = toMembers("Crew");
     choose(members, "bruno", 0);

@@ -46,7 +46,7 @@ protected:
     }
     void pickPhoto() {
         ASSERT_TRUE(robot.tap("profilePhotoImageView"));
-        ASSERT_TRUE(robot.tapAlertButton("Photo from library"));
+        ASSERT_TRUE(robot.tapAlertButton("Foto dalla libreria"));
         ASSERT_TRUE(robot.pickImage(platform::media::Image(600, 600, platform::media::Rgba{40, 160, 90, 255})));
     }
     bool thumbnailCached(platform::Device& device) {
@@ -127,8 +127,8 @@ TEST_F(ChatGroupInfoVCTest, TheOwnersNewPhotoShowsOnceStoredAndAMemberOnlyViewsI
 
     openInfo(a, robot);
     ASSERT_TRUE(robot.tap("profilePhotoImageView"));
-    EXPECT_EQ(sheetTitles(robot), (std::vector<std::string>{"Photo", "Photo from library", "Cancel"}));
-    ASSERT_TRUE(robot.tapAlertButton("Cancel"));
+    EXPECT_EQ(sheetTitles(robot), (std::vector<std::string>{"Foto", "Foto dalla libreria", "Annulla"}));
+    ASSERT_TRUE(robot.tapAlertButton("Annulla"));
     pickPhoto();
     onMain([&] { EXPECT_FALSE(ChatProgressHUD::isVisible()); });
     EXPECT_TRUE(world.world().shared<platform::cloud::StorageServer>().metadata("profiles/" + team + "/photo.jpg", "").ok());

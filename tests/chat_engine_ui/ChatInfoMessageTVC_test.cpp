@@ -17,9 +17,9 @@ using tandivo::chat::ChatMessage;
 
 TEST(ChatInfoMessageTVC, NamedStatusesShowNumberAndNameAndOthersTheNumberAlone) {
     const std::vector<std::pair<int32_t, std::string>> cases = {
-        {-100, "(-100) Failed"},     {0, "(0) Sending"},          {50, "(50) Queued"},
-        {100, "(100) Sent"},         {200, "(200) Server received"}, {250, "(250) Recipient received"},
-        {300, "(300) Recipient seen"}, {5, "5"},                  {-1, "-1"},
+        {-100, "(-100) Non inviato"}, {0, "(0) Invio in corso"},        {50, "(50) In coda"},
+        {100, "(100) Inviato"},       {200, "(200) Ricevuto dal server"}, {250, "(250) Consegnato"},
+        {300, "(300) Letto"},         {5, "5"},                          {-1, "-1"},
     };
     for (const auto& [status, text] : cases) EXPECT_EQ(ChatInfoMessageTVC::statusText(status), text) << status;
 }

@@ -250,7 +250,7 @@ TEST_F(ChatMessagesTVCTest, ALongPressOnTextShowsCopyAndInfoOverTheBalloon) {
     });
     EXPECT_EQ(host->keyboardRecognizerInstalls, std::vector<bool>{false});
     robot.picture("chat-menu");
-    ASSERT_TRUE(robot.tapMenuItem("Copy"));
+    ASSERT_TRUE(robot.tapMenuItem("Copia"));
     onMain([&] { EXPECT_EQ(platform::ui::Pasteboard::general().string(), "call me later"); });
     EXPECT_EQ(host->keyboardRecognizerInstalls, (std::vector<bool>{false, true}));
 
@@ -259,7 +259,7 @@ TEST_F(ChatMessagesTVCTest, ALongPressOnTextShowsCopyAndInfoOverTheBalloon) {
     auto info = std::dynamic_pointer_cast<ChatInfoMessageTVC>(navigation->topViewController());
     ASSERT_TRUE(info);
     EXPECT_EQ(info->title(), "Message info");
-    EXPECT_EQ(info->valueOf(ChatInfoMessageTVC::Status), "(250) Recipient received");
+    EXPECT_EQ(info->valueOf(ChatInfoMessageTVC::Status), "(250) Consegnato");
     EXPECT_EQ(info->valueOf(ChatInfoMessageTVC::Attributes), "2 attributes");
     EXPECT_EQ(info->valueOf(ChatInfoMessageTVC::Subtype), "-");
     EXPECT_EQ(info->valueOf(ChatInfoMessageTVC::MessageId), "m1");

@@ -183,7 +183,7 @@ TEST_F(ChatMessagesVCTest, TheBadgeShowsPositiveCountsAndTheBackSwipeIsRefused) 
 TEST_F(ChatMessagesVCTest, APictureTurnedRightIsPreviewedUprightThenSentWithItsTicks) {
     auto screen = openWith("B", "B Name");
     ASSERT_TRUE(robot.tap("attachButton"));
-    ASSERT_TRUE(robot.tapAlertButton("Photo from library"));
+    ASSERT_TRUE(robot.tapAlertButton("Foto dalla libreria"));
     platform::media::Image picked(4000, 3000, platform::media::Rgba{30, 90, 160, 255});
     picked.setOrientation(platform::media::Orientation::Right);
     ASSERT_TRUE(robot.pickImage(picked));
@@ -210,7 +210,7 @@ TEST_F(ChatMessagesVCTest, APictureTurnedRightIsPreviewedUprightThenSentWithItsT
 TEST_F(ChatMessagesVCTest, ACancelledPreviewSendsNothing) {
     openWith("B", "B Name");
     ASSERT_TRUE(robot.tap("attachButton"));
-    ASSERT_TRUE(robot.tapAlertButton("Photo from library"));
+    ASSERT_TRUE(robot.tapAlertButton("Foto dalla libreria"));
     ASSERT_TRUE(robot.pickImage(platform::media::Image(40, 30, platform::media::Rgba{1, 2, 3, 255})));
     ASSERT_TRUE(robot.tap("cancel"));
     EXPECT_TRUE(statuses().empty());
@@ -224,7 +224,7 @@ TEST_F(ChatMessagesVCTest, WithoutACameraTheSheetOffersTheLibraryOnly) {
     ASSERT_TRUE(sheet);
     std::vector<std::string> titles;
     for (const auto& action : sheet->actions()) titles.push_back(action.title);
-    EXPECT_EQ(titles, (std::vector<std::string>{"Photo from library", "Dropbox", "Cancel"}));
+    EXPECT_EQ(titles, (std::vector<std::string>{"Foto dalla libreria", "Dropbox", "Annulla"}));
 }
 
 TEST_F(ChatMessagesVCTest, TheKeyboardLiftsTheWriteBarAndATapElsewhereEndsEditing) {
@@ -341,7 +341,7 @@ TEST_F(ChatMessagesVCTest, TheTitleButtonCallsTheHostsProfileCallbackWithTheReci
 TEST_F(ChatMessagesVCTest, APickedPictureThatCannotBeDrawnPreviewsAndSendsNothing) {
     auto screen = openWith("B", "B Name");
     ASSERT_TRUE(robot.tap("attachButton"));
-    ASSERT_TRUE(robot.tapAlertButton("Photo from library"));
+    ASSERT_TRUE(robot.tapAlertButton("Foto dalla libreria"));
     platform::LogCapture log;
     ASSERT_TRUE(robot.pickImage(platform::media::Image()));
     EXPECT_TRUE(log.contains("cannot be drawn"));

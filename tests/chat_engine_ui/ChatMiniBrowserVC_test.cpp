@@ -74,7 +74,7 @@ TEST_F(ChatMiniBrowserTest, AnAddressThatIsNoWebAddressLoadsNothingAndShowsTheNe
         EXPECT_TRUE(browser->webView()->requests().empty()) << address;
         auto alert = robot.alert();
         ASSERT_TRUE(alert) << address;
-        EXPECT_EQ(alert->title(), "Network error");
+        EXPECT_EQ(alert->title(), "Errore di rete");
         EXPECT_EQ(rightItem(*browser), "refreshButton");
         ASSERT_TRUE(robot.tapAlertButton("OK"));
     }
@@ -95,14 +95,14 @@ TEST_F(ChatMiniBrowserTest, LoadsShowTheSpinnerThenTheSheetButtonAndAFailureTheA
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->title(), "https://example.org/b");
     robot.picture("chat-browser-sheet");
-    ASSERT_TRUE(robot.tapAlertButton("Cancel"));
+    ASSERT_TRUE(robot.tapAlertButton("Annulla"));
     onMain([&] { EXPECT_FALSE(platform::ui::Pasteboard::general().string()); });
     EXPECT_TRUE(application().openedURLs().empty());
     ASSERT_TRUE(robot.tap("forwardButton"));
-    ASSERT_TRUE(robot.tapAlertButton("Copy address"));
+    ASSERT_TRUE(robot.tapAlertButton("Copia indirizzo"));
     onMain([&] { EXPECT_EQ(platform::ui::Pasteboard::general().string(), "https://example.org/b"); });
     ASSERT_TRUE(robot.tap("forwardButton"));
-    ASSERT_TRUE(robot.tapAlertButton("Open in the browser"));
+    ASSERT_TRUE(robot.tapAlertButton("Apri nel browser"));
     EXPECT_EQ(application().openedURLs(), std::vector<std::string>{"https://example.org/b"});
 
     ASSERT_TRUE(robot.tap("reloadPage"));
@@ -112,7 +112,7 @@ TEST_F(ChatMiniBrowserTest, LoadsShowTheSpinnerThenTheSheetButtonAndAFailureTheA
     EXPECT_EQ(rightItem(*browser), "refreshButton");
     auto alert = robot.alert();
     ASSERT_TRUE(alert);
-    EXPECT_EQ(alert->message(), "The page could not be loaded. Check the connection and try again.");
+    EXPECT_EQ(alert->message(), "Impossibile caricare la pagina. Controlla la connessione e riprova.");
     robot.picture("chat-browser-network-alert");
     ASSERT_TRUE(robot.tapAlertButton("OK"));
     EXPECT_EQ(browser->webView()->currentAddress(), "https://example.org/b") << "the page stays as it was";

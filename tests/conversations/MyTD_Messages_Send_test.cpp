@@ -131,7 +131,9 @@ TEST_F(MyTD_Messages_SendTest, OneTextTravelsFromAnaToBobAndBobsReadingReachesAn
 
     use("A");
     EXPECT_EQ(cloudReceipt("c1", id, bob_), "READ");
-    const MyTD_Message_Recipient* bobs = messages().getMessageById(id)->recipients.getUserById(bob_);
+    const std::optional<MyTD_Message> read = messages().getMessageById(id);
+    ASSERT_TRUE(read);
+    const MyTD_Message_Recipient* bobs = read->recipients.getUserById(bob_);
     ASSERT_TRUE(bobs);
     EXPECT_EQ(bobs->status, "READ");
     EXPECT_FALSE(watching()) << "read by all: the recipient listeners go";

@@ -9,9 +9,12 @@
 #include "core/MyTD_Media.h"
 #include "core/MyTD_Media_DBManager.h"
 #include "core/MyTD_Media_Manager.h"
+#include "platform/foundation/locale_settings.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/notification_center.h"
+#include "platform/runtime/device.h"
 #include "tests/core/data_layer_fixture.h"
+#include "tests/support/test_world.h"
 
 namespace tandivo::test {
 namespace {
@@ -21,13 +24,24 @@ using platform::bytesOf;
 
 // The record and its size text --------------------------------------------------------------------------
 
-TEST(MyTD_MediaRecord, SizeTextsReadAsFileSizes) {
-    const std::pair<uint64_t, const char*> cases[] = {
-        {0, "0 bytes"},          {1, "1 byte"},          {999, "999 bytes"},     {1000, "1 KB"},
-        {1500, "2 KB"},          {999'499, "999 KB"},    {999'500, "1 MB"},      {1'500'000, "1.5 MB"},
-        {12'000'000'000, "12 GB"}, {999'960'000, "1 GB"},
+TEST(MyTD_MediaRecord, SizeTextsReadAsFileSizesInTheDevicesLanguage) {
+    struct Case {
+        uint64_t bytes;
+        const char* english;
+        const char* italian;
     };
-    for (const auto& [bytes, text] : cases) EXPECT_EQ(MyTD_Media::sizeText(bytes), text) << bytes << " bytes";
+    const Case cases[] = {
+        {0, "0 bytes", "0 byte"},           {1, "1 byte", "1 byte"},       {999, "999 bytes", "999 byte"},
+        {1000, "1 KB", "1 KB"},             {1500, "2 KB", "2 KB"},        {999'499, "999 KB", "999 KB"},
+        {999'500, "1 MB", "1 MB"},          {1'500'000, "1.5 MB", "1,5 MB"}, {12'000'000'000, "12 GB", "12 GB"},
+        {999'960'000, "1 GB", "1 GB"},
+    };
+    TestWorld world;
+    platform::DeviceScope scope(world.device("phone"));
+    for (const auto& [language, english] : {std::pair{"en-GB", true}, std::pair{"it-IT", false}, std::pair{"de-DE", false}}) {
+        ASSERT_FALSE(platform::LocaleSettings::current().setPreferredLanguages({language}));
+        for (const Case& c : cases) EXPECT_EQ(MyTD_Media::sizeText(c.bytes), english ? c.english : c.italian) << language;
+    }
 }
 
 TEST(MyTD_MediaRecord, NewBytesSetSizeAndValidity) {

@@ -154,6 +154,70 @@ TEST(ImageResizeTest, EveryOrientationComesOutUprightAtTheSizeAsked) {
     }
 }
 
+// The stored bitmap  a b  with four colours, read back as letters ('.' for transparent).
+//                     c d
+std::string quarterLetters(const Image& image) {
+    const std::pair<Rgba, char> colours[] = {
+        {{255, 0, 0, 255}, 'a'}, {{0, 255, 0, 255}, 'b'}, {{0, 0, 255, 255}, 'c'}, {{255, 255, 0, 255}, 'd'}, {{0, 0, 0, 0}, '.'}};
+    std::string letters;
+    for (int y = 0; y < image.height(); ++y) {
+        if (y > 0) letters += '/';
+        for (int x = 0; x < image.width(); ++x) {
+            char letter = '?';
+            for (const auto& [colour, name] : colours) letter = image.pixel(x, y) == colour ? name : letter;
+            letters += letter;
+        }
+    }
+    return letters;
+}
+
+Image quarters(Orientation orientation) {
+    Image image(2, 2);
+    image.setPixel(0, 0, {255, 0, 0, 255});
+    image.setPixel(1, 0, {0, 255, 0, 255});
+    image.setPixel(0, 1, {0, 0, 255, 255});
+    image.setPixel(1, 1, {255, 255, 0, 255});
+    image.setOrientation(orientation);
+    return image;
+}
+
+TEST(ImageResizeTest, TheTwoStepsOfTheRedrawTurnEachOrientationUprightAndTakeACallersOwnTransform) {
+    const std::pair<Orientation, const char*> cases[] = {
+        {Orientation::Up, "ab/cd"},          {Orientation::UpMirrored, "ba/dc"},
+        {Orientation::Down, "dc/ba"},        {Orientation::DownMirrored, "cd/ab"},
+        {Orientation::Left, "bd/ac"},        {Orientation::LeftMirrored, "ac/bd"},
+        {Orientation::Right, "ca/db"},       {Orientation::RightMirrored, "db/ca"},
+    };
+    for (const auto& [orientation, upright] : cases) {
+        const Image shot = quarters(orientation);
+        const ImageTransform transform = ImageResize::getTransformForOrientation(shot, 2, 2);
+        const auto drawn = ImageResize::resizedImage(shot, 2, 2, transform, platform::media::isTransposed(orientation),
+                                                     Interpolation::None);
+        ASSERT_TRUE(drawn) << upright;
+        EXPECT_EQ(quarterLetters(*drawn), upright);
+        EXPECT_EQ(quarterLetters(*ImageResize::resizedImage(shot, 2, 2, Interpolation::None)), upright)
+            << "the redraw is made of the two steps";
+    }
+    // A wider target: the quarter turn of a right shot draws the bitmap into the sides swapped.
+    const auto tall = ImageResize::resizedImage(quarters(Orientation::Right), 4, 2, Interpolation::None);
+    ASSERT_TRUE(tall);
+    EXPECT_EQ(quarterLetters(*tall), "ccaa/ddbb");
+
+    // A caller's own transform: the identity draws the stored bitmap as it is, whatever its orientation; a
+    // shift of one pixel to the right leaves the first column uncovered; a flat transform draws nothing.
+    const Image down = quarters(Orientation::Down);
+    EXPECT_EQ(quarterLetters(*ImageResize::resizedImage(down, 2, 2, ImageTransform{}, false, Interpolation::None)),
+              "ab/cd");
+    EXPECT_EQ(quarterLetters(*ImageResize::resizedImage(down, 2, 2, ImageTransform{}.translated(1, 0), false,
+                                                        Interpolation::None)),
+              ".a/.c");
+    EXPECT_EQ(quarterLetters(*ImageResize::resizedImage(down, 2, 2, ImageTransform{}.scaled(0, 1), false,
+                                                        Interpolation::None)),
+              "../..");
+    EXPECT_EQ(ImageResize::resizedImage(Image(), 2, 2, ImageTransform{}, false, Interpolation::None), std::nullopt);
+    EXPECT_EQ(ImageResize::resizedImage(down, 0.5, 2, ImageTransform{}, false, Interpolation::None), std::nullopt);
+}
+
 TEST(ImageResizeTest, SizesAreRoundedUpAndNothingDrawsBelowOnePixel) {
     const Image shot = markedShot(Orientation::Up);
     auto rounded = ImageResize::resizedImage(shot, 10.2, 4.7, Interpolation::Low);

@@ -1,6 +1,7 @@
 // The own controls as the others see them, and the screens the session goes on under.
 #include <gtest/gtest.h>
 
+#include "live_video/MyLiveStreamingUserTableViewCell.h"
 #include "messaging_ui/MyChatMediaViewController.h"
 #include "platform/ui/button.h"
 #include "platform/video/video_camera.h"
@@ -75,6 +76,37 @@ TEST_F(LiveControlsTest, TheOwnMicrophoneCameraAndSideReachTheOthers) {
     });
     EXPECT_EQ(side, "back");
     EXPECT_EQ(screen->publisher()->cameraPosition(), platform::video::VideoCameraPosition::Back);
+}
+
+TEST_F(LiveControlsTest, TheOwnControlsHoldTheirWholeItalianTitles) {
+    open("a");
+    struct Case {
+        const char* identifier;
+        const char* title;
+        double minX;
+    };
+    // A fourth of the 375-point width each, with 4-point gaps: 88.75 points, room for 12 characters of the
+    // 12-point font (7.2 points each); "Fotocamera" needs 72.
+    const Case cases[] = {
+        {"my_audio_button_on", "Audio", 4},          {"my_audio_button_off", "Muto", 4},
+        {"my_video_button_on", "Video", 96.75},      {"my_video_button_off", "Oscurato", 96.75},
+        {"swap_camera_button", "Fotocamera", 189.5},
+    };
+    robot->onMain([&] {
+        for (const Case& c : cases) {
+            auto button = std::dynamic_pointer_cast<platform::ui::Button>(robot->find(c.identifier));
+            ASSERT_TRUE(button) << c.identifier;
+            EXPECT_EQ(button->currentTitle(), c.title);
+            EXPECT_DOUBLE_EQ(button->frame().minX(), c.minX) << c.identifier;
+            EXPECT_DOUBLE_EQ(button->frame().width(), 88.75) << c.identifier;
+        }
+        // A participant's row: its camera switch, 58 points wide, holds the 8 characters (57.6 points).
+        MyLiveStreamingUserTableViewCell row;
+        row.setFrame({0, 0, 375, MyLiveStreamingUserTableViewCell::kHeight});
+        row.layoutSubviews();
+        EXPECT_EQ(row.videoButtonOff()->currentTitle(), "Oscurato");
+        EXPECT_EQ(row.videoButtonOff()->frame(), (platform::ui::Rect{309, 4, 58, 22}));
+    });
 }
 
 TEST_F(LiveControlsTest, TheMediaListOpensOverTheSessionAndFramesGoOnArriving) {

@@ -90,12 +90,12 @@ TEST_F(RoomsSampleTest, AFetchedTokenJoinsTheRoomAndTheSlotsFollowTheParticipant
     // B sees the developer, and hears them until the microphone is muted.
     const auto developerAtB = b.events().streamNamed(developer.userId());
     ASSERT_TRUE(developerAtB);
-    EXPECT_EQ(micTitle(screen), "Mute");
+    EXPECT_EQ(micTitle(screen), "Disattiva audio");
     ASSERT_TRUE(robot.tap("micButton"));
-    EXPECT_EQ(micTitle(screen), "Unmute");
+    EXPECT_EQ(micTitle(screen), "Attiva audio");
     EXPECT_FALSE(developerAtB->hasAudio());
     ASSERT_TRUE(robot.tap("micButton"));
-    EXPECT_EQ(micTitle(screen), "Mute");
+    EXPECT_EQ(micTitle(screen), "Disattiva audio");
     EXPECT_TRUE(developerAtB->hasAudio());
 
     VideoPeer& c = roomPeer("c");

@@ -23,6 +23,16 @@ protected:
         use("A");
         return count;
     }
+
+    // Ana opens c1 on twenty lines from Bob she has read, so it opens at the last one.
+    std::shared_ptr<MyConversationChatViewController> openOnTwentyReadLines() {
+        use("B");
+        std::vector<std::string> ids;
+        for (int n = 1; n <= 20; ++n) ids.push_back(send(newMessage("c1", "1_V_1", "line " + std::to_string(n), {ana_})));
+        use("A");
+        for (const std::string& id : ids) messageTable().insertUpdateMessageWithNewStatus(id, "READ");
+        return open("A", "c1");
+    }
 };
 
 TEST_F(ConversationSendingTest, OfflineTheHeaderSaysSoAndASendKeepsItsTextAndNeverSpins) {
@@ -80,13 +90,7 @@ TEST_F(ConversationSendingTest, TheTextIsSentTrimmed) {
 }
 
 TEST_F(ConversationSendingTest, TheBarGrowsToSevenLinesThenScrollsAndRidesTheKeyboard) {
-    use("B");
-    std::vector<std::string> ids;
-    for (int n = 1; n <= 20; ++n) ids.push_back(send(newMessage("c1", "1_V_1", "line " + std::to_string(n), {ana_})));
-    // Read before: the screen opens at the last message.
-    use("A");
-    for (const std::string& id : ids) messageTable().insertUpdateMessageWithNewStatus(id, "READ");
-    auto screen = open("A", "c1");
+    auto screen = openOnTwentyReadLines();
     EXPECT_EQ(shownTexts(screen).back(), "line 20") << "sent within one millisecond, shown in sending order";
     stack("A").snapshot("conversation_bar_one_line.png");
 
@@ -131,6 +135,37 @@ TEST_F(ConversationSendingTest, TheBarGrowsToSevenLinesThenScrollsAndRidesTheKey
     settle();
     EXPECT_EQ(screen->keyboardHeight(), 0);
     EXPECT_EQ(bar->frame().maxY(), areaHeight);
+}
+
+// With the keyboard up, a message that comes in (or goes out) is scrolled to sit on the bar, not behind it.
+TEST_F(ConversationSendingTest, WithTheKeyboardUpTheNewestRowEndsAboveTheBar) {
+    auto screen = openOnTwentyReadLines();
+    ASSERT_TRUE(robot("A").tap("inputTextView"));
+    settle();
+    ASSERT_GT(screen->keyboardHeight(), 0);
+
+    const auto newestRowAndBar = [&](const std::string& text) {
+        std::pair<double, double> found{-1, -1};
+        auto cell = visibleCell("A", screen, text);
+        if (!cell) return found;
+        robot("A").onMain([&] {
+            const auto bar = screen->inputPanel();
+            found = {cell->convertToWindow(cell->bounds()).maxY(), bar->convertToWindow(bar->bounds()).minY()};
+        });
+        return found;
+    };
+    use("B");
+    send(newMessage("c1", "1_V_1", "from Bob", {ana_}));
+    use("A");
+    settle();
+    auto [rowBottom, barTop] = newestRowAndBar("from Bob");
+    ASSERT_GT(rowBottom, 0) << "the newest row is not in view";
+    EXPECT_DOUBLE_EQ(rowBottom, barTop);
+
+    typeAndSend("A", "from Ana");
+    std::tie(rowBottom, barTop) = newestRowAndBar("from Ana");
+    ASSERT_GT(rowBottom, 0) << "the newest row is not in view";
+    EXPECT_DOUBLE_EQ(rowBottom, barTop);
 }
 
 TEST_F(ConversationSendingTest, AFloatingKeyboardCoversNothing) {

@@ -64,7 +64,10 @@ TEST_F(MediaPickerSelectionTest, PicturesGetAThumbnailOf400OnTheLongerSide) {
         EXPECT_EQ(media.thumbnail_url, "");
         EXPECT_TRUE(media.isDataValid());
         EXPECT_TRUE(media.isThumbnailValid());
-        EXPECT_EQ(media.data_size, MyTD_Media::sizeText(media.data->size()));
+        // The size text is the phone's, in its language.
+        std::string sizeOnThePhone;
+        onMain([&] { sizeOnThePhone = MyTD_Media::sizeText(media.data->size()); });
+        EXPECT_EQ(media.data_size, sizeOnThePhone);
         EXPECT_TRUE(selection.hasChanges());
     }
 }

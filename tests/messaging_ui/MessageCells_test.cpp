@@ -10,6 +10,8 @@
 #include "platform/media/image.h"
 #include "platform/ui/text_metric.h"
 #include "tests/messaging_ui/chat_screen_fixture.h"
+#include "tests/support/ui/frame_text.h"
+#include "tests/support/ui/text_shown.h"
 
 namespace tandivo::test {
 namespace {
@@ -47,6 +49,18 @@ protected:
         made.details.message_type = messageType;
         made.media.file_type = fileType;
         return made;
+    }
+    // Bob sends Ana a medium of fileType with caption and a thumbnail of width × height, of fileSize.
+    void bobSendsMedium(const std::string& fileType, const std::string& caption, double width, double height,
+                        const std::string& fileSize = "") {
+        use("B");
+        MyTD_Message media = newMessage("c1", "1_V_1", "", {ana_}, "MEDIA");
+        media.media.file_type = fileType;
+        media.media.caption = caption;
+        media.media.file_size = fileSize;
+        media.media.thumbnail_width = width;
+        media.media.thumbnail_height = height;
+        send(media);
     }
 };
 
@@ -159,10 +173,37 @@ TEST_F(MessageCellsTest, ASystemMessageShowsItsTimeAndTextOnTwoLinesInARoundedBo
         cell = std::dynamic_pointer_cast<MyMessage_System_TableViewCell>(screen->tableView()->cellForRow({0, 0}));
     });
     ASSERT_TRUE(cell);
-    const MyTD_Message& shown = screen->getAllMessagesShown().front();
-    EXPECT_EQ(cell->textView()->text(),
-              MyTD_Utils::timeFromNowToString(shown.details.timestamp_creation_AsDate() * 1000) + "\nBob Bianchi joined");
+    // The World starts at 00:00 UTC and the notice was stamped moments later.
+    EXPECT_EQ(cell->textView()->text(), "00:00\nBob Bianchi joined");
     EXPECT_EQ(cell->textView()->cornerRadius(), MyMessage_System_TableViewCell::kCornerRadius);
+}
+
+TEST_F(MessageCellsTest, AMessageSentAtTenShowsTenOnBothPhonesAndTheHeaderTheLastOnlineTime) {
+    // The World starts on 13 December 2025 at 00:00 UTC, the zone of every test phone.
+    constexpr int64_t kTenOClock = 1765620000000;        // 10:00 UTC
+    constexpr int64_t kBobLastOnline = 1765618260000;    // 09:31 UTC
+    setCloud("users/" + bob_ + "/public/status", {{"last_online_timestamp", kBobLastOnline}});
+    world_.advance(kTenOClock - world_.world().nowMs());
+    auto onA = open("A", "c1");
+    auto onB = open("B", "c1");
+    typeAndSend("A", "ten o'clock");
+    use("B");
+    send(newMessage("c1", "1_V_1", "Bob Bianchi joined", {}, "SYSTEM"));
+    settle();
+    for (const auto& [phoneName, screen] : {std::pair{"A", onA}, std::pair{"B", onB}}) {
+        use(phoneName);
+        settle();
+        auto cell = visibleCell(phoneName, screen, "ten o'clock");
+        ASSERT_TRUE(cell) << phoneName;
+        auto notice = visibleCell<MyMessage_System_TableViewCell>(phoneName, screen, "Bob Bianchi joined");
+        ASSERT_TRUE(notice) << phoneName;
+        robot(phoneName).onMain([&] {
+            EXPECT_EQ(cell->timeLabel()->text(), "10:00") << phoneName;
+            EXPECT_EQ(notice->textView()->text(), "10:00\nBob Bianchi joined") << phoneName;
+        });
+    }
+    use("A");
+    EXPECT_EQ(onA->header()->titleDetails()->text(), "Ultimo accesso:09:31");
 }
 
 TEST_F(MessageCellsTest, APictureShowsItsPlaceholderAtDisplaySizeThenItsThumbnailAndBadge) {
@@ -198,14 +239,25 @@ TEST_F(MessageCellsTest, APictureShowsItsPlaceholderAtDisplaySizeThenItsThumbnai
     stack("A").snapshot("conversation_picture.png");
 }
 
+// A document's first page shows 66.67 points wide, narrower than its size badge: the badge shows the whole
+// size all the same ("  885 bytes  ", 13 characters of 6.6 points), inside the attachment.
+TEST_F(MessageCellsTest, TheSizeBadgeOfANarrowPageShowsTheWholeSize) {
+    bobSendsMedium("PDF", "report.pdf", 120, 180, "885 bytes");
+    auto screen = open("A", "c1");
+    auto cell = visibleCell<MyMessageMediaCell>("A", screen, "report.pdf");
+    ASSERT_TRUE(cell);
+    robot("A").onMain([&] {
+        const auto badge = cell->downloadInfo();
+        ASSERT_FALSE(badge->hidden());
+        EXPECT_EQ(frameText(cell->thumbnail()->frame()), "0 0 66.67 100");
+        EXPECT_EQ(frameText(badge->frame()), "4 78 85.8 18");
+        EXPECT_EQ(textCutProblem(*badge, *badge->superview()), "");
+        EXPECT_EQ(textCutProblem(*badge, *cell), "");
+    });
+}
+
 TEST_F(MessageCellsTest, AThumbnailThatCannotBeHadStopsItsSpinnerAndKeepsThePlaceholder) {
-    use("B");
-    MyTD_Message media = newMessage("c1", "1_V_1", "", {ana_}, "MEDIA");
-    media.media.file_type = "IMAGE";
-    media.media.caption = "lost";
-    media.media.thumbnail_width = 80;
-    media.media.thumbnail_height = 80;
-    send(media);
+    bobSendsMedium("IMAGE", "lost", 80, 80);
     auto screen = open("A", "c1");
     auto cell = visibleCell<MyMessageMediaCell>("A", screen, "lost");
     ASSERT_TRUE(cell);

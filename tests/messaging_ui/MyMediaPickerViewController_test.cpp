@@ -171,11 +171,11 @@ TEST_F(MyMediaPickerTest, ConfirmAndBackFollowWhatWasChosen) {
 
     ASSERT_TRUE(robot.tap("backButton"));
     ASSERT_TRUE(robot.alert());
-    EXPECT_EQ(robot.alert()->title(), "Discard changes");
-    ASSERT_TRUE(robot.tapAlertButton("Cancel"));
+    EXPECT_EQ(robot.alert()->title(), "Non salvare");
+    ASSERT_TRUE(robot.tapAlertButton("Annulla"));
     EXPECT_EQ(stack.top(), picker);
     ASSERT_TRUE(robot.tap("backButton"));
-    ASSERT_TRUE(robot.tapAlertButton("Discard changes"));
+    ASSERT_TRUE(robot.tapAlertButton("Non salvare"));
     EXPECT_EQ(stack.top(), stack.root);
     EXPECT_TRUE(saved.empty());
 }

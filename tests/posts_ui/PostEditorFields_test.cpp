@@ -46,14 +46,14 @@ TEST_F(PostEditorTest, EachTypeLaysOutItsFieldsAndAnUnknownTypeOnlyOffersTheType
 
 TEST_F(PostEditorTest, ANewPostIsCheckedFieldByFieldAndNothingIsWritten) {
     openNewEditor();
-    EXPECT_EQ(headers(), (std::vector<std::string>{"Type", "Section", "Title", "Message", "Attachments"}));
+    EXPECT_EQ(headers(), (std::vector<std::string>{"Tipo", "Sezione", "Titolo", "Messaggio", "Allegati"}));
     EXPECT_EQ(rowText(Field::PostType), localizedString("strlocPostCreator_Type_Normal"));
-    EXPECT_EQ(rowText(Field::Section), "Choose a section");
-    EXPECT_EQ(rowText(Field::Title), "Write a title");
-    EXPECT_EQ(rowText(Field::Message), "Write the message");
-    EXPECT_EQ(rowText(Field::Medias), "Add an attachment");
+    EXPECT_EQ(rowText(Field::Section), "Scegli una sezione");
+    EXPECT_EQ(rowText(Field::Title), "Scrivi un titolo");
+    EXPECT_EQ(rowText(Field::Message), "Scrivi il messaggio");
+    EXPECT_EQ(rowText(Field::Medias), "Aggiungi un allegato");
     robot().onMain([&] {
-        EXPECT_EQ(editor->header()->titleLabel()->text(), "New post");
+        EXPECT_EQ(editor->header()->titleLabel()->text(), "Nuovo post");
         EXPECT_FALSE(editor->postToUpload().details.postId.empty()) << "a new post has its id at once";
     });
     snapshot("post-editor-empty.png");
@@ -83,7 +83,7 @@ TEST_F(PostEditorTest, TheEventTypePutsTheDateThirdAndTheNormalTypeHidesItKeepin
     openNewEditor();
     write(Field::Title, "Congress");
     pickType("TYPE_EVENT");
-    EXPECT_EQ(headers(), (std::vector<std::string>{"Type", "Section", "Event date", "Event name", "Message", "Attachments"}));
+    EXPECT_EQ(headers(), (std::vector<std::string>{"Tipo", "Sezione", "Data dell'evento", "Nome dell'evento", "Messaggio", "Allegati"}));
     robot().onMain([&] {
         auto& table = *editor->tableView();
         for (int section = 0; section < editor->getTotalSection(); ++section) {
@@ -93,7 +93,7 @@ TEST_F(PostEditorTest, TheEventTypePutsTheDateThirdAndTheNormalTypeHidesItKeepin
         }
     });
     EXPECT_EQ(rowText(Field::PostType), localizedString("strlocPostCreator_Type_Event"));
-    EXPECT_EQ(rowText(Field::EventDate), "Choose the date");
+    EXPECT_EQ(rowText(Field::EventDate), "Scegli la data");
     EXPECT_EQ(rowText(Field::Title), "Congress") << "the title stays";
 
     ASSERT_TRUE(tapField(Field::EventDate));
@@ -109,7 +109,7 @@ TEST_F(PostEditorTest, TheEventTypePutsTheDateThirdAndTheNormalTypeHidesItKeepin
     ASSERT_TRUE(robot().tap("backButton"));
 
     pickType("TYPE_NORMAL");
-    EXPECT_EQ(headers(), (std::vector<std::string>{"Type", "Section", "Title", "Message", "Attachments"}));
+    EXPECT_EQ(headers(), (std::vector<std::string>{"Tipo", "Sezione", "Titolo", "Messaggio", "Allegati"}));
     EXPECT_EQ(editor->postToUpload().main.event_date, chosen) << "hidden, not dropped";
     EXPECT_EQ(rowText(Field::Title), "Congress");
 }
@@ -187,7 +187,7 @@ TEST_F(PostEditorTest, AttachmentRowsShowTheirStateAndCanBeChangedOrRemoved) {
     addPicture("Theatre", 200, 300, {0xA0, 0x20, 0x60, 0xFF});
     ASSERT_EQ(editor->medias().size(), 2u);
     const std::string size = editor->medias()[0].data_size.value_or("");
-    EXPECT_EQ(mediaInfo(0), "To upload (" + size + ")");
+    EXPECT_EQ(mediaInfo(0), "Da caricare (" + size + ")");
     robot().onMain([&] {
         auto& table = *editor->tableView();
         EXPECT_EQ(editor->numberOfRows(table, editor->getSection(Field::Medias)), 3);

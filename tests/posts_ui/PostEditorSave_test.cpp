@@ -73,12 +73,12 @@ protected:
 
 TEST_F(PostEditorSaveTest, AMemberPublishesAPostWithThreeAttachmentsThatAnotherMemberSees) {
     newPostWithThreePictures("Ward news");
-    EXPECT_EQ(mediaInfo(2), "To upload (" + editor->medias()[2].data_size.value_or("") + ")");
+    EXPECT_EQ(mediaInfo(2), "Da caricare (" + editor->medias()[2].data_size.value_or("") + ")");
     snapshot("post-editor-three-attachments.png");
 
     const std::string postId = startSave();
     for (int position : {1, 2, 3}) {
-        ASSERT_TRUE(overlayReaches("Uploading attachment " + std::to_string(position) + "…")) << position;
+        ASSERT_TRUE(overlayReaches("Caricamento dell'allegato " + std::to_string(position) + "…")) << position;
         if (position == 2) snapshot("post-editor-uploading.png");
     }
     ASSERT_TRUE(overlayReaches(localizedString("strlocPostCreator_Saving_Creating_Post")));
@@ -103,16 +103,16 @@ TEST_F(PostEditorSaveTest, AMemberPublishesAPostWithThreeAttachmentsThatAnotherM
 TEST_F(PostEditorSaveTest, ARefusedUploadKeepsEverythingAndTheNextSaveUploadsOnlyTheRest) {
     newPostWithThreePictures("Refused once");
     const std::string postId = startSave();
-    ASSERT_TRUE(overlayReaches("Uploading attachment 2…"));
+    ASSERT_TRUE(overlayReaches("Caricamento dell'allegato 2…"));
     refuseUploads();
     robot().drain();
-    expectAlert("strlocAlertErrorTitle", "Attachment 2 could not be uploaded. Try again.");
+    expectAlert("strlocAlertErrorTitle", "Impossibile caricare l'allegato 2. Riprova.");
     EXPECT_EQ(top(), editor);
     EXPECT_EQ(overlayText(), "");
     EXPECT_EQ(editor->medias().size(), 3u);
     EXPECT_EQ(rowText(Field::Title), "Refused once");
-    EXPECT_EQ(mediaInfo(0), "Uploaded (" + editor->medias()[0].data_size.value_or("") + ")");
-    EXPECT_EQ(mediaInfo(1), "To upload (" + editor->medias()[1].data_size.value_or("") + ")");
+    EXPECT_EQ(mediaInfo(0), "Caricato (" + editor->medias()[0].data_size.value_or("") + ")");
+    EXPECT_EQ(mediaInfo(1), "Da caricare (" + editor->medias()[1].data_size.value_or("") + ")");
     EXPECT_TRUE(cloud("posts/" + postId).is_null()) << "nothing published";
     EXPECT_EQ(storedFiles, 2);
 
@@ -176,7 +176,7 @@ TEST_F(PostEditorSaveTest, ARefusedPublicationLeavesNoFileAndTheNextSaveUploadsE
     EXPECT_TRUE(files.paths().empty());
     EXPECT_TRUE(cloud("posts/" + postId).is_null());
     EXPECT_EQ(discussionsOf(postId), 0u);
-    EXPECT_EQ(mediaInfo(0), "To upload (" + editor->medias()[0].data_size.value_or("") + ")");
+    EXPECT_EQ(mediaInfo(0), "Da caricare (" + editor->medias()[0].data_size.value_or("") + ")");
 
     // Her phone's copy comes right; she saves in the members' section.
     administrators("boss@example.com");
@@ -250,9 +250,9 @@ TEST_F(PostEditorSaveTest, AChangeReachesTheOtherPhoneAndKeepsAnAttachmentTheCac
 
     storedFiles = 0;
     openChangeEditor(*handed);
-    robot().onMain([&] { EXPECT_EQ(editor->header()->titleLabel()->text(), "Edit post"); });
+    robot().onMain([&] { EXPECT_EQ(editor->header()->titleLabel()->text(), "Modifica post"); });
     ASSERT_EQ(editor->medias().size(), 4u) << "the uncached attachment is listed too";
-    EXPECT_EQ(mediaInfo(3), "Uploaded (12 KB)");
+    EXPECT_EQ(mediaInfo(3), "Caricato (12 KB)");
     write(Field::Title, "After");
     ASSERT_TRUE(robot().tap(mediaCell(1)->trashButton()));
     save();

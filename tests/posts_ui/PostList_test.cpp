@@ -57,7 +57,7 @@ TEST_F(PostListTest, MyPostsListsOnlyBsOwnEvenInBsSections) {
     const std::string second = publishAsB("second");
     openFixedRow(0);
     EXPECT_EQ(listedIds(), (PostListIds{second, first}));
-    robot().onMain([&] { EXPECT_EQ(list()->pageTitle(), "My posts"); });
+    robot().onMain([&] { EXPECT_EQ(list()->pageTitle(), "I miei post"); });
     EXPECT_TRUE(robot().exists("addPostButton"));
 }
 
@@ -100,7 +100,7 @@ TEST_F(PostListTest, AdministratorNewsHasNoAddButtonAndEmptiesWithoutSections) {
     robot().onMain([&] { navigation->push(MyPostSectionViewController::initWithAdminPost(), false); });
     robot().drain();
     EXPECT_EQ(listedIds(), PostListIds{news});
-    robot().onMain([&] { EXPECT_EQ(list()->pageTitle(), "Administrator news"); });
+    robot().onMain([&] { EXPECT_EQ(list()->pageTitle(), "Avvisi"); });
     EXPECT_FALSE(robot().exists("addPostButton"));
     setCloud(std::string("sections/") + kBoardSection + "/details/availability_status", "DISABLED");
     world_.drain();

@@ -24,6 +24,7 @@
 #include "tests/posts_ui/post_page_fixture.h"
 #include "tests/support/movie_maker.h"
 #include "tests/support/pdf_maker.h"
+#include "tests/support/ui/frame_text.h"
 #include "users/MyTD_User_Private_Conversation.h"
 
 namespace tandivo::test {
@@ -66,6 +67,11 @@ TEST_F(PostPageTest, OpensFromTheFeedWholeWithItsAttachmentsAndTheFeedThenShowsI
         robot().onMain([&] {
             EXPECT_EQ(cell->media()->mediaId, post.main.medias.elements[static_cast<size_t>(i)].mediaId);
             EXPECT_EQ(cell->downloadInfo()->text(), " " + cell->media()->file_size + "  ");
+            // The caption's text starts 8 points in from the dark band across the picture's foot.
+            ASSERT_FALSE(cell->media()->caption.empty());
+            EXPECT_FALSE(cell->captionBand()->hidden());
+            EXPECT_EQ(frameText(cell->captionBand()->frame()), "0 176 375 24");
+            EXPECT_EQ(frameText(cell->caption()->frame()), "8 0 359 24");
         });
         EXPECT_TRUE(pageRow(1, i).shows("downloadIcon")) << "not downloaded on this phone yet";
         EXPECT_TRUE(pageRow(1, i).shows("buttonOpenMedia"));

@@ -18,11 +18,16 @@
 #include "platform/ui/application_alerts.h"
 #include "platform/ui/label.h"
 #include "platform/ui/table_view.h"
+#include "platform/ui/button.h"
+#include "platform/ui/snapshot.h"
 #include "posts_ui/MyPostEventProfileTableViewCell.h"
+#include "posts_ui/MyPostPreviewFooterTableViewCell.h"
 #include "platform/ui/image_view.h"
 #include "posts_ui/MyPostPreviewMediaTableViewCell.h"
 #include "posts_ui/MyPostPreviewProfileTableViewCell.h"
 #include "tests/posts_ui/news_fixture.h"
+#include "tests/support/ui/frame_text.h"
+#include "tests/support/ui/ui_test.h"
 #include "users/MyTD_Users_Private_DBManager.h"
 
 namespace tandivo::test {
@@ -127,6 +132,35 @@ TEST_F(LikeTest, AFailedWriteShowsTheConnectionErrorAndTheFooterAsStored) {
     EXPECT_EQ(alert->message(), platform::localizedString("strlocErrorConnection"));
     // The member's mark is kept on the phone, the count is the stored one.
     expectFooter("(3)", posts().isLike("liked"));
+}
+
+// The heart of a post's footer is drawn as large as the other marks of the row (20 points), though the
+// whole height of the row takes the tap.
+TEST_F(UiTest, TheFootersHeartIsTheSizeOfItsOtherMarks) {
+    onMain([&] {
+        auto footer = std::make_shared<MyPostPreviewFooterTableViewCell>();
+        footer->setFrame({0, 0, 375, 40});
+        footer->layoutIfNeeded();
+        const auto heart = footer->buttonLikeNo();
+        EXPECT_EQ(frameText(heart->frame()), "90 0 40 40");
+        EXPECT_EQ(frameText(heart->frame().inset(heart->contentInsets())), "100 10 20 20");
+        EXPECT_EQ(frameText(footer->iconComments()->frame()), "10 10 20 20");
+        // What is drawn: the painted columns and rows of the heart span 20 points at most.
+        const platform::media::Image drawn = platform::ui::Snapshot::render(*heart, 1);
+        int left = drawn.width(), right = -1, top = drawn.height(), bottom = -1;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                if (drawn.pixel(x, y).a == 0) continue;
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+        ASSERT_GE(right, 0) << "no heart drawn";
+        EXPECT_LE(right - left + 1, 20);
+        EXPECT_LE(bottom - top + 1, 20);
+    });
 }
 
 struct EventDateCase {

@@ -5,13 +5,19 @@
 
 #include "platform/cloud/auth/client.h"
 #include "platform/foundation/notification_center.h"
+#include "platform/ui/button.h"
+#include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "platform/ui/refresh_control.h"
+#include "platform/ui/snapshot.h"
 #include "posts/MyTD_Sections_NetworkManager.h"
+#include "posts_ui/MyPostPreviewFooterTableViewCell.h"
 #include "posts_ui/MySectionBadgeTableViewCell.h"
+#include "posts_ui/MySectionCountersTableViewCell.h"
 #include "posts_ui/MySectionTableViewCell.h"
 #include "users/MyTD_Login_Manager.h"
 #include "tests/posts_ui/sections_fixture.h"
+#include "tests/support/ui/frame_text.h"
 
 namespace tandivo::test {
 namespace {
@@ -32,10 +38,10 @@ TEST_F(SectionsPageTest, ListsBsOwnSectionsBySequenceAfterTheTwoFixedRows) {
         EXPECT_EQ(page()->tableView()->numberOfSections(), 5);
     });
     RowFinder myPosts(robot(), page()->tableView(), {0, 0});
-    EXPECT_EQ(myPosts.text("myTextLabel"), "My posts");
+    EXPECT_EQ(myPosts.text("myTextLabel"), "I miei post");
     EXPECT_FALSE(myPosts.shows("unreadLabel")) << "no badge at 0";
     RowFinder favourites(robot(), page()->tableView(), {1, 0});
-    EXPECT_EQ(favourites.text("myTextLabel"), "My favourites");
+    EXPECT_EQ(favourites.text("myTextLabel"), "I miei preferiti");
     EXPECT_FALSE(favourites.shows("unreadLabel"));
     snapshot("sections-list-mode.png");
 }
@@ -89,10 +95,53 @@ TEST_F(SectionsPageTest, CardColoursFollowTheSectionOrTheDefaults) {
         EXPECT_EQ(card->titleBack()->backgroundColor(), Color::red());
         EXPECT_EQ(card->descriptionText()->textColor(), Color::clear());
         EXPECT_EQ(card->descriptionBack()->backgroundColor(), MySectionTableViewCell::kDefaultDescBack);
-        EXPECT_EQ(card->titleText()->numberOfLines(), 0) << "a long title wraps";
         EXPECT_EQ(card->descriptionText()->text(), std::string(200, 'd'));
+        // The 36-point title band holds one line of 19.2 points, the 48-point description band three of
+        // 15.6: a text longer than that ends in "…" at the band's last line instead of being clipped.
+        const auto endsInEllipsis = [](const platform::ui::Label& label) {
+            const std::string last = label.textLayout().lineTexts().back();
+            return last.size() >= 3 && last.substr(last.size() - 3) == "\u2026";
+        };
+        for (const auto& [label, band, lines] :
+             {std::tuple{card->titleText(), card->titleBack(), size_t{1}},
+              std::tuple{card->descriptionText(), card->descriptionBack(), size_t{3}}}) {
+            EXPECT_EQ(label->textLayout().lines.size(), lines) << label->identifier();
+            EXPECT_TRUE(endsInEllipsis(*label)) << label->identifier();
+            EXPECT_LE(label->textLayout().size.height, band->frame().height()) << label->identifier();
+        }
+        // No thumbnail: the placeholder at its own size in the middle of a plain ground, not stretched
+        // over the card (which drew it across the whole width, its edges in steps).
+        const auto picture = card->cardImageView();
+        const platform::media::Image drawn = platform::ui::Snapshot::render(*picture, 1);
+        const int middle = static_cast<int>(picture->frame().height() / 2);
+        EXPECT_EQ(drawn.pixel(2, middle), (platform::media::Rgba{0xEF, 0xEF, 0xF4, 255}));
+        EXPECT_EQ(drawn.pixel(drawn.width() - 3, middle), (platform::media::Rgba{0xEF, 0xEF, 0xF4, 255}));
+        EXPECT_NE(drawn.pixel(drawn.width() / 2, middle), (platform::media::Rgba{0xEF, 0xEF, 0xF4, 255}));
     });
     snapshot("sections-coloured-card.png");
+}
+
+// Each counter of a section shows beside the mark a post's footer gives the same counter, so the three
+// "(n)" read as likes, openings and messages; each mark and number in its third of the row.
+TEST_F(SectionsPageTest, EachSectionCounterShowsBesideTheMarkOfAPostsFooter) {
+    worldSection("s1", "b", 1, "First");
+    showSectionsOnB();
+    robot().onMain([&] {
+        robot().application().layoutNow();
+        auto counters = std::dynamic_pointer_cast<MySectionCountersTableViewCell>(page()->tableView()->cellForRow({2, 2}));
+        ASSERT_TRUE(counters);
+        const auto footer = std::make_shared<MyPostPreviewFooterTableViewCell>();
+        EXPECT_EQ(counters->likesIcon()->image(), *footer->buttonLikeNo()->image(platform::ui::ControlState::Normal));
+        EXPECT_EQ(counters->visualizationsIcon()->image(), footer->iconVisualizationNo()->image());
+        EXPECT_EQ(counters->commentsIcon()->image(), footer->iconComments()->image());
+        // 375 points in thirds of 125; marks of 20 centred in the 30-point row, numbers 4 points after them.
+        EXPECT_EQ(frameText(counters->likesIcon()->frame()), "12 5 20 20");
+        EXPECT_EQ(frameText(counters->likesLabel()->frame()), "36 0 89 30");
+        EXPECT_EQ(frameText(counters->visualizationsIcon()->frame()), "137 5 20 20");
+        EXPECT_EQ(frameText(counters->visualizationsLabel()->frame()), "161 0 89 30");
+        EXPECT_EQ(frameText(counters->commentsIcon()->frame()), "262 5 20 20");
+        EXPECT_EQ(frameText(counters->commentsLabel()->frame()), "286 0 89 30");
+    });
 }
 
 TEST_F(SectionsPageTest, TheBadgeShowsOnlyACountAboveZero) {

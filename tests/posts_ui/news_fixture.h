@@ -3,7 +3,7 @@
 // rules, both started through the real log-in start; A publishes posts through the posts cloud manager,
 // one World second apart so their creation times differ; B's news page shown at the bottom of a
 // navigation stack or inside the application's root of the stored mode; finders scoped to one row of the
-// feed, and PNGs of main states.
+// feed, and pictures of main states (PNGs when asked).
 #include <memory>
 #include <string>
 

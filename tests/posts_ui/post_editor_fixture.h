@@ -3,7 +3,7 @@
 // a plain member of the "CARDIO" specialization) and B (bob) by default, others on demand; the post
 // editor pushed on a plain navigation stack of one phone and played by the robot: its rows, the pickers
 // and editors it opens, attachments picked and captioned through the media picker, the save and its
-// alerts; PNGs of main states.
+// alerts; pictures of main states (PNGs when asked).
 #include <algorithm>
 #include <memory>
 #include <string>

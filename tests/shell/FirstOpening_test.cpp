@@ -5,6 +5,7 @@
 #include "core/MyTD_DBManager.h"
 #include "platform/foundation/string_tables.h"
 #include "platform/ui/progress_overlay.h"
+#include "platform/ui/snapshot.h"
 #include "shell/MyLoadingViewController.h"
 #include "tests/shell/shell_fixture.h"
 
@@ -41,6 +42,19 @@ TEST_F(FirstOpening, TheLoadingScreenClosesAtTheFirstCalmPollThenTheLogInStackCl
     EXPECT_EQ(robot().find("message")->displayedText(), platform::localizedString("strlocUpdatingFirstTime"));
     EXPECT_TRUE(screen->authenticationFinishedFlag());
     snapshot("first-opening-loading.png");
+    // The spinner under the text turns where a person sees it: drawn darker than the white screen.
+    robot().onMain([&] {
+        const auto spinner = cover->view()->viewWithIdentifier("loadingIndicator");
+        ASSERT_TRUE(spinner);
+        EXPECT_TRUE(spinner->isVisibleInTree());
+        const platform::media::Image drawn = platform::ui::Snapshot::render(*cover->view(), 1);
+        const platform::ui::Rect at = spinner->frame();
+        int marked = 0;
+        for (int y = static_cast<int>(at.minY()); y < static_cast<int>(at.maxY()); ++y) {
+            for (int x = static_cast<int>(at.minX()); x < static_cast<int>(at.maxX()); ++x) marked += drawn.pixel(x, y).r < 200;
+        }
+        EXPECT_GT(marked, 40) << "the spinner does not show on the loading screen";
+    });
 
     // Polls at 1, 2 and 3 s find no more than 3,000 ms since the start; the one at 4 s closes it.
     robot().advance(3000);

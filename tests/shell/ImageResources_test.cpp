@@ -26,5 +26,19 @@ TEST_F(UiTest, PicturesAreReadByPlainNameAndAnythingElseShowsAPlaceholder) {
     });
 }
 
+// Every answer for a name is the file's picture, whatever a screen did to the copy it was given before.
+TEST_F(UiTest, APictureChangedWhereItIsShownIsReadAgainAsTheFileHasIt) {
+    onMain([&] {
+        // The file's centre pixel is a near-white grey.
+        const platform::media::Rgba centre{249, 250, 251, 255};
+        auto first = ImageResources::imageNamed("empty_profile.png");
+        ASSERT_EQ(first.pixel(100, 100), centre);
+        first.setPixel(100, 100, platform::media::Rgba{255, 0, 0, 255});
+        const auto second = ImageResources::imageNamed("empty_profile.png");
+        EXPECT_EQ(second.pixel(100, 100), centre);
+        EXPECT_EQ(second.width(), 200);
+    });
+}
+
 }  // namespace
 }  // namespace tandivo::test

@@ -10,11 +10,11 @@ namespace {
 
 TEST_F(ShellScreenTest, ThePrivacyPageShowsItsTextReadOnlyAndGoesBack) {
     auto page = stack.push([] { return platform::ui::ViewController::create<MyPrivacyPolicyViewController>(); });
-    EXPECT_EQ(page->title(), "Privacy policy");
-    EXPECT_EQ(robot.find("pageTitle")->displayedText(), "Privacy policy");
+    EXPECT_EQ(page->title(), "Privacy");
+    EXPECT_EQ(robot.find("pageTitle")->displayedText(), "Privacy");
     robot.onMain([&] {
         EXPECT_FALSE(page->text()->editable());
-        EXPECT_NE(page->text()->text().find("profile"), std::string::npos);
+        EXPECT_NE(page->text()->text().find("profilo"), std::string::npos);
         EXPECT_TRUE(stack.navigation->navigationBarHidden()) << "the page draws its own bar";
     });
     ASSERT_TRUE(robot.tap("backButton"));

@@ -93,16 +93,16 @@ public:
 
 TEST_F(ProfileTest, SevenSectionsShowTheStoredProfileAndTheEmailRowDoesNothing) {
     robot.onMain([&] { EXPECT_EQ(profile->tableView()->numberOfSections(), 7); });
-    EXPECT_EQ(robot.find("pageTitle")->displayedText(), "My profile");
+    EXPECT_EQ(robot.find("pageTitle")->displayedText(), "Il mio profilo");
     EXPECT_EQ(rowText(Section::Name), "Ana");
     EXPECT_EQ(rowText(Section::Surname), "Rossi");
     EXPECT_EQ(rowText(Section::Affiliation), "Molinette");
-    EXPECT_EQ(rowText(Section::Specialization), "Choose your specialization") << "an id the table does not know";
+    EXPECT_EQ(rowText(Section::Specialization), "Scegli la tua specializzazione") << "an id the table does not know";
     EXPECT_EQ(rowText(Section::City), "Turin");
     EXPECT_EQ(rowText(Section::Info, 0), "Email:\nana@example.com");
     EXPECT_EQ(cell(Section::Info, 0)->accessoryType(), platform::ui::AccessoryType::None);
     EXPECT_EQ(rowText(Section::Info, 1), "Logout");
-    EXPECT_TRUE(robot.existsText("Tap to choose a new picture"));
+    EXPECT_TRUE(robot.existsText("Tocca per scegliere una nuova foto"));
     stack.snapshot("profile-before.png");
 
     tapRow(Section::Info, 0);
@@ -117,15 +117,15 @@ TEST_F(ProfileTest, AnUnsavedCityAsksOnBackAndASaveReachesTheCloud) {
     ASSERT_TRUE(robot.tap("backButton"));
     auto dialog = robot.alert();
     ASSERT_TRUE(dialog);
-    EXPECT_EQ(dialog->title(), "Discard changes");
-    ASSERT_TRUE(robot.tapAlertButton("Cancel"));
+    EXPECT_EQ(dialog->title(), "Non salvare");
+    ASSERT_TRUE(robot.tapAlertButton("Annulla"));
     EXPECT_EQ(stack.top(), profile);
     EXPECT_EQ(rowText(Section::City), "Milan") << "cancel keeps the edit";
 
     ASSERT_TRUE(robot.tap("rightButton"));
     auto done = robot.alert();
     ASSERT_TRUE(done);
-    EXPECT_EQ(done->message(), "Your changes have been saved.");
+    EXPECT_EQ(done->message(), "Le modifiche sono state salvate.");
     EXPECT_EQ(storedDetails().value("city", ""), "Milan");
     ASSERT_TRUE(robot.tapAlertButton("Ok"));
     stack.snapshot("profile-after.png");
@@ -138,7 +138,7 @@ TEST_F(ProfileTest, AnUnsavedCityAsksOnBackAndASaveReachesTheCloud) {
 TEST_F(ProfileTest, ConfirmingTheDialogLeavesWithoutSaving) {
     edit(Section::City, 5, "Milan");
     ASSERT_TRUE(robot.tap("backButton"));
-    ASSERT_TRUE(robot.tapAlertButton("Discard changes"));
+    ASSERT_TRUE(robot.tapAlertButton("Non salvare"));
     EXPECT_EQ(stack.top(), stack.root);
     EXPECT_EQ(storedDetails().value("city", ""), "Turin");
     profile = stack.push([] { return ViewController::create<MyProfileViewController>(); });
@@ -149,7 +149,7 @@ TEST_F(ProfileTest, SavingWithNothingChangedStillSavesAndSaysSo) {
     ASSERT_TRUE(robot.tap("rightButton"));
     auto done = robot.alert();
     ASSERT_TRUE(done);
-    EXPECT_EQ(done->title(), "Done");
+    EXPECT_EQ(done->title(), "Fatto");
     EXPECT_EQ(storedDetails().value("firstname", ""), "Ana");
 }
 
@@ -184,7 +184,7 @@ TEST_F(ProfileTest, TheCroppedPictureShowsAtOnceAndIsSavedAsTwoUprightPngs) {
     });
 
     ASSERT_TRUE(robot.tap("rightButton"));
-    EXPECT_EQ(robot.alert()->message(), "Your changes have been saved.");
+    EXPECT_EQ(robot.alert()->message(), "Le modifiche sono state salvate.");
     EXPECT_NE(storedDetails().value("image_url", ""), "");
     EXPECT_NE(storedDetails().value("thumbnail_url", ""), "");
     EXPECT_FALSE(isSomethingToSave());
@@ -226,7 +226,7 @@ TEST_F(ProfileTest, LongValuesWrapAndEmptiedOnesShowTheirPlaceholder) {
     edit(Section::Surname, 5, longName);
     edit(Section::Name, 3, "");
     EXPECT_EQ(rowText(Section::Surname), longName);
-    EXPECT_EQ(rowText(Section::Name), "Your first name");
+    EXPECT_EQ(rowText(Section::Name), "Il tuo nome");
     double nameHeight = 0;
     double surnameHeight = 0;
     robot.onMain([&] {
@@ -241,7 +241,19 @@ TEST_F(ProfileTest, LongValuesWrapAndEmptiedOnesShowTheirPlaceholder) {
     });
     EXPECT_GT(surnameHeight, nameHeight) << "the row grows with its lines";
     EXPECT_TRUE(isSomethingToSave()) << "an emptied field counts as a change";
+    // A placeholder reads grey, a value black; the same row filled again is black again.
+    const auto colourOf = [&](int section) {
+        platform::ui::Color colour;
+        robot.onMain([&] {
+            colour = std::dynamic_pointer_cast<AutoSingleLabelTableViewCell>(cell(section))->myLabel()->textColor();
+        });
+        return colour;
+    };
+    EXPECT_EQ(colourOf(Section::Name), platform::ui::Color::gray());
+    EXPECT_EQ(colourOf(Section::Surname), platform::ui::Color::black());
     stack.snapshot("profile-long-and-empty.png");
+    edit(Section::Name, 0, "Ana");
+    EXPECT_EQ(colourOf(Section::Name), platform::ui::Color::black());
 }
 
 TEST_F(ProfileTest, TheSpecializationPickerSavedWithItsOnlyMarkRemovedChangesNothing) {

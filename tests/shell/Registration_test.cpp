@@ -204,5 +204,46 @@ TEST_F(Registration, ThePrivacyPageOpens) {
     EXPECT_TRUE(std::dynamic_pointer_cast<MyPrivacyPolicyViewController>(top()));
 }
 
+TEST_F(Registration, TheLogInScreenHandsTheRegistrationABlockThatFillsItsFields) {
+    auto registration = openRegistration();
+    ASSERT_TRUE(registration);
+    robot().onMain([&] {
+        auto login = std::dynamic_pointer_cast<MyLoginViewController>(stack()->viewControllers().front());
+        ASSERT_TRUE(login);
+        ASSERT_TRUE(registration->registrationSuccess());
+        registration->registrationSuccess()("bea@example.com", "bea-secret");
+        EXPECT_EQ(login->usernameField()->text(), "bea@example.com");
+        EXPECT_EQ(login->passwordField()->text(), "bea-secret");
+    });
+}
+
+TEST_F(Registration, AnErrorAlertOfTheAccountScreensShowsWhatFollowsTheLastParenthesisOfAnErrorCodeDescription) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"The password is invalid.", "Errore / The password is invalid."},
+        {"(auth/17009) Error Code: 17009 (wrong-password) La password non è corretta.",
+         "Errore /  La password non è corretta."},
+        {"Error Code: 17020 without a parenthesis", "Errore / Error Code: 17020 without a parenthesis"},
+        {"(no code here) just text", "Errore / (no code here) just text"},
+        {"Error Code: 1 (network)", "Errore / "},
+    };
+    auto registration = openRegistration();
+    ASSERT_TRUE(registration);
+    std::shared_ptr<AccountScreen> login;
+    robot().onMain([&] { login = std::dynamic_pointer_cast<AccountScreen>(stack()->viewControllers().front()); });
+    ASSERT_TRUE(login);
+    for (const std::shared_ptr<AccountScreen>& screen : {login, std::static_pointer_cast<AccountScreen>(registration)}) {
+        for (const auto& [description, shown] : cases) {
+            robot().onMain([&] {
+                screen->progressOverlay().showHUD(*screen->view(), "");
+                screen->alertWithTitle("Errore", platform::Error{"auth", 17009, description});
+            });
+            robot().drain();
+            EXPECT_EQ(shownAlert(), shown) << description;
+            EXPECT_FALSE(overlayVisible(robot(), screen->progressOverlay())) << description;
+            closeAlert();
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tandivo::test

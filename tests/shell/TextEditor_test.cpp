@@ -157,7 +157,7 @@ TEST_F(TextEditorTest, TheScreenShowsItsTitlesAndAnEmptyPageTitleWhenNoneIsGiven
     EXPECT_EQ(editor->pageTitleToVisualize(), "");
     EXPECT_EQ(robot.find("labelTitle")->displayedText(), "First name");
     EXPECT_EQ(robot.find("pageTitle")->displayedText(), "");
-    EXPECT_EQ(robot.find("saveButton")->displayedText(), "Save");
+    EXPECT_EQ(robot.find("saveButton")->displayedText(), "Salva");
     robot.tap("labelTitle");
     EXPECT_FALSE(robot.application().keyboard().visible()) << "a tap on the view closes the keyboard";
 }

@@ -1,13 +1,16 @@
 // The in-app web page (only http and https load; back returns to the pushing screen) and the generic
-// cells (label rows that grow, the switch row, the picture rows filled from media records).
+// cells (label rows that grow, the switch row, the picture rows filled from media records, the picture
+// row that opens the image viewer).
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "core/MyTD_Media.h"
+#include "messaging_ui/MyImageViewController.h"
 #include "platform/media/image.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
+#include "platform/ui/navigation_controller.h"
 #include "platform/ui/switch_control.h"
 #include "platform/ui/web_view.h"
 #include "shell/AutoSingleLabelTableViewCell.h"
@@ -103,6 +106,40 @@ TEST_F(UiTest, CellsPutTheirValuesIntoTheirOutletsOnly) {
         picture->setImageFromData(platform::bytesOf("no picture"), nullptr);
         EXPECT_FALSE(picture->imageV()->image());
     });
+}
+
+TEST_F(ShellScreenTest, ATapOnThePictureRowOpensTheImageViewerOverItsScreenAndNothingOnceTheScreenIsGone) {
+    auto screen = stack.push([] { return ViewController::create<ViewController>(); });
+    std::shared_ptr<ImageCenteredTableViewCell> row;
+    robot.onMain([&] {
+        row = std::make_shared<ImageCenteredTableViewCell>();
+        row->setFrame({0, 100, 375, ImageCenteredTableViewCell::kHeight});
+        screen->view()->addSubview(row);
+        row->setImageFromData(*Image(8, 6, Rgba{1, 2, 3, 255}).encodePng().value, screen);
+    });
+    ASSERT_TRUE(robot.tap("openImageButton"));
+    robot.drain();
+    std::shared_ptr<MyImageViewController> viewer;
+    robot.onMain([&] {
+        auto shown = std::dynamic_pointer_cast<platform::ui::NavigationController>(stack.navigation->presentedViewController());
+        ASSERT_TRUE(shown);
+        viewer = std::dynamic_pointer_cast<MyImageViewController>(shown->viewControllers().front());
+    });
+    ASSERT_TRUE(viewer);
+    ASSERT_TRUE(viewer->image());
+    EXPECT_EQ(viewer->image()->width(), 8);
+    EXPECT_EQ(viewer->image()->pixel(0, 0), (Rgba{1, 2, 3, 255}));
+    stack.snapshot("picture-row-viewer.png");
+
+    robot.onMain([&] {
+        stack.navigation->dismiss(false);
+        auto other = ViewController::create<ViewController>();
+        row->setImageFromData(*Image(4, 4, Rgba{9, 9, 9, 255}).encodePng().value, other);
+    });
+    robot.drain();
+    ASSERT_TRUE(robot.tap("openImageButton"));
+    robot.drain();
+    robot.onMain([&] { EXPECT_EQ(stack.navigation->presentedViewController(), nullptr) << "its screen is gone"; });
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // minimum version, phones launched through the application delegate (the launch screen, then the root in
 // its mode covered by the log-in screen), accounts made at the authentication service, members logged in
 // by taps (also into the side-menu root), restarts on the same data folder (also with the network cut), a
-// stand-in for the unread counters' numbers, and PNGs of the main states.
+// stand-in for the unread counters' numbers, and pictures of the main states (PNGs when asked).
 #include <memory>
 #include <optional>
 #include <string>

@@ -2,9 +2,8 @@
 // Fixtures of the shell's screens: a plain navigation stack (a root screen) onto which the screen under
 // test is pushed as its callers push it, on a bare Device (ShellScreenTest) or on a Device with the data
 // layer started and a member logged in (ProfileScreenTest); the log-in stack presented over a plain root
-// with the data layer configured and nobody logged in (LoginScreenTest); PNGs of main states into a
-// temporary folder, or into $TANDIVO_SCREEN_SAMPLES when set.
-#include <cstdlib>
+// with the data layer configured and nobody logged in (LoginScreenTest); pictures of main states through
+// SnapshotFolder.
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -20,6 +19,7 @@
 #include "platform/ui/window.h"
 #include "tests/support/test_world.h"
 #include "tests/support/ui/ui_test.h"
+#include "tests/support/ui/ui_pngs.h"
 #include "tests/support/ui/ui_robot.h"
 #include "platform/ui/progress_overlay.h"
 #include "shell/MyLoginViewController.h"
@@ -27,20 +27,6 @@
 #include "tests/users/login_fixture.h"
 
 namespace tandivo::test {
-
-// Where a test's PNGs go: a temporary folder, and $TANDIVO_SCREEN_SAMPLES too when set.
-class SnapshotFolder {
-public:
-    void snapshot(UiRobot& robot, const std::string& name) {
-        EXPECT_EQ(robot.snapshot(folder_.path() / name), std::nullopt) << name;
-        if (const char* keep = std::getenv("TANDIVO_SCREEN_SAMPLES")) {
-            EXPECT_EQ(robot.snapshot(std::filesystem::path(keep) / name), std::nullopt) << name;
-        }
-    }
-
-private:
-    TempFolder folder_;
-};
 
 // How many lines of the captured log hold fragment.
 inline size_t logLinesWith(const platform::LogCapture& log, std::string_view fragment) {
@@ -120,7 +106,7 @@ public:
         robot_.onMain([&] { shown = navigation->topViewController(); });
         return shown;
     }
-    // The screen as a PNG (checked to be written); kept in $TANDIVO_SCREEN_SAMPLES when set.
+    // The screen drawn; kept as a PNG when asked (SnapshotFolder).
     void snapshot(const std::string& name) { snapshots_.snapshot(robot_, name); }
 
     std::shared_ptr<platform::ui::ViewController> root;

@@ -1,6 +1,5 @@
 // The server half of the member search: four ordered queries over the search copies, filtered on the phone.
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -19,16 +18,15 @@ using nlohmann::json;
 json copies() {
     json all = json::object();
     for (int i = 1; i <= 12; ++i) {
-        char id[4];
-        std::snprintf(id, sizeof id, "%02d", i);
-        all["u" + std::string(id)] = {{"userId", "u" + std::string(id)},
-                                      {"firstname", "ana"},
-                                      {"lastname", "rossi" + std::string(id)},
-                                      {"city", "milano"},
-                                      {"affiliation", "molinette"},
-                                      {"specialization", "tutte"},
-                                      {"availability_status", ""},
-                                      {"timestamp_update", 1}};
+        const std::string id = (i < 10 ? "0" : "") + std::to_string(i);
+        all["u" + id] = {{"userId", "u" + id},
+                         {"firstname", "ana"},
+                         {"lastname", "rossi" + id},
+                         {"city", "milano"},
+                         {"affiliation", "molinette"},
+                         {"specialization", "tutte"},
+                         {"availability_status", ""},
+                         {"timestamp_update", 1}};
     }
     return all;
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "platform/media/media_error.h"
 #include "tests/platform/media/test_pictures.h"
 
@@ -245,4 +248,58 @@ TEST(Image, RoundedCornersUseARadiusInPointsCappedAtHalfTheShorterSide) {
     EXPECT_EQ(pill.pixel(0, 10).a, 255);
     EXPECT_EQ(pill.pixel(20, 0).a, 255);
     EXPECT_EQ(card.withRoundedCorners(0), card);
+}
+
+// Copies share one bitmap until one of them is written to: every way of writing leaves the other copy as
+// it was, whichever of the two writes, and a copy never written to keeps reading what was there.
+TEST(Image, CopiesStayIndependentWhicheverOfThemIsWrittenTo) {
+    struct Case {
+        const char* name;
+        std::function<void(Image&)> write;
+    };
+    // Pixel (1, 1) made red through a pointer to its four bytes.
+    const auto paintRed = [](uint8_t* p) {
+        p[0] = 255;
+        p[1] = 0;
+        p[2] = 0;
+        p[3] = 255;
+    };
+    const Case writes[] = {
+        {"setPixel", [](Image& image) { image.setPixel(1, 1, kRed); }},
+        {"row", [&](Image& image) { paintRed(image.row(1) + 4); }},
+        {"data", [&](Image& image) { paintRed(image.data() + image.stride() + 4); }},
+    };
+    for (const Case& c : writes) {
+        for (const bool writeTheCopy : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (writeTheCopy ? " on the copy" : " on the original"));
+            Image original(3, 2, kGrey);
+            Image copy = original;
+            c.write(writeTheCopy ? copy : original);
+            const Image& written = writeTheCopy ? copy : original;
+            const Image& kept = writeTheCopy ? original : copy;
+            EXPECT_EQ(written.pixel(1, 1), kRed);
+            EXPECT_EQ(kept.pixel(1, 1), kGrey);
+            EXPECT_EQ(kept, Image(3, 2, kGrey));
+            EXPECT_NE(written, kept);
+        }
+    }
+}
+
+// An upright picture's upright form and a picture's copies are equal to it; a turned one's upright form is not.
+TEST(Image, EqualityComparesSizeScaleOrientationAndPixels) {
+    Image source(2, 3, kGrey);
+    source.setPixel(0, 0, kBlue);
+    EXPECT_EQ(source.upright(), source);
+    Image sameContent(2, 3, kGrey);
+    sameContent.setPixel(0, 0, kBlue);
+    EXPECT_EQ(sameContent, source) << "equal pixels made apart";
+    Image scaled = source;
+    scaled.setScale(2);
+    EXPECT_NE(scaled, source);
+    Image turned = source;
+    turned.setOrientation(Orientation::Right);
+    EXPECT_NE(turned, source);
+    EXPECT_NE(turned.upright(), source);
+    EXPECT_EQ(Image(0, 0), Image());
+    EXPECT_NE(Image(0, 2), Image());
 }

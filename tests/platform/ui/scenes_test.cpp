@@ -17,14 +17,22 @@ class SceneScreen : public RecordingScreen {
 public:
     using RecordingScreen::RecordingScreen;
 
-    std::vector<Segue> prepared;
+    // A segue as prepared, its screens held weakly: a segue's own strong pointers, kept by its source, would keep
+    // the source alive through itself.
+    struct Prepared {
+        std::string identifier;
+        Segue::Kind kind;
+        std::weak_ptr<ViewController> source;
+        std::weak_ptr<ViewController> destination;
+    };
+    std::vector<Prepared> prepared;
     std::vector<std::string> senders;
     std::vector<bool> leavingOnWill;
     std::vector<bool> leavingOnDid;
 
 protected:
     void prepareForSegue(const Segue& segue, const std::any& sender) override {
-        prepared.push_back(segue);
+        prepared.push_back({segue.identifier, segue.kind, segue.source, segue.destination});
         const auto* text = std::any_cast<std::string>(&sender);
         senders.push_back(text ? *text : "");
         if (auto* screen = dynamic_cast<SceneScreen*>(segue.destination.get())) {
@@ -91,11 +99,11 @@ TEST_F(ScenesTest, APushSegueIsPreparedWithSourceDestinationIdentifierAndSenderB
     ASSERT_TRUE(chat);
     EXPECT_EQ(chat->sceneIdentifier(), "Chat");
     ASSERT_EQ(list->prepared.size(), 1u);
-    const Segue& prepared = list->prepared[0];
+    const SceneScreen::Prepared& prepared = list->prepared[0];
     EXPECT_EQ(prepared.identifier, "CHAT_SEGUE");
     EXPECT_EQ(prepared.kind, Segue::Kind::Push);
-    EXPECT_EQ(prepared.source, list);
-    EXPECT_EQ(prepared.destination, chat);
+    EXPECT_EQ(prepared.source.lock(), list);
+    EXPECT_EQ(prepared.destination.lock(), chat);
     EXPECT_EQ(list->senders, std::vector<std::string>{"row 3"});
     EXPECT_EQ(list->leavingOnWill, std::vector<bool>{false}) << "a covered screen stays on its stack";
 }

@@ -9,6 +9,7 @@
 #include "platform/ui/tab_bar.h"
 #include "platform/ui/tab_bar_controller.h"
 #include "platform/ui/window.h"
+#include "tests/support/ui/frame_text.h"
 #include "tests/support/ui/ui_test.h"
 
 namespace tandivo::test {
@@ -71,7 +72,12 @@ TEST_F(SheetsTest, OnAPhoneTheSheetIsAListAtTheBottomWhateverItsAnchor) {
     EXPECT_EQ(screen->presentedSheets, 1);
     onMain([&] { EXPECT_FALSE(sheet->isPopover()); });
     EXPECT_FALSE(robot.exists("popoverArrow"));
-    EXPECT_EQ(windowFrame("alertAction2").maxY(), 667 - 8) << "the last action ends at the bottom margin";
+    // Added first, the cancel action still goes last, in a box of its own at the bottom margin; the other
+    // actions end one margin above it, in the order they were added.
+    EXPECT_EQ(frameText(windowFrame("alertAction0")), "8 615 359 44");
+    EXPECT_EQ(frameText(windowFrame("sheetCancelBox")), "8 615 359 44");
+    EXPECT_EQ(frameText(windowFrame("alertAction2")), "8 563 359 44");
+    EXPECT_EQ(frameText(windowFrame("alertAction1")), "8 518.5 359 44");
     EXPECT_EQ(robot.tapProblem("alertAction0"), "") << "the cancel action is a button on a phone";
     const auto png = robot.picture("sheet_on_a_phone");
     EXPECT_LT(png.pixel(20, 20).r, 0xD0) << "the screen underneath is dimmed";

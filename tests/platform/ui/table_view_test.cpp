@@ -8,6 +8,8 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/window.h"
+#include "tests/support/ui/frame_text.h"
+#include "tests/support/ui/text_shown.h"
 #include "tests/support/ui/ui_test.h"
 
 namespace tandivo::test {
@@ -177,6 +179,65 @@ TEST_F(TableViewTest, TappingARowFarDownScrollsToItAndSelectsIt) {
     EXPECT_EQ(rows->selected, (std::vector<int>{150}));
     onMain([&] { EXPECT_EQ(screen->table->indexPathForSelectedRow(), (IndexPath{0, 150})); });
     EXPECT_FALSE(robot.existsText("Section 0")) << "the header scrolled out of view";
+}
+
+// A section's own footer (a title, no view) wraps a text longer than the width and grows with it: 345
+// points hold 44 characters of 13 points, so the 76 characters take two lines of 15.6, and the footer keeps
+// the 6.2 points above and below that a one-line title has in its 28.
+TEST_F(TableViewTest, ALongSectionFooterWrapsAndTheFooterGrowsToShowItWhole) {
+    class Footed : public Rows {
+    public:
+        Footed() : Rows(2, true) {}
+        std::optional<std::string> titleForFooter(TableView&, int) override {
+            return "Optional: shown in the lists and on the post's page as the day of the event.";
+        }
+    };
+    auto screen = show(std::make_shared<Footed>());
+    onMain([&] {
+        auto footer = screen->table->viewWithIdentifier("footer0");
+        ASSERT_TRUE(footer);
+        EXPECT_EQ(frameText(footer->frame()), "0 116 375 43.6");  // header 28, two rows of 44
+        auto label = std::dynamic_pointer_cast<Label>(footer->viewWithTag(1));
+        ASSERT_TRUE(label);
+        EXPECT_EQ(label->textLayout().lineTexts(),
+                  (std::vector<std::string>{"Optional: shown in the lists and on the", "post's page as the day of the event."}));
+        EXPECT_EQ(textCutProblem(*label, *footer), "");
+        // A one-line title keeps the usual height.
+        EXPECT_EQ(frameText(screen->table->viewWithIdentifier("header0")->frame()), "0 0 375 28");
+    });
+}
+
+// What a bar or the keyboard covers at the top and bottom of the table (its insets) is no place to aim a
+// row at: the 603-point table shows rows between 10 and 403 points from its top.
+TEST_F(TableViewTest, ScrollingToARowAimsBetweenTheInsets) {
+    auto rows = std::make_shared<Rows>(200, true);
+    auto screen = show(rows);
+    // Row 20 lies under the section's 28-point header: 908 to 952 in the content.
+    const struct {
+        TableView::ScrollPosition position;
+        double offset;
+    } cases[] = {
+        {TableView::ScrollPosition::Top, 898},       // 908 - 10
+        {TableView::ScrollPosition::Middle, 723.5},  // 930 - 393 / 2 - 10
+        {TableView::ScrollPosition::Bottom, 549},    // 952 - 393 - 10
+    };
+    for (const auto& c : cases) {
+        onMain([&] {
+            screen->table->setContentInset({10, 0, 200, 0});
+            screen->table->setContentOffset({0, -10});
+            screen->table->scrollToRow({0, 20}, c.position, false);
+            EXPECT_DOUBLE_EQ(screen->table->contentOffset().y, c.offset) << static_cast<int>(c.position);
+        });
+    }
+    // Already in view between the insets: no move; below them: brought up to end at 403.
+    onMain([&] {
+        screen->table->setContentOffset({0, 800});
+        screen->table->scrollToRow({0, 20}, TableView::ScrollPosition::None, false);
+        EXPECT_DOUBLE_EQ(screen->table->contentOffset().y, 800);
+        screen->table->setContentOffset({0, 0});
+        screen->table->scrollToRow({0, 20}, TableView::ScrollPosition::None, false);
+        EXPECT_DOUBLE_EQ(screen->table->contentOffset().y, 549);
+    });
 }
 
 }  // namespace

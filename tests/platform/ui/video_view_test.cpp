@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "platform/ui/label.h"
 #include "platform/ui/snapshot.h"
 #include "platform/ui/video_view.h"
+#include "tests/support/ui/text_shown.h"
 #include "tests/support/ui/tree_dump.h"
 #include "tests/support/ui/ui_test.h"
 
@@ -51,6 +53,22 @@ TEST_F(UiTest, AVideoViewShowsItsPanelOrTheNewestFrameAndTheDumpSaysWhich) {
             EXPECT_EQ(view->shownFrame(), nullptr);
             EXPECT_EQ(view->dumpDetails(), std::string(" ") + c.text);
         }
+    });
+}
+
+// A panel's words wrap in a view too narrow for them on one line (the own camera's 72-point corner holds
+// 7 characters of 9 points between its 4-point insets), never cut to "video…".
+TEST_F(UiTest, APanelsWordsWrapInANarrowVideoView) {
+    onMain([&] {
+        auto view = std::make_shared<VideoView>();
+        view->setFrame({0, 0, 72, 96});
+        view->showPanel(VideoPanel::Off);
+        view->layoutIfNeeded();
+        ASSERT_EQ(view->subviews().size(), 1u);
+        auto label = std::dynamic_pointer_cast<Label>(view->subviews().front());
+        ASSERT_TRUE(label);
+        EXPECT_GT(label->textLayout().lines.size(), 1u) << "on one line the words are wider than 64 points";
+        EXPECT_EQ(textCutProblem(*label, *view), "");
     });
 }
 

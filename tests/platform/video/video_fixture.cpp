@@ -1,12 +1,12 @@
 #include "tests/platform/video/video_fixture.h"
 
-#include <cstdlib>
 
 #include "platform/ui/application.h"
 #include "platform/ui/snapshot.h"
 #include "platform/ui/video_view.h"
 #include "platform/ui/view_controller.h"
 #include "platform/ui/window.h"
+#include "tests/support/ui/ui_pngs.h"
 
 namespace tandivo::test {
 
@@ -34,9 +34,7 @@ platform::media::Image VideoTest::screenOf(VideoPeer& peer, const std::vector<st
         application.mainWindow()->setRootViewController(screen);
         application.mainWindow()->layoutIfNeeded();
         picture = Snapshot::renderScreen(application);
-        if (const char* folder = std::getenv("TANDIVO_VIDEO_SAMPLES")) {
-            EXPECT_EQ(Snapshot::writePng(picture, std::filesystem::path(folder) / file), std::nullopt);
-        }
+        EXPECT_EQ(keepUiPng(picture, file), std::nullopt) << file;
     });
     return picture;
 }

@@ -24,7 +24,7 @@ public:
     void joinAndSubscribe(std::initializer_list<VideoPeer*> peers);
 
     // Puts peer's own view and the views of the others (by user id) on its Device's screen, draws it and
-    // answers the picture; with TANDIVO_VIDEO_SAMPLES set to a folder, also writes it there as <file>.
+    // answers the picture; with TANDIVO_UI_PNGS set to a folder, also writes it there as <file>.
     platform::media::Image screenOf(VideoPeer& peer, const std::vector<std::string>& others, const std::string& file);
 
     TestWorld t{{{"auth.pbkdf2Iterations", "2"}, {"video.token_lifetime_ms", std::to_string(kVideoTokenLifetimeMs)}}};

@@ -27,6 +27,7 @@
 #include "platform/ui/window.h"
 #include "tests/support/ui/tree_dump.h"
 #include "tests/support/ui/view_finder.h"
+#include "tests/support/ui/ui_pngs.h"
 
 namespace tandivo::test {
 
@@ -517,9 +518,7 @@ platform::media::Image UiRobot::picture(const std::string& name) {
         application().layoutNow();
         image = Snapshot::renderScreen(application());
     });
-    if (const char* folder = std::getenv("TANDIVO_UI_PNGS")) {
-        if (auto error = Snapshot::writePng(*image, std::filesystem::path(folder) / (name + ".png"))) fail(error->text());
-    }
+    if (auto error = keepUiPng(*image, name + ".png")) fail(error->text());
     return std::move(*image);
 }
 

@@ -103,7 +103,6 @@ void DatabaseView::updateWindowNode(const std::vector<Moved>& moved) {
 void DatabaseView::mark(Changes& changes, std::string_view key, bool in) {
     for (auto& [known, membership] : changes) {
         if (known == key) {
-            known = key;  // the entry known points into may be about to go
             membership.is = in;
             return;
         }
@@ -112,6 +111,11 @@ void DatabaseView::mark(Changes& changes, std::string_view key, bool in) {
 }
 
 void DatabaseView::removeEntry(Index::const_iterator at, std::string_view key, Changes& changes) {
+    // The limit may have marked this child earlier in the update, under the key of the entry about to go (a child
+    // it pushed out of the window, now leaving the range too): the mark takes the change's own key, which lasts.
+    for (auto& change : changes) {
+        if (change.first == key) change.first = key;
+    }
     if (!limited()) {
         mark(changes, key, false);
         erase(at);

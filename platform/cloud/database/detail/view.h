@@ -64,8 +64,8 @@ private:
         bool is = false;
     };
     // Whether each child a change moved in or out of the window was shown before it and is after it. A change
-    // moves few children, so a short list serves better than a map. The keys are those of the change or of
-    // range_'s entries, which outlive the update.
+    // moves few children, so a short list serves better than a map. The keys are those of the change, or those
+    // of range_'s entries while they stay: removeEntry moves the marks of an entry it erases onto the change's key.
     using Changes = std::vector<std::pair<std::string_view, Membership>>;
     // A child whose shown value a change altered, with its value before and after (null: not shown).
     struct Moved {

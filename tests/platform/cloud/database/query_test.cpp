@@ -183,5 +183,75 @@ TEST(DatabaseQueryTest, ViewFollowsSeveralChangesInOneUpdate) {
     }
 }
 
+// One update that moves a child into a full window, removes the child it pushed out, moves another within the
+// window and inserts a new one, as a window message brings them together: the limit's marks of the child pushed out
+// must not outlive its entry, and each event names the right child, value and sibling.
+TEST(DatabaseQueryTest, OneUpdateRemovesInsertsAndMovesChildrenOfALimitedWindow) {
+    struct Expected {
+        DatabaseEventType type;
+        std::string key;
+        json value;  // the child as the event carries it (null for the value event)
+        std::optional<std::string> previousKey;
+    };
+    struct Case {
+        const char* what;
+        std::optional<size_t> limitFirst;
+        std::optional<size_t> limitLast;
+        json before;
+        json changes;  // null removes the child
+        std::vector<Expected> events;
+    };
+    using Type = DatabaseEventType;
+    auto rank = [](int value) { return json{{"rank", value}}; };
+    const Case cases[] = {
+        // By rank a1 b2 c3 d4 e5, the last three shown: c d e. After: b2 e5 f6 a9 d10, shown f a d.
+        {"limit to last",
+         std::nullopt,
+         3,
+         {{"a", rank(1)}, {"b", rank(2)}, {"c", rank(3)}, {"d", rank(4)}, {"e", rank(5)}},
+         {{"a", rank(9)}, {"c", nullptr}, {"d", rank(10)}, {"f", rank(6)}},
+         {{Type::ChildRemoved, "c", rank(3), std::nullopt},
+          {Type::ChildRemoved, "e", rank(5), std::nullopt},
+          {Type::ChildAdded, "f", rank(6), std::nullopt},
+          {Type::ChildAdded, "a", rank(9), "f"},
+          {Type::ChildChanged, "d", rank(10), "a"}}},
+        // By rank b1 c2 d3 e4 a5, the first three shown: b c d. After: a0 b1 c1 f3 e4, shown a b c.
+        {"limit to first",
+         3,
+         std::nullopt,
+         {{"a", rank(5)}, {"b", rank(1)}, {"c", rank(2)}, {"d", rank(3)}, {"e", rank(4)}},
+         {{"a", rank(0)}, {"c", rank(1)}, {"d", nullptr}, {"f", rank(3)}},
+         {{Type::ChildRemoved, "d", rank(3), std::nullopt},
+          {Type::ChildAdded, "a", rank(0), std::nullopt},
+          {Type::ChildChanged, "c", rank(1), "b"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QueryParams spec = ordered(QueryParams::Order::Child, "rank");
+        spec.limitFirst = c.limitFirst;
+        spec.limitLast = c.limitLast;
+        DatabaseView view(spec);
+        NodePtr data = queryNode(c.before);
+        view.start(data);
+        std::vector<std::string> changedKeys;  // in key order, as an object's items come
+        for (const auto& [key, value] : c.changes.items()) {
+            data = data->withChild(key, queryNode(value));
+            changedKeys.push_back(key);
+        }
+        const DatabaseView::Keys keys(changedKeys.begin(), changedKeys.end());
+
+        const std::vector<ViewEvent> events = view.update(data, &keys);
+        ASSERT_EQ(events.size(), c.events.size() + 1);
+        for (size_t i = 0; i < c.events.size(); ++i) {
+            SCOPED_TRACE("event " + std::to_string(i));
+            EXPECT_EQ(events[i].type, c.events[i].type);
+            EXPECT_EQ(events[i].key, c.events[i].key);
+            EXPECT_EQ(events[i].node->toJson(), c.events[i].value);
+            EXPECT_EQ(events[i].previousKey, c.events[i].previousKey);
+        }
+        EXPECT_EQ(events.back().type, DatabaseEventType::Value);
+    }
+}
+
 }  // namespace
 }  // namespace platform::cloud

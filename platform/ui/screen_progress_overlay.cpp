@@ -1,17 +1,16 @@
-#include "shell/ScreenProgressOverlay.h"
+#include "platform/ui/screen_progress_overlay.h"
 
 #include "platform/runtime/device.h"
 #include "platform/ui/progress_overlay.h"
 #include "platform/ui/timer.h"
 
-namespace tandivo {
+namespace platform::ui {
 
 ScreenProgressOverlay::ScreenProgressOverlay(Form form, std::string fixedText)
     : form_(form), fixedText_(std::move(fixedText)) {}
 
-void ScreenProgressOverlay::showHUD(platform::ui::View& screenView, const std::string& text) {
-    platform::assertMainQueue("ScreenProgressOverlay::showHUD");
-    using platform::ui::ProgressOverlay;
+void ScreenProgressOverlay::showHUD(View& screenView, const std::string& text) {
+    assertMainQueue("ScreenProgressOverlay::showHUD");
     if (form_ == Form::Immediate) {
         if (hud_) ProgressOverlay::hideTopmostOn(screenView, false);
         hud_ = ProgressOverlay::showOn(screenView, false);
@@ -28,7 +27,7 @@ void ScreenProgressOverlay::showHudNow() {
 }
 
 void ScreenProgressOverlay::hideHUDWithDuration(float seconds) {
-    platform::assertMainQueue("ScreenProgressOverlay::hideHUDWithDuration");
+    assertMainQueue("ScreenProgressOverlay::hideHUDWithDuration");
     if (timer_) {
         timer_->invalidate();
         timer_.reset();
@@ -38,12 +37,12 @@ void ScreenProgressOverlay::hideHUDWithDuration(float seconds) {
 
 void ScreenProgressOverlay::restartTimer() {
     if (timer_) timer_->invalidate();
-    timer_ = platform::ui::Timer::schedule(kShowDelayMs, false,
-                                           [this, alive = std::weak_ptr<const bool>(alive_)](platform::ui::Timer&) {
+    timer_ = Timer::schedule(kShowDelayMs, false,
+                                           [this, alive = std::weak_ptr<const bool>(alive_)](Timer&) {
                                                if (alive.expired()) return;
                                                timer_.reset();
                                                showHudNow();
                                            });
 }
 
-}  // namespace tandivo
+}  // namespace platform::ui
