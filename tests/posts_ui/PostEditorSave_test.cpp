@@ -213,8 +213,8 @@ TEST_F(PostEditorSaveTest, ARefusedChangeLeavesNoNewFileAndTheNextSaveUploadsThe
     EXPECT_EQ(files.changes(), 4) << "the new picture and its thumbnail stored, then deleted; the post's own kept";
     EXPECT_TRUE(files.paths().empty());
     EXPECT_EQ(cloud("posts/" + postId + "/details/sectionId"), kMembersSection);
-    EXPECT_EQ(mediaInfo(0), "Uploaded (" + editor->medias()[0].data_size.value_or("") + ")");
-    EXPECT_EQ(mediaInfo(3), "To upload (" + editor->medias()[3].data_size.value_or("") + ")");
+    EXPECT_EQ(mediaInfo(0), "Caricato (" + editor->medias()[0].data_size.value_or("") + ")");
+    EXPECT_EQ(mediaInfo(3), "Da caricare (" + editor->medias()[3].data_size.value_or("") + ")");
 
     listAdministratorsOnPhone("boss@example.com");
     pickSection(kMembersSection);
