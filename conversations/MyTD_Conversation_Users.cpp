@@ -68,6 +68,10 @@ int64_t MyTD_Conversation_Users::getMaxTimestampUpdate() const {
     return getMaxOf(&MyTD_Conversation_User::timestamp_status_update);
 }
 
+std::vector<MyTD_Conversation_User> MyTD_Conversation_Users::getUsersWithTimestampUpdate(int64_t time) const {
+    return getAllAt(&MyTD_Conversation_User::timestamp_status_update, time);
+}
+
 std::optional<std::string> MyTD_Conversation_Users::getOtherUserIn1v1Conversation() const {
     const auto me = MyTandivo::dataManager().getUserLoggedId();
     for (const MyTD_Conversation_User& user : elements) {

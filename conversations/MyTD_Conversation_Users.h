@@ -37,6 +37,8 @@ struct MyTD_Conversation_Users
     MyTD_Conversation_User& insertUpdateUser(const MyTD_Conversation_User& user);
     // The largest timestamp_status_update (the first of equal maxima); 0 without members.
     int64_t getMaxTimestampUpdate() const;
+    // The members whose timestamp_status_update is time, in list order.
+    std::vector<MyTD_Conversation_User> getUsersWithTimestampUpdate(int64_t time) const;
 
     // The first member, in list order, who is someone and not the logged user; none when there is no such
     // member (only the logged user, no members, or members without a user id).

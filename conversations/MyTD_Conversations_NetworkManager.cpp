@@ -13,6 +13,7 @@
 #include "core/MyTD_Data_Manager.h"
 #include "core/MyTD_NetworkManager.h"
 #include "core/MyTD_RecordMode.h"
+#include "core/MyTD_StartBoundary.h"
 #include "core/MyTD_Utils.h"
 #include "core/MyTandivo.h"
 #include "platform/cloud/database/snapshot.h"
@@ -183,11 +184,15 @@ void MyTD_Conversations_NetworkManager::synchConversationUsers(const std::string
                                                        conversationsCloudLabel("synchConversationUsers:response"), cancelText, save),
                *ref.value, MyTD_HANDLER_TYPE_UPDATE);
     if (getHandlerForPath(path, MyTD_HANDLER_TYPE_ADDED)) return;
+    // From the newest stored status time itself: another member's entry may have changed in that millisecond.
     const auto stored = MyTandivo::dbManager().conversationsDBManager()->getConversationById(conversationId);
-    const int64_t newest = stored ? stored->users.getMaxTimestampUpdate() : 0;
+    const MyTD_Conversation_Users members = stored ? stored->users : MyTD_Conversation_Users{};
+    const int64_t start = MyTD_StartBoundary::startAt(members.getMaxTimestampUpdate());
     addHandler(MyTD_CloudListener::observeInBackground(
-                   ref.value->orderByChild("timestamp_status_update").startAt(newest + 1),
-                   DatabaseEventType::ChildAdded, conversationsCloudLabel("synchConversationUsers:response2"), cancelText, save),
+                   ref.value->orderByChild("timestamp_status_update").startAt(start), DatabaseEventType::ChildAdded,
+                   conversationsCloudLabel("synchConversationUsers:response2"), cancelText,
+                   MyTD_StartBoundary::rowsDelivery(members.getUsersWithTimestampUpdate(start),
+                                                    &MyTD_Conversation_User::userId, save)),
                *ref.value, MyTD_HANDLER_TYPE_ADDED);
 }
 

@@ -70,6 +70,15 @@ int64_t MyTD_Invitations_DBManager::getInvitationMaxTimestamp(const std::string&
     return row ? row->integer(DB_Invitations::timestamp_creation).value_or(0) : 0;
 }
 
+std::vector<std::string> MyTD_Invitations_DBManager::getInvitationIdsWithTimestamp(const std::string& userId,
+                                                                                   int64_t timestamp) {
+    invitationsTableLog("getInvitationIdsWithTimestamp");
+    std::lock_guard lock(MyTandivo::dbManager().dbSynchObject());
+    const Predicate createdThen = Predicate::equal(DB_Invitations::timestamp_creation, timestamp);
+    return MyTD_DBColumnTexts(DB_Invitations::kEntityName, invitationsTableOfOwner(userId) && createdThen,
+                              DB_Invitations::invitationId);
+}
+
 std::vector<MyTD_Invitation> MyTD_Invitations_DBManager::getPendingInvitations() {
     invitationsTableLog("getPendingInvitations");
     MyTD_DBManager& db = MyTandivo::dbManager();

@@ -35,6 +35,8 @@ public:
     MyTD_Invitation invitationFromDB(const platform::store::Object& row);
     // The largest creation time among that user's rows; 0 without rows.
     int64_t getInvitationMaxTimestamp(const std::string& userId);
+    // The ids of that user's rows created at timestamp, in no set order.
+    std::vector<std::string> getInvitationIdsWithTimestamp(const std::string& userId, int64_t timestamp);
     // The logged user's invitations whose stored status is "PENDING", newest first (equal times in no set
     // order).
     std::vector<MyTD_Invitation> getPendingInvitations();

@@ -1,8 +1,8 @@
 #include "conversations/MyTD_Invitations_NetworkManager.h"
 
-#include <utility>
-
+#include <memory>
 #include <mutex>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -14,6 +14,7 @@
 #include "core/MyTD_Data_Manager.h"
 #include "core/MyTD_NetworkManager.h"
 #include "core/MyTD_RecordMode.h"
+#include "core/MyTD_StartBoundary.h"
 #include "core/MyTD_Utils.h"
 #include "core/MyTandivo.h"
 #include "platform/foundation/log.h"
@@ -95,11 +96,16 @@ void MyTD_Invitations_NetworkManager::synchInvitations() {
                                                        }),
                *ref.value, MyTD_HANDLER_TYPE_UPDATE);
     if (getHandlerForPath(path, MyTD_HANDLER_TYPE_ADDED)) return;
-    const int64_t newest = MyTandivo::dbManager().invitationsDBManager()->getInvitationMaxTimestamp(owner);
+    // From the newest stored creation time itself: another invitation may have been created in that
+    // millisecond. The ones stored with it come again first and are passed over, once each.
+    MyTD_Invitations_DBManager& table = *MyTandivo::dbManager().invitationsDBManager();
+    const int64_t start = MyTD_StartBoundary::startAt(table.getInvitationMaxTimestamp(owner));
+    auto storedAtStart = std::make_shared<MyTD_StartBoundary>(table.getInvitationIdsWithTimestamp(owner, start));
     addHandler(MyTD_CloudListener::observeInBackground(
-                   ref.value->orderByChild("details/timestamp_creation").startAt(newest + 1),
+                   ref.value->orderByChild("details/timestamp_creation").startAt(start),
                    platform::cloud::DatabaseEventType::ChildAdded, invitationsCloudLabel("synchInvitations:response2"), cancelText,
-                   [owner](const std::string& key, const nlohmann::json& value) {
+                   [owner, storedAtStart](const std::string& key, const nlohmann::json& value) {
+                       if (storedAtStart->passOver(key)) return;
                        const auto stored = store(key, value, owner);
                        if (!stored) return;
                        MyTandivo::dataManager().invitationsManager()->newInvitationReceived(*stored, nullptr);

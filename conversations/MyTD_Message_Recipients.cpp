@@ -20,6 +20,10 @@ MyTD_Message_Recipient& MyTD_Message_Recipients::insertUpdateRecipient(const MyT
 
 int64_t MyTD_Message_Recipients::getMaxTimestampUpdate() const { return getMaxOf(&MyTD_Message_Recipient::timestamp_update); }
 
+std::vector<MyTD_Message_Recipient> MyTD_Message_Recipients::getUsersWithTimestampUpdate(int64_t time) const {
+    return getAllAt(&MyTD_Message_Recipient::timestamp_update, time);
+}
+
 bool MyTD_Message_Recipients::isReceivedAtLeastByOne() const {
     MyTD_Utils::logCurrentMethod("MyTD_Message_Recipients:isReceivedAtLeastByOne");
     return std::any_of(elements.begin(), elements.end(),

@@ -5,6 +5,7 @@
 // thread as a copy.
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "conversations/MyTD_Message_Recipient.h"
 #include "core/MyTD_RecordCollection.h"
@@ -23,6 +24,8 @@ struct MyTD_Message_Recipients
     MyTD_Message_Recipient& insertUpdateRecipient(const MyTD_Message_Recipient& recipient);
     // The newest entry update; 0 without entries.
     int64_t getMaxTimestampUpdate() const;
+    // The entries updated at time, in list order.
+    std::vector<MyTD_Message_Recipient> getUsersWithTimestampUpdate(int64_t time) const;
 
     // At least one entry is exactly "RECEIVED" (a "READ" one does not count).
     bool isReceivedAtLeastByOne() const;

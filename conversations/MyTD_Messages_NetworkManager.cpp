@@ -335,9 +335,13 @@ void MyTD_Messages_NetworkManager::synchMessageRecipients(const MyTD_Message& me
                                                        cancelText, save, cancelled);
     });
     attachOnce(*ref.value, MyTD_HANDLER_TYPE_ADDED, true, [&](const std::function<void()>& cancelled) {
+        // From the message's newest entry update itself: another entry may have changed in that millisecond.
+        const int64_t start = MyTD_StartBoundary::startAt(message.recipients.getMaxTimestampUpdate());
         return MyTD_CloudListener::observeInBackground(
-            ref.value->orderByChild("timestamp_update").startAt(message.recipients.getMaxTimestampUpdate() + 1),
-            DatabaseEventType::ChildAdded, std::string(kMessagesCloudClass) + "synchMessageRecipients:response2", cancelText, save,
+            ref.value->orderByChild("timestamp_update").startAt(start), DatabaseEventType::ChildAdded,
+            std::string(kMessagesCloudClass) + "synchMessageRecipients:response2", cancelText,
+            MyTD_StartBoundary::rowsDelivery(message.recipients.getUsersWithTimestampUpdate(start),
+                                             &MyTD_Message_Recipient::userId, save),
             cancelled);
     });
 }

@@ -86,6 +86,15 @@ public:
         return best;
     }
 
+    // The elements whose time field holds exactly time, in list order.
+    std::vector<Element> getAllAt(int64_t Element::*field, int64_t time) const {
+        std::vector<Element> found;
+        for (const Element& element : elements) {
+            if (element.*field == time) found.push_back(element);
+        }
+        return found;
+    }
+
     bool operator==(const MyTD_RecordCollection&) const = default;
 
 private:

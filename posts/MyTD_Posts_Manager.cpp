@@ -191,10 +191,11 @@ void MyTD_Posts_Manager::createNewPost(MyTD_Post post, PostCompletion completion
         });
 }
 
-void MyTD_Posts_Manager::removeUploadedAttachments(const MyTD_Post& post) {
+void MyTD_Posts_Manager::removeUploadedAttachments(const MyTD_Post& post, const MyTD_Post_Main_Medias& kept) {
     const std::string& postId = post.details.postId;
     for (const MyTD_Post_Main_Media& media : post.main.medias.elements) {
         if (media.file_url.empty() && media.thumbnail_url.empty()) continue;
+        if (kept.getByMediaId(media.mediaId)) continue;
         for (const auto& path : {MyTD_Media_Manager::getPost_MediaPath_Data(postId, media.mediaId),
                                  MyTD_Media_Manager::getPost_MediaPath_Thumbnail(postId, media.mediaId)}) {
             if (path) MyTandivo::networkManager().removeFile(*path, nullptr);
@@ -223,20 +224,23 @@ void MyTD_Posts_Manager::modifyPost(MyTD_Post post, const std::string& title, co
 
 void MyTD_Posts_Manager::modifyPost(MyTD_Post post, PostCompletion completion) {
     postsManagerLog("modifyPost");
-    const auto refuse = [&completion] {
-        if (completion) completion(std::nullopt, MyTD_Utils::createGenericErrorWithCode(0));
-    };
     const std::string userId = postsManagerLoggedUserId();
     const auto stored = postsManagerTable().getPostById(post.details.postId);
-    if (userId.empty() || !stored || stored->details.creatorId != userId) return refuse();
-    if (post.details.sectionId != stored->details.sectionId && !canWriteOn(post.details.sectionId)) return refuse();
+    // A change refused here or by the rules leaves none of the attachments uploaded for it: those the stored
+    // post does not hold (its own files stay, it still shows them). Without a stored post what is new
+    // cannot be told, so nothing is deleted.
+    const auto refused = [post, stored, completion](const std::optional<platform::Error>& error) {
+        if (stored) removeUploadedAttachments(post, stored->main.medias);
+        if (completion) completion(std::nullopt, error ? error : MyTD_Utils::createGenericErrorWithCode(0));
+    };
+    if (userId.empty() || !stored || stored->details.creatorId != userId) return refused(std::nullopt);
+    if (post.details.sectionId != stored->details.sectionId && !canWriteOn(post.details.sectionId)) {
+        return refused(std::nullopt);
+    }
     post.details.creatorId = userId;
-    postsManagerCloud().modifyPost(post, [this, completion = std::move(completion)](const std::optional<MyTD_Post>& written,
-                                                                        const std::optional<platform::Error>& error) {
-        if (error) {
-            if (completion) completion(std::nullopt, error);
-            return;
-        }
+    postsManagerCloud().modifyPost(post, [this, refused, completion](const std::optional<MyTD_Post>& written,
+                                                                    const std::optional<platform::Error>& error) {
+        if (error) return refused(error);
         savePostDetails(written->details);
         savePostMain(written->main, written->details.postId);
         if (completion) completion(written, std::nullopt);

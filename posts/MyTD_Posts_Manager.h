@@ -86,8 +86,9 @@ public:
     // Writes the edited details and main content of a post the logged member created, and stores them once
     // the cloud accepted them. Refused at once with the generic error, nothing stored or written, unless
     // the stored post's creator is the logged member and a changed section is one the member may write on.
-    // A failed write (offline: the generic error at once) stores nothing. Completion: (the post, none) on
-    // the main queue, or (none, the error).
+    // A failed write (offline: the generic error at once) stores nothing. A refusal, at once or by the
+    // cloud, deletes the files of the uploaded attachments the stored post does not hold. Completion: (the
+    // post, none) on the main queue, or (none, the error).
     void modifyPost(MyTD_Post post, PostCompletion completion);
 
     // Stores of the posts cloud manager (its background queue). Each answers what the table merged.
@@ -131,8 +132,9 @@ public:
 private:
     // Whether the logged member may publish in the section (getAllSectionsToWriteOn).
     static bool canWriteOn(const std::string& sectionId);
-    // Deletes the files of the post's attachments that were uploaded (their addresses set).
-    static void removeUploadedAttachments(const MyTD_Post& post);
+    // Deletes the files of the post's attachments that were uploaded (their addresses set), but for those
+    // of the attachments kept holds (by attachment id).
+    static void removeUploadedAttachments(const MyTD_Post& post, const MyTD_Post_Main_Medias& kept = {});
     // The favourite mark (set or cleared), then the stored post's discussion joined or left.
     void changeFavorite(const std::string& postId, bool favorite, Completion completion);
     std::optional<MyTD_User_Private_Post> loggedRow(const std::string& postId);

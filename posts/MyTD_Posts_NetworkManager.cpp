@@ -1,6 +1,5 @@
 #include "posts/MyTD_Posts_NetworkManager.h"
 
-#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <unordered_set>
@@ -127,7 +126,7 @@ void MyTD_Posts_NetworkManager::initializePosts() {
     // been created in it); the posts stored in it come again and are passed over, once each. With nothing
     // stored, every post created at 1 or later.
     const std::string userId = MyTandivo::dataManager().getUserLoggedId().value_or("");
-    const int64_t start = std::max<int64_t>(postsTable().getPostMaxTimestampCreation(userId), 1);
+    const int64_t start = MyTD_StartBoundary::startAt(postsTable().getPostMaxTimestampCreation(userId));
     auto storedAtStart = std::make_shared<MyTD_StartBoundary>(postsTable().getPostIdsWithTimestampCreation(userId, start));
     // The posts this feed announced: one that leaves its window and comes back (or is sent again) merges
     // into its row silently. A new feed (the next log-in) starts afresh.

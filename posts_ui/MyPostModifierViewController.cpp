@@ -101,6 +101,7 @@ MyPostModifierViewController::MyPostModifierViewController(MyTD_Post post)
         described.timestamp_update = attachment.timestamp_update;
         medias_.push_back(std::move(described));
     }
+    for (const MyTD_Media& record : medias_) publishedMediaIds_.insert(record.mediaId.value_or(""));
 }
 
 std::weak_ptr<MyPostModifierViewController> MyPostModifierViewController::weakSelf() {

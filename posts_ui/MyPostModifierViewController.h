@@ -2,13 +2,15 @@
 // The post editor: a new post or a change of one of the member's posts, one table section per field
 // (type, section, title, message, the date of an event, attachments), each row opening its picker or
 // editor. Save checks the fields, uploads the new attachments one at a time and then publishes or rewrites
-// the post through the posts manager; a failed save keeps every field and what was already uploaded.
-// Works on its own copy of the post. Late answers do nothing once the editor is gone. Made with
-// ViewController::create (or the two init functions) and pushed; main queue only.
+// the post through the posts manager; a failed save keeps every field and what was already uploaded, but
+// for the new attachments of a refused publication or change, whose files the posts manager deleted: the
+// next save uploads them again. Works on its own copy of the post. Late answers do nothing once the editor
+// is gone. Made with ViewController::create (or the two init functions) and pushed; main queue only.
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -131,6 +133,8 @@ private:
     bool isToModify_ = false;
     bool somethingChanged_ = false;
     std::vector<MyTD_Media> medias_;
+    // The media ids of the attachments the post held when handed over: a refused save keeps their files.
+    std::set<std::string> publishedMediaIds_;
     // Each record as the media cache holds it, by media id, so an upload round writes only what changed.
     std::map<std::string, MyTD_Media> cached_;
     ScreenProgressOverlay overlay_;

@@ -113,14 +113,14 @@ MyPostModifierViewController::postSaved() {
             const auto editor = weak.lock();
             if (!editor) return;
             if (!error) return editor->postSavedSuccess();
-            // A refused publication deletes the attachments it uploaded: the next save uploads them again.
-            if (!editor->isToModify_) {
-                for (MyTD_Media& record : editor->medias_) {
-                    record.data_url.reset();
-                    record.thumbnail_url.reset();
-                }
-                editor->reloadData();
+            // A refused save deletes the attachments it uploaded, all but those the post held already: the
+            // next save uploads them again.
+            for (MyTD_Media& record : editor->medias_) {
+                if (editor->publishedMediaIds_.count(record.mediaId.value_or("")) > 0) continue;
+                record.data_url.reset();
+                record.thumbnail_url.reset();
             }
+            editor->reloadData();
             editor->postSavedError(localizedString("strlocErrorConnection"));
         });
     };

@@ -205,9 +205,13 @@ private:
     void attachOnce(const Reference& ref, std::string_view type, const Listen& listen);
     // One delivery that is not a removal: the key of the node or child delivered, and its value.
     using RowDelivery = std::function<void(const std::string& key, const nlohmann::json& value)>;
-    // The two listeners of a row node: each row changed, and each row added after newestStored().
+    // The two listeners of a row node: each row changed, and each row added from the newest stored time
+    // (newestStored()) on, that time included; of the rows stored (storedRows(), keyed by their id field)
+    // those stamped with it come again first and are passed over once when unchanged.
+    template <class Rows, class Row>
     void attachRowListeners(const Reference& ref, const std::string& label, const std::string& cancelText,
-                            const std::function<int64_t()>& newestStored, const RowDelivery& store);
+                            const std::function<int64_t()>& newestStored, const std::function<Rows()>& storedRows,
+                            std::string Row::*id, const RowDelivery& store);
     // Merges one changed counter into the stored public or private counters, stores and posts.
     void mergePublicCounter(const std::string& userId, const std::string& key, const nlohmann::json& value);
     void mergePrivateCounter(const std::string& userId, const std::string& key, const nlohmann::json& value);

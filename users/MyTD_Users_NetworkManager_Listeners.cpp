@@ -12,6 +12,7 @@
 #include "core/MyTD_Data_Manager.h"
 #include "core/MyTD_NetworkManager.h"
 #include "core/MyTD_RecordMode.h"
+#include "core/MyTD_StartBoundary.h"
 #include "core/MyTD_Utils.h"
 #include "core/MyTandivo.h"
 #include "platform/foundation/log.h"
@@ -199,10 +200,11 @@ void MyTD_Users_NetworkManager::synchMyUserPrivateConversations() {
     const char* label = "MyTD_Users_NetworkManager:synchMyUserPrivateConversations";
     MyTD_Utils::logCurrentMethod(label);
     const std::string userId = loggedUserId();
-    attachRowListeners(
+    attachRowListeners<MyTD_User_Private_Conversations>(
         getUserPrivateConversationsPath(userId), label, privateCancelText("synchUserPrivateConversations", userId),
         [userId] { return usersCloudListenersPrivateTable().getUserPrivateConversationMaxTimestamp(userId); },
-        [userId](const std::string& key, const nlohmann::json& value) {
+        [userId] { return usersCloudListenersPrivateTable().getUserPrivateConversationsById(userId); },
+        &MyTD_User_Private_Conversation::conversationId, [userId](const std::string& key, const nlohmann::json& value) {
             const auto row = rowFromCloud(key, value, &MyTD_User_Private_Conversation::conversationId);
             if (isLoggedUser(userId)) {
                 usersCloudListenersLoggedManager().saveUserPrivateConversation(row);
@@ -219,10 +221,11 @@ void MyTD_Users_NetworkManager::synchMyUserPrivatePosts() {
     const char* label = "MyTD_Users_NetworkManager:synchMyUserPrivatePosts";
     MyTD_Utils::logCurrentMethod(label);
     const std::string userId = loggedUserId();
-    attachRowListeners(
+    attachRowListeners<MyTD_User_Private_Posts>(
         getUserPrivatePostsPath(userId), label, privateCancelText("synchUserPrivatePosts", userId),
         [userId] { return usersCloudListenersPrivateTable().getUserPrivatePostMaxTimestamp(userId); },
-        [userId](const std::string& key, const nlohmann::json& value) {
+        [userId] { return usersCloudListenersPrivateTable().getUserPrivatePostsById(userId); },
+        &MyTD_User_Private_Post::postId, [userId](const std::string& key, const nlohmann::json& value) {
             const auto row = rowFromCloud(key, value, &MyTD_User_Private_Post::postId);
             if (isLoggedUser(userId)) {
                 usersCloudListenersLoggedManager().saveUserPrivatePost(row);
@@ -233,17 +236,23 @@ void MyTD_Users_NetworkManager::synchMyUserPrivatePosts() {
         });
 }
 
+template <class Rows, class Row>
 void MyTD_Users_NetworkManager::attachRowListeners(const Reference& ref, const std::string& label,
                                                    const std::string& cancelText,
                                                    const std::function<int64_t()>& newestStored,
+                                                   const std::function<Rows()>& storedRows, std::string Row::*id,
                                                    const RowDelivery& store) {
     attachOnce(ref, MyTD_HANDLER_TYPE_UPDATE, [&](const DatabaseReference& node) {
         return observeInBackground(node, DatabaseEventType::ChildChanged, label + ":response", cancelText, store);
     });
     attachOnce(ref, MyTD_HANDLER_TYPE_ADDED, [&](const DatabaseReference& node) {
-        // Rows already stored are not downloaded again; they arrive through the changes when they change.
-        return observeInBackground(node.orderByChild("timestamp_update").startAt(newestStored() + 1),
-                                   DatabaseEventType::ChildAdded, label + ":response2", cancelText, store);
+        // Rows stored before the newest stored time are not downloaded again; they arrive through the
+        // changes when they change. That time itself is included: another row may have changed in it.
+        const int64_t start = MyTD_StartBoundary::startAt(newestStored());
+        const std::vector<Row> storedAtStart = storedRows().getAllAt(&Row::timestamp_update, start);
+        return observeInBackground(node.orderByChild("timestamp_update").startAt(start), DatabaseEventType::ChildAdded,
+                                   label + ":response2", cancelText,
+                                   MyTD_StartBoundary::rowsDelivery(storedAtStart, id, store));
     });
 }
 

@@ -98,7 +98,8 @@ TEST_F(MyTD_Conversations_ListenersTest, AnotherMembersChangesAreStoredAndAnnoun
     EXPECT_EQ(stored("g").counters.timestamp_update, 3) << "the other counter stays";
     expectHeard(MyTD_EVENT_CONVERSATION_UPDATED_COUNTERS, "g");
 
-    // Bob leaves: his entry moves past the newest stored time, so both member listeners bring it.
+    // Bob leaves: his entry moves past the newest stored time. The child-added listener started at that
+    // time, so the entry is in its window already: the child-changed listener alone brings it, once.
     use("B");
     MyTD_Conversation_User bob;
     bob.setFromDictionary(cloud("conversations/g/info/users/" + bob_));
@@ -110,8 +111,8 @@ TEST_F(MyTD_Conversations_ListenersTest, AnotherMembersChangesAreStoredAndAnnoun
     use("A");
     EXPECT_EQ(stored("g").users.getUserById(bob_)->status, "LEFT");
     EXPECT_GT(stored("g").users.getUserById(bob_)->timestamp_status_update, 20);
-    EXPECT_EQ(linesWith("synchConversationUsers:response2") - added, 1u);
-    expectHeard(MyTD_EVENT_CONVERSATION_UPDATED_USERS, "g", 2);
+    EXPECT_EQ(linesWith("synchConversationUsers:response2"), added);
+    expectHeard(MyTD_EVENT_CONVERSATION_UPDATED_USERS, "g");
 }
 
 TEST_F(MyTD_Conversations_ListenersTest, ANewPictureMarksTheCachedPictureNotValidAndKeepsAnUnchangedThumbnail) {

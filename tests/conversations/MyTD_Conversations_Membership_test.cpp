@@ -132,6 +132,36 @@ TEST_F(MyTD_Conversations_MembershipTest, JoiningOpensTheRowActivatesTheEntryAnd
     EXPECT_TRUE(cloudRow(bob_, "none").is_null());
 }
 
+// Within one server millisecond (the clock does not move) bob joins ana's group, his phone stores its members
+// and he logs out; ana then invites carl. Bob's next log-in follows the group again from the newest member
+// change it stores, that very millisecond: carl's entry arrives and is announced once; the entries stored as
+// they stand are not announced again.
+TEST_F(MyTD_Conversations_MembershipTest, AMemberEntryOfTheNewestStoredMillisecondArrivesAtTheNextLogIn) {
+    bobInvited();
+    ASSERT_FALSE(run([&](auto done) { conversations().joinConversation("g", 1234, true, done); }).error);
+    const auto joined = conversationTable().getConversationById("g");
+    ASSERT_TRUE(joined);
+    ASSERT_EQ(joined->users.getUserById(bob_)->status, "ACTIVE");
+    ASSERT_FALSE(joined->users.getUserById(carl_));
+    logOut();
+
+    use("A");
+    ASSERT_FALSE(run([&](auto done) { conversations().inviteUser(carl_, *joined, done); }).error);
+    const auto changedAt = [&](const std::string& userId) {
+        return cloud(memberPath("g", userId))["timestamp_status_update"];
+    };
+    ASSERT_EQ(changedAt(carl_), changedAt(bob_)) << "one server millisecond";
+
+    use("B");
+    takeEvents("");
+    logInAgain("bob@example.com");
+    const auto stored = conversationTable().getConversationById("g");
+    ASSERT_TRUE(stored->users.getUserById(carl_)) << "carl's entry reached bob's phone";
+    EXPECT_EQ(stored->users.getUserById(carl_)->status, "PENDING");
+    EXPECT_EQ(stored->users.getUserById(bob_)->status, "ACTIVE");
+    EXPECT_EQ(eventsOn("B", MyTD_EVENT_CONVERSATION_UPDATED_USERS).size(), 1u);
+}
+
 TEST_F(MyTD_Conversations_MembershipTest, JoiningWithMemberUpdateWithoutOwnEntryLeavesTheRowOpenAndAnswersTheError) {
     createGroup("open", "DISABLED");
     use("C");

@@ -25,12 +25,14 @@ protected:
         EXPECT_FALSE(sent.error) << sent.error->text();
         return sent.value ? sent.value->details.messageId : "";
     }
+    // The stored message's recipient entries as "<uid>:<status>", sorted.
     std::vector<std::string> recipients(const std::string& messageId) {
         std::vector<std::string> ids;
         const auto stored = messageTable().getMessageById(messageId);
         if (stored) {
             for (const auto& entry : stored->recipients.elements) ids.push_back(entry.userId + ":" + entry.status);
         }
+        std::sort(ids.begin(), ids.end());
         return ids;
     }
 };
@@ -76,7 +78,10 @@ TEST_F(MyTD_GroupLifecycleTest, CreatedAcceptedRejectedMessagedReadLeftAndLogged
     messages().readMessage(hello);
     world_.drain();
     use("A");
-    EXPECT_EQ(recipients(hello), std::vector<std::string>{bob_ + ":READ"});
+    // Her own entry, stamped in the millisecond of bob's stored receipt, comes with the listener too.
+    std::vector<std::string> expected{ana_ + ":SENT", bob_ + ":READ"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(recipients(hello), expected);
 
     use("B");
     ASSERT_FALSE(run([&](auto done) { conversations().leaveConversation(g, done); }).error);

@@ -1,6 +1,8 @@
 // The member's mailbox on their own phones: the log-in start's sentinel, listeners and topic (also after an
 // offline start), what each arriving invitation prepares, and the answers (accept, reject).
 #include <algorithm>
+#include <map>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -98,6 +100,44 @@ TEST_F(MyTD_Invitations_MailboxTest, TheLogInStartWritesTheSentinelThenListensFr
     const auto first = handles();
     runLoginStart();
     EXPECT_EQ(handles(), first) << "a second start attaches nothing";
+}
+
+// Ana invites bob to two groups within one server millisecond (the clock does not move): bob's phone stores
+// the first invitation, then he logs out; the second is written while he is away and arrives at his next
+// log-in, and the first, which the mailbox listener delivers again with it, is not announced again.
+TEST_F(MyTD_Invitations_MailboxTest, AnInvitationOfTheNewestStoredMillisecondArrivesAtTheNextLogIn) {
+    const MyTD_Conversation first = createGroup("g1");
+    const MyTD_Conversation second = createGroup("g2");
+    use("B");
+    runLoginStart();
+    use("A");
+    ASSERT_FALSE(run([&](auto done) { conversations().inviteUser(bob_, first, done); }).error);
+    use("B");
+    ASSERT_EQ(invitations().getAllPendingInvitations().size(), 1u);
+    logOut();
+
+    use("A");
+    ASSERT_FALSE(run([&](auto done) { conversations().inviteUser(bob_, second, done); }).error);
+    std::map<std::string, std::string> keyOf;  // conversation id -> invitation key
+    std::set<nlohmann::json> createdAt;
+    const nlohmann::json box = mailbox(bob_);
+    for (const auto& [key, node] : box.items()) {
+        if (key == "___INITIALIZATION___") continue;
+        keyOf[node["details"]["conversationId"].get<std::string>()] = key;
+        createdAt.insert(node["details"]["timestamp_creation"]);
+    }
+    ASSERT_EQ(keyOf.size(), 2u);
+    ASSERT_EQ(createdAt.size(), 1u) << "one server millisecond";
+
+    use("B");
+    takeEvents("");
+    logInAgain("bob@example.com");
+    EXPECT_EQ(addedKeys(), std::vector<std::string>{keyOf["g2"]});
+    std::set<std::string> pending;
+    for (const MyTD_Invitation& invitation : invitations().getAllPendingInvitations()) {
+        pending.insert(invitation.details.conversationId);
+    }
+    EXPECT_EQ(pending, (std::set<std::string>{"g1", "g2"}));
 }
 
 TEST_F(MyTD_Invitations_MailboxTest, AnOfflineStartListensOnceTheDeviceIsConnectedAgain) {

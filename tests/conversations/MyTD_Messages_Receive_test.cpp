@@ -96,6 +96,51 @@ TEST_F(MyTD_Messages_ReceiveTest, OwnMessageComesBackSentAndItsRecipientListener
     EXPECT_TRUE(messagesCloud().handlers(true).empty()) << "read by all: the pair goes";
 }
 
+// Everything within one server millisecond (the clock does not move): ana's message to bob and carl, bob's
+// receipt, ana's screen following the entries and then leaving them; carl's receipt comes while it is away.
+// When the screen follows the message again, carl's entry, stamped in the millisecond of the entries ana
+// stores (his own among them, then still "PENDING"), arrives, announced once; the others are not again.
+TEST_F(MyTD_Messages_ReceiveTest, AReceiptOfTheNewestStoredMillisecondArrivesWhenFollowingAgain) {
+    const std::string carl = startPhone("C", "carl@example.com");
+    shareConversation("g", "PRIVATE_GROUP", {{ana_, "ACTIVE"}, {bob_, "ACTIVE"}, {carl, "ACTIVE"}});
+    for (const char* phone : {"C", "B", "A"}) {
+        use(phone);
+        storeConversation("g", "PRIVATE_GROUP");
+    }
+    use("B");
+    messages().synchMessagesForConversation("g");
+    use("A");
+    messages().synchMessagesForConversation("g");
+    const std::string hello = send(newMessage("g", "PRIVATE_GROUP", "hello", {bob_, carl}));
+    ASSERT_EQ(cloudReceipt("g", hello, bob_), "RECEIVED");
+    messages().synchMessageRecipients(*messages().getMessageById(hello));
+    world_.drain();
+    const auto entry = [&](const std::string& userId) {
+        const MyTD_Message_Recipient* found = messages().getMessageById(hello)->recipients.getUserById(userId);
+        return found ? found->status : "(none)";
+    };
+    EXPECT_EQ(entry(bob_), "RECEIVED") << "stamped in the millisecond of the entries the sent message stores";
+    ASSERT_EQ(entry(carl), "PENDING");
+    messages().stopSynchMessageRecipients(*messages().getMessageById(hello));
+    world_.drain();
+
+    use("C");
+    messages().synchMessagesForConversation("g");
+    world_.drain();
+    ASSERT_EQ(cloudReceipt("g", hello, carl), "RECEIVED");
+    const std::string entries = "conversations/g/messages/" + hello + "/recipients/";
+    ASSERT_EQ(cloud(entries + carl + "/timestamp_update"), cloud(entries + bob_ + "/timestamp_update"))
+        << "one server millisecond";
+
+    use("A");
+    takeEvents("");
+    messages().synchMessageRecipients(*messages().getMessageById(hello));
+    world_.drain();
+    EXPECT_EQ(entry(carl), "RECEIVED");
+    EXPECT_EQ(entry(bob_), "RECEIVED");
+    EXPECT_EQ(eventsOn("A", MyTD_EVENT_MESSAGE_UPDATED_RECIPIENTS).size(), 1u);
+}
+
 TEST_F(MyTD_Messages_ReceiveTest, StoppingOneConversationKeepsTheOthersAndDropsEveryRecipientListener) {
     share("c1", "1_V_1");
     share("c2", "1_V_1");

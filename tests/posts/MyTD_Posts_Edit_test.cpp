@@ -1,6 +1,7 @@
 // Editing a post (the author's edit reaching another phone, attachments dropped from the cloud, offline,
 // another member's edit refused on the phone and by the rules, a section the author may not write on) and
 // uploading one attachment (sizes, addresses, offline, a thumbnail that is no picture).
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "core/MyTD_Media_Manager.h"
 #include "platform/media/image.h"
 #include "tests/posts/posts_cloud_fixture.h"
+#include "tests/support/stored_files.h"
 
 namespace tandivo::test {
 namespace {
@@ -149,6 +151,41 @@ TEST_F(MyTD_Posts_EditTest, AMovedPostMustLandInASectionTheAuthorMayWriteOn) {
     EXPECT_EQ(postTable().getPostById(postId_)->details.sectionId, "other");
     EXPECT_EQ(cloud("posts/" + postId_ + "/details/sectionId"), "other");
     EXPECT_EQ(ids(posts().getPostsOfSection("other")), PostsEditIds{postId_});
+}
+
+// Ana's change of her post moves it to the administrators' section and adds an attachment she uploads for
+// it; it is refused at once by her phone, or by the rules when her phone wrongly lists her among the
+// administrators. The new attachment's file and thumbnail are deleted; the post keeps its own in storage
+// and stays as it was in the cloud.
+TEST_F(MyTD_Posts_EditTest, ARefusedChangeLeavesNoFileItUploaded) {
+    struct Case {
+        const char* name;
+        const char* administratorsOnPhone;
+    };
+    for (const Case& c : {Case{"refused on the phone", "boss@example.com"},
+                          Case{"refused by the rules", "boss@example.com,ana@example.com"}}) {
+        SCOPED_TRACE(c.name);
+        listAdministratorsOnPhone(c.administratorsOnPhone);
+        MyTD_Post post = draft(kNormalSection, c.name);
+        const std::string postId = post.details.postId;
+        test::StoredFiles files(world_.world(), "test_marsek/posts/" + postId);
+        ASSERT_FALSE(attachAgenda(post, "a1", 1).file_url.empty());
+        ASSERT_FALSE(publish(post).error);
+        ASSERT_TRUE(postTable().getPostById(postId)) << "the feed stored it";
+        const std::set<std::string> published = files.paths();
+        ASSERT_EQ(published.size(), 2u) << "the file and its thumbnail";
+        const nlohmann::json cloudBefore = cloud("posts/" + postId);
+
+        MyTD_Post changed = *postTable().getPostById(postId);
+        changed.details.sectionId = kAdminSection;
+        ASSERT_FALSE(attachAgenda(changed, "a2", 2).file_url.empty());
+        ASSERT_EQ(files.paths().size(), 4u);
+        const PostAnswer refused = modify(changed);
+        ASSERT_TRUE(refused.error);
+        EXPECT_EQ(files.paths(), published) << "the new attachment's files deleted, the post's own kept";
+        EXPECT_EQ(files.changes(), 6) << "four stored, two deleted";
+        EXPECT_EQ(cloud("posts/" + postId), cloudBefore);
+    }
 }
 
 class MyTD_Posts_UploadTest : public PostsCloudTest {

@@ -10,7 +10,6 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/posts/posts_cloud_fixture.h"
-#include "users/MyTD_Login_Manager.h"
 
 namespace tandivo::test {
 namespace {
@@ -99,8 +98,7 @@ TEST_F(MyTD_Posts_FeedTest, APostOfTheNewestStoredMillisecondPublishedWhileAwayA
     use("A");
     ASSERT_EQ(storedTitle(firstId), "First");
     takePostEvents("A");
-    MyTandivo::loginManager().logout(nullptr);
-    world_.drain();
+    logOut();
 
     use("B");
     MyTD_Post second = draft(kNormalSection, "Second");
@@ -112,11 +110,7 @@ TEST_F(MyTD_Posts_FeedTest, APostOfTheNewestStoredMillisecondPublishedWhileAwayA
         << "one server millisecond";
 
     use("A");
-    Written loggedIn;
-    MyTandivo::loginManager().login("ana@example.com", "secret1", loggedIn.completion());
-    world_.drain();
-    ASSERT_FALSE(loggedIn.error);
-    runLoginStart();
+    logInAgain("ana@example.com");
     EXPECT_EQ(takePostEvents("A"), PostsFeedIds{"MyTD_EVENT_POST_ADDED " + second.details.postId});
     EXPECT_EQ(storedTitle(second.details.postId), "Second");
     EXPECT_EQ(storedTitle(firstId), "First");
@@ -145,8 +139,7 @@ TEST_F(MyTD_Posts_FeedTest, AFirstLoginReceivesEveryPostAndOneFeedListensUntilLo
     world_.drain();
     EXPECT_EQ(listeners(), listenersOf({"second"}));
     takePostEvents("A");
-    MyTandivo::loginManager().logout(nullptr);
-    world_.drain();
+    logOut();
     EXPECT_TRUE(postsCloud().handlers().empty());
     worldPost("fourth", bob, 7000);
     setCloud("posts/second/main/title", "changed while away");

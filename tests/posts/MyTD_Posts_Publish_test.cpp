@@ -9,8 +9,6 @@
 #include "conversations/MyTD_Conversations_DBManager.h"
 #include "conversations/MyTD_Messages_DBManager.h"
 #include "conversations/MyTD_Messages_Manager.h"
-#include "core/MyTD_Constants_DBManager.h"
-#include "platform/media/image.h"
 #include "posts/MyTD_Sections_Manager.h"
 #include "tests/posts/posts_cloud_fixture.h"
 #include "tests/support/stored_files.h"
@@ -48,18 +46,6 @@ protected:
         const PostAnswer answer = createNew(draft(kAdminSection, title));
         EXPECT_FALSE(answer.error) << answer.error->text();
         return answer.value.value_or(MyTD_Post{});
-    }
-    // The agenda (a 2,048-byte PDF with a picture thumbnail) uploaded for the post and added to it;
-    // answers the attachment.
-    MyTD_Post_Main_Media attachAgenda(MyTD_Post& post) {
-        MediaAnswer uploaded;
-        posts().uploadData(platform::Bytes(2048, 7),
-                           platform::media::Image(8, 6, platform::media::Rgba{10, 20, 30, 255}).encodePng().value.value(),
-                           "PDF", "the agenda", "m1", post.details.postId, 1, uploaded.completion());
-        world_.drain();
-        EXPECT_FALSE(uploaded.error) << uploaded.error->text();
-        if (uploaded.value) post.main.medias.insertUpdateMedia(*uploaded.value);
-        return uploaded.value.value_or(MyTD_Post_Main_Media{});
     }
     Written mark(bool favorite, const std::string& postId) {
         Written done;
@@ -144,8 +130,7 @@ TEST_F(MyTD_Posts_PublishTest, ARefusedPostWriteLeavesNoDiscussionAndTheRetryMak
 // attachment he uploaded for it included.
 TEST_F(MyTD_Posts_PublishTest, APublicationTheRulesRefuseLeavesNothingInTheCloudOrInStorage) {
     use("B");
-    MyTandivo::dbManager().constantsDBManager()->insertUpdateConstant(
-        "ADMIN_EMAILS", {{"details", {{"constantId", "ADMIN_EMAILS"}, {"value", "boss@example.com,bob@example.com"}}}});
+    listAdministratorsOnPhone("boss@example.com,bob@example.com");
     const auto writable = MyTandivo::dataManager().sectionsManager()->getAllSectionsToWriteOn();
     ASSERT_TRUE(std::any_of(writable.begin(), writable.end(),
                             [](const MyTD_Section& section) { return section.details.sectionId == kAdminSection; }));

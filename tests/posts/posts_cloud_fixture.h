@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/MyTD_Constants_DBManager.h"
+#include "platform/media/image.h"
 #include "posts/MyTD_Posts_DBManager.h"
 #include "posts/MyTD_Posts_Manager.h"
 #include "posts/MyTD_Posts_NetworkManager.h"
@@ -73,6 +75,26 @@ protected:
         media.file_url = "https://files.example/" + mediaId;
         media.thumbnail_url = "https://files.example/" + mediaId + "_thumb";
         post.main.medias.insertUpdateMedia(media);
+    }
+
+    // A 2,048-byte PDF with a picture thumbnail uploaded for the post through the posts manager as the
+    // attachment of that id and place, and added to the post; answers the attachment.
+    MyTD_Post_Main_Media attachAgenda(MyTD_Post& post, const std::string& mediaId = "m1", int64_t sequence = 1) {
+        MediaAnswer uploaded;
+        posts().uploadData(platform::Bytes(2048, 7),
+                           platform::media::Image(8, 6, platform::media::Rgba{10, 20, 30, 255}).encodePng().value.value(),
+                           "PDF", "the agenda", mediaId, post.details.postId, sequence, uploaded.completion());
+        world_.drain();
+        EXPECT_FALSE(uploaded.error) << uploaded.error->text();
+        if (uploaded.value) post.main.medias.insertUpdateMedia(*uploaded.value);
+        return uploaded.value.value_or(MyTD_Post_Main_Media{});
+    }
+
+    // The current phone's copy of the administrators' list, left as it is in the cloud: a phone whose copy
+    // names its member offers the administrators' section, which the rules refuse to anyone else.
+    void listAdministratorsOnPhone(const std::string& emails) {
+        MyTandivo::dbManager().constantsDBManager()->insertUpdateConstant(
+            "ADMIN_EMAILS", {{"details", {{"constantId", "ADMIN_EMAILS"}, {"value", emails}}}});
     }
 
     // Writes the post through the posts cloud manager of the current phone and answers the write.

@@ -5,7 +5,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/MyTD_Constants_DBManager.h"
 #include "core/MyTD_Media_DBManager.h"
 #include "core/MyTD_Media_Manager.h"
 #include "platform/cloud/storage/server.h"
@@ -164,8 +163,7 @@ TEST_F(PostEditorSaveTest, AFailedPublicationKeepsTheFieldsAndTheRetryMakesOneDi
 TEST_F(PostEditorSaveTest, ARefusedPublicationLeavesNoFileAndTheNextSaveUploadsEveryAttachmentAgain) {
     const auto administrators = [&](const std::string& emails) {
         use("A");
-        MyTandivo::dbManager().constantsDBManager()->insertUpdateConstant(
-            "ADMIN_EMAILS", {{"details", {{"constantId", "ADMIN_EMAILS"}, {"value", emails}}}});
+        listAdministratorsOnPhone(emails);
     };
     newPostWithThreePictures("Refused with pictures");
     administrators("boss@example.com,ana@example.com");
@@ -190,6 +188,43 @@ TEST_F(PostEditorSaveTest, ARefusedPublicationLeavesNoFileAndTheNextSaveUploadsE
     expectAlert("strlocAlertSuccessTitle", localizedString("strlocAlertSuccessTitle"));
     EXPECT_EQ(files.paths().size(), 6u);
     EXPECT_EQ(captionsOnB(postId), (std::vector<std::string>{"1 First", "2 Second", "3 Third"}));
+}
+
+// Ana's change of her post adds a picture and moves the post to the administrators' section, which her
+// phone wrongly offers her: the rules refuse the change, the new picture's files go with it while the post
+// keeps its own, and the next save, back in the members' section, uploads the new picture again.
+TEST_F(PostEditorSaveTest, ARefusedChangeLeavesNoNewFileAndTheNextSaveUploadsTheNewPictureAgain) {
+    newPostWithThreePictures("Before");
+    const std::string postId = save();
+    robot().drain();
+    expectAlert("strlocAlertSuccessTitle", localizedString("strlocAlertSuccessTitle"));
+    use("B");
+    posts().getPost(postId, nullptr);  // the post page follows its post
+    world_.drain();
+    use("A");
+    test::StoredFiles files(world_.world(), "test_marsek/posts/" + postId);
+
+    openChangeEditor(*postTable().getPostById(postId));
+    addPicture("Fourth", 200, 200, Rgba{0x30, 0x30, 0x30, 0xFF});
+    listAdministratorsOnPhone("boss@example.com,ana@example.com");
+    pickSection(kAdminSection);
+    save();
+    robot().drain();
+    expectError("strlocErrorConnection");
+    EXPECT_EQ(top(), editor);
+    EXPECT_EQ(files.changes(), 4) << "the new picture and its thumbnail stored, then deleted; the post's own kept";
+    EXPECT_TRUE(files.paths().empty());
+    EXPECT_EQ(cloud("posts/" + postId + "/details/sectionId"), kMembersSection);
+    EXPECT_EQ(mediaInfo(0), "Caricato (" + editor->medias()[0].data_size.value_or("") + ")");
+    EXPECT_EQ(mediaInfo(3), "Da caricare (" + editor->medias()[3].data_size.value_or("") + ")");
+
+    listAdministratorsOnPhone("boss@example.com");
+    pickSection(kMembersSection);
+    save();
+    robot().drain();
+    expectAlert("strlocAlertSuccessTitle", localizedString("strlocAlertSuccessTitle"));
+    EXPECT_EQ(files.paths().size(), 2u) << "the new picture uploaded again";
+    EXPECT_EQ(captionsOnB(postId), (std::vector<std::string>{"1 First", "2 Second", "3 Third", "4 Fourth"}));
 }
 
 TEST_F(PostEditorSaveTest, AChangeReachesTheOtherPhoneAndKeepsAnAttachmentTheCacheDoesNotHold) {

@@ -193,28 +193,33 @@ TEST_F(UsersCloudListeners, ARemovedNodeChangesNothingStoredAndPostsNothing) {
     EXPECT_TRUE(events_.empty());
 }
 
-TEST_F(UsersCloudListeners, RowListenersStartAfterTheNewestStoredRow) {
+// The rows in the cloud are stamped 400, 500, 600 and 700; the listener starts at the newest stored time,
+// that millisecond included, and passes over a row stored there only as the cloud still holds it.
+TEST_F(UsersCloudListeners, RowListenersStartAtTheNewestStoredRow) {
+    const auto row = [](const char* id, int64_t time, const char* status = "OPEN") {
+        return json{{"conversationId", id}, {"status", status}, {"timestamp_update", time}};
+    };
     struct Case {
         const char* name;
-        int64_t storedNewest;  // 0: only the rows of a first log-in
+        std::vector<json> stored;  // none: only the rows of a first log-in
         std::set<std::string> added;
     };
     const Case cases[] = {
-        {"first log-in", 0, {"c400", "c500", "c600", "noInnerId"}},
-        {"a row stored at 500", 500, {"c600", "noInnerId"}},
+        {"first log-in", {}, {"c400", "c500", "c600", "noInnerId"}},
+        {"the row of 500 stored as it stands", {row("c500", 500)}, {"c600", "noInnerId"}},
+        {"another row stored at 500", {row("x500", 500)}, {"c500", "c600", "noInnerId"}},
+        {"the row of 500 stored before it changed in that millisecond", {row("c500", 500, "PENDING")},
+         {"c500", "c600", "noInnerId"}},
     };
+    int phones = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string me = startPhone(c.name, std::string(c.storedNewest ? "b" : "a") + "@example.com");
-        if (c.storedNewest) {
-            MyTD_User_Private_Conversation stored;
-            stored.conversationId = "c500";
-            stored.timestamp_update = c.storedNewest;
-            logged().saveUserPrivateConversation(stored);
+        const std::string me = startPhone(c.name, "member" + std::to_string(++phones) + "@example.com");
+        for (const json& stored : c.stored) {
+            MyTD_User_Private_Conversation record;
+            record.setFromDictionary(stored);
+            logged().saveUserPrivateConversation(record);
         }
-        const auto row = [](const char* id, int64_t time) {
-            return json{{"conversationId", id}, {"status", "OPEN"}, {"timestamp_update", time}};
-        };
         setCloud("users/" + me + "/private/conversations",
                  {{"c400", row("c400", 400)},
                   {"c500", row("c500", 500)},
@@ -231,6 +236,7 @@ TEST_F(UsersCloudListeners, RowListenersStartAfterTheNewestStoredRow) {
         EXPECT_EQ(added, c.added);
         for (const auto& id : c.added) EXPECT_TRUE(logged().getUserLoggedPrivateConversation(id)) << id;
         EXPECT_EQ(logged().getUserLoggedPrivateConversation("noInnerId")->conversationId, "noInnerId");
+        EXPECT_EQ(logged().getUserLoggedPrivateConversation("c500")->status, "OPEN");
 
         // A row not above the start arrives when it changes.
         setCloud("users/" + me + "/private/conversations/c400/status", "LEFT");
@@ -240,6 +246,40 @@ TEST_F(UsersCloudListeners, RowListenersStartAfterTheNewestStoredRow) {
         EXPECT_EQ(changed.front()[MyTD_EVENT_USERINFO_CONVERSATION_ID], "c400");
         EXPECT_EQ(logged().getUserLoggedPrivateConversation("c400")->status, "LEFT");
     }
+}
+
+// Within one server millisecond (the clock does not move): ana's phone stores the row of a first post from
+// its listener, then its listeners stop; her other phone writes the row of a second post. When the first
+// phone's listeners start again, from the newest stored row's time, that millisecond included, the second
+// row arrives, announced once; the first, as it stands, is not announced again.
+TEST_F(UsersCloudListeners, ARowOfTheNewestStoredMillisecondArrivesWhenTheListenersStartAgain) {
+    const std::string me = startPhone("a", "ana@example.com");
+    users().synchMyUserPrivatePosts();
+    world_.drain();
+    const auto like = [&](const std::string& postId) {
+        MyTD_User_Private_Post row;
+        row.postId = postId;
+        row.like = "YES";
+        users().updateUserPrivatePost(row, me, nullptr);
+        world_.drain();
+    };
+    like("p1");
+    ASSERT_EQ(logged().getUserLoggedPrivatePost("p1")->like, "YES");
+    users().removeAllHandlers();
+
+    signInPhone("a2", "ana@example.com");
+    like("p2");
+    const std::string rows = "users/" + me + "/private/posts/";
+    ASSERT_EQ(cloud(rows + "p2/timestamp_update"), cloud(rows + "p1/timestamp_update")) << "one server millisecond";
+
+    use("a");
+    events_.clear();
+    users().synchMyUserPrivatePosts();
+    world_.drain();
+    const auto second = logged().getUserLoggedPrivatePost("p2");
+    ASSERT_TRUE(second) << "the second row reached the first phone";
+    EXPECT_EQ(second->like, "YES");
+    EXPECT_EQ(userInfos("a", MyTD_EVENT_USER_UPDATED_PRIVATE_POSTS).size(), 1u);
 }
 
 TEST_F(UsersCloudListeners, APostRowEventCarriesOnlyTheUserId) {

@@ -108,6 +108,21 @@ protected:
         ASSERT_EQ(calls, 1);
     }
 
+    // The current phone's member logs out through the application: every listener of the session stops.
+    void logOut() {
+        MyTandivo::loginManager().logout(nullptr);
+        world_.drain();
+    }
+    // The current phone's member logs in again with the password, then the log-in start runs.
+    void logInAgain(const std::string& email) {
+        Written loggedIn;
+        MyTandivo::loginManager().login(email, "secret1", loggedIn.completion());
+        world_.drain();
+        ASSERT_EQ(loggedIn.calls, 1);
+        ASSERT_FALSE(loggedIn.error) << loggedIn.error->text();
+        runLoginStart();
+    }
+
     void publishVideoSessions() { publishVideoSessionConstants(world_.world()); }
 
     // Makes the phone current (created on first use).
