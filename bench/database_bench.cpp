@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/cloud/database/database.h"
 #include "platform/cloud/database/detail/tree_node.h"
 #include "platform/cloud/database/server.h"

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/cloud/database/database.h"
 #include "platform/cloud/database/server.h"
 #include "tests/support/test_world.h"

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/cloud/auth/server.h"
 #include "platform/cloud/database/database.h"
 #include "platform/cloud/database/server.h"

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <nlohmann/json.hpp>
+
 #include "chat_engine/ChatContactsDB.h"
 #include "chat_engine/ChatManager.h"
 #include "chat_engine/ChatSynchDelegate.h"

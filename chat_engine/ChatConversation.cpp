@@ -1,5 +1,7 @@
 #include "chat_engine/ChatConversation.h"
 
+#include <nlohmann/json.hpp>
+
 #include "chat_engine/ChatLocal.h"
 #include "chat_engine/ChatManager.h"
 #include "chat_engine/ChatUser.h"

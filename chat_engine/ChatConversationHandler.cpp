@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <random>
 
+#include <nlohmann/json.hpp>
+
 #include "chat_engine/ChatDB.h"
 #include "chat_engine/ChatImageUtil.h"
 #include "chat_engine/ChatManager.h"

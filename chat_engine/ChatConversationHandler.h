@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "chat_engine/ChatImageDownloadManager.h"
 #include "chat_engine/ChatMessage.h"

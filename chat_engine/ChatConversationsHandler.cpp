@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <nlohmann/json.hpp>
+
 #include "chat_engine/ChatDB.h"
 #include "chat_engine/ChatManager.h"
 #include "chat_engine/ChatUtil.h"

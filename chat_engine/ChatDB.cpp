@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include <nlohmann/json.hpp>
+
 #include "chat_engine/ChatSqlite.h"
 #include "platform/foundation/files.h"
 #include "platform/foundation/format.h"
@@ -66,7 +68,6 @@ platform::Result<std::string> chatDbFirstText(platform::store::SqliteConnection&
     if (!*step.value) return Answer::success("");
     return Answer::success(textColumn(*statement.value, 0).value_or(""));
 }
-
 
 }  // namespace
 

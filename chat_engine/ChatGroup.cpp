@@ -1,5 +1,7 @@
 #include "chat_engine/ChatGroup.h"
 
+#include <nlohmann/json.hpp>
+
 #include "chat_engine/ChatContactsDB.h"
 #include "chat_engine/ChatManager.h"
 #include "chat_engine/ChatUtil.h"

@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include <nlohmann/json.hpp>
+
 #include "chat_engine/ChatError.h"
 #include "platform/cloud/database/database.h"
 #include "platform/foundation/date_formatter.h"

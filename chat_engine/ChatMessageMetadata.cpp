@@ -1,5 +1,7 @@
 #include "chat_engine/ChatMessageMetadata.h"
 
+#include <nlohmann/json.hpp>
+
 #include "chat_engine/ChatValues.h"
 
 namespace tandivo::chat {

@@ -1,5 +1,7 @@
 #include "chat_engine/ChatPresenceHandler.h"
 
+#include <nlohmann/json.hpp>
+
 #include "chat_engine/ChatManager.h"
 #include "platform/cloud/database/database.h"
 #include "platform/foundation/format.h"

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "chat_engine/ChatManager.h"
 #include "chat_engine/ChatUtil.h"
 #include "platform/cloud/database/database.h"

@@ -1,5 +1,7 @@
 #include "chat_engine/ChatUser.h"
 
+#include <nlohmann/json.hpp>
+
 #include "chat_engine/ChatManager.h"
 #include "platform/foundation/format.h"
 

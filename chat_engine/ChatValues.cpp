@@ -6,6 +6,8 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include <nlohmann/json.hpp>
+
 namespace tandivo::chat {
 namespace {
 

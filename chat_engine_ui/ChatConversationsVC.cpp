@@ -1,5 +1,7 @@
 #include "chat_engine_ui/ChatConversationsVC.h"
 
+#include <nlohmann/json.hpp>
+
 #include "chat_engine/ChatConnectionStatusHandler.h"
 #include "chat_engine/ChatConversationsHandler.h"
 #include "chat_engine/ChatDiskImageCache.h"

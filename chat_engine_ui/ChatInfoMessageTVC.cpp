@@ -1,5 +1,7 @@
 #include "chat_engine_ui/ChatInfoMessageTVC.h"
 
+#include <nlohmann/json.hpp>
+
 #include "chat_engine_ui/ChatInfoMessageAttributesTVC.h"
 #include "chat_engine_ui/ChatPropertyCell.h"
 #include "platform/foundation/date_formatter.h"

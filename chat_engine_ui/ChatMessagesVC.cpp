@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <nlohmann/json.hpp>
+
 #include "chat_engine/ChatConnectionStatusHandler.h"
 #include "chat_engine/ChatConversationHandler.h"
 #include "chat_engine/ChatGroupsHandler.h"

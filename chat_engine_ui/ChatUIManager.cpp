@@ -1,5 +1,7 @@
 #include "chat_engine_ui/ChatUIManager.h"
 
+#include <nlohmann/json.hpp>
+
 #include "chat_engine/ChatManager.h"
 #include "chat_engine_ui/ChatArchivedConversationsTVC.h"
 #include "chat_engine_ui/ChatConversationsVC.h"

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include <nlohmann/json.hpp>
+
 #include "conversations/MyTD_Conversations_DBManager.h"
 #include "conversations/MyTD_Conversations_NetworkManager.h"
 #include "conversations/MyTD_Messages_Manager.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "conversations/MyTD_Conversation.h"
 #include "platform/foundation/bytes.h"

@@ -3,6 +3,8 @@
 #include <mutex>
 #include <utility>
 
+#include <nlohmann/json.hpp>
+
 #include "conversations/MyTD_Conversations_DBManager.h"
 #include "conversations/MyTD_Conversations_Manager.h"
 #include "conversations/MyTD_Conversations_NetworkManager.h"

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <utility>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "conversations/MyTD_Conversation.h"
 #include "core/MyTD_CloudManager_Base.h"

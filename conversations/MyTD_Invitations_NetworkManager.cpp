@@ -4,6 +4,8 @@
 #include <mutex>
 #include <utility>
 
+#include <nlohmann/json.hpp>
+
 #include "conversations/MyTD_Invitations_DBManager.h"
 #include "conversations/MyTD_Invitations_Manager.h"
 #include "core/MyTD_CloudListener.h"

@@ -4,6 +4,8 @@
 #include <mutex>
 #include <utility>
 
+#include <nlohmann/json.hpp>
+
 #include "conversations/MyTD_Conversation_Details.h"
 #include "conversations/MyTD_Conversations_DBManager.h"
 #include "conversations/MyTD_Invitations_Manager.h"

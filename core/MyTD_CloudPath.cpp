@@ -3,6 +3,8 @@
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "core/MyTD_Environment.h"
 #include "platform/cloud/database/database.h"
 #include "platform/cloud/database/path.h"

@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include <nlohmann/json.hpp>
+
 #include "core/DB_Constants.h"
 #include "core/MyTD_CoreDataManager.h"
 #include "core/MyTD_DBManager.h"

@@ -3,6 +3,8 @@
 #include <string>
 #include <utility>
 
+#include <nlohmann/json.hpp>
+
 #include "core/MyTD_CoreDataManager.h"
 #include "core/MyTD_DBManager.h"
 #include "core/MyTD_RecordJson.h"

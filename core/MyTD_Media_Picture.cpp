@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include <nlohmann/json.hpp>
+
 #include "core/MyTD_Data_Manager.h"
 #include "core/MyTD_Utils.h"
 #include "core/MyTandivo.h"

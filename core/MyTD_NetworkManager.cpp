@@ -5,6 +5,8 @@
 #include <limits>
 #include <utility>
 
+#include <nlohmann/json.hpp>
+
 #include "conversations/MyTD_Conversations_NetworkManager.h"
 #include "conversations/MyTD_Invitations_NetworkManager.h"
 #include "conversations/MyTD_Messages_NetworkManager.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "core/MyTD_RecordDescriptor.h"
 #include "core/MyTD_RecordJson.h"

@@ -1,5 +1,7 @@
 #include "core/MyTD_RecordJson.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/foundation/format.h"
 #include "platform/foundation/log.h"
 

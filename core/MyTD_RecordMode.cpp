@@ -1,5 +1,7 @@
 #include "core/MyTD_RecordMode.h"
 
+#include <nlohmann/json.hpp>
+
 namespace tandivo {
 
 MyTD_RecordMode recordModeFromText(std::string_view text) {

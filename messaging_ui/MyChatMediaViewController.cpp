@@ -1,5 +1,7 @@
 #include "messaging_ui/MyChatMediaViewController.h"
 
+#include <nlohmann/json.hpp>
+
 #include "conversations/MyTD_Conversation_Details.h"
 #include "conversations/MyTD_Messages_Manager.h"
 #include "conversations/MyTD_Messages_NetworkManager.h"
@@ -66,7 +68,7 @@ void MyChatMediaViewController::addObservers() {
         MyTD_EVENT_MESSAGE_ADDED, platform::Device::current().mainQueue(), [weak](const platform::Notification& event) {
             auto self = weak.lock();
             if (!self) return;
-            const auto& info = event.userInfo;
+            const nlohmann::json& info = *event.userInfo;
             const auto id = info.find(MyTD_EVENT_USERINFO_CONVERSATION_ID);
             if (id != info.end() && id->is_string() && id->get<std::string>() == self->conversationId_) self->reloadData();
         });

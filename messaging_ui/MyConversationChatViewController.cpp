@@ -606,8 +606,8 @@ void MyConversationChatViewController::addObservers() {
     observerDisconnectionChanges_ = center.addObserver(MyTD_EVENT_DISCONNECTED, main, rebuildHeader);
     const std::string conversationId = conversationId_;
     const auto ofThisConversation = [conversationId](const platform::Notification& note) {
-        const auto id = note.userInfo.find(MyTD_EVENT_USERINFO_CONVERSATION_ID);
-        return id != note.userInfo.end() && id->is_string() && id->get<std::string>() == conversationId;
+        const auto id = note.userInfo->find(MyTD_EVENT_USERINFO_CONVERSATION_ID);
+        return id != note.userInfo->end() && id->is_string() && id->get<std::string>() == conversationId;
     };
     observerMessageChatChanges_ =
         center.addObserver(MyTD_EVENT_MESSAGE_ADDED, main, [weak, ofThisConversation](const platform::Notification& note) {
@@ -617,9 +617,9 @@ void MyConversationChatViewController::addObservers() {
     observerMessageRecipientChanges_ = center.addObserver(
         MyTD_EVENT_MESSAGE_UPDATED_RECIPIENTS, main, [weak, ofThisConversation](const platform::Notification& note) {
             if (!ofThisConversation(note)) return;
-            const auto id = note.userInfo.find(MyTD_EVENT_USERINFO_MESSAGE_ID);
+            const auto id = note.userInfo->find(MyTD_EVENT_USERINFO_MESSAGE_ID);
             const auto messages = messagesManager();
-            if (id == note.userInfo.end() || !id->is_string() || !messages) return;
+            if (id == note.userInfo->end() || !id->is_string() || !messages) return;
             const auto stored = messages->getMessageById(id->get<std::string>());
             if (!stored) return;
             if (auto screen = weak.lock()) screen->checkAndUpdateMessage(*stored);

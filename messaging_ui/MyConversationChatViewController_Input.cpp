@@ -1,6 +1,8 @@
 // The conversation screen's input side: the bar, the keyboard it rides on, and sending a text.
 #include <cmath>
 
+#include <nlohmann/json.hpp>
+
 #include "conversations/MyTD_Messages_Manager.h"
 #include "core/MyTD_Data_Manager.h"
 #include "core/MyTandivo.h"
@@ -125,7 +127,7 @@ double keyboardHeightOver(double areaHeight, Rect keyboard) {
 void MyConversationChatViewController::keyboardWillChangeFrame(const platform::Notification& notification) {
     if (!tableView_ || !containerAll_) return;
     const Rect area = containerAll_->frame();
-    const auto& info = notification.userInfo;
+    const nlohmann::json& info = *notification.userInfo;
     const double duration = info.contains(Keyboard::kDurationKey)
                                 ? info[Keyboard::kDurationKey].get<double>() / 1000
                                 : kDefaultKeyboardSeconds;
@@ -143,7 +145,7 @@ void MyConversationChatViewController::keyboardWillChangeFrame(const platform::N
 }
 
 void MyConversationChatViewController::keyboardDidChangeFrame(const platform::Notification& notification) {
-    const auto& info = notification.userInfo;
+    const nlohmann::json& info = *notification.userInfo;
     // Only an undocked or split keyboard on a tablet moves without an animation.
     if (!platform::ui::Application::current().screen().tablet || info.contains(Keyboard::kDurationKey)) return;
     if (!tableView_ || !containerAll_) return;

@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 namespace tandivo {
 
 void MyTD_Post_Main_Medias::setFromDictionary(const nlohmann::json& dictionary) {

@@ -4,6 +4,8 @@
 #include <mutex>
 #include <utility>
 
+#include <nlohmann/json.hpp>
+
 #include "core/DB_Sections.h"
 #include "core/MyTD_CoreDataManager.h"
 #include "core/MyTD_DBManager.h"

@@ -29,8 +29,8 @@ RootObservers::RootObservers(Actions actions) {
     subscriptions_.push_back(
         center.addObserver(MyTD_EVENT_PUBLIC_VERSION_UPDATED, main, [shared](const platform::Notification& note) {
             if (!shared->versionUpdated) return;
-            const auto found = note.userInfo.find(APP_MIN_VERSION_ALLOWED);
-            shared->versionUpdated(found == note.userInfo.end() ? nlohmann::json() : *found);
+            const auto found = note.userInfo->find(APP_MIN_VERSION_ALLOWED);
+            shared->versionUpdated(found == note.userInfo->end() ? nlohmann::json() : *found);
         }));
 }
 

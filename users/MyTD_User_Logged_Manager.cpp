@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <mutex>
 
+#include <nlohmann/json.hpp>
+
 #include "conversations/MyTD_Conversations_Manager.h"
 #include "conversations/MyTD_Message.h"
 #include "core/MyTD_Constants_Manager.h"

@@ -3,6 +3,8 @@
 #include <string_view>
 #include <utility>
 
+#include <nlohmann/json.hpp>
+
 #include "core/MyTD_Media_Manager.h"
 #include "core/MyTD_Media_Picture.h"
 #include "core/MyTD_SpecializationManager.h"

@@ -4,6 +4,8 @@
 #include <string>
 #include <utility>
 
+#include <nlohmann/json.hpp>
+
 #include "conversations/MyTD_Conversation_Details.h"
 #include "core/MyTD_CloudListener.h"
 #include "core/MyTD_DBManager.h"

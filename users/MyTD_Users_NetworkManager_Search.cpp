@@ -5,6 +5,8 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include <nlohmann/json.hpp>
+
 #include "core/MyTD_Utils.h"
 #include "platform/cloud/database/snapshot.h"
 #include "platform/foundation/log.h"

@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include <nlohmann/json.hpp>
+
 #include "core/DB_Users_Private.h"
 #include "core/DB_Users_Private_Conversations.h"
 #include "core/DB_Users_Private_Posts.h"

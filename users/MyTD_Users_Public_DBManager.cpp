@@ -6,6 +6,8 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include <nlohmann/json.hpp>
+
 #include "core/DB_Users_Public.h"
 #include "core/MyTD_CoreDataManager.h"
 #include "core/MyTD_DBManager.h"

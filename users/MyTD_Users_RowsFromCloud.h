@@ -4,7 +4,7 @@
 // several such rows would collapse into one). Used by the users' cloud manager on any thread.
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 namespace tandivo {
 

@@ -1,5 +1,7 @@
 #include "platform/chat_backend/chat_commit_handler.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/chat_backend/chat_node_change.h"
 
 namespace platform::chat_backend {

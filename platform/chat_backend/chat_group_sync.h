@@ -6,7 +6,7 @@
 // decision; owned by the ChatBackendService, called on its observer queue one call at a time.
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 namespace platform {
 class World;

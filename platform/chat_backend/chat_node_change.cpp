@@ -2,6 +2,8 @@
 
 #include <set>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/cloud/rules/rules.h"
 
 namespace platform::chat_backend {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <nlohmann/json.hpp>
+
 namespace platform::chat_backend {
 
 std::string chatPath(std::initializer_list<std::string> keys) {

@@ -60,7 +60,7 @@ enum class PushError : int {
 };
 
 inline Error makeError(const char* domain, int code, std::string description) {
-    return Error{domain, code, std::move(description), nlohmann::json::object()};
+    return Error{domain, code, std::move(description), {}};
 }
 inline Error databaseError(DatabaseError code, std::string description) {
     return makeError(kDatabaseErrorDomain, static_cast<int>(code), std::move(description));

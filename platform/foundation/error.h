@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/json_value.h"
 
 namespace platform {
 
@@ -13,7 +13,7 @@ struct Error {
     std::string domain;
     int64_t code = 0;
     std::string description;
-    nlohmann::json userInfo = nlohmann::json::object();
+    JsonValue userInfo;  // an object
 
     bool operator==(const Error& other) const { return domain == other.domain && code == other.code; }
     // "domain code: description", for logs and test messages.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <mutex>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/runtime/device.h"
 #include "platform/runtime/lock_ranks.h"
 
@@ -49,6 +51,8 @@ Subscription NotificationCenter::add(std::optional<std::string> name, Queue* que
         if (list.empty() && entry->name) registry->byName.erase(*entry->name);
     });
 }
+
+void NotificationCenter::post(const std::string& name) { post(name, nlohmann::json::object()); }
 
 void NotificationCenter::post(const std::string& name, nlohmann::json userInfo) {
     assertNoLocksHeld("NotificationCenter::post");

@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
+#include "platform/foundation/json_value.h"
 #include "platform/runtime/queue.h"
 #include "platform/runtime/ranked_mutex.h"
 #include "platform/runtime/subscription.h"
@@ -21,7 +22,7 @@ namespace platform {
 
 struct Notification {
     std::string name;
-    nlohmann::json userInfo = nlohmann::json::object();
+    JsonValue userInfo;  // an object
 };
 
 class NotificationCenter {
@@ -45,7 +46,9 @@ public:
     [[nodiscard]] Subscription addObserver(std::optional<std::string> name, Queue& queue, Observer observer);
 
     // Delivers to every matching observer. Must be called with no ranked lock held: observers may take any.
-    void post(const std::string& name, nlohmann::json userInfo = nlohmann::json::object());
+    void post(const std::string& name, nlohmann::json userInfo);
+    // The same with an empty object as the user information.
+    void post(const std::string& name);
 
 private:
     struct Entry {

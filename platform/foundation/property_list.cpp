@@ -6,6 +6,8 @@
 
 #include <unicode/utf8.h>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/foundation/files.h"
 
 namespace platform {

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <mutex>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/foundation/files.h"
 #include "platform/foundation/log.h"
 #include "platform/runtime/device.h"

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/net/address_policy.h"
 #include "platform/net/ascii.h"
 #include "platform/net/net_errors.h"

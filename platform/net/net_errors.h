@@ -21,22 +21,13 @@ enum class NetError : int {
     Transport = 8,    // the connection failed (refused, name not found, TLS, reset, ...)
 };
 
-inline Error netError(NetError code, std::string description, const std::string& url) {
-    return Error{kNetErrorDomain, static_cast<int>(code), std::move(description), {{"url", url}}};
-}
-
-inline Error httpStatusError(int status, const std::string& url) {
-    Error error = netError(NetError::HttpStatus, "the server answered HTTP " + std::to_string(status), url);
-    error.userInfo["status"] = status;
-    return error;
-}
-
-inline Error tooLargeError(int64_t maxBytes, const std::string& url) {
-    return netError(NetError::TooLarge, "the response is larger than " + std::to_string(maxBytes) + " bytes", url);
-}
-
-inline Error timedOutError(int64_t timeoutMs, const std::string& url) {
-    return netError(NetError::TimedOut, "no complete answer within " + std::to_string(timeoutMs) + " ms", url);
-}
+// An error of code about url (under userInfo["url"]).
+Error netError(NetError code, std::string description, const std::string& url);
+// The server answered status outside 2xx (also under userInfo["status"]).
+Error httpStatusError(int status, const std::string& url);
+// The response body passed maxBytes.
+Error tooLargeError(int64_t maxBytes, const std::string& url);
+// No complete answer within timeoutMs.
+Error timedOutError(int64_t timeoutMs, const std::string& url);
 
 }  // namespace platform::net

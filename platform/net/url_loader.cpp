@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/net/address_policy.h"
 #include "platform/net/curl_transfer.h"
 #include "platform/net/curl_worker.h"

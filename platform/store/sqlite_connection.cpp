@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/store/text_folding.h"
 
 namespace platform::store {
@@ -21,8 +23,8 @@ Error sqliteError(sqlite3* db, int code, std::string_view what) {
 }  // namespace
 
 int sqlitePrimaryCode(const Error& error) {
-    if (error.domain != kStoreErrorDomain || !error.userInfo.contains("sqlite")) return 0;
-    return error.userInfo["sqlite"].get<int>() & 0xff;
+    if (error.domain != kStoreErrorDomain || !error.userInfo->contains("sqlite")) return 0;
+    return error.userInfo->at("sqlite").get<int>() & 0xff;
 }
 
 CachedStatement::CachedStatement(CachedStatement&& other) noexcept

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "alt_conversation/MyConversationCellActions.h"
 #include "conversations/MyTD_Message.h"

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "alt_conversation/TGDateMessageCellLayout.h"
 #include "alt_conversation/TGMediaImageMessageCellLayout.h"
 #include "alt_conversation/TGSystemMessageCellLayout.h"

@@ -2,6 +2,8 @@
 // settings from the header, the live video from its video button, pictures attached, sent and opened,
 // and the sender's options on a long press in a group.
 #include "conversations/MyTD_Messages_Manager.h"
+
+#include <nlohmann/json.hpp>
 #include "core/MyTD_Constants_DBManager.h"
 #include "core/MyTD_DBManager.h"
 #include "core/MyTD_NetworkManager.h"

@@ -3,6 +3,8 @@
 // text sent offline.
 #include <algorithm>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/text_size_setting.h"

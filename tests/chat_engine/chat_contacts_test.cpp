@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "chat_engine/ChatContactsDB.h"
 #include "chat_engine/ChatContactsSynchronizer.h"
 #include "chat_engine/ChatSynchDelegate.h"

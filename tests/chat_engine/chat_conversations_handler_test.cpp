@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "chat_engine/ChatService.h"
 #include "platform/cloud/database/server.h"
 #include "platform/foundation/format.h"

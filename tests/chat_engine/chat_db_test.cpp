@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "chat_engine/ChatConversation.h"
 #include "chat_engine/ChatDB.h"
 #include "chat_engine/ChatMessage.h"

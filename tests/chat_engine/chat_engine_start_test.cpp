@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "chat_engine/ChatConnectionStatusHandler.h"
 #include "chat_engine/ChatContactsSynchronizer.h"
 #include "chat_engine/ChatGroupsHandler.h"

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "chat_engine/ChatContactsDB.h"
 #include "chat_engine/ChatError.h"
 #include "chat_engine/ChatGroupsDB.h"

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "chat_engine/ChatMessage.h"
 #include "platform/foundation/log.h"
 #include "platform/media/image.h"

@@ -163,7 +163,7 @@ TEST_F(ChatProfilePhotosTest, DeletingTheOwnPhotoEmptiesItsCachedFilesAndDeletes
     // Nothing is there any more: the backend's 404 comes back as an error.
     const auto again = deleteProfileImage("A");
     ASSERT_TRUE(again && *again);
-    EXPECT_EQ((*again)->userInfo.value("status", 0), 404);
+    EXPECT_EQ((*again)->userInfo->value("status", 0), 404);
 }
 
 TEST_F(ChatProfilePhotosTest, DeletingAnotherProfilesPhotoIsRefusedAndKeepsItsFiles) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/cloud/push/client.h"
 #include "platform/foundation/log.h"
 #include "tests/support/chat_fixture.h"

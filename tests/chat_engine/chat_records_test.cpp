@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "chat_engine/ChatConversation.h"
 #include "chat_engine/ChatGroup.h"
 #include "chat_engine/ChatUser.h"

@@ -124,7 +124,7 @@ TEST_F(ChatServiceTest, AnAnswerOutside2xxReachesTheCompletionAsAnErrorWithItsSt
         auto answer = call([](auto done) { ChatService::archiveConversation(conversation("u2"), done); });
         ASSERT_TRUE(answer && *answer) << status;
         EXPECT_EQ((*answer)->domain, platform::net::kNetErrorDomain);
-        EXPECT_EQ((*answer)->userInfo.value("status", 0), status);
+        EXPECT_EQ((*answer)->userInfo->value("status", 0), status);
     }
 }
 
@@ -200,7 +200,7 @@ TEST_F(ChatServiceOnTheBackendTest, TheBackendArchivesTheCallersConversationAndR
     // A second time the conversation is gone: the backend's 404 is an error, not "done".
     auto again = call([](auto done) { ChatService::archiveConversation(conversation("u2"), done); });
     ASSERT_TRUE(again && *again);
-    EXPECT_EQ((*again)->userInfo.value("status", 0), 404);
+    EXPECT_EQ((*again)->userInfo->value("status", 0), 404);
 
     place("apps/chat/users/A/conversations/support-group-9", {{"text", "help"}});
     auto closed = call([](auto done) { ChatService::archiveAndCloseSupportConversation(conversation("support-group-9"), done); });

@@ -6,6 +6,8 @@
 
 #include <mutex>
 
+#include <nlohmann/json.hpp>
+
 #include "chat_engine/ChatConversationsHandler.h"
 #include "chat_engine/ChatDiskImageCache.h"
 #include "chat_engine_ui/CellConfigurator.h"

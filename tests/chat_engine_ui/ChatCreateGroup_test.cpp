@@ -5,6 +5,8 @@
 
 #include <mutex>
 
+#include <nlohmann/json.hpp>
+
 #include "chat_engine/ChatContactsDB.h"
 #include "chat_engine/ChatContactsSynchronizer.h"
 #include "chat_engine/ChatDiskImageCache.h"

@@ -2,6 +2,8 @@
 // member list and photo change (kept only once stored), and a member's read-only view.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "chat_engine/ChatContactsSynchronizer.h"
 #include "chat_engine_ui/ChatChangeGroupNameVC.h"
 #include "chat_engine_ui/ChatGroupInfoVC.h"

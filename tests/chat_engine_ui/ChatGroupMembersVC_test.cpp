@@ -2,6 +2,8 @@
 // through the contact picker) and on a member's (no add, no removal).
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "chat_engine/ChatContactsSynchronizer.h"
 #include "chat_engine_ui/ChatGroupMembersVC.h"
 #include "chat_engine_ui/ChatSelectUserLocalVC.h"

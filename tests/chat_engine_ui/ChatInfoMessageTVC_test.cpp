@@ -2,6 +2,8 @@
 // message lacks, and every caption and value shown whole.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "chat_engine_ui/ChatInfoMessageTVC.h"
 #include "chat_engine_ui/ChatPropertyCell.h"
 #include "platform/ui/label.h"

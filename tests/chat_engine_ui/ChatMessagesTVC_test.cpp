@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "chat_engine/ChatImageCache.h"
 #include "chat_engine/ChatImageUtil.h"
 #include "chat_engine_ui/ChatImageMessageLeftCell.h"

@@ -3,6 +3,8 @@
 // and the modal Cancel that leaves no observation behind.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "chat_engine_ui/ChatImagePreviewVC.h"
 #include "chat_engine_ui/ChatMessagesVC.h"
 #include "chat_engine_ui/ChatStatusTitle.h"

@@ -3,6 +3,8 @@
 // group picker, opened through the conversation list's buttons and the factory.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "chat_engine/ChatContactsSynchronizer.h"
 #include "chat_engine_ui/ChatSelectGroupLocalTVC.h"
 #include "chat_engine_ui/ChatSelectUserLocalVC.h"

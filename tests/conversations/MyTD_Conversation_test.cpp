@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "conversations/MyTD_Conversation.h"
 #include "core/MyTD_Media.h"
 #include "core/MyTD_Media_Manager.h"
@@ -606,7 +608,7 @@ TEST_F(MyTD_ConversationTest, APictureNotCachedIsDownloadedAndAnnouncedAndAFailu
     std::vector<std::string> announced;
     auto subscription = platform::NotificationCenter::current().addObserver(
         MyTD_EVENT_CONVERSATION_UPDATED_DETAILS_MEDIA, [&](const platform::Notification& notification) {
-            announced.push_back(notification.userInfo.value(MyTD_EVENT_USERINFO_CONVERSATION_ID, ""));
+            announced.push_back(notification.userInfo->value(MyTD_EVENT_USERINFO_CONVERSATION_ID, ""));
         });
 
     for (const std::string& url : {address + "-missing", address}) {

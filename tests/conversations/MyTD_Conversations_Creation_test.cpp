@@ -2,6 +2,8 @@
 // creator alone, the stored record, the first message, then the creator's join and the invitations.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/cloud/database/commit.h"
 #include "platform/cloud/storage/server.h"
 #include "core/MyTD_CloudRules.h"

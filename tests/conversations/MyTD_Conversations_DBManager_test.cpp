@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "conversations/MyTD_Conversations_DBManager.h"
 #include "core/DB_Conversations.h"
 #include "core/MyTD_CoreDataManager.h"

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/cloud/errors.h"
 #include "tests/conversations/membership_fixture.h"
 #include "tests/core/application_nodes.h"

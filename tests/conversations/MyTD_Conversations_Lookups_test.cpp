@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "tests/conversations/conversations_cloud_fixture.h"
 
 namespace tandivo {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "core/MyTD_Media_Manager.h"
 #include "core/MyTD_PushManager.h"
 #include "platform/cloud/storage/server.h"

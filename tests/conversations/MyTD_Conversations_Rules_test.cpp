@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "core/MyTD_RecordMode.h"
 #include "tests/conversations/conversations_cloud_fixture.h"
 

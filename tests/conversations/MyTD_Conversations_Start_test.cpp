@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "core/MyTD_PushManager.h"
 #include "tests/conversations/conversations_cloud_fixture.h"
 #include "users/MyTD_Login_Manager.h"

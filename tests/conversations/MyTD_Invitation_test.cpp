@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "conversations/MyTD_Invitations_DBManager.h"
 #include "core/DB_Invitations.h"
 #include "core/MyTD_CoreDataManager.h"

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "conversations/MyTD_Invitations_DBManager.h"
 #include "tests/conversations/membership_fixture.h"
 

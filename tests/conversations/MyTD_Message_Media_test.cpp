@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "conversations/MyTD_Message_Media.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/notification_center.h"

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "conversations/MyTD_Message.h"
 #include "platform/foundation/log.h"
 #include "platform/runtime/device.h"

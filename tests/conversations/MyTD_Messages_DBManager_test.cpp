@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "conversations/MyTD_Messages_DBManager.h"
 #include "core/DB_Messages.h"
 #include "core/MyTD_CoreDataManager.h"

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "core/MyTD_RecordMode.h"
 #include "tests/conversations/messages_cloud_fixture.h"
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "conversations/MyTD_Conversation.h"
 #include "core/MyTD_Media_Manager.h"
 #include "platform/cloud/storage/server.h"

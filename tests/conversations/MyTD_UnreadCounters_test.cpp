@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "conversations/MyTD_Invitations_DBManager.h"
 #include "conversations/MyTD_Invitations_Manager.h"
 #include "core/MyTD_RecordMode.h"

@@ -1,5 +1,7 @@
 #include <algorithm>
 
+#include <nlohmann/json.hpp>
+
 #include "core/MyTD_Constants_NetworkManager.h"
 #include "core/MyTD_NetworkManager.h"
 #include "core/MyTD_PushManager.h"

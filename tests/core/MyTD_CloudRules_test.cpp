@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "core/MyTD_CloudRules.h"
 #include "tests/core/cloud_core_fixture.h"
 

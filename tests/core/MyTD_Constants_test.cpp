@@ -44,7 +44,7 @@ protected:
     std::vector<bool> constantsEvents;
     platform::Subscription constantsRecording = platform::NotificationCenter::current().addObserver(
         MyTD_EVENT_CONSTANTS_UPDATED, [this](const platform::Notification& note) {
-            EXPECT_TRUE(note.userInfo.empty()) << note.userInfo.dump();
+            EXPECT_TRUE(note.userInfo->empty()) << note.userInfo->dump();
             constantsEvents.push_back(platform::Queue::current() ==
                                       &world.world().globalQueue(platform::Priority::Background));
         });

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "core/MyTD_DataDownloader.h"
 #include "core/MyTD_Utils.h"
 #include "platform/cloud/storage/address.h"

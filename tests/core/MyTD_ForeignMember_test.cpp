@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "conversations/MyTD_Conversations_Manager.h"
 #include "conversations/MyTD_Invitations_Manager.h"
 #include "conversations/MyTD_Messages_DBManager.h"

@@ -230,7 +230,7 @@ protected:
         Outcome outcome;
         auto events = platform::NotificationCenter::current().addObserver(
             MyTD_EVENT_MEDIA_DATA_DOWNLOADED, [&](const platform::Notification& notification) {
-                outcome.eventMediaIds.push_back(notification.userInfo.value(MyTD_EVENT_USERINFO_MEDIA_ID, ""));
+                outcome.eventMediaIds.push_back(notification.userInfo->value(MyTD_EVENT_USERINFO_MEDIA_ID, ""));
                 outcome.eventsOnMain = outcome.eventsOnMain && device().isMainQueueCurrent();
             });
         (media().*download)(

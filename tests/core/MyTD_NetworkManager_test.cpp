@@ -6,6 +6,8 @@
 #include <string>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "core/MyTD_Utils.h"
 #include "platform/cloud/errors.h"
 #include "platform/cloud/storage/address.h"

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "core/MyTD_Record.h"
 #include "core/MyTD_RecordCollection.h"
 #include "platform/foundation/log.h"

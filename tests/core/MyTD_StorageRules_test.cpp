@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "core/MyTD_CloudRules.h"
 #include "core/MyTD_Media_Manager.h"
 #include "platform/cloud/errors.h"
@@ -166,7 +168,6 @@ TEST_F(MyTD_StorageRulesTest, AStorageRulesFileThatCannotBeUsedLeavesTheRulesAsT
     }
     EXPECT_TRUE(std::filesystem::exists(MyTD_CloudRules::storageRulesFile()));
 }
-
 
 TEST_F(MyTD_StorageRulesTest, AFileIsReadByWhoeverMayReadItsRecordAndByItsUploader) {
     conversation("private", "PRIVATE_GROUP", {{"bob", "ACTIVE"}, {"cid", "PENDING"}, {"dan", "LEFT"}});

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "core/MyTD_Utils.h"
 #include "platform/foundation/locale_settings.h"
 #include "platform/foundation/log.h"

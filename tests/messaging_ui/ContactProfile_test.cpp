@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "core/MyTD_Utils.h"
 #include "messaging_ui/MyContactProfileViewController.h"
 #include "messaging_ui/MyConversationChatViewController.h"

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "messaging_ui/MyMessage_Text_In_NoSender_TableViewCell.h"
 #include "conversations/MyTD_Conversations_Manager.h"
 #include "posts/MyTD_Posts_DBManager.h"

@@ -2,6 +2,8 @@
 // with a member logged in and started, over a plain stack standing in for the conversation screen's.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "conversations/MyTD_Conversations_DBManager.h"
 #include "conversations/MyTD_Message.h"
 #include "core/MyTD_Constants_DBManager.h"

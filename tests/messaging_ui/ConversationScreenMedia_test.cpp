@@ -3,6 +3,8 @@
 // it joins.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "core/MyTD_Constants_DBManager.h"
 #include "core/MyTD_DBManager.h"
 #include "core/MyTD_NetworkManager.h"

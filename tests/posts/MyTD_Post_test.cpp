@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "core/MyTD_Media.h"
 #include "core/MyTD_RecordMode.h"
 #include "platform/foundation/log.h"

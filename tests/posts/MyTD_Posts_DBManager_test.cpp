@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "core/DB_Posts.h"
 #include "core/MyTD_CoreDataManager.h"
 #include "core/MyTD_RecordMode.h"

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "tests/posts/posts_cloud_fixture.h"
 
 namespace tandivo::test {

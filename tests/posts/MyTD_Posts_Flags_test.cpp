@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "tests/posts/posts_cloud_fixture.h"
 #include "users/MyTD_User_Private_Post.h"
 

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/cloud/auth/client.h"
 #include "platform/cloud/database/database.h"
 #include "tests/core/application_nodes.h"

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "core/MyTD_RecordMode.h"
 #include "posts/MyTD_Section.h"
 #include "tests/posts/posts_fixture.h"

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "core/DB_Sections.h"
 #include "core/MyTD_CoreDataManager.h"
 #include "tests/posts/posts_fixture.h"

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "core/MyTD_CoreDataManager.h"
 #include "core/MyTD_Media_Manager.h"
 #include "platform/foundation/notification_center.h"

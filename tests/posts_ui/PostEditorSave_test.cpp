@@ -3,6 +3,8 @@
 // and makes nothing twice, and a change of a published post that the other phone follows.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "core/MyTD_Media_DBManager.h"
 #include "core/MyTD_Media_Manager.h"
 #include "platform/cloud/storage/server.h"

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "conversations/MyTD_Conversations_DBManager.h"
 #include "conversations/MyTD_UnreadMessageCounter.h"
 #include "conversations/MyTD_UnreadMessagesCounter_Manager.h"

@@ -2,6 +2,8 @@
 // been calm for more than three seconds, then the whole stack closes; later openings go straight through.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "core/MyTD_DBManager.h"
 #include "platform/foundation/string_tables.h"
 #include "platform/ui/progress_overlay.h"

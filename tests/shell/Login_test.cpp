@@ -2,6 +2,8 @@
 // the sign-in errors, auto-login after a restart without any stored password, and password recovery.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "core/MyTD_Data_Manager.h"
 #include "platform/cloud/auth/client.h"
 #include "platform/cloud/auth/server.h"

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "conversations/MyTD_Invitations_Manager.h"
 #include "conversations/MyTD_Messages_DBManager.h"
 #include "platform/cloud/push/server.h"

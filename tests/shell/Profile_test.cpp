@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/cloud/storage/server.h"
 #include "platform/foundation/string_tables.h"
 #include "platform/ui/alert_controller.h"

@@ -3,6 +3,8 @@
 // callbacks as the log shows them, the store saved on going inactive, and the portrait rule.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "core/DB_Constants.h"
 #include "core/MyTD_Constants_DBManager.h"
 #include "core/MyTD_Constants_Manager.h"

@@ -1,5 +1,7 @@
 #include <algorithm>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/cloud/auth/client.h"
 #include "platform/foundation/user_defaults.h"
 #include "tests/users/login_fixture.h"

@@ -1,4 +1,6 @@
 #include "conversations/MyTD_Message.h"
+
+#include <nlohmann/json.hpp>
 #include "core/MyTD_Constants_DBManager.h"
 #include "core/MyTD_DBManager.h"
 #include "core/MyTD_Media_DBManager.h"

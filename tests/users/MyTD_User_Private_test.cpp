@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "core/MyTD_Utils.h"
 #include "tests/core/data_layer_fixture.h"
 #include "users/MyTD_User_Private.h"

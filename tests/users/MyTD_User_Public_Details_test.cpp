@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/foundation/notification_center.h"
 #include "tests/core/data_layer_fixture.h"
 #include "users/MyTD_User_Public_Details.h"

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/cloud/errors.h"
 #include "tests/users/users_cloud_fixture.h"
 

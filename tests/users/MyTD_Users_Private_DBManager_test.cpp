@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "core/DB_Users_Private.h"
 #include "core/DB_Users_Private_Conversations.h"
 #include "core/DB_Users_Private_Posts.h"

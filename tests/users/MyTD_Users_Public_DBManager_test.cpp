@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "core/DB_Users_Public.h"
 #include "tests/users/users_tables_fixture.h"
 

@@ -5,6 +5,8 @@
 #include <climits>
 #include <mutex>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/cloud/errors.h"
 #include "platform/foundation/files.h"
 #include "platform/foundation/log.h"

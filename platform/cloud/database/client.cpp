@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/cloud/database/detail/local_connection.h"
 #include "platform/cloud/database/detail/update.h"
 #include "platform/cloud/database/server.h"

@@ -1,5 +1,7 @@
 #include "platform/cloud/database/query.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/cloud/database/client.h"
 #include "platform/cloud/database/reference.h"
 #include "platform/cloud/errors.h"

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/cloud/database/detail/key_order.h"
 #include "platform/cloud/errors.h"
 #include "platform/foundation/utf8.h"

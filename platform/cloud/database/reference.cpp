@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/cloud/database/client.h"
 
 namespace platform::cloud {

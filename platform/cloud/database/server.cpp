@@ -4,6 +4,8 @@
 #include <set>
 #include <utility>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/cloud/auth/server.h"
 #include "platform/cloud/database/detail/rule_read_recorder.h"
 #include "platform/cloud/database/detail/tree_rule_data.h"

@@ -29,7 +29,7 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "platform/cloud/auth/records.h"
 #include "platform/cloud/database/commit.h"

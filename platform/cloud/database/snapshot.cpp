@@ -1,5 +1,7 @@
 #include "platform/cloud/database/snapshot.h"
 
+#include <nlohmann/json.hpp>
+
 namespace platform::cloud {
 
 DataSnapshot::DataSnapshot(DatabasePath path, NodePtr node, std::shared_ptr<const QueryParams> query)

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <map>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/cloud/errors.h"
 #include "platform/cloud/rules/detail/expression.h"
 

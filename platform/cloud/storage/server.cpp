@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <mutex>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/cloud/auth/server.h"
 #include "platform/cloud/database/server.h"
 #include "platform/cloud/errors.h"

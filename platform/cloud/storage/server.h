@@ -16,7 +16,7 @@
 #include <optional>
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "platform/cloud/auth/records.h"
 #include "platform/cloud/detail/ordered_observers.h"

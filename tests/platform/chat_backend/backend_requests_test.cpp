@@ -1,5 +1,7 @@
 #include "tests/platform/chat_backend/chat_backend_fixture.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/foundation/log.h"
 #include "platform/net/net_errors.h"
 #include "platform/net/url_loader.h"

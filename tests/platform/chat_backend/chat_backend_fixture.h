@@ -84,7 +84,7 @@ protected:
         request.body = bytesOf("{}");
         caller.runAsMain([&] {
             caller.shared<net::ServiceLoader>().fetch(request, [&status](net::UrlResult result) {
-                status = result.ok() ? result.response->status : static_cast<int>(result.error->userInfo.value("status", 0));
+                status = result.ok() ? result.response->status : static_cast<int>(result.error->userInfo->value("status", 0));
             });
         });
         EXPECT_TRUE(world.waitFor([&] { return status.has_value(); })) << method << " " << path;

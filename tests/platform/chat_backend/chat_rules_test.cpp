@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include <nlohmann/json.hpp>
+
 #include "tests/support/cloud_peer.h"
 
 namespace platform::chat_backend::test {

@@ -1,5 +1,7 @@
 #include "tests/platform/chat_backend/chat_backend_fixture.h"
 
+#include <nlohmann/json.hpp>
+
 namespace platform::chat_backend::test {
 namespace {
 

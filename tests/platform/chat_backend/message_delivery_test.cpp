@@ -3,6 +3,8 @@
 #include <optional>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/cloud/push/client.h"
 #include "platform/cloud/push/server.h"
 

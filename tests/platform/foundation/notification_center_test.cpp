@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/foundation/notification_center.h"
 #include "platform/runtime/device.h"
 #include "platform/runtime/failure.h"

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/foundation/files.h"
 #include "platform/foundation/main_bundle.h"
 #include "platform/foundation/property_list.h"

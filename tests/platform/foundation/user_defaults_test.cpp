@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/foundation/files.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/user_defaults.h"

@@ -6,6 +6,8 @@
 
 #include <mutex>
 
+#include <nlohmann/json.hpp>
+
 #include "tests/platform/net/net_fixture.h"
 
 namespace tandivo::test {

@@ -3,6 +3,8 @@
 // change once.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/foundation/notification_center.h"
 #include "platform/runtime/world.h"
 #include "platform/ui/fitting_size.h"
@@ -55,7 +57,7 @@ TEST_F(UiTest, TheBodyFontFollowsTheTextSizeWithOneNotificationPerChange) {
     onMain([&] {
         observer = device.shared<platform::NotificationCenter>().addObserver(
             TextSizeSetting::kDidChange, [&](const platform::Notification& notification) {
-                told.push_back(notification.userInfo.at(TextSizeSetting::kNewValueKey).get<std::string>());
+                told.push_back(notification.userInfo->at(TextSizeSetting::kNewValueKey).get<std::string>());
             });
         body = TextSizeSetting::preferredBodyFont();
     });

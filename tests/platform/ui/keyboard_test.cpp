@@ -77,7 +77,7 @@ public:
         std::string text = n.name.substr(std::string("Keyboard").size());
         text.resize(text.size() - std::string("Notification").size());
         text += " end " + std::to_string(end["y"].get<int>()) + "+" + std::to_string(end["height"].get<int>());
-        text += n.userInfo.contains(Keyboard::kDurationKey) ? " in " + std::to_string(n.userInfo[Keyboard::kDurationKey].get<int>())
+        text += n.userInfo->contains(Keyboard::kDurationKey) ? " in " + std::to_string(n.userInfo[Keyboard::kDurationKey].get<int>())
                                                             : " at once";
         EXPECT_EQ(n.userInfo[Keyboard::kCurveKey], Keyboard::kCurve);
         return text;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/runtime/world.h"
 #include "platform/ui/rich_label.h"
 #include "platform/ui/text_highlight.h"

@@ -2,6 +2,7 @@
 // automatic heights measured from the cells, reloads counted, headers and selection by tap.
 #include <gtest/gtest.h>
 
+#include <numeric>
 #include <set>
 
 #include "platform/ui/label.h"

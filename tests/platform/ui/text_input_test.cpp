@@ -1,6 +1,8 @@
 // Typing through the delegates in UTF-16, focus and the return key, and the keyboard's notifications.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/foundation/notification_center.h"
 #include "platform/ui/keyboard.h"
 #include "platform/ui/navigation_controller.h"

@@ -81,7 +81,7 @@ public:
             answer.status = r.response->status;
             answer.body = nlohmann::json::parse(platform::textOf(r.body), nullptr, false);
         } else if (r.error->code == static_cast<int>(platform::net::NetError::HttpStatus)) {
-            answer.status = r.error->userInfo.value("status", 0);
+            answer.status = r.error->userInfo->value("status", 0);
         } else {
             ADD_FAILURE() << r.error->text();
         }

@@ -1,5 +1,7 @@
 #include "platform/cloud/auth/detail/token_signer.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/media/crypto.h"
 
 namespace platform::cloud {

@@ -4,6 +4,8 @@
 #include <map>
 #include <sys/stat.h>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/foundation/files.h"
 #include "platform/foundation/log.h"
 

@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "platform/cloud/database/detail/client_windows.h"
 #include "platform/cloud/database/detail/journal_file.h"

@@ -1,5 +1,7 @@
 #include "platform/cloud/database/detail/client_windows.h"
 
+#include <nlohmann/json.hpp>
+
 namespace platform::cloud {
 
 DatabaseClientWindows::Window& DatabaseClientWindows::at(const DatabasePath& path, const std::string& queryId) {

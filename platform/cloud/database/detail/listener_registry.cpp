@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <set>
 
+#include <nlohmann/json.hpp>
+
 namespace platform::cloud {
 
 ObserverHandle DatabaseListenerRegistry::add(const DatabasePath& path, const QueryParams& spec, DatabaseEventType type,

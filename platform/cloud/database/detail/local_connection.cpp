@@ -1,5 +1,7 @@
 #include "platform/cloud/database/detail/local_connection.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/cloud/database/server.h"
 #include "platform/foundation/log.h"
 #include "platform/runtime/device.h"

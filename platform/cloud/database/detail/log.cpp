@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sys/stat.h>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/cloud/errors.h"
 #include "platform/foundation/files.h"
 #include "platform/foundation/log.h"

@@ -1,5 +1,7 @@
 #include "platform/cloud/database/detail/messages.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/cloud/errors.h"
 
 namespace platform::cloud {

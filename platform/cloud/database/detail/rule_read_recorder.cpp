@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <nlohmann/json.hpp>
+
 namespace platform::cloud {
 
 bool RuleReadRecorder::exists(const std::vector<std::string>& path) const {

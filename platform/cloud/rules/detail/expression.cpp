@@ -5,6 +5,8 @@
 #include <cstring>
 #include <variant>
 
+#include <nlohmann/json.hpp>
+
 namespace platform::cloud {
 namespace {
 

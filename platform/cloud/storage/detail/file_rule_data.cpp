@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <nlohmann/json.hpp>
+
 namespace platform::cloud {
 
 StoredFileRuleData::StoredFileRuleData(const std::string& path, const std::optional<StorageMetadata>& file)

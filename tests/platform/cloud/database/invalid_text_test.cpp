@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/cloud/database/database.h"
 #include "platform/cloud/database/detail/tree_node.h"
 #include "platform/cloud/database/server.h"

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/cloud/database/detail/rule_read_recorder.h"
 
 namespace platform::cloud {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/cloud/database/detail/view.h"
 #include "platform/cloud/database/query_params.h"
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/cloud/database/database.h"
 #include "platform/cloud/database/detail/server_queries.h"
 #include "platform/cloud/database/server.h"

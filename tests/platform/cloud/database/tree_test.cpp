@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/cloud/database/detail/key_order.h"
 #include "platform/cloud/database/detail/tree_node.h"
 #include "platform/cloud/errors.h"

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/cloud/database/database.h"
 #include "platform/cloud/database/server.h"
 #include "platform/cloud/errors.h"

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/cloud/auth/client.h"
 #include "platform/cloud/auth/server.h"
 #include "platform/cloud/errors.h"

@@ -65,7 +65,7 @@ protected:
                 const auto type = headers.find("content-type");
                 fetched = Fetched{result.body, type == headers.end() ? "" : type->second, result.response->status};
             } else {
-                fetched.status = result.error->userInfo.value("status", -1);
+                fetched.status = result.error->userInfo->value("status", -1);
             }
         });
         t.drain();

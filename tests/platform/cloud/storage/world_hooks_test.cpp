@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/cloud/database/server.h"
 #include "platform/cloud/errors.h"
 #include "platform/runtime/device.h"
