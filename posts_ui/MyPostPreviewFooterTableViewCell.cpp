@@ -5,12 +5,12 @@
 
 #include "core/MyTD_Data_Manager.h"
 #include "core/MyTandivo.h"
-#include "platform/foundation/format.h"
 #include "platform/foundation/string_tables.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "posts/MyTD_Posts_Manager.h"
+#include "posts_ui/PostCounterViews.h"
 #include "shell/ImageResources.h"
 #include "shell/ViewAdditions.h"
 
@@ -21,21 +21,6 @@ constexpr double kPostPreviewFooterCellIconSide = 20;
 constexpr double kLabelWidth = 56;
 constexpr double kPostPreviewFooterCellMargin = 10;
 
-std::shared_ptr<platform::ui::Label> postPreviewFooterCellCounter(const std::string& identifier) {
-    auto label = std::make_shared<platform::ui::Label>();
-    label->setIdentifier(identifier);
-    label->setFont(platform::ui::Font::system(12));
-    label->setTextColor(platform::ui::Color::darkGray());
-    return label;
-}
-
-std::shared_ptr<platform::ui::ImageView> postPreviewFooterCellIcon(const std::string& identifier, const std::string& picture) {
-    auto view = std::make_shared<platform::ui::ImageView>(ImageResources::imageNamed(picture));
-    view->setIdentifier(identifier);
-    view->setContentMode(platform::ui::ContentMode::AspectFit);
-    return view;
-}
-
 std::shared_ptr<platform::ui::Button> likeButton(const std::string& identifier, const std::string& picture) {
     auto button = std::make_shared<platform::ui::Button>(platform::ui::Button::Type::Custom);
     button->setIdentifier(identifier);
@@ -43,18 +28,16 @@ std::shared_ptr<platform::ui::Button> likeButton(const std::string& identifier, 
     return button;
 }
 
-std::string postPreviewFooterCellCounterText(int64_t number) { return platform::format("(%d)", {number}); }
-
 }  // namespace
 
 MyPostPreviewFooterTableViewCell::MyPostPreviewFooterTableViewCell() {
     setSelectionStyle(platform::ui::CellSelectionStyle::None);
-    commentsLabel_ = postPreviewFooterCellCounter("commentsLabel");
-    likesLabel_ = postPreviewFooterCellCounter("likesLabel");
-    visualizationsLabel_ = postPreviewFooterCellCounter("visualizationsLabel");
-    iconComments_ = postPreviewFooterCellIcon("iconComments", "post_comments.png");
-    iconVisualizationNo_ = postPreviewFooterCellIcon("iconVisualizationNo", "post_seen_no.png");
-    iconVisualizationYes_ = postPreviewFooterCellIcon("iconVisualizationYes", "post_seen_yes.png");
+    commentsLabel_ = postCounterLabel("commentsLabel");
+    likesLabel_ = postCounterLabel("likesLabel");
+    visualizationsLabel_ = postCounterLabel("visualizationsLabel");
+    iconComments_ = postCounterMark("iconComments", "post_comments.png");
+    iconVisualizationNo_ = postCounterMark("iconVisualizationNo", "post_seen_no.png");
+    iconVisualizationYes_ = postCounterMark("iconVisualizationYes", "post_seen_yes.png");
     buttonLikeNo_ = likeButton("buttonLikeNo", "post_like_no.png");
     buttonLikeYes_ = likeButton("buttonLikeYes", "post_like_yes.png");
     // The buttons live inside the cell, so their actions never outlive it.
@@ -71,9 +54,9 @@ void MyPostPreviewFooterTableViewCell::setPost(const MyTD_Post& post) {
     // The same post again (a like's answer, a reload) keeps a pending write's answer.
     if (!post_ || post_->details.postId != post.details.postId) fill_.begin();
     post_ = post;
-    commentsLabel_->setText(postPreviewFooterCellCounterText(post.counters.counter_messages_sent));
-    likesLabel_->setText(postPreviewFooterCellCounterText(post.counters.counter_likes));
-    visualizationsLabel_->setText(postPreviewFooterCellCounterText(post.counters.counter_visualizations));
+    commentsLabel_->setText(postCounterText(post.counters.counter_messages_sent));
+    likesLabel_->setText(postCounterText(post.counters.counter_likes));
+    visualizationsLabel_->setText(postCounterText(post.counters.counter_visualizations));
     const auto posts = MyTandivo::dataManager().postsManager();
     const bool liked = posts && posts->isLike(post.details.postId);
     const bool opened = posts && posts->isVisualized(post.details.postId);

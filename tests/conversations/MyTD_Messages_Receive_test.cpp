@@ -116,8 +116,9 @@ TEST_F(MyTD_Messages_ReceiveTest, AReceiptOfTheNewestStoredMillisecondArrivesWhe
     messages().synchMessageRecipients(*messages().getMessageById(hello));
     world_.drain();
     const auto entry = [&](const std::string& userId) {
-        const MyTD_Message_Recipient* found = messages().getMessageById(hello)->recipients.getUserById(userId);
-        return found ? found->status : "(none)";
+        const auto stored = messages().getMessageById(hello);
+        const MyTD_Message_Recipient* found = stored ? stored->recipients.getUserById(userId) : nullptr;
+        return found ? found->status : std::string("(none)");
     };
     EXPECT_EQ(entry(bob_), "RECEIVED") << "stamped in the millisecond of the entries the sent message stores";
     ASSERT_EQ(entry(carl), "PENDING");

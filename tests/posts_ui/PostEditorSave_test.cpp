@@ -42,6 +42,18 @@ protected:
         EXPECT_TRUE(robot().tap("saveButton"));
         return postId;
     }
+    // A's post "Before" with three pictures published, and B's post page following it; A in use again.
+    std::string publishedPostBFollows() {
+        newPostWithThreePictures("Before");
+        const std::string postId = save();
+        robot().drain();
+        expectAlert("strlocAlertSuccessTitle", localizedString("strlocAlertSuccessTitle"));
+        use("B");
+        posts().getPost(postId, nullptr);  // the post page follows its post
+        world_.drain();
+        use("A");
+        return postId;
+    }
     // The save tapped, the World not run yet, so that the steps can be followed one by one.
     std::string startSave() {
         EXPECT_EQ(robot().tapProblem("saveButton"), "");
@@ -194,14 +206,7 @@ TEST_F(PostEditorSaveTest, ARefusedPublicationLeavesNoFileAndTheNextSaveUploadsE
 // phone wrongly offers her: the rules refuse the change, the new picture's files go with it while the post
 // keeps its own, and the next save, back in the members' section, uploads the new picture again.
 TEST_F(PostEditorSaveTest, ARefusedChangeLeavesNoNewFileAndTheNextSaveUploadsTheNewPictureAgain) {
-    newPostWithThreePictures("Before");
-    const std::string postId = save();
-    robot().drain();
-    expectAlert("strlocAlertSuccessTitle", localizedString("strlocAlertSuccessTitle"));
-    use("B");
-    posts().getPost(postId, nullptr);  // the post page follows its post
-    world_.drain();
-    use("A");
+    const std::string postId = publishedPostBFollows();
     test::StoredFiles files(world_.world(), "test_marsek/posts/" + postId);
 
     openChangeEditor(*postTable().getPostById(postId));
@@ -228,14 +233,7 @@ TEST_F(PostEditorSaveTest, ARefusedChangeLeavesNoNewFileAndTheNextSaveUploadsThe
 }
 
 TEST_F(PostEditorSaveTest, AChangeReachesTheOtherPhoneAndKeepsAnAttachmentTheCacheDoesNotHold) {
-    newPostWithThreePictures("Before");
-    const std::string postId = save();
-    robot().drain();
-    expectAlert("strlocAlertSuccessTitle", localizedString("strlocAlertSuccessTitle"));
-    use("B");
-    posts().getPost(postId, nullptr);  // the post page follows its post
-    world_.drain();
-    use("A");
+    const std::string postId = publishedPostBFollows();
     auto handed = postTable().getPostById(postId);
     ASSERT_TRUE(handed);
     // An attachment written elsewhere, which A's media cache has never seen.
