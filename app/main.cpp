@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/screens_walk.h"
+#include "app/walk/screens_walk.h"
 #include "app/sponsor_document.h"
 #include "app/video_session_constants.h"
 #include "conversations/MyTD_UnreadMessagesCounter_Manager.h"

@@ -100,6 +100,8 @@ std::vector<std::pair<std::string, NodePtr>> QueryParams::window(const NodePtr& 
     return result;
 }
 
+std::string QueryParams::identifier() const { return toJson().dump(); }
+
 nlohmann::json QueryParams::toJson() const {
     nlohmann::json json = nlohmann::json::object();
     if (ordered) {

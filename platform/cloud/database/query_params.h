@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "platform/cloud/database/detail/tree_node.h"
 #include "platform/cloud/database/path.h"
@@ -56,7 +56,7 @@ public:
     // A canonical description, equal for equal queries: the key under which listeners share one view.
     nlohmann::json toJson() const;
     static Result<QueryParams> fromJson(const nlohmann::json& json);
-    std::string identifier() const { return toJson().dump(); }
+    std::string identifier() const;
 };
 
 // A range bound looked up among ordered entries (lower_bound of a start, upper_bound of an end).

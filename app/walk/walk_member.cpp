@@ -1,4 +1,4 @@
-#include "app/walk_member.h"
+#include "app/walk/walk_member.h"
 
 #include "core/MyTD_Data_Manager.h"
 #include "core/MyTandivo.h"

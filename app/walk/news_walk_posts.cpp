@@ -1,4 +1,4 @@
-#include "app/news_walk_posts.h"
+#include "app/walk/news_walk_posts.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "app/bubble_gallery.h"
+#include "app/walk/bubble_gallery.h"
 
 #include <algorithm>
 #include <string>

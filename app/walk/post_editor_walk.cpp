@@ -1,4 +1,4 @@
-#include "app/post_editor_walk.h"
+#include "app/walk/post_editor_walk.h"
 
 #include "app/video_session_constants.h"
 #include "core/MyTD_Data_Manager.h"

@@ -1,9 +1,9 @@
-#include "app/sponsor_walk.h"
+#include "app/walk/sponsor_walk.h"
 
 #include <nlohmann/json.hpp>
 
 #include "app/sponsor_document.h"
-#include "app/walk_member.h"
+#include "app/walk/walk_member.h"
 #include "conversations/MyTD_UnreadMessagesCounter_Manager.h"
 #include "core/MyTD_Data_Manager.h"
 #include "core/MyTD_Environment.h"

@@ -1,11 +1,11 @@
-#include "app/walk_world.h"
+#include "app/walk/walk_world.h"
 
 #include <cstdlib>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
 
-#include "app/news_walk_posts.h"
+#include "app/walk/news_walk_posts.h"
 #include "core/MyTD_CloudRules.h"
 #include "core/MyTD_Constants_Manager.h"
 #include "core/MyTD_Environment.h"

@@ -1,4 +1,4 @@
-#include "app/alt_conversation_walk.h"
+#include "app/walk/alt_conversation_walk.h"
 
 #include <nlohmann/json.hpp>
 

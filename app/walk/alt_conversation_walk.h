@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/screens_walk_area.h"
+#include "app/walk/screens_walk_area.h"
 
 namespace tandivo {
 class MyConversationViewController;

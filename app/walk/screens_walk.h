@@ -2,8 +2,9 @@
 // The scripted walk of `tandivo --screens [folder]`: every area of the walk (screens_walk_area.h) in order
 // on one fresh walk World (walk_world.h), one numbered PNG per step and an index.md of what each shows;
 // and `tandivo --screens-area <area> [folder]`: one area alone on a fresh walk World of its own, so that
-// the areas play side by side (the tests play each area as one entry). Screen issues add their steps to
-// their area, or a new area to the list in screens_walk.cpp and to the tests' list in app/CMakeLists.txt.
+// the areas play side by side (the tests play each area as one entry). A new screen adds its steps to the
+// area it belongs to, or a new area to the list in screens_walk.cpp and to the tests' list in
+// app/CMakeLists.txt.
 #include <filesystem>
 #include <string>
 #include <vector>

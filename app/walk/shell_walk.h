@@ -8,7 +8,7 @@
 // on the side-menu root, its menu, and a log-out there. Its steps name no phone: they run on the area's.
 #include <memory>
 
-#include "app/screens_walk_area.h"
+#include "app/walk/screens_walk_area.h"
 
 namespace platform {
 class World;

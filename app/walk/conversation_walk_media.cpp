@@ -3,7 +3,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "app/conversation_walk.h"
+#include "app/walk/conversation_walk.h"
 #include "messaging_ui/MyChatMediaViewController.h"
 #include "messaging_ui/MyContactProfileViewController.h"
 #include "messaging_ui/MyConversationChatViewController.h"

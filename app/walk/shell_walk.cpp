@@ -1,4 +1,4 @@
-#include "app/shell_walk.h"
+#include "app/walk/shell_walk.h"
 
 #include <algorithm>
 #include <memory>
@@ -6,10 +6,10 @@
 
 #include "alt_conversation/MyConversationViewController.h"
 #include "alt_conversation/TGChatInputTextPanel.h"
-#include "app/alt_conversation_walk.h"
-#include "app/bubble_gallery.h"
-#include "app/news_walk_posts.h"
-#include "app/walk_member.h"
+#include "app/walk/alt_conversation_walk.h"
+#include "app/walk/bubble_gallery.h"
+#include "app/walk/news_walk_posts.h"
+#include "app/walk/walk_member.h"
 #include "messaging_ui/MyContactProfileViewController.h"
 #include "messaging_ui/MyContactSearchViewController.h"
 #include "messaging_ui/MyContactsViewController.h"

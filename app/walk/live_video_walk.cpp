@@ -1,6 +1,6 @@
-#include "app/live_video_walk.h"
+#include "app/walk/live_video_walk.h"
 
-#include "app/video_walk_peer.h"
+#include "app/walk/video_walk_peer.h"
 #include "core/MyTD_Data_Manager.h"
 #include "core/MyTandivo.h"
 #include "live_video/MyLiveStreamingInterface.h"

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "app/screens_walk_area.h"
+#include "app/walk/screens_walk_area.h"
 
 namespace platform {
 class Device;

@@ -1,6 +1,6 @@
-#include "app/slide_show_walk.h"
+#include "app/walk/slide_show_walk.h"
 
-#include "app/screens_walk.h"
+#include "app/walk/screens_walk.h"
 #include "messaging_ui/MyImageViewController.h"
 #include "platform/media/image.h"
 #include "platform/runtime/device.h"

@@ -1,6 +1,6 @@
-#include "app/video_test_walk.h"
+#include "app/walk/video_test_walk.h"
 
-#include "app/video_walk_peer.h"
+#include "app/walk/video_walk_peer.h"
 #include "live_video/MyFilesViewController.h"
 #include "live_video/MyTestViewController.h"
 #include "platform/foundation/bytes.h"

@@ -1,4 +1,4 @@
-#include "app/post_page_walk.h"
+#include "app/walk/post_page_walk.h"
 
 #include <algorithm>
 #include <optional>
@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "app/video_session_constants.h"
-#include "app/walk_member.h"
+#include "app/walk/walk_member.h"
 #include "core/MyTD_Data_Manager.h"
 #include "core/MyTandivo.h"
 #include "messaging_ui/MyConversationChatViewController.h"

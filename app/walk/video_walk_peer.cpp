@@ -1,4 +1,4 @@
-#include "app/video_walk_peer.h"
+#include "app/walk/video_walk_peer.h"
 
 #include "core/MyTD_Environment.h"
 #include "platform/cloud/auth/client.h"

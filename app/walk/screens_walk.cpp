@@ -1,19 +1,19 @@
-#include "app/screens_walk.h"
+#include "app/walk/screens_walk.h"
 
 #include <cstdio>
 #include <fstream>
 #include <memory>
 
-#include "app/chats_walk.h"
-#include "app/conversation_walk.h"
-#include "app/live_video_walk.h"
-#include "app/post_editor_walk.h"
-#include "app/post_page_walk.h"
-#include "app/shell_walk.h"
-#include "app/slide_show_walk.h"
-#include "app/sponsor_walk.h"
-#include "app/video_test_walk.h"
-#include "app/walk_world.h"
+#include "app/walk/chats_walk.h"
+#include "app/walk/conversation_walk.h"
+#include "app/walk/live_video_walk.h"
+#include "app/walk/post_editor_walk.h"
+#include "app/walk/post_page_walk.h"
+#include "app/walk/shell_walk.h"
+#include "app/walk/slide_show_walk.h"
+#include "app/walk/sponsor_walk.h"
+#include "app/walk/video_test_walk.h"
+#include "app/walk/walk_world.h"
 #include "platform/runtime/device.h"
 #include "platform/runtime/world.h"
 #include "platform/ui/application.h"

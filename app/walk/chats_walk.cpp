@@ -1,7 +1,7 @@
-#include "app/chats_walk.h"
+#include "app/walk/chats_walk.h"
 
 #include "app/video_session_constants.h"
-#include "app/walk_member.h"
+#include "app/walk/walk_member.h"
 
 #include "conversations/MyTD_Messages_Manager.h"
 #include "core/MyTD_Data_Manager.h"

@@ -1,5 +1,5 @@
-#include "app/conversation_walk.h"
-#include "app/walk_member.h"
+#include "app/walk/conversation_walk.h"
+#include "app/walk/walk_member.h"
 
 #include <nlohmann/json.hpp>
 
@@ -76,7 +76,7 @@ void ConversationWalk::share(const std::string& conversationId, const std::strin
     const nlohmann::json info = {
         {"details", {{"conversationId", conversationId}, {"conversation_type", type}, {"name", "Giro visite"}}},
         {"users", users}};
-    // Past the rules, as the group and chat screens of later issues will write it.
+    // Past the rules: the walk sets up the conversation as it stands, not as a member would create it.
     (void)world_.shared<platform::cloud::DatabaseServer>().setValue(
         std::string(kEnvironmentRootName) + "/conversations/" + conversationId + "/info", info);
     for (Member* member : members) {
