@@ -1,5 +1,7 @@
 #include "chat_engine/ChatConnectionStatusHandler.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/cloud/database/database.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/log.h"

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <nlohmann/json.hpp>
+
 #include "chat_engine/ChatGroupsDB.h"
 #include "chat_engine/ChatGroupsSubscriber.h"
 #include "chat_engine/ChatUtil.h"

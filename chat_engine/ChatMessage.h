@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include <nlohmann/json_fwd.hpp>
+#include <nlohmann/json.hpp>
 
 #include "chat_engine/ChatMessageMetadata.h"
 #include "chat_engine/ChatValues.h"

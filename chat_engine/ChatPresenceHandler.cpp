@@ -17,7 +17,7 @@ using platform::cloud::DatabaseReference;
 
 const nlohmann::json kServerTimestamp = {{".sv", "timestamp"}};
 
-DatabaseReference chatPresenceHandlerReferenceAt(const std::string& path) {
+DatabaseReference referenceAt(const std::string& path) {
     return platform::cloud::Database::of(platform::Device::current()).reference(path);
 }
 
@@ -37,16 +37,16 @@ ChatPresenceHandler::~ChatPresenceHandler() {
 }
 
 DatabaseReference ChatPresenceHandler::onlineRefForUser(const std::string& userId) {
-    return chatPresenceHandlerReferenceAt(presencePath(userId, "connections"));
+    return referenceAt(presencePath(userId, "connections"));
 }
 
 DatabaseReference ChatPresenceHandler::lastOnlineRefForUser(const std::string& userId) {
-    return chatPresenceHandlerReferenceAt(presencePath(userId, "lastOnline"));
+    return referenceAt(presencePath(userId, "lastOnline"));
 }
 
 void ChatPresenceHandler::setupMyPresence() {
     platform::assertMainQueue("ChatPresenceHandler::setupMyPresence");
-    connectedRef_ = chatPresenceHandlerReferenceAt(".info/connected");
+    connectedRef_ = referenceAt(".info/connected");
     if (connectionsRefHandle_ != 0) connectedRef_->removeObserver(connectionsRefHandle_);
     connectionsRefHandle_ = connectedRef_->observe(
         DatabaseEventType::Value, [this](const DataSnapshot& snapshot, const std::optional<std::string>&) {

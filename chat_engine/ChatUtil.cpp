@@ -27,7 +27,7 @@ std::string tenant() {
 
 std::string loggedUserId() { return ChatManager::loggedUserId().value_or(""); }
 
-platform::cloud::DatabaseReference chatUtilReferenceAt(const std::string& path) {
+platform::cloud::DatabaseReference referenceAt(const std::string& path) {
     return platform::cloud::Database::of(platform::Device::current()).reference(path);
 }
 
@@ -51,11 +51,11 @@ std::string ChatUtil::conversationPathForUser(const std::string& userId, const s
 
 platform::cloud::DatabaseReference ChatUtil::conversationRefForUser(const std::string& userId,
                                                                    const std::string& conversationId) {
-    return chatUtilReferenceAt(conversationPathForUser(userId, conversationId));
+    return referenceAt(conversationPathForUser(userId, conversationId));
 }
 
 platform::cloud::DatabaseReference ChatUtil::conversationMessagesRef(const std::string& conversationId) {
-    return chatUtilReferenceAt(platform::format("apps/%@/users/%@/messages/%@", {tenant(), loggedUserId(), conversationId}));
+    return referenceAt(platform::format("apps/%@/users/%@/messages/%@", {tenant(), loggedUserId(), conversationId}));
 }
 
 std::string ChatUtil::conversationsPathForUserId(const std::string& userId) {

@@ -12,7 +12,7 @@
 namespace tandivo::chat {
 namespace {
 
-constexpr double kChatCreateGroupVCPhoto = 96;
+constexpr double kPhoto = 96;
 
 }  // namespace
 
@@ -28,7 +28,7 @@ void ChatCreateGroupVC::viewDidLoad() {
     groupImageView_ = std::make_shared<platform::ui::ImageView>();
     groupImageView_->setIdentifier("groupImageView");
     groupImageView_->setBackgroundColor(platform::ui::Color::rgb(0xE6E8EC));
-    groupImageView_->setCornerRadius(kChatCreateGroupVCPhoto / 2);
+    groupImageView_->setCornerRadius(kPhoto / 2);
     groupImageView_->setClipsToBounds(true);
     addPhotoLabel_ = std::make_shared<platform::ui::Label>(ChatLocal::translate("Add Photo"));
     addPhotoLabel_->setIdentifier("addPhotoLabel");
@@ -76,10 +76,10 @@ void ChatCreateGroupVC::viewDidLoad() {
 
 void ChatCreateGroupVC::viewDidLayoutSubviews() {
     const double width = view()->bounds().width();
-    groupImageView_->setFrame({16, 16, kChatCreateGroupVCPhoto, kChatCreateGroupVCPhoto});
-    addPhotoLabel_->setFrame({16, 16 + kChatCreateGroupVCPhoto / 2 - 16, kChatCreateGroupVCPhoto, 32});
-    groupNameTextField_->setFrame({kChatCreateGroupVCPhoto + 32, 16 + kChatCreateGroupVCPhoto / 2 - 20, std::max(0.0, width - kChatCreateGroupVCPhoto - 48), 40});
-    messageLabel_->setFrame({16, kChatCreateGroupVCPhoto + 32, std::max(0.0, width - 32), 60});
+    groupImageView_->setFrame({16, 16, kPhoto, kPhoto});
+    addPhotoLabel_->setFrame({16, 16 + kPhoto / 2 - 16, kPhoto, 32});
+    groupNameTextField_->setFrame({kPhoto + 32, 16 + kPhoto / 2 - 20, std::max(0.0, width - kPhoto - 48), 40});
+    messageLabel_->setFrame({16, kPhoto + 32, std::max(0.0, width - 32), 60});
 }
 
 void ChatCreateGroupVC::textFieldDidChange() {

@@ -22,7 +22,7 @@
 namespace tandivo::chat {
 namespace {
 
-constexpr double kChatGroupInfoVCPhoto = 120;
+constexpr double kPhoto = 120;
 constexpr double kPhotoMargin = 16;
 constexpr const char* kInfoCell = "InfoCell";
 
@@ -76,13 +76,13 @@ void ChatGroupInfoVC::viewDidLoad() {
 
 void ChatGroupInfoVC::viewDidLayoutSubviews() {
     const auto bounds = view()->bounds();
-    profilePhotoImageView_->setFrame({(bounds.width() - kChatGroupInfoVCPhoto) / 2, kPhotoMargin, kChatGroupInfoVCPhoto, kChatGroupInfoVCPhoto});
-    const double top = kChatGroupInfoVCPhoto + 2 * kPhotoMargin;
+    profilePhotoImageView_->setFrame({(bounds.width() - kPhoto) / 2, kPhotoMargin, kPhoto, kPhoto});
+    const double top = kPhoto + 2 * kPhotoMargin;
     tableView_->setFrame({0, top, bounds.width(), std::max(0.0, bounds.height() - top)});
 }
 
 void ChatGroupInfoVC::setupProfileImage(const std::string& groupId) {
-    profilePhotoImageView_->setCornerRadius(kChatGroupInfoVCPhoto / 2);
+    profilePhotoImageView_->setCornerRadius(kPhoto / 2);
     profilePhotoImageView_->setClipsToBounds(true);
     const auto address = ChatManager::profileImageURLOf(groupId);
     if (!address || !imageCache_) {

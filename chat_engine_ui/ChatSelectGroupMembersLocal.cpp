@@ -23,7 +23,7 @@
 namespace tandivo::chat {
 namespace {
 
-constexpr double kChatSelectGroupMembersLocalSearchBarHeight = 44;
+constexpr double kSearchBarHeight = 44;
 // Centred between the back button and the two buttons on the right, a phone's bar leaves the title about
 // this width: the title wraps onto a second line there, a little smaller than the bar's own, rather than
 // being cut.
@@ -94,8 +94,8 @@ void ChatSelectGroupMembersLocal::viewDidLoad() {
 
 void ChatSelectGroupMembersLocal::viewDidLayoutSubviews() {
     const platform::ui::Rect bounds = view()->bounds();
-    searchBar_->setFrame({0, 0, bounds.width(), kChatSelectGroupMembersLocalSearchBarHeight});
-    tableView_->setFrame({0, kChatSelectGroupMembersLocalSearchBarHeight, bounds.width(), std::max(0.0, bounds.height() - kChatSelectGroupMembersLocalSearchBarHeight)});
+    searchBar_->setFrame({0, 0, bounds.width(), kSearchBarHeight});
+    tableView_->setFrame({0, kSearchBarHeight, bounds.width(), std::max(0.0, bounds.height() - kSearchBarHeight)});
 }
 
 // ---- search ----

@@ -18,7 +18,7 @@
 namespace tandivo::chat {
 namespace {
 
-constexpr double kChatSelectUserLocalVCSearchBarHeight = 44;
+constexpr double kSearchBarHeight = 44;
 
 // The synchroniser holds its subscribers strongly: this stands in for the picker and holds it weakly.
 class WeakSynchSubscriber : public ChatSynchDelegate {
@@ -91,8 +91,8 @@ void ChatSelectUserLocalVC::viewDidLoad() {
 
 void ChatSelectUserLocalVC::viewDidLayoutSubviews() {
     const platform::ui::Rect bounds = view()->bounds();
-    searchBar_->setFrame({0, 0, bounds.width(), kChatSelectUserLocalVCSearchBarHeight});
-    tableView_->setFrame({0, kChatSelectUserLocalVCSearchBarHeight, bounds.width(), std::max(0.0, bounds.height() - kChatSelectUserLocalVCSearchBarHeight)});
+    searchBar_->setFrame({0, 0, bounds.width(), kSearchBarHeight});
+    tableView_->setFrame({0, kSearchBarHeight, bounds.width(), std::max(0.0, bounds.height() - kSearchBarHeight)});
 }
 
 void ChatSelectUserLocalVC::viewWillDisappear(bool) {

@@ -10,7 +10,7 @@ namespace tandivo {
 namespace {
 
 // Both getters: the picture side of this record's cache entry, announced by its event after a download.
-void conversationDetailsGetPicture(const MyTD_Conversation_Details& details, std::string_view label, const std::string& url,
+void getPicture(const MyTD_Conversation_Details& details, std::string_view label, const std::string& url,
                 const MyTD_Media_Picture::Side& side, MyTD_Conversation_Details::ImageCompletion completion) {
     MyTD_Media_Picture::get(label, MyTD_Media_Manager::getConversation_MediaId(details.conversationId), url, side,
                             MyTD_EVENT_CONVERSATION_UPDATED_DETAILS_MEDIA,
@@ -22,12 +22,12 @@ void conversationDetailsGetPicture(const MyTD_Conversation_Details& details, std
 bool MyTD_Conversation_Details::isStatusAvailable() const { return availability_status != "DISABLED"; }
 
 void MyTD_Conversation_Details::getImageWithCompletion(ImageCompletion completion) const {
-    conversationDetailsGetPicture(*this, "MyTD_Conversation_Details:getImageWithCompletion", image_url, MyTD_Media_Picture::kData,
+    getPicture(*this, "MyTD_Conversation_Details:getImageWithCompletion", image_url, MyTD_Media_Picture::kData,
                std::move(completion));
 }
 
 void MyTD_Conversation_Details::getThumbnailWithCompletion(ImageCompletion completion) const {
-    conversationDetailsGetPicture(*this, "MyTD_Conversation_Details:getThumbnailWithCompletion", thumbnail_url,
+    getPicture(*this, "MyTD_Conversation_Details:getThumbnailWithCompletion", thumbnail_url,
                MyTD_Media_Picture::kThumbnail, std::move(completion));
 }
 

@@ -22,25 +22,25 @@ namespace {
 using platform::store::Object;
 using platform::store::Predicate;
 
-constexpr const char* kConversationsTableClass = "MyTD_Conversations_DBManager:";
+constexpr const char* kClass = "MyTD_Conversations_DBManager:";
 
-constexpr MyTD_DBMethodLog conversationsTableLog{"MyTD_Conversations_DBManager:"};
+constexpr MyTD_DBMethodLog log{"MyTD_Conversations_DBManager:"};
 
-constexpr MyTD_DBColumnWriter conversationsTablePut{"MyTD_Conversations_DBManager:save"};
+constexpr MyTD_DBColumnWriter put{"MyTD_Conversations_DBManager:save"};
 
-Predicate conversationsTableOfOwner(const std::string& owner) { return Predicate::equal(DB_Conversations::ownerId, owner); }
+Predicate ofOwner(const std::string& owner) { return Predicate::equal(DB_Conversations::ownerId, owner); }
 
-std::optional<Object> conversationsTableFindRow(const std::string& conversationId, const std::string& owner) {
+std::optional<Object> findRow(const std::string& conversationId, const std::string& owner) {
     const Predicate ofConversation = Predicate::equal(DB_Conversations::conversationId, conversationId);
     auto rows = MyTandivo::coreDataManager().fetchEntitiesOfType(DB_Conversations::kEntityName,
-                                                                 ofConversation && conversationsTableOfOwner(owner), 1);
+                                                                 ofConversation && ofOwner(owner), 1);
     if (!rows || rows->empty()) return std::nullopt;
     return rows->front();
 }
 
 // Fills the part from the column's JSON when the column has a value.
 template <class Part>
-void conversationsTableFillFrom(const Object& row, const char* column, Part& part) {
+void fillFrom(const Object& row, const char* column, Part& part) {
     if (const auto json = row.text(column)) part.setFromJson(*json);
 }
 
@@ -49,14 +49,14 @@ void conversationsTableFillFrom(const Object& row, const char* column, Part& par
 // Lookups -----------------------------------------------------------------------------------------------
 
 std::optional<Object> MyTD_Conversations_DBManager::getDBConversationById(const std::string& conversationId) {
-    conversationsTableLog("getDBConversationById");
+    log("getDBConversationById");
     MyTD_DBManager& db = MyTandivo::dbManager();
     std::lock_guard lock(db.dbSynchObject());
-    return db.withLoggedOwner([&](const std::string& owner) { return conversationsTableFindRow(conversationId, owner); });
+    return db.withLoggedOwner([&](const std::string& owner) { return findRow(conversationId, owner); });
 }
 
 std::optional<MyTD_Conversation> MyTD_Conversations_DBManager::getConversationById(const std::string& conversationId) {
-    conversationsTableLog("getConversationById");
+    log("getConversationById");
     std::lock_guard lock(MyTandivo::dbManager().dbSynchObject());
     const auto row = getDBConversationById(conversationId);
     if (!row) return std::nullopt;
@@ -65,23 +65,23 @@ std::optional<MyTD_Conversation> MyTD_Conversations_DBManager::getConversationBy
 
 std::vector<MyTD_Conversation> MyTD_Conversations_DBManager::getAllConversationsOfType(
     const std::string& conversationType) {
-    conversationsTableLog("getAllConversationsOfType");
+    log("getAllConversationsOfType");
     return listShown(conversationType);
 }
 
 std::vector<MyTD_Conversation> MyTD_Conversations_DBManager::getAllConversations() {
-    conversationsTableLog("getAllConversations");
+    log("getAllConversations");
     return listShown(std::nullopt);
 }
 
 MyTD_Conversation MyTD_Conversations_DBManager::conversationFromDB(const Object& row) {
-    conversationsTableLog("dbConversation");
+    log("dbConversation");
     std::lock_guard lock(MyTandivo::dbManager().dbSynchObject());
     MyTD_Conversation conversation;
-    conversationsTableFillFrom(row, DB_Conversations::json_details, conversation.details);
-    conversationsTableFillFrom(row, DB_Conversations::json_counters, conversation.counters);
-    conversationsTableFillFrom(row, DB_Conversations::json_users, conversation.users);
-    conversationsTableFillFrom(row, DB_Conversations::json_last_message, conversation.last_message);
+    fillFrom(row, DB_Conversations::json_details, conversation.details);
+    fillFrom(row, DB_Conversations::json_counters, conversation.counters);
+    fillFrom(row, DB_Conversations::json_users, conversation.users);
+    fillFrom(row, DB_Conversations::json_last_message, conversation.last_message);
     return conversation;
 }
 
@@ -90,7 +90,7 @@ std::vector<MyTD_Conversation> MyTD_Conversations_DBManager::listShown(
     MyTD_DBManager& db = MyTandivo::dbManager();
     std::lock_guard lock(db.dbSynchObject());
     return db.withLoggedOwner([&](const std::string& owner) {
-        Predicate predicate = conversationsTableOfOwner(owner);
+        Predicate predicate = ofOwner(owner);
         if (conversationType) {
             predicate = predicate && Predicate::equal(DB_Conversations::conversation_type, *conversationType);
         }
@@ -142,61 +142,61 @@ Part MyTD_Conversations_DBManager::updatePart(const std::string& conversationId,
 }
 
 MyTD_Conversation MyTD_Conversations_DBManager::insertUpdateConversation(const MyTD_Conversation& conversation) {
-    conversationsTableLog("insertUpdateConversation");
+    log("insertUpdateConversation");
     return insertUpdateConversation(conversation.details.conversationId, conversation.getDictionary(DATA_FOR_DATABASE));
 }
 
 MyTD_Conversation MyTD_Conversations_DBManager::insertUpdateConversation(const std::string& conversationId,
                                                                          const nlohmann::json& dictionary) {
-    conversationsTableLog("insertUpdateConversation:withDictionary");
+    log("insertUpdateConversation:withDictionary");
     return update(conversationId, [&](MyTD_Conversation& conversation) { conversation.setFromDictionary(dictionary); });
 }
 
 MyTD_Conversation_Details MyTD_Conversations_DBManager::insertUpdateConversationDetails(
     const MyTD_Conversation_Details& details) {
-    conversationsTableLog("insertUpdateConversationDetails");
+    log("insertUpdateConversationDetails");
     return insertUpdateConversationDetails(details.conversationId, details.getDictionary(DATA_FOR_DATABASE));
 }
 
 MyTD_Conversation_Details MyTD_Conversations_DBManager::insertUpdateConversationDetails(
     const std::string& conversationId, const nlohmann::json& dictionary) {
-    conversationsTableLog("insertUpdateConversationDetails:withDictionary");
+    log("insertUpdateConversationDetails:withDictionary");
     return updatePart(conversationId, &MyTD_Conversation::details, dictionary);
 }
 
 MyTD_Conversation_Counters MyTD_Conversations_DBManager::insertUpdateConversationCounters(
     const MyTD_Conversation_Counters& counters, const std::string& conversationId) {
-    conversationsTableLog("insertUpdateConversationCounters:withConversationId");
+    log("insertUpdateConversationCounters:withConversationId");
     return insertUpdateConversationCounters(conversationId, counters.getDictionary(DATA_FOR_DATABASE));
 }
 
 MyTD_Conversation_Counters MyTD_Conversations_DBManager::insertUpdateConversationCounters(
     const std::string& conversationId, const nlohmann::json& dictionary) {
-    conversationsTableLog("insertUpdateConversationCounters:withDictionary");
+    log("insertUpdateConversationCounters:withDictionary");
     return updatePart(conversationId, &MyTD_Conversation::counters, dictionary);
 }
 
 MyTD_Conversation_Users MyTD_Conversations_DBManager::insertUpdateConversationUsers(
     const MyTD_Conversation_Users& users, const std::string& conversationId) {
-    conversationsTableLog("insertUpdateConversationUsers:withConversationId");
+    log("insertUpdateConversationUsers:withConversationId");
     return insertUpdateConversationUsers(conversationId, users.getDictionary(DATA_FOR_DATABASE));
 }
 
 MyTD_Conversation_Users MyTD_Conversations_DBManager::insertUpdateConversationUsers(const std::string& conversationId,
                                                                                    const nlohmann::json& dictionary) {
-    conversationsTableLog("insertUpdateConversationUsers:withDictionary");
+    log("insertUpdateConversationUsers:withDictionary");
     return updatePart(conversationId, &MyTD_Conversation::users, dictionary);
 }
 
 std::optional<MyTD_Conversation_User> MyTD_Conversations_DBManager::insertUpdateConversationUser(
     const MyTD_Conversation_User& user, const std::string& conversationId) {
-    conversationsTableLog("insertUpdateConversationUser:withConversationId");
+    log("insertUpdateConversationUser:withConversationId");
     return insertUpdateConversationUser(conversationId, user.userId, user.getDictionary(DATA_FOR_DATABASE));
 }
 
 std::optional<MyTD_Conversation_User> MyTD_Conversations_DBManager::insertUpdateConversationUser(
     const std::string& conversationId, const std::string& userId, const nlohmann::json& dictionary) {
-    conversationsTableLog("insertUpdateConversationUser:withUserId:withDictionary");
+    log("insertUpdateConversationUser:withUserId:withDictionary");
     MyTD_Conversation_User member;
     member.setFromDictionary(dictionary);
     if (MyTD_Utils::isStringEmptyOrNull(member.userId)) member.userId = userId;
@@ -209,7 +209,7 @@ std::optional<MyTD_Conversation_User> MyTD_Conversations_DBManager::insertUpdate
 
 void MyTD_Conversations_DBManager::insertUpdateConversationLastMessage(const MyTD_Conversation_LastMessage& lastMessage,
                                                                        const std::string& conversationId) {
-    conversationsTableLog("insertUpdateConversationLastMessage:withConversation");
+    log("insertUpdateConversationLastMessage:withConversation");
     std::lock_guard lock(MyTandivo::dbManager().dbSynchObject());
     MyTD_Conversation conversation = storedOrNew(conversationId);
     if (lastMessage.timestamp_creation < conversation.last_message.timestamp_creation) return;
@@ -219,30 +219,30 @@ void MyTD_Conversations_DBManager::insertUpdateConversationLastMessage(const MyT
 
 MyTD_Conversation_LastMessage MyTD_Conversations_DBManager::insertUpdateConversationLastMessage(
     const std::string& conversationId, const nlohmann::json& dictionary) {
-    conversationsTableLog("insertUpdateConversationLastMessage:withDictionary");
+    log("insertUpdateConversationLastMessage:withDictionary");
     return updatePart(conversationId, &MyTD_Conversation::last_message, dictionary);
 }
 
 void MyTD_Conversations_DBManager::save(const MyTD_Conversation& conversation) {
-    conversationsTableLog("save");
+    log("save");
     const std::string& conversationId = conversation.details.conversationId;
     MyTD_DBManager& db = MyTandivo::dbManager();
     std::lock_guard lock(db.dbSynchObject());
-    const auto owner = MyTD_DBSaveOwner(kConversationsTableClass, conversationId, "a conversation");
+    const auto owner = MyTD_DBSaveOwner(kClass, conversationId, "a conversation");
     if (!owner) return;
     MyTD_CoreDataManager& coreData = MyTandivo::coreDataManager();
-    auto row = conversationsTableFindRow(conversationId, *owner);
+    auto row = findRow(conversationId, *owner);
     if (!row) {
         row = coreData.createEntity(DB_Conversations::kEntityName);
         if (!row) return;
-        conversationsTablePut(*row, DB_Conversations::conversationId, conversationId);
-        conversationsTablePut(*row, DB_Conversations::ownerId, *owner);
+        put(*row, DB_Conversations::conversationId, conversationId);
+        put(*row, DB_Conversations::ownerId, *owner);
     }
-    conversationsTablePut(*row, DB_Conversations::conversation_type, conversation.details.conversation_type);
-    conversationsTablePut(*row, DB_Conversations::json_users, conversation.users.getJson(DATA_FOR_DATABASE));
-    conversationsTablePut(*row, DB_Conversations::json_last_message, conversation.last_message.getJson(DATA_FOR_DATABASE));
-    conversationsTablePut(*row, DB_Conversations::json_counters, conversation.counters.getJson(DATA_FOR_DATABASE));
-    conversationsTablePut(*row, DB_Conversations::json_details, conversation.details.getJson(DATA_FOR_DATABASE));
+    put(*row, DB_Conversations::conversation_type, conversation.details.conversation_type);
+    put(*row, DB_Conversations::json_users, conversation.users.getJson(DATA_FOR_DATABASE));
+    put(*row, DB_Conversations::json_last_message, conversation.last_message.getJson(DATA_FOR_DATABASE));
+    put(*row, DB_Conversations::json_counters, conversation.counters.getJson(DATA_FOR_DATABASE));
+    put(*row, DB_Conversations::json_details, conversation.details.getJson(DATA_FOR_DATABASE));
     coreData.saveWithCompletion([] {});
 }
 

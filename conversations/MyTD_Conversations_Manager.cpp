@@ -24,7 +24,7 @@
 namespace tandivo {
 namespace {
 
-void conversationsManagerLog(const char* method) { MyTD_Utils::logCurrentMethod(std::string("MyTD_Conversations_Manager:") + method); }
+void log(const char* method) { MyTD_Utils::logCurrentMethod(std::string("MyTD_Conversations_Manager:") + method); }
 
 bool isGenericError(const std::optional<platform::Error>& error) {
     return error && error->domain.empty() && error->code == 0;
@@ -54,7 +54,7 @@ bool MyTD_Conversations_Manager::isValidId(const std::string& id, const char* me
 // Start and log-out -------------------------------------------------------------------------------------------
 
 void MyTD_Conversations_Manager::initializeConversations() {
-    conversationsManagerLog("initializeConversations");
+    log("initializeConversations");
     MyTD_User_Private_Conversations rows = logged().getUserLoggedPrivateConversations();
     rows.orderByRecentActivity();
     // Every topic is settled before the first lookup.
@@ -78,7 +78,7 @@ void MyTD_Conversations_Manager::initializeConversations() {
 }
 
 void MyTD_Conversations_Manager::logout() {
-    conversationsManagerLog("logout");
+    log("logout");
     for (const MyTD_User_Private_Conversation& row : logged().getUserLoggedPrivateConversations().elements) {
         if (row.status != "OPEN") continue;
         disablePushForConversation(row.conversationId);
@@ -95,7 +95,7 @@ bool MyTD_Conversations_Manager::isToSynch(const std::string& conversationId) {
 
 std::optional<MyTD_Conversation> MyTD_Conversations_Manager::getConversation(const std::string& conversationId,
                                                                              ConversationCompletion completion) {
-    conversationsManagerLog("getConversation");
+    log("getConversation");
     if (!isValidId(conversationId, "getConversation")) {
         if (completion) completion(std::nullopt, MyTD_Utils::createGenericErrorWithCode(0));
         return std::nullopt;
@@ -117,7 +117,7 @@ std::optional<MyTD_Conversation> MyTD_Conversations_Manager::getConversation(con
 }
 
 std::vector<MyTD_Conversation> MyTD_Conversations_Manager::getAllPrivateConversations() {
-    conversationsManagerLog("getAllPrivateConversations");
+    log("getAllPrivateConversations");
     std::vector<MyTD_Conversation> list;
     for (const MyTD_User_Private_Conversation& row : logged().getUserLoggedPrivateConversations().elements) {
         if (row.status != "OPEN" || row.conversation_type == "PUBLIC_GROUP") continue;
@@ -128,7 +128,7 @@ std::vector<MyTD_Conversation> MyTD_Conversations_Manager::getAllPrivateConversa
 }
 
 std::optional<MyTD_Conversation> MyTD_Conversations_Manager::getConversationWithUser(const std::string& userId) {
-    conversationsManagerLog("getConversationWithUser");
+    log("getConversationWithUser");
     const std::string me = MyTandivo::dataManager().getUserLoggedId().value_or("");
     if (me.empty() || userId == me) return std::nullopt;
     for (MyTD_Conversation& conversation : table().getAllConversationsOfType("1_V_1")) {
@@ -140,14 +140,14 @@ std::optional<MyTD_Conversation> MyTD_Conversations_Manager::getConversationWith
 // Push topics -------------------------------------------------------------------------------------------------
 
 void MyTD_Conversations_Manager::enablePushForConversation(const std::string& conversationId) {
-    conversationsManagerLog("enablePushForConversation");
+    log("enablePushForConversation");
     if (isValidId(conversationId, "enablePushForConversation")) {
         MyTandivo::pushManager().registerForPushChannel(conversationId);
     }
 }
 
 void MyTD_Conversations_Manager::disablePushForConversation(const std::string& conversationId) {
-    conversationsManagerLog("disablePushForConversation");
+    log("disablePushForConversation");
     if (isValidId(conversationId, "disablePushForConversation")) {
         MyTandivo::pushManager().unRegisterForPushChannel(conversationId);
     }
@@ -156,7 +156,7 @@ void MyTD_Conversations_Manager::disablePushForConversation(const std::string& c
 // Saves -------------------------------------------------------------------------------------------------------
 
 MyTD_Conversation MyTD_Conversations_Manager::saveConversation(const MyTD_Conversation& conversation) {
-    conversationsManagerLog("saveConversation");
+    log("saveConversation");
     nlohmann::json dictionary = conversation.getDictionary(DATA_FOR_DATABASE);
     dictionary.erase("last_message");
     MyTD_Conversation stored = table().insertUpdateConversation(conversation.details.conversationId, dictionary);
@@ -166,7 +166,7 @@ MyTD_Conversation MyTD_Conversations_Manager::saveConversation(const MyTD_Conver
 
 MyTD_Conversation_Details MyTD_Conversations_Manager::saveConversationDetails(
     const MyTD_Conversation_Details& details) {
-    conversationsManagerLog("saveConversationDetails");
+    log("saveConversationDetails");
     MyTD_Conversation_Details stored = table().insertUpdateConversationDetails(details);
     checkMedia(details);
     return stored;
@@ -174,18 +174,18 @@ MyTD_Conversation_Details MyTD_Conversations_Manager::saveConversationDetails(
 
 MyTD_Conversation_Counters MyTD_Conversations_Manager::saveConversationCounters(
     const MyTD_Conversation_Counters& counters, const std::string& conversationId) {
-    conversationsManagerLog("saveConversationCounters");
+    log("saveConversationCounters");
     return table().insertUpdateConversationCounters(counters, conversationId);
 }
 
 std::optional<MyTD_Conversation_User> MyTD_Conversations_Manager::saveConversationUser(
     const MyTD_Conversation_User& user, const std::string& conversationId) {
-    conversationsManagerLog("saveConversationUser");
+    log("saveConversationUser");
     return table().insertUpdateConversationUser(user, conversationId);
 }
 
 void MyTD_Conversations_Manager::checkMedia(const MyTD_Conversation_Details& details) {
-    conversationsManagerLog("checkMedia");
+    log("checkMedia");
     MyTandivo::dbManager().mediaDBManager()->refreshImageAddresses(
         MyTD_Media_Manager::getConversation_MediaId(details.conversationId), details.image_url, details.thumbnail_url,
         details.timestamp_update);

@@ -21,13 +21,13 @@
 namespace tandivo {
 namespace {
 
-void creationLog(const char* method) { MyTD_Utils::logCurrentMethod(std::string("MyTD_Conversations_Manager:") + method); }
+void log(const char* method) { MyTD_Utils::logCurrentMethod(std::string("MyTD_Conversations_Manager:") + method); }
 
-std::string creationLoggedUserId() { return MyTandivo::dataManager().getUserLoggedId().value_or(""); }
+std::string loggedUserId() { return MyTandivo::dataManager().getUserLoggedId().value_or(""); }
 
 using ConversationCompletion = MyTD_Conversations_Manager::ConversationCompletion;
 
-void creationAnswerGeneric(const ConversationCompletion& completion) {
+void answerGeneric(const ConversationCompletion& completion) {
     if (completion) completion(std::nullopt, MyTD_Utils::createGenericErrorWithCode(0));
 }
 
@@ -36,7 +36,7 @@ void creationAnswerGeneric(const ConversationCompletion& completion) {
 MyTD_Conversation MyTD_Conversations_Manager::newConversation(const std::string& type, const std::string& withAdmin) {
     MyTD_Conversation conversation;
     conversation.details.conversation_type = type;
-    conversation.details.creatorId = creationLoggedUserId();
+    conversation.details.creatorId = loggedUserId();
     conversation.details.adminId = conversation.details.creatorId;
     conversation.details.with_admin = withAdmin;
     return conversation;
@@ -47,7 +47,7 @@ void MyTD_Conversations_Manager::createNewConversationWithName(const std::string
                                                                std::optional<platform::Bytes> image,
                                                                std::optional<platform::Bytes> thumbnail,
                                                                ConversationCompletion completion) {
-    creationLog("createNewConversationWithName");
+    log("createNewConversationWithName");
     MyTD_Conversation group = newConversation("PRIVATE_GROUP", "ENABLED");
     group.details.name = name;
     createNewConversation(std::move(group), userIds, std::move(image), std::move(thumbnail), std::move(completion));
@@ -58,7 +58,7 @@ void MyTD_Conversations_Manager::createNewConversation(MyTD_Conversation convers
                                                        std::optional<platform::Bytes> image,
                                                        std::optional<platform::Bytes> thumbnail,
                                                        ConversationCompletion completion) {
-    creationLog("createNewConversation");
+    log("createNewConversation");
     if (!image || !thumbnail) return createNewConversation(std::move(conversation), userIds, std::move(completion));
     std::string& conversationId = conversation.details.conversationId;
     if (MyTD_Utils::isStringEmptyOrNull(conversationId)) conversationId = cloud().createConversationID();
@@ -93,7 +93,7 @@ void MyTD_Conversations_Manager::createNewConversation(MyTD_Conversation convers
 
 void MyTD_Conversations_Manager::createOrOpenConversationWithUserId(const std::string& userId,
                                                                     ConversationCompletion completion) {
-    creationLog("createOrOpenConversationWithUserId");
+    log("createOrOpenConversationWithUserId");
     if (auto stored = getConversationWithUser(userId)) {
         if (completion) completion(stored, std::nullopt);
         return;
@@ -127,7 +127,7 @@ void MyTD_Conversations_Manager::answerOneToOne(const std::string& userId,
 }
 
 void MyTD_Conversations_Manager::createConversationForPost(const MyTD_Post& post, ConversationCompletion completion) {
-    creationLog("createConversationForPost");
+    log("createConversationForPost");
     MyTD_Conversation discussion = newConversation("PUBLIC_GROUP", "DISABLED");
     discussion.details.name = post.main.title;
     discussion.details.conversationId = cloud().createConversationID();
@@ -136,7 +136,7 @@ void MyTD_Conversations_Manager::createConversationForPost(const MyTD_Post& post
     MyTD_Post discussed = post;
     discussed.details.conversationId = discussion.details.conversationId;
     auto postValues = MyTandivo::networkManager().postsNetworkManager()->getPostCreationValues(discussed);
-    if (!postValues.ok()) return creationAnswerGeneric(completion);
+    if (!postValues.ok()) return answerGeneric(completion);
     discussion.details.postId = discussed.details.postId;
     create(std::move(discussion), {}, std::move(*postValues.value), std::move(completion));
 }
@@ -153,8 +153,8 @@ void MyTD_Conversations_Manager::createNewConversation(MyTD_Conversation convers
 
 void MyTD_Conversations_Manager::create(MyTD_Conversation conversation, const std::vector<std::string>& userIds,
                                         nlohmann::json alongside, ConversationCompletion answer) {
-    creationLog("createNewConversation");
-    const std::string me = creationLoggedUserId();
+    log("createNewConversation");
+    const std::string me = loggedUserId();
     if (conversation.details.with_admin == "ENABLED") conversation.details.adminId = me;
     MyTD_Conversation_User creator;
     creator.userId = me;
@@ -162,19 +162,19 @@ void MyTD_Conversations_Manager::create(MyTD_Conversation conversation, const st
     conversation.users.insertUpdateUser(creator);
     std::string& conversationId = conversation.details.conversationId;
     if (MyTD_Utils::isStringEmptyOrNull(conversationId)) conversationId = cloud().createConversationID();
-    if (!isValidId(conversationId, "createNewConversation")) return creationAnswerGeneric(answer);
+    if (!isValidId(conversationId, "createNewConversation")) return answerGeneric(answer);
 
     MyTandivo::networkManager().streaming_getSessionForConversation(
         conversationId, conversation.details.conversation_type, me,
         [conversation, userIds, alongside = std::move(alongside), answer = std::move(answer)](
             const std::optional<std::string>& sessionId, const std::optional<platform::Error>& error) {
             // Without its video session a conversation could never go live: nothing is made.
-            if (error || !sessionId) return creationAnswerGeneric(answer);
+            if (error || !sessionId) return answerGeneric(answer);
             MyTD_Conversation created = conversation;
             created.details.streamingId = *sessionId;
             cloud().createConversation(created, alongside, [userIds, answer](const std::optional<MyTD_Conversation>& written,
                                                                              const std::optional<platform::Error>& failed) {
-                if (failed || !written) return creationAnswerGeneric(answer);
+                if (failed || !written) return answerGeneric(answer);
                 MyTD_Conversation stored = *written;
                 stored.last_message.timestamp_creation = MyTD_Utils::getCurrentTimestampNumber();
                 table().insertUpdateConversation(stored.details.conversationId, stored.getDictionary(DATA_FOR_DATABASE));

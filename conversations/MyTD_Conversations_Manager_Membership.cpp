@@ -19,16 +19,16 @@
 namespace tandivo {
 namespace {
 
-void membershipLog(const char* method) { MyTD_Utils::logCurrentMethod(std::string("MyTD_Conversations_Manager:") + method); }
+void log(const char* method) { MyTD_Utils::logCurrentMethod(std::string("MyTD_Conversations_Manager:") + method); }
 
-std::string membershipLoggedUserId() { return MyTandivo::dataManager().getUserLoggedId().value_or(""); }
+std::string loggedUserId() { return MyTandivo::dataManager().getUserLoggedId().value_or(""); }
 
 using Completion = MyTD_Conversations_Manager::Completion;
 
-void membershipAnswer(const Completion& completion, const std::optional<platform::Error>& error = std::nullopt) {
+void answer(const Completion& completion, const std::optional<platform::Error>& error = std::nullopt) {
     if (completion) completion(error);
 }
-void membershipAnswerGeneric(const Completion& completion) { membershipAnswer(completion, MyTD_Utils::createGenericErrorWithCode(0)); }
+void answerGeneric(const Completion& completion) { answer(completion, MyTD_Utils::createGenericErrorWithCode(0)); }
 
 }  // namespace
 
@@ -42,18 +42,18 @@ void MyTD_Conversations_Manager::unfollow(const std::string& conversationId) {
 
 void MyTD_Conversations_Manager::inviteUsers(const std::vector<std::string>& userIds,
                                              const MyTD_Conversation& conversation, Completion completion) {
-    membershipLog("inviteUsers");
+    log("inviteUsers");
     for (const std::string& userId : userIds) inviteUser(userId, conversation, nullptr);
-    membershipAnswer(completion);
+    answer(completion);
 }
 
 void MyTD_Conversations_Manager::inviteUser(const std::string& userId, const MyTD_Conversation& conversation,
                                             Completion completion) {
-    membershipLog("inviteUser");
+    log("inviteUser");
     const std::string conversationId = conversation.details.conversationId;
-    if (!isValidId(userId, "inviteUser") || !isValidId(conversationId, "inviteUser")) return membershipAnswerGeneric(completion);
+    if (!isValidId(userId, "inviteUser") || !isValidId(conversationId, "inviteUser")) return answerGeneric(completion);
     const MyTD_Conversation_User* known = conversation.users.getUserById(userId);
-    if (known && known->status == "ACTIVE") return membershipAnswer(completion);
+    if (known && known->status == "ACTIVE") return answer(completion);
 
     MyTD_Conversation_User member = known ? *known : MyTD_Conversation_User{};
     member.userId = userId;
@@ -63,11 +63,11 @@ void MyTD_Conversations_Manager::inviteUser(const std::string& userId, const MyT
     cloud().inviteUser(member, conversationId, [userId, conversationId, completion = std::move(completion)](
                                                    const std::optional<MyTD_Conversation_User>&,
                                                    const std::optional<platform::Error>& error) {
-        if (error) return membershipAnswerGeneric(completion);
+        if (error) return answerGeneric(completion);
         MyTD_Invitation invitation;
         invitation.details.conversationId = conversationId;
         invitation.details.invited_UserId = userId;
-        invitation.details.invited_by_UserId = membershipLoggedUserId();
+        invitation.details.invited_by_UserId = loggedUserId();
         invitation.details.status = "PENDING";
         MyTandivo::networkManager().invitationsNetworkManager()->createInvitation(invitation, completion);
     });
@@ -77,14 +77,14 @@ void MyTD_Conversations_Manager::inviteUser(const std::string& userId, const MyT
 
 void MyTD_Conversations_Manager::joinConversation(const std::string& conversationId, int64_t timestampInvited,
                                                   bool convUserUpdate, Completion completion) {
-    membershipLog("joinConversation");
-    if (!isValidId(conversationId, "joinConversation")) return membershipAnswerGeneric(completion);
+    log("joinConversation");
+    if (!isValidId(conversationId, "joinConversation")) return answerGeneric(completion);
     getConversation(conversationId, [conversationId, timestampInvited, convUserUpdate,
                                      completion = std::move(completion)](
                                         const std::optional<MyTD_Conversation>& conversation,
                                         const std::optional<platform::Error>&) {
         // A row without its conversation could never be shown or started.
-        if (!conversation) return membershipAnswerGeneric(completion);
+        if (!conversation) return answerGeneric(completion);
         const std::string type = conversation->details.conversation_type;
         const bool isPublic = type == "PUBLIC_GROUP";
         const int64_t now = MyTD_Utils::getCurrentTimestampNumber();
@@ -99,10 +99,10 @@ void MyTD_Conversations_Manager::joinConversation(const std::string& conversatio
         logged().updateUserPrivateConversation(row, [conversation, conversationId, isPublic, convUserUpdate,
                                                      completion](const std::optional<platform::Error>& error) {
             // Joined only where the cloud knows it; the stored "OPEN" row is started at the next log-in.
-            if (error) return membershipAnswerGeneric(completion);
+            if (error) return answerGeneric(completion);
             if (convUserUpdate && !isPublic) {
-                const MyTD_Conversation_User* own = conversation->users.getUserById(membershipLoggedUserId());
-                if (!own) return membershipAnswerGeneric(completion);
+                const MyTD_Conversation_User* own = conversation->users.getUserById(loggedUserId());
+                if (!own) return answerGeneric(completion);
                 MyTD_Conversation_User member = *own;
                 member.status = "ACTIVE";
                 cloud().joinUser(member, conversationId, nullptr);
@@ -110,27 +110,27 @@ void MyTD_Conversations_Manager::joinConversation(const std::string& conversatio
             messages().synchMessagesForConversation(conversationId);
             if (!isPublic) messages().sendSystemMessageJoinToConversation(conversationId, nullptr);
             conversations().enablePushForConversation(conversationId);
-            membershipAnswer(completion);
+            answer(completion);
         });
     });
 }
 
 void MyTD_Conversations_Manager::leaveConversation(const std::string& conversationId, Completion completion) {
-    membershipLog("leaveConversation");
-    if (!isValidId(conversationId, "leaveConversation")) return membershipAnswerGeneric(completion);
+    log("leaveConversation");
+    if (!isValidId(conversationId, "leaveConversation")) return answerGeneric(completion);
     auto row = logged().getUserLoggedPrivateConversation(conversationId);
     const auto stored = table().getConversationById(conversationId);
-    if (!row || !stored) return membershipAnswerGeneric(completion);
+    if (!row || !stored) return answerGeneric(completion);
     row->status = "LEFT";
     logged().updateUserPrivateConversation(*row, [conversationId, stored, completion = std::move(completion)](
                                                      const std::optional<platform::Error>& error) {
-        if (error) return membershipAnswerGeneric(completion);
+        if (error) return answerGeneric(completion);
         if (stored->details.conversation_type == "PUBLIC_GROUP") {
             unfollow(conversationId);
-            return membershipAnswer(completion);
+            return answer(completion);
         }
-        const MyTD_Conversation_User* own = stored->users.getUserById(membershipLoggedUserId());
-        if (!own) return membershipAnswerGeneric(completion);
+        const MyTD_Conversation_User* own = stored->users.getUserById(loggedUserId());
+        if (!own) return answerGeneric(completion);
         // The "left" message first: once the entry says "LEFT" the member may no longer write messages.
         messages().sendSystemMessageLeftToConversation(
             conversationId, [conversationId, member = *own](const std::optional<MyTD_Message>&,
@@ -142,25 +142,25 @@ void MyTD_Conversations_Manager::leaveConversation(const std::string& conversati
         // Looked up again: the conversation keeps its listeners until log-out, so the settings screen still
         // sees its members change.
         conversations().getConversation(conversationId, nullptr);
-        membershipAnswer(completion);
+        answer(completion);
     });
 }
 
 void MyTD_Conversations_Manager::kickUser(const std::string& /*userId*/, const MyTD_Conversation& /*conversation*/) {
-    membershipLog("kickUser");
+    log("kickUser");
 }
 
 // Temporary follow of a public discussion ---------------------------------------------------------------------
 
 void MyTD_Conversations_Manager::joinTempPublicConversation(const std::string& conversationId,
                                                             Completion completion) {
-    membershipLog("joinTempPublicConversation");
-    if (!isValidId(conversationId, "joinTempPublicConversation")) return membershipAnswerGeneric(completion);
+    log("joinTempPublicConversation");
+    if (!isValidId(conversationId, "joinTempPublicConversation")) return answerGeneric(completion);
     getConversation(conversationId, [conversationId, completion = std::move(completion)](
                                         const std::optional<MyTD_Conversation>& conversation,
                                         const std::optional<platform::Error>&) {
         if (!conversation || conversation->details.conversation_type != "PUBLIC_GROUP") {
-            return membershipAnswerGeneric(completion);
+            return answerGeneric(completion);
         }
         auto row = logged().getUserLoggedPrivateConversation(conversationId);
         if (!row) {
@@ -175,23 +175,23 @@ void MyTD_Conversations_Manager::joinTempPublicConversation(const std::string& c
         row->status_notifications = "DISABLED";
         logged().updateUserPrivateConversation(*row, [conversationId, completion](const std::optional<platform::Error>&) {
             messages().synchMessagesForConversation(conversationId);
-            membershipAnswer(completion);
+            answer(completion);
         });
     });
 }
 
 void MyTD_Conversations_Manager::leaveTempPublicConversation(const std::string& conversationId,
                                                              Completion completion) {
-    membershipLog("leaveConversation");
-    if (!isValidId(conversationId, "leaveTempPublicConversation")) return membershipAnswerGeneric(completion);
+    log("leaveConversation");
+    if (!isValidId(conversationId, "leaveTempPublicConversation")) return answerGeneric(completion);
     auto row = logged().getUserLoggedPrivateConversation(conversationId);
-    if (!row) return membershipAnswerGeneric(completion);
+    if (!row) return answerGeneric(completion);
     row->status = "LEFT";
     logged().updateUserPrivateConversation(*row, [conversationId, completion = std::move(completion)](
                                                      const std::optional<platform::Error>& error) {
-        if (error) return membershipAnswerGeneric(completion);
+        if (error) return answerGeneric(completion);
         unfollow(conversationId);
-        membershipAnswer(completion);
+        answer(completion);
     });
 }
 
@@ -200,7 +200,7 @@ void MyTD_Conversations_Manager::leaveTempPublicConversation(const std::string& 
 void MyTD_Conversations_Manager::changeAdminOfConversation(const std::string& conversationId,
                                                            const std::string& userId,
                                                            ConversationCompletion completion) {
-    membershipLog("changeAdminOfConversation");
+    log("changeAdminOfConversation");
     const auto stored = isValidId(conversationId, "changeAdminOfConversation")
                             ? table().getConversationById(conversationId)
                             : std::nullopt;
@@ -225,7 +225,7 @@ void MyTD_Conversations_Manager::updateConversation(const MyTD_Conversation_Deta
                                                     std::optional<platform::Bytes> image,
                                                     std::optional<platform::Bytes> thumbnail,
                                                     DetailsCompletion completion) {
-    membershipLog("updateConversation:withImage:withThumbnail");
+    log("updateConversation:withImage:withThumbnail");
     if (!image || !thumbnail) return updateConversation(details, std::move(completion));
     const std::string& conversationId = details.conversationId;
     MyTandivo::dataManager().uploadSaveNewMedia(
@@ -254,7 +254,7 @@ void MyTD_Conversations_Manager::updateConversation(const MyTD_Conversation_Deta
 
 void MyTD_Conversations_Manager::updateConversation(const MyTD_Conversation_Details& details,
                                                     DetailsCompletion completion) {
-    membershipLog("updateConversation");
+    log("updateConversation");
     cloud().updateConversationDetails(details, [completion = std::move(completion)](
                                                    const std::optional<MyTD_Conversation_Details>& written,
                                                    const std::optional<platform::Error>& error) {
@@ -265,7 +265,7 @@ void MyTD_Conversations_Manager::updateConversation(const MyTD_Conversation_Deta
 
 void MyTD_Conversations_Manager::updateWritingFlagForUser(const std::string& userId,
                                                           const std::string& conversationId) {
-    membershipLog("updateWritingFlagForUser");
+    log("updateWritingFlagForUser");
     cloud().updateWritingFlagForUser(userId, conversationId);
 }
 

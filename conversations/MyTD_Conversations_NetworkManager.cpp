@@ -31,14 +31,14 @@ using platform::cloud::DataSnapshot;
 using platform::cloud::ObserverHandle;
 using Reference = MyTD_Conversations_NetworkManager::Reference;
 
-constexpr const char* kConversationsCloudClass = "MyTD_Conversations_NetworkManager:";
+constexpr const char* kClass = "MyTD_Conversations_NetworkManager:";
 
-std::string conversationsCloudLabel(const char* method) { return std::string(kConversationsCloudClass) + method; }
-void conversationsCloudLog(const char* method) { MyTD_Utils::logCurrentMethod(conversationsCloudLabel(method)); }
+std::string label(const char* method) { return std::string(kClass) + method; }
+void log(const char* method) { MyTD_Utils::logCurrentMethod(label(method)); }
 
 MyTD_Conversations_Manager& conversationsManager() { return *MyTandivo::dataManager().conversationsManager(); }
 
-void conversationsCloudPost(const char* event, const std::string& conversationId) {
+void post(const char* event, const std::string& conversationId) {
     platform::NotificationCenter::current().post(event, {{MyTD_EVENT_USERINFO_CONVERSATION_ID, conversationId}});
 }
 
@@ -47,27 +47,27 @@ void conversationsCloudPost(const char* event, const std::string& conversationId
 bool takesPathId(std::string& recordId, const std::string& pathId, const std::string& what) {
     if (recordId.empty()) recordId = pathId;
     if (recordId == pathId) return true;
-    platform::systemLog(std::string(kConversationsCloudClass) + "skipped " + what + " " + recordId + " delivered at " + pathId +
+    platform::systemLog(std::string(kClass) + "skipped " + what + " " + recordId + " delivered at " + pathId +
                         ": its id differs from its path");
     return false;
 }
 
 // The answer of a write refused before it starts (an id that is no key): logged, generic error at once.
 template <class Completion>
-void conversationsCloudRefuse(const char* method, const Reference& ref, const Completion& completion) {
-    platform::systemLog(conversationsCloudLabel(method) + " with error: " + ref.error->description);
+void refuse(const char* method, const Reference& ref, const Completion& completion) {
+    platform::systemLog(label(method) + " with error: " + ref.error->description);
     if (completion) completion(std::nullopt, MyTD_Utils::createGenericErrorWithCode(0));
 }
 
 // The guarded merge of values into ref; the completion gets (passed, none) or (none, the error).
 template <class Record, class Completion>
-void conversationsCloudWrite(const char* method, const DatabaseReference& ref, nlohmann::json values, Record passed,
+void write(const char* method, const DatabaseReference& ref, nlohmann::json values, Record passed,
            Completion completion) {
     MyTandivo::networkManager().updateChildValuesOnRef(
         ref, std::move(values),
         [method, passed = std::move(passed), completion = std::move(completion)](
             const std::optional<platform::Error>& error, const DatabaseReference&) {
-            MyTD_Utils::logCurrentMethod(conversationsCloudLabel(method) + ":response");
+            MyTD_Utils::logCurrentMethod(label(method) + ":response");
             if (!completion) return;
             if (error) return completion(std::nullopt, error);
             completion(passed, std::nullopt);
@@ -107,10 +107,10 @@ Reference MyTD_Conversations_NetworkManager::getConversationUser(const std::stri
 
 void MyTD_Conversations_NetworkManager::checkConversation(const std::string& conversationId,
                                                           ConversationCompletion completion) {
-    conversationsCloudLog("checkConversation");
+    log("checkConversation");
     const Reference ref = getConversation(conversationId);
     if (!ref.ok()) {
-        platform::systemLog(conversationsCloudLabel("checkConversation ") + conversationId + " with error: " + ref.error->description);
+        platform::systemLog(label("checkConversation ") + conversationId + " with error: " + ref.error->description);
         platform::Device::current()
             .world()
             .globalQueue(platform::Priority::Background)
@@ -120,10 +120,10 @@ void MyTD_Conversations_NetworkManager::checkConversation(const std::string& con
         return;
     }
     MyTandivo::networkManager().readValueOnce(
-        *ref.value, conversationsCloudLabel("checkConversation ") + conversationId,
+        *ref.value, label("checkConversation ") + conversationId,
         [conversationId, completion = std::move(completion)](const std::optional<DataSnapshot>& snapshot,
                                                              const std::optional<platform::Error>& error) {
-            conversationsCloudLog("checkConversation:response");
+            log("checkConversation:response");
             const auto answer = [&](const std::optional<MyTD_Conversation>& conversation,
                                     const std::optional<platform::Error>& failure) {
                 if (completion) completion(conversation, failure);
@@ -143,7 +143,7 @@ void MyTD_Conversations_NetworkManager::checkConversation(const std::string& con
 // Listeners ---------------------------------------------------------------------------------------------------
 
 void MyTD_Conversations_NetworkManager::synchConversation(const std::string& conversationId) {
-    conversationsCloudLog("synchConversation");
+    log("synchConversation");
     const std::lock_guard lock(_synchObject);
     synchConversationDetails(conversationId);
     synchConversationUsers(conversationId);
@@ -152,24 +152,24 @@ void MyTD_Conversations_NetworkManager::synchConversation(const std::string& con
 
 void MyTD_Conversations_NetworkManager::synchConversationDetails(const std::string& conversationId) {
     const Reference ref = getConversationDetails(conversationId);
-    const std::string cancelText = conversationsCloudLabel("synchConversationDetails with error: ");
+    const std::string cancelText = label("synchConversationDetails with error: ");
     if (!ref.ok()) return platform::systemLog(cancelText + ref.error->description);
     if (getHandlerForPath(ref.value->url(), MyTD_HANDLER_TYPE_UPDATE)) return;
     const ObserverHandle handle = MyTD_CloudListener::observeInBackground(
-        *ref.value, DatabaseEventType::Value, conversationsCloudLabel("synchConversationDetails:response"), cancelText,
+        *ref.value, DatabaseEventType::Value, label("synchConversationDetails:response"), cancelText,
         [conversationId](const std::string&, const nlohmann::json& value) {
             MyTD_Conversation_Details details;
             details.setFromDictionary(value);
             if (!takesPathId(details.conversationId, conversationId, "details")) return;
             conversationsManager().saveConversationDetails(details);
-            conversationsCloudPost(MyTD_EVENT_CONVERSATION_UPDATED_DETAILS, conversationId);
+            post(MyTD_EVENT_CONVERSATION_UPDATED_DETAILS, conversationId);
         });
     addHandler(handle, *ref.value, MyTD_HANDLER_TYPE_UPDATE);
 }
 
 void MyTD_Conversations_NetworkManager::synchConversationUsers(const std::string& conversationId) {
     const Reference ref = getConversationUsers(conversationId);
-    const std::string cancelText = conversationsCloudLabel("synchConversationUsers with error: ");
+    const std::string cancelText = label("synchConversationUsers with error: ");
     if (!ref.ok()) return platform::systemLog(cancelText + ref.error->description);
     const std::string path = ref.value->url();
     if (getHandlerForPath(path, MyTD_HANDLER_TYPE_UPDATE)) return;
@@ -178,10 +178,10 @@ void MyTD_Conversations_NetworkManager::synchConversationUsers(const std::string
         user.setFromDictionary(value);
         if (!takesPathId(user.userId, userId, "member")) return;
         conversationsManager().saveConversationUser(user, conversationId);
-        conversationsCloudPost(MyTD_EVENT_CONVERSATION_UPDATED_USERS, conversationId);
+        post(MyTD_EVENT_CONVERSATION_UPDATED_USERS, conversationId);
     };
     addHandler(MyTD_CloudListener::observeInBackground(*ref.value, DatabaseEventType::ChildChanged,
-                                                       conversationsCloudLabel("synchConversationUsers:response"), cancelText, save),
+                                                       label("synchConversationUsers:response"), cancelText, save),
                *ref.value, MyTD_HANDLER_TYPE_UPDATE);
     if (getHandlerForPath(path, MyTD_HANDLER_TYPE_ADDED)) return;
     // From the newest stored status time itself: another member's entry may have changed in that millisecond.
@@ -190,7 +190,7 @@ void MyTD_Conversations_NetworkManager::synchConversationUsers(const std::string
     const int64_t start = MyTD_StartBoundary::startAt(members.getMaxTimestampUpdate());
     addHandler(MyTD_CloudListener::observeInBackground(
                    ref.value->orderByChild("timestamp_status_update").startAt(start), DatabaseEventType::ChildAdded,
-                   conversationsCloudLabel("synchConversationUsers:response2"), cancelText,
+                   label("synchConversationUsers:response2"), cancelText,
                    MyTD_StartBoundary::rowsDelivery(members.getUsersWithTimestampUpdate(start),
                                                     &MyTD_Conversation_User::userId, save)),
                *ref.value, MyTD_HANDLER_TYPE_ADDED);
@@ -198,23 +198,23 @@ void MyTD_Conversations_NetworkManager::synchConversationUsers(const std::string
 
 void MyTD_Conversations_NetworkManager::synchConversationCounters(const std::string& conversationId) {
     const Reference ref = getConversationCounters(conversationId);
-    const std::string cancelText = conversationsCloudLabel("synchConversationCounters with error: ");
+    const std::string cancelText = label("synchConversationCounters with error: ");
     if (!ref.ok()) return platform::systemLog(cancelText + ref.error->description);
     if (getHandlerForPath(ref.value->url(), MyTD_HANDLER_TYPE_UPDATE)) return;
     // The whole counters once (not recorded), then each counter that changes.
     MyTandivo::networkManager().readValueOnce(
-        *ref.value, conversationsCloudLabel("synchConversationCounters"),
+        *ref.value, label("synchConversationCounters"),
         [conversationId](const std::optional<DataSnapshot>& snapshot, const std::optional<platform::Error>& error) {
-            conversationsCloudLog("synchConversationCounters:response");
+            log("synchConversationCounters:response");
             if (error || snapshot->value().is_null()) return;
             MyTD_Conversation_Counters counters;
             counters.setFromDictionary(snapshot->value());
             conversationsManager().saveConversationCounters(counters, conversationId);
-            conversationsCloudPost(MyTD_EVENT_CONVERSATION_UPDATED_COUNTERS, conversationId);
+            post(MyTD_EVENT_CONVERSATION_UPDATED_COUNTERS, conversationId);
         });
     addHandler(
         MyTD_CloudListener::observeInBackground(
-            *ref.value, DatabaseEventType::ChildChanged, conversationsCloudLabel("synchConversationCounters:response2"), cancelText,
+            *ref.value, DatabaseEventType::ChildChanged, label("synchConversationCounters:response2"), cancelText,
             [weak = weak_from_this(), conversationId](const std::string& key, const nlohmann::json& value) {
                 if (auto self = weak.lock()) self->mergeCounter(conversationId, key, value);
             }),
@@ -230,11 +230,11 @@ void MyTD_Conversations_NetworkManager::mergeCounter(const std::string& conversa
         counters.setSingleCounter(key, value);
         conversationsManager().saveConversationCounters(counters, conversationId);
     }
-    conversationsCloudPost(MyTD_EVENT_CONVERSATION_UPDATED_COUNTERS, conversationId);
+    post(MyTD_EVENT_CONVERSATION_UPDATED_COUNTERS, conversationId);
 }
 
 void MyTD_Conversations_NetworkManager::desynchConversation(const std::string& conversationId) {
-    conversationsCloudLog("desynchConversation");
+    log("desynchConversation");
     const std::lock_guard lock(_synchObject);
     for (const Reference& ref : {getConversationDetails(conversationId), getConversationUsers(conversationId),
                                  getConversationCounters(conversationId)}) {
@@ -245,44 +245,44 @@ void MyTD_Conversations_NetworkManager::desynchConversation(const std::string& c
 // Writes ------------------------------------------------------------------------------------------------------
 
 std::string MyTD_Conversations_NetworkManager::createConversationID() {
-    conversationsCloudLog("createConversationID");
+    log("createConversationID");
     return getConversations().value->childByAutoId().key().value_or("");
 }
 
 void MyTD_Conversations_NetworkManager::createConversation(MyTD_Conversation& conversation,
                                                            const nlohmann::json& alongside,
                                                            ConversationCompletion completion) {
-    conversationsCloudLog("createConversation");
+    log("createConversation");
     if (MyTD_Utils::isStringEmptyOrNull(conversation.details.conversationId)) {
         conversation.details.conversationId = createConversationID();
     }
     const Reference ref = getConversation(conversation.details.conversationId);
-    if (!ref.ok()) return conversationsCloudRefuse("createConversation", ref, completion);
+    if (!ref.ok()) return refuse("createConversation", ref, completion);
     auto values = MyTD_CloudPath::valuesFromEnvironmentRoot(ref, conversation.getDictionary(DATA_FOR_SERVER_CREATION));
-    if (!values.ok()) return conversationsCloudRefuse("createConversation", ref, completion);
+    if (!values.ok()) return refuse("createConversation", ref, completion);
     for (const auto& [path, value] : alongside.items()) (*values.value)[path] = value;
-    conversationsCloudWrite("createConversation", MyTD_CloudPath::environmentRoot(), std::move(*values.value),
-                            conversation, std::move(completion));
+    write("createConversation", MyTD_CloudPath::environmentRoot(), std::move(*values.value),
+          conversation, std::move(completion));
 }
 
 void MyTD_Conversations_NetworkManager::updateConversationDetails(const MyTD_Conversation_Details& details,
                                                                   DetailsCompletion completion) {
-    conversationsCloudLog("updateConversationDetails");
+    log("updateConversationDetails");
     const Reference ref = getConversationDetails(details.conversationId);
-    if (!ref.ok()) return conversationsCloudRefuse("updateConversationDetails", ref, completion);
+    if (!ref.ok()) return refuse("updateConversationDetails", ref, completion);
     nlohmann::json values = details.getDictionary(DATA_FOR_SERVER_UPDATE);
     // A creation time the device does not know yet (0) is left out, so the one the server stamped stays.
     if (details.timestamp_creation == 0) values.erase("timestamp_creation");
-    conversationsCloudWrite("updateConversationDetails", *ref.value, std::move(values), details, std::move(completion));
+    write("updateConversationDetails", *ref.value, std::move(values), details, std::move(completion));
 }
 
 void MyTD_Conversations_NetworkManager::writeUser(const char* method, const MyTD_Conversation_User& user,
                                                   const std::string& conversationId, std::string_view mode,
                                                   UserCompletion completion) {
-    conversationsCloudLog(method);
+    log(method);
     const Reference ref = getConversationUser(conversationId, user.userId);
-    if (!ref.ok()) return conversationsCloudRefuse(method, ref, completion);
-    conversationsCloudWrite(method, *ref.value, user.getDictionary(mode), user, std::move(completion));
+    if (!ref.ok()) return refuse(method, ref, completion);
+    write(method, *ref.value, user.getDictionary(mode), user, std::move(completion));
 }
 
 void MyTD_Conversations_NetworkManager::inviteUser(const MyTD_Conversation_User& user,
@@ -302,7 +302,7 @@ void MyTD_Conversations_NetworkManager::updateUser(const MyTD_Conversation_User&
 
 void MyTD_Conversations_NetworkManager::updateWritingFlagForUser(const std::string& userId,
                                                                  const std::string& conversationId) {
-    conversationsCloudLog("updateWritingFlagForUser");
+    log("updateWritingFlagForUser");
     const auto failed = [userId, conversationId](const platform::Error& error) {
         platform::systemLog("updateWritingFlagForUser: userId: " + userId + " - conv: " + conversationId +
                             " - error: " + error.description);

@@ -22,31 +22,31 @@ namespace {
 using platform::store::Object;
 using platform::store::Predicate;
 
-constexpr const char* kInvitationsTableClass = "MyTD_Invitations_DBManager:";
+constexpr const char* kClass = "MyTD_Invitations_DBManager:";
 
-constexpr MyTD_DBMethodLog invitationsTableLog{"MyTD_Invitations_DBManager:"};
+constexpr MyTD_DBMethodLog log{"MyTD_Invitations_DBManager:"};
 
-constexpr MyTD_DBColumnWriter invitationsTablePut{"MyTD_Invitations_DBManager:save"};
+constexpr MyTD_DBColumnWriter put{"MyTD_Invitations_DBManager:save"};
 
-Predicate invitationsTableOfOwner(const std::string& owner) { return Predicate::equal(DB_Invitations::userId, owner); }
+Predicate ofOwner(const std::string& owner) { return Predicate::equal(DB_Invitations::userId, owner); }
 
 }  // namespace
 
 std::optional<Object> MyTD_Invitations_DBManager::getDBInvitationById(const std::string& invitationId) {
-    invitationsTableLog("getDBInvitationById");
+    log("getDBInvitationById");
     MyTD_DBManager& db = MyTandivo::dbManager();
     std::lock_guard lock(db.dbSynchObject());
     return db.withLoggedOwner([&](const std::string& owner) -> std::optional<Object> {
         const Predicate ofInvitation = Predicate::equal(DB_Invitations::invitationId, invitationId);
         auto rows = MyTandivo::coreDataManager().fetchEntitiesOfType(DB_Invitations::kEntityName,
-                                                                     ofInvitation && invitationsTableOfOwner(owner), 1);
+                                                                     ofInvitation && ofOwner(owner), 1);
         if (!rows || rows->empty()) return std::nullopt;
         return rows->front();
     });
 }
 
 std::optional<MyTD_Invitation> MyTD_Invitations_DBManager::getInvitationById(const std::string& invitationId) {
-    invitationsTableLog("getInvitationById");
+    log("getInvitationById");
     std::lock_guard lock(MyTandivo::dbManager().dbSynchObject());
     const auto row = getDBInvitationById(invitationId);
     if (!row) return std::nullopt;
@@ -54,7 +54,7 @@ std::optional<MyTD_Invitation> MyTD_Invitations_DBManager::getInvitationById(con
 }
 
 MyTD_Invitation MyTD_Invitations_DBManager::invitationFromDB(const Object& row) {
-    invitationsTableLog("invitationFromDB");
+    log("invitationFromDB");
     std::lock_guard lock(MyTandivo::dbManager().dbSynchObject());
     MyTD_Invitation invitation;
     if (const auto json = row.text(DB_Invitations::json_details)) invitation.details.setFromJson(*json);
@@ -63,30 +63,30 @@ MyTD_Invitation MyTD_Invitations_DBManager::invitationFromDB(const Object& row) 
 }
 
 int64_t MyTD_Invitations_DBManager::getInvitationMaxTimestamp(const std::string& userId) {
-    invitationsTableLog("getInvitationMaxTimestamp");
+    log("getInvitationMaxTimestamp");
     std::lock_guard lock(MyTandivo::dbManager().dbSynchObject());
     const auto row = MyTandivo::coreDataManager().fetchMaxValueOfType(
-        DB_Invitations::kEntityName, DB_Invitations::timestamp_creation, invitationsTableOfOwner(userId));
+        DB_Invitations::kEntityName, DB_Invitations::timestamp_creation, ofOwner(userId));
     return row ? row->integer(DB_Invitations::timestamp_creation).value_or(0) : 0;
 }
 
 std::vector<std::string> MyTD_Invitations_DBManager::getInvitationIdsWithTimestamp(const std::string& userId,
                                                                                    int64_t timestamp) {
-    invitationsTableLog("getInvitationIdsWithTimestamp");
+    log("getInvitationIdsWithTimestamp");
     std::lock_guard lock(MyTandivo::dbManager().dbSynchObject());
     const Predicate createdThen = Predicate::equal(DB_Invitations::timestamp_creation, timestamp);
-    return MyTD_DBColumnTexts(DB_Invitations::kEntityName, invitationsTableOfOwner(userId) && createdThen,
+    return MyTD_DBColumnTexts(DB_Invitations::kEntityName, ofOwner(userId) && createdThen,
                               DB_Invitations::invitationId);
 }
 
 std::vector<MyTD_Invitation> MyTD_Invitations_DBManager::getPendingInvitations() {
-    invitationsTableLog("getPendingInvitations");
+    log("getPendingInvitations");
     MyTD_DBManager& db = MyTandivo::dbManager();
     std::lock_guard lock(db.dbSynchObject());
     return db.withLoggedOwner([&](const std::string& owner) {
         const auto rows = MyTandivo::coreDataManager().fetchEntitiesOfType(
             DB_Invitations::kEntityName,
-            Predicate::equal(DB_Invitations::status, std::string("PENDING")) && invitationsTableOfOwner(owner));
+            Predicate::equal(DB_Invitations::status, std::string("PENDING")) && ofOwner(owner));
         std::vector<MyTD_Invitation> pending;
         for (const Object& row : rows.value_or(std::vector<Object>{})) pending.push_back(invitationFromDB(row));
         std::stable_sort(pending.begin(), pending.end(), [](const MyTD_Invitation& a, const MyTD_Invitation& b) {
@@ -97,13 +97,13 @@ std::vector<MyTD_Invitation> MyTD_Invitations_DBManager::getPendingInvitations()
 }
 
 MyTD_Invitation MyTD_Invitations_DBManager::insertUpdateInvitation(const MyTD_Invitation& invitation) {
-    invitationsTableLog("insertUpdateInvitation");
+    log("insertUpdateInvitation");
     return insertUpdateInvitation(invitation.details.invitationId, invitation.getDictionary(DATA_FOR_DATABASE));
 }
 
 MyTD_Invitation MyTD_Invitations_DBManager::insertUpdateInvitation(const std::string& invitationId,
                                                                    const nlohmann::json& dictionary) {
-    invitationsTableLog("insertUpdateInvitation:withDictionary");
+    log("insertUpdateInvitation:withDictionary");
     std::lock_guard lock(MyTandivo::dbManager().dbSynchObject());
     MyTD_Invitation invitation;
     if (auto stored = getInvitationById(invitationId)) {
@@ -122,23 +122,23 @@ MyTD_Invitation MyTD_Invitations_DBManager::insertUpdateInvitation(const std::st
 }
 
 void MyTD_Invitations_DBManager::save(const MyTD_Invitation& invitation) {
-    invitationsTableLog("save");
+    log("save");
     const MyTD_Invitation_Details& details = invitation.details;
     MyTD_DBManager& db = MyTandivo::dbManager();
     std::lock_guard lock(db.dbSynchObject());
-    const auto owner = MyTD_DBSaveOwner(kInvitationsTableClass, details.invitationId, "an invitation");
+    const auto owner = MyTD_DBSaveOwner(kClass, details.invitationId, "an invitation");
     if (!owner) return;
     MyTD_CoreDataManager& coreData = MyTandivo::coreDataManager();
     auto row = getDBInvitationById(details.invitationId);
     if (!row) {
         row = coreData.createEntity(DB_Invitations::kEntityName);
         if (!row) return;
-        invitationsTablePut(*row, DB_Invitations::invitationId, details.invitationId);
-        invitationsTablePut(*row, DB_Invitations::userId, *owner);
+        put(*row, DB_Invitations::invitationId, details.invitationId);
+        put(*row, DB_Invitations::userId, *owner);
     }
-    if (!details.status.empty()) invitationsTablePut(*row, DB_Invitations::status, details.status);
-    invitationsTablePut(*row, DB_Invitations::json_details, details.getJson(DATA_FOR_DATABASE));
-    invitationsTablePut(*row, DB_Invitations::timestamp_creation, details.timestamp_creation);
+    if (!details.status.empty()) put(*row, DB_Invitations::status, details.status);
+    put(*row, DB_Invitations::json_details, details.getJson(DATA_FOR_DATABASE));
+    put(*row, DB_Invitations::timestamp_creation, details.timestamp_creation);
     coreData.saveWithCompletion([] {});
 }
 

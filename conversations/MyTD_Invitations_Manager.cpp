@@ -23,16 +23,16 @@
 namespace tandivo {
 namespace {
 
-void invitationsManagerLog(const char* method) { MyTD_Utils::logCurrentMethod(std::string("MyTD_Invitations_Manager:") + method); }
+void log(const char* method) { MyTD_Utils::logCurrentMethod(std::string("MyTD_Invitations_Manager:") + method); }
 
-MyTD_Invitations_DBManager& invitationsManagerTable() { return *MyTandivo::dbManager().invitationsDBManager(); }
-MyTD_Invitations_NetworkManager& invitationsManagerCloud() { return *MyTandivo::networkManager().invitationsNetworkManager(); }
-MyTD_User_Logged_Manager& invitationsManagerLogged() { return *MyTandivo::dataManager().userLoggedManager(); }
-std::optional<std::string> invitationsManagerLoggedUserId() { return MyTandivo::dataManager().getUserLoggedId(); }
+MyTD_Invitations_DBManager& table() { return *MyTandivo::dbManager().invitationsDBManager(); }
+MyTD_Invitations_NetworkManager& cloud() { return *MyTandivo::networkManager().invitationsNetworkManager(); }
+MyTD_User_Logged_Manager& logged() { return *MyTandivo::dataManager().userLoggedManager(); }
+std::optional<std::string> loggedUserId() { return MyTandivo::dataManager().getUserLoggedId(); }
 
 using Completion = MyTD_Invitations_Manager::Completion;
 
-void invitationsManagerAnswerGeneric(const Completion& completion) {
+void answerGeneric(const Completion& completion) {
     if (completion) completion(MyTD_Utils::createGenericErrorWithCode(0));
 }
 
@@ -65,17 +65,17 @@ private:
 // Start and log-out -------------------------------------------------------------------------------------------
 
 void MyTD_Invitations_Manager::initializeInvitation() {
-    invitationsManagerLog("initializeInvitation");
-    const auto userId = invitationsManagerLoggedUserId();
+    log("initializeInvitation");
+    const auto userId = loggedUserId();
     if (!userId) return;
     MyTD_Invitation sentinel;
     sentinel.details.invitationId = "___INITIALIZATION___";
     sentinel.details.status = "REJECTED";
     sentinel.details.invited_UserId = *userId;
-    invitationsManagerCloud().updateInvitations(sentinel, [this, &device = platform::Device::current()](
+    cloud().updateInvitations(sentinel, [this, &device = platform::Device::current()](
                                             const std::optional<platform::Error>& error) {
         if (!error) {
-            invitationsManagerCloud().synchInvitations();
+            cloud().synchInvitations();
             initializePush();
             return;
         }
@@ -95,18 +95,18 @@ void MyTD_Invitations_Manager::initializeInvitation() {
 }
 
 void MyTD_Invitations_Manager::initializePush() {
-    invitationsManagerLog("initializePush");
-    if (const auto userId = invitationsManagerLoggedUserId()) MyTandivo::pushManager().registerForPushChannel(topic(*userId));
+    log("initializePush");
+    if (const auto userId = loggedUserId()) MyTandivo::pushManager().registerForPushChannel(topic(*userId));
 }
 
 void MyTD_Invitations_Manager::logout() {
-    invitationsManagerLog("logout");
+    log("logout");
     platform::Subscription dropped;
     {
         const std::lock_guard lock(_retrySynch);
         dropped = std::move(_startWhenConnected);
     }
-    if (const auto userId = invitationsManagerLoggedUserId()) MyTandivo::pushManager().unRegisterForPushChannel(topic(*userId));
+    if (const auto userId = loggedUserId()) MyTandivo::pushManager().unRegisterForPushChannel(topic(*userId));
 }
 
 // Reads -------------------------------------------------------------------------------------------------------
@@ -117,20 +117,20 @@ std::vector<MyTD_Invitation> MyTD_Invitations_Manager::getAllPendingInvitations(
 }
 
 std::optional<MyTD_Invitation> MyTD_Invitations_Manager::getInvitation(const std::string& invitationId) {
-    invitationsManagerLog("getInvitation");
-    return invitationsManagerTable().getInvitationById(invitationId);
+    log("getInvitation");
+    return table().getInvitationById(invitationId);
 }
 
 std::string MyTD_Invitations_Manager::storedStatus(const MyTD_Invitation& invitation) {
-    const auto stored = invitationsManagerTable().getInvitationById(invitation.details.invitationId);
+    const auto stored = table().getInvitationById(invitation.details.invitationId);
     return stored ? stored->status : invitation.status;
 }
 
 // Arrivals ----------------------------------------------------------------------------------------------------
 
 void MyTD_Invitations_Manager::newInvitationReceived(const MyTD_Invitation& invitation, Completion completion) {
-    invitationsManagerLog("newInvitationReceived");
-    if (invitation.status != "PENDING") return invitationsManagerAnswerGeneric(completion);
+    log("newInvitationReceived");
+    if (invitation.status != "PENDING") return answerGeneric(completion);
     const std::string conversationId = invitation.details.conversationId;
     const int64_t invited = invitation.details.timestamp_creation;
     MyTandivo::networkManager().conversationsNetworkManager()->checkConversation(
@@ -142,7 +142,7 @@ void MyTD_Invitations_Manager::newInvitationReceived(const MyTD_Invitation& invi
                 if (completion) completion(error ? error : MyTD_Utils::createGenericErrorWithCode(0));
                 return;
             }
-            auto row = invitationsManagerLogged().getUserLoggedPrivateConversation(conversationId);
+            auto row = logged().getUserLoggedPrivateConversation(conversationId);
             if (!row) {
                 row.emplace();
                 row->conversationId = conversationId;
@@ -151,8 +151,8 @@ void MyTD_Invitations_Manager::newInvitationReceived(const MyTD_Invitation& invi
                 row->status_notifications = "DISABLED";
             }
             row->timestamp_invited = invited;
-            invitationsManagerLogged().updateUserPrivateConversation(*row, [completion](const std::optional<platform::Error>& failed) {
-                if (failed) return invitationsManagerAnswerGeneric(completion);
+            logged().updateUserPrivateConversation(*row, [completion](const std::optional<platform::Error>& failed) {
+                if (failed) return answerGeneric(completion);
                 if (completion) completion(std::nullopt);
             });
         });
@@ -160,45 +160,45 @@ void MyTD_Invitations_Manager::newInvitationReceived(const MyTD_Invitation& invi
 
 void MyTD_Invitations_Manager::newRevokeInvitationReceived(const MyTD_Invitation& /*invitation*/,
                                                            Completion /*completion*/) {
-    invitationsManagerLog("newRevokeInvitationReceived");
+    log("newRevokeInvitationReceived");
 }
 
 // Answers -----------------------------------------------------------------------------------------------------
 
 void MyTD_Invitations_Manager::acceptInvitation(const MyTD_Invitation& invitation, Completion completion) {
-    invitationsManagerLog("acceptInvitation");
-    if (storedStatus(invitation) != "PENDING") return invitationsManagerAnswerGeneric(completion);
+    log("acceptInvitation");
+    if (storedStatus(invitation) != "PENDING") return answerGeneric(completion);
     MyTandivo::dataManager().conversationsManager()->joinConversation(
         invitation.details.conversationId, invitation.details.timestamp_creation, true,
         [invitation, completion = std::move(completion)](const std::optional<platform::Error>& error) {
-            if (error) return invitationsManagerAnswerGeneric(completion);
+            if (error) return answerGeneric(completion);
             MyTD_Invitation accepted = invitation;
             accepted.details.status = "ACCEPTED";
-            invitationsManagerTable().insertUpdateInvitation(accepted);
-            invitationsManagerCloud().updateInvitations(accepted, completion);
+            table().insertUpdateInvitation(accepted);
+            cloud().updateInvitations(accepted, completion);
         });
 }
 
 void MyTD_Invitations_Manager::rejectInvitation(const MyTD_Invitation& invitation, Completion completion) {
-    invitationsManagerLog("rejectInvitation");
-    if (storedStatus(invitation) != "PENDING") return invitationsManagerAnswerGeneric(completion);
+    log("rejectInvitation");
+    if (storedStatus(invitation) != "PENDING") return answerGeneric(completion);
     MyTD_Invitation rejected = invitation;
     rejected.details.status = "REJECTED";
-    invitationsManagerTable().insertUpdateInvitation(rejected);
+    table().insertUpdateInvitation(rejected);
     const auto both = std::make_shared<BothAnswered>(std::move(completion));
-    invitationsManagerCloud().updateInvitations(rejected, [both](const std::optional<platform::Error>& error) { both->answer(error); });
+    cloud().updateInvitations(rejected, [both](const std::optional<platform::Error>& error) { both->answer(error); });
 
     const std::string conversationId = invitation.details.conversationId;
     const auto stored = MyTandivo::dbManager().conversationsDBManager()->getConversationById(conversationId);
     MyTD_User_Private_Conversation row =
-        invitationsManagerLogged().getUserLoggedPrivateConversation(conversationId).value_or(MyTD_User_Private_Conversation{});
+        logged().getUserLoggedPrivateConversation(conversationId).value_or(MyTD_User_Private_Conversation{});
     row.conversationId = conversationId;
     row.conversation_type = stored ? stored->details.conversation_type : "";
     row.status = "REJECTED";
     row.status_notifications = "DISABLED";
-    invitationsManagerLogged().updateUserPrivateConversation(row, [both, stored, conversationId](const std::optional<platform::Error>&) {
+    logged().updateUserPrivateConversation(row, [both, stored, conversationId](const std::optional<platform::Error>&) {
         const MyTD_Conversation_User* own =
-            stored ? stored->users.getUserById(invitationsManagerLoggedUserId().value_or("")) : nullptr;
+            stored ? stored->users.getUserById(loggedUserId().value_or("")) : nullptr;
         if (!own) return both->answer(MyTD_Utils::createGenericErrorWithCode(0));
         MyTD_Conversation_User member = *own;
         member.status = "REJECT";

@@ -23,24 +23,24 @@
 namespace tandivo {
 namespace {
 
-constexpr const char* kInvitationsCloudClass = "MyTD_Invitations_NetworkManager:";
+constexpr const char* kClass = "MyTD_Invitations_NetworkManager:";
 
-std::string invitationsCloudLabel(const char* method) { return std::string(kInvitationsCloudClass) + method; }
-void invitationsCloudLog(const char* method) { MyTD_Utils::logCurrentMethod(invitationsCloudLabel(method)); }
+std::string label(const char* method) { return std::string(kClass) + method; }
+void log(const char* method) { MyTD_Utils::logCurrentMethod(label(method)); }
 
-void invitationsCloudRefuse(const char* method, const std::string& reason, const MyTD_Invitations_NetworkManager::Completion& completion) {
-    platform::systemLog(invitationsCloudLabel(method) + " with error: " + reason);
+void refuse(const char* method, const std::string& reason, const MyTD_Invitations_NetworkManager::Completion& completion) {
+    platform::systemLog(label(method) + " with error: " + reason);
     if (completion) completion(MyTD_Utils::createGenericErrorWithCode(0));
 }
 
 // The guarded merge of the invitation node; the completion gets the database's answer.
-void invitationsCloudWrite(const char* method, const platform::cloud::DatabaseReference& ref, nlohmann::json values,
+void write(const char* method, const platform::cloud::DatabaseReference& ref, nlohmann::json values,
            MyTD_Invitations_NetworkManager::Completion completion) {
     MyTandivo::networkManager().updateChildValuesOnRef(
         ref, std::move(values),
         [method, completion = std::move(completion)](const std::optional<platform::Error>& error,
                                                      const platform::cloud::DatabaseReference&) {
-            MyTD_Utils::logCurrentMethod(invitationsCloudLabel(method) + ":response");
+            MyTD_Utils::logCurrentMethod(label(method) + ":response");
             if (completion) completion(error);
         });
 }
@@ -51,14 +51,14 @@ std::optional<MyTD_Invitation> store(const std::string& key, const nlohmann::jso
     MyTD_Invitation delivered;
     delivered.setFromDictionary(value);
     if (delivered.details.invitationId != key || delivered.details.invited_UserId != owner) {
-        platform::systemLog(invitationsCloudLabel("synchInvitations") + " dropped the invitation " + key +
+        platform::systemLog(label("synchInvitations") + " dropped the invitation " + key +
                             ": its id or its invited member is not this mailbox's");
         return std::nullopt;
     }
     return MyTandivo::dbManager().invitationsDBManager()->insertUpdateInvitation(key, value);
 }
 
-void invitationsCloudPost(const char* event, const std::string& key) {
+void post(const char* event, const std::string& key) {
     platform::NotificationCenter::current().post(event, {{MyTD_EVENT_USERINFO_INVITATION_ID, key}});
 }
 
@@ -79,19 +79,19 @@ MyTD_Invitations_NetworkManager::Reference MyTD_Invitations_NetworkManager::getI
 }
 
 void MyTD_Invitations_NetworkManager::synchInvitations() {
-    invitationsCloudLog("synchInvitations");
+    log("synchInvitations");
     const std::string owner = MyTandivo::dataManager().getUserLoggedId().value_or("");
     const Reference ref = getInvitationsForUser(owner);
-    const std::string cancelText = invitationsCloudLabel("synchInvitations with error: ");
+    const std::string cancelText = label("synchInvitations with error: ");
     if (!ref.ok()) return platform::systemLog(cancelText + ref.error->description);
     const std::lock_guard lock(_synchObject);
     const std::string path = ref.value->url();
     if (getHandlerForPath(path, MyTD_HANDLER_TYPE_UPDATE)) return;
     addHandler(MyTD_CloudListener::observeInBackground(*ref.value, platform::cloud::DatabaseEventType::ChildChanged,
-                                                       invitationsCloudLabel("synchInvitations:response"), cancelText,
+                                                       label("synchInvitations:response"), cancelText,
                                                        [owner](const std::string& key, const nlohmann::json& value) {
                                                            if (store(key, value, owner)) {
-                                                               invitationsCloudPost(MyTD_EVENT_INVITATION_UPDATED, key);
+                                                               post(MyTD_EVENT_INVITATION_UPDATED, key);
                                                            }
                                                        }),
                *ref.value, MyTD_HANDLER_TYPE_UPDATE);
@@ -103,37 +103,37 @@ void MyTD_Invitations_NetworkManager::synchInvitations() {
     auto storedAtStart = std::make_shared<MyTD_StartBoundary>(table.getInvitationIdsWithTimestamp(owner, start));
     addHandler(MyTD_CloudListener::observeInBackground(
                    ref.value->orderByChild("details/timestamp_creation").startAt(start),
-                   platform::cloud::DatabaseEventType::ChildAdded, invitationsCloudLabel("synchInvitations:response2"), cancelText,
+                   platform::cloud::DatabaseEventType::ChildAdded, label("synchInvitations:response2"), cancelText,
                    [owner, storedAtStart](const std::string& key, const nlohmann::json& value) {
                        if (storedAtStart->passOver(key)) return;
                        const auto stored = store(key, value, owner);
                        if (!stored) return;
                        MyTandivo::dataManager().invitationsManager()->newInvitationReceived(*stored, nullptr);
-                       invitationsCloudPost(MyTD_EVENT_INVITATION_ADDED, key);
+                       post(MyTD_EVENT_INVITATION_ADDED, key);
                    }),
                *ref.value, MyTD_HANDLER_TYPE_ADDED);
 }
 
 void MyTD_Invitations_NetworkManager::createInvitation(MyTD_Invitation& invitation, Completion completion) {
-    invitationsCloudLog("createInvitation");
+    log("createInvitation");
     const Reference mailbox = getInvitationsForUser(invitation.details.invited_UserId);
-    if (!mailbox.ok()) return invitationsCloudRefuse("createInvitation", mailbox.error->description, completion);
+    if (!mailbox.ok()) return refuse("createInvitation", mailbox.error->description, completion);
     const platform::cloud::DatabaseReference ref = mailbox.value->childByAutoId();
     invitation.details.invitationId = ref.key().value_or("");
-    invitationsCloudWrite("createInvitation", ref, invitation.getDictionary(DATA_FOR_SERVER_CREATION), std::move(completion));
+    write("createInvitation", ref, invitation.getDictionary(DATA_FOR_SERVER_CREATION), std::move(completion));
 }
 
 void MyTD_Invitations_NetworkManager::updateInvitations(const MyTD_Invitation& invitation, Completion completion) {
-    invitationsCloudLog("updateInvitations");
+    log("updateInvitations");
     const std::string& owner = invitation.details.invited_UserId;
     if (owner != MyTandivo::dataManager().getUserLoggedId().value_or("")) {
-        return invitationsCloudRefuse("updateInvitations", "the invitation " + invitation.details.invitationId +
+        return refuse("updateInvitations", "the invitation " + invitation.details.invitationId +
                                                " is not in the logged member's mailbox",
                       completion);
     }
     const Reference ref = getInvitation(invitation.details.invitationId, owner);
-    if (!ref.ok()) return invitationsCloudRefuse("updateInvitations", ref.error->description, completion);
-    invitationsCloudWrite("updateInvitations", *ref.value, invitation.getDictionary(DATA_FOR_SERVER_UPDATE), std::move(completion));
+    if (!ref.ok()) return refuse("updateInvitations", ref.error->description, completion);
+    write("updateInvitations", *ref.value, invitation.getDictionary(DATA_FOR_SERVER_UPDATE), std::move(completion));
 }
 
 }  // namespace tandivo

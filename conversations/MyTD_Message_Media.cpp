@@ -9,7 +9,7 @@
 namespace tandivo {
 namespace {
 
-MyTD_Media_Fetch::Request messageMediaRequest(const std::string& messageId, std::string_view label, const std::string& address,
+MyTD_Media_Fetch::Request request(const std::string& messageId, std::string_view label, const std::string& address,
                                   MyTD_Media_Fetch::Side side) {
     const std::string mediaId = MyTD_Media_Manager::getMessage_MediaId(messageId);
     return {label, address, mediaId, side, MyTD_EVENT_MESSAGE_UPDATED_MEDIA, {{MyTD_EVENT_USERINFO_MEDIA_ID, mediaId}}};
@@ -19,14 +19,14 @@ MyTD_Media_Fetch::Request messageMediaRequest(const std::string& messageId, std:
 
 void MyTD_Message_Media::getDataMessageId(const std::string& messageId, DataCompletion completion) const {
     MyTD_Media_Fetch::fetch<platform::Bytes>(
-        messageMediaRequest(messageId, "MyTD_Message_Media:getDataMessageId", file_url, MyTD_Media_Fetch::Side::Data),
+        request(messageId, "MyTD_Message_Media:getDataMessageId", file_url, MyTD_Media_Fetch::Side::Data),
         &MyTD_Media_Fetch::asData, std::move(completion));
 }
 
 std::optional<platform::media::Image> MyTD_Message_Media::getThumbnailMessageId(const std::string& messageId,
                                                                                 ThumbnailCompletion completion) const {
     return MyTD_Media_Fetch::fetch<platform::media::Image>(
-        messageMediaRequest(messageId, "MyTD_Message_Media:getThumbnailMessageId", thumbnail_url,
+        request(messageId, "MyTD_Message_Media:getThumbnailMessageId", thumbnail_url,
                 MyTD_Media_Fetch::Side::Thumbnail),
         &MyTD_Media_Fetch::asImage, std::move(completion));
 }

@@ -20,32 +20,32 @@ namespace {
 using platform::store::Object;
 using platform::store::Predicate;
 
-constexpr const char* kMessagesTableClass = "MyTD_Messages_DBManager:";
+constexpr const char* kClass = "MyTD_Messages_DBManager:";
 
-constexpr MyTD_DBMethodLog messagesTableLog{"MyTD_Messages_DBManager:"};
+constexpr MyTD_DBMethodLog log{"MyTD_Messages_DBManager:"};
 
-constexpr MyTD_DBColumnWriter messagesTablePut{"MyTD_Messages_DBManager:write"};
+constexpr MyTD_DBColumnWriter put{"MyTD_Messages_DBManager:write"};
 
 Predicate is(const char* column, const char* value) { return Predicate::equal(column, std::string(value)); }
 // Also true where the column holds nothing.
 Predicate isNot(const char* column, const char* value) { return Predicate::notEqual(column, std::string(value)); }
 
-Predicate messagesTableOfOwner(const std::string& owner) { return Predicate::equal(DB_Messages::ownerId, owner); }
+Predicate ofOwner(const std::string& owner) { return Predicate::equal(DB_Messages::ownerId, owner); }
 
 Predicate inConversation(const std::string& owner, const std::string& conversationId) {
-    return messagesTableOfOwner(owner) && Predicate::equal(DB_Messages::conversationId, conversationId);
+    return ofOwner(owner) && Predicate::equal(DB_Messages::conversationId, conversationId);
 }
 
 // A row written before its availability had a column holds none there, and counts as shown.
 Predicate shown() { return isNot(DB_Messages::availability_status, "DISABLED"); }
 
 // Shown messages waiting to be read; the counts also leave system messages out.
-Predicate unread(const std::string& owner) { return messagesTableOfOwner(owner) && is(DB_Messages::status, "RECEIVED") && shown(); }
+Predicate unread(const std::string& owner) { return ofOwner(owner) && is(DB_Messages::status, "RECEIVED") && shown(); }
 Predicate countedUnread(const std::string& owner) { return unread(owner) && isNot(DB_Messages::message_type, "SYSTEM"); }
 
-std::optional<Object> messagesTableFindRow(const std::string& messageId, const std::string& owner) {
+std::optional<Object> findRow(const std::string& messageId, const std::string& owner) {
     auto rows = MyTandivo::coreDataManager().fetchEntitiesOfType(
-        DB_Messages::kEntityName, Predicate::equal(DB_Messages::messageId, messageId) && messagesTableOfOwner(owner), 1);
+        DB_Messages::kEntityName, Predicate::equal(DB_Messages::messageId, messageId) && ofOwner(owner), 1);
     if (!rows || rows->empty()) return std::nullopt;
     return rows->front();
 }
@@ -82,14 +82,14 @@ int64_t timestampOf(const std::string& conversationId, Extremum extremum,
 // Lookups -----------------------------------------------------------------------------------------------
 
 std::optional<Object> MyTD_Messages_DBManager::getDBMessageById(const std::string& messageId) {
-    messagesTableLog("getDBMessageById");
+    log("getDBMessageById");
     MyTD_DBManager& db = MyTandivo::dbManager();
     std::lock_guard lock(db.dbSynchObject());
-    return db.withLoggedOwner([&](const std::string& owner) { return messagesTableFindRow(messageId, owner); });
+    return db.withLoggedOwner([&](const std::string& owner) { return findRow(messageId, owner); });
 }
 
 MyTD_Message MyTD_Messages_DBManager::messageFromDB(const Object& row) {
-    messagesTableLog("messageFromDB");
+    log("messageFromDB");
     std::lock_guard lock(MyTandivo::dbManager().dbSynchObject());
     MyTD_Message message;
     if (auto status = row.text(DB_Messages::status)) message.status = *status;
@@ -102,7 +102,7 @@ MyTD_Message MyTD_Messages_DBManager::messageFromDB(const Object& row) {
 }
 
 std::optional<MyTD_Message> MyTD_Messages_DBManager::getMessageById(const std::string& messageId) {
-    messagesTableLog("getMessageById");
+    log("getMessageById");
     std::lock_guard lock(MyTandivo::dbManager().dbSynchObject());
     const auto row = getDBMessageById(messageId);
     if (!row) return std::nullopt;
@@ -110,18 +110,18 @@ std::optional<MyTD_Message> MyTD_Messages_DBManager::getMessageById(const std::s
 }
 
 int64_t MyTD_Messages_DBManager::getMessageMaxTimestampForConversation(const std::string& conversationId) {
-    messagesTableLog("getMessageMaxTimestampForConversation");
+    log("getMessageMaxTimestampForConversation");
     return timestampOf(conversationId, &MyTD_CoreDataManager::fetchMaxValueOfType);
 }
 
 int64_t MyTD_Messages_DBManager::getDeliveredMessageMaxTimestampForConversation(const std::string& conversationId) {
-    messagesTableLog("getDeliveredMessageMaxTimestampForConversation");
+    log("getDeliveredMessageMaxTimestampForConversation");
     return timestampOf(conversationId, &MyTD_CoreDataManager::fetchMaxValueOfType, messagesTableDelivered());
 }
 
 std::vector<std::string> MyTD_Messages_DBManager::getDeliveredMessageIdsForConversation(const std::string& conversationId,
                                                                                         int64_t timestamp) {
-    messagesTableLog("getDeliveredMessageIdsForConversation");
+    log("getDeliveredMessageIdsForConversation");
     MyTD_DBManager& db = MyTandivo::dbManager();
     std::lock_guard lock(db.dbSynchObject());
     return db.withLoggedOwner([&](const std::string& owner) {
@@ -133,13 +133,13 @@ std::vector<std::string> MyTD_Messages_DBManager::getDeliveredMessageIdsForConve
 }
 
 int64_t MyTD_Messages_DBManager::getMessageMinTimestampForConversation(const std::string& conversationId) {
-    messagesTableLog("getMessageMinTimestampForConversation");
+    log("getMessageMinTimestampForConversation");
     return timestampOf(conversationId, &MyTD_CoreDataManager::fetchMinValueOfType);
 }
 
 std::optional<MyTD_Message> MyTD_Messages_DBManager::getFirstUnreadMessageForConversation(
     const std::string& conversationId) {
-    messagesTableLog("getFirstUnreadMessageForConversation");
+    log("getFirstUnreadMessageForConversation");
     MyTD_DBManager& db = MyTandivo::dbManager();
     std::lock_guard lock(db.dbSynchObject());
     return db.withLoggedOwner([&](const std::string& owner) -> std::optional<MyTD_Message> {
@@ -154,7 +154,7 @@ std::optional<MyTD_Message> MyTD_Messages_DBManager::getFirstUnreadMessageForCon
 std::vector<MyTD_Message> MyTD_Messages_DBManager::getNextMessagesForConversation(const std::string& conversationId,
                                                                                   int64_t timestamp, int64_t limit,
                                                                                   const std::vector<std::string>& shownIds) {
-    messagesTableLog("getNextMessagesForConversation:timestamp:limit");
+    log("getNextMessagesForConversation:timestamp:limit");
     auto messages = MyTandivo::dbManager().withLoggedOwner([&](const std::string& owner) {
         return listShown(inConversation(owner, conversationId) && messagesTableBeyond(timestamp, true, shownIds), limit,
                          /*ascending=*/true);
@@ -165,7 +165,7 @@ std::vector<MyTD_Message> MyTD_Messages_DBManager::getNextMessagesForConversatio
 
 std::vector<MyTD_Message> MyTD_Messages_DBManager::getPreviousMessagesForConversation(
     const std::string& conversationId, int64_t timestamp, int64_t limit, const std::vector<std::string>& shownIds) {
-    messagesTableLog("getPreviousMessagesForConversation:timestamp:limit");
+    log("getPreviousMessagesForConversation:timestamp:limit");
     return MyTandivo::dbManager().withLoggedOwner([&](const std::string& owner) {
         return listShown(inConversation(owner, conversationId) && messagesTableBeyond(timestamp, false, shownIds), limit,
                          /*ascending=*/false);
@@ -174,13 +174,13 @@ std::vector<MyTD_Message> MyTD_Messages_DBManager::getPreviousMessagesForConvers
 
 std::vector<MyTD_Message> MyTD_Messages_DBManager::getMessagesForConversation(const std::string& conversationId,
                                                                               int64_t limit) {
-    messagesTableLog("getMessagesForConversation:limit");
+    log("getMessagesForConversation:limit");
     return getNextMessagesForConversation(conversationId, 0, limit);
 }
 
 std::vector<MyTD_Message> MyTD_Messages_DBManager::getMessagesForConversation(const std::string& conversationId,
                                                                               const std::string& messageType) {
-    messagesTableLog("getMessagesForConversation:ofType");
+    log("getMessagesForConversation:ofType");
     return MyTandivo::dbManager().withLoggedOwner([&](const std::string& owner) {
         return listShown(inConversation(owner, conversationId) && Predicate::equal(DB_Messages::message_type, messageType),
                          0, /*ascending=*/false);
@@ -203,21 +203,21 @@ std::vector<MyTD_Message> MyTD_Messages_DBManager::listShown(const Predicate& pr
 // Unread counts -----------------------------------------------------------------------------------------
 
 int64_t MyTD_Messages_DBManager::getUnreadMessagesNum(const std::string& conversationId, int64_t /*fromTimestamp*/) {
-    messagesTableLog("getUnreadMessagesNum:fromTimestamp");
+    log("getUnreadMessagesNum:fromTimestamp");
     return MyTandivo::dbManager().withLoggedOwner([&](const std::string& owner) {
         return countUnread(countedUnread(owner) && Predicate::equal(DB_Messages::conversationId, conversationId));
     });
 }
 
 int64_t MyTD_Messages_DBManager::getUnreadMessagesNumPublic() {
-    messagesTableLog("getUnreadMessagesNumPublic");
+    log("getUnreadMessagesNumPublic");
     return MyTandivo::dbManager().withLoggedOwner([&](const std::string& owner) {
         return countUnread(countedUnread(owner) && is(DB_Messages::conversation_type, "PUBLIC_GROUP"));
     });
 }
 
 int64_t MyTD_Messages_DBManager::getUnreadMessagesNumPrivate() {
-    messagesTableLog("getUnreadMessagesNumPrivate");
+    log("getUnreadMessagesNumPrivate");
     return MyTandivo::dbManager().withLoggedOwner([&](const std::string& owner) {
         return countUnread(countedUnread(owner) && Predicate::in(DB_Messages::conversation_type,
                                                                  {std::string("1_V_1"), std::string("PRIVATE_GROUP")}));
@@ -231,32 +231,32 @@ int64_t MyTD_Messages_DBManager::countUnread(const Predicate& predicate) {
 // Insert or update --------------------------------------------------------------------------------------
 
 MyTD_Message MyTD_Messages_DBManager::insertUpdateMessage(const MyTD_Message& message) {
-    messagesTableLog("insertUpdateMessage");
+    log("insertUpdateMessage");
     return insertUpdateMessage(message.details.messageId, message.getDictionary(DATA_FOR_DATABASE));
 }
 
 MyTD_Message MyTD_Messages_DBManager::insertUpdateMessage(const std::string& messageId,
                                                           const nlohmann::json& dictionary) {
-    messagesTableLog("insertUpdateMessage:withDictionary");
+    log("insertUpdateMessage:withDictionary");
     return update(messageId, Columns::All, [&](MyTD_Message& message) { message.setFromDictionary(dictionary); });
 }
 
 MyTD_Message MyTD_Messages_DBManager::insertUpdateMessageWithNewStatus(const std::string& messageId,
                                                                        const std::string& status) {
-    messagesTableLog("insertUpdateMessage:withNewStatus");
+    log("insertUpdateMessage:withNewStatus");
     return update(messageId, Columns::Status, [&](MyTD_Message& message) { message.status = status; });
 }
 
 MyTD_Message MyTD_Messages_DBManager::insertUpdateMessageRecipients(const std::string& messageId,
                                                                     const nlohmann::json& dictionary) {
-    messagesTableLog("insertUpdateMessageRecipients:withDictionary");
+    log("insertUpdateMessageRecipients:withDictionary");
     return update(messageId, Columns::Recipients,
                   [&](MyTD_Message& message) { message.recipients.setFromDictionary(dictionary); });
 }
 
 std::optional<MyTD_Message_Recipient> MyTD_Messages_DBManager::insertUpdateMessageRecipient(
     const std::string& messageId, const std::string& userId, const nlohmann::json& dictionary) {
-    messagesTableLog("insertUpdateMessageRecipient:withUserId:withDictionary");
+    log("insertUpdateMessageRecipient:withUserId:withDictionary");
     const MyTD_Message message = update(messageId, Columns::All, [&](MyTD_Message& changed) {
         MyTD_Message_Recipient recipient;
         recipient.setFromDictionary(dictionary);
@@ -270,7 +270,7 @@ std::optional<MyTD_Message_Recipient> MyTD_Messages_DBManager::insertUpdateMessa
 
 std::optional<MyTD_Message_Recipient> MyTD_Messages_DBManager::insertUpdateMessageRecipient(
     const MyTD_Message_Recipient& recipient, const std::string& messageId) {
-    messagesTableLog("insertUpdateMessageRecipient:withMessageId");
+    log("insertUpdateMessageRecipient:withMessageId");
     return insertUpdateMessageRecipient(messageId, recipient.userId, recipient.getDictionary(DATA_FOR_DATABASE));
 }
 
@@ -280,13 +280,13 @@ MyTD_Message MyTD_Messages_DBManager::update(const std::string& messageId, Colum
     std::lock_guard lock(db.dbSynchObject());
     const auto owner = db.loggedUserId();
     const bool storable = owner && !MyTD_Utils::isStringEmptyOrNull(messageId);
-    const auto row = storable ? messagesTableFindRow(messageId, *owner) : std::nullopt;
+    const auto row = storable ? findRow(messageId, *owner) : std::nullopt;
     MyTD_Message message = row ? messageFromDB(*row) : MyTD_Message{};
     std::forward<Change>(change)(message);
     // The row is that message's whatever the dictionary says, so its details never lose the id.
     if (message.details.messageId.empty()) message.details.messageId = messageId;
     if (!storable) {
-        platform::systemLog(std::string(kMessagesTableClass) + "update stored nothing: no message id or nobody logged in");
+        platform::systemLog(std::string(kClass) + "update stored nothing: no message id or nobody logged in");
         return message;
     }
     write(message, row, messageId, *owner, columns);
@@ -299,33 +299,33 @@ void MyTD_Messages_DBManager::write(const MyTD_Message& message, std::optional<O
     if (!row) {
         row = coreData.createEntity(DB_Messages::kEntityName);
         if (!row) return;
-        messagesTablePut(*row, DB_Messages::messageId, messageId);
-        messagesTablePut(*row, DB_Messages::ownerId, owner);
+        put(*row, DB_Messages::messageId, messageId);
+        put(*row, DB_Messages::ownerId, owner);
         if (columns == Columns::All) {
-            messagesTablePut(*row, DB_Messages::status, std::string(message.details.senderId == owner ? "SENDING" : "RECEIVED"));
+            put(*row, DB_Messages::status, std::string(message.details.senderId == owner ? "SENDING" : "RECEIVED"));
         } else if (columns == Columns::Status) {
-            messagesTablePut(*row, DB_Messages::status, std::string("SENDING"));
+            put(*row, DB_Messages::status, std::string("SENDING"));
         }
     }
     switch (columns) {
         case Columns::Status:
-            if (!message.status.empty()) messagesTablePut(*row, DB_Messages::status, message.status);
+            if (!message.status.empty()) put(*row, DB_Messages::status, message.status);
             break;
         case Columns::Recipients:
-            messagesTablePut(*row, DB_Messages::json_recipients, message.recipients.getJson(DATA_FOR_DATABASE));
+            put(*row, DB_Messages::json_recipients, message.recipients.getJson(DATA_FOR_DATABASE));
             break;
         case Columns::All: {
             const MyTD_Message_Details& details = message.details;
-            messagesTablePut(*row, DB_Messages::json_details, details.getJson(DATA_FOR_DATABASE));
-            messagesTablePut(*row, DB_Messages::json_media, message.media.getJson(DATA_FOR_DATABASE));
-            messagesTablePut(*row, DB_Messages::json_recipients, message.recipients.getJson(DATA_FOR_DATABASE));
+            put(*row, DB_Messages::json_details, details.getJson(DATA_FOR_DATABASE));
+            put(*row, DB_Messages::json_media, message.media.getJson(DATA_FOR_DATABASE));
+            put(*row, DB_Messages::json_recipients, message.recipients.getJson(DATA_FOR_DATABASE));
             for (const auto& [column, value] : {std::pair{DB_Messages::conversationId, &details.conversationId},
                                                 std::pair{DB_Messages::conversation_type, &details.conversation_type},
                                                 std::pair{DB_Messages::message_type, &details.message_type}}) {
-                if (!value->empty()) messagesTablePut(*row, column, *value);
+                if (!value->empty()) put(*row, column, *value);
             }
-            messagesTablePut(*row, DB_Messages::timestamp_creation, details.timestamp_creation);
-            messagesTablePut(*row, DB_Messages::availability_status, details.availability_status);
+            put(*row, DB_Messages::timestamp_creation, details.timestamp_creation);
+            put(*row, DB_Messages::availability_status, details.availability_status);
             break;
         }
     }

@@ -25,11 +25,11 @@ namespace {
 // Below this many stored older messages the older page also asks the cloud.
 constexpr size_t kStoredPageEnough = 5;
 
-void messagesManagerLog(const char* method) { MyTD_Utils::logCurrentMethod(std::string("MyTD_Messages_Manager:") + method); }
+void log(const char* method) { MyTD_Utils::logCurrentMethod(std::string("MyTD_Messages_Manager:") + method); }
 
-MyTD_Messages_NetworkManager& messagesManagerCloud() { return *MyTandivo::networkManager().messagesNetworkManager(); }
-MyTD_Messages_DBManager& messagesManagerTable() { return *MyTandivo::dbManager().messagesDBManager(); }
-std::string messagesManagerLoggedUserId() { return MyTandivo::dataManager().getUserLoggedId().value_or(""); }
+MyTD_Messages_NetworkManager& cloud() { return *MyTandivo::networkManager().messagesNetworkManager(); }
+MyTD_Messages_DBManager& table() { return *MyTandivo::dbManager().messagesDBManager(); }
+std::string loggedUserId() { return MyTandivo::dataManager().getUserLoggedId().value_or(""); }
 
 bool hasReceipts(const MyTD_Message& message) {
     const std::string& type = message.details.conversation_type;
@@ -60,55 +60,55 @@ bool countsAsRead(const MyTD_Message& message, const std::string& userId) {
 // Listener control ------------------------------------------------------------------------------------------
 
 void MyTD_Messages_Manager::synchMessagesForConversation(const std::string& conversationId) {
-    messagesManagerLog("synchMessagesForConversation");
-    messagesManagerCloud().synchConversation(conversationId);
+    log("synchMessagesForConversation");
+    cloud().synchConversation(conversationId);
 }
 
 void MyTD_Messages_Manager::stopSynchMessagesForConversation(const std::string& conversationId) {
-    messagesManagerLog("stopSynchMessagesForConversation");
-    messagesManagerCloud().removeSynchConversation(conversationId);
-    messagesManagerCloud().removeAllHandlersOnMessages(true);
+    log("stopSynchMessagesForConversation");
+    cloud().removeSynchConversation(conversationId);
+    cloud().removeAllHandlersOnMessages(true);
 }
 
 void MyTD_Messages_Manager::synchMessageRecipients(const MyTD_Message& message) {
-    messagesManagerLog("synchMessageRecipients");
+    log("synchMessageRecipients");
     if (message.isReadByAll() || message.details.conversation_type == "PUBLIC_GROUP") return;
-    messagesManagerCloud().synchMessageRecipients(message);
+    cloud().synchMessageRecipients(message);
 }
 
 void MyTD_Messages_Manager::stopSynchMessageRecipients(const MyTD_Message& message) {
-    messagesManagerLog("stopSynchMessageRecipients");
-    messagesManagerCloud().removeSynchForMessageRecipients(message);
+    log("stopSynchMessageRecipients");
+    cloud().removeSynchForMessageRecipients(message);
 }
 
 void MyTD_Messages_Manager::stopSynchAllMessageRecipients() {
-    messagesManagerLog("stopSynchAllMessageRecipients");
-    messagesManagerCloud().removeAllHandlersOnMessages(true);
+    log("stopSynchAllMessageRecipients");
+    cloud().removeAllHandlersOnMessages(true);
 }
 
 // What the listeners deliver ---------------------------------------------------------------------------------
 
 MyTD_Message MyTD_Messages_Manager::saveMessage(const MyTD_Message& message) {
-    messagesManagerLog("saveMessage");
-    const MyTD_Message merged = messagesManagerTable().insertUpdateMessage(message);
+    log("saveMessage");
+    const MyTD_Message merged = table().insertUpdateMessage(message);
     checkMedia(message);
     receiveMessage(message.details.messageId);
     // The merged record of a new row says "SENDING" whatever the row got; a screen must see the status the
     // receipts left, or it would never mark the message read.
-    return messagesManagerTable().getMessageById(message.details.messageId).value_or(merged);
+    return table().getMessageById(message.details.messageId).value_or(merged);
 }
 
 std::optional<MyTD_Message_Recipient> MyTD_Messages_Manager::saveMessageRecipient(
     const MyTD_Message_Recipient& recipient, const std::string& messageId) {
-    messagesManagerLog("saveMessageRecipient");
-    auto stored = messagesManagerTable().insertUpdateMessageRecipient(recipient, messageId);
+    log("saveMessageRecipient");
+    auto stored = table().insertUpdateMessageRecipient(recipient, messageId);
     receiveRecipient(messageId);
     return stored;
 }
 
 void MyTD_Messages_Manager::receiveMessage(const std::string& messageId) {
-    messagesManagerLog("receiveMessage");
-    auto message = messagesManagerTable().getMessageById(messageId);
+    log("receiveMessage");
+    auto message = table().getMessageById(messageId);
     if (!message) return;
     MyTD_Conversation_LastMessage lastMessage;
     if (lastMessage.setLastMessage(*message)) {
@@ -117,9 +117,9 @@ void MyTD_Messages_Manager::receiveMessage(const std::string& messageId) {
     }
     if (message->details.message_type == "SYSTEM" || !hasReceipts(*message)) return;
 
-    const std::string userId = messagesManagerLoggedUserId();
+    const std::string userId = loggedUserId();
     if (!userId.empty() && message->details.senderId == userId) {
-        messagesManagerTable().insertUpdateMessageWithNewStatus(messageId, "SENT");
+        table().insertUpdateMessageWithNewStatus(messageId, "SENT");
         MyTD_Utils::logCurrentMethod("receiveMessage_pre:" + messageId);
         uploadStatusMessageSent(*message, [messageId](const std::optional<platform::Error>&) {
             MyTD_Utils::logCurrentMethod("receiveMessage_post:" + messageId);
@@ -128,25 +128,25 @@ void MyTD_Messages_Manager::receiveMessage(const std::string& messageId) {
         return;
     }
     if (countsAsRead(*message, userId)) {
-        if (message->status != "READ") messagesManagerTable().insertUpdateMessageWithNewStatus(messageId, "READ");
-        messagesManagerCloud().uploadStatusMessageRead(*message, nullptr);
+        if (message->status != "READ") table().insertUpdateMessageWithNewStatus(messageId, "READ");
+        cloud().uploadStatusMessageRead(*message, nullptr);
     } else {
-        messagesManagerCloud().uploadStatusMessageReceived(*message, nullptr);
+        cloud().uploadStatusMessageReceived(*message, nullptr);
     }
 }
 
 void MyTD_Messages_Manager::receiveRecipient(const std::string& messageId) {
-    messagesManagerLog("receiveRecipient");
-    const auto message = messagesManagerTable().getMessageById(messageId);
+    log("receiveRecipient");
+    const auto message = table().getMessageById(messageId);
     if (message && message->isReadByAll()) stopSynchMessageRecipients(*message);
 }
 
 void MyTD_Messages_Manager::readMessage(const std::string& messageId) {
-    messagesManagerLog("readMessage");
-    const auto message = messagesManagerTable().getMessageById(messageId);
+    log("readMessage");
+    const auto message = table().getMessageById(messageId);
     if (!message) return;
-    if (hasReceipts(*message) && !message->isSentByMe()) messagesManagerCloud().uploadStatusMessageRead(*message, nullptr);
-    if (message->status != "READ") messagesManagerTable().insertUpdateMessageWithNewStatus(messageId, "READ");
+    if (hasReceipts(*message) && !message->isSentByMe()) cloud().uploadStatusMessageRead(*message, nullptr);
+    if (message->status != "READ") table().insertUpdateMessageWithNewStatus(messageId, "READ");
     MyTandivo::dataManager().userLoggedManager()->updateLastMessageRead(*message);
     // The badge drops at once: the read pointer's echo may never come (an older message, offline).
     if (const auto counters = MyTandivo::dataManager().unreadMessageManager()) {
@@ -158,7 +158,7 @@ void MyTD_Messages_Manager::readMessage(const std::string& messageId) {
 }
 
 void MyTD_Messages_Manager::checkMedia(const MyTD_Message& message) {
-    messagesManagerLog("checkMedia");
+    log("checkMedia");
     MyTD_Media_DBManager& mediaTable = *MyTandivo::dbManager().mediaDBManager();
     const std::string mediaId = MyTD_Media_Manager::getMessage_MediaId(message.details.messageId);
     // The read and the write under one hold of the store lock, so bytes a download stores meanwhile are
@@ -185,27 +185,27 @@ void MyTD_Messages_Manager::checkMedia(const MyTD_Message& message) {
 
 void MyTD_Messages_Manager::uploadStatus(MyTD_Message message, const char* status, Completion completion) {
     message.status = status;
-    messagesManagerTable().insertUpdateMessageWithNewStatus(message.details.messageId, status);
+    table().insertUpdateMessageWithNewStatus(message.details.messageId, status);
     const auto answer = [completion = std::move(completion)](const std::optional<platform::Error>& error) {
         if (completion) completion(error);
     };
-    if (message.status == "SENT") return messagesManagerCloud().uploadStatusMessageSent(message, answer);
-    if (message.status == "RECEIVED") return messagesManagerCloud().uploadStatusMessageReceived(message, answer);
-    messagesManagerCloud().uploadStatusMessageRead(message, answer);
+    if (message.status == "SENT") return cloud().uploadStatusMessageSent(message, answer);
+    if (message.status == "RECEIVED") return cloud().uploadStatusMessageReceived(message, answer);
+    cloud().uploadStatusMessageRead(message, answer);
 }
 
 void MyTD_Messages_Manager::uploadStatusMessageSent(MyTD_Message message, Completion completion) {
-    messagesManagerLog("uploadStatusMessageSent");
+    log("uploadStatusMessageSent");
     uploadStatus(std::move(message), "SENT", std::move(completion));
 }
 
 void MyTD_Messages_Manager::uploadStatusMessageReceived(MyTD_Message message, Completion completion) {
-    messagesManagerLog("uploadStatusMessageReceived");
+    log("uploadStatusMessageReceived");
     uploadStatus(std::move(message), "RECEIVED", std::move(completion));
 }
 
 void MyTD_Messages_Manager::uploadStatusMessageRead(MyTD_Message message, Completion completion) {
-    messagesManagerLog("uploadStatusMessageRead");
+    log("uploadStatusMessageRead");
     uploadStatus(std::move(message), "READ", std::move(completion));
 }
 
@@ -215,17 +215,17 @@ void MyTD_Messages_Manager::getPreviousMessages(const std::string& conversationI
                                                 const std::optional<MyTD_Message>& firstMessage,
                                                 const std::vector<std::string>& shownIds, int64_t limit, bool onlyOnDB,
                                                 MessagesCompletion completion) {
-    messagesManagerLog("getPreviousMessages");
+    log("getPreviousMessages");
     std::vector<MyTD_Message> stored;
     if (firstMessage) {
-        stored = messagesManagerTable().getPreviousMessagesForConversation(
+        stored = table().getPreviousMessagesForConversation(
             conversationId, firstMessage->details.timestamp_creation, limit, shownIds);
     }
     if (onlyOnDB || stored.size() >= kStoredPageEnough) {
         if (completion) completion(stored, std::nullopt);
         return;
     }
-    messagesManagerCloud().checkPreviousMessages(
+    cloud().checkPreviousMessages(
         conversationId, limit,
         [stored, completion = std::move(completion)](const std::optional<std::vector<MyTD_Message>>& fromCloud,
                                                      const std::optional<platform::Error>&) {
@@ -239,41 +239,41 @@ void MyTD_Messages_Manager::getNextMessages(const std::string& conversationId,
                                             const std::optional<MyTD_Message>& lastMessage,
                                             const std::vector<std::string>& shownIds, int64_t limit,
                                             MessagesCompletion completion) {
-    messagesManagerLog("getNextMessages");
+    log("getNextMessages");
     const int64_t from = lastMessage ? lastMessage->details.timestamp_creation : 0;
-    auto page = messagesManagerTable().getNextMessagesForConversation(conversationId, from, limit, shownIds);
+    auto page = table().getNextMessagesForConversation(conversationId, from, limit, shownIds);
     if (completion) completion(page, std::nullopt);
 }
 
 std::optional<MyTD_Message> MyTD_Messages_Manager::getMessageById(const std::string& messageId) {
-    return messagesManagerTable().getMessageById(messageId);
+    return table().getMessageById(messageId);
 }
 
 std::optional<MyTD_Message> MyTD_Messages_Manager::getFirstUnreadMessageForConversation(
     const std::string& conversationId) {
-    return messagesManagerTable().getFirstUnreadMessageForConversation(conversationId);
+    return table().getFirstUnreadMessageForConversation(conversationId);
 }
 
 std::vector<MyTD_Message> MyTD_Messages_Manager::getMessagesForConversation(const std::string& conversationId,
                                                                             int64_t limit) {
-    return messagesManagerTable().getMessagesForConversation(conversationId, limit);
+    return table().getMessagesForConversation(conversationId, limit);
 }
 
 std::vector<MyTD_Message> MyTD_Messages_Manager::getMessagesForConversation(const std::string& conversationId,
                                                                             const std::string& messageType) {
-    return messagesManagerTable().getMessagesForConversation(conversationId, messageType);
+    return table().getMessagesForConversation(conversationId, messageType);
 }
 
 std::optional<MyTD_Message> MyTD_Messages_Manager::getLastMessageForConversation(const std::string& conversationId) {
     const auto conversation = MyTandivo::dbManager().conversationsDBManager()->getConversationById(conversationId);
     if (!conversation || conversation->last_message.messageId.empty()) return std::nullopt;
-    return messagesManagerTable().getMessageById(conversation->last_message.messageId);
+    return table().getMessageById(conversation->last_message.messageId);
 }
 
-int64_t MyTD_Messages_Manager::getUnreadMessagePublicConversation() { return messagesManagerTable().getUnreadMessagesNumPublic(); }
+int64_t MyTD_Messages_Manager::getUnreadMessagePublicConversation() { return table().getUnreadMessagesNumPublic(); }
 
 int64_t MyTD_Messages_Manager::getUnreadMessagePrivateConversation() {
-    return messagesManagerTable().getUnreadMessagesNumPrivate();
+    return table().getUnreadMessagesNumPrivate();
 }
 
 }  // namespace tandivo

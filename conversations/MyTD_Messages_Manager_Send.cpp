@@ -21,7 +21,7 @@
 namespace tandivo {
 namespace {
 
-void messagesManagerSendLog(const char* method) { MyTD_Utils::logCurrentMethod(std::string("MyTD_Messages_Manager:") + method); }
+void log(const char* method) { MyTD_Utils::logCurrentMethod(std::string("MyTD_Messages_Manager:") + method); }
 
 // A member id from the stored conversation becomes a recipient key only when it is one valid key: an entry
 // with an empty or pathlike key would be refused by the write or name another node.
@@ -62,21 +62,21 @@ MyTD_Message MyTD_Messages_Manager::newMessage(const std::string& conversationId
 
 void MyTD_Messages_Manager::sendMessageText(const std::string& text, const std::string& conversationId,
                                             MessageCompletion completion) {
-    messagesManagerSendLog("sendMessageText:onConversation");
+    log("sendMessageText:onConversation");
     MyTD_Message message = newMessage(conversationId, "TEXT");
     message.details.text = text;
     sendMessage(std::move(message), std::move(completion));
 }
 
 void MyTD_Messages_Manager::sendMessageText(MyTD_Message message, MessageCompletion completion) {
-    messagesManagerSendLog("sendMessageText");
+    log("sendMessageText");
     sendMessage(std::move(message), std::move(completion));
 }
 
 void MyTD_Messages_Manager::sendMessageMedia(const std::string& caption, platform::Bytes data,
                                              platform::Bytes thumbnail, const std::string& fileType,
                                              const std::string& conversationId, MessageCompletion completion) {
-    messagesManagerSendLog("sendMessageMedia:withData:withThumbnail:withFileType:onConversation");
+    log("sendMessageMedia:withData:withThumbnail:withFileType:onConversation");
     MyTD_Message message = newMessage(conversationId, "MEDIA");
     message.media.file_type = fileType;
     message.media.caption = caption;
@@ -86,7 +86,7 @@ void MyTD_Messages_Manager::sendMessageMedia(const std::string& caption, platfor
 void MyTD_Messages_Manager::sendMessageMedia(MyTD_Message message, std::optional<platform::Bytes> data,
                                              std::optional<platform::Bytes> thumbnail,
                                              MessageCompletion completion) {
-    messagesManagerSendLog("sendMessageMedia:withData:withThumbnail");
+    log("sendMessageMedia:withData:withThumbnail");
     if (!data || !thumbnail) return sendMessage(std::move(message), std::move(completion));
 
     const std::string conversationId = message.details.conversationId;
@@ -121,7 +121,7 @@ void MyTD_Messages_Manager::sendMessageMedia(MyTD_Message message, std::optional
 }
 
 void MyTD_Messages_Manager::sendMessage(MyTD_Message message, MessageCompletion completion) {
-    messagesManagerSendLog("sendMessage");
+    log("sendMessage");
     std::optional<MyTD_Conversation> conversation;
     if (const auto conversations = MyTandivo::dataManager().conversationsManager()) {
         conversation = conversations->getConversation(message.details.conversationId, nullptr);
@@ -153,25 +153,25 @@ void MyTD_Messages_Manager::sendSystemMessage(const std::string& conversationId,
 
 void MyTD_Messages_Manager::sendSystemMessageJoinToConversation(const std::string& conversationId,
                                                                 MessageCompletion completion) {
-    messagesManagerSendLog("sendSystemMessageJoinToConversation");
+    log("sendSystemMessageJoinToConversation");
     sendSystemMessage(conversationId, "strloc_mytd_Message_System_Join", std::move(completion));
 }
 
 void MyTD_Messages_Manager::sendSystemMessageJoinStreamingToConversation(const std::string& conversationId,
                                                                          MessageCompletion completion) {
-    messagesManagerSendLog("sendSystemMessageJoinStreamingToConversation");
+    log("sendSystemMessageJoinStreamingToConversation");
     sendSystemMessage(conversationId, "strloc_mytd_Message_System_Join_Streaming", std::move(completion));
 }
 
 void MyTD_Messages_Manager::sendSystemMessageLeftToConversation(const std::string& conversationId,
                                                                 MessageCompletion completion) {
-    messagesManagerSendLog("sendSystemMessageLeftToConversation");
+    log("sendSystemMessageLeftToConversation");
     sendSystemMessage(conversationId, "strloc_mytd_Message_System_Left", std::move(completion));
 }
 
 void MyTD_Messages_Manager::initializeMessagesForConversation(const MyTD_Conversation& conversation,
                                                               Completion completion) {
-    messagesManagerSendLog("initializeMessagesForConversation");
+    log("initializeMessagesForConversation");
     sendSystemMessage(conversation.details.conversationId, "strloc_mytd_Message_System_Initialization",
                       [completion = std::move(completion)](const std::optional<MyTD_Message>&,
                                                            const std::optional<platform::Error>& error) {
@@ -180,7 +180,7 @@ void MyTD_Messages_Manager::initializeMessagesForConversation(const MyTD_Convers
 }
 
 void MyTD_Messages_Manager::sendMessageFailed(const MyTD_Message& message, MessageCompletion completion) {
-    messagesManagerSendLog("sendMessageFailed");
+    log("sendMessageFailed");
     if (message.details.message_type != "MEDIA") return;
     const auto media = MyTandivo::dataManager().mediaManager();
     const auto cached =

@@ -36,12 +36,12 @@ using platform::cloud::DataSnapshot;
 using platform::cloud::ObserverHandle;
 using Reference = MyTD_Messages_NetworkManager::Reference;
 
-constexpr const char* kMessagesCloudClass = "MyTD_Messages_NetworkManager:";
+constexpr const char* kClass = "MyTD_Messages_NetworkManager:";
 
 // Below this a stored creation time means "nothing delivered yet" (0 or a placeholder).
 constexpr int64_t kNoStoredTimestamp = 8;
 
-void messagesCloudLog(const char* method) { MyTD_Utils::logCurrentMethod(std::string(kMessagesCloudClass) + method); }
+void log(const char* method) { MyTD_Utils::logCurrentMethod(std::string(kClass) + method); }
 
 MyTD_Messages_Manager& messagesManager() { return *MyTandivo::dataManager().messagesManager(); }
 MyTD_Messages_DBManager& messagesTable() { return *MyTandivo::dbManager().messagesDBManager(); }
@@ -53,7 +53,7 @@ platform::Queue& background() {
 // A path that could not be made answers its error later on the background queue, as a refused read would.
 template <class Answer>
 void answerPathError(const char* label, const platform::Error& error, Answer completion) {
-    platform::systemLog(std::string(kMessagesCloudClass) + label + " with error: " + error.description);
+    platform::systemLog(std::string(kClass) + label + " with error: " + error.description);
     background().async([completion = std::move(completion), error] {
         if (completion) completion(std::nullopt, error);
     });
@@ -66,7 +66,7 @@ std::optional<MyTD_Message> messageAt(const std::string& conversationId, const s
     MyTD_Message message;
     message.setFromDictionary(value);
     if (message.details.conversationId != conversationId || message.details.messageId != messageId) {
-        platform::systemLog(std::string(kMessagesCloudClass) + "skipped message " + messageId + " of conversation " +
+        platform::systemLog(std::string(kClass) + "skipped message " + messageId + " of conversation " +
                             conversationId + ": its ids differ from its path");
         return std::nullopt;
     }
@@ -155,16 +155,16 @@ std::string MyTD_Messages_NetworkManager::createMessageIdForConversation(const s
 // Reads -------------------------------------------------------------------------------------------------------
 
 void MyTD_Messages_NetworkManager::checkMessage(const MyTD_Message& message, MessageCompletion completion) {
-    messagesCloudLog("checkMessage");
+    log("checkMessage");
     const std::string conversationId = message.details.conversationId;
     const std::string messageId = message.details.messageId;
     const Reference ref = getMessagePath(messageId, conversationId);
     if (!ref.ok()) return answerPathError("checkMessage", *ref.error, std::move(completion));
     MyTandivo::networkManager().readValueOnce(
-        *ref.value, std::string(kMessagesCloudClass) + "checkMessage " + messageId,
+        *ref.value, std::string(kClass) + "checkMessage " + messageId,
         [conversationId, messageId, completion = std::move(completion)](const std::optional<DataSnapshot>& snapshot,
                                                                          const std::optional<platform::Error>& error) {
-            messagesCloudLog("checkMessage:response");
+            log("checkMessage:response");
             const auto answer = [&completion](const std::optional<MyTD_Message>& stored,
                                               const std::optional<platform::Error>& failure) {
                 if (completion) completion(stored, failure);
@@ -179,7 +179,7 @@ void MyTD_Messages_NetworkManager::checkMessage(const MyTD_Message& message, Mes
 
 void MyTD_Messages_NetworkManager::checkPreviousMessages(const std::string& conversationId, int64_t limit,
                                                          MessagesCompletion completion) {
-    messagesCloudLog("checkPreviousMessages");
+    log("checkPreviousMessages");
     const Reference ref = getMessagesPath(conversationId);
     if (!ref.ok()) return answerPathError("checkPreviousMessages", *ref.error, std::move(completion));
     // A page of no message: asking the cloud without a limit would bring the whole older history.
@@ -206,11 +206,11 @@ void MyTD_Messages_NetworkManager::checkPreviousMessages(const std::string& conv
                     .limitToLast(static_cast<size_t>(limit) + storedAtEnd.size());
     }
     MyTandivo::networkManager().readValueOnce(
-        *query, std::string(kMessagesCloudClass) + "checkPreviousMessages " + conversationId,
+        *query, std::string(kClass) + "checkPreviousMessages " + conversationId,
         [conversationId, storedAtEnd = std::unordered_set<std::string>(storedAtEnd.begin(), storedAtEnd.end()),
          completion = std::move(completion)](const std::optional<DataSnapshot>& snapshot,
                                              const std::optional<platform::Error>& error) {
-            messagesCloudLog("checkPreviousMessages:response");
+            log("checkPreviousMessages:response");
             const auto answer = [&completion](const std::optional<std::vector<MyTD_Message>>& messages,
                                               const std::optional<platform::Error>& failure) {
                 if (completion) completion(messages, failure);
@@ -266,10 +266,10 @@ int64_t MyTD_Messages_NetworkManager::synchStartValue(const std::string& convers
 }
 
 void MyTD_Messages_NetworkManager::synchConversation(const std::string& conversationId) {
-    messagesCloudLog("synchConversation");
+    log("synchConversation");
     const Reference ref = getMessagesPath(conversationId);
     if (!ref.ok()) {
-        platform::systemLog(std::string(kMessagesCloudClass) + "synchConversation ConversationId " + conversationId +
+        platform::systemLog(std::string(kClass) + "synchConversation ConversationId " + conversationId +
                             " with error: " + ref.error->description);
         return;
     }
@@ -281,8 +281,8 @@ void MyTD_Messages_NetworkManager::synchConversation(const std::string& conversa
             std::make_shared<MyTD_StartBoundary>(messagesTable().getDeliveredMessageIdsForConversation(conversationId, start));
         return MyTD_CloudListener::observeInBackground(
             ref.value->orderByChild("details/timestamp_creation").startAt(start), DatabaseEventType::ChildAdded,
-            std::string(kMessagesCloudClass) + "synchConversation:response",
-            std::string(kMessagesCloudClass) + "synchConversation ConversationId " + conversationId + " with error: ",
+            std::string(kClass) + "synchConversation:response",
+            std::string(kClass) + "synchConversation ConversationId " + conversationId + " with error: ",
             [conversationId, storedAtStart](const std::string& messageId, const nlohmann::json& value) {
                 if (storedAtStart->passOver(messageId)) return;
                 const auto delivered = messageAt(conversationId, messageId, value);
@@ -296,7 +296,7 @@ void MyTD_Messages_NetworkManager::synchConversation(const std::string& conversa
 }
 
 void MyTD_Messages_NetworkManager::removeSynchConversation(const std::string& conversationId) {
-    messagesCloudLog("removeSynchConversation");
+    log("removeSynchConversation");
     const Reference ref = getMessagesPath(conversationId);
     if (!ref.ok()) return;
     const std::lock_guard lock(_synchObject);
@@ -304,11 +304,11 @@ void MyTD_Messages_NetworkManager::removeSynchConversation(const std::string& co
 }
 
 void MyTD_Messages_NetworkManager::synchMessageRecipients(const MyTD_Message& message) {
-    messagesCloudLog("synchMessageRecipients");
+    log("synchMessageRecipients");
     const std::string conversationId = message.details.conversationId;
     const std::string messageId = message.details.messageId;
     const std::string cancelText =
-        std::string(kMessagesCloudClass) + "synchMessageRecipients messageId " + messageId + " with error: ";
+        std::string(kClass) + "synchMessageRecipients messageId " + messageId + " with error: ";
     const Reference ref = getMessageRecipientsPath(messageId, conversationId);
     if (!ref.ok()) {
         platform::systemLog(cancelText + ref.error->description);
@@ -319,7 +319,7 @@ void MyTD_Messages_NetworkManager::synchMessageRecipients(const MyTD_Message& me
         recipient.setFromDictionary(value);
         if (recipient.userId.empty()) recipient.userId = userId;
         if (recipient.userId != userId) {
-            platform::systemLog(std::string(kMessagesCloudClass) + "skipped recipient entry " + userId + " of message " +
+            platform::systemLog(std::string(kClass) + "skipped recipient entry " + userId + " of message " +
                                 messageId + ": it names another member");
             return;
         }
@@ -331,7 +331,7 @@ void MyTD_Messages_NetworkManager::synchMessageRecipients(const MyTD_Message& me
     if (getHandlerForPath(ref.value->url(), MyTD_HANDLER_TYPE_UPDATE, true)) return;
     attachOnce(*ref.value, MyTD_HANDLER_TYPE_UPDATE, true, [&](const std::function<void()>& cancelled) {
         return MyTD_CloudListener::observeInBackground(*ref.value, DatabaseEventType::ChildChanged,
-                                                       std::string(kMessagesCloudClass) + "synchMessageRecipients:response",
+                                                       std::string(kClass) + "synchMessageRecipients:response",
                                                        cancelText, save, cancelled);
     });
     attachOnce(*ref.value, MyTD_HANDLER_TYPE_ADDED, true, [&](const std::function<void()>& cancelled) {
@@ -339,7 +339,7 @@ void MyTD_Messages_NetworkManager::synchMessageRecipients(const MyTD_Message& me
         const int64_t start = MyTD_StartBoundary::startAt(message.recipients.getMaxTimestampUpdate());
         return MyTD_CloudListener::observeInBackground(
             ref.value->orderByChild("timestamp_update").startAt(start), DatabaseEventType::ChildAdded,
-            std::string(kMessagesCloudClass) + "synchMessageRecipients:response2", cancelText,
+            std::string(kClass) + "synchMessageRecipients:response2", cancelText,
             MyTD_StartBoundary::rowsDelivery(message.recipients.getUsersWithTimestampUpdate(start),
                                              &MyTD_Message_Recipient::userId, save),
             cancelled);
@@ -347,7 +347,7 @@ void MyTD_Messages_NetworkManager::synchMessageRecipients(const MyTD_Message& me
 }
 
 void MyTD_Messages_NetworkManager::removeSynchForMessageRecipients(const MyTD_Message& message) {
-    messagesCloudLog("removeSynchForMessageRecipients");
+    log("removeSynchForMessageRecipients");
     const Reference ref = getMessageRecipientsPath(message.details.messageId, message.details.conversationId);
     if (!ref.ok()) return;
     const std::lock_guard lock(_synchObject);
@@ -357,14 +357,14 @@ void MyTD_Messages_NetworkManager::removeSynchForMessageRecipients(const MyTD_Me
 // Writes ------------------------------------------------------------------------------------------------------
 
 void MyTD_Messages_NetworkManager::sendMessage(MyTD_Message message, MessageCompletion completion) {
-    messagesCloudLog("sendMessage");
+    log("sendMessage");
     if (MyTD_Utils::isStringEmptyOrNull(message.details.messageId)) {
         message.details.messageId = createMessageIdForConversation(message.details.conversationId);
     }
     const std::string messageId = message.details.messageId;
     const Reference ref = getMessagePath(messageId, message.details.conversationId);
     if (!ref.ok()) {
-        platform::systemLog(std::string(kMessagesCloudClass) + "sendMessage with error: " + ref.error->description);
+        platform::systemLog(std::string(kClass) + "sendMessage with error: " + ref.error->description);
         if (completion) completion(std::nullopt, ref.error);
         return;
     }
@@ -374,7 +374,7 @@ void MyTD_Messages_NetworkManager::sendMessage(MyTD_Message message, MessageComp
         *ref.value, message.getDictionary(DATA_FOR_SERVER_CREATION),
         [message, completion = std::move(completion)](const std::optional<platform::Error>& error,
                                                       const DatabaseReference&) {
-            messagesCloudLog("sendMessage:response");
+            log("sendMessage:response");
             if (error) {
                 // A row left "SENDING" would hold the conversation's listener back at its device time.
                 messagesTable().insertUpdateMessageWithNewStatus(message.details.messageId, "FAILED");
@@ -393,7 +393,7 @@ void MyTD_Messages_NetworkManager::uploadStatus(const MyTD_Message& message, con
     const Reference ref =
         getMessageRecipientPath(message.details.messageId, message.details.conversationId, recipient.userId);
     if (!ref.ok()) {
-        platform::systemLog(std::string(kMessagesCloudClass) + "uploadStatus with error: " + ref.error->description);
+        platform::systemLog(std::string(kClass) + "uploadStatus with error: " + ref.error->description);
         if (completion) completion(ref.error);
         return;
     }
@@ -405,17 +405,17 @@ void MyTD_Messages_NetworkManager::uploadStatus(const MyTD_Message& message, con
 }
 
 void MyTD_Messages_NetworkManager::uploadStatusMessageSent(const MyTD_Message& message, Completion completion) {
-    messagesCloudLog("uploadStatusMessageSent");
+    log("uploadStatusMessageSent");
     uploadStatus(message, "SENT", std::move(completion));
 }
 
 void MyTD_Messages_NetworkManager::uploadStatusMessageReceived(const MyTD_Message& message, Completion completion) {
-    messagesCloudLog("uploadStatusMessageReceived");
+    log("uploadStatusMessageReceived");
     uploadStatus(message, "RECEIVED", std::move(completion));
 }
 
 void MyTD_Messages_NetworkManager::uploadStatusMessageRead(const MyTD_Message& message, Completion completion) {
-    messagesCloudLog("uploadStatusMessageRead");
+    log("uploadStatusMessageRead");
     uploadStatus(message, "READ", std::move(completion));
 }
 

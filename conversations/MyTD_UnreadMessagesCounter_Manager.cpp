@@ -28,7 +28,7 @@
 namespace tandivo {
 namespace {
 
-void unreadMessagesCounterManagerLog(const char* method) {
+void log(const char* method) {
     MyTD_Utils::logCurrentMethod(std::string("MyTD_UnreadMessagesCounter_Manager:") + method);
 }
 
@@ -47,7 +47,7 @@ std::string conversationIdOf(const nlohmann::json& userInfo) {
 }  // namespace
 
 void MyTD_UnreadMessagesCounter_Manager::initialize() {
-    unreadMessagesCounterManagerLog("initialize");
+    log("initialize");
     {
         std::lock_guard lock(_counters_lock);
         if (observers_.empty()) {
@@ -80,7 +80,7 @@ void MyTD_UnreadMessagesCounter_Manager::recountAndNotify(const nlohmann::json& 
 }
 
 void MyTD_UnreadMessagesCounter_Manager::refreshData() {
-    unreadMessagesCounterManagerLog("refreshData");
+    log("refreshData");
     std::vector<MyTD_UnreadMessageCounter> rebuilt;
     if (const auto logged = MyTandivo::dataManager().userLoggedManager()) {
         for (const MyTD_User_Private_Conversation& row : logged->getUserLoggedPrivateConversations().elements) {
@@ -97,7 +97,7 @@ void MyTD_UnreadMessagesCounter_Manager::refreshData() {
 }
 
 void MyTD_UnreadMessagesCounter_Manager::refreshConversation(const std::string& conversationId) {
-    unreadMessagesCounterManagerLog("refreshConversation");
+    log("refreshConversation");
     const auto logged = MyTandivo::dataManager().userLoggedManager();
     if (conversationId.empty() || !logged) return;
     std::lock_guard lock(_counters_lock);
@@ -126,7 +126,7 @@ void MyTD_UnreadMessagesCounter_Manager::sendUpdateNotification(const nlohmann::
 }
 
 void MyTD_UnreadMessagesCounter_Manager::clear() {
-    unreadMessagesCounterManagerLog("clear");
+    log("clear");
     std::lock_guard lock(_counters_lock);
     _counters.clear();
 }

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include <nlohmann/json.hpp>
+
 #include "core/MyTD_Utils.h"
 #include "platform/cloud/database/snapshot.h"
 #include "platform/foundation/log.h"

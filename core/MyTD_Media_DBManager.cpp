@@ -42,7 +42,7 @@ constexpr Column<platform::Bytes> kBytesColumns[] = {
     {DB_Media::thumbnail_data, &MyTD_Media::thumbnail_data},
 };
 
-constexpr MyTD_DBColumnWriter mediaTablePut{"MyTD_Media_DBManager:insertUpdateMedia"};
+constexpr MyTD_DBColumnWriter put{"MyTD_Media_DBManager:insertUpdateMedia"};
 
 // Truncated toward zero; an absent size is 0.
 int64_t wholePixels(const std::optional<double>& size) { return size ? static_cast<int64_t>(*size) : 0; }
@@ -94,18 +94,18 @@ void MyTD_Media_DBManager::insertUpdateMedia(const MyTD_Media& media) {
     if (!row) {
         row = MyTandivo::coreDataManager().createEntity(DB_Media::kEntityName);
         if (!row) return;
-        mediaTablePut(*row, DB_Media::mediaId, *media.mediaId);
-        mediaTablePut(*row, DB_Media::ownerId, *owner);
+        put(*row, DB_Media::mediaId, *media.mediaId);
+        put(*row, DB_Media::ownerId, *owner);
     }
     for (const auto& column : kTextColumns) {
-        if (const auto& value = media.*column.field) mediaTablePut(*row, column.name, *value);
+        if (const auto& value = media.*column.field) put(*row, column.name, *value);
     }
     for (const auto& column : kBytesColumns) {
-        if (const auto& value = media.*column.field) mediaTablePut(*row, column.name, *value);
+        if (const auto& value = media.*column.field) put(*row, column.name, *value);
     }
-    if (media.timestamp_update) mediaTablePut(*row, DB_Media::timestamp_update, *media.timestamp_update);
-    mediaTablePut(*row, DB_Media::thumbnail_width, wholePixels(media.thumbnail_width));
-    mediaTablePut(*row, DB_Media::thumbnail_height, wholePixels(media.thumbnail_height));
+    if (media.timestamp_update) put(*row, DB_Media::timestamp_update, *media.timestamp_update);
+    put(*row, DB_Media::thumbnail_width, wholePixels(media.thumbnail_width));
+    put(*row, DB_Media::thumbnail_height, wholePixels(media.thumbnail_height));
     MyTandivo::coreDataManager().saveWithCompletion([] {});
 }
 

@@ -4,6 +4,8 @@
 #include <initializer_list>
 #include <mutex>
 
+#include <nlohmann/json.hpp>
+
 #include "core/MyTD_DBManager.h"
 #include "core/MyTD_Media_DBManager.h"
 #include "core/MyTD_NetworkManager.h"
@@ -16,7 +18,7 @@
 namespace tandivo {
 namespace {
 
-platform::Error mediaManagerGenericError() { return MyTD_Utils::createGenericErrorWithCode(0); }
+platform::Error genericError() { return MyTD_Utils::createGenericErrorWithCode(0); }
 
 // "<folder>/<kind>/<media id>_<now in ms>.jpg", or none when one of ids is unsafe.
 std::optional<std::string> filePath(std::string_view folderFormat, std::string_view folderId, std::string_view kind,
@@ -146,7 +148,7 @@ void MyTD_Media_Manager::checkAndDownload(const MyTD_Media& media, const std::ve
     for (const Side& side : sides) {
         const auto& url = media.*side.url;
         if (MyTD_Utils::isStringEmptyOrNull(url)) {
-            if (completion) completion(mediaManagerGenericError());
+            if (completion) completion(genericError());
             return;
         }
         downloads.push_back({side, *url, {}});
@@ -158,7 +160,7 @@ void MyTD_Media_Manager::downloadNext(std::string mediaId, std::vector<Download>
                                       Completion completion, Progress progress) {
     if (next == downloads.size()) {
         const bool stored = storeIfCurrent(mediaId, downloads);
-        if (completion) completion(stored ? std::nullopt : std::optional(mediaManagerGenericError()));
+        if (completion) completion(stored ? std::nullopt : std::optional(genericError()));
         return;
     }
     const std::string url = downloads[next].url;
@@ -167,7 +169,7 @@ void MyTD_Media_Manager::downloadNext(std::string mediaId, std::vector<Download>
         [self = shared_from_this(), mediaId, downloads = std::move(downloads), next, completion,
          progress](const std::optional<platform::Bytes>& data, const std::optional<platform::Error>& error) mutable {
             if (error) {
-                if (completion) completion(mediaManagerGenericError());
+                if (completion) completion(genericError());
                 return;
             }
             downloads[next].bytes = *data;
@@ -216,7 +218,7 @@ void MyTD_Media_Manager::downloadAndSaveData(const std::string& mediaId, const s
             const std::optional<platform::Bytes>& data, const std::optional<platform::Error>& error) {
             if (completion) {
                 if (error || !data) {
-                    completion(std::nullopt, mediaManagerGenericError());
+                    completion(std::nullopt, genericError());
                 } else {
                     completion(data, std::nullopt);
                 }

@@ -31,9 +31,9 @@ using platform::cloud::DatabaseEventType;
 using platform::cloud::DatabaseReference;
 using platform::cloud::DataSnapshot;
 
-platform::Error cloudGenericError() { return MyTD_Utils::createGenericErrorWithCode(0); }
+platform::Error genericError() { return MyTD_Utils::createGenericErrorWithCode(0); }
 
-void cloudLogFailure(const std::string& label, const platform::Error& error) {
+void logFailure(const std::string& label, const platform::Error& error) {
     platform::systemLog(label + " with error: " + error.description);
 }
 
@@ -98,7 +98,7 @@ void MyTD_NetworkManager::setVersionCheck() {
             platform::NotificationCenter::current().post(MyTD_EVENT_PUBLIC_VERSION_UPDATED,
                                                          {{APP_MIN_VERSION_ALLOWED, std::move(value)}});
         },
-        [](const platform::Error& error) { cloudLogFailure("MyTD_NetworkManager:setVersionCheck", error); });
+        [](const platform::Error& error) { logFailure("MyTD_NetworkManager:setVersionCheck", error); });
 }
 
 void MyTD_NetworkManager::initialize() {
@@ -121,7 +121,7 @@ void MyTD_NetworkManager::checkVersion(VersionCompletion completion) {
                       if (!completion) return;
                       if (error) return completion(std::nullopt, error);
                       nlohmann::json value = snapshot->value();
-                      if (value.is_null()) return completion(std::nullopt, cloudGenericError());
+                      if (value.is_null()) return completion(std::nullopt, genericError());
                       completion(std::move(value), std::nullopt);
                   });
 }
@@ -141,7 +141,7 @@ void MyTD_NetworkManager::readValueOnce(const platform::cloud::DatabaseQuery& qu
         DatabaseEventType::Value,
         [answer](const DataSnapshot& snapshot, const auto&) { answer(snapshot, std::nullopt); },
         [answer, label = std::move(label)](const platform::Error& error) {
-            cloudLogFailure(label, error);
+            logFailure(label, error);
             answer(std::nullopt, error);
         });
 }
@@ -210,7 +210,7 @@ void MyTD_NetworkManager::removeAllHandlers() {
 void MyTD_NetworkManager::updateChildValuesOnRef(const DatabaseReference& ref, nlohmann::json values,
                                                  WriteCompletion completion) {
     if (!isConnected()) {
-        if (completion) completion(cloudGenericError(), ref);
+        if (completion) completion(genericError(), ref);
         return;
     }
     ref.updateChildValues(std::move(values),
@@ -243,7 +243,7 @@ void MyTD_NetworkManager::addWholeValueToCounter(const DatabaseReference& ref, d
 void MyTD_NetworkManager::uploadFileAndGetUrl(platform::Bytes data, std::string_view path,
                                               UploadCompletion completion) {
     if (!isConnected()) {
-        if (completion) completion(std::nullopt, cloudGenericError());
+        if (completion) completion(std::nullopt, genericError());
         return;
     }
     MyTD_Utils::logCurrentMethod("MyTD_NetworkManager:uploadFileAndGetUrl");
@@ -267,7 +267,7 @@ void MyTD_NetworkManager::uploadFileAndGetUrl(platform::Bytes data, std::string_
 void MyTD_NetworkManager::removeFile(std::string_view path,
                                      std::function<void(const std::optional<platform::Error>& error)> completion) {
     if (!isConnected()) {
-        if (completion) completion(cloudGenericError());
+        if (completion) completion(genericError());
         return;
     }
     MyTD_Utils::logCurrentMethod("MyTD_NetworkManager:removeFile");
@@ -284,7 +284,7 @@ void MyTD_NetworkManager::downloadDataFromUrl(const std::optional<std::string>& 
     MyTD_Utils::logCurrentMethod("MyTD_NetworkManager:downloadDataFromUrl");
     if (!url) {
         platform::systemLog("downloadDataFromUrl: url NULL");
-        if (completion) completion(std::nullopt, cloudGenericError());
+        if (completion) completion(std::nullopt, genericError());
         return;
     }
     auto downloader = std::make_shared<MyTD_DataDownloader>(device_);

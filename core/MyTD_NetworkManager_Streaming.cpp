@@ -31,7 +31,7 @@ constexpr std::string_view kOneToOneType = "1_V_1";
 constexpr int64_t kAnswerTimeoutMs = 30'000;
 constexpr int64_t kAnswerCap = 16 * 1024;
 
-platform::Error cloudStreamingGenericError() { return MyTD_Utils::createGenericErrorWithCode(0); }
+platform::Error genericError() { return MyTD_Utils::createGenericErrorWithCode(0); }
 
 platform::Queue& completionQueue(platform::Device& device) {
     return device.world().globalQueue(platform::Priority::Background);
@@ -48,7 +48,7 @@ std::optional<std::string> storedConstant(const char* constantId) {
 
 // Every byte outside the unreserved set (letters, digits, "-._~") as %XX, so that no id can add or change
 // a parameter of the query. Ordinary ids pass unchanged.
-std::string cloudStreamingPercentEncoded(std::string_view value) {
+std::string percentEncoded(std::string_view value) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string encoded;
     for (const char c : value) {
@@ -66,7 +66,7 @@ std::string cloudStreamingPercentEncoded(std::string_view value) {
     return encoded;
 }
 
-bool cloudStreamingIsUtf8(const std::string& text) {
+bool isUtf8(const std::string& text) {
     UErrorCode status = U_ZERO_ERROR;
     int32_t length = 0;
     u_strFromUTF8(nullptr, 0, &length, text.data(), static_cast<int32_t>(text.size()), &status);
@@ -75,7 +75,7 @@ bool cloudStreamingIsUtf8(const std::string& text) {
 
 // The check of a request: the subject (conversation or session id), the time, the input pass ("" when
 // none is stored) and the user.
-std::string cloudStreamingRequestChecksum(const std::string& subject, int64_t timestamp, const char* inputPassConstant,
+std::string requestChecksum(const std::string& subject, int64_t timestamp, const char* inputPassConstant,
                             const std::string& userId) {
     const std::string pass = storedConstant(inputPassConstant).value_or("");
     return MyTD_Utils::sha256HashFor(subject + "_" + std::to_string(timestamp) + "_" + pass + "_" + userId);
@@ -83,7 +83,7 @@ std::string cloudStreamingRequestChecksum(const std::string& subject, int64_t ti
 
 // The received value as sent when no output pass is stored; else opened with it: strict Base64, then
 // AES-256-CBC keyed by the pass with the IV from the checksum, read as UTF-8. None when any step fails.
-std::optional<std::string> cloudStreamingOpenAnswer(const std::string& received, const std::string& checksum,
+std::optional<std::string> openAnswer(const std::string& received, const std::string& checksum,
                                       const char* outputPassConstant) {
     const auto pass = storedConstant(outputPassConstant);
     if (!pass) return received;
@@ -92,7 +92,7 @@ std::optional<std::string> cloudStreamingOpenAnswer(const std::string& received,
     const auto plain = MyTD_Utils::AES256Decrypt(*sealed, *pass, checksum);
     if (!plain) return std::nullopt;
     std::string text = platform::textOf(*plain);
-    if (!cloudStreamingIsUtf8(text)) return std::nullopt;
+    if (!isUtf8(text)) return std::nullopt;
     return text;
 }
 
@@ -145,7 +145,7 @@ void askStreamingValue(MyTD_NetworkManager& manager, platform::Device& device, S
     auto finish = [completion = std::move(completion)](const std::optional<std::string>& value) {
         if (!completion) return;
         if (value && !value->empty()) return completion(value, std::nullopt);
-        completion(std::nullopt, cloudStreamingGenericError());
+        completion(std::nullopt, genericError());
     };
     const auto address = storedConstant(ask.addressConstant);
     if (!address) {
@@ -157,8 +157,8 @@ void askStreamingValue(MyTD_NetworkManager& manager, platform::Device& device, S
                                                int64_t timestamp, const std::optional<platform::Error>& error) {
         if (error) return finish(std::nullopt);
         const std::string checksum = ask.checksum(timestamp);
-        const std::string url = address + "?" + ask.subjectName + "=" + cloudStreamingPercentEncoded(ask.subject) +
-                                "&userId=" + cloudStreamingPercentEncoded(ask.userId) + "&timestamp=" + std::to_string(timestamp) +
+        const std::string url = address + "?" + ask.subjectName + "=" + percentEncoded(ask.subject) +
+                                "&userId=" + percentEncoded(ask.userId) + "&timestamp=" + std::to_string(timestamp) +
                                 "&checksum=" + checksum;
         getServiceJson(device, url, ask.label, [ask, checksum, finish](std::optional<nlohmann::json> answer) {
             MyTD_Utils::logCurrentMethod(ask.label + ":response");
@@ -176,7 +176,7 @@ void MyTD_NetworkManager::streaming_getTimestampOnServer(StreamingTimestampCompl
     auto finish = [completion = std::move(completion)](std::optional<int64_t> timestamp) {
         if (!completion) return;
         if (timestamp) return completion(*timestamp, std::nullopt);
-        completion(0, cloudStreamingGenericError());
+        completion(0, genericError());
     };
     const auto address = storedConstant(STREAMING_GET_TIMESTAMP_URL);
     if (!address) {
@@ -239,25 +239,25 @@ void MyTD_NetworkManager::streaming_getTokenForSession(const std::string& sessio
 std::string MyTD_NetworkManager::streaming_checkSum_createSession(const std::string& conversationId,
                                                                   const std::string& userId, int64_t timestamp) {
     MyTD_Utils::logCurrentMethod("MyTD_NetworkManager:streaming_checkSum_createSession");
-    return cloudStreamingRequestChecksum(conversationId, timestamp, CREATE_SESSION_PWD_INPUT, userId);
+    return requestChecksum(conversationId, timestamp, CREATE_SESSION_PWD_INPUT, userId);
 }
 
 std::string MyTD_NetworkManager::streaming_checkSum_createToken(const std::string& sessionId, const std::string& userId,
                                                                 int64_t timestamp) {
     MyTD_Utils::logCurrentMethod("MyTD_NetworkManager:streaming_checkSum_createToken");
-    return cloudStreamingRequestChecksum(sessionId, timestamp, CREATE_TOKEN_PWD_INPUT, userId);
+    return requestChecksum(sessionId, timestamp, CREATE_TOKEN_PWD_INPUT, userId);
 }
 
 std::optional<std::string> MyTD_NetworkManager::decryptSessionIdReceived(const std::string& received,
                                                                          const std::string& checksum) {
     MyTD_Utils::logCurrentMethod("MyTD_NetworkManager:decryptSessionIdReceived");
-    return cloudStreamingOpenAnswer(received, checksum, CREATE_SESSION_PWD_OUTPUT);
+    return openAnswer(received, checksum, CREATE_SESSION_PWD_OUTPUT);
 }
 
 std::optional<std::string> MyTD_NetworkManager::decryptTokenReceived(const std::string& received,
                                                                      const std::string& checksum) {
     MyTD_Utils::logCurrentMethod("MyTD_NetworkManager:decryptTokenReceived");
-    return cloudStreamingOpenAnswer(received, checksum, CREATE_TOKEN_PWD_OUTPUT);
+    return openAnswer(received, checksum, CREATE_TOKEN_PWD_OUTPUT);
 }
 
 }  // namespace tandivo

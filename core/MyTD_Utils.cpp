@@ -71,7 +71,7 @@ std::string traceTime() {
 }
 
 // Root-locale rules, so the result does not depend on the Device's language (no Turkish dotless i).
-icu::UnicodeString utilsLowerCased(std::string_view text) {
+icu::UnicodeString lowerCased(std::string_view text) {
     icu::UnicodeString unicode =
         icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
     unicode.toLower(icu::Locale::getRoot());
@@ -183,11 +183,11 @@ bool MyTD_Utils::isStringEmptyOrNull(std::optional<std::string_view> text) {
                       [](char a, char b) { return (a >= 'A' && a <= 'Z' ? a + ('a' - 'A') : a) == b; });
 }
 
-std::string MyTD_Utils::lowerString(std::string_view text) { return utf8(utilsLowerCased(text)); }
+std::string MyTD_Utils::lowerString(std::string_view text) { return utf8(lowerCased(text)); }
 
 std::string MyTD_Utils::trimLowerString(std::optional<std::string_view> text) {
     if (!text) return "";
-    return trimmedWhiteSpace(utilsLowerCased(*text));
+    return trimmedWhiteSpace(lowerCased(*text));
 }
 
 std::string MyTD_Utils::trimString(std::string_view text) {

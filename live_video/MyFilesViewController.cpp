@@ -15,7 +15,7 @@ namespace tandivo {
 namespace {
 
 // Each of the two views a stream can take: half the screen's width, under the status bar.
-constexpr double kFilesScreenTop = 20;
+constexpr double kTop = 20;
 constexpr double kSubscriberHeight = 200;
 
 std::shared_ptr<platform::ui::View> subscriberView(const char* identifier) {
@@ -42,8 +42,8 @@ void MyFilesViewController::viewDidLoad() {
 
 void MyFilesViewController::viewWillLayoutSubviews() {
     const double half = view()->bounds().width() / 2;
-    subscriber_01_->setFrame({0, kFilesScreenTop, half, kSubscriberHeight});
-    subscriber_02_->setFrame({half, kFilesScreenTop, half, kSubscriberHeight});
+    subscriber_01_->setFrame({0, kTop, half, kSubscriberHeight});
+    subscriber_02_->setFrame({half, kTop, half, kSubscriberHeight});
 }
 
 void MyFilesViewController::connectToVideoSession() {

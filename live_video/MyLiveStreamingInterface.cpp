@@ -19,8 +19,8 @@ namespace {
 using platform::ui::Color;
 using platform::ui::Rect;
 
-constexpr double kLiveStreamingInterfaceGap = 4;
-constexpr double kLiveStreamingInterfaceLabelHeight = 20;
+constexpr double kGap = 4;
+constexpr double kLabelHeight = 20;
 constexpr double kInfoSide = 24;
 constexpr double kControlHeight = 32;
 constexpr double kControlRows = 2;
@@ -72,17 +72,17 @@ std::shared_ptr<platform::ui::View> makeContainer(int layout, std::vector<LiveTi
 // Tiles in rows of columns over area, tile 1 top left, row by row.
 void placeTiles(const std::vector<LiveTile>& tiles, Rect area, int columns) {
     const int rows = static_cast<int>((tiles.size() + columns - 1) / columns);
-    const double width = (area.width() - (columns - 1) * kLiveStreamingInterfaceGap) / columns;
-    const double height = (area.height() - (rows - 1) * kLiveStreamingInterfaceGap) / rows;
+    const double width = (area.width() - (columns - 1) * kGap) / columns;
+    const double height = (area.height() - (rows - 1) * kGap) / rows;
     for (size_t i = 0; i < tiles.size(); ++i) {
-        const double x = static_cast<double>(i % columns) * (width + kLiveStreamingInterfaceGap);
-        const double y = static_cast<double>(i / columns) * (height + kLiveStreamingInterfaceGap);
+        const double x = static_cast<double>(i % columns) * (width + kGap);
+        const double y = static_cast<double>(i / columns) * (height + kGap);
         const LiveTile& tile = tiles[i];
         tile.person->setFrame({x, y, width, height});
         tile.stream->setFrame({0, 0, width, height});
         for (const auto& shown : tile.stream->subviews()) shown->setFrame({0, 0, width, height});
-        tile.label->setFrame({0, height - kLiveStreamingInterfaceLabelHeight, width, kLiveStreamingInterfaceLabelHeight});
-        tile.info->setFrame({width - kInfoSide - kLiveStreamingInterfaceGap, kLiveStreamingInterfaceGap, kInfoSide, kInfoSide});
+        tile.label->setFrame({0, height - kLabelHeight, width, kLabelHeight});
+        tile.info->setFrame({width - kInfoSide - kGap, kGap, kInfoSide, kInfoSide});
     }
 }
 
@@ -138,8 +138,8 @@ void MyLiveStreamingInterface::layoutSubviews() {
     const double listHeight = kListRows * MyLiveStreamingUserTableViewCell::kHeight;
     // The strip under the tiles holds the controls on its left and the own camera on its right, so the own
     // picture covers no tile: it is as high as the taller of the two.
-    const double buttonsHeight = kControlRows * (kControlHeight + kLiveStreamingInterfaceGap) + kLiveStreamingInterfaceGap;
-    const double controlsHeight = std::max(buttonsHeight, kOwnHeight + 2 * kLiveStreamingInterfaceGap);
+    const double buttonsHeight = kControlRows * (kControlHeight + kGap) + kGap;
+    const double controlsHeight = std::max(buttonsHeight, kOwnHeight + 2 * kGap);
     const double videoHeight = std::max(0.0, content.height() - listHeight - controlsHeight);
     const Rect video{0, content.minY(), width, videoHeight};
     for (const auto& shown : {container_01, container_04, container_06}) shown->setFrame(video);
@@ -147,17 +147,17 @@ void MyLiveStreamingInterface::layoutSubviews() {
     placeTiles(tiles01_, inner, 1);
     placeTiles(tiles04_, inner, 2);
     placeTiles(tiles06_, inner, 2);
-    my_stream->setFrame({width - kOwnWidth - kLiveStreamingInterfaceGap, video.maxY() + kLiveStreamingInterfaceGap, kOwnWidth, kOwnHeight});
+    my_stream->setFrame({width - kOwnWidth - kGap, video.maxY() + kGap, kOwnWidth, kOwnHeight});
     for (const auto& shown : my_stream->subviews()) shown->setFrame(my_stream->bounds());
 
     // Row one: the own controls; row two: the layouts. Each button a fourth of the width, room for the
     // longest title ("Fotocamera"), the three of a row left of the own picture; the two rows in the middle
     // of the strip's height.
-    const double buttonWidth = (width - 5 * kLiveStreamingInterfaceGap) / 4;
-    const double buttonsTop = video.maxY() + (controlsHeight - buttonsHeight) / 2 + kLiveStreamingInterfaceGap;
+    const double buttonWidth = (width - 5 * kGap) / 4;
+    const double buttonsTop = video.maxY() + (controlsHeight - buttonsHeight) / 2 + kGap;
     const auto place = [&](const std::shared_ptr<platform::ui::Button>& button, int row, int column) {
-        button->setFrame({kLiveStreamingInterfaceGap + column * (buttonWidth + kLiveStreamingInterfaceGap),
-                          buttonsTop + row * (kControlHeight + kLiveStreamingInterfaceGap), buttonWidth, kControlHeight});
+        button->setFrame({kGap + column * (buttonWidth + kGap),
+                          buttonsTop + row * (kControlHeight + kGap), buttonWidth, kControlHeight});
     };
     place(my_audio_button_on, 0, 0);
     place(my_audio_button_off, 0, 0);

@@ -15,9 +15,9 @@
 namespace tandivo {
 namespace {
 
-constexpr double kLiveStreamingUserCellMargin = 8;
-constexpr double kLiveStreamingUserCellButtonWidth = 58;
-constexpr double kLiveStreamingUserCellButtonHeight = 22;
+constexpr double kMargin = 8;
+constexpr double kButtonWidth = 58;
+constexpr double kButtonHeight = 22;
 
 }  // namespace
 
@@ -64,12 +64,12 @@ void MyLiveStreamingUserTableViewCell::setStream(const std::shared_ptr<MyLiveStr
 void MyLiveStreamingUserTableViewCell::layoutSubviews() {
     TableViewCell::layoutSubviews();
     const platform::ui::Rect bounds = contentView()->bounds();
-    const double buttonY = (bounds.height() - kLiveStreamingUserCellButtonHeight) / 2;
-    const double videoX = bounds.width() - kLiveStreamingUserCellMargin - kLiveStreamingUserCellButtonWidth;
-    const double audioX = videoX - kLiveStreamingUserCellMargin - kLiveStreamingUserCellButtonWidth;
-    for (const auto& button : {videoButtonOn_, videoButtonOff_}) button->setFrame({videoX, buttonY, kLiveStreamingUserCellButtonWidth, kLiveStreamingUserCellButtonHeight});
-    for (const auto& button : {audioButtonOn_, audioButtonOff_}) button->setFrame({audioX, buttonY, kLiveStreamingUserCellButtonWidth, kLiveStreamingUserCellButtonHeight});
-    userName_->setFrame({kLiveStreamingUserCellMargin, 0, std::max(0.0, audioX - 2 * kLiveStreamingUserCellMargin), bounds.height()});
+    const double buttonY = (bounds.height() - kButtonHeight) / 2;
+    const double videoX = bounds.width() - kMargin - kButtonWidth;
+    const double audioX = videoX - kMargin - kButtonWidth;
+    for (const auto& button : {videoButtonOn_, videoButtonOff_}) button->setFrame({videoX, buttonY, kButtonWidth, kButtonHeight});
+    for (const auto& button : {audioButtonOn_, audioButtonOff_}) button->setFrame({audioX, buttonY, kButtonWidth, kButtonHeight});
+    userName_->setFrame({kMargin, 0, std::max(0.0, audioX - 2 * kMargin), bounds.height()});
 }
 
 }  // namespace tandivo

@@ -38,7 +38,7 @@ using platform::video::VideoCameraPosition;
 constexpr int kStreamsRank = platform::lock_rank::kManager - 60;
 constexpr int kStreamsNotShownRank = platform::lock_rank::kManager - 50;
 
-void liveStreamingScreenShowConnectionAlert() {
+void showConnectionAlert() {
     ViewAdditions::alertWithTitle(localizedString("strlocAlertErrorTitle"), localizedString("strlocErrorConnection"));
 }
 
@@ -128,7 +128,7 @@ void MyLiveStreamingViewController::connectToVideoSession() {
         platform::systemLog(platform::format("%@", {error->description}));
         // Nothing will come of it: the member sees why and may leave.
         overlay_.hideHUD();
-        liveStreamingScreenShowConnectionAlert();
+        showConnectionAlert();
     }
 }
 
@@ -138,7 +138,7 @@ void MyLiveStreamingViewController::sessionDidConnect(platform::video::VideoSess
     auto publisher = platform::video::VideoPublisher::create(weakSelf(), settings);
     if (auto error = session_->publish(publisher)) {
         platform::systemLog(platform::format("Unable to publish (%@)", {error->description}));
-        liveStreamingScreenShowConnectionAlert();
+        showConnectionAlert();
     } else {
         publisher_ = publisher;
         const auto& own = publisher_->view();
@@ -151,7 +151,7 @@ void MyLiveStreamingViewController::sessionDidConnect(platform::video::VideoSess
 
 void MyLiveStreamingViewController::sessionDidFail(platform::video::VideoSession&, const platform::Error& error) {
     platform::systemLog(platform::format("The session failed: %@", {error.description}));
-    liveStreamingScreenShowConnectionAlert();
+    showConnectionAlert();
     onClick_Back();
     overlay_.hideHUD();
 }

@@ -29,13 +29,13 @@ namespace {
 using platform::localizedString;
 using platform::video::VideoCameraPosition;
 
-constexpr double kTestScreenMargin = 12;
-constexpr double kTestScreenRowHeight = 36;
+constexpr double kMargin = 12;
+constexpr double kRowHeight = 36;
 constexpr double kPreviewWidth = 96;
 constexpr double kPreviewHeight = 128;
 constexpr double kSlotHeight = 180;
 
-std::shared_ptr<platform::ui::Button> testScreenButton(const char* identifier, const char* key) {
+std::shared_ptr<platform::ui::Button> button(const char* identifier, const char* key) {
     auto made = std::make_shared<platform::ui::Button>(localizedString(key));
     made->setIdentifier(identifier);
     return made;
@@ -95,9 +95,9 @@ void MyTestViewController::buildInterface() {
     roomLabel_ = std::make_shared<platform::ui::Label>(localizedString("strlocRooms_RoomLabel"));
     roomLabel_->setIdentifier("roomLabel");
     roomLabel_->setTextColor(platform::ui::Color::white());
-    connectButton_ = testScreenButton("connectButton", "strlocRooms_Connect");
-    disconnectButton_ = testScreenButton("disconnectButton", "strlocRooms_Disconnect");
-    micButton_ = testScreenButton("micButton", "strlocRooms_Mute");
+    connectButton_ = button("connectButton", "strlocRooms_Connect");
+    disconnectButton_ = button("disconnectButton", "strlocRooms_Disconnect");
+    micButton_ = button("micButton", "strlocRooms_Mute");
     const auto wire = [weak = weakSelf()](const std::shared_ptr<platform::ui::Button>& target, void (MyTestViewController::*action)()) {
         target->addAction(platform::ui::ControlEvent::TouchUpInside, [weak, action] {
             if (auto self = weak.lock()) ((*self).*action)();
@@ -127,15 +127,15 @@ void MyTestViewController::viewWillLayoutSubviews() {
     for (const auto& slotView : {video01_, video02_}) {
         for (const auto& shown : slotView->subviews()) shown->setFrame(slotView->bounds());
     }
-    previewView_->setFrame({width - kPreviewWidth - kTestScreenMargin, bounds.height() - kPreviewHeight - 2 * kTestScreenRowHeight - 2 * kTestScreenMargin,
+    previewView_->setFrame({width - kPreviewWidth - kMargin, bounds.height() - kPreviewHeight - 2 * kRowHeight - 2 * kMargin,
                             kPreviewWidth, kPreviewHeight});
-    double y = bounds.height() - 2 * kTestScreenRowHeight - kTestScreenMargin;
-    roomLabel_->setFrame({kTestScreenMargin, y - kTestScreenRowHeight, width - 2 * kTestScreenMargin, kTestScreenRowHeight});
-    roomTextField_->setFrame({kTestScreenMargin, y, width - 2 * kTestScreenMargin, kTestScreenRowHeight});
-    y += kTestScreenRowHeight;
-    connectButton_->setFrame({kTestScreenMargin, y, width - 2 * kTestScreenMargin, kTestScreenRowHeight});
-    disconnectButton_->setFrame({kTestScreenMargin, y, half - 2 * kTestScreenMargin, kTestScreenRowHeight});
-    micButton_->setFrame({half + kTestScreenMargin, y, half - 2 * kTestScreenMargin, kTestScreenRowHeight});
+    double y = bounds.height() - 2 * kRowHeight - kMargin;
+    roomLabel_->setFrame({kMargin, y - kRowHeight, width - 2 * kMargin, kRowHeight});
+    roomTextField_->setFrame({kMargin, y, width - 2 * kMargin, kRowHeight});
+    y += kRowHeight;
+    connectButton_->setFrame({kMargin, y, width - 2 * kMargin, kRowHeight});
+    disconnectButton_->setFrame({kMargin, y, half - 2 * kMargin, kRowHeight});
+    micButton_->setFrame({half + kMargin, y, half - 2 * kMargin, kRowHeight});
 }
 
 void MyTestViewController::showInterfaceState(int state) {

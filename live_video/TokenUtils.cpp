@@ -9,9 +9,9 @@
 namespace tandivo {
 namespace {
 
-constexpr const char* kTokenUtilsErrorDomain = "tandivo.live_video.token";
+constexpr const char* kErrorDomain = "tandivo.live_video.token";
 
-platform::Error tokenError(int64_t code, std::string description) { return {kTokenUtilsErrorDomain, code, std::move(description)}; }
+platform::Error tokenError(int64_t code, std::string description) { return {kErrorDomain, code, std::move(description)}; }
 
 }  // namespace
 

@@ -14,7 +14,7 @@
 
 namespace tandivo {
 namespace {
-constexpr double kContactListScreenEstimatedRowHeight = 50;
+constexpr double kEstimatedRowHeight = 50;
 constexpr double kSearchBarHeight = 44;
 }  // namespace
 
@@ -32,7 +32,7 @@ void ContactListScreen::viewDidLoad() {
     tableView_ = std::make_shared<platform::ui::TableView>();
     tableView_->setIdentifier("tableView");
     tableView_->registerCell<MyContactProfileTableViewCell>(kCellProfileIdentifier);
-    tableView_->setEstimatedRowHeight(kContactListScreenEstimatedRowHeight);
+    tableView_->setEstimatedRowHeight(kEstimatedRowHeight);
     tableView_->setDataSource(weak);
     tableView_->setDelegate(weak);
     root->addSubview(header_);

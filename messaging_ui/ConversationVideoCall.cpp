@@ -16,7 +16,7 @@
 namespace tandivo {
 namespace {
 
-void conversationVideoCallShowConnectionAlert() {
+void showConnectionAlert() {
     ViewAdditions::alertWithTitle(platform::localizedString("strlocAlertErrorTitle"),
                                   platform::localizedString("strlocErrorConnection"));
 }
@@ -31,7 +31,7 @@ bool ConversationVideoCall::isEnabled() {
 void ConversationVideoCall::start(const std::shared_ptr<platform::ui::ViewController>& screen,
                                   const std::string& conversationId, const std::string& streamingId) {
     platform::assertMainQueue("ConversationVideoCall::start");
-    if (streamingId.empty()) return conversationVideoCallShowConnectionAlert();
+    if (streamingId.empty()) return showConnectionAlert();
     std::weak_ptr<platform::ui::ViewController> weak = screen;
     const std::string userId = MyTandivo::dataManager().getUserLoggedId().value_or("");
     MyTandivo::networkManager().streaming_getTokenForSession(
@@ -40,7 +40,7 @@ void ConversationVideoCall::start(const std::shared_ptr<platform::ui::ViewContro
             platform::Device::current().mainQueue().async([weak, conversationId, streamingId, token, error] {
                 auto shown = weak.lock();
                 if (!shown) return;
-                if (error || !token) return conversationVideoCallShowConnectionAlert();
+                if (error || !token) return showConnectionAlert();
                 auto stack = shown->navigationController();
                 if (!stack) return;
                 auto live = platform::ui::ViewController::create<MyLiveStreamingViewController>(streamingId, *token,

@@ -17,8 +17,8 @@ namespace {
 
 using platform::localizedString;
 
-constexpr double kGroupFormRowsEstimatedRowHeight = 50;
-constexpr double kGroupFormRowsConfirmCornerRadius = 10;
+constexpr double kEstimatedRowHeight = 50;
+constexpr double kConfirmCornerRadius = 10;
 
 }  // namespace
 
@@ -28,7 +28,7 @@ std::shared_ptr<ScreenHeader> GroupFormRows::makeHeader(const char* titleKey, st
     header->titleLabel()->setText(localizedString(titleKey));
     header->backButton()->addAction(platform::ui::ControlEvent::TouchUpInside, std::move(back));
     auto confirmButton = header->rightButton("confirmButton", localizedString("strlocConfirm"));
-    confirmButton->setCornerRadius(kGroupFormRowsConfirmCornerRadius);
+    confirmButton->setCornerRadius(kConfirmCornerRadius);
     confirmButton->addAction(platform::ui::ControlEvent::TouchUpInside, std::move(confirm));
     return header;
 }
@@ -41,7 +41,7 @@ std::shared_ptr<platform::ui::TableView> GroupFormRows::installTable(
     table->registerCell<AutoSingleLabelTableViewCell>(kCellAutoIdentifier);
     table->registerCell<MyProfilePictureTableViewCell>(kCellProfilePictureIdentifier);
     table->registerCell<MyContactProfileTableViewCell>(kCellProfileIdentifier);
-    table->setEstimatedRowHeight(kGroupFormRowsEstimatedRowHeight);
+    table->setEstimatedRowHeight(kEstimatedRowHeight);
     table->setDataSource(std::move(source));
     table->setDelegate(std::move(delegate));
     screen.view()->addSubview(header);

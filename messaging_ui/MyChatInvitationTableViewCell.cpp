@@ -16,10 +16,10 @@
 namespace tandivo {
 namespace {
 
-constexpr double kChatInvitationCellPictureSide = 54;
-constexpr double kChatInvitationCellMargin = 8;
-constexpr double kChatInvitationCellDateWidth = 90;
-constexpr double kChatInvitationCellLineHeight = 20;
+constexpr double kPictureSide = 54;
+constexpr double kMargin = 8;
+constexpr double kDateWidth = 90;
+constexpr double kLineHeight = 20;
 
 }  // namespace
 
@@ -40,7 +40,7 @@ MyChatInvitationTableViewCell::MyChatInvitationTableViewCell() {
     imageThread_ = std::make_shared<platform::ui::ImageView>();
     imageThread_->setIdentifier("imageThread");
     imageThread_->setContentMode(platform::ui::ContentMode::AspectFill);
-    imageThread_->setFrame({kChatInvitationCellMargin, kChatInvitationCellMargin, kChatInvitationCellPictureSide, kChatInvitationCellPictureSide});
+    imageThread_->setFrame({kMargin, kMargin, kPictureSide, kPictureSide});
     for (const auto& view : std::initializer_list<std::shared_ptr<platform::ui::View>>{imageThread_, titleLabel_,
                                                                                         dateLabel_, messageLabel_}) {
         contentView()->addSubview(view);
@@ -107,12 +107,12 @@ void MyChatInvitationTableViewCell::setInviter(const MyTD_Invitation& invitation
 void MyChatInvitationTableViewCell::layoutSubviews() {
     TableViewCell::layoutSubviews();
     const platform::ui::Rect content = contentView()->frame();
-    imageThread_->setFrame({kChatInvitationCellMargin, (content.height() - kChatInvitationCellPictureSide) / 2, kChatInvitationCellPictureSide, kChatInvitationCellPictureSide});
-    const double x = kChatInvitationCellMargin * 2 + kChatInvitationCellPictureSide;
-    const double width = std::max(0.0, content.width() - x - kChatInvitationCellMargin);
-    titleLabel_->setFrame({x, kChatInvitationCellMargin, std::max(0.0, width - kChatInvitationCellDateWidth - kChatInvitationCellMargin), kChatInvitationCellLineHeight + 2});
-    dateLabel_->setFrame({x + width - kChatInvitationCellDateWidth, kChatInvitationCellMargin, kChatInvitationCellDateWidth, kChatInvitationCellLineHeight});
-    messageLabel_->setFrame({x, kChatInvitationCellMargin + kChatInvitationCellLineHeight + 4, width, 2 * kChatInvitationCellLineHeight - 4});
+    imageThread_->setFrame({kMargin, (content.height() - kPictureSide) / 2, kPictureSide, kPictureSide});
+    const double x = kMargin * 2 + kPictureSide;
+    const double width = std::max(0.0, content.width() - x - kMargin);
+    titleLabel_->setFrame({x, kMargin, std::max(0.0, width - kDateWidth - kMargin), kLineHeight + 2});
+    dateLabel_->setFrame({x + width - kDateWidth, kMargin, kDateWidth, kLineHeight});
+    messageLabel_->setFrame({x, kMargin + kLineHeight + 4, width, 2 * kLineHeight - 4});
 }
 
 }  // namespace tandivo

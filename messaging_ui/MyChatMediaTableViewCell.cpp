@@ -15,21 +15,21 @@
 namespace tandivo {
 namespace {
 
-constexpr double kChatMediaCellMargin = 8;
-constexpr double kChatMediaCellIconSide = 32;
-constexpr double kChatMediaCellSmallIconSide = 20;
+constexpr double kMargin = 8;
+constexpr double kIconSide = 32;
+constexpr double kSmallIconSide = 20;
 constexpr double kPillWidth = 82;
 constexpr double kPillHeight = 20;
-constexpr double kChatMediaCellLineHeight = 20;
+constexpr double kLineHeight = 20;
 
-std::shared_ptr<platform::ui::ImageView> chatMediaCellIcon(const std::string& identifier, const std::string& picture) {
+std::shared_ptr<platform::ui::ImageView> icon(const std::string& identifier, const std::string& picture) {
     auto view = std::make_shared<platform::ui::ImageView>(ImageResources::imageNamed(picture));
     view->setIdentifier(identifier);
     view->setHidden(true);
     return view;
 }
 
-std::shared_ptr<platform::ui::Label> chatMediaCellLabel(const std::string& identifier, double size) {
+std::shared_ptr<platform::ui::Label> label(const std::string& identifier, double size) {
     auto view = std::make_shared<platform::ui::Label>();
     view->setIdentifier(identifier);
     view->setFont(platform::ui::Font::system(size));
@@ -44,12 +44,12 @@ MyChatMediaTableViewCell::MyChatMediaTableViewCell() {
     thumbnail_->setContentMode(platform::ui::ContentMode::AspectFill);
     thumbnail_->setClipsToBounds(true);
     thumbnail_->setBackgroundColor(platform::ui::Color::rgb(0xEEEEEE));
-    senderLabel_ = chatMediaCellLabel("senderLabel", 15);
-    dateLabel_ = chatMediaCellLabel("dateLabel", 12);
-    captionLabel_ = chatMediaCellLabel("captionLabel", 13);
-    playIcon_ = chatMediaCellIcon("playIcon", "post_media_play.png");
-    downloadIcon_ = chatMediaCellIcon("downloadIcon", "post_media_download.png");
-    downloadInfo_ = chatMediaCellLabel("downloadInfo", 11);
+    senderLabel_ = label("senderLabel", 15);
+    dateLabel_ = label("dateLabel", 12);
+    captionLabel_ = label("captionLabel", 13);
+    playIcon_ = icon("playIcon", "post_media_play.png");
+    downloadIcon_ = icon("downloadIcon", "post_media_download.png");
+    downloadInfo_ = label("downloadInfo", 11);
     downloadInfo_->setTextColor(platform::ui::Color::white());
     downloadInfo_->setBackgroundColor(platform::ui::Color{0, 0, 0, 0.6});
     downloadInfo_->setHidden(true);
@@ -98,16 +98,16 @@ void MyChatMediaTableViewCell::setMessages(const std::optional<MyTD_Message>& me
 void MyChatMediaTableViewCell::layoutSubviews() {
     TableViewCell::layoutSubviews();
     const auto bounds = contentView()->bounds();
-    const double side = bounds.height() - 2 * kChatMediaCellMargin;
-    thumbnail_->setFrame({kChatMediaCellMargin, kChatMediaCellMargin, side, side});
-    playIcon_->setFrame({kChatMediaCellMargin + (side - kChatMediaCellIconSide) / 2, kChatMediaCellMargin + (side - kChatMediaCellIconSide) / 2, kChatMediaCellIconSide, kChatMediaCellIconSide});
-    const double textLeft = 2 * kChatMediaCellMargin + side;
-    const double textWidth = bounds.width() - textLeft - kChatMediaCellMargin;
-    senderLabel_->setFrame({textLeft, kChatMediaCellMargin, textWidth, kChatMediaCellLineHeight});
-    dateLabel_->setFrame({textLeft, kChatMediaCellMargin + kChatMediaCellLineHeight, textWidth, kChatMediaCellLineHeight});
-    captionLabel_->setFrame({textLeft, kChatMediaCellMargin + 2 * kChatMediaCellLineHeight, textWidth - kPillWidth - kChatMediaCellMargin, kChatMediaCellLineHeight});
-    downloadIcon_->setFrame({bounds.width() - kChatMediaCellSmallIconSide - kChatMediaCellMargin, kChatMediaCellMargin, kChatMediaCellSmallIconSide, kChatMediaCellSmallIconSide});
-    downloadInfo_->setFrame({bounds.width() - kPillWidth - kChatMediaCellMargin, bounds.height() - kPillHeight - kChatMediaCellMargin, kPillWidth, kPillHeight});
+    const double side = bounds.height() - 2 * kMargin;
+    thumbnail_->setFrame({kMargin, kMargin, side, side});
+    playIcon_->setFrame({kMargin + (side - kIconSide) / 2, kMargin + (side - kIconSide) / 2, kIconSide, kIconSide});
+    const double textLeft = 2 * kMargin + side;
+    const double textWidth = bounds.width() - textLeft - kMargin;
+    senderLabel_->setFrame({textLeft, kMargin, textWidth, kLineHeight});
+    dateLabel_->setFrame({textLeft, kMargin + kLineHeight, textWidth, kLineHeight});
+    captionLabel_->setFrame({textLeft, kMargin + 2 * kLineHeight, textWidth - kPillWidth - kMargin, kLineHeight});
+    downloadIcon_->setFrame({bounds.width() - kSmallIconSide - kMargin, kMargin, kSmallIconSide, kSmallIconSide});
+    downloadInfo_->setFrame({bounds.width() - kPillWidth - kMargin, bounds.height() - kPillHeight - kMargin, kPillWidth, kPillHeight});
 }
 
 }  // namespace tandivo

@@ -35,9 +35,9 @@ namespace {
 using platform::localizedString;
 using Section = MyChatSettingsViewController::Section;
 
-constexpr double kChatSettingsScreenEstimatedRowHeight = 50;
+constexpr double kEstimatedRowHeight = 50;
 
-const char* chatSettingsScreenHeaderKey(Section section) {
+const char* headerKey(Section section) {
     switch (section) {
         case Section::ImageAndName: return "strlocChatSettings_ImageAndName";
         case Section::Media: return "strlocChatSettings_Media";
@@ -81,7 +81,7 @@ void MyChatSettingsViewController::viewDidLoad() {
     tableView_->registerCell<MyProfilePictureTableViewCell>(kCellProfilePictureIdentifier);
     tableView_->registerCell<MyChatSettingsUserTableViewCell>(kCellProfileIdentifier);
     tableView_->registerCell<MySearchSwitchTableViewCell>(kCellSwitchIdentifier);
-    tableView_->setEstimatedRowHeight(kChatSettingsScreenEstimatedRowHeight);
+    tableView_->setEstimatedRowHeight(kEstimatedRowHeight);
     tableView_->setDataSource(weak);
     tableView_->setDelegate(weak);
     view()->addSubview(header_);
@@ -171,7 +171,7 @@ int MyChatSettingsViewController::numberOfRows(platform::ui::TableView&, int sec
 }
 
 std::optional<std::string> MyChatSettingsViewController::titleForHeader(platform::ui::TableView&, int section) {
-    return localizedString(chatSettingsScreenHeaderKey(sections_.at(static_cast<size_t>(section))));
+    return localizedString(headerKey(sections_.at(static_cast<size_t>(section))));
 }
 
 std::optional<double> MyChatSettingsViewController::heightForRow(platform::ui::TableView&,

@@ -12,13 +12,13 @@
 namespace tandivo {
 namespace {
 
-constexpr double kChatsCellPictureSide = 54;
-constexpr double kChatsCellMargin = 8;
-constexpr double kChatsCellDateWidth = 90;
+constexpr double kPictureSide = 54;
+constexpr double kMargin = 8;
+constexpr double kDateWidth = 90;
 constexpr double kPillSide = 22;
-constexpr double kChatsCellLineHeight = 20;
+constexpr double kLineHeight = 20;
 
-std::shared_ptr<platform::ui::Label> chatsCellMakeLabel(const char* identifier, platform::ui::Font font) {
+std::shared_ptr<platform::ui::Label> makeLabel(const char* identifier, platform::ui::Font font) {
     auto label = std::make_shared<platform::ui::Label>();
     label->setIdentifier(identifier);
     label->setFont(font);
@@ -29,16 +29,16 @@ std::shared_ptr<platform::ui::Label> chatsCellMakeLabel(const char* identifier, 
 }  // namespace
 
 MyChatsTableViewCell::MyChatsTableViewCell() {
-    titleLabel_ = chatsCellMakeLabel("titleLabel", platform::ui::Font::boldSystem(16));
-    senderNameLabel_ = chatsCellMakeLabel("senderNameLabel", platform::ui::Font::boldSystem(13));
-    messageWithSenderLabel_ = chatsCellMakeLabel("messageWithSenderLabel", platform::ui::Font::system(13));
+    titleLabel_ = makeLabel("titleLabel", platform::ui::Font::boldSystem(16));
+    senderNameLabel_ = makeLabel("senderNameLabel", platform::ui::Font::boldSystem(13));
+    messageWithSenderLabel_ = makeLabel("messageWithSenderLabel", platform::ui::Font::system(13));
     messageWithSenderLabel_->setTextColor(platform::ui::Color::darkGray());
-    messageWithNoSenderlabel_ = chatsCellMakeLabel("messageWithNoSenderlabel", platform::ui::Font::system(13));
+    messageWithNoSenderlabel_ = makeLabel("messageWithNoSenderlabel", platform::ui::Font::system(13));
     messageWithNoSenderlabel_->setTextColor(platform::ui::Color::darkGray());
     messageWithNoSenderlabel_->setNumberOfLines(2);
-    dateLabel_ = chatsCellMakeLabel("dateLabel", platform::ui::Font::system(12));
+    dateLabel_ = makeLabel("dateLabel", platform::ui::Font::system(12));
     dateLabel_->setAlignment(platform::ui::TextAlignment::Right);
-    unreadLabel_ = chatsCellMakeLabel("unreadLabel", platform::ui::Font::boldSystem(12));
+    unreadLabel_ = makeLabel("unreadLabel", platform::ui::Font::boldSystem(12));
     unreadLabel_->setAlignment(platform::ui::TextAlignment::Center);
     unreadLabel_->setTextColor(platform::ui::Color::white());
     unreadLabel_->setBackgroundColor(MyUtils::colorFromHexString(kUnreadDateColor));
@@ -46,7 +46,7 @@ MyChatsTableViewCell::MyChatsTableViewCell() {
     imageThread_ = std::make_shared<platform::ui::ImageView>();
     imageThread_->setIdentifier("imageThread");
     imageThread_->setContentMode(platform::ui::ContentMode::AspectFill);
-    imageThread_->setFrame({kChatsCellMargin, kChatsCellMargin, kChatsCellPictureSide, kChatsCellPictureSide});
+    imageThread_->setFrame({kMargin, kMargin, kPictureSide, kPictureSide});
     for (const auto& view : std::initializer_list<std::shared_ptr<platform::ui::View>>{
              imageThread_, titleLabel_, senderNameLabel_, messageWithSenderLabel_, messageWithNoSenderlabel_,
              dateLabel_, unreadLabel_}) {
@@ -94,17 +94,17 @@ void MyChatsTableViewCell::setConversation(const MyTD_Conversation& conversation
 void MyChatsTableViewCell::layoutSubviews() {
     TableViewCell::layoutSubviews();
     const platform::ui::Rect content = contentView()->frame();
-    imageThread_->setFrame({kChatsCellMargin, (content.height() - kChatsCellPictureSide) / 2, kChatsCellPictureSide, kChatsCellPictureSide});
-    const double x = kChatsCellMargin * 2 + kChatsCellPictureSide;
-    const double width = std::max(0.0, content.width() - x - kChatsCellMargin);
-    const double textWidth = std::max(0.0, width - kChatsCellDateWidth - kChatsCellMargin);
-    titleLabel_->setFrame({x, kChatsCellMargin, textWidth, kChatsCellLineHeight + 2});
-    dateLabel_->setFrame({x + width - kChatsCellDateWidth, kChatsCellMargin, kChatsCellDateWidth, kChatsCellLineHeight});
-    const double second = kChatsCellMargin + kChatsCellLineHeight + 4;
-    const double messageWidth = std::max(0.0, width - kPillSide - kChatsCellMargin);
-    senderNameLabel_->setFrame({x, second, messageWidth, kChatsCellLineHeight - 2});
-    messageWithSenderLabel_->setFrame({x, second + kChatsCellLineHeight - 2, messageWidth, kChatsCellLineHeight - 2});
-    messageWithNoSenderlabel_->setFrame({x, second, messageWidth, 2 * kChatsCellLineHeight - 4});
+    imageThread_->setFrame({kMargin, (content.height() - kPictureSide) / 2, kPictureSide, kPictureSide});
+    const double x = kMargin * 2 + kPictureSide;
+    const double width = std::max(0.0, content.width() - x - kMargin);
+    const double textWidth = std::max(0.0, width - kDateWidth - kMargin);
+    titleLabel_->setFrame({x, kMargin, textWidth, kLineHeight + 2});
+    dateLabel_->setFrame({x + width - kDateWidth, kMargin, kDateWidth, kLineHeight});
+    const double second = kMargin + kLineHeight + 4;
+    const double messageWidth = std::max(0.0, width - kPillSide - kMargin);
+    senderNameLabel_->setFrame({x, second, messageWidth, kLineHeight - 2});
+    messageWithSenderLabel_->setFrame({x, second + kLineHeight - 2, messageWidth, kLineHeight - 2});
+    messageWithNoSenderlabel_->setFrame({x, second, messageWidth, 2 * kLineHeight - 4});
     unreadLabel_->setFrame({x + width - kPillSide, second + 6, kPillSide, kPillSide});
 }
 

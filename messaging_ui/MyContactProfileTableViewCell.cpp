@@ -10,11 +10,11 @@
 namespace tandivo {
 namespace {
 
-constexpr double kContactProfileCellPictureSide = 60;
-constexpr double kContactProfileCellMargin = 12;
-constexpr double kContactProfileCellLineHeight = 24;
+constexpr double kPictureSide = 60;
+constexpr double kMargin = 12;
+constexpr double kLineHeight = 24;
 
-std::shared_ptr<platform::ui::Label> contactProfileCellMakeLabel(const char* identifier, platform::ui::Font font) {
+std::shared_ptr<platform::ui::Label> makeLabel(const char* identifier, platform::ui::Font font) {
     auto label = std::make_shared<platform::ui::Label>();
     label->setIdentifier(identifier);
     label->setFont(font);
@@ -28,10 +28,10 @@ MyContactProfileTableViewCell::MyContactProfileTableViewCell() {
     profileImage_ = std::make_shared<platform::ui::ImageView>();
     profileImage_->setIdentifier("profileImage");
     profileImage_->setContentMode(platform::ui::ContentMode::AspectFill);
-    profileName_ = contactProfileCellMakeLabel("profileName", platform::ui::Font::boldSystem(16));
-    profileAffiliation_ = contactProfileCellMakeLabel("profileAffiliation", platform::ui::Font::system(13));
+    profileName_ = makeLabel("profileName", platform::ui::Font::boldSystem(16));
+    profileAffiliation_ = makeLabel("profileAffiliation", platform::ui::Font::system(13));
     profileAffiliation_->setTextColor(platform::ui::Color::darkGray());
-    profileNameCentered_ = contactProfileCellMakeLabel("profileNameCentered", platform::ui::Font::boldSystem(16));
+    profileNameCentered_ = makeLabel("profileNameCentered", platform::ui::Font::boldSystem(16));
     for (const auto& view : std::initializer_list<std::shared_ptr<platform::ui::View>>{
              profileImage_, profileName_, profileAffiliation_, profileNameCentered_}) {
         contentView()->addSubview(view);
@@ -39,7 +39,7 @@ MyContactProfileTableViewCell::MyContactProfileTableViewCell() {
 }
 
 void MyContactProfileTableViewCell::makeCircular() {
-    profileImage_->setCornerRadius(kContactProfileCellPictureSide / 2);
+    profileImage_->setCornerRadius(kPictureSide / 2);
     profileImage_->setClipsToBounds(true);
 }
 
@@ -86,13 +86,13 @@ platform::ui::Size MyContactProfileTableViewCell::sizeThatFits(platform::ui::Siz
 void MyContactProfileTableViewCell::layoutSubviews() {
     TableViewCell::layoutSubviews();
     const platform::ui::Rect content = contentView()->frame();
-    profileImage_->setFrame({kContactProfileCellMargin, (content.height() - kContactProfileCellPictureSide) / 2, kContactProfileCellPictureSide, kContactProfileCellPictureSide});
-    const double x = kContactProfileCellMargin * 2 + kContactProfileCellPictureSide;
-    const double width = std::max(0.0, content.width() - x - kContactProfileCellMargin);
+    profileImage_->setFrame({kMargin, (content.height() - kPictureSide) / 2, kPictureSide, kPictureSide});
+    const double x = kMargin * 2 + kPictureSide;
+    const double width = std::max(0.0, content.width() - x - kMargin);
     const double middle = content.height() / 2;
-    profileName_->setFrame({x, middle - kContactProfileCellLineHeight, width, kContactProfileCellLineHeight});
-    profileAffiliation_->setFrame({x, middle, width, kContactProfileCellLineHeight});
-    profileNameCentered_->setFrame({x, middle - kContactProfileCellLineHeight / 2, width, kContactProfileCellLineHeight});
+    profileName_->setFrame({x, middle - kLineHeight, width, kLineHeight});
+    profileAffiliation_->setFrame({x, middle, width, kLineHeight});
+    profileNameCentered_->setFrame({x, middle - kLineHeight / 2, width, kLineHeight});
 }
 
 }  // namespace tandivo

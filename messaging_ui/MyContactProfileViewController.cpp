@@ -29,12 +29,12 @@ namespace {
 
 using platform::localizedString;
 
-constexpr double kContactProfileScreenPictureSide = 100;
+constexpr double kPictureSide = 100;
 constexpr double kPictureTop = 12;
-constexpr double kContactProfileScreenLineHeight = 24;
-constexpr double kContactProfileScreenEstimatedRowHeight = 50;
+constexpr double kLineHeight = 24;
+constexpr double kEstimatedRowHeight = 50;
 // Picture, name and last-online line.
-constexpr double kTopPartHeight = kPictureTop + kContactProfileScreenPictureSide + 8 + 2 * kContactProfileScreenLineHeight + 8;
+constexpr double kTopPartHeight = kPictureTop + kPictureSide + 8 + 2 * kLineHeight + 8;
 
 std::shared_ptr<platform::ui::Label> centredLabel(const char* identifier, platform::ui::Font font) {
     auto label = std::make_shared<platform::ui::Label>();
@@ -90,7 +90,7 @@ void MyContactProfileViewController::viewDidLoad() {
     tableView_ = std::make_shared<platform::ui::TableView>();
     tableView_->setIdentifier("tableView");
     tableView_->registerCell<AutoSingleLabelTableViewCell>(kCellAutoIdentifier);
-    tableView_->setEstimatedRowHeight(kContactProfileScreenEstimatedRowHeight);
+    tableView_->setEstimatedRowHeight(kEstimatedRowHeight);
     tableView_->setDataSource(weak);
     tableView_->setDelegate(weak);
     for (const auto& shown : std::initializer_list<std::shared_ptr<platform::ui::View>>{
@@ -111,16 +111,16 @@ void MyContactProfileViewController::viewDidLayoutSubviews() {
     const double width = bounds.width();
     double y = ScreenHeader::kHeight;
     header_->setFrame({0, 0, width, y});
-    profileImage_->setFrame({(width - kContactProfileScreenPictureSide) / 2, y + kPictureTop, kContactProfileScreenPictureSide, kContactProfileScreenPictureSide});
-    y += kPictureTop + kContactProfileScreenPictureSide + 8;
-    profileName_->setFrame({12, y, std::max(0.0, width - 24), kContactProfileScreenLineHeight});
-    profileAffiliation_->setFrame({12, y + kContactProfileScreenLineHeight, std::max(0.0, width - 24), kContactProfileScreenLineHeight});
+    profileImage_->setFrame({(width - kPictureSide) / 2, y + kPictureTop, kPictureSide, kPictureSide});
+    y += kPictureTop + kPictureSide + 8;
+    profileName_->setFrame({12, y, std::max(0.0, width - 24), kLineHeight});
+    profileAffiliation_->setFrame({12, y + kLineHeight, std::max(0.0, width - 24), kLineHeight});
     const double top = ScreenHeader::kHeight + kTopPartHeight;
     tableView_->setFrame({0, top, width, std::max(0.0, bounds.height() - top)});
 }
 
 void MyContactProfileViewController::makeCircular() {
-    profileImage_->setCornerRadius(kContactProfileScreenPictureSide / 2);
+    profileImage_->setCornerRadius(kPictureSide / 2);
     profileImage_->setClipsToBounds(true);
 }
 

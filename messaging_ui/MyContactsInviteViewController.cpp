@@ -11,7 +11,7 @@
 
 namespace tandivo {
 namespace {
-constexpr double kContactsInviteScreenConfirmCornerRadius = 10;
+constexpr double kConfirmCornerRadius = 10;
 
 bool holds(const std::vector<std::string>& ids, const std::string& userId) {
     return std::find(ids.begin(), ids.end(), userId) != ids.end();
@@ -37,7 +37,7 @@ MyContactsInviteViewController::MyContactsInviteViewController(std::vector<std::
 void MyContactsInviteViewController::viewDidLoad() {
     ContactListScreen::viewDidLoad();
     auto confirm = header()->rightButton("confirmButton", platform::localizedString("strlocConfirm"));
-    confirm->setCornerRadius(kContactsInviteScreenConfirmCornerRadius);
+    confirm->setCornerRadius(kConfirmCornerRadius);
     confirm->addAction(platform::ui::ControlEvent::TouchUpInside,
                        [weak = std::weak_ptr<ViewController>(shared_from_this())] {
                            if (auto self = std::static_pointer_cast<MyContactsInviteViewController>(weak.lock())) {

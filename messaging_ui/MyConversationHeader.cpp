@@ -14,7 +14,7 @@ using platform::ui::Rect;
 
 namespace {
 
-constexpr double kConversationHeaderStatusBar = 20;
+constexpr double kStatusBar = 20;
 constexpr double kConversationHeaderGap = 4;
 constexpr double kConversationHeaderButtonSide = 44;
 // The titles: the name with a one-line details line, or a smaller name over a details line of two.
@@ -88,23 +88,23 @@ bool MyConversationHeader::hasIcon() const { return headerIcon_->image().has_val
 
 void MyConversationHeader::layoutSubviews() {
     const double width = bounds().width();
-    const double bar = kHeight - kConversationHeaderStatusBar;
+    const double bar = kHeight - kStatusBar;
     // As wide as its title needs, in whatever language it comes.
     const double backWidth = std::max(kConversationHeaderButtonSide, headerButtonLeft_->sizeThatFits({}).width);
-    headerButtonLeft_->setFrame(Rect(kConversationHeaderGap, kConversationHeaderStatusBar, backWidth, bar));
+    headerButtonLeft_->setFrame(Rect(kConversationHeaderGap, kStatusBar, backWidth, bar));
     const double detailsX = width - kConversationHeaderGap - kConversationHeaderButtonSide;
-    headerButtonDetails_->setFrame(Rect(detailsX, kConversationHeaderStatusBar, kConversationHeaderButtonSide, bar));
+    headerButtonDetails_->setFrame(Rect(detailsX, kStatusBar, kConversationHeaderButtonSide, bar));
     headerButtonRight_->setFrame(
-        Rect(detailsX - kConversationHeaderButtonSide, kConversationHeaderStatusBar, kConversationHeaderButtonSide, bar));
+        Rect(detailsX - kConversationHeaderButtonSide, kStatusBar, kConversationHeaderButtonSide, bar));
     const double iconX = headerButtonLeft_->frame().maxX() + kConversationHeaderGap;
-    headerIcon_->setFrame(Rect(iconX, kConversationHeaderStatusBar + (bar - kIconSide) / 2, kIconSide, kIconSide));
+    headerIcon_->setFrame(Rect(iconX, kStatusBar + (bar - kIconSide) / 2, kIconSide, kIconSide));
     headerIcon_->setCornerRadius(kIconSide / 2);
     const double textX = iconX + kIconSide + 8;
     const double textWidth = std::max(0.0, headerButtonRight_->frame().minX() - kConversationHeaderGap - textX);
-    titleCentered_->setFrame(Rect(textX, kConversationHeaderStatusBar, textWidth, bar));
-    titleUp_->setFrame(Rect(textX, kConversationHeaderStatusBar, textWidth, 0));
+    titleCentered_->setFrame(Rect(textX, kStatusBar, textWidth, bar));
+    titleUp_->setFrame(Rect(textX, kStatusBar, textWidth, 0));
     placeTitles();
-    headerButtonProfile_->setFrame(Rect(iconX, kConversationHeaderStatusBar, textX + textWidth - iconX, bar));
+    headerButtonProfile_->setFrame(Rect(iconX, kStatusBar, textX + textWidth - iconX, bar));
 }
 
 void MyConversationHeader::placeTitles() {
@@ -112,7 +112,7 @@ void MyConversationHeader::placeTitles() {
     using platform::ui::TextMetric;
     const double x = titleUp_->frame().minX();
     const double width = titleUp_->frame().width();
-    const double bar = kHeight - kConversationHeaderStatusBar;
+    const double bar = kHeight - kStatusBar;
     // A details line longer than the width (a last-online day, many participants) takes a second line.
     const bool oneLine = TextMetric::width(titleDetails_->text(), Font::system(kDetailsSize)) <= width;
     const Font name = Font::boldSystem(oneLine ? kNameSize : kNameSizeOverTwoLines);
@@ -122,7 +122,7 @@ void MyConversationHeader::placeTitles() {
     titleDetails_->setNumberOfLines(oneLine ? 1 : kDetailsMostLines);
     const double nameHeight = TextMetric::lineHeight(name);
     const double detailsHeight = TextMetric::lineHeight(details) * (oneLine ? 1 : kDetailsMostLines);
-    const double top = kConversationHeaderStatusBar + (bar - nameHeight - detailsHeight) / 2;
+    const double top = kStatusBar + (bar - nameHeight - detailsHeight) / 2;
     titleUp_->setFrame(Rect(x, top, width, nameHeight));
     titleDetails_->setFrame(Rect(x, top + nameHeight, width, detailsHeight));
 }

@@ -23,7 +23,7 @@ using platform::ui::Size;
 
 namespace {
 
-constexpr double kConversationInputFieldHeight = 28;
+constexpr double kFieldHeight = 28;
 constexpr double kAttachWidth = 40;
 constexpr double kMaxSendButtonWidth = 150;
 
@@ -69,7 +69,7 @@ MyConversationInput::MyConversationInput(Rect frame)
     // The rounded ends keep their shape however wide the field is.
     fieldBackground_->setImage(
         platform::ui::StretchableImage::withCaps(ImageResources::imageNamed("TGInputFieldBackground.png"), 14, 14));
-    const Rect fieldFrame(kFieldLeft, 9, width - kFieldLeft - sendButtonWidth_ - 1, kConversationInputFieldHeight);
+    const Rect fieldFrame(kFieldLeft, 9, width - kFieldLeft - sendButtonWidth_ - 1, kFieldHeight);
     fieldBackground_->setFrame(fieldFrame);
     addSubview(fieldBackground_);
     inputFieldClippingContainer_->setFrame(fieldFrame);

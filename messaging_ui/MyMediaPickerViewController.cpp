@@ -1,5 +1,7 @@
 #include "messaging_ui/MyMediaPickerViewController.h"
 
+#include <utility>
+
 #include "core/MyUtils.h"
 #include "messaging_ui/MessageMediaOpener.h"
 #include "messaging_ui/MyTD_Video.h"
@@ -28,7 +30,7 @@ namespace {
 using platform::localizedString;
 using platform::ui::ImagePickerController;
 
-constexpr double kMediaPickerScreenEstimatedRowHeight = 50;
+constexpr double kEstimatedRowHeight = 50;
 constexpr double kConfirmHeight = 50;
 constexpr double kConfirmMargin = 16;
 
@@ -91,7 +93,7 @@ void MyMediaPickerViewController::viewDidLoad() {
     tableView_->setIdentifier("tableView");
     tableView_->registerCell<AutoSingleLabelTableViewCell>(kCellAutoIdentifier);
     tableView_->registerCell<ImageCenteredNoButtonTableViewCell>(kCellImageIdentifier);
-    tableView_->setEstimatedRowHeight(kMediaPickerScreenEstimatedRowHeight);
+    tableView_->setEstimatedRowHeight(kEstimatedRowHeight);
     tableView_->setDataSource(weak);
     tableView_->setDelegate(weak);
     auto root = view();

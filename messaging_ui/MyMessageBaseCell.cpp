@@ -18,9 +18,9 @@ using platform::ui::Size;
 
 namespace {
 
-constexpr double kMessageBaseCellMargin = 8;      // between the bubble and the cell's sides
-constexpr double kMessageBaseCellGap = 3;         // between the bubble and the rows above and below
-constexpr double kMessageBaseCellPadding = 8;     // inside the bubble
+constexpr double kMargin = 8;      // between the bubble and the cell's sides
+constexpr double kGap = 3;         // between the bubble and the rows above and below
+constexpr double kPadding = 8;     // inside the bubble
 constexpr double kLineGap = 4;     // between the bubble's parts
 constexpr double kSenderHeight = 18;
 constexpr double kTimeHeight = 15;
@@ -116,7 +116,7 @@ void MyMessageBaseCell::updateFlags(const MyTD_Message& message) {
 
 MyMessageBaseCell::Geometry MyMessageBaseCell::geometry(double width) const {
     Geometry g;
-    const double widest = std::max(60.0, width * kBubbleShare - 2 * kMessageBaseCellPadding);
+    const double widest = std::max(60.0, width * kBubbleShare - 2 * kPadding);
     const Size attachment = attachmentSize();
     const bool hasText = !textView_->text().empty();
     const Size text = hasText ? textView_->sizeThatFits({widest, kUnbounded}) : Size{};
@@ -126,30 +126,30 @@ MyMessageBaseCell::Geometry MyMessageBaseCell::geometry(double width) const {
     const double inner =
         std::min(widest, std::max({std::min(text.width, widest), attachment.width, timeRow, std::min(name.width, widest)}));
 
-    double y = kMessageBaseCellPadding;
+    double y = kPadding;
     if (sender_) {
-        g.sender = Rect(kMessageBaseCellPadding, y, inner, kSenderHeight);
+        g.sender = Rect(kPadding, y, inner, kSenderHeight);
         y += kSenderHeight;
     }
     if (attachment.height > 0) {
-        g.attachment = Rect(kMessageBaseCellPadding, y, attachment.width, attachment.height);
+        g.attachment = Rect(kPadding, y, attachment.width, attachment.height);
         y += attachment.height + kLineGap;
     }
     if (hasText) {
-        g.text = Rect(kMessageBaseCellPadding, y, inner, text.height);
+        g.text = Rect(kPadding, y, inner, text.height);
         y += text.height + kLineGap;
     }
-    g.time = Rect(kMessageBaseCellPadding, y, inner, kTimeHeight);
-    y += kTimeHeight + kMessageBaseCellPadding;
+    g.time = Rect(kPadding, y, inner, kTimeHeight);
+    y += kTimeHeight + kPadding;
 
-    const double bubbleWidth = inner + 2 * kMessageBaseCellPadding;
-    const double x = direction_ == Direction::Out ? width - kMessageBaseCellMargin - bubbleWidth : kMessageBaseCellMargin;
-    g.bubble = Rect(x, kMessageBaseCellGap, bubbleWidth, y);
+    const double bubbleWidth = inner + 2 * kPadding;
+    const double x = direction_ == Direction::Out ? width - kMargin - bubbleWidth : kMargin;
+    g.bubble = Rect(x, kGap, bubbleWidth, y);
     return g;
 }
 
 Size MyMessageBaseCell::sizeThatFits(Size size) const {
-    return {size.width, geometry(size.width).bubble.height() + 2 * kMessageBaseCellGap};
+    return {size.width, geometry(size.width).bubble.height() + 2 * kGap};
 }
 
 void MyMessageBaseCell::layoutSubviews() {

@@ -11,8 +11,8 @@ namespace tandivo {
 
 namespace {
 
-constexpr double kMessageSystemCellGap = 4;
-constexpr double kMessageSystemCellPadding = 8;
+constexpr double kGap = 4;
+constexpr double kPadding = 8;
 
 }  // namespace
 
@@ -40,13 +40,13 @@ void MyMessage_System_TableViewCell::setMessage(const MyTD_Message& message) {
 
 platform::ui::Rect MyMessage_System_TableViewCell::textFrame(double width) const {
     const double widest = std::max(60.0, width * 0.8);
-    const platform::ui::Size text = textView_->sizeThatFits({widest - 2 * kMessageSystemCellPadding, 1e9});
-    const double boxWidth = std::min(widest, text.width + 2 * kMessageSystemCellPadding);
-    return {(width - boxWidth) / 2, kMessageSystemCellGap, boxWidth, text.height + 2 * kMessageSystemCellPadding};
+    const platform::ui::Size text = textView_->sizeThatFits({widest - 2 * kPadding, 1e9});
+    const double boxWidth = std::min(widest, text.width + 2 * kPadding);
+    return {(width - boxWidth) / 2, kGap, boxWidth, text.height + 2 * kPadding};
 }
 
 platform::ui::Size MyMessage_System_TableViewCell::sizeThatFits(platform::ui::Size size) const {
-    return {size.width, textFrame(size.width).height() + 2 * kMessageSystemCellGap};
+    return {size.width, textFrame(size.width).height() + 2 * kGap};
 }
 
 void MyMessage_System_TableViewCell::layoutSubviews() {

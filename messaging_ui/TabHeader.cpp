@@ -6,9 +6,9 @@
 
 namespace tandivo {
 namespace {
-constexpr double kTabHeaderStatusBar = 20;
-constexpr double kTabHeaderButtonWidth = 80;
-constexpr double kTabHeaderDotSide = 10;
+constexpr double kStatusBar = 20;
+constexpr double kButtonWidth = 80;
+constexpr double kDotSide = 10;
 }  // namespace
 
 TabHeader::TabHeader(const std::string& title) {
@@ -25,7 +25,7 @@ TabHeader::TabHeader(const std::string& title) {
     badge_ = std::make_shared<platform::ui::View>();
     badge_->setIdentifier("badgeLateralMenu");
     badge_->setBackgroundColor(platform::ui::Color::rgb(0xE53935));
-    badge_->setCornerRadius(kTabHeaderDotSide / 2);
+    badge_->setCornerRadius(kDotSide / 2);
     badge_->setClipsToBounds(true);
     badge_->setHidden(true);
     addSubview(pageTitle_);
@@ -45,11 +45,11 @@ std::shared_ptr<platform::ui::Button> TabHeader::rightButton(const std::string& 
 
 void TabHeader::layoutSubviews() {
     const double width = frame().width();
-    const double barHeight = ScreenHeader::kHeight - kTabHeaderStatusBar;
-    buttonLeft_->setFrame({4, kTabHeaderStatusBar, kTabHeaderButtonWidth, barHeight});
-    badge_->setFrame({kTabHeaderButtonWidth - kTabHeaderDotSide, kTabHeaderStatusBar + 8, kTabHeaderDotSide, kTabHeaderDotSide});
-    pageTitle_->setFrame({kTabHeaderButtonWidth + 4, kTabHeaderStatusBar, width - 2 * (kTabHeaderButtonWidth + 4), barHeight});
-    if (right_) right_->setFrame({width - kTabHeaderButtonWidth - 4, kTabHeaderStatusBar, kTabHeaderButtonWidth, barHeight});
+    const double barHeight = ScreenHeader::kHeight - kStatusBar;
+    buttonLeft_->setFrame({4, kStatusBar, kButtonWidth, barHeight});
+    badge_->setFrame({kButtonWidth - kDotSide, kStatusBar + 8, kDotSide, kDotSide});
+    pageTitle_->setFrame({kButtonWidth + 4, kStatusBar, width - 2 * (kButtonWidth + 4), barHeight});
+    if (right_) right_->setFrame({width - kButtonWidth - 4, kStatusBar, kButtonWidth, barHeight});
 }
 
 }  // namespace tandivo

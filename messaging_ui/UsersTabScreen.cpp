@@ -16,7 +16,7 @@
 
 namespace tandivo {
 namespace {
-constexpr double kUsersTabScreenEstimatedRowHeight = 50;
+constexpr double kEstimatedRowHeight = 50;
 }  // namespace
 
 UsersTabScreen::UsersTabScreen(std::string titleKey, std::string findKey)
@@ -33,7 +33,7 @@ void UsersTabScreen::viewDidLoad() {
     tableView_->setIdentifier("tableView");
     tableView_->registerCell<AutoSingleLabelTableViewCell>(kCellAutoIdentifier);
     tableView_->registerCell<MyProfilePictureTableViewCell>(kCellProfileIdentifier);
-    tableView_->setEstimatedRowHeight(kUsersTabScreenEstimatedRowHeight);
+    tableView_->setEstimatedRowHeight(kEstimatedRowHeight);
     tableView_->setDataSource(weak);
     tableView_->setDelegate(weak);
     root->addSubview(header_);

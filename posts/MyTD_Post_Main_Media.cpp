@@ -11,7 +11,7 @@ namespace tandivo {
 namespace {
 
 // The event names the attachment by its own id, which is what the post's screens hold.
-MyTD_Media_Fetch::Request postMainMediaRequest(const MyTD_Post_Main_Media& attachment, const std::string& postId,
+MyTD_Media_Fetch::Request request(const MyTD_Post_Main_Media& attachment, const std::string& postId,
                                   std::string_view label, const std::string& address, MyTD_Media_Fetch::Side side) {
     return {label,
             address,
@@ -42,13 +42,13 @@ std::optional<MyTD_Media> MyTD_Post_Main_Media::getMedia(const std::string& post
 
 void MyTD_Post_Main_Media::getDataForPost(const std::string& postId, DataCompletion completion) const {
     MyTD_Media_Fetch::fetch<platform::Bytes>(
-        postMainMediaRequest(*this, postId, "MyTD_Post_Main_Media:getDataForPost", file_url, MyTD_Media_Fetch::Side::Data),
+        request(*this, postId, "MyTD_Post_Main_Media:getDataForPost", file_url, MyTD_Media_Fetch::Side::Data),
         &MyTD_Media_Fetch::asData, std::move(completion));
 }
 
 void MyTD_Post_Main_Media::getThumbnailForPost(const std::string& postId, ThumbnailCompletion completion) const {
     MyTD_Media_Fetch::fetch<platform::media::Image>(
-        postMainMediaRequest(*this, postId, "MyTD_Post_Main_Media:getThumbnailForPost", thumbnail_url,
+        request(*this, postId, "MyTD_Post_Main_Media:getThumbnailForPost", thumbnail_url,
                 MyTD_Media_Fetch::Side::Thumbnail),
         &MyTD_Media_Fetch::asImage, std::move(completion));
 }

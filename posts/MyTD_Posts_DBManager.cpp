@@ -23,17 +23,17 @@ namespace {
 using platform::store::Object;
 using platform::store::Predicate;
 
-constexpr const char* kPostsTableClass = "MyTD_Posts_DBManager:";
+constexpr const char* kClass = "MyTD_Posts_DBManager:";
 
-constexpr MyTD_DBMethodLog postsTableLog{"MyTD_Posts_DBManager:"};
+constexpr MyTD_DBMethodLog log{"MyTD_Posts_DBManager:"};
 
-constexpr MyTD_DBColumnWriter postsTablePut{"MyTD_Posts_DBManager:save"};
+constexpr MyTD_DBColumnWriter put{"MyTD_Posts_DBManager:save"};
 
-constexpr MyTD_DBJsonColumnReader postsTableFillFrom{"MyTD_Posts_DBManager:postFromDB"};
+constexpr MyTD_DBJsonColumnReader fillFrom{"MyTD_Posts_DBManager:postFromDB"};
 
-Predicate postsTableOfOwner(const std::string& owner) { return Predicate::equal(DB_Posts::ownerId, owner); }
+Predicate ofOwner(const std::string& owner) { return Predicate::equal(DB_Posts::ownerId, owner); }
 
-MyTD_DBKeyedRow::Key postsTableKeyOf(const std::string& postId, const std::string& owner) {
+MyTD_DBKeyedRow::Key keyOf(const std::string& postId, const std::string& owner) {
     return {{DB_Posts::postId, postId}, {DB_Posts::ownerId, owner}};
 }
 
@@ -42,15 +42,15 @@ MyTD_DBKeyedRow::Key postsTableKeyOf(const std::string& postId, const std::strin
 // Lookups -----------------------------------------------------------------------------------------------
 
 std::optional<Object> MyTD_Posts_DBManager::getDBPostById(const std::string& postId) {
-    postsTableLog("getDBPostById");
+    log("getDBPostById");
     MyTD_DBManager& db = MyTandivo::dbManager();
     std::lock_guard lock(db.dbSynchObject());
     return db.withLoggedOwner(
-        [&](const std::string& owner) { return MyTD_DBKeyedRow::find(DB_Posts::kEntityName, postsTableKeyOf(postId, owner)); });
+        [&](const std::string& owner) { return MyTD_DBKeyedRow::find(DB_Posts::kEntityName, keyOf(postId, owner)); });
 }
 
 std::optional<MyTD_Post> MyTD_Posts_DBManager::getPostById(const std::string& postId) {
-    postsTableLog("getPostById");
+    log("getPostById");
     std::lock_guard lock(MyTandivo::dbManager().dbSynchObject());
     const auto row = getDBPostById(postId);
     if (!row) return std::nullopt;
@@ -58,22 +58,22 @@ std::optional<MyTD_Post> MyTD_Posts_DBManager::getPostById(const std::string& po
 }
 
 MyTD_Post MyTD_Posts_DBManager::postFromDB(const Object& row) {
-    postsTableLog("postFromDB");
+    log("postFromDB");
     std::lock_guard lock(MyTandivo::dbManager().dbSynchObject());
     MyTD_Post post;
-    postsTableFillFrom(row, DB_Posts::json_details, post.details);
-    postsTableFillFrom(row, DB_Posts::json_counters, post.counters);
-    postsTableFillFrom(row, DB_Posts::json_main, post.main);
+    fillFrom(row, DB_Posts::json_details, post.details);
+    fillFrom(row, DB_Posts::json_counters, post.counters);
+    fillFrom(row, DB_Posts::json_main, post.main);
     return post;
 }
 
 std::vector<MyTD_Post> MyTD_Posts_DBManager::getAllPosts() {
-    postsTableLog("getAllPosts");
+    log("getAllPosts");
     return listShown(std::nullopt);
 }
 
 std::vector<MyTD_Post> MyTD_Posts_DBManager::getAllPostsForSection(const std::string& sectionId) {
-    postsTableLog("getAllPostsForSection");
+    log("getAllPostsForSection");
     return listShown(sectionId);
 }
 
@@ -81,7 +81,7 @@ std::vector<MyTD_Post> MyTD_Posts_DBManager::listShown(const std::optional<std::
     MyTD_DBManager& db = MyTandivo::dbManager();
     std::lock_guard lock(db.dbSynchObject());
     return db.withLoggedOwner([&](const std::string& owner) {
-        Predicate predicate = postsTableOfOwner(owner);
+        Predicate predicate = ofOwner(owner);
         if (sectionId) predicate = predicate && Predicate::equal(DB_Posts::sectionId, *sectionId);
         const auto rows = MyTandivo::coreDataManager().fetchEntitiesOfType(DB_Posts::kEntityName, predicate);
         std::vector<MyTD_Post> shown;
@@ -101,26 +101,26 @@ std::vector<MyTD_Post> MyTD_Posts_DBManager::listShown(const std::optional<std::
 }
 
 int64_t MyTD_Posts_DBManager::getPostMaxTimestampCreation(const std::string& ownerId) {
-    postsTableLog("getPostMaxTimestampCreation");
+    log("getPostMaxTimestampCreation");
     MyTD_DBManager& db = MyTandivo::dbManager();
     std::lock_guard lock(db.dbSynchObject());
     return db.withLoggedOwner([&](const std::string& owner) -> int64_t {
         if (owner != ownerId) return 0;
         const auto newest = MyTandivo::coreDataManager().fetchMaxValueOfType(
-            DB_Posts::kEntityName, DB_Posts::timestamp_creation, postsTableOfOwner(owner));
+            DB_Posts::kEntityName, DB_Posts::timestamp_creation, ofOwner(owner));
         return newest ? newest->integer(DB_Posts::timestamp_creation).value_or(0) : 0;
     });
 }
 
 std::vector<std::string> MyTD_Posts_DBManager::getPostIdsWithTimestampCreation(const std::string& ownerId,
                                                                                 int64_t timestamp) {
-    postsTableLog("getPostIdsWithTimestampCreation");
+    log("getPostIdsWithTimestampCreation");
     MyTD_DBManager& db = MyTandivo::dbManager();
     std::lock_guard lock(db.dbSynchObject());
     return db.withLoggedOwner([&](const std::string& owner) {
         if (owner != ownerId) return std::vector<std::string>{};
         return MyTD_DBColumnTexts(DB_Posts::kEntityName,
-                                  postsTableOfOwner(owner) && Predicate::equal(DB_Posts::timestamp_creation, timestamp),
+                                  ofOwner(owner) && Predicate::equal(DB_Posts::timestamp_creation, timestamp),
                                   DB_Posts::postId);
     });
 }
@@ -130,7 +130,7 @@ std::vector<std::string> MyTD_Posts_DBManager::getPostIdsWithTimestampCreation(c
 template <class Change>
 MyTD_Post MyTD_Posts_DBManager::update(const std::string& postId, Change&& change) {
     return MyTD_DBRecordMerge::run<MyTD_Post>(
-        kPostsTableClass, postId, [this](const std::string& id) { return getPostById(id); },
+        kClass, postId, [this](const std::string& id) { return getPostById(id); },
         [](MyTD_Post& post) -> std::string& { return post.details.postId; }, [this](const MyTD_Post& post) { save(post); },
         std::forward<Change>(change));
 }
@@ -144,64 +144,64 @@ Part MyTD_Posts_DBManager::updatePart(const std::string& postId, Part MyTD_Post:
 }
 
 MyTD_Post MyTD_Posts_DBManager::insertUpdatePost(const MyTD_Post& post) {
-    postsTableLog("insertUpdatePost");
+    log("insertUpdatePost");
     return insertUpdatePost(post.details.postId, post.getDictionary(DATA_FOR_DATABASE));
 }
 
 MyTD_Post MyTD_Posts_DBManager::insertUpdatePost(const std::string& postId, const nlohmann::json& dictionary) {
-    postsTableLog("insertUpdatePost:withDictionary");
+    log("insertUpdatePost:withDictionary");
     return update(postId, [&](MyTD_Post& post) { post.setFromDictionary(dictionary); });
 }
 
 MyTD_Post_Details MyTD_Posts_DBManager::insertUpdatePostDetails(const MyTD_Post_Details& details) {
-    postsTableLog("insertUpdatePostDetails");
+    log("insertUpdatePostDetails");
     return insertUpdatePostDetails(details.postId, details.getDictionary(DATA_FOR_DATABASE));
 }
 
 MyTD_Post_Details MyTD_Posts_DBManager::insertUpdatePostDetails(const std::string& postId,
                                                                 const nlohmann::json& dictionary) {
-    postsTableLog("insertUpdatePostDetails:withDictionary");
+    log("insertUpdatePostDetails:withDictionary");
     return updatePart(postId, &MyTD_Post::details, dictionary);
 }
 
 MyTD_Post_Main MyTD_Posts_DBManager::insertUpdatePostMain(const MyTD_Post_Main& main, const std::string& postId) {
-    postsTableLog("insertUpdatePostMain:withPost");
+    log("insertUpdatePostMain:withPost");
     return insertUpdatePostMain(postId, main.getDictionary(DATA_FOR_DATABASE));
 }
 
 MyTD_Post_Main MyTD_Posts_DBManager::insertUpdatePostMain(const std::string& postId, const nlohmann::json& dictionary) {
-    postsTableLog("insertUpdatePostMain:withDictionary");
+    log("insertUpdatePostMain:withDictionary");
     return updatePart(postId, &MyTD_Post::main, dictionary);
 }
 
 MyTD_Post_Counters MyTD_Posts_DBManager::insertUpdatePostCounters(const MyTD_Post_Counters& counters,
                                                                   const std::string& postId) {
-    postsTableLog("insertUpdatePostCounters:withPost");
+    log("insertUpdatePostCounters:withPost");
     return insertUpdatePostCounters(postId, counters.getDictionary(DATA_FOR_DATABASE));
 }
 
 MyTD_Post_Counters MyTD_Posts_DBManager::insertUpdatePostCounters(const std::string& postId,
                                                                   const nlohmann::json& dictionary) {
-    postsTableLog("insertUpdatePostCounters:withDictionary");
+    log("insertUpdatePostCounters:withDictionary");
     return updatePart(postId, &MyTD_Post::counters, dictionary);
 }
 
 void MyTD_Posts_DBManager::save(const MyTD_Post& post) {
-    postsTableLog("save");
+    log("save");
     const std::string& postId = post.details.postId;
     MyTD_DBManager& db = MyTandivo::dbManager();
     std::lock_guard lock(db.dbSynchObject());
-    const auto owner = MyTD_DBSaveOwner(kPostsTableClass, postId, "a post");
+    const auto owner = MyTD_DBSaveOwner(kClass, postId, "a post");
     if (!owner) return;
-    auto row = MyTD_DBKeyedRow::findOrCreate(DB_Posts::kEntityName, postsTableKeyOf(postId, *owner), postsTablePut);
+    auto row = MyTD_DBKeyedRow::findOrCreate(DB_Posts::kEntityName, keyOf(postId, *owner), put);
     if (!row) return;
     // The key columns only ever take a value: a details part without one keeps the row findable.
-    if (!post.details.conversationId.empty()) postsTablePut(*row, DB_Posts::conversationId, post.details.conversationId);
-    if (!post.details.sectionId.empty()) postsTablePut(*row, DB_Posts::sectionId, post.details.sectionId);
-    postsTablePut(*row, DB_Posts::json_main, post.main.getJson(DATA_FOR_DATABASE));
-    postsTablePut(*row, DB_Posts::json_counters, post.counters.getJson(DATA_FOR_DATABASE));
-    postsTablePut(*row, DB_Posts::json_details, post.details.getJson(DATA_FOR_DATABASE));
-    postsTablePut(*row, DB_Posts::timestamp_creation, post.details.timestamp_creation);
+    if (!post.details.conversationId.empty()) put(*row, DB_Posts::conversationId, post.details.conversationId);
+    if (!post.details.sectionId.empty()) put(*row, DB_Posts::sectionId, post.details.sectionId);
+    put(*row, DB_Posts::json_main, post.main.getJson(DATA_FOR_DATABASE));
+    put(*row, DB_Posts::json_counters, post.counters.getJson(DATA_FOR_DATABASE));
+    put(*row, DB_Posts::json_details, post.details.getJson(DATA_FOR_DATABASE));
+    put(*row, DB_Posts::timestamp_creation, post.details.timestamp_creation);
     MyTandivo::coreDataManager().saveWithCompletion([] {});
 }
 

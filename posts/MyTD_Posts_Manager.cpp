@@ -28,12 +28,12 @@
 namespace tandivo {
 namespace {
 
-void postsManagerLog(const char* method) { MyTD_Utils::logCurrentMethod(std::string("MyTD_Posts_Manager:") + method); }
+void log(const char* method) { MyTD_Utils::logCurrentMethod(std::string("MyTD_Posts_Manager:") + method); }
 
-MyTD_Posts_DBManager& postsManagerTable() { return *MyTandivo::dbManager().postsDBManager(); }
-MyTD_Posts_NetworkManager& postsManagerCloud() { return *MyTandivo::networkManager().postsNetworkManager(); }
-MyTD_User_Logged_Manager& postsManagerLogged() { return *MyTandivo::dataManager().userLoggedManager(); }
-std::string postsManagerLoggedUserId() { return MyTandivo::dataManager().getUserLoggedId().value_or(""); }
+MyTD_Posts_DBManager& table() { return *MyTandivo::dbManager().postsDBManager(); }
+MyTD_Posts_NetworkManager& cloud() { return *MyTandivo::networkManager().postsNetworkManager(); }
+MyTD_User_Logged_Manager& logged() { return *MyTandivo::dataManager().userLoggedManager(); }
+std::string loggedUserId() { return MyTandivo::dataManager().getUserLoggedId().value_or(""); }
 
 // Asks for the author's public record with a completion that does nothing: the users' managers store it and
 // keep it live.
@@ -51,15 +51,15 @@ std::vector<MyTD_Post> filtered(std::vector<MyTD_Post> posts, Keep keep) {
 }  // namespace
 
 void MyTD_Posts_Manager::initializePosts() {
-    postsManagerLog("initializePosts");
-    postsManagerCloud().initializePosts();
+    log("initializePosts");
+    cloud().initializePosts();
     // The news topics are subscribed at every log-in through this call.
     MyTandivo::pushManager().initializePushToken("");
 }
 
 // Lists ---------------------------------------------------------------------------------------------------------
 
-std::vector<MyTD_Post> MyTD_Posts_Manager::getAllPosts() { return postsManagerTable().getAllPosts(); }
+std::vector<MyTD_Post> MyTD_Posts_Manager::getAllPosts() { return table().getAllPosts(); }
 
 std::vector<MyTD_Post> MyTD_Posts_Manager::getAllPostsFavorite() {
     return filtered(getAllPosts(), [this](const MyTD_Post& post) { return isFavorite(post.details.postId); });
@@ -70,15 +70,15 @@ std::vector<MyTD_Post> MyTD_Posts_Manager::getAllMyPosts() {
 }
 
 std::vector<MyTD_Post> MyTD_Posts_Manager::getPostsOfSection(const std::string& sectionId) {
-    return postsManagerTable().getAllPostsForSection(sectionId);
+    return table().getAllPostsForSection(sectionId);
 }
 
 // Look-up -------------------------------------------------------------------------------------------------------
 
-void MyTD_Posts_Manager::synchPost(const std::string& postId) { postsManagerCloud().synchPost(postId); }
+void MyTD_Posts_Manager::synchPost(const std::string& postId) { cloud().synchPost(postId); }
 
 std::optional<MyTD_Post> MyTD_Posts_Manager::getPost(const std::string& postId, PostCompletion completion) {
-    postsManagerLog("getPost");
+    log("getPost");
     if (platform::cloud::validateKey(postId)) {
         platform::Device::current().world().globalQueue(platform::Priority::Background).async(
             [completion = std::move(completion)] {
@@ -86,14 +86,14 @@ std::optional<MyTD_Post> MyTD_Posts_Manager::getPost(const std::string& postId, 
             });
         return std::nullopt;
     }
-    if (auto stored = postsManagerTable().getPostById(postId)) {
+    if (auto stored = table().getPostById(postId)) {
         if (completion) completion(stored, std::nullopt);
         synchPost(postId);
         finalizeGetPost(*stored);
         return stored;
     }
-    postsManagerCloud().checkPost(postId, [this, postId, completion = std::move(completion)](
-                                  const std::optional<MyTD_Post>& post, const std::optional<platform::Error>& error) {
+    cloud().checkPost(postId, [this, postId, completion = std::move(completion)](
+                      const std::optional<MyTD_Post>& post, const std::optional<platform::Error>& error) {
         if (post) finalizeGetPost(*post);
         if (completion) completion(post, error);
         // A post that does not exist yet is listened to all the same, so it arrives once made; a refused
@@ -104,7 +104,7 @@ std::optional<MyTD_Post> MyTD_Posts_Manager::getPost(const std::string& postId, 
 }
 
 void MyTD_Posts_Manager::finalizeGetPost(const MyTD_Post& post) {
-    postsManagerLog("finalizeGetPost");
+    log("finalizeGetPost");
     askForAuthor(post.details.creatorId);
     if (!MyTD_Utils::isStringEmptyOrNull(post.details.conversationId)) {
         MyTandivo::dataManager().conversationsManager()->getConversation(post.details.conversationId, nullptr);
@@ -114,9 +114,9 @@ void MyTD_Posts_Manager::finalizeGetPost(const MyTD_Post& post) {
 // New posts and edits -------------------------------------------------------------------------------------------
 
 MyTD_Post MyTD_Posts_Manager::createNewEmptyPostWithType(const std::string& postType) {
-    postsManagerLog("createNewEmptyPostWithType");
+    log("createNewEmptyPostWithType");
     MyTD_Post post;
-    post.details.postId = postsManagerCloud().createPostID();
+    post.details.postId = cloud().createPostID();
     post.details.post_type = postType;
     return post;
 }
@@ -124,7 +124,7 @@ MyTD_Post MyTD_Posts_Manager::createNewEmptyPostWithType(const std::string& post
 void MyTD_Posts_Manager::uploadData(platform::Bytes data, platform::Bytes thumbnail, const std::string& mediaType,
                                     const std::string& caption, const std::string& postMediaId,
                                     const std::string& postId, int64_t sequence, MediaCompletion completion) {
-    postsManagerLog("uploadData");
+    log("uploadData");
     // A thumbnail no screen could show is not worth a file in the cloud.
     if (!platform::media::Image::decode(thumbnail).ok()) {
         if (completion) completion(std::nullopt, MyTD_Utils::createGenericErrorWithCode(0));
@@ -165,8 +165,8 @@ bool MyTD_Posts_Manager::canWriteOn(const std::string& sectionId) {
 }
 
 void MyTD_Posts_Manager::createNewPost(MyTD_Post post, PostCompletion completion) {
-    postsManagerLog("createNewPost");
-    post.details.creatorId = postsManagerLoggedUserId();
+    log("createNewPost");
+    post.details.creatorId = loggedUserId();
     // A publication refused here or by the rules leaves nothing behind: no discussion, no post, and none of
     // the attachments uploaded for it.
     const auto refused = [post, completion](const std::optional<platform::Error>& error) {
@@ -205,7 +205,7 @@ void MyTD_Posts_Manager::removeUploadedAttachments(const MyTD_Post& post, const 
 
 void MyTD_Posts_Manager::createNewPost(MyTD_Post post, const std::string& title, const std::string& message,
                                        const std::vector<MyTD_Post_Main_Media>& medias, PostCompletion completion) {
-    postsManagerLog("createNewPost:withTitle:withMessage:withMedias");
+    log("createNewPost:withTitle:withMessage:withMedias");
     post.main.title = title;
     post.main.message = message;
     for (const MyTD_Post_Main_Media& media : medias) post.main.medias.insertUpdateMedia(media);
@@ -214,7 +214,7 @@ void MyTD_Posts_Manager::createNewPost(MyTD_Post post, const std::string& title,
 
 void MyTD_Posts_Manager::modifyPost(MyTD_Post post, const std::string& title, const std::string& message,
                                     const std::vector<MyTD_Post_Main_Media>& medias, PostCompletion completion) {
-    postsManagerLog("modifyPost:withTitle:withMessage:withMedias");
+    log("modifyPost:withTitle:withMessage:withMedias");
     post.main.title = title;
     post.main.message = message;
     post.main.medias.elements.clear();
@@ -223,9 +223,9 @@ void MyTD_Posts_Manager::modifyPost(MyTD_Post post, const std::string& title, co
 }
 
 void MyTD_Posts_Manager::modifyPost(MyTD_Post post, PostCompletion completion) {
-    postsManagerLog("modifyPost");
-    const std::string userId = postsManagerLoggedUserId();
-    const auto stored = postsManagerTable().getPostById(post.details.postId);
+    log("modifyPost");
+    const std::string userId = loggedUserId();
+    const auto stored = table().getPostById(post.details.postId);
     // A change refused here or by the rules leaves none of the attachments uploaded for it: those the stored
     // post does not hold (its own files stay, it still shows them). Without a stored post what is new
     // cannot be told, so nothing is deleted.
@@ -238,7 +238,7 @@ void MyTD_Posts_Manager::modifyPost(MyTD_Post post, PostCompletion completion) {
         return refused(std::nullopt);
     }
     post.details.creatorId = userId;
-    postsManagerCloud().modifyPost(post, [this, refused, completion](const std::optional<MyTD_Post>& written,
+    cloud().modifyPost(post, [this, refused, completion](const std::optional<MyTD_Post>& written,
                                                                     const std::optional<platform::Error>& error) {
         if (error) return refused(error);
         savePostDetails(written->details);
@@ -250,30 +250,30 @@ void MyTD_Posts_Manager::modifyPost(MyTD_Post post, PostCompletion completion) {
 // Stores --------------------------------------------------------------------------------------------------------
 
 MyTD_Post MyTD_Posts_Manager::savePost(const MyTD_Post& post) {
-    postsManagerLog("savePost");
-    MyTD_Post stored = postsManagerTable().insertUpdatePost(post);
+    log("savePost");
+    MyTD_Post stored = table().insertUpdatePost(post);
     askForAuthor(stored.details.creatorId);
     checkMain(post.main, post.details.postId);
     return stored;
 }
 
 MyTD_Post_Details MyTD_Posts_Manager::savePostDetails(const MyTD_Post_Details& details) {
-    postsManagerLog("savePostDetails");
+    log("savePostDetails");
     askForAuthor(details.creatorId);
-    return postsManagerTable().insertUpdatePostDetails(details);
+    return table().insertUpdatePostDetails(details);
 }
 
 MyTD_Post_Main MyTD_Posts_Manager::savePostMain(const MyTD_Post_Main& main, const std::string& postId) {
-    postsManagerLog("savePostMain");
-    MyTD_Post_Main stored = postsManagerTable().insertUpdatePostMain(main, postId);
+    log("savePostMain");
+    MyTD_Post_Main stored = table().insertUpdatePostMain(main, postId);
     checkMain(main, postId);
     return stored;
 }
 
 MyTD_Post_Counters MyTD_Posts_Manager::savePostCounters(const MyTD_Post_Counters& counters,
                                                         const std::string& postId) {
-    postsManagerLog("savePostCounters");
-    return postsManagerTable().insertUpdatePostCounters(counters, postId);
+    log("savePostCounters");
+    return table().insertUpdatePostCounters(counters, postId);
 }
 
 void MyTD_Posts_Manager::checkMain(const MyTD_Post_Main& main, const std::string& postId) {
@@ -281,7 +281,7 @@ void MyTD_Posts_Manager::checkMain(const MyTD_Post_Main& main, const std::string
 }
 
 void MyTD_Posts_Manager::checkMedia(const MyTD_Post_Main_Media& media, const std::string& postId) {
-    postsManagerLog("checkMedia");
+    log("checkMedia");
     MyTD_Media described;
     described.mediaId = MyTD_Media_Manager::getPost_MediaId(postId, media.mediaId);
     described.media_type = media.file_type;
@@ -295,7 +295,7 @@ void MyTD_Posts_Manager::checkMedia(const MyTD_Post_Main_Media& media, const std
 // The logged member's marks -------------------------------------------------------------------------------------
 
 bool MyTD_Posts_Manager::isCreatorByPost(const MyTD_Post& post) {
-    const std::string userId = postsManagerLoggedUserId();
+    const std::string userId = loggedUserId();
     return !userId.empty() && userId == post.details.creatorId;
 }
 
@@ -305,7 +305,7 @@ bool MyTD_Posts_Manager::isCreatorByPostId(const std::string& postId) {
 }
 
 std::optional<MyTD_User_Private_Post> MyTD_Posts_Manager::loggedRow(const std::string& postId) {
-    return postsManagerLogged().getUserLoggedPrivatePost(postId);
+    return logged().getUserLoggedPrivatePost(postId);
 }
 
 bool MyTD_Posts_Manager::isFavorite(const std::string& postId) {
@@ -340,24 +340,24 @@ std::optional<MyTD_Post> MyTD_Posts_Manager::withLikes(const std::string& postId
 }
 
 std::optional<MyTD_Post> MyTD_Posts_Manager::setLike(const std::string& postId, Completion completion) {
-    postsManagerLog("setLike");
-    postsManagerLogged().setLikeToPost(postId, std::move(completion));
+    log("setLike");
+    logged().setLikeToPost(postId, std::move(completion));
     return withLikes(postId, +1);
 }
 
 std::optional<MyTD_Post> MyTD_Posts_Manager::setNotLike(const std::string& postId, Completion completion) {
-    postsManagerLog("setNotLike");
-    postsManagerLogged().setUnlikeToPost(postId, std::move(completion));
+    log("setNotLike");
+    logged().setUnlikeToPost(postId, std::move(completion));
     return withLikes(postId, -1);
 }
 
 void MyTD_Posts_Manager::setFavorite(const std::string& postId, Completion completion) {
-    postsManagerLog("setFavorite");
+    log("setFavorite");
     changeFavorite(postId, true, std::move(completion));
 }
 
 void MyTD_Posts_Manager::setNotFavorite(const std::string& postId, Completion completion) {
-    postsManagerLog("setNotFavorite");
+    log("setNotFavorite");
     changeFavorite(postId, false, std::move(completion));
 }
 
@@ -382,20 +382,20 @@ void MyTD_Posts_Manager::changeFavorite(const std::string& postId, bool favorite
         }
     };
     if (favorite) {
-        postsManagerLogged().setFavoriteToPost(postId, follow);
+        logged().setFavoriteToPost(postId, follow);
     } else {
-        postsManagerLogged().setUnfavoriteToPost(postId, follow);
+        logged().setUnfavoriteToPost(postId, follow);
     }
 }
 
 void MyTD_Posts_Manager::setVisualized(const std::string& postId, Completion completion) {
-    postsManagerLog("setVisualized");
-    postsManagerLogged().setVisualizedPost(postId, std::move(completion));
+    log("setVisualized");
+    logged().setVisualizedPost(postId, std::move(completion));
 }
 
 void MyTD_Posts_Manager::setPreviewisualized(const std::string& postId, Completion completion) {
-    postsManagerLog("setPreviewisualized");
-    postsManagerLogged().setPreviewVisualizedPost(postId, std::move(completion));
+    log("setPreviewisualized");
+    logged().setPreviewVisualizedPost(postId, std::move(completion));
 }
 
 }  // namespace tandivo

@@ -31,12 +31,12 @@ using platform::cloud::DatabaseReference;
 using platform::cloud::DataSnapshot;
 using Reference = MyTD_Posts_NetworkManager::Reference;
 
-constexpr const char* kPostsCloudClass = "MyTD_Posts_NetworkManager:";
+constexpr const char* kClass = "MyTD_Posts_NetworkManager:";
 
-void postsCloudLog(const std::string& method) { MyTD_Utils::logCurrentMethod(kPostsCloudClass + method); }
+void log(const std::string& method) { MyTD_Utils::logCurrentMethod(kClass + method); }
 
-void postsCloudLogFailure(const std::string& label, const platform::Error& error) {
-    platform::systemLog(kPostsCloudClass + label + " with error: " + error.description);
+void logFailure(const std::string& label, const platform::Error& error) {
+    platform::systemLog(kClass + label + " with error: " + error.description);
 }
 
 MyTD_Posts_Manager& postsManager() { return *MyTandivo::dataManager().postsManager(); }
@@ -53,7 +53,7 @@ std::optional<MyTD_Post> postAt(const std::string& key, const nlohmann::json& va
     post.setFromDictionary(value);
     if (MyTD_Utils::isStringEmptyOrNull(post.details.postId)) post.details.postId = key;
     if (post.details.postId != key) {
-        platform::systemLog(std::string(kPostsCloudClass) + "skipped post " + key + ": its details name " + post.details.postId);
+        platform::systemLog(std::string(kClass) + "skipped post " + key + ": its details name " + post.details.postId);
         return std::nullopt;
     }
     return post;
@@ -112,14 +112,14 @@ bool MyTD_Posts_NetworkManager::listenOnce(const DatabaseReference& ref, const p
     const std::lock_guard lock(_synchObject);
     if (getHandlerForPath(ref.url(), handlerType)) return false;
     const auto handle = MyTD_CloudListener::observeInBackground(
-        query, eventType, kPostsCloudClass + std::string(label) + ":response",
-        kPostsCloudClass + std::string(label) + " " + ref.url() + " with error: ", std::move(deliver));
+        query, eventType, kClass + std::string(label) + ":response",
+        kClass + std::string(label) + " " + ref.url() + " with error: ", std::move(deliver));
     addHandler(handle, ref, handlerType);
     return true;
 }
 
 void MyTD_Posts_NetworkManager::initializePosts() {
-    postsCloudLog("initializePosts");
+    log("initializePosts");
     const DatabaseReference posts = getPosts();
     if (getHandlerForPath(posts.url(), MyTD_HANDLER_TYPE_ADDED)) return;
     // Fixed now: from the newest stored creation time, that millisecond included (another post may have
@@ -143,7 +143,7 @@ void MyTD_Posts_NetworkManager::initializePosts() {
 }
 
 void MyTD_Posts_NetworkManager::synchPost(const std::string& postId) {
-    postsCloudLog("synchPost");
+    log("synchPost");
     // Each listener is tested for and attached under _synchObject on its own, so the counters' first read
     // starts with no lock held.
     synchPostDetails(postId);
@@ -153,7 +153,7 @@ void MyTD_Posts_NetworkManager::synchPost(const std::string& postId) {
 
 void MyTD_Posts_NetworkManager::synchPostDetails(const std::string& postId) {
     const Reference ref = getPostDetailsPath(postId);
-    if (!ref.ok()) return postsCloudLogFailure("synchPostDetails", *ref.error);
+    if (!ref.ok()) return logFailure("synchPostDetails", *ref.error);
     listenOnce(*ref.value, *ref.value, DatabaseEventType::Value, MyTD_HANDLER_TYPE_UPDATE, "synchPostDetails",
                [postId](const std::string&, const nlohmann::json& value) {
                    MyTD_Post_Details details;
@@ -167,7 +167,7 @@ void MyTD_Posts_NetworkManager::synchPostDetails(const std::string& postId) {
 
 void MyTD_Posts_NetworkManager::synchPostMain(const std::string& postId) {
     const Reference ref = getPostMainPath(postId);
-    if (!ref.ok()) return postsCloudLogFailure("synchPostMain", *ref.error);
+    if (!ref.ok()) return logFailure("synchPostMain", *ref.error);
     listenOnce(*ref.value, *ref.value, DatabaseEventType::Value, MyTD_HANDLER_TYPE_UPDATE, "synchPostMain",
                [postId](const std::string&, const nlohmann::json& value) {
                    MyTD_Post_Main main;
@@ -179,7 +179,7 @@ void MyTD_Posts_NetworkManager::synchPostMain(const std::string& postId) {
 
 void MyTD_Posts_NetworkManager::synchPostCounters(const std::string& postId) {
     const Reference ref = getPostCountersPath(postId);
-    if (!ref.ok()) return postsCloudLogFailure("synchPostCounters", *ref.error);
+    if (!ref.ok()) return logFailure("synchPostCounters", *ref.error);
     const bool attached = listenOnce(*ref.value, *ref.value, DatabaseEventType::ChildChanged, MyTD_HANDLER_TYPE_UPDATE,
                                      "synchPostCounters", [this, postId](const std::string& key, const nlohmann::json& value) {
                                          mergeCounter(postId, key, value);
@@ -187,9 +187,9 @@ void MyTD_Posts_NetworkManager::synchPostCounters(const std::string& postId) {
     if (!attached) return;
     // The starting values, once per attached listener: the listener itself reports changes only.
     MyTandivo::networkManager().readValueOnce(
-        *ref.value, kPostsCloudClass + std::string("synchPostCounters:read ") + postId,
+        *ref.value, kClass + std::string("synchPostCounters:read ") + postId,
         [postId](const std::optional<DataSnapshot>& snapshot, const std::optional<platform::Error>& error) {
-            postsCloudLog("synchPostCounters:read:response");
+            log("synchPostCounters:read:response");
             if (error || !snapshot->exists()) return;
             MyTD_Post_Counters counters;
             counters.setFromDictionary(snapshot->value());
@@ -215,21 +215,21 @@ void MyTD_Posts_NetworkManager::mergeCounter(const std::string& postId, const st
 // Reads -------------------------------------------------------------------------------------------------------
 
 void MyTD_Posts_NetworkManager::checkPost(const std::string& postId, PostCompletion completion) {
-    postsCloudLog("checkPost");
+    log("checkPost");
     const auto answer = [completion](const std::optional<MyTD_Post>& post, const std::optional<platform::Error>& error) {
         if (completion) completion(post, error);
     };
     const Reference ref = getPost(postId);
     if (!ref.ok()) {
-        postsCloudLogFailure("checkPost", *ref.error);
+        logFailure("checkPost", *ref.error);
         platform::Device::current().world().globalQueue(platform::Priority::Background).async(
             [answer, error = *ref.error] { answer(std::nullopt, error); });
         return;
     }
     MyTandivo::networkManager().readValueOnce(
-        *ref.value, kPostsCloudClass + std::string("checkPost ") + postId,
+        *ref.value, kClass + std::string("checkPost ") + postId,
         [postId, answer](const std::optional<DataSnapshot>& snapshot, const std::optional<platform::Error>& error) {
-            postsCloudLog("checkPost:response");
+            log("checkPost:response");
             if (error) return answer(std::nullopt, error);
             const auto post = snapshot->exists() ? postAt(postId, snapshot->value()) : std::nullopt;
             if (!post) return answer(std::nullopt, MyTD_Utils::createGenericErrorWithCode(0));
@@ -257,10 +257,10 @@ platform::Result<nlohmann::json> MyTD_Posts_NetworkManager::getPostCreationValue
 }
 
 void MyTD_Posts_NetworkManager::createPost(MyTD_Post& post, PostCompletion completion) {
-    postsCloudLog("createPost");
+    log("createPost");
     auto values = getPostCreationValues(post);
     if (!values.ok()) {
-        postsCloudLogFailure("createPost", *values.error);
+        logFailure("createPost", *values.error);
         if (completion) completion(std::nullopt, values.error);
         return;
     }
@@ -268,10 +268,10 @@ void MyTD_Posts_NetworkManager::createPost(MyTD_Post& post, PostCompletion compl
 }
 
 void MyTD_Posts_NetworkManager::modifyPost(const MyTD_Post& post, PostCompletion completion) {
-    postsCloudLog("modifyPost");
+    log("modifyPost");
     const Reference ref = getPost(post.details.postId);
     if (!ref.ok()) {
-        postsCloudLogFailure("modifyPost", *ref.error);
+        logFailure("modifyPost", *ref.error);
         if (completion) completion(std::nullopt, ref.error);
         return;
     }
@@ -287,9 +287,9 @@ void MyTD_Posts_NetworkManager::modifyPost(const MyTD_Post& post, PostCompletion
 
 void MyTD_Posts_NetworkManager::addLiveStreamingSecondsOnPost(const std::string& postId, double seconds,
                                                               std::function<void()> /*completion*/) {
-    postsCloudLog("addLiveStreamingSecondsOnPost");
+    log("addLiveStreamingSecondsOnPost");
     const Reference ref = getPostCountersPath(postId);
-    if (!ref.ok()) return postsCloudLogFailure("addLiveStreamingSecondsOnPost", *ref.error);
+    if (!ref.ok()) return logFailure("addLiveStreamingSecondsOnPost", *ref.error);
     MyTandivo::networkManager().addWholeValueToCounter(ref.value->child("counter_streaming_seconds"), seconds);
 }
 

@@ -14,7 +14,7 @@ namespace tandivo {
 namespace {
 
 // Both getters: the side of this section's cache entry, announced by the section's event after a download.
-void sectionDetailsGetPicture(const MyTD_Section_Details& details, std::string_view label, const std::string& address,
+void getPicture(const MyTD_Section_Details& details, std::string_view label, const std::string& address,
                 MyTD_Media_Fetch::Side side, MyTD_Section_Details::ImageCompletion completion) {
     MyTD_Media_Fetch::fetch<platform::media::Image>(
         {label, address, MyTD_Media_Manager::getSection_MediaId(details.sectionId), side,
@@ -44,12 +44,12 @@ std::string MyTD_Section_Details::getTitleWithSpecialization(bool hasRole, const
 }
 
 void MyTD_Section_Details::getImageWithCompletion(ImageCompletion completion) const {
-    sectionDetailsGetPicture(*this, "MyTD_Section_Details:getImageWithCompletion", image_url, MyTD_Media_Fetch::Side::Data,
+    getPicture(*this, "MyTD_Section_Details:getImageWithCompletion", image_url, MyTD_Media_Fetch::Side::Data,
                std::move(completion));
 }
 
 void MyTD_Section_Details::getThumbnailWithCompletion(ImageCompletion completion) const {
-    sectionDetailsGetPicture(*this, "MyTD_Section_Details:getThumbnailWithCompletion", thumbnail_url,
+    getPicture(*this, "MyTD_Section_Details:getThumbnailWithCompletion", thumbnail_url,
                MyTD_Media_Fetch::Side::Thumbnail, std::move(completion));
 }
 

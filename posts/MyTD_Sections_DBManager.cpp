@@ -21,51 +21,51 @@ namespace {
 
 using platform::store::Object;
 
-constexpr const char* kSectionsTableClass = "MyTD_Sections_DBManager:";
+constexpr const char* kClass = "MyTD_Sections_DBManager:";
 
-constexpr MyTD_DBMethodLog sectionsTableLog{"MyTD_Sections_DBManager:"};
+constexpr MyTD_DBMethodLog log{"MyTD_Sections_DBManager:"};
 
-constexpr MyTD_DBColumnWriter sectionsTablePut{"MyTD_Sections_DBManager:save"};
+constexpr MyTD_DBColumnWriter put{"MyTD_Sections_DBManager:save"};
 
-constexpr MyTD_DBJsonColumnReader sectionsTableFillFrom{"MyTD_Sections_DBManager:sectionFromDB"};
+constexpr MyTD_DBJsonColumnReader fillFrom{"MyTD_Sections_DBManager:sectionFromDB"};
 
-MyTD_DBKeyedRow::Key sectionsTableKeyOf(const std::string& sectionId) { return {{DB_Sections::sectionId, sectionId}}; }
+MyTD_DBKeyedRow::Key keyOf(const std::string& sectionId) { return {{DB_Sections::sectionId, sectionId}}; }
 
 }  // namespace
 
 // Lookups -----------------------------------------------------------------------------------------------
 
 std::optional<Object> MyTD_Sections_DBManager::getDBSectionById(const std::string& sectionId) {
-    sectionsTableLog("getDBSectionById");
+    log("getDBSectionById");
     std::lock_guard lock(MyTandivo::dbManager().dbSynchObject());
-    return MyTD_DBKeyedRow::find(DB_Sections::kEntityName, sectionsTableKeyOf(sectionId));
+    return MyTD_DBKeyedRow::find(DB_Sections::kEntityName, keyOf(sectionId));
 }
 
 std::optional<MyTD_Section> MyTD_Sections_DBManager::getSectionById(const std::string& sectionId) {
-    sectionsTableLog("getSectionById");
+    log("getSectionById");
     std::lock_guard lock(MyTandivo::dbManager().dbSynchObject());
-    const auto row = MyTD_DBKeyedRow::find(DB_Sections::kEntityName, sectionsTableKeyOf(sectionId));
+    const auto row = MyTD_DBKeyedRow::find(DB_Sections::kEntityName, keyOf(sectionId));
     if (!row) return std::nullopt;
     return sectionFromDB(*row);
 }
 
 MyTD_Section MyTD_Sections_DBManager::sectionFromDB(const Object& row) {
-    sectionsTableLog("sectionFromDB");
+    log("sectionFromDB");
     std::lock_guard lock(MyTandivo::dbManager().dbSynchObject());
     MyTD_Section section;
-    sectionsTableFillFrom(row, DB_Sections::json_details, section.details);
-    sectionsTableFillFrom(row, DB_Sections::json_counters, section.counters);
+    fillFrom(row, DB_Sections::json_details, section.details);
+    fillFrom(row, DB_Sections::json_counters, section.counters);
     return section;
 }
 
 std::vector<MyTD_Section> MyTD_Sections_DBManager::getAllSectionsOfType(const std::string& sectionType) {
-    sectionsTableLog("getAllSectionsOfType");
+    log("getAllSectionsOfType");
     return listShown(sectionType, std::nullopt);
 }
 
 std::vector<MyTD_Section> MyTD_Sections_DBManager::getAllSectionsOfType(const std::string& sectionType,
                                                                         const std::string& specialization) {
-    sectionsTableLog("getAllSectionsOfType:andSpecialization");
+    log("getAllSectionsOfType:andSpecialization");
     return listShown(sectionType, specialization);
 }
 
@@ -95,7 +95,7 @@ std::vector<MyTD_Section> MyTD_Sections_DBManager::listShown(const std::string& 
 template <class Change>
 MyTD_Section MyTD_Sections_DBManager::update(const std::string& sectionId, Change&& change) {
     return MyTD_DBRecordMerge::run<MyTD_Section>(
-        kSectionsTableClass, sectionId, [this](const std::string& id) { return getSectionById(id); },
+        kClass, sectionId, [this](const std::string& id) { return getSectionById(id); },
         [](MyTD_Section& section) -> std::string& { return section.details.sectionId; },
         [this](const MyTD_Section& section) { save(section); }, std::forward<Change>(change));
 }
@@ -109,51 +109,51 @@ Part MyTD_Sections_DBManager::updatePart(const std::string& sectionId, Part MyTD
 }
 
 MyTD_Section MyTD_Sections_DBManager::insertUpdateSection(const MyTD_Section& section) {
-    sectionsTableLog("insertUpdateSection");
+    log("insertUpdateSection");
     return insertUpdateSection(section.details.sectionId, section.getDictionary(DATA_FOR_DATABASE));
 }
 
 MyTD_Section MyTD_Sections_DBManager::insertUpdateSection(const std::string& sectionId,
                                                           const nlohmann::json& dictionary) {
-    sectionsTableLog("insertUpdateSection:withDictionary");
+    log("insertUpdateSection:withDictionary");
     return update(sectionId, [&](MyTD_Section& section) { section.setFromDictionary(dictionary); });
 }
 
 MyTD_Section_Details MyTD_Sections_DBManager::insertUpdateSectionDetails(const MyTD_Section_Details& details) {
-    sectionsTableLog("insertUpdateSectionDetails");
+    log("insertUpdateSectionDetails");
     return insertUpdateSectionDetails(details.sectionId, details.getDictionary(DATA_FOR_DATABASE));
 }
 
 MyTD_Section_Details MyTD_Sections_DBManager::insertUpdateSectionDetails(const std::string& sectionId,
                                                                          const nlohmann::json& dictionary) {
-    sectionsTableLog("insertUpdateSectionDetails:withDictionary");
+    log("insertUpdateSectionDetails:withDictionary");
     return updatePart(sectionId, &MyTD_Section::details, dictionary);
 }
 
 MyTD_Section_Counters MyTD_Sections_DBManager::insertUpdateSectionCounters(const MyTD_Section_Counters& counters,
                                                                            const std::string& sectionId) {
-    sectionsTableLog("insertUpdateSectionCounters:withSectionId");
+    log("insertUpdateSectionCounters:withSectionId");
     return insertUpdateSectionCounters(sectionId, counters.getDictionary(DATA_FOR_DATABASE));
 }
 
 MyTD_Section_Counters MyTD_Sections_DBManager::insertUpdateSectionCounters(const std::string& sectionId,
                                                                            const nlohmann::json& dictionary) {
-    sectionsTableLog("insertUpdateSectionCounters:withDictionary");
+    log("insertUpdateSectionCounters:withDictionary");
     return updatePart(sectionId, &MyTD_Section::counters, dictionary);
 }
 
 void MyTD_Sections_DBManager::save(const MyTD_Section& section) {
-    sectionsTableLog("save");
+    log("save");
     const std::string& sectionId = section.details.sectionId;
     if (MyTD_Utils::isStringEmptyOrNull(sectionId)) {
-        platform::systemLog(std::string(kSectionsTableClass) + "save refused a section without identifier");
+        platform::systemLog(std::string(kClass) + "save refused a section without identifier");
         return;
     }
     std::lock_guard lock(MyTandivo::dbManager().dbSynchObject());
-    auto row = MyTD_DBKeyedRow::findOrCreate(DB_Sections::kEntityName, sectionsTableKeyOf(sectionId), sectionsTablePut);
+    auto row = MyTD_DBKeyedRow::findOrCreate(DB_Sections::kEntityName, keyOf(sectionId), put);
     if (!row) return;
-    sectionsTablePut(*row, DB_Sections::json_counters, section.counters.getJson(DATA_FOR_DATABASE));
-    sectionsTablePut(*row, DB_Sections::json_details, section.details.getJson(DATA_FOR_DATABASE));
+    put(*row, DB_Sections::json_counters, section.counters.getJson(DATA_FOR_DATABASE));
+    put(*row, DB_Sections::json_details, section.details.getJson(DATA_FOR_DATABASE));
     MyTandivo::coreDataManager().saveWithCompletion([] {});
 }
 

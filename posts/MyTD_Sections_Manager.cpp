@@ -25,7 +25,7 @@
 namespace tandivo {
 namespace {
 
-void sectionsManagerLog(const char* method) { MyTD_Utils::logCurrentMethod(std::string("MyTD_Sections_Manager:") + method); }
+void log(const char* method) { MyTD_Utils::logCurrentMethod(std::string("MyTD_Sections_Manager:") + method); }
 
 MyTD_Sections_DBManager& sectionsTable() { return *MyTandivo::dbManager().sectionsDBManager(); }
 
@@ -59,7 +59,7 @@ void sortLocalizedCaseInsensitive(std::vector<std::string>& texts) {
 }  // namespace
 
 void MyTD_Sections_Manager::initializeSections() {
-    sectionsManagerLog("initializeSections");
+    log("initializeSections");
     const auto cloud = MyTandivo::networkManager().sectionsNetworkManager();
     if (!cloud) return;
     cloud->initializeSectionsWithCompletion([cloud](const std::optional<std::vector<MyTD_Section>>& sections,
@@ -70,7 +70,7 @@ void MyTD_Sections_Manager::initializeSections() {
 }
 
 std::string MyTD_Sections_Manager::getSectionVisualizationMode() {
-    sectionsManagerLog("getSectionVisualizationMode");
+    log("getSectionVisualizationMode");
     const auto constants = MyTandivo::dataManager().constantsManager();
     const auto constant = constants ? constants->getConstant(SECTION_VISUALIZATION_MODE) : std::nullopt;
     return constant ? constant->details.value : std::string(VISUALIZATION_MODE_1);
@@ -120,7 +120,7 @@ std::vector<MyTD_Section> MyTD_Sections_Manager::getAllSectionsToWriteOn() {
 std::vector<MyTD_Section> MyTD_Sections_Manager::getAllSectionsToWriteOn(bool isAdmin, bool isSponsor,
                                                                         const std::string& specialization,
                                                                         std::vector<std::string> specializationIds) {
-    sectionsManagerLog("getAllSectionsToWriteOn");
+    log("getAllSectionsToWriteOn");
     if (isAdmin) {
         std::vector<MyTD_Section> list = getAllSectionsTypeAdmin();
         append(list, getAllSectionsTypeNormalWithSpecialization(specialization));
@@ -140,14 +140,14 @@ std::optional<MyTD_Section> MyTD_Sections_Manager::getSection(const std::string&
 }
 
 MyTD_Section MyTD_Sections_Manager::saveSection(const MyTD_Section& section) {
-    sectionsManagerLog("saveSection");
+    log("saveSection");
     MyTD_Section stored = sectionsTable().insertUpdateSection(section);
     checkMedia(section.details);
     return stored;
 }
 
 MyTD_Section_Details MyTD_Sections_Manager::saveSectionDetails(const MyTD_Section_Details& details) {
-    sectionsManagerLog("saveSectionDetails");
+    log("saveSectionDetails");
     MyTD_Section_Details stored = sectionsTable().insertUpdateSectionDetails(details);
     checkMedia(details);
     return stored;
@@ -155,12 +155,12 @@ MyTD_Section_Details MyTD_Sections_Manager::saveSectionDetails(const MyTD_Sectio
 
 MyTD_Section_Counters MyTD_Sections_Manager::saveSectionCounters(const MyTD_Section_Counters& counters,
                                                                  const std::string& sectionId) {
-    sectionsManagerLog("saveSectionCounters");
+    log("saveSectionCounters");
     return sectionsTable().insertUpdateSectionCounters(counters, sectionId);
 }
 
 void MyTD_Sections_Manager::checkMedia(const MyTD_Section_Details& details) {
-    sectionsManagerLog("checkMedia");
+    log("checkMedia");
     // A section without id has no entry of its own to keep (its media id would be shared by every such).
     if (MyTD_Utils::isStringEmptyOrNull(details.sectionId)) return;
     MyTandivo::dbManager().mediaDBManager()->refreshImageAddresses(MyTD_Media_Manager::getSection_MediaId(details.sectionId),

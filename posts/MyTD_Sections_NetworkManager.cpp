@@ -28,7 +28,7 @@ using platform::cloud::DatabaseReference;
 using platform::cloud::DataSnapshot;
 using Reference = MyTD_Sections_NetworkManager::Reference;
 
-void sectionsCloudLog(const std::string& method) { MyTD_Utils::logCurrentMethod("MyTD_Sections_NetworkManager:" + method); }
+void log(const std::string& method) { MyTD_Utils::logCurrentMethod("MyTD_Sections_NetworkManager:" + method); }
 
 void onBackground(std::function<void()> work) {
     platform::Device::current().world().globalQueue(platform::Priority::Background).async(std::move(work));
@@ -87,12 +87,12 @@ std::optional<MyTD_Section> MyTD_Sections_NetworkManager::storeSection(const std
 }
 
 void MyTD_Sections_NetworkManager::initializeSectionsWithCompletion(SectionsCompletion completion) {
-    sectionsCloudLog("initializeSectionsWithCompletion");
+    log("initializeSectionsWithCompletion");
     const DatabaseReference sections = getSections();
     MyTandivo::networkManager().readValueOnce(
         sections, "MyTD_Sections_NetworkManager:initializeSectionsWithCompletion",
         [completion](const std::optional<DataSnapshot>& snapshot, const std::optional<platform::Error>& error) {
-            sectionsCloudLog("initializeSectionsWithCompletion:response");
+            log("initializeSectionsWithCompletion:response");
             if (error) {
                 if (completion) completion(std::nullopt, error);
                 return;
@@ -119,7 +119,7 @@ void MyTD_Sections_NetworkManager::initializeSectionsWithCompletion(SectionsComp
 }
 
 void MyTD_Sections_NetworkManager::synchSection(const std::string& sectionId) {
-    sectionsCloudLog("synchSection");
+    log("synchSection");
     std::lock_guard lock(_synchObject);
     synchSectionsDetails(sectionId);
     synchSectionsCounters(sectionId);
@@ -158,7 +158,7 @@ void MyTD_Sections_NetworkManager::listenOnce(const DatabaseReference& ref, Data
         eventType,
         [label, deliver = std::move(deliver)](const DataSnapshot& snapshot, const auto&) {
             onBackground([label, deliver, snapshot] {
-                sectionsCloudLog(label + ":response");
+                log(label + ":response");
                 // A node that is gone (deleted details, say) leaves what is stored as it was.
                 if (snapshot.exists()) deliver(snapshot);
             });
@@ -184,7 +184,7 @@ void MyTD_Sections_NetworkManager::mergeCounter(const std::string& sectionId, co
 }
 
 void MyTD_Sections_NetworkManager::checkSection(const std::string& sectionId, SectionCompletion completion) {
-    sectionsCloudLog("checkSection");
+    log("checkSection");
     const Reference ref = getSectionPath(sectionId);
     if (!ref.ok()) {
         platform::systemLog("MyTD_Sections_NetworkManager:checkSection with error: " + ref.error->description);
@@ -197,7 +197,7 @@ void MyTD_Sections_NetworkManager::checkSection(const std::string& sectionId, Se
         *ref.value, "MyTD_Sections_NetworkManager:checkSection " + sectionId,
         [sectionId, completion = std::move(completion)](const std::optional<DataSnapshot>& snapshot,
                                                         const std::optional<platform::Error>& error) {
-            sectionsCloudLog("checkSection:response");
+            log("checkSection:response");
             const auto answer = [&completion](const std::optional<MyTD_Section>& section,
                                               const std::optional<platform::Error>& failure) {
                 if (completion) completion(section, failure);
@@ -212,7 +212,7 @@ void MyTD_Sections_NetworkManager::checkSection(const std::string& sectionId, Se
 
 void MyTD_Sections_NetworkManager::addLivestreamingSeconds(const std::string& sectionId, double seconds,
                                                            std::function<void()> /*completion*/) {
-    sectionsCloudLog("addLivestreamingSeconds");
+    log("addLivestreamingSeconds");
     const Reference ref = getSectionCountersPath(sectionId);
     if (!ref.ok()) return platform::systemLog("MyTD_Sections_NetworkManager:addLivestreamingSeconds: " + ref.error->description);
     MyTandivo::networkManager().addWholeValueToCounter(ref.value->child("counter_livestreaming_seconds"), seconds);

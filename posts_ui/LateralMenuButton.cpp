@@ -11,7 +11,7 @@ namespace {
 
 constexpr double kMenuButtonWidth = 60;
 constexpr double kMenuButtonHeight = 32;
-constexpr double kLateralMenuButtonDotSide = 10;
+constexpr double kDotSide = 10;
 
 }  // namespace
 
@@ -25,9 +25,9 @@ LateralMenuButton::LateralMenuButton(platform::ui::ViewController& screen, std::
     button_->addAction(platform::ui::ControlEvent::TouchUpInside, std::move(action));
     dot_ = std::make_shared<platform::ui::View>();
     dot_->setIdentifier("badgeLateralMenu");
-    dot_->setFrame({kMenuButtonWidth - kLateralMenuButtonDotSide - 2, 2, kLateralMenuButtonDotSide, kLateralMenuButtonDotSide});
+    dot_->setFrame({kMenuButtonWidth - kDotSide - 2, 2, kDotSide, kDotSide});
     dot_->setBackgroundColor(platform::ui::Color::red());
-    dot_->setCornerRadius(kLateralMenuButtonDotSide / 2);
+    dot_->setCornerRadius(kDotSide / 2);
     dot_->setClipsToBounds(true);
     dot_->setUserInteractionEnabled(false);
     holder->addSubview(button_);

@@ -14,9 +14,9 @@
 namespace tandivo {
 namespace {
 
-constexpr double kPostEventProfileCellMargin = 10;
+constexpr double kMargin = 10;
 constexpr double kDateSide = 60;
-constexpr double kPostEventProfileCellTextLeft = 2 * kPostEventProfileCellMargin + kDateSide;
+constexpr double kTextLeft = 2 * kMargin + kDateSide;
 constexpr int32_t kMonthCharacters = 3;
 
 // The first three characters (never half of one), upper-cased.
@@ -74,11 +74,11 @@ std::string MyPostEventProfileTableViewCell::eventDateText(int64_t eventMs) {
 
 void MyPostEventProfileTableViewCell::layoutSubviews() {
     PostHeaderCell::layoutSubviews();
-    const double width = std::max(0.0, textRight() - kPostEventProfileCellTextLeft);
-    eventDate_->setFrame({kPostEventProfileCellMargin, (contentView()->bounds().height() - kDateSide) / 2, kDateSide, kDateSide});
-    eventTitle_->setFrame({kPostEventProfileCellTextLeft, 10, width, 22});
-    sectionLabel()->setFrame({kPostEventProfileCellTextLeft, 34, width, 16});
-    newsDate()->setFrame({kPostEventProfileCellTextLeft, 52, width, 16});
+    const double width = std::max(0.0, textRight() - kTextLeft);
+    eventDate_->setFrame({kMargin, (contentView()->bounds().height() - kDateSide) / 2, kDateSide, kDateSide});
+    eventTitle_->setFrame({kTextLeft, 10, width, 22});
+    sectionLabel()->setFrame({kTextLeft, 34, width, 16});
+    newsDate()->setFrame({kTextLeft, 52, width, 16});
 }
 
 }  // namespace tandivo

@@ -17,19 +17,19 @@ namespace {
 
 using platform::localizedString;
 
-constexpr double kPostModifierMediaCellMargin = 8;
-constexpr double kPostModifierMediaCellLineHeight = 20;
-constexpr double kPostModifierMediaCellButtonWidth = 90;
-constexpr double kPostModifierMediaCellButtonHeight = 30;
+constexpr double kMargin = 8;
+constexpr double kLineHeight = 20;
+constexpr double kButtonWidth = 90;
+constexpr double kButtonHeight = 30;
 
-std::shared_ptr<platform::ui::Label> postModifierMediaCellLabel(const std::string& identifier, double size) {
+std::shared_ptr<platform::ui::Label> label(const std::string& identifier, double size) {
     auto view = std::make_shared<platform::ui::Label>();
     view->setIdentifier(identifier);
     view->setFont(platform::ui::Font::system(size));
     return view;
 }
 
-std::shared_ptr<platform::ui::Button> postModifierMediaCellButton(const std::string& identifier, const char* titleKey,
+std::shared_ptr<platform::ui::Button> button(const std::string& identifier, const char* titleKey,
                                              platform::ui::Color color) {
     auto view = std::make_shared<platform::ui::Button>(localizedString(titleKey));
     view->setIdentifier(identifier);
@@ -45,11 +45,11 @@ MyPostModifierMediaTableViewCell::MyPostModifierMediaTableViewCell() {
     imageView_->setContentMode(platform::ui::ContentMode::AspectFill);
     imageView_->setClipsToBounds(true);
     imageView_->setBackgroundColor(platform::ui::Color::rgb(0xEEEEEE));
-    captionLabel_ = postModifierMediaCellLabel("captionLabel", 15);
-    infoLabel_ = postModifierMediaCellLabel("infoLabel", 12);
+    captionLabel_ = label("captionLabel", 15);
+    infoLabel_ = label("infoLabel", 12);
     infoLabel_->setTextColor(platform::ui::Color::darkGray());
-    trashButton_ = postModifierMediaCellButton("trashButton", "strlocPostCreator_Media_Remove", platform::ui::Color::red());
-    modifyButton_ = postModifierMediaCellButton("modifyButton", "strlocPostCreator_Media_Modify", platform::ui::Color::systemBlue());
+    trashButton_ = button("trashButton", "strlocPostCreator_Media_Remove", platform::ui::Color::red());
+    modifyButton_ = button("modifyButton", "strlocPostCreator_Media_Modify", platform::ui::Color::systemBlue());
     // The buttons live inside the cell, so they never call a cell that is gone.
     trashButton_->addAction(platform::ui::ControlEvent::TouchUpInside, [this] { onClick_Trash(); });
     modifyButton_->addAction(platform::ui::ControlEvent::TouchUpInside, [this] { onClick_Modify(); });
@@ -85,15 +85,15 @@ void MyPostModifierMediaTableViewCell::onClick_Modify() {
 void MyPostModifierMediaTableViewCell::layoutSubviews() {
     TableViewCell::layoutSubviews();
     const auto bounds = contentView()->bounds();
-    const double side = bounds.height() - 2 * kPostModifierMediaCellMargin;
-    imageView_->setFrame({kPostModifierMediaCellMargin, kPostModifierMediaCellMargin, side, side});
-    const double textLeft = 2 * kPostModifierMediaCellMargin + side;
-    const double textWidth = bounds.width() - textLeft - kPostModifierMediaCellMargin;
-    captionLabel_->setFrame({textLeft, kPostModifierMediaCellMargin, textWidth, kPostModifierMediaCellLineHeight});
-    infoLabel_->setFrame({textLeft, kPostModifierMediaCellMargin + kPostModifierMediaCellLineHeight, textWidth, kPostModifierMediaCellLineHeight});
-    const double buttonsTop = bounds.height() - kPostModifierMediaCellMargin - kPostModifierMediaCellButtonHeight;
-    trashButton_->setFrame({textLeft, buttonsTop, kPostModifierMediaCellButtonWidth, kPostModifierMediaCellButtonHeight});
-    modifyButton_->setFrame({textLeft + kPostModifierMediaCellButtonWidth + kPostModifierMediaCellMargin, buttonsTop, kPostModifierMediaCellButtonWidth, kPostModifierMediaCellButtonHeight});
+    const double side = bounds.height() - 2 * kMargin;
+    imageView_->setFrame({kMargin, kMargin, side, side});
+    const double textLeft = 2 * kMargin + side;
+    const double textWidth = bounds.width() - textLeft - kMargin;
+    captionLabel_->setFrame({textLeft, kMargin, textWidth, kLineHeight});
+    infoLabel_->setFrame({textLeft, kMargin + kLineHeight, textWidth, kLineHeight});
+    const double buttonsTop = bounds.height() - kMargin - kButtonHeight;
+    trashButton_->setFrame({textLeft, buttonsTop, kButtonWidth, kButtonHeight});
+    modifyButton_->setFrame({textLeft + kButtonWidth + kMargin, buttonsTop, kButtonWidth, kButtonHeight});
 }
 
 }  // namespace tandivo

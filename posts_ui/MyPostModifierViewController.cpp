@@ -53,11 +53,11 @@ constexpr std::array<FieldPlace, 6> kPlaces = {{
 constexpr int kNormalSections = 5;
 constexpr int kEventSections = 6;
 
-bool postModifierScreenIsEmpty(const std::optional<std::string>& text) { return MyUtils::isStringEmptyOrNull(text); }
+bool isEmpty(const std::optional<std::string>& text) { return MyUtils::isStringEmptyOrNull(text); }
 
 // The value, or the placeholder's text when there is none.
-std::string postModifierScreenShown(const std::string& value, const char* placeholderKey) {
-    return postModifierScreenIsEmpty(value) ? localizedString(placeholderKey) : value;
+std::string shown(const std::string& value, const char* placeholderKey) {
+    return isEmpty(value) ? localizedString(placeholderKey) : value;
 }
 
 }  // namespace
@@ -232,15 +232,15 @@ std::string MyPostModifierViewController::rowText(Field field) const {
         }
         case Section: {
             const auto sections = MyTandivo::dataManager().sectionsManager();
-            const auto section = sections && !postModifierScreenIsEmpty(details.sectionId) ? sections->getSection(details.sectionId)
+            const auto section = sections && !isEmpty(details.sectionId) ? sections->getSection(details.sectionId)
                                                                          : std::nullopt;
             return section ? section->details.getTitleWithSpecialization()
                            : localizedString("strlocPostCreator_ChooseSection_PlaceHolder");
         }
         case Title:
-            return postModifierScreenShown(main.title, isEvent() ? "strlocPostCreator_Choose_Event_Title_PlaceHolder"
+            return shown(main.title, isEvent() ? "strlocPostCreator_Choose_Event_Title_PlaceHolder"
                                                : "strlocPostCreator_ChooseTitle_PlaceHolder");
-        case Message: return postModifierScreenShown(main.message, "strlocPostCreator_ChooseMessage_PlaceHolder");
+        case Message: return shown(main.message, "strlocPostCreator_ChooseMessage_PlaceHolder");
         case EventDate:
             return main.event_date > 0 ? platform::DateFormatter::current("EEEE dd MMMM").format(main.event_date)
                                        : localizedString("strlocPostCreator_Choose_Event_Date_PlaceHolder");

@@ -17,9 +17,9 @@
 namespace tandivo {
 namespace {
 
-constexpr double kPostPreviewFooterCellIconSide = 20;
+constexpr double kIconSide = 20;
 constexpr double kLabelWidth = 56;
-constexpr double kPostPreviewFooterCellMargin = 10;
+constexpr double kMargin = 10;
 
 std::shared_ptr<platform::ui::Button> likeButton(const std::string& identifier, const std::string& picture) {
     auto button = std::make_shared<platform::ui::Button>(platform::ui::Button::Type::Custom);
@@ -102,15 +102,15 @@ void MyPostPreviewFooterTableViewCell::refillFromStore() {
 void MyPostPreviewFooterTableViewCell::layoutSubviews() {
     TableViewCell::layoutSubviews();
     const double height = contentView()->bounds().height();
-    const double iconTop = (height - kPostPreviewFooterCellIconSide) / 2;
+    const double iconTop = (height - kIconSide) / 2;
     const double buttonSide = height;
-    double x = kPostPreviewFooterCellMargin;
-    iconComments_->setFrame({x, iconTop, kPostPreviewFooterCellIconSide, kPostPreviewFooterCellIconSide});
-    x += kPostPreviewFooterCellIconSide + 4;
+    double x = kMargin;
+    iconComments_->setFrame({x, iconTop, kIconSide, kIconSide});
+    x += kIconSide + 4;
     commentsLabel_->setFrame({x, 0, kLabelWidth, height});
     x += kLabelWidth;
     // The whole row's height to tap, the heart the size of the other marks.
-    const double heartInset = std::max(0.0, (buttonSide - kPostPreviewFooterCellIconSide) / 2);
+    const double heartInset = std::max(0.0, (buttonSide - kIconSide) / 2);
     for (const auto& button : {buttonLikeNo_, buttonLikeYes_}) {
         button->setFrame({x, 0, buttonSide, buttonSide});
         button->setContentInsets({heartInset, heartInset, heartInset, heartInset});
@@ -118,9 +118,9 @@ void MyPostPreviewFooterTableViewCell::layoutSubviews() {
     x += buttonSide;
     likesLabel_->setFrame({x, 0, kLabelWidth, height});
     x += kLabelWidth;
-    iconVisualizationNo_->setFrame({x, iconTop, kPostPreviewFooterCellIconSide, kPostPreviewFooterCellIconSide});
-    iconVisualizationYes_->setFrame({x, iconTop, kPostPreviewFooterCellIconSide, kPostPreviewFooterCellIconSide});
-    x += kPostPreviewFooterCellIconSide + 4;
+    iconVisualizationNo_->setFrame({x, iconTop, kIconSide, kIconSide});
+    iconVisualizationYes_->setFrame({x, iconTop, kIconSide, kIconSide});
+    x += kIconSide + 4;
     visualizationsLabel_->setFrame({x, 0, kLabelWidth, height});
 }
 

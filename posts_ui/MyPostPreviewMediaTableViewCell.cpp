@@ -13,12 +13,12 @@
 namespace tandivo {
 namespace {
 
-constexpr double kPostPreviewMediaCellIconSide = 44;
-constexpr double kPostPreviewMediaCellCaptionHeight = 24;
+constexpr double kIconSide = 44;
+constexpr double kCaptionHeight = 24;
 constexpr double kPostPreviewMediaCellCaptionInset = 8;
-constexpr double kPostPreviewMediaCellSmallIconSide = 24;
+constexpr double kSmallIconSide = 24;
 
-std::shared_ptr<platform::ui::ImageView> postPreviewMediaCellIcon(const std::string& identifier, const std::string& picture) {
+std::shared_ptr<platform::ui::ImageView> icon(const std::string& identifier, const std::string& picture) {
     auto view = std::make_shared<platform::ui::ImageView>(ImageResources::imageNamed(picture));
     view->setIdentifier(identifier);
     view->setHidden(true);
@@ -43,8 +43,8 @@ MyPostPreviewMediaTableViewCell::MyPostPreviewMediaTableViewCell() {
     caption_->setFont(platform::ui::Font::system(12));
     caption_->setTextColor(platform::ui::Color::white());
     captionBand_->addSubview(caption_);
-    playIcon_ = postPreviewMediaCellIcon("playIcon", "post_media_play.png");
-    downloadIcon_ = postPreviewMediaCellIcon("downloadIcon", "post_media_download.png");
+    playIcon_ = icon("playIcon", "post_media_play.png");
+    downloadIcon_ = icon("downloadIcon", "post_media_download.png");
     downloadInfo_ = std::make_shared<platform::ui::Label>();
     downloadInfo_->setIdentifier("downloadInfo");
     downloadInfo_->setFont(platform::ui::Font::system(11));
@@ -111,12 +111,12 @@ void MyPostPreviewMediaTableViewCell::layoutSubviews() {
     const auto bounds = contentView()->bounds();
     imageView_->setFrame(bounds);
     buttonOpenMedia_->setFrame(bounds);
-    captionBand_->setFrame({0, bounds.height() - kPostPreviewMediaCellCaptionHeight, bounds.width(), kPostPreviewMediaCellCaptionHeight});
+    captionBand_->setFrame({0, bounds.height() - kCaptionHeight, bounds.width(), kCaptionHeight});
     caption_->setFrame({kPostPreviewMediaCellCaptionInset, 0, std::max(0.0, bounds.width() - 2 * kPostPreviewMediaCellCaptionInset),
-                        kPostPreviewMediaCellCaptionHeight});
-    playIcon_->setFrame({(bounds.width() - kPostPreviewMediaCellIconSide) / 2, (bounds.height() - kPostPreviewMediaCellIconSide) / 2, kPostPreviewMediaCellIconSide, kPostPreviewMediaCellIconSide});
-    downloadIcon_->setFrame({bounds.width() - kPostPreviewMediaCellSmallIconSide - 8, 8, kPostPreviewMediaCellSmallIconSide, kPostPreviewMediaCellSmallIconSide});
-    downloadInfo_->setFrame({bounds.width() - 90, 8 + kPostPreviewMediaCellSmallIconSide + 4, 82, 20});
+                        kCaptionHeight});
+    playIcon_->setFrame({(bounds.width() - kIconSide) / 2, (bounds.height() - kIconSide) / 2, kIconSide, kIconSide});
+    downloadIcon_->setFrame({bounds.width() - kSmallIconSide - 8, 8, kSmallIconSide, kSmallIconSide});
+    downloadInfo_->setFrame({bounds.width() - 90, 8 + kSmallIconSide + 4, 82, 20});
 }
 
 }  // namespace tandivo

@@ -17,8 +17,8 @@
 namespace tandivo {
 namespace {
 
-constexpr double kPostPreviewProfileCellMargin = 10;
-constexpr double kPostPreviewProfileCellTextLeft = 2 * kPostPreviewProfileCellMargin + MyPostPreviewProfileTableViewCell::kPictureSide;
+constexpr double kMargin = 10;
+constexpr double kTextLeft = 2 * kMargin + MyPostPreviewProfileTableViewCell::kPictureSide;
 
 }  // namespace
 
@@ -28,7 +28,7 @@ MyPostPreviewProfileTableViewCell::MyPostPreviewProfileTableViewCell() {
     profileName_->setFont(platform::ui::Font::boldSystem(14));
     profileImage_ = std::make_shared<platform::ui::ImageView>();
     profileImage_->setIdentifier("profileImage");
-    profileImage_->setFrame({kPostPreviewProfileCellMargin, kPostPreviewProfileCellMargin, kPictureSide, kPictureSide});
+    profileImage_->setFrame({kMargin, kMargin, kPictureSide, kPictureSide});
     contentView()->addSubview(profileName_);
     contentView()->addSubview(profileImage_);
     profileImage_->setUserInteractionEnabled(true);
@@ -74,11 +74,11 @@ void MyPostPreviewProfileTableViewCell::onClick_ProfileImage() {
 
 void MyPostPreviewProfileTableViewCell::layoutSubviews() {
     PostHeaderCell::layoutSubviews();
-    const double width = std::max(0.0, textRight() - kPostPreviewProfileCellTextLeft);
-    profileImage_->setFrame({kPostPreviewProfileCellMargin, (contentView()->bounds().height() - kPictureSide) / 2, kPictureSide, kPictureSide});
-    profileName_->setFrame({kPostPreviewProfileCellTextLeft, 4, width, 20});
-    sectionLabel()->setFrame({kPostPreviewProfileCellTextLeft, 23, width, 16});
-    newsDate()->setFrame({kPostPreviewProfileCellTextLeft, 39, width, 16});
+    const double width = std::max(0.0, textRight() - kTextLeft);
+    profileImage_->setFrame({kMargin, (contentView()->bounds().height() - kPictureSide) / 2, kPictureSide, kPictureSide});
+    profileName_->setFrame({kTextLeft, 4, width, 20});
+    sectionLabel()->setFrame({kTextLeft, 23, width, 16});
+    newsDate()->setFrame({kTextLeft, 39, width, 16});
 }
 
 }  // namespace tandivo

@@ -17,7 +17,7 @@
 namespace tandivo {
 namespace {
 
-constexpr double kPostHeaderCellMargin = 10;
+constexpr double kMargin = 10;
 constexpr double kNewBadgeWidth = 48;
 
 std::shared_ptr<platform::ui::Label> badge(const std::string& identifier, platform::ui::Color background) {
@@ -125,15 +125,15 @@ std::optional<MyTD_Section> PostHeaderCell::shownSection() const {
 }
 
 double PostHeaderCell::textRight() const {
-    return std::max(0.0, contentView()->bounds().width() - kPostHeaderCellMargin - kNewBadgeWidth - kBadgeSide - 2 * kPostHeaderCellMargin);
+    return std::max(0.0, contentView()->bounds().width() - kMargin - kNewBadgeWidth - kBadgeSide - 2 * kMargin);
 }
 
 void PostHeaderCell::layoutSubviews() {
     TableViewCell::layoutSubviews();
     const auto bounds = contentView()->bounds();
     const double top = (bounds.height() - kBadgeSide) / 2;
-    unreadLabel_->setFrame({bounds.width() - kPostHeaderCellMargin - kBadgeSide, top, kBadgeSide, kBadgeSide});
-    newsLabel_->setFrame({bounds.width() - 2 * kPostHeaderCellMargin - kBadgeSide - kNewBadgeWidth, top, kNewBadgeWidth, kBadgeSide});
+    unreadLabel_->setFrame({bounds.width() - kMargin - kBadgeSide, top, kBadgeSide, kBadgeSide});
+    newsLabel_->setFrame({bounds.width() - 2 * kMargin - kBadgeSide - kNewBadgeWidth, top, kNewBadgeWidth, kBadgeSide});
 }
 
 }  // namespace tandivo

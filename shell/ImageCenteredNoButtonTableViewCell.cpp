@@ -8,8 +8,8 @@
 
 namespace tandivo {
 namespace {
-constexpr double kImageCenteredNoButtonCellCaptionHeight = 30;
-constexpr double kImageCenteredNoButtonCellMargin = 8;
+constexpr double kCaptionHeight = 30;
+constexpr double kMargin = 8;
 }  // namespace
 
 ImageCenteredNoButtonTableViewCell::ImageCenteredNoButtonTableViewCell() {
@@ -44,9 +44,9 @@ platform::ui::Size ImageCenteredNoButtonTableViewCell::sizeThatFits(platform::ui
 void ImageCenteredNoButtonTableViewCell::layoutSubviews() {
     TableViewCell::layoutSubviews();
     const platform::ui::Rect content = contentView()->frame();
-    imageV_->setFrame({kImageCenteredNoButtonCellMargin, kImageCenteredNoButtonCellMargin, content.width() - 2 * kImageCenteredNoButtonCellMargin, content.height() - kImageCenteredNoButtonCellCaptionHeight - 2 * kImageCenteredNoButtonCellMargin});
-    caption_->setFrame({kImageCenteredNoButtonCellMargin, content.height() - kImageCenteredNoButtonCellCaptionHeight - kImageCenteredNoButtonCellMargin, content.width() - 2 * kImageCenteredNoButtonCellMargin,
-                        kImageCenteredNoButtonCellCaptionHeight});
+    imageV_->setFrame({kMargin, kMargin, content.width() - 2 * kMargin, content.height() - kCaptionHeight - 2 * kMargin});
+    caption_->setFrame({kMargin, content.height() - kCaptionHeight - kMargin, content.width() - 2 * kMargin,
+                        kCaptionHeight});
 }
 
 }  // namespace tandivo

@@ -10,7 +10,7 @@
 
 namespace tandivo {
 namespace {
-constexpr double kLoadingScreenMargin = 24;
+constexpr double kMargin = 24;
 constexpr double kIndicatorSide = 40;
 constexpr double kMessageHeight = 80;
 }  // namespace
@@ -40,7 +40,7 @@ void MyLoadingViewController::viewDidLoad() {
 void MyLoadingViewController::viewDidLayoutSubviews() {
     const platform::ui::Rect bounds = view()->bounds();
     const double middle = bounds.height() / 2;
-    message_->setFrame({kLoadingScreenMargin, middle - kMessageHeight - kLoadingScreenMargin, bounds.width() - 2 * kLoadingScreenMargin, kMessageHeight});
+    message_->setFrame({kMargin, middle - kMessageHeight - kMargin, bounds.width() - 2 * kMargin, kMessageHeight});
     indicator_->setFrame({(bounds.width() - kIndicatorSide) / 2, middle, kIndicatorSide, kIndicatorSide});
 }
 

@@ -19,10 +19,10 @@ namespace {
 
 using platform::localizedString;
 
-constexpr double kLoginScreenMargin = 32;
-constexpr double kLoginScreenTop = 160;
-constexpr double kLoginScreenRowHeight = 44;
-constexpr double kLoginScreenGap = 16;
+constexpr double kMargin = 32;
+constexpr double kTop = 160;
+constexpr double kRowHeight = 44;
+constexpr double kGap = 16;
 
 // The sign-in errors of the authentication service that have words of their own.
 constexpr int64_t kInvalidEmail = 17008;
@@ -74,15 +74,15 @@ void MyLoginViewController::viewDidLoad() {
 }
 
 void MyLoginViewController::viewDidLayoutSubviews() {
-    const double width = view()->bounds().width() - 2 * kLoginScreenMargin;
-    double y = kLoginScreenTop;
+    const double width = view()->bounds().width() - 2 * kMargin;
+    double y = kTop;
     for (const auto& part : {std::static_pointer_cast<platform::ui::View>(usernameField_),
                              std::static_pointer_cast<platform::ui::View>(passwordField_),
                              std::static_pointer_cast<platform::ui::View>(loginButton_),
                              std::static_pointer_cast<platform::ui::View>(forgotPasswordButton_),
                              std::static_pointer_cast<platform::ui::View>(notHaveAccountButton_)}) {
-        part->setFrame({kLoginScreenMargin, y, width, kLoginScreenRowHeight});
-        y += kLoginScreenRowHeight + kLoginScreenGap;
+        part->setFrame({kMargin, y, width, kRowHeight});
+        y += kRowHeight + kGap;
     }
 }
 

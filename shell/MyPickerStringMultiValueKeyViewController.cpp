@@ -15,8 +15,8 @@
 
 namespace tandivo {
 namespace {
-constexpr double kPickerMargin = 16;
-constexpr double kPickerButtonHeight = 44;
+constexpr double kMargin = 16;
+constexpr double kButtonHeight = 44;
 
 bool contains(const std::vector<std::string>& list, const std::string& id) {
     return std::find(list.begin(), list.end(), id) != list.end();
@@ -81,9 +81,9 @@ void MyPickerStringMultiValueKeyViewController::viewWillAppear(bool) { ScreenHea
 void MyPickerStringMultiValueKeyViewController::viewDidLayoutSubviews() {
     const platform::ui::Rect bounds = view()->bounds();
     header_->setFrame({0, 0, bounds.width(), ScreenHeader::kHeight});
-    const double buttonTop = bounds.height() - kPickerButtonHeight - kPickerMargin;
-    tableView_->setFrame({0, ScreenHeader::kHeight, bounds.width(), buttonTop - kPickerMargin - ScreenHeader::kHeight});
-    saveButton_->setFrame({kPickerMargin, buttonTop, bounds.width() - 2 * kPickerMargin, kPickerButtonHeight});
+    const double buttonTop = bounds.height() - kButtonHeight - kMargin;
+    tableView_->setFrame({0, ScreenHeader::kHeight, bounds.width(), buttonTop - kMargin - ScreenHeader::kHeight});
+    saveButton_->setFrame({kMargin, buttonTop, bounds.width() - 2 * kMargin, kButtonHeight});
 }
 
 int MyPickerStringMultiValueKeyViewController::numberOfRows(platform::ui::TableView&, int) {

@@ -12,7 +12,7 @@
 namespace tandivo {
 namespace {
 constexpr double kSide = 80;
-constexpr double kProfilePictureCellMargin = 16;
+constexpr double kMargin = 16;
 }  // namespace
 
 MyProfilePictureTableViewCell::MyProfilePictureTableViewCell() {
@@ -40,9 +40,9 @@ platform::ui::Size MyProfilePictureTableViewCell::sizeThatFits(platform::ui::Siz
 void MyProfilePictureTableViewCell::layoutSubviews() {
     TableViewCell::layoutSubviews();
     const platform::ui::Rect content = contentView()->frame();
-    picture_->setFrame({kProfilePictureCellMargin, (content.height() - kSide) / 2, kSide, kSide});
-    const double labelX = kProfilePictureCellMargin * 2 + kSide;
-    label_->setFrame({labelX, 0, std::max(0.0, content.width() - labelX - kProfilePictureCellMargin), content.height()});
+    picture_->setFrame({kMargin, (content.height() - kSide) / 2, kSide, kSide});
+    const double labelX = kMargin * 2 + kSide;
+    label_->setFrame({labelX, 0, std::max(0.0, content.width() - labelX - kMargin), content.height()});
 }
 
 void MyProfilePictureTableViewCell::showOwnProfile() {

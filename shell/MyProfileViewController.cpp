@@ -31,9 +31,9 @@ namespace {
 using platform::localizedString;
 
 constexpr const char* kEmptyProfileImage = "empty_profile.png";
-constexpr double kProfileScreenEstimatedRowHeight = 50;
+constexpr double kEstimatedRowHeight = 50;
 
-const char* profileScreenHeaderKey(int section) {
+const char* headerKey(int section) {
     switch (section) {
         case MyProfileViewController::Picture: return "strlocProfilePicture";
         case MyProfileViewController::Name: return "strlocProfileName";
@@ -75,7 +75,7 @@ void MyProfileViewController::viewDidLoad() {
     tableView_->setIdentifier("tableView");
     tableView_->registerCell<AutoSingleLabelTableViewCell>(kCellAutoIdentifier);
     tableView_->registerCell<MyProfilePictureTableViewCell>(kCellProfileIdentifier);
-    tableView_->setEstimatedRowHeight(kProfileScreenEstimatedRowHeight);
+    tableView_->setEstimatedRowHeight(kEstimatedRowHeight);
     tableView_->setDataSource(weak);
     tableView_->setDelegate(weak);
     root->addSubview(header_);
@@ -114,7 +114,7 @@ bool MyProfileViewController::isSomethingToSave() const {
 int MyProfileViewController::numberOfRows(platform::ui::TableView&, int section) { return section == Info ? 2 : 1; }
 
 std::optional<std::string> MyProfileViewController::titleForHeader(platform::ui::TableView&, int section) {
-    return localizedString(profileScreenHeaderKey(section));
+    return localizedString(headerKey(section));
 }
 
 std::optional<std::string> MyProfileViewController::titleForFooter(platform::ui::TableView&, int section) {

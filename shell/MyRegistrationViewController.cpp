@@ -24,12 +24,12 @@ namespace {
 
 using platform::localizedString;
 
-constexpr double kRegistrationScreenMargin = 16;
-constexpr double kRegistrationScreenLabelHeight = 20;
-constexpr double kRegistrationScreenFieldHeight = 36;
+constexpr double kMargin = 16;
+constexpr double kLabelHeight = 20;
+constexpr double kFieldHeight = 36;
 constexpr double kTextViewHeight = 72;
-constexpr double kRegistrationScreenGap = 10;
-constexpr double kRegistrationScreenTop = 40;
+constexpr double kGap = 10;
+constexpr double kTop = 40;
 
 // The registration errors of the authentication service that have words of their own.
 const char* registrationMessage(const platform::Error& error) {
@@ -147,18 +147,18 @@ void MyRegistrationViewController::showSpecialization() {
 void MyRegistrationViewController::viewDidLayoutSubviews() {
     const platform::ui::Rect bounds = view()->bounds();
     scrollView_->setFrame(bounds);
-    const double width = bounds.width() - 2 * kRegistrationScreenMargin;
-    double y = kRegistrationScreenTop;
+    const double width = bounds.width() - 2 * kMargin;
+    double y = kTop;
     for (const auto& [label, input] : rows_) {
-        label->setFrame({kRegistrationScreenMargin, y, width, kRegistrationScreenLabelHeight});
-        y += kRegistrationScreenLabelHeight;
-        const double height = input == affiliationTextView_ ? kTextViewHeight : kRegistrationScreenFieldHeight;
-        input->setFrame({kRegistrationScreenMargin, y, width, height});
-        y += height + kRegistrationScreenGap;
+        label->setFrame({kMargin, y, width, kLabelHeight});
+        y += kLabelHeight;
+        const double height = input == affiliationTextView_ ? kTextViewHeight : kFieldHeight;
+        input->setFrame({kMargin, y, width, height});
+        y += height + kGap;
     }
     for (const auto& button : {registrationButton_, alreadyHaveAccountButton_, privacyButton_}) {
-        button->setFrame({kRegistrationScreenMargin, y, width, kRegistrationScreenFieldHeight});
-        y += kRegistrationScreenFieldHeight + kRegistrationScreenGap;
+        button->setFrame({kMargin, y, width, kFieldHeight});
+        y += kFieldHeight + kGap;
     }
     scrollView_->setContentSize({bounds.width(), y});
 }

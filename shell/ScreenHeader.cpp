@@ -7,8 +7,8 @@
 
 namespace tandivo {
 namespace {
-constexpr double kScreenHeaderStatusBar = 20;
-constexpr double kScreenHeaderButtonWidth = 80;
+constexpr double kStatusBar = 20;
+constexpr double kButtonWidth = 80;
 }  // namespace
 
 ScreenHeader::ScreenHeader(const std::string& titleIdentifier) {
@@ -37,10 +37,10 @@ std::shared_ptr<platform::ui::Button> ScreenHeader::rightButton(const std::strin
 
 void ScreenHeader::layoutSubviews() {
     const double width = frame().width();
-    const double barHeight = kHeight - kScreenHeaderStatusBar;
-    back_->setFrame({4, kScreenHeaderStatusBar, kScreenHeaderButtonWidth, barHeight});
-    title_->setFrame({kScreenHeaderButtonWidth + 4, kScreenHeaderStatusBar, width - 2 * (kScreenHeaderButtonWidth + 4), barHeight});
-    if (right_) right_->setFrame({width - kScreenHeaderButtonWidth - 4, kScreenHeaderStatusBar, kScreenHeaderButtonWidth, barHeight});
+    const double barHeight = kHeight - kStatusBar;
+    back_->setFrame({4, kStatusBar, kButtonWidth, barHeight});
+    title_->setFrame({kButtonWidth + 4, kStatusBar, width - 2 * (kButtonWidth + 4), barHeight});
+    if (right_) right_->setFrame({width - kButtonWidth - 4, kStatusBar, kButtonWidth, barHeight});
 }
 
 void ScreenHeader::hideNavigationBar(platform::ui::ViewController& screen) {

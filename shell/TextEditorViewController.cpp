@@ -12,9 +12,9 @@
 
 namespace tandivo {
 namespace {
-constexpr double kTextEditorScreenMargin = 16;
+constexpr double kMargin = 16;
 constexpr double kTitleHeight = 24;
-constexpr double kTextEditorScreenButtonHeight = 44;
+constexpr double kButtonHeight = 44;
 }  // namespace
 
 bool TextEditorViewController::allowsChange(size_t currentLength, platform::ui::TextRange range,
@@ -91,13 +91,13 @@ void TextEditorViewController::showTexts() {
 
 void TextEditorViewController::viewDidLayoutSubviews() {
     const platform::ui::Rect bounds = view()->bounds();
-    const double width = bounds.width() - 2 * kTextEditorScreenMargin;
+    const double width = bounds.width() - 2 * kMargin;
     header_->setFrame({0, 0, bounds.width(), ScreenHeader::kHeight});
-    labelTitle_->setFrame({kTextEditorScreenMargin, ScreenHeader::kHeight + kTextEditorScreenMargin, width, kTitleHeight});
+    labelTitle_->setFrame({kMargin, ScreenHeader::kHeight + kMargin, width, kTitleHeight});
     const double inputTop = labelTitle_->frame().maxY() + 8;
     const double height = inputHeight(inputTop, bounds.height());
-    input_->setFrame({kTextEditorScreenMargin, inputTop, width, height});
-    saveButton_->setFrame({kTextEditorScreenMargin, inputTop + height + kTextEditorScreenMargin, width, kTextEditorScreenButtonHeight});
+    input_->setFrame({kMargin, inputTop, width, height});
+    saveButton_->setFrame({kMargin, inputTop + height + kMargin, width, kButtonHeight});
 }
 
 void TextEditorViewController::savePressed() {

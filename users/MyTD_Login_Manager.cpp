@@ -20,7 +20,7 @@ std::optional<platform::cloud::AuthUser> signedInUser() {
     return platform::Device::current().shared<platform::cloud::AuthClient>().currentUser();
 }
 
-std::shared_ptr<MyTD_Login_NetworkManager> loginManagerCloud() {
+std::shared_ptr<MyTD_Login_NetworkManager> cloud() {
     auto manager = MyTandivo::networkManager().loginNetworkManager();
     if (!manager) platform::systemLog("MyTD_Login_Manager: no log-in cloud manager before configure");
     return manager;
@@ -56,7 +56,7 @@ std::string MyTD_Login_Manager::getUserLoggedEmail() const {
 
 void MyTD_Login_Manager::login(const std::string& email, const std::string& password, ErrorCompletion completion) {
     MyTD_Utils::logCurrentMethod("MyTD_Login_Manager:login");
-    auto manager = loginManagerCloud();
+    auto manager = cloud();
     if (!manager) {
         if (completion) completion(MyTD_Utils::createGenericErrorWithCode(0));
         return;
@@ -80,7 +80,7 @@ void MyTD_Login_Manager::registerNewUser(const std::string& name, const std::str
                                          const std::string& city, const std::string& affiliation,
                                          const std::string& specialization, UserIdCompletion completion) {
     MyTD_Utils::logCurrentMethod("MyTD_Login_Manager:registerNewUser");
-    auto manager = loginManagerCloud();
+    auto manager = cloud();
     if (!manager) {
         if (completion) completion(std::nullopt, MyTD_Utils::createGenericErrorWithCode(0));
         return;
@@ -98,7 +98,7 @@ void MyTD_Login_Manager::registerNewUser(const std::string& name, const std::str
 
 void MyTD_Login_Manager::forgotPassword(const std::string& email, ErrorCompletion completion) {
     MyTD_Utils::logCurrentMethod("MyTD_Login_Manager:forgotPassword");
-    if (auto manager = loginManagerCloud()) return manager->forgotPassword(email, std::move(completion));
+    if (auto manager = cloud()) return manager->forgotPassword(email, std::move(completion));
     if (completion) completion(MyTD_Utils::createGenericErrorWithCode(0));
 }
 
@@ -123,7 +123,7 @@ void MyTD_Login_Manager::logout(ErrorCompletion completion) {
     auto& data = MyTandivo::dataManager();
     if (auto invitations = data.invitationsManager()) invitations->logout();
     if (auto conversations = data.conversationsManager()) conversations->logout();
-    if (auto manager = loginManagerCloud()) manager->logout();
+    if (auto manager = cloud()) manager->logout();
     MyTandivo::networkManager().removeAllHandlers();
     if (loginUser_) loginUser_->saveLogout();
     MyTandivo::pushManager().logout();

@@ -14,7 +14,7 @@ using platform::cloud::AuthUser;
 AuthClient& auth() { return platform::Device::current().shared<AuthClient>(); }
 
 // The service's answer as (user id, error), with a success or failure line that names no secret.
-AuthClient::UserCompletion loginCloudAnswer(std::string failureLabel, std::string successLabel,
+AuthClient::UserCompletion answer(std::string failureLabel, std::string successLabel,
                                   MyTD_Login_NetworkManager::UserIdCompletion completion) {
     return [failureLabel = std::move(failureLabel), successLabel = std::move(successLabel),
             completion = std::move(completion)](const platform::Result<AuthUser>& result) {
@@ -38,14 +38,14 @@ void MyTD_Login_NetworkManager::login(const std::string& email, const std::strin
                                       UserIdCompletion completion) {
     MyTD_Utils::logCurrentMethod("MyTD_Login_NetworkManager:login");
     auth().signIn(email, password,
-                  loginCloudAnswer("Auth error for email " + email + ": ", "Auth success.", std::move(completion)));
+                  answer("Auth error for email " + email + ": ", "Auth success.", std::move(completion)));
 }
 
 void MyTD_Login_NetworkManager::registerNewUser(const std::string& /*name*/, const std::string& /*surname*/,
                                                 const std::string& email, const std::string& password,
                                                 UserIdCompletion completion) {
     MyTD_Utils::logCurrentMethod("MyTD_Login_NetworkManager:registerNewUser");
-    auth().signUp(email, password, loginCloudAnswer("Registration error: ", "Registration success.", std::move(completion)));
+    auth().signUp(email, password, answer("Registration error: ", "Registration success.", std::move(completion)));
 }
 
 void MyTD_Login_NetworkManager::forgotPassword(const std::string& email, ErrorCompletion completion) {
@@ -58,7 +58,7 @@ void MyTD_Login_NetworkManager::forgotPassword(const std::string& email, ErrorCo
 
 void MyTD_Login_NetworkManager::loginWithToken(const std::string& token, UserIdCompletion completion) {
     MyTD_Utils::logCurrentMethod("MyTD_Login_NetworkManager:loginWithToken");
-    auth().signInWithCustomToken(token, loginCloudAnswer("Auth error for token: ", "Auth success.", std::move(completion)));
+    auth().signInWithCustomToken(token, answer("Auth error for token: ", "Auth success.", std::move(completion)));
 }
 
 void MyTD_Login_NetworkManager::logout() {

@@ -18,7 +18,7 @@ constexpr const char* kToken = "_MY_TD_CURRENT_USER_TOKEN";
 constexpr const char* kAutoLogin = "_MY_TD_CURRENT_MyTD_USER_AUTO_LOGIN";
 
 // One value per write, on disk before the next write starts.
-void loginUserWrite(const std::string& key, const std::string& value) {
+void write(const std::string& key, const std::string& value) {
     auto& defaults = platform::UserDefaults::current();
     defaults.setString(key, value);
     defaults.synchronize();
@@ -34,31 +34,31 @@ std::string userKey(const std::string& userId, const char* suffix) { return user
 
 void MyTD_Login_User::saveCurrentUserId(const std::string& userId) {
     MyTD_Utils::logCurrentMethod("MyTD_Login_User:saveCurrentUserId");
-    loginUserWrite(kCurrentUserId, userId);
+    write(kCurrentUserId, userId);
 }
 std::string MyTD_Login_User::getCurrentUserIdLoggedIn() const { return read(kCurrentUserId); }
 
 void MyTD_Login_User::saveLastUserIdLoggeidIn(const std::string& userId) {
     MyTD_Utils::logCurrentMethod("MyTD_Login_User:saveLastUserIdLoggeidIn");
-    loginUserWrite(kLastUserId, userId);
+    write(kLastUserId, userId);
 }
 std::string MyTD_Login_User::getLastUserIdLoggeidIn() const { return read(kLastUserId); }
 
-void MyTD_Login_User::saveName(const std::string& value, const std::string& userId) { loginUserWrite(userKey(userId, kName), value); }
+void MyTD_Login_User::saveName(const std::string& value, const std::string& userId) { write(userKey(userId, kName), value); }
 void MyTD_Login_User::saveSurname(const std::string& value, const std::string& userId) {
-    loginUserWrite(userKey(userId, kSurname), value);
+    write(userKey(userId, kSurname), value);
 }
-void MyTD_Login_User::saveEmail(const std::string& value, const std::string& userId) { loginUserWrite(userKey(userId, kEmail), value); }
-void MyTD_Login_User::saveCity(const std::string& value, const std::string& userId) { loginUserWrite(userKey(userId, kCity), value); }
+void MyTD_Login_User::saveEmail(const std::string& value, const std::string& userId) { write(userKey(userId, kEmail), value); }
+void MyTD_Login_User::saveCity(const std::string& value, const std::string& userId) { write(userKey(userId, kCity), value); }
 void MyTD_Login_User::saveAffiliation(const std::string& value, const std::string& userId) {
-    loginUserWrite(userKey(userId, kAffiliation), value);
+    write(userKey(userId, kAffiliation), value);
 }
 void MyTD_Login_User::saveSpecialization(const std::string& value, const std::string& userId) {
-    loginUserWrite(userKey(userId, kSpecialization), value);
+    write(userKey(userId, kSpecialization), value);
 }
-void MyTD_Login_User::saveToken(const std::string& value, const std::string& userId) { loginUserWrite(userKey(userId, kToken), value); }
+void MyTD_Login_User::saveToken(const std::string& value, const std::string& userId) { write(userKey(userId, kToken), value); }
 void MyTD_Login_User::saveAutoLogin(const std::string& value, const std::string& userId) {
-    loginUserWrite(userKey(userId, kAutoLogin), value);
+    write(userKey(userId, kAutoLogin), value);
 }
 
 std::string MyTD_Login_User::getName(const std::string& userId) const { return read(userKey(userId, kName)); }

@@ -29,11 +29,11 @@ namespace {
 using Lock = std::lock_guard<platform::RankedMutex>;
 using platform::cloud::DatabaseReference;
 
-void userLoggedManagerLog(const char* method) { MyTD_Utils::logCurrentMethod(std::string("MyTD_User_Logged_Manager:") + method); }
+void log(const char* method) { MyTD_Utils::logCurrentMethod(std::string("MyTD_User_Logged_Manager:") + method); }
 
-std::optional<std::string> userLoggedManagerLoggedUserId() { return MyTandivo::dataManager().getUserLoggedId(); }
-MyTD_Users_Public_DBManager& userLoggedManagerPublicTable() { return *MyTandivo::dbManager().usersPublicDBManager(); }
-MyTD_Users_Private_DBManager& userLoggedManagerPrivateTable() { return *MyTandivo::dbManager().usersPrivateDBManager(); }
+std::optional<std::string> loggedUserId() { return MyTandivo::dataManager().getUserLoggedId(); }
+MyTD_Users_Public_DBManager& publicTable() { return *MyTandivo::dbManager().usersPublicDBManager(); }
+MyTD_Users_Private_DBManager& privateTable() { return *MyTandivo::dbManager().usersPrivateDBManager(); }
 
 std::shared_ptr<MyTD_Users_NetworkManager> users() { return MyTandivo::networkManager().usersNetworkManager(); }
 
@@ -77,7 +77,7 @@ void fail(const MyTD_User_Logged_Manager::Completion& completion) {
 
 // The stored watermark wins over an older one arriving in row.
 void keepNewestWatermark(MyTD_User_Private_Conversation& row, const std::string& userId) {
-    const auto stored = userLoggedManagerPrivateTable().getUserPrivateConversationById(userId, row.conversationId);
+    const auto stored = privateTable().getUserPrivateConversationById(userId, row.conversationId);
     if (stored && stored->last_message_read_timestamp > row.last_message_read_timestamp) {
         row.last_message_readId = stored->last_message_readId;
         row.last_message_read_timestamp = stored->last_message_read_timestamp;
@@ -127,11 +127,11 @@ void completeCallersDetails(MyTD_User_Public_Details& details, const std::string
 // First local records ------------------------------------------------------------------------------------
 
 void MyTD_User_Logged_Manager::initialize() {
-    userLoggedManagerLog("initialize");
-    const auto userId = userLoggedManagerLoggedUserId();
+    log("initialize");
+    const auto userId = loggedUserId();
     if (!userId) return;
     const Lock lock(_synchObject);
-    if (!userLoggedManagerPublicTable().getDBUserById(*userId)) {
+    if (!publicTable().getDBUserById(*userId)) {
         MyTD_User_Public record;
         MyTD_User_Public_Details& details = record.details;
         details.userId = *userId;
@@ -143,21 +143,21 @@ void MyTD_User_Logged_Manager::initialize() {
             details.affiliation = login->getAffiliation(*userId);
             details.specialization = login->getSpecialization(*userId);
         }
-        userLoggedManagerPublicTable().insertUpdateUserPublic(*userId, record.getDictionary(DATA_FOR_DATABASE));
+        publicTable().insertUpdateUserPublic(*userId, record.getDictionary(DATA_FOR_DATABASE));
     }
-    if (!userLoggedManagerPrivateTable().getDBUser(*userId)) {
+    if (!privateTable().getDBUser(*userId)) {
         MyTD_User_Private record;
         record.details.language = MyTD_Utils::getDefaultLanguage();
-        userLoggedManagerPrivateTable().insertUpdateUserPrivate(*userId, record.getDictionary(DATA_FOR_DATABASE));
+        privateTable().insertUpdateUserPrivate(*userId, record.getDictionary(DATA_FOR_DATABASE));
         MyTD_User_Private_Posts posts;
         posts.elements.push_back(MyTD_User_Private_Post{.postId = kUserPrivateInitializationRowId, .status = "NONE"});
-        userLoggedManagerPrivateTable().insertUpdateUserPrivatePosts(*userId, posts);
+        privateTable().insertUpdateUserPrivatePosts(*userId, posts);
         MyTD_User_Private_Conversations conversations;
         MyTD_User_Private_Conversation sentinel;
         sentinel.conversationId = kUserPrivateInitializationRowId;
         sentinel.status = "DELETED";
         conversations.elements.push_back(sentinel);
-        userLoggedManagerPrivateTable().insertUpdateUserPrivateConversations(*userId, conversations);
+        privateTable().insertUpdateUserPrivateConversations(*userId, conversations);
     }
 }
 
@@ -166,7 +166,7 @@ void MyTD_User_Logged_Manager::initialize() {
 MyTD_User MyTD_User_Logged_Manager::getUserLogged() { return getUserNewInstance(); }
 
 MyTD_User MyTD_User_Logged_Manager::getUserNewInstance() {
-    userLoggedManagerLog("getUserNewInstance");
+    log("getUserNewInstance");
     MyTD_User user;
     user.userPublic = getUserLoggedPublic();
     user.userPrivate = getUserLoggedPrivate();
@@ -174,9 +174,9 @@ MyTD_User MyTD_User_Logged_Manager::getUserNewInstance() {
 }
 
 std::optional<MyTD_User_Public> MyTD_User_Logged_Manager::getUserLoggedPublic() {
-    userLoggedManagerLog("getUserLoggedPublic");
-    const auto userId = userLoggedManagerLoggedUserId();
-    return userId ? userLoggedManagerPublicTable().getUserPublicById(*userId) : std::nullopt;
+    log("getUserLoggedPublic");
+    const auto userId = loggedUserId();
+    return userId ? publicTable().getUserPublicById(*userId) : std::nullopt;
 }
 
 std::optional<MyTD_User_Public_Status> MyTD_User_Logged_Manager::getUserLoggedPublicStatus() {
@@ -195,49 +195,49 @@ std::optional<MyTD_User_Public_Counters> MyTD_User_Logged_Manager::getUserLogged
 }
 
 std::optional<MyTD_User_Private> MyTD_User_Logged_Manager::getUserLoggedPrivate() {
-    userLoggedManagerLog("getUserLoggedPrivate");
-    const auto userId = userLoggedManagerLoggedUserId();
+    log("getUserLoggedPrivate");
+    const auto userId = loggedUserId();
     if (!userId) return std::nullopt;
-    auto userPrivate = userLoggedManagerPrivateTable().getUserPrivateById(*userId);
+    auto userPrivate = privateTable().getUserPrivateById(*userId);
     if (!userPrivate) return std::nullopt;
-    userPrivate->conversations = userLoggedManagerPrivateTable().getUserPrivateConversationsById(*userId);
-    userPrivate->posts = userLoggedManagerPrivateTable().getUserPrivatePostsById(*userId);
+    userPrivate->conversations = privateTable().getUserPrivateConversationsById(*userId);
+    userPrivate->posts = privateTable().getUserPrivatePostsById(*userId);
     return userPrivate;
 }
 
 std::optional<MyTD_User_Private_Details> MyTD_User_Logged_Manager::getUserLoggedPrivateDetails() {
-    const auto userId = userLoggedManagerLoggedUserId();
+    const auto userId = loggedUserId();
     if (!userId) return std::nullopt;
-    if (auto userPrivate = userLoggedManagerPrivateTable().getUserPrivateById(*userId)) return userPrivate->details;
+    if (auto userPrivate = privateTable().getUserPrivateById(*userId)) return userPrivate->details;
     return std::nullopt;
 }
 
 std::optional<MyTD_User_Private_Counters> MyTD_User_Logged_Manager::getUserLoggedPrivateCounters() {
-    const auto userId = userLoggedManagerLoggedUserId();
+    const auto userId = loggedUserId();
     if (!userId) return std::nullopt;
-    if (auto userPrivate = userLoggedManagerPrivateTable().getUserPrivateById(*userId)) return userPrivate->counters;
+    if (auto userPrivate = privateTable().getUserPrivateById(*userId)) return userPrivate->counters;
     return std::nullopt;
 }
 
 MyTD_User_Private_Conversations MyTD_User_Logged_Manager::getUserLoggedPrivateConversations() {
-    const auto userId = userLoggedManagerLoggedUserId();
-    return userId ? userLoggedManagerPrivateTable().getUserPrivateConversationsById(*userId) : MyTD_User_Private_Conversations{};
+    const auto userId = loggedUserId();
+    return userId ? privateTable().getUserPrivateConversationsById(*userId) : MyTD_User_Private_Conversations{};
 }
 
 std::optional<MyTD_User_Private_Conversation> MyTD_User_Logged_Manager::getUserLoggedPrivateConversation(
     const std::string& conversationId) {
-    const auto userId = userLoggedManagerLoggedUserId();
-    return userId ? userLoggedManagerPrivateTable().getUserPrivateConversationById(*userId, conversationId) : std::nullopt;
+    const auto userId = loggedUserId();
+    return userId ? privateTable().getUserPrivateConversationById(*userId, conversationId) : std::nullopt;
 }
 
 MyTD_User_Private_Posts MyTD_User_Logged_Manager::getUserLoggedPrivatePosts() {
-    const auto userId = userLoggedManagerLoggedUserId();
-    return userId ? userLoggedManagerPrivateTable().getUserPrivatePostsById(*userId) : MyTD_User_Private_Posts{};
+    const auto userId = loggedUserId();
+    return userId ? privateTable().getUserPrivatePostsById(*userId) : MyTD_User_Private_Posts{};
 }
 
 std::optional<MyTD_User_Private_Post> MyTD_User_Logged_Manager::getUserLoggedPrivatePost(const std::string& postId) {
-    const auto userId = userLoggedManagerLoggedUserId();
-    return userId ? userLoggedManagerPrivateTable().getUserPrivatePostById(*userId, postId) : std::nullopt;
+    const auto userId = loggedUserId();
+    return userId ? privateTable().getUserPrivatePostById(*userId, postId) : std::nullopt;
 }
 
 // Roles -----------------------------------------------------------------------------------------------------
@@ -264,74 +264,74 @@ bool MyTD_User_Logged_Manager::hasRole(const char* constantId) {
 // Local saves -----------------------------------------------------------------------------------------------
 
 void MyTD_User_Logged_Manager::saveUserPublicDetails(const MyTD_User_Public_Details& details) {
-    userLoggedManagerLog("saveUserPublicDetails");
-    const auto userId = userLoggedManagerLoggedUserId();
+    log("saveUserPublicDetails");
+    const auto userId = loggedUserId();
     if (!userId) return;
-    userLoggedManagerPublicTable().insertUpdateUserPublicDetails(details, *userId);
+    publicTable().insertUpdateUserPublicDetails(details, *userId);
     // The member's own avatar record: made on a Device that has none, marked stale when another Device
     // changed the picture.
     if (auto users = MyTandivo::dataManager().usersPublicManager()) users->checkMedia(details, *userId);
 }
 
 void MyTD_User_Logged_Manager::saveUserPublicStatus(const MyTD_User_Public_Status& status) {
-    userLoggedManagerLog("saveUserPublicStatus");
-    if (const auto userId = userLoggedManagerLoggedUserId()) userLoggedManagerPublicTable().insertUpdateUserPublicStatus(status, *userId);
+    log("saveUserPublicStatus");
+    if (const auto userId = loggedUserId()) publicTable().insertUpdateUserPublicStatus(status, *userId);
 }
 
 void MyTD_User_Logged_Manager::saveUserPublicCounters(const MyTD_User_Public_Counters& counters) {
-    userLoggedManagerLog("saveUserPublicCounters");
-    if (const auto userId = userLoggedManagerLoggedUserId()) userLoggedManagerPublicTable().insertUpdateUserPublicCounters(counters, *userId);
+    log("saveUserPublicCounters");
+    if (const auto userId = loggedUserId()) publicTable().insertUpdateUserPublicCounters(counters, *userId);
 }
 
 void MyTD_User_Logged_Manager::saveUserPrivateDetails(const MyTD_User_Private_Details& details) {
-    userLoggedManagerLog("saveUserPrivateDetails");
-    if (const auto userId = userLoggedManagerLoggedUserId()) {
-        userLoggedManagerPrivateTable().insertUpdateUserPrivateDetails(*userId, details.getDictionary(DATA_FOR_DATABASE));
+    log("saveUserPrivateDetails");
+    if (const auto userId = loggedUserId()) {
+        privateTable().insertUpdateUserPrivateDetails(*userId, details.getDictionary(DATA_FOR_DATABASE));
     }
 }
 
 void MyTD_User_Logged_Manager::saveUserPrivateCounters(const MyTD_User_Private_Counters& counters) {
-    userLoggedManagerLog("saveUserPrivateCounters");
-    if (const auto userId = userLoggedManagerLoggedUserId()) {
-        userLoggedManagerPrivateTable().insertUpdateUserPrivateCounters(*userId, counters.getDictionary(DATA_FOR_DATABASE));
+    log("saveUserPrivateCounters");
+    if (const auto userId = loggedUserId()) {
+        privateTable().insertUpdateUserPrivateCounters(*userId, counters.getDictionary(DATA_FOR_DATABASE));
     }
 }
 
 void MyTD_User_Logged_Manager::saveUserPrivateConversations(const MyTD_User_Private_Conversations& conversations) {
-    userLoggedManagerLog("saveUserPrivateConversations");
-    const auto userId = userLoggedManagerLoggedUserId();
+    log("saveUserPrivateConversations");
+    const auto userId = loggedUserId();
     if (!userId) return;
     const Lock lock(_synchObject);
     for (MyTD_User_Private_Conversation row : conversations.elements) {
         keepNewestWatermark(row, *userId);
-        userLoggedManagerPrivateTable().insertUpdateUserPrivateConversation(*userId, row);
+        privateTable().insertUpdateUserPrivateConversation(*userId, row);
     }
 }
 
 void MyTD_User_Logged_Manager::saveUserPrivateConversation(const MyTD_User_Private_Conversation& conversation) {
-    userLoggedManagerLog("saveUserPrivateConversation");
-    const auto userId = userLoggedManagerLoggedUserId();
+    log("saveUserPrivateConversation");
+    const auto userId = loggedUserId();
     if (!userId) return;
     const Lock lock(_synchObject);
     MyTD_User_Private_Conversation row = conversation;
     keepNewestWatermark(row, *userId);
-    userLoggedManagerPrivateTable().insertUpdateUserPrivateConversation(*userId, row);
+    privateTable().insertUpdateUserPrivateConversation(*userId, row);
 }
 
 void MyTD_User_Logged_Manager::saveUserPrivatePosts(const MyTD_User_Private_Posts& posts) {
-    userLoggedManagerLog("saveUserPrivatePosts");
-    const auto userId = userLoggedManagerLoggedUserId();
+    log("saveUserPrivatePosts");
+    const auto userId = loggedUserId();
     if (!userId) return;
     const Lock lock(_synchObject);  // not between a flag's read and its write
-    userLoggedManagerPrivateTable().insertUpdateUserPrivatePosts(*userId, posts);
+    privateTable().insertUpdateUserPrivatePosts(*userId, posts);
 }
 
 void MyTD_User_Logged_Manager::saveUserPrivatePost(const MyTD_User_Private_Post& post) {
-    userLoggedManagerLog("saveUserPrivatePost");
-    const auto userId = userLoggedManagerLoggedUserId();
+    log("saveUserPrivatePost");
+    const auto userId = loggedUserId();
     if (!userId) return;
     const Lock lock(_synchObject);  // not between a flag's read and its write
-    userLoggedManagerPrivateTable().insertUpdateUserPrivatePost(*userId, post);
+    privateTable().insertUpdateUserPrivatePost(*userId, post);
 }
 
 // Writes ------------------------------------------------------------------------------------------------------
@@ -339,8 +339,8 @@ void MyTD_User_Logged_Manager::saveUserPrivatePost(const MyTD_User_Private_Post&
 void MyTD_User_Logged_Manager::updateUserPublicDetails(MyTD_User_Public_Details& details,
                                                        std::optional<platform::Bytes> image,
                                                        std::optional<platform::Bytes> thumbnail, Completion completion) {
-    userLoggedManagerLog("updateUserPublicDetails");
-    const auto userId = userLoggedManagerLoggedUserId();
+    log("updateUserPublicDetails");
+    const auto userId = loggedUserId();
     if (!image || !thumbnail || !userId) return updateUserPublicDetails(details, std::move(completion));
     // The merge after the upload takes the record as given, not the account's e-mail filled in here.
     MyTD_User_Public_Details given = details;
@@ -361,8 +361,8 @@ void MyTD_User_Logged_Manager::updateUserPublicDetails(MyTD_User_Public_Details&
 }
 
 void MyTD_User_Logged_Manager::updateUserPublicDetails(MyTD_User_Public_Details& details, Completion completion) {
-    userLoggedManagerLog("updateUserPublicDetails");
-    const auto userId = userLoggedManagerLoggedUserId();
+    log("updateUserPublicDetails");
+    const auto userId = loggedUserId();
     if (!userId) return fail(completion);
     MyTD_User_Public_Details stored;
     {
@@ -386,8 +386,8 @@ void MyTD_User_Logged_Manager::updateUserPublicDetails(MyTD_User_Public_Details&
 
 void MyTD_User_Logged_Manager::updateUserPrivateConversation(const MyTD_User_Private_Conversation& conversation,
                                                              Completion completion) {
-    userLoggedManagerLog("updateUserPrivateConversation");
-    const auto userId = userLoggedManagerLoggedUserId();
+    log("updateUserPrivateConversation");
+    const auto userId = loggedUserId();
     if (!userId || conversation.conversationId.empty()) return fail(completion);
     saveUserPrivateConversation(conversation);
     // Not the caller's whole row: its read mark may be older than one another Device already wrote.
@@ -402,8 +402,8 @@ void MyTD_User_Logged_Manager::updateUserPrivateConversation(const MyTD_User_Pri
 }
 
 void MyTD_User_Logged_Manager::updateUserPrivatePost(const MyTD_User_Private_Post& post, Completion completion) {
-    userLoggedManagerLog("updateUserPrivatePost");
-    const auto userId = userLoggedManagerLoggedUserId();
+    log("updateUserPrivatePost");
+    const auto userId = loggedUserId();
     if (!userId || post.postId.empty()) return fail(completion);
     saveUserPrivatePost(post);
     if (auto manager = users()) manager->updateMyUserPrivatePost(post, completion);
@@ -412,8 +412,8 @@ void MyTD_User_Logged_Manager::updateUserPrivatePost(const MyTD_User_Private_Pos
 }
 
 void MyTD_User_Logged_Manager::updateUserPrivateDetails(MyTD_User_Private_Details details, Completion completion) {
-    userLoggedManagerLog("updateUserPrivateDetails");
-    const auto userId = userLoggedManagerLoggedUserId();
+    log("updateUserPrivateDetails");
+    const auto userId = loggedUserId();
     if (!userId) return fail(completion);
     details.language = MyTD_Utils::getDefaultLanguage();
     details.push_token = MyTandivo::pushManager().getPushToken();
@@ -424,39 +424,39 @@ void MyTD_User_Logged_Manager::updateUserPrivateDetails(MyTD_User_Private_Detail
 }
 
 void MyTD_User_Logged_Manager::updateUserPublicStatus(const MyTD_User_Public_Status& /*status*/, Completion completion) {
-    userLoggedManagerLog("updateUserPublicStatus");
+    log("updateUserPublicStatus");
     setOnlineNow();
     if (completion) completion(std::nullopt);
 }
 
 void MyTD_User_Logged_Manager::setOnlineNow() {
-    userLoggedManagerLog("setOnlineNow");
+    log("setOnlineNow");
     if (auto manager = users()) manager->setOnline();
 }
 
 // Conversation state ------------------------------------------------------------------------------------------
 
 void MyTD_User_Logged_Manager::disableNotificationForConversation(const std::string& conversationId) {
-    userLoggedManagerLog("disableNotificationForConversation");
+    log("disableNotificationForConversation");
     setNotifications(conversationId, "DISABLED");
 }
 
 void MyTD_User_Logged_Manager::enableNotificationForConversation(const std::string& conversationId) {
-    userLoggedManagerLog("enableNotificationForConversation");
+    log("enableNotificationForConversation");
     setNotifications(conversationId, "ENABLED");
 }
 
 void MyTD_User_Logged_Manager::setNotifications(const std::string& conversationId, const std::string& value) {
-    const auto userId = userLoggedManagerLoggedUserId();
+    const auto userId = loggedUserId();
     if (!userId) return;
     MyTD_User_Private_Conversation row;
     {
         const Lock lock(_synchObject);
-        auto stored = userLoggedManagerPrivateTable().getUserPrivateConversationById(*userId, conversationId);
+        auto stored = privateTable().getUserPrivateConversationById(*userId, conversationId);
         if (!stored) return;  // no row: nothing to switch, no cloud path to write
         row = std::move(*stored);
         row.status_notifications = value;
-        userLoggedManagerPrivateTable().insertUpdateUserPrivateConversation(*userId, row);
+        privateTable().insertUpdateUserPrivateConversation(*userId, row);
     }
     if (auto manager = users()) {
         send(manager->getUserPrivateConversationPath(*userId, conversationId),
@@ -469,20 +469,20 @@ void MyTD_User_Logged_Manager::setNotifications(const std::string& conversationI
 }
 
 void MyTD_User_Logged_Manager::updateLastMessageRead(const MyTD_Message& message) {
-    userLoggedManagerLog("updateLastMessageRead");
-    const auto userId = userLoggedManagerLoggedUserId();
+    log("updateLastMessageRead");
+    const auto userId = loggedUserId();
     const std::string& conversationId = message.details.conversationId;
     const int64_t readTime = message.details.timestamp_creation;
     if (!userId || conversationId.empty()) return;
     MyTD_User_Private_Conversation row;
     {
         const Lock lock(_synchObject);
-        auto stored = userLoggedManagerPrivateTable().getUserPrivateConversationById(*userId, conversationId);
+        auto stored = privateTable().getUserPrivateConversationById(*userId, conversationId);
         if (!stored || stored->last_message_read_timestamp > readTime) return;
         row = std::move(*stored);
         row.last_message_readId = message.details.messageId;
         row.last_message_read_timestamp = readTime;
-        userLoggedManagerPrivateTable().insertUpdateUserPrivateConversation(*userId, row);
+        privateTable().insertUpdateUserPrivateConversation(*userId, row);
     }
     const nlohmann::json changed =
         onlyKeys(row, {"conversationId", "last_message_readId", "last_message_read_timestamp", "timestamp_update"});
@@ -495,45 +495,45 @@ void MyTD_User_Logged_Manager::updateLastMessageRead(const MyTD_Message& message
 // Post flags ----------------------------------------------------------------------------------------------------
 
 void MyTD_User_Logged_Manager::setLikeToPost(const std::string& postId, Completion completion) {
-    userLoggedManagerLog("setLikeToPost");
+    log("setLikeToPost");
     setPostFlag(postId, "like", "YES", false, std::move(completion));
 }
 void MyTD_User_Logged_Manager::setUnlikeToPost(const std::string& postId, Completion completion) {
-    userLoggedManagerLog("setUnlikeToPost");
+    log("setUnlikeToPost");
     setPostFlag(postId, "like", "NO", false, std::move(completion));
 }
 void MyTD_User_Logged_Manager::setFavoriteToPost(const std::string& postId, Completion completion) {
-    userLoggedManagerLog("setFavoriteToPost");
+    log("setFavoriteToPost");
     setPostFlag(postId, "status", "FAVORITE", false, std::move(completion));
 }
 void MyTD_User_Logged_Manager::setUnfavoriteToPost(const std::string& postId, Completion completion) {
-    userLoggedManagerLog("setUnfavoriteToPost");
+    log("setUnfavoriteToPost");
     setPostFlag(postId, "status", "NONE", false, std::move(completion));
 }
 void MyTD_User_Logged_Manager::setVisualizedPost(const std::string& postId, Completion completion) {
-    userLoggedManagerLog("setVisualizedPost");
+    log("setVisualizedPost");
     setPostFlag(postId, "visualized", "YES", true, std::move(completion));
 }
 void MyTD_User_Logged_Manager::setPreviewVisualizedPost(const std::string& postId, Completion completion) {
-    userLoggedManagerLog("setPreviewVisualizedPost");
+    log("setPreviewVisualizedPost");
     setPostFlag(postId, "preview_visualized", "YES", true, std::move(completion));
 }
 
 void MyTD_User_Logged_Manager::setPostFlag(const std::string& postId, const std::string& key, const std::string& value,
                                            bool skipWhenSet, Completion completion) {
-    const auto userId = userLoggedManagerLoggedUserId();
+    const auto userId = loggedUserId();
     if (!userId || postId.empty()) return fail(completion);
     MyTD_User_Private_Post row;
     bool alreadySet = false;
     {
         const Lock lock(_synchObject);
-        const auto stored = userLoggedManagerPrivateTable().getUserPrivatePostById(*userId, postId);
+        const auto stored = privateTable().getUserPrivatePostById(*userId, postId);
         if (stored) row = *stored;
         else row.postId = postId;
         alreadySet = skipWhenSet && stored && row.getDictionary(DATA_FOR_DATABASE).value(key, "") == value;
         if (!alreadySet) {
             setField(row, key, value);
-            userLoggedManagerPrivateTable().insertUpdateUserPrivatePost(*userId, row);
+            privateTable().insertUpdateUserPrivatePost(*userId, row);
         }
     }
     if (alreadySet) {

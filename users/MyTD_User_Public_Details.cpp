@@ -15,7 +15,7 @@ namespace tandivo {
 namespace {
 
 // Both getters: the picture side of this user's cache entry, announced by its event after a download.
-void userPublicDetailsGetPicture(const MyTD_User_Public_Details& details, std::string_view label, const std::string& url,
+void getPicture(const MyTD_User_Public_Details& details, std::string_view label, const std::string& url,
                 const MyTD_Media_Picture::Side& side, MyTD_User_Public_Details::ImageCompletion completion) {
     MyTD_Media_Picture::get(label, MyTD_Media_Manager::getUser_MediaId(details.userId), url, side,
                             MyTD_EVENT_USER_UPDATED_PUBLIC_DETAILS_MEDIA,
@@ -62,12 +62,12 @@ bool MyTD_User_Public_Details::isEqualToUser(const MyTD_User_Public_Details& oth
 }
 
 void MyTD_User_Public_Details::getImageWithCompletion(ImageCompletion completion) const {
-    userPublicDetailsGetPicture(*this, "MyTD_User_Public_Details:getImageWithCompletion", image_url, MyTD_Media_Picture::kData,
+    getPicture(*this, "MyTD_User_Public_Details:getImageWithCompletion", image_url, MyTD_Media_Picture::kData,
                std::move(completion));
 }
 
 void MyTD_User_Public_Details::getThumbnailWithCompletion(ImageCompletion completion) const {
-    userPublicDetailsGetPicture(*this, "MyTD_User_Public_Details:getThumbnailWithCompletion", thumbnail_url,
+    getPicture(*this, "MyTD_User_Public_Details:getThumbnailWithCompletion", thumbnail_url,
                MyTD_Media_Picture::kThumbnail, std::move(completion));
 }
 

@@ -53,7 +53,7 @@ void readOnce(const Reference& ref, std::string label, MyTD_NetworkManager::Snap
 
 platform::Error nodeMissing() { return MyTD_Utils::createGenericErrorWithCode(kUserNodeMissingCode); }
 
-MyTD_User_Logged_Manager& usersCloudLoggedManager() { return *MyTandivo::dataManager().userLoggedManager(); }
+MyTD_User_Logged_Manager& loggedManager() { return *MyTandivo::dataManager().userLoggedManager(); }
 
 // A public part goes where the member's records live: the logged user's through the logged-user manager,
 // another member's through the public-user manager.
@@ -62,7 +62,7 @@ void storeWhereItLives(bool isLoggedUser, const std::string& userId, const Part&
                        void (MyTD_User_Logged_Manager::*mine)(const Part&),
                        void (MyTD_Users_Public_Manager::*theirs)(const Part&, const std::string&)) {
     if (isLoggedUser) {
-        (usersCloudLoggedManager().*mine)(part);
+        (loggedManager().*mine)(part);
     } else {
         (MyTandivo::dataManager().usersPublicManager().get()->*theirs)(part, userId);
     }
@@ -191,7 +191,7 @@ void MyTD_Users_NetworkManager::checkUserPrivate(const std::string& userId, Priv
                  record.conversations = rowsFromCloud<MyTD_User_Private_Conversations>(
                      value, "conversations", &MyTD_User_Private_Conversation::conversationId);
                  record.posts = rowsFromCloud<MyTD_User_Private_Posts>(value, "posts", &MyTD_User_Private_Post::postId);
-                 MyTD_User_Logged_Manager& logged = usersCloudLoggedManager();
+                 MyTD_User_Logged_Manager& logged = loggedManager();
                  logged.saveUserPrivateDetails(record.details);
                  logged.saveUserPrivateCounters(record.counters);
                  logged.saveUserPrivateConversations(record.conversations);

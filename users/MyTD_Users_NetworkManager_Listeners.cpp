@@ -41,7 +41,7 @@ ObserverHandle observeInBackground(const platform::cloud::DatabaseQuery& query, 
                                                    std::move(deliver));
 }
 
-void usersCloudListenersPost(const char* event, const std::string& userId) {
+void post(const char* event, const std::string& userId) {
     platform::NotificationCenter::current().post(event, {{MyTD_EVENT_USERINFO_USER_ID, userId}});
 }
 
@@ -55,12 +55,12 @@ ObserverHandle observePublicPart(const DatabaseReference& ref, const std::string
                                    Part part;
                                    part.setFromDictionary(value);
                                    store(userId, part);
-                                   usersCloudListenersPost(event, userId);
+                                   post(event, userId);
                                });
 }
 
-MyTD_User_Logged_Manager& usersCloudListenersLoggedManager() { return *MyTandivo::dataManager().userLoggedManager(); }
-MyTD_Users_Private_DBManager& usersCloudListenersPrivateTable() { return *MyTandivo::dbManager().usersPrivateDBManager(); }
+MyTD_User_Logged_Manager& loggedManager() { return *MyTandivo::dataManager().userLoggedManager(); }
+MyTD_Users_Private_DBManager& privateTable() { return *MyTandivo::dbManager().usersPrivateDBManager(); }
 
 // The cancel texts of the private listeners: "<label> UserID <uid> with error: ".
 std::string privateCancelText(const char* label, const std::string& userId) {
@@ -126,7 +126,7 @@ void MyTD_Users_NetworkManager::synchUserCounters(const std::string& userId) {
                            MyTD_User_Public_Counters counters;
                            counters.setFromDictionary(snapshot->value());
                            self->storeUserPublicCounters(userId, counters);
-                           usersCloudListenersPost(MyTD_EVENT_USER_UPDATED_PUBLIC_COUNTERS, userId);
+                           post(MyTD_EVENT_USER_UPDATED_PUBLIC_COUNTERS, userId);
                        });
                    return observeInBackground(
                        ref, DatabaseEventType::ChildChanged, "MyTD_Users_NetworkManager:synchUserCounters:response2",
@@ -172,11 +172,11 @@ void MyTD_Users_NetworkManager::synchMyUserPrivateDetails() {
                                        if (isLoggedUser(userId)) {
                                            MyTD_User_Private_Details details;
                                            details.setFromDictionary(value);
-                                           usersCloudListenersLoggedManager().saveUserPrivateDetails(details);
+                                           loggedManager().saveUserPrivateDetails(details);
                                        } else {
-                                           usersCloudListenersPrivateTable().insertUpdateUserPrivateDetails(userId, value);
+                                           privateTable().insertUpdateUserPrivateDetails(userId, value);
                                        }
-                                       usersCloudListenersPost(MyTD_EVENT_USER_UPDATED_PRIVATE_DETAILS, userId);
+                                       post(MyTD_EVENT_USER_UPDATED_PRIVATE_DETAILS, userId);
                                    });
     });
 }
@@ -202,14 +202,14 @@ void MyTD_Users_NetworkManager::synchMyUserPrivateConversations() {
     const std::string userId = loggedUserId();
     attachRowListeners<MyTD_User_Private_Conversations>(
         getUserPrivateConversationsPath(userId), label, privateCancelText("synchUserPrivateConversations", userId),
-        [userId] { return usersCloudListenersPrivateTable().getUserPrivateConversationMaxTimestamp(userId); },
-        [userId] { return usersCloudListenersPrivateTable().getUserPrivateConversationsById(userId); },
+        [userId] { return privateTable().getUserPrivateConversationMaxTimestamp(userId); },
+        [userId] { return privateTable().getUserPrivateConversationsById(userId); },
         &MyTD_User_Private_Conversation::conversationId, [userId](const std::string& key, const nlohmann::json& value) {
             const auto row = rowFromCloud(key, value, &MyTD_User_Private_Conversation::conversationId);
             if (isLoggedUser(userId)) {
-                usersCloudListenersLoggedManager().saveUserPrivateConversation(row);
+                loggedManager().saveUserPrivateConversation(row);
             } else {
-                usersCloudListenersPrivateTable().insertUpdateUserPrivateConversation(userId, row.conversationId, value);
+                privateTable().insertUpdateUserPrivateConversation(userId, row.conversationId, value);
             }
             platform::NotificationCenter::current().post(
                 MyTD_EVENT_USER_UPDATED_PRIVATE_CONVERSATIONS,
@@ -223,16 +223,16 @@ void MyTD_Users_NetworkManager::synchMyUserPrivatePosts() {
     const std::string userId = loggedUserId();
     attachRowListeners<MyTD_User_Private_Posts>(
         getUserPrivatePostsPath(userId), label, privateCancelText("synchUserPrivatePosts", userId),
-        [userId] { return usersCloudListenersPrivateTable().getUserPrivatePostMaxTimestamp(userId); },
-        [userId] { return usersCloudListenersPrivateTable().getUserPrivatePostsById(userId); },
+        [userId] { return privateTable().getUserPrivatePostMaxTimestamp(userId); },
+        [userId] { return privateTable().getUserPrivatePostsById(userId); },
         &MyTD_User_Private_Post::postId, [userId](const std::string& key, const nlohmann::json& value) {
             const auto row = rowFromCloud(key, value, &MyTD_User_Private_Post::postId);
             if (isLoggedUser(userId)) {
-                usersCloudListenersLoggedManager().saveUserPrivatePost(row);
+                loggedManager().saveUserPrivatePost(row);
             } else {
-                usersCloudListenersPrivateTable().insertUpdateUserPrivatePost(userId, row.postId, value);
+                privateTable().insertUpdateUserPrivatePost(userId, row.postId, value);
             }
-            usersCloudListenersPost(MyTD_EVENT_USER_UPDATED_PRIVATE_POSTS, userId);
+            post(MyTD_EVENT_USER_UPDATED_PRIVATE_POSTS, userId);
         });
 }
 
@@ -270,7 +270,7 @@ void MyTD_Users_NetworkManager::mergePublicCounter(const std::string& userId, co
         counters.setSingleCounter(key, value);
         storeUserPublicCounters(userId, counters);
     }
-    usersCloudListenersPost(MyTD_EVENT_USER_UPDATED_PUBLIC_COUNTERS, userId);
+    post(MyTD_EVENT_USER_UPDATED_PUBLIC_COUNTERS, userId);
 }
 
 void MyTD_Users_NetworkManager::mergePrivateCounter(const std::string& userId, const std::string& key,
@@ -278,15 +278,15 @@ void MyTD_Users_NetworkManager::mergePrivateCounter(const std::string& userId, c
     {
         const std::lock_guard lock(privateCounterSynch);
         MyTD_User_Private_Counters counters;
-        if (auto stored = usersCloudListenersPrivateTable().getUserPrivateById(userId)) counters = stored->counters;
+        if (auto stored = privateTable().getUserPrivateById(userId)) counters = stored->counters;
         counters.setSingleCounter(key, value);
         if (isLoggedUser(userId)) {
-            usersCloudListenersLoggedManager().saveUserPrivateCounters(counters);
+            loggedManager().saveUserPrivateCounters(counters);
         } else {
-            usersCloudListenersPrivateTable().insertUpdateUserPrivateCounters(userId, counters.getDictionary(DATA_FOR_DATABASE));
+            privateTable().insertUpdateUserPrivateCounters(userId, counters.getDictionary(DATA_FOR_DATABASE));
         }
     }
-    usersCloudListenersPost(MyTD_EVENT_USER_UPDATED_PRIVATE_COUNTERS, userId);
+    post(MyTD_EVENT_USER_UPDATED_PRIVATE_COUNTERS, userId);
 }
 
 }  // namespace tandivo

@@ -18,7 +18,7 @@ namespace {
 using platform::cloud::DataSnapshot;
 
 // The copies are lower-case; the keyword is lower-cased to meet them but keeps its blanks.
-std::string usersCloudSearchLowerCased(const std::string& text) {
+std::string lowerCased(const std::string& text) {
     icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(text);
     unicode.toLower(icu::Locale::getRoot());
     std::string lower;
@@ -43,7 +43,7 @@ bool containsKeyword(const DataSnapshot& copy, const std::string& keyword) {
 
 void MyTD_Users_NetworkManager::getUsersWithKeyword(const std::string& keyword, SearchCompletion completion) {
     MyTD_Utils::logCurrentMethod("MyTD_Users_NetworkManager:getUsersWithKeyword");
-    const std::string lower = usersCloudSearchLowerCased(keyword);
+    const std::string lower = lowerCased(keyword);
     for (const char* field : kOrderedFields) {
         searchUserWithQuery(getUsersSearchPath().orderByChild(field).startAt(lower).limitToFirst(kUserSearchQueryLimit),
                             lower, completion);

@@ -22,7 +22,7 @@ namespace {
 using Reference = MyTD_Users_NetworkManager::Reference;
 using Completion = MyTD_Users_NetworkManager::Completion;
 
-MyTD_User_Logged_Manager& usersCloudWritesLoggedManager() { return *MyTandivo::dataManager().userLoggedManager(); }
+MyTD_User_Logged_Manager& loggedManager() { return *MyTandivo::dataManager().userLoggedManager(); }
 
 // The details in update mode. A creation time the device does not know (0) is left out, so the one the
 // server stamped at creation stays.
@@ -189,47 +189,47 @@ void MyTD_Users_NetworkManager::writeMine(const char* label, const std::optional
 }
 
 void MyTD_Users_NetworkManager::createMyUserPublicWithCompletion(Completion completion) {
-    writeMine("MyTD_Users_NetworkManager:createMyUserPublicWithCompletion", usersCloudWritesLoggedManager().getUserLoggedPublic(),
+    writeMine("MyTD_Users_NetworkManager:createMyUserPublicWithCompletion", loggedManager().getUserLoggedPublic(),
               &MyTD_Users_NetworkManager::createUserPublic, std::move(completion));
 }
 
 void MyTD_Users_NetworkManager::updateMyUserPublicWithCompletion(Completion completion) {
-    writeMine("MyTD_Users_NetworkManager:updateMyUserPublicWithCompletion", usersCloudWritesLoggedManager().getUserLoggedPublic(),
+    writeMine("MyTD_Users_NetworkManager:updateMyUserPublicWithCompletion", loggedManager().getUserLoggedPublic(),
               &MyTD_Users_NetworkManager::updateUserPublic, std::move(completion));
 }
 
 void MyTD_Users_NetworkManager::updateMyUserPublicStatusWithCompletion(Completion completion) {
     writeMine("MyTD_Users_NetworkManager:updateMyUserPublicStatusWithCompletion",
-              usersCloudWritesLoggedManager().getUserLoggedPublicStatus(), &MyTD_Users_NetworkManager::updateUserPublicStatus,
+              loggedManager().getUserLoggedPublicStatus(), &MyTD_Users_NetworkManager::updateUserPublicStatus,
               std::move(completion));
 }
 
 void MyTD_Users_NetworkManager::updateMyUserPublicDetailsWithCompletion(Completion completion) {
     writeMine("MyTD_Users_NetworkManager:updateMyUserPublicDetailsWithCompletion",
-              usersCloudWritesLoggedManager().getUserLoggedPublicDetails(), &MyTD_Users_NetworkManager::updateUserPublicDetails,
+              loggedManager().getUserLoggedPublicDetails(), &MyTD_Users_NetworkManager::updateUserPublicDetails,
               std::move(completion));
 }
 
 void MyTD_Users_NetworkManager::updateMyUserPrivateWithCompletion(Completion completion) {
-    writeMine("MyTD_Users_NetworkManager:updateMyUserPrivateWithCompletion", usersCloudWritesLoggedManager().getUserLoggedPrivate(),
+    writeMine("MyTD_Users_NetworkManager:updateMyUserPrivateWithCompletion", loggedManager().getUserLoggedPrivate(),
               &MyTD_Users_NetworkManager::updateUserPrivate, std::move(completion));
 }
 
 void MyTD_Users_NetworkManager::updateMyUserPrivateDetailsWithCompletion(Completion completion) {
     writeMine("MyTD_Users_NetworkManager:updateMyUserPrivateDetailsWithCompletion",
-              usersCloudWritesLoggedManager().getUserLoggedPrivateDetails(), &MyTD_Users_NetworkManager::updateUserPrivateDetails,
+              loggedManager().getUserLoggedPrivateDetails(), &MyTD_Users_NetworkManager::updateUserPrivateDetails,
               std::move(completion));
 }
 
 void MyTD_Users_NetworkManager::updateMyUserPrivatePostsWithCompletion(Completion completion) {
-    const auto stored = usersCloudWritesLoggedManager().getUserLoggedPrivate();
+    const auto stored = loggedManager().getUserLoggedPrivate();
     writeMine("MyTD_Users_NetworkManager:updateMyUserPrivatePostsWithCompletion",
               stored ? std::optional(stored->posts) : std::nullopt, &MyTD_Users_NetworkManager::updateUserPrivatePosts,
               std::move(completion));
 }
 
 void MyTD_Users_NetworkManager::updateMyUserPrivateConversationsWithCompletion(Completion completion) {
-    const auto stored = usersCloudWritesLoggedManager().getUserLoggedPrivate();
+    const auto stored = loggedManager().getUserLoggedPrivate();
     writeMine("MyTD_Users_NetworkManager:updateMyUserPrivateConversationsWithCompletion",
               stored ? std::optional(stored->conversations) : std::nullopt,
               &MyTD_Users_NetworkManager::updateUserPrivateConversations, std::move(completion));
@@ -284,7 +284,7 @@ void MyTD_Users_NetworkManager::setOnline() {
     MyTD_Utils::logCurrentMethod("MyTD_Users_NetworkManager:setOnline");
     // The status holds only the last-online time, which update mode sends as the server's time: a status
     // not stored yet writes exactly what a stored one would.
-    updateUserPublicStatus(usersCloudWritesLoggedManager().getUserLoggedPublicStatus().value_or(MyTD_User_Public_Status{}),
+    updateUserPublicStatus(loggedManager().getUserLoggedPublicStatus().value_or(MyTD_User_Public_Status{}),
                            loggedUserId(), nullptr);
 }
 

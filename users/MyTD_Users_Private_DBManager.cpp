@@ -20,15 +20,15 @@ namespace {
 using platform::store::Object;
 using platform::store::Predicate;
 
-constexpr const char* kUsersPrivateTableClass = "MyTD_Users_Private_DBManager:";
+constexpr const char* kClass = "MyTD_Users_Private_DBManager:";
 
 // Logs the operation's label and holds the store lock for the rest of the operation.
 [[nodiscard]] std::lock_guard<platform::RankedMutex> enter(const char* method) {
-    MyTD_DBMethodLog{kUsersPrivateTableClass}(method);
+    MyTD_DBMethodLog{kClass}(method);
     return std::lock_guard<platform::RankedMutex>(MyTandivo::dbManager().dbSynchObject());
 }
 
-constexpr MyTD_DBColumnWriter usersPrivateTablePut{"MyTD_Users_Private_DBManager:write"};
+constexpr MyTD_DBColumnWriter put{"MyTD_Users_Private_DBManager:write"};
 
 std::optional<Object> first(std::optional<std::vector<Object>> rows) {
     if (!rows || rows->empty()) return std::nullopt;
@@ -62,7 +62,7 @@ Predicate rowsOfUser(const RowTable<Row>& table, const std::string& userId) {
 }
 
 template <class Row>
-std::optional<Object> usersPrivateTableFindRow(const RowTable<Row>& table, const std::string& userId, const std::string& key) {
+std::optional<Object> findRow(const RowTable<Row>& table, const std::string& userId, const std::string& key) {
     return first(MyTandivo::coreDataManager().fetchEntitiesOfType(
         table.entity, rowsOfUser(table, userId) && Predicate::equal(table.keyColumn, key), 1));
 }
@@ -92,15 +92,15 @@ Rows rowsFromDB(const RowTable<Row>& table, const std::vector<Object>& stored) {
 template <class Row>
 void saveRow(const RowTable<Row>& table, const Row& record, const std::string& userId) {
     const std::string& key = record.*table.id;
-    auto row = usersPrivateTableFindRow(table, userId, key);
+    auto row = findRow(table, userId, key);
     if (!row) {
         row = MyTandivo::coreDataManager().createEntity(table.entity);
         if (!row) return;
-        usersPrivateTablePut(*row, table.userIdColumn, userId);
-        usersPrivateTablePut(*row, table.keyColumn, key);
+        put(*row, table.userIdColumn, userId);
+        put(*row, table.keyColumn, key);
     }
-    usersPrivateTablePut(*row, table.jsonColumn, record.getJson(DATA_FOR_DATABASE));
-    usersPrivateTablePut(*row, table.timestampColumn, record.timestamp_update);
+    put(*row, table.jsonColumn, record.getJson(DATA_FOR_DATABASE));
+    put(*row, table.timestampColumn, record.timestamp_update);
     MyTandivo::coreDataManager().saveWithCompletion([] {});
 }
 
@@ -149,7 +149,7 @@ std::optional<Object> MyTD_Users_Private_DBManager::getDBUser(const std::string&
 std::optional<Object> MyTD_Users_Private_DBManager::getDBUserWithConversation(const std::string& userId,
                                                                               const std::string& conversationId) {
     const auto lock = enter("getDBUser");
-    return usersPrivateTableFindRow(kConversationRows, userId, conversationId);
+    return findRow(kConversationRows, userId, conversationId);
 }
 
 std::vector<Object> MyTD_Users_Private_DBManager::getDBUser_Conversations(const std::string& userId) {
@@ -160,7 +160,7 @@ std::vector<Object> MyTD_Users_Private_DBManager::getDBUser_Conversations(const 
 std::optional<Object> MyTD_Users_Private_DBManager::getDBUserWithPost(const std::string& userId,
                                                                       const std::string& postId) {
     const auto lock = enter("getDBUser");
-    return usersPrivateTableFindRow(kPostRows, userId, postId);
+    return findRow(kPostRows, userId, postId);
 }
 
 std::vector<Object> MyTD_Users_Private_DBManager::getDBUser_Posts(const std::string& userId) {
@@ -298,10 +298,10 @@ void MyTD_Users_Private_DBManager::saveUserPrivate(const MyTD_User_Private& user
     if (!row) {
         row = MyTandivo::coreDataManager().createEntity(DB_Users_Private::kEntityName);
         if (!row) return;
-        usersPrivateTablePut(*row, DB_Users_Private::userId, userId);
+        put(*row, DB_Users_Private::userId, userId);
     }
-    usersPrivateTablePut(*row, DB_Users_Private::json_counters, userPrivate.counters.getJson(DATA_FOR_DATABASE));
-    usersPrivateTablePut(*row, DB_Users_Private::json_details, userPrivate.details.getJson(DATA_FOR_DATABASE));
+    put(*row, DB_Users_Private::json_counters, userPrivate.counters.getJson(DATA_FOR_DATABASE));
+    put(*row, DB_Users_Private::json_details, userPrivate.details.getJson(DATA_FOR_DATABASE));
     MyTandivo::coreDataManager().saveWithCompletion([] {});
 }
 

@@ -22,12 +22,12 @@ namespace {
 using platform::store::Object;
 using platform::store::Predicate;
 
-constexpr const char* kUsersPublicTableClass = "MyTD_Users_Public_DBManager:";
+constexpr const char* kClass = "MyTD_Users_Public_DBManager:";
 
-constexpr MyTD_DBMethodLog usersPublicTableLog{"MyTD_Users_Public_DBManager:"};
+constexpr MyTD_DBMethodLog log{"MyTD_Users_Public_DBManager:"};
 
 // The search columns keep blanks: only the letter case goes.
-std::string usersPublicTableLowerCased(const std::string& text) {
+std::string lowerCased(const std::string& text) {
     icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(text);
     unicode.toLower(icu::Locale::getRoot());
     std::string lower;
@@ -35,14 +35,14 @@ std::string usersPublicTableLowerCased(const std::string& text) {
     return lower;
 }
 
-constexpr MyTD_DBColumnWriter usersPublicTablePut{"MyTD_Users_Public_DBManager:write"};
+constexpr MyTD_DBColumnWriter put{"MyTD_Users_Public_DBManager:write"};
 
 void putSearchColumns(Object& row, const MyTD_User_Public_Details& details) {
-    usersPublicTablePut(row, DB_Users_Public::firstname, usersPublicTableLowerCased(details.firstname));
-    usersPublicTablePut(row, DB_Users_Public::lastname, usersPublicTableLowerCased(details.lastname));
-    usersPublicTablePut(row, DB_Users_Public::city, usersPublicTableLowerCased(details.city));
-    usersPublicTablePut(row, DB_Users_Public::affiliation, usersPublicTableLowerCased(details.affiliation));
-    usersPublicTablePut(row, DB_Users_Public::specialization, usersPublicTableLowerCased(details.specialization));
+    put(row, DB_Users_Public::firstname, lowerCased(details.firstname));
+    put(row, DB_Users_Public::lastname, lowerCased(details.lastname));
+    put(row, DB_Users_Public::city, lowerCased(details.city));
+    put(row, DB_Users_Public::affiliation, lowerCased(details.affiliation));
+    put(row, DB_Users_Public::specialization, lowerCased(details.specialization));
 }
 
 // Z to A by the stored last name, compared by character codes; equal names keep the fetch order.
@@ -61,7 +61,7 @@ std::vector<Object> fetch(const Predicate& predicate) {
 }  // namespace
 
 std::optional<Object> MyTD_Users_Public_DBManager::getDBUserById(const std::string& userId) {
-    usersPublicTableLog("getDBUserById");
+    log("getDBUserById");
     MyTD_DBManager& db = MyTandivo::dbManager();
     std::lock_guard lock(db.dbSynchObject());
     return db.withLoggedOwner([&](const std::string& owner) -> std::optional<Object> {
@@ -74,7 +74,7 @@ std::optional<Object> MyTD_Users_Public_DBManager::getDBUserById(const std::stri
 }
 
 MyTD_User_Public MyTD_Users_Public_DBManager::userPublicFromDB(const Object& row) {
-    usersPublicTableLog("userPublicFromDB");
+    log("userPublicFromDB");
     std::lock_guard lock(MyTandivo::dbManager().dbSynchObject());
     MyTD_User_Public userPublic;
     if (auto json = row.text(DB_Users_Public::json_details)) userPublic.details.setFromJson(*json);
@@ -84,7 +84,7 @@ MyTD_User_Public MyTD_Users_Public_DBManager::userPublicFromDB(const Object& row
 }
 
 std::optional<MyTD_User_Public> MyTD_Users_Public_DBManager::getUserPublicById(const std::string& userId) {
-    usersPublicTableLog("getUserPublicById");
+    log("getUserPublicById");
     std::lock_guard lock(MyTandivo::dbManager().dbSynchObject());
     const auto row = getDBUserById(userId);
     if (!row) return std::nullopt;
@@ -109,70 +109,70 @@ MyTD_User_Public MyTD_Users_Public_DBManager::update(const std::string& userId, 
 
 MyTD_User_Public MyTD_Users_Public_DBManager::insertUpdateUserPublic(const std::string& userId,
                                                                      const nlohmann::json& dictionary) {
-    usersPublicTableLog("insertUpdateUserPublic:withDictionary");
+    log("insertUpdateUserPublic:withDictionary");
     return update(userId, dictionary, Columns::All);
 }
 
 MyTD_User_Public MyTD_Users_Public_DBManager::insertUpdateUserPublic(const MyTD_User_Public& userPublic,
                                                                      const std::string& userId) {
-    usersPublicTableLog("insertUpdateUserPublic:withUserId");
+    log("insertUpdateUserPublic:withUserId");
     return update(userId, userPublic.getDictionary(DATA_FOR_DATABASE), Columns::All);
 }
 
 MyTD_User_Public_Details MyTD_Users_Public_DBManager::insertUpdateUserPublicDetails(const std::string& userId,
                                                                                     const nlohmann::json& dictionary) {
-    usersPublicTableLog("insertUpdateUserPublicDetails:withDictionary");
+    log("insertUpdateUserPublicDetails:withDictionary");
     return update(userId, dictionary, Columns::Details).details;
 }
 
 MyTD_User_Public_Details MyTD_Users_Public_DBManager::insertUpdateUserPublicDetails(
     const MyTD_User_Public_Details& details, const std::string& userId) {
-    usersPublicTableLog("insertUpdateUserPublicDetails:withUserId");
+    log("insertUpdateUserPublicDetails:withUserId");
     return update(userId, details.getDictionary(DATA_FOR_DATABASE), Columns::Details).details;
 }
 
 MyTD_User_Public_Status MyTD_Users_Public_DBManager::insertUpdateUserPublicStatus(const std::string& userId,
                                                                                   const nlohmann::json& dictionary) {
-    usersPublicTableLog("insertUpdateUserPublicStatus:withDictionary");
+    log("insertUpdateUserPublicStatus:withDictionary");
     return update(userId, dictionary, Columns::Status).status;
 }
 
 MyTD_User_Public_Status MyTD_Users_Public_DBManager::insertUpdateUserPublicStatus(const MyTD_User_Public_Status& status,
                                                                                   const std::string& userId) {
-    usersPublicTableLog("insertUpdateUserPublicStatus:withUserId");
+    log("insertUpdateUserPublicStatus:withUserId");
     return update(userId, status.getDictionary(DATA_FOR_DATABASE), Columns::Status).status;
 }
 
 MyTD_User_Public_Counters MyTD_Users_Public_DBManager::insertUpdateUserPublicCounters(
     const std::string& userId, const nlohmann::json& dictionary) {
-    usersPublicTableLog("insertUpdateUserPublicCounters:withDictionary");
+    log("insertUpdateUserPublicCounters:withDictionary");
     return update(userId, dictionary, Columns::Counters).counters;
 }
 
 MyTD_User_Public_Counters MyTD_Users_Public_DBManager::insertUpdateUserPublicCounters(
     const MyTD_User_Public_Counters& counters, const std::string& userId) {
-    usersPublicTableLog("insertUpdateUserPublicCounters:withUserId");
+    log("insertUpdateUserPublicCounters:withUserId");
     return update(userId, counters.getDictionary(DATA_FOR_DATABASE), Columns::Counters).counters;
 }
 
 void MyTD_Users_Public_DBManager::saveUserPublic(const MyTD_User_Public& userPublic, const std::string& userId) {
-    usersPublicTableLog("saveUserPublic");
+    log("saveUserPublic");
     write(userPublic, userId, Columns::All);
 }
 
 void MyTD_Users_Public_DBManager::saveUserPublicDetails(const MyTD_User_Public& userPublic, const std::string& userId) {
-    usersPublicTableLog("saveUserPublicDetails");
+    log("saveUserPublicDetails");
     write(userPublic, userId, Columns::Details);
 }
 
 void MyTD_Users_Public_DBManager::saveUserPublicStatus(const MyTD_User_Public& userPublic, const std::string& userId) {
-    usersPublicTableLog("saveUserPublicStatus");
+    log("saveUserPublicStatus");
     write(userPublic, userId, Columns::Status);
 }
 
 void MyTD_Users_Public_DBManager::saveUserPublicCounters(const MyTD_User_Public& userPublic,
                                                          const std::string& userId) {
-    usersPublicTableLog("saveUserPublicCounters");
+    log("saveUserPublicCounters");
     write(userPublic, userId, Columns::Counters);
 }
 
@@ -183,31 +183,31 @@ void MyTD_Users_Public_DBManager::write(const MyTD_User_Public& userPublic, cons
     const auto owner = db.loggedUserId();
     if (!owner) {
         // A row without its logged user would belong to nobody and never be read again.
-        platform::systemLog(std::string(kUsersPublicTableClass) + "write stored nothing: nobody is logged in");
+        platform::systemLog(std::string(kClass) + "write stored nothing: nobody is logged in");
         return;
     }
     auto row = getDBUserById(userId);
     if (!row) {
         row = MyTandivo::coreDataManager().createEntity(DB_Users_Public::kEntityName);
         if (!row) return;
-        usersPublicTablePut(*row, DB_Users_Public::userId, userId);
+        put(*row, DB_Users_Public::userId, userId);
     }
-    usersPublicTablePut(*row, DB_Users_Public::ownerId, *owner);
+    put(*row, DB_Users_Public::ownerId, *owner);
     if (columns == Columns::All || columns == Columns::Status) {
-        usersPublicTablePut(*row, DB_Users_Public::json_status, userPublic.status.getJson(DATA_FOR_DATABASE));
+        put(*row, DB_Users_Public::json_status, userPublic.status.getJson(DATA_FOR_DATABASE));
     }
     if (columns == Columns::All || columns == Columns::Counters) {
-        usersPublicTablePut(*row, DB_Users_Public::json_counters, userPublic.counters.getJson(DATA_FOR_DATABASE));
+        put(*row, DB_Users_Public::json_counters, userPublic.counters.getJson(DATA_FOR_DATABASE));
     }
     if (columns == Columns::All || columns == Columns::Details) {
-        usersPublicTablePut(*row, DB_Users_Public::json_details, userPublic.details.getJson(DATA_FOR_DATABASE));
+        put(*row, DB_Users_Public::json_details, userPublic.details.getJson(DATA_FOR_DATABASE));
         putSearchColumns(*row, userPublic.details);
     }
     MyTandivo::coreDataManager().saveWithCompletion([] {});
 }
 
 std::vector<MyTD_User_Public> MyTD_Users_Public_DBManager::getUserSearchWithKeyword(const std::string& keyword) {
-    usersPublicTableLog("getUserSearchWithKeyword");
+    log("getUserSearchWithKeyword");
     MyTD_DBManager& db = MyTandivo::dbManager();
     std::lock_guard lock(db.dbSynchObject());
     return db.withLoggedOwner([&](const std::string& owner) {
@@ -227,12 +227,12 @@ std::vector<MyTD_User_Public> MyTD_Users_Public_DBManager::getUserSearchWithKeyw
 }
 
 std::vector<MyTD_User_Public> MyTD_Users_Public_DBManager::getAllUsersOnDBExceptMyUser() {
-    usersPublicTableLog("getAllUsersOnDBExceptMyUser");
+    log("getAllUsersOnDBExceptMyUser");
     return listAvailable(std::nullopt, MyTandivo::dbManager().loggedUserId());
 }
 
 std::vector<MyTD_User_Public> MyTD_Users_Public_DBManager::getAllUsersWithStatus(const std::string& status) {
-    usersPublicTableLog("getAllUsersWithStatus");
+    log("getAllUsersWithStatus");
     return listAvailable(Predicate::equal(DB_Users_Public::status, status), std::nullopt);
 }
 

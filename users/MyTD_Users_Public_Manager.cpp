@@ -13,16 +13,16 @@
 namespace tandivo {
 namespace {
 
-void usersPublicManagerLog(const char* method) { MyTD_Utils::logCurrentMethod(std::string("MyTD_Users_Public_Manager:") + method); }
+void log(const char* method) { MyTD_Utils::logCurrentMethod(std::string("MyTD_Users_Public_Manager:") + method); }
 
-MyTD_Users_Public_DBManager& usersPublicManagerPublicTable() { return *MyTandivo::dbManager().usersPublicDBManager(); }
+MyTD_Users_Public_DBManager& publicTable() { return *MyTandivo::dbManager().usersPublicDBManager(); }
 MyTD_Users_NetworkManager& usersCloud() { return *MyTandivo::networkManager().usersNetworkManager(); }
 
 }  // namespace
 
 void MyTD_Users_Public_Manager::getUserPublic(const std::string& userId, PublicCompletion completion) {
-    usersPublicManagerLog("getUserPublic");
-    if (auto stored = usersPublicManagerPublicTable().getUserPublicById(userId)) {
+    log("getUserPublic");
+    if (auto stored = publicTable().getUserPublicById(userId)) {
         if (completion) completion(stored, std::nullopt);
         synchUserPublic(userId);
         return;
@@ -44,38 +44,38 @@ void MyTD_Users_Public_Manager::getUserPublic(const std::string& userId, PublicC
 }
 
 void MyTD_Users_Public_Manager::synchUserPublic(const std::string& userId) {
-    usersPublicManagerLog("synchUserPublic");
+    log("synchUserPublic");
     usersCloud().synchUser(userId);
 }
 
 void MyTD_Users_Public_Manager::saveUserPublicDetails(const MyTD_User_Public_Details& details,
                                                       const std::string& userId) {
-    usersPublicManagerLog("saveUserPublicDetails");
-    usersPublicManagerPublicTable().insertUpdateUserPublicDetails(details, userId);
+    log("saveUserPublicDetails");
+    publicTable().insertUpdateUserPublicDetails(details, userId);
     checkMedia(details, userId);
 }
 
 void MyTD_Users_Public_Manager::saveUserPublicStatus(const MyTD_User_Public_Status& status, const std::string& userId) {
-    usersPublicManagerLog("saveUserPublicStatus");
-    usersPublicManagerPublicTable().insertUpdateUserPublicStatus(status, userId);
+    log("saveUserPublicStatus");
+    publicTable().insertUpdateUserPublicStatus(status, userId);
 }
 
 void MyTD_Users_Public_Manager::saveUserPublicCounters(const MyTD_User_Public_Counters& counters,
                                                        const std::string& userId) {
-    usersPublicManagerLog("saveUserPublicCounters");
-    usersPublicManagerPublicTable().insertUpdateUserPublicCounters(counters, userId);
+    log("saveUserPublicCounters");
+    publicTable().insertUpdateUserPublicCounters(counters, userId);
 }
 
 void MyTD_Users_Public_Manager::checkMedia(const MyTD_User_Public_Details& details, const std::string& userId) {
-    usersPublicManagerLog("checkMedia");
+    log("checkMedia");
     MyTandivo::dbManager().mediaDBManager()->refreshImageAddresses(MyTD_Media_Manager::getUser_MediaId(userId),
                                                                    details.image_url, details.thumbnail_url,
                                                                    details.timestamp_update);
 }
 
 void MyTD_Users_Public_Manager::getUsersWithKeyword(const std::string& keyword, SearchCompletion completion) {
-    usersPublicManagerLog("getUsersWithKeyword");
-    const std::vector<MyTD_User_Public> hits = usersPublicManagerPublicTable().getUserSearchWithKeyword(keyword);
+    log("getUsersWithKeyword");
+    const std::vector<MyTD_User_Public> hits = publicTable().getUserSearchWithKeyword(keyword);
     if (!hits.empty() && completion) {
         std::vector<std::string> userIds;
         for (const MyTD_User_Public& hit : hits) userIds.push_back(hit.details.userId);
@@ -85,8 +85,8 @@ void MyTD_Users_Public_Manager::getUsersWithKeyword(const std::string& keyword, 
 }
 
 std::vector<MyTD_User_Public> MyTD_Users_Public_Manager::getAllUsersOnDBExceptMyUser() {
-    usersPublicManagerLog("getAllUsersOnDBExceptMyUser");
-    return usersPublicManagerPublicTable().getAllUsersOnDBExceptMyUser();
+    log("getAllUsersOnDBExceptMyUser");
+    return publicTable().getAllUsersOnDBExceptMyUser();
 }
 
 }  // namespace tandivo

@@ -18,7 +18,7 @@ bool isFalse(const json& value) {
     return value.is_boolean() && !value.get<bool>();
 }
 
-json chatCommitHandlerChildOf(const json& node, const char* key) {
+json childOf(const json& node, const char* key) {
     return node.is_object() && node.contains(key) ? node[key] : json();
 }
 
@@ -40,12 +40,12 @@ void ChatCommitHandler::changed(const cloud::DatabaseCommit::Change& change) {
         const std::string& kind = node.keys[4];
         if (kind == "conversations") {
             // The engine's only sign of reading: the member clears "is_new" of the row.
-            if (node.before.is_object() && isFalse(chatCommitHandlerChildOf(node.after, "is_new")) && !isFalse(chatCommitHandlerChildOf(node.before, "is_new"))) {
+            if (node.before.is_object() && isFalse(childOf(node.after, "is_new")) && !isFalse(childOf(node.before, "is_new"))) {
                 delivery_.seen(tenant, user, node.keys[5]);
             }
         } else if (kind == "groups") {
-            const json name = chatCommitHandlerChildOf(node.after, "name");
-            if (name.is_string() && name != chatCommitHandlerChildOf(node.before, "name")) groups_.copyRenamed(tenant, user, node.keys[5], name);
+            const json name = childOf(node.after, "name");
+            if (name.is_string() && name != childOf(node.before, "name")) groups_.copyRenamed(tenant, user, node.keys[5], name);
         }
     }
     for (const auto& node : nodesAtDepth(change, kMessageDepth)) {
@@ -53,8 +53,8 @@ void ChatCommitHandler::changed(const cloud::DatabaseCommit::Change& change) {
         const std::string& tenant = node.keys[1];
         if (node.whole && node.before.is_null()) {
             delivery_.deliver(tenant, node.keys[3], node.keys[5], node.keys[6], true);
-        } else if (chatCommitHandlerChildOf(node.after, "status") == ChatMessageDelivery::kReceiptStatus &&
-                   chatCommitHandlerChildOf(node.before, "status") != ChatMessageDelivery::kReceiptStatus) {
+        } else if (childOf(node.after, "status") == ChatMessageDelivery::kReceiptStatus &&
+                   childOf(node.before, "status") != ChatMessageDelivery::kReceiptStatus) {
             // A later write into a message counts for nothing else.
             delivery_.received(tenant, node.keys[3], node.keys[5], node.keys[6]);
         }

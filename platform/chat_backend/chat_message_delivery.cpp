@@ -18,7 +18,7 @@ using nlohmann::json;
 
 constexpr int kListStatus = 2;  // a conversation row with a delivered message
 
-void chatMessageDeliveryLog(const std::string& text) {
+void log(const std::string& text) {
     systemLog("ChatBackendService: " + text);
 }
 
@@ -84,7 +84,7 @@ void ChatMessageDelivery::deliver(const std::string& tenant, const std::string& 
     if (group) {
         const auto members = membersOf(tenant, conversation);
         delivered = std::find(members.begin(), members.end(), owner) != members.end();
-        if (!delivered) chatMessageDeliveryLog("a group message from " + owner + ", who is not a member of " + conversation + ", reaches nobody");
+        if (!delivered) log("a group message from " + owner + ", who is not a member of " + conversation + ", reaches nobody");
         for (const auto& member : members) {
             if (delivered && member != owner) recipients.push_back(member);
         }
@@ -120,7 +120,7 @@ void ChatMessageDelivery::deliver(const std::string& tenant, const std::string& 
         const std::string key = group ? conversation : owner;
         const std::string copy = chatPath({"users", recipient, "messages", key, messageId});
         if (!database.value(chatPath({tenantRoot(tenant), copy})).is_null()) {
-            chatMessageDeliveryLog("message " + messageId + " is already in the copy of " + recipient + "; left as it is");
+            log("message " + messageId + " is already in the copy of " + recipient + "; left as it is");
             continue;
         }
         json theirs = message;
@@ -138,7 +138,7 @@ void ChatMessageDelivery::deliver(const std::string& tenant, const std::string& 
         }
     }
     if (auto error = database.update(tenantRoot(tenant), changes)) {
-        chatMessageDeliveryLog("message " + messageId + " was not delivered: " + error->description);
+        log("message " + messageId + " was not delivered: " + error->description);
         return;
     }
     push(tenant, reached, message, group ? conversation : owner, messageId);
@@ -159,7 +159,7 @@ void ChatMessageDelivery::push(const std::string& tenant, const std::vector<std:
                                  {"sender", message["sender"]}};
             // The token is the device's address: it stays out of the log.
             const auto sent = pushServer.sendToToken(item.key(), std::move(notification));
-            if (!sent.ok()) chatMessageDeliveryLog("a push registration of " + recipient + " is refused: " + sent.error->description);
+            if (!sent.ok()) log("a push registration of " + recipient + " is refused: " + sent.error->description);
         }
     }
 }
@@ -169,7 +169,7 @@ void ChatMessageDelivery::raise(const std::string& tenant, const std::string& me
     const std::string path = chatPath({tenantRoot(tenant), messagePath});
     const json message = database.value(path);
     if (!message.is_object() || statusOf(message) >= status) return;
-    if (auto error = database.update(path, {{"status", status}})) chatMessageDeliveryLog("status not raised: " + error->description);
+    if (auto error = database.update(path, {{"status", status}})) log("status not raised: " + error->description);
 }
 
 void ChatMessageDelivery::received(const std::string& tenant, const std::string& owner,
@@ -204,7 +204,7 @@ void ChatMessageDelivery::seen(const std::string& tenant, const std::string& own
             if (textOr(item.value(), "sender") == sender && statusOf(item.value()) < kSeen) changes[item.key() + "/status"] = kSeen;
         }
         if (changes.empty()) continue;
-        if (auto error = database.update(path, changes)) chatMessageDeliveryLog("messages not marked seen: " + error->description);
+        if (auto error = database.update(path, changes)) log("messages not marked seen: " + error->description);
     }
 }
 

@@ -17,7 +17,7 @@ json nested(const std::vector<std::string>& keys, size_t from, const json& value
     return node;
 }
 
-json chatNodeChangeChildOf(const json& value, const std::string& key) {
+json childOf(const json& value, const std::string& key) {
     if (!value.is_object()) return nullptr;
     const auto found = value.find(key);
     return found == value.end() ? json() : *found;
@@ -37,7 +37,7 @@ void descend(std::vector<std::string>& keys, const json& before, const json& aft
     }
     for (const auto& key : children) {
         keys.push_back(key);
-        descend(keys, chatNodeChangeChildOf(before, key), chatNodeChangeChildOf(after, key), depth, out);
+        descend(keys, childOf(before, key), childOf(after, key), depth, out);
         keys.pop_back();
     }
 }

@@ -15,7 +15,7 @@ namespace {
 
 constexpr double kThumbnailQuality = 0.8;
 
-void chatProfileThumbnailsLog(const std::string& text) {
+void log(const std::string& text) {
     systemLog("ChatBackendService: " + text);
 }
 
@@ -36,40 +36,40 @@ void ChatProfileThumbnails::changed(const cloud::StorageChange& change) {
     if (change.kind == cloud::StorageChange::Kind::Deleted) {
         auto error = storage.deleteFile(thumbnail);
         if (error && error->code != static_cast<int64_t>(cloud::StorageError::ObjectNotFound)) {
-            chatProfileThumbnailsLog(thumbnail + " stays: " + error->description);
+            log(thumbnail + " stays: " + error->description);
         }
         return;
     }
     if (change.metadata.size > static_cast<int64_t>(kMaxPhotoBytes)) {
-        chatProfileThumbnailsLog(change.metadata.path + " is too large for a thumbnail");
+        log(change.metadata.path + " is too large for a thumbnail");
         return;
     }
     // The photo's own download address, read as any reader would: the storage keeps no other way in.
     const auto address = storage.downloadAddress(change.metadata.path, "");
     if (!address.ok()) {
-        chatProfileThumbnailsLog(change.metadata.path + " cannot be read: " + address.error->description);
+        log(change.metadata.path + " cannot be read: " + address.error->description);
         return;
     }
     const net::UrlHandlerReply reply = storage.serve({.url = *address.value});
     if (reply.status != 200) {
-        chatProfileThumbnailsLog(change.metadata.path + " cannot be read: status " + std::to_string(reply.status));
+        log(change.metadata.path + " cannot be read: status " + std::to_string(reply.status));
         return;
     }
     auto image = media::Image::decode(reply.body);
     if (!image.ok()) {
-        chatProfileThumbnailsLog(change.metadata.path + " gets no thumbnail: " + image.error->description);
+        log(change.metadata.path + " gets no thumbnail: " + image.error->description);
         return;
     }
     media::Image upright = image.value->upright();
     if (std::max(upright.width(), upright.height()) > kThumbnailSide) {
         auto scaled = upright.scaledToMaxSide(kThumbnailSide);
-        if (!scaled.ok()) return chatProfileThumbnailsLog(change.metadata.path + " gets no thumbnail: " + scaled.error->description);
+        if (!scaled.ok()) return log(change.metadata.path + " gets no thumbnail: " + scaled.error->description);
         upright = std::move(*scaled.value);
     }
     auto encoded = upright.encodeJpeg(kThumbnailQuality);
-    if (!encoded.ok()) return chatProfileThumbnailsLog(change.metadata.path + " gets no thumbnail: " + encoded.error->description);
+    if (!encoded.ok()) return log(change.metadata.path + " gets no thumbnail: " + encoded.error->description);
     auto stored = storage.storeFile(thumbnail, *encoded.value, "image/jpeg");
-    if (!stored.ok()) chatProfileThumbnailsLog(thumbnail + " was not stored: " + stored.error->description);
+    if (!stored.ok()) log(thumbnail + " was not stored: " + stored.error->description);
 }
 
 }  // namespace platform::chat_backend

@@ -19,7 +19,7 @@ std::unique_ptr<icu::Calendar> calendarAt(const std::string& timeZoneId, int64_t
     return calendar;
 }
 
-int32_t calendarField(const std::string& timeZoneId, int64_t ms, UCalendarDateFields which) {
+int32_t field(const std::string& timeZoneId, int64_t ms, UCalendarDateFields which) {
     UErrorCode status = U_ZERO_ERROR;
     return calendarAt(timeZoneId, ms)->get(which, status);
 }
@@ -39,7 +39,7 @@ int64_t Calendar::startOfDay(int64_t ms) const {
 
 int64_t Calendar::daysBetween(int64_t fromMs, int64_t toMs) const {
     // The Julian day number of the local date: consecutive days differ by one whatever their length.
-    return int64_t{calendarField(timeZoneId_, toMs, UCAL_JULIAN_DAY)} - calendarField(timeZoneId_, fromMs, UCAL_JULIAN_DAY);
+    return int64_t{field(timeZoneId_, toMs, UCAL_JULIAN_DAY)} - field(timeZoneId_, fromMs, UCAL_JULIAN_DAY);
 }
 
 int32_t Calendar::year(int64_t ms) const {

@@ -12,7 +12,7 @@ namespace {
 
 using UrlHandle = std::unique_ptr<CURLU, decltype(&curl_url_cleanup)>;
 
-std::optional<std::string> urlAddressPart(CURLU* url, CURLUPart which, unsigned int flags = 0) {
+std::optional<std::string> part(CURLU* url, CURLUPart which, unsigned int flags = 0) {
     char* value = nullptr;
     if (curl_url_get(url, which, &value, flags) != CURLUE_OK || value == nullptr) return std::nullopt;
     std::string result(value);
@@ -21,14 +21,14 @@ std::optional<std::string> urlAddressPart(CURLU* url, CURLUPart which, unsigned 
 }
 
 std::optional<UrlAddress> read(CURLU* url) {
-    auto text = urlAddressPart(url, CURLUPART_URL);
-    auto scheme = urlAddressPart(url, CURLUPART_SCHEME);
+    auto text = part(url, CURLUPART_URL);
+    auto scheme = part(url, CURLUPART_SCHEME);
     if (!text || !scheme) return std::nullopt;
     UrlAddress address;
     address.text = *text;
     address.scheme = asciiLower(*scheme);
-    address.host = asciiLower(urlAddressPart(url, CURLUPART_HOST).value_or(""));
-    if (auto port = urlAddressPart(url, CURLUPART_PORT, CURLU_DEFAULT_PORT)) {
+    address.host = asciiLower(part(url, CURLUPART_HOST).value_or(""));
+    if (auto port = part(url, CURLUPART_PORT, CURLU_DEFAULT_PORT)) {
         std::from_chars(port->data(), port->data() + port->size(), address.port);
     }
     if (address.isHttp() && address.host.empty()) return std::nullopt;

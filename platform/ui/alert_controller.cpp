@@ -14,7 +14,7 @@ namespace platform::ui {
 namespace {
 
 constexpr double kAlertWidth = 270;
-constexpr double kAlertControllerPadding = 16;
+constexpr double kPadding = 16;
 constexpr double kButtonHeight = 44;
 constexpr double kFieldHeight = 30;
 constexpr double kSheetMargin = 8;
@@ -171,20 +171,20 @@ void AlertController::layoutChildren() {
     const bool sheet = style_ == Style::ActionSheet;
     const bool popover = isPopover();
     const double width = popover ? kPopoverWidth : sheet ? bounds.width() - 2 * kSheetMargin : kAlertWidth;
-    const double inner = width - 2 * kAlertControllerPadding;
-    double y = kAlertControllerPadding;
+    const double inner = width - 2 * kPadding;
+    double y = kPadding;
     for (const auto& label : {titleLabel_, messageLabel_}) {
         const double h = label->text().empty() ? 0 : label->sizeThatFits({inner, 0}).height;
-        label->setFrame({kAlertControllerPadding, y, inner, h});
+        label->setFrame({kPadding, y, inner, h});
         y += h + (h > 0 ? 4 : 0);
     }
     for (const auto& field : textFields_) {
-        field->setFrame({kAlertControllerPadding, y + 4, inner, kFieldHeight});
+        field->setFrame({kPadding, y + 4, inner, kFieldHeight});
         y += kFieldHeight + 8;
     }
     // A sheet with neither title nor message starts with its first action.
     const bool bare = sheet && titleLabel_->text().empty() && message_.empty();
-    y = bare ? -0.5 : y + kAlertControllerPadding - 4;
+    y = bare ? -0.5 : y + kPadding - 4;
     // Two actions sit side by side in an alert; otherwise they stack.
     const bool sideBySide = !sheet && buttons_.size() == 2;
     for (size_t i = 0; i < buttons_.size(); ++i) {

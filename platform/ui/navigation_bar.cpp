@@ -8,7 +8,7 @@
 namespace platform::ui {
 namespace {
 
-constexpr double kNavigationBarMargin = 8;
+constexpr double kMargin = 8;
 
 std::shared_ptr<View> makeItemView(const BarButtonItem& item) {
     if (item.customView) {
@@ -86,20 +86,20 @@ void NavigationBar::setTitleColor(Color color) {
 void NavigationBar::layoutSubviews() {
     const double top = statusBarHeight_;
     const double height = frame().height() - top;
-    double left = kNavigationBarMargin;
+    double left = kMargin;
     const auto place = [&](const std::shared_ptr<View>& button, double x) {
         const Size size = button->sizeThatFits({});
         button->setFrame({x, top + (height - size.height) / 2, size.width, size.height});
         return size.width;
     };
-    if (backButton_) left += place(backButton_, left) + kNavigationBarMargin;
-    for (const auto& b : leftItemViews_) left += place(b, left) + kNavigationBarMargin;
-    double right = frame().width() - kNavigationBarMargin;
+    if (backButton_) left += place(backButton_, left) + kMargin;
+    for (const auto& b : leftItemViews_) left += place(b, left) + kMargin;
+    double right = frame().width() - kMargin;
     for (const auto& b : rightItemViews_) {
         const double width = b->sizeThatFits({}).width;
         right -= width;
         place(b, right);
-        right -= kNavigationBarMargin;
+        right -= kMargin;
     }
     if (!titleView_) return;
     // Centred on the bar, narrowed so it never runs under the buttons.

@@ -10,9 +10,9 @@
 namespace platform::ui {
 namespace {
 
-constexpr double kPhotoViewerControllerTop = 20;
+constexpr double kTop = 20;
 constexpr double kBarHeight = 44;
-constexpr double kPhotoViewerControllerMargin = 16;
+constexpr double kMargin = 16;
 
 }  // namespace
 
@@ -65,7 +65,7 @@ void PhotoViewerController::loadView() {
     auto done = std::make_shared<Button>(systemText(SystemText::Done));
     done->setIdentifier("photoDone");
     done->setTitleColor(Color::white());
-    done->setFrame({8, kPhotoViewerControllerTop, 60, kBarHeight});
+    done->setFrame({8, kTop, 60, kBarHeight});
     std::weak_ptr<PhotoViewerController> weak = std::static_pointer_cast<PhotoViewerController>(shared_from_this());
     done->addAction(ControlEvent::TouchUpInside, [weak] {
         if (auto self = weak.lock()) self->userTapsDone();
@@ -78,18 +78,18 @@ void PhotoViewerController::loadView() {
 void PhotoViewerController::layoutChildren() {
     if (!background_) return;
     const Rect bounds = background_->bounds();
-    const double width = bounds.width() - 2 * kPhotoViewerControllerMargin;
-    counter_->setFrame({kPhotoViewerControllerMargin + 60, kPhotoViewerControllerTop, width - 120, kBarHeight});
+    const double width = bounds.width() - 2 * kMargin;
+    counter_->setFrame({kMargin + 60, kTop, width - 120, kBarHeight});
     // Captions stack up from the bottom edge; the picture takes what is left between them and the bar.
-    double bottom = bounds.height() - kPhotoViewerControllerMargin;
+    double bottom = bounds.height() - kMargin;
     for (auto it = captions_.rbegin(); it != captions_.rend(); ++it) {
         const auto& caption = *it;
         if (caption->hidden()) continue;
         const double height = caption->sizeThatFits({width, 0}).height;
         bottom -= height;
-        caption->setFrame({kPhotoViewerControllerMargin, bottom, width, height});
+        caption->setFrame({kMargin, bottom, width, height});
     }
-    const double top = kPhotoViewerControllerTop + kBarHeight;
+    const double top = kTop + kBarHeight;
     photo_->setFrame({0, top, bounds.width(), std::max(0.0, bottom - top)});
 }
 

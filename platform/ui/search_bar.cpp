@@ -8,7 +8,7 @@
 
 namespace platform::ui {
 namespace {
-constexpr double kSearchBarMargin = 8;
+constexpr double kMargin = 8;
 constexpr double kHeight = 44;
 }  // namespace
 
@@ -51,19 +51,19 @@ void SearchBar::pressReturn() {
 Size SearchBar::sizeThatFits(Size size) const { return {size.width > 0 ? size.width : frame().width(), kHeight}; }
 
 double SearchBar::fieldWidth() const {
-    const double cancel = cancelButton_ ? cancelButton_->sizeThatFits({}).width + kSearchBarMargin : 0;
-    return std::max(0.0, frame().width() - 2 * kSearchBarMargin - cancel);
+    const double cancel = cancelButton_ ? cancelButton_->sizeThatFits({}).width + kMargin : 0;
+    return std::max(0.0, frame().width() - 2 * kMargin - cancel);
 }
 
 void SearchBar::layoutSubviews() {
     if (!cancelButton_) return;
     const Size size = cancelButton_->sizeThatFits({});
-    cancelButton_->setFrame({frame().width() - kSearchBarMargin - size.width, (frame().height() - size.height) / 2, size.width, size.height});
+    cancelButton_->setFrame({frame().width() - kMargin - size.width, (frame().height() - size.height) / 2, size.width, size.height});
 }
 
 void SearchBar::draw(Canvas& canvas) const {
     View::draw(canvas);
-    const Rect field{kSearchBarMargin, 7, fieldWidth(), frame().height() - 14};
+    const Rect field{kMargin, 7, fieldWidth(), frame().height() - 14};
     canvas.fillRect(field, Color::white(), 5);
     const bool empty = textUtf16().empty();
     const TextRun run{empty ? placeholder() : shownText(), font(), empty ? Color::gray() : textColor()};

@@ -13,7 +13,7 @@
 namespace platform::ui {
 namespace {
 
-constexpr double kSnapshotInvisibleAlpha = 0.01;
+constexpr double kInvisibleAlpha = 0.01;
 
 // The blur is drawn as rings fading outwards from the offset shape, each a step of the radius.
 void drawShadow(Canvas& canvas, const Shadow& shadow, Rect box, double cornerRadius) {
@@ -30,7 +30,7 @@ void drawShadow(Canvas& canvas, const Shadow& shadow, Rect box, double cornerRad
 }
 
 void drawTree(Canvas& canvas, const View& view) {
-    if (view.hidden() || view.alpha() < kSnapshotInvisibleAlpha) return;
+    if (view.hidden() || view.alpha() < kInvisibleAlpha) return;
     const Rect box{0, 0, view.frame().width(), view.frame().height()};
     canvas.save();
     canvas.multiplyAlpha(view.alpha());

@@ -7,9 +7,9 @@
 namespace platform::ui {
 namespace {
 
-constexpr double kStandInPanelTop = 20;
-constexpr double kStandInPanelMargin = 16;
-constexpr double kStandInPanelTitleHeight = 44;
+constexpr double kTop = 20;
+constexpr double kMargin = 16;
+constexpr double kTitleHeight = 44;
 
 std::string joined(const std::vector<std::string>& items, const char* separator) {
     std::string text;
@@ -41,7 +41,7 @@ void StandInPanel::setLines(const std::vector<std::string>& lines) {
 void StandInPanel::addDoneButton(std::string identifier, std::function<void()> action) {
     auto done = std::make_shared<Button>(systemText(SystemText::Done));
     done->setIdentifier(std::move(identifier));
-    done->setFrame({8, kStandInPanelTop, 60, kStandInPanelTitleHeight});
+    done->setFrame({8, kTop, 60, kTitleHeight});
     done->addAction(ControlEvent::TouchUpInside, std::move(action));
     addSubview(done);
 }
@@ -53,15 +53,15 @@ std::string StandInPanel::title() const { return title_->text(); }
 std::vector<std::string> StandInPanel::lines() const { return lines_->textLayout().lineTexts(); }
 
 Rect StandInPanel::contentArea() const {
-    const double top = lines_->frame().maxY() + kStandInPanelMargin;
+    const double top = lines_->frame().maxY() + kMargin;
     return {0, top, frame().width(), std::max(0.0, frame().height() - top)};
 }
 
 void StandInPanel::layoutSubviews() {
-    const double width = frame().width() - 2 * kStandInPanelMargin;
-    title_->setFrame({kStandInPanelMargin, kStandInPanelTop, width, kStandInPanelTitleHeight});
+    const double width = frame().width() - 2 * kMargin;
+    title_->setFrame({kMargin, kTop, width, kTitleHeight});
     const double height = lines_->text().empty() ? 0 : lines_->sizeThatFits({width, 0}).height;
-    lines_->setFrame({kStandInPanelMargin, kStandInPanelTop + kStandInPanelTitleHeight, width, height});
+    lines_->setFrame({kMargin, kTop + kTitleHeight, width, height});
 }
 
 }  // namespace platform::ui

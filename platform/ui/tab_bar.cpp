@@ -11,8 +11,8 @@ namespace {
 constexpr int kImageTag = 1;
 constexpr int kTitleTag = 2;
 constexpr int kBadgeTag = 3;
-constexpr double kTabBarImageSide = 30;
-constexpr double kTabBarTitleHeight = 12;
+constexpr double kImageSide = 30;
+constexpr double kTitleHeight = 12;
 
 }  // namespace
 
@@ -79,8 +79,8 @@ void TabBar::layoutSubviews() {
         auto title = std::static_pointer_cast<Label>(tab->viewWithTag(kTitleTag));
         auto image = std::static_pointer_cast<ImageView>(tab->viewWithTag(kImageTag));
         // The image sits above the title, moved by its item's insets.
-        image->setFrame(Rect{(width - kTabBarImageSide) / 2, 4, kTabBarImageSide, kTabBarImageSide}.inset(imageInsets_[i]));
-        title->setFrame({0, frame().height() - kTabBarTitleHeight - 3, width, kTabBarTitleHeight});
+        image->setFrame(Rect{(width - kImageSide) / 2, 4, kImageSide, kImageSide}.inset(imageInsets_[i]));
+        title->setFrame({0, frame().height() - kTitleHeight - 3, width, kTitleHeight});
         if (auto badge = tab->viewWithTag(kBadgeTag)) {
             auto label = std::static_pointer_cast<Label>(badge);
             const double badgeWidth = std::max(18.0, label->sizeThatFits({}).width + 8);

@@ -13,7 +13,7 @@ namespace platform::ui {
 namespace {
 
 constexpr double kAccessoryWidth = 33;
-constexpr double kTableViewCellImageSide = 40;
+constexpr double kImageSide = 40;
 constexpr double kSideMargin = 15;
 
 }  // namespace
@@ -77,7 +77,7 @@ Rect TableViewCell::contentFrame(double width, double height) const {
 }
 
 Rect TableViewCell::textFrame(double contentWidth) const {
-    const double left = kSideMargin + (imageView_->image() ? kTableViewCellImageSide + kSideMargin : 0);
+    const double left = kSideMargin + (imageView_->image() ? kImageSide + kSideMargin : 0);
     return {left, 0, std::max(0.0, contentWidth - left - kSideMargin), 0};
 }
 
@@ -86,7 +86,7 @@ Size TableViewCell::sizeThatFits(Size size) const {
     const Rect text = textFrame(contentFrame(width, 0).width());
     double height = textLabel_->sizeThatFits({text.width(), 0}).height;
     if (detailTextLabel_ && style_ == CellStyle::Subtitle) height += detailTextLabel_->sizeThatFits({text.width(), 0}).height;
-    if (imageView_->image()) height = std::max(height, kTableViewCellImageSide);
+    if (imageView_->image()) height = std::max(height, kImageSide);
     return {width, std::max(kMinimumHeight, height + 2 * kPadding)};
 }
 
@@ -94,7 +94,7 @@ void TableViewCell::layoutSubviews() {
     const Rect content = contentFrame(frame().width(), frame().height());
     contentView_->setFrame(content);
     const Rect text = textFrame(content.width());
-    imageView_->setFrame(imageView_->image() ? Rect{kSideMargin, (content.height() - kTableViewCellImageSide) / 2, kTableViewCellImageSide, kTableViewCellImageSide} : Rect{});
+    imageView_->setFrame(imageView_->image() ? Rect{kSideMargin, (content.height() - kImageSide) / 2, kImageSide, kImageSide} : Rect{});
     if (style_ == CellStyle::Subtitle) {
         const double main = textLabel_->sizeThatFits({text.width(), 0}).height;
         const double detail = detailTextLabel_->sizeThatFits({text.width(), 0}).height;

@@ -5,7 +5,7 @@
 
 namespace platform::ui {
 namespace {
-constexpr double kTextFieldPadding = 7;
+constexpr double kPadding = 7;
 }
 
 TextField::TextField() = default;
@@ -26,7 +26,7 @@ void TextField::pressReturn() {
 }
 
 Size TextField::sizeThatFits(Size) const {
-    return {TextMetric::width(shownText(), font()) + 2 * kTextFieldPadding, TextMetric::lineHeight(font()) + 12};
+    return {TextMetric::width(shownText(), font()) + 2 * kPadding, TextMetric::lineHeight(font()) + 12};
 }
 
 void TextField::draw(Canvas& canvas) const {
@@ -36,10 +36,10 @@ void TextField::draw(Canvas& canvas) const {
     if (borderStyle_ == BorderStyle::Line) canvas.strokeRect(box, Color::black(), 1);
     const bool empty = textUtf16().empty();
     const TextRun run{empty ? placeholder() : shownText(), font(), empty ? Color::lightGray() : textColor()};
-    const TextLayout layout = TextMetric::layout({run}, box.width() - 2 * kTextFieldPadding, 1, LineBreak::TruncateTail);
+    const TextLayout layout = TextMetric::layout({run}, box.width() - 2 * kPadding, 1, LineBreak::TruncateTail);
     canvas.save();
     canvas.clip(box, cornerRadius());
-    canvas.drawText(layout, {run}, {kTextFieldPadding, (box.height() - layout.size.height) / 2, box.width() - 2 * kTextFieldPadding, layout.size.height},
+    canvas.drawText(layout, {run}, {kPadding, (box.height() - layout.size.height) / 2, box.width() - 2 * kPadding, layout.size.height},
                     alignment());
     canvas.restore();
 }

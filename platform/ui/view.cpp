@@ -12,7 +12,7 @@
 
 namespace platform::ui {
 namespace {
-constexpr double kViewInvisibleAlpha = 0.01;
+constexpr double kInvisibleAlpha = 0.01;
 }
 
 View::View() = default;
@@ -162,7 +162,7 @@ Color View::tintColor() const {
 
 bool View::isVisibleInTree() const {
     for (const View* v = this; v; v = v->superview_) {
-        if (v->hidden_ || v->alpha_ < kViewInvisibleAlpha) return false;
+        if (v->hidden_ || v->alpha_ < kInvisibleAlpha) return false;
     }
     return true;
 }
@@ -206,7 +206,7 @@ Size View::sizeThatFits(Size) const { return frame_.size; }
 void View::sizeToFit() { setFrame({frame_.origin, sizeThatFits({0, 0})}); }
 
 std::shared_ptr<View> View::hitTest(Point point) {
-    if (hidden_ || alpha_ < kViewInvisibleAlpha || !userInteractionEnabled_ || !pointInside(point)) return nullptr;
+    if (hidden_ || alpha_ < kInvisibleAlpha || !userInteractionEnabled_ || !pointInside(point)) return nullptr;
     for (auto it = subviews_.rbegin(); it != subviews_.rend(); ++it) {
         const View& child = **it;
         const Point local{point.x - child.frame_.origin.x + child.boundsOrigin_.x,

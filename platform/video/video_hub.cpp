@@ -18,7 +18,7 @@ namespace platform::video {
 namespace {
 
 constexpr int64_t kDefaultFrameRate = 15;
-constexpr size_t kVideoHubSessionIdBytes = 16;
+constexpr size_t kSessionIdBytes = 16;
 // Room sessions are named, not made: the prefix keeps them apart from the made ids (hexadecimal).
 constexpr const char* kRoomSessionPrefix = "room:";
 
@@ -335,7 +335,7 @@ void VideoHub::send(Outbox& outbox) {
     }
 }
 
-std::string VideoHub::createSessionId() { return media::crypto::hex(media::crypto::randomBytes(kVideoHubSessionIdBytes)); }
+std::string VideoHub::createSessionId() { return media::crypto::hex(media::crypto::randomBytes(kSessionIdBytes)); }
 
 std::string VideoHub::issueToken(const std::string& sessionId, const std::string& userId) {
     return world_.shared<VideoSessionService>().issueToken(sessionId, userId);

@@ -16,12 +16,12 @@ namespace platform::video {
 namespace crypto = platform::media::crypto;
 namespace {
 
-constexpr const char* kVideoSessionServiceErrorDomain = "tandivo.video";
+constexpr const char* kErrorDomain = "tandivo.video";
 constexpr int64_t kDefaultWindowMs = 5 * 60 * 1000;
 constexpr int64_t kDefaultTokenLifetimeMs = 24 * 60 * 60 * 1000;
 // Ids and user ids are short texts; anything longer is not a request of the client.
 constexpr size_t kMaxValueBytes = 512;
-constexpr size_t kVideoSessionServiceSessionIdBytes = 16;
+constexpr size_t kSessionIdBytes = 16;
 
 constexpr const char* kTimestampPath = "/timestamp";
 constexpr const char* kSession1v1Path = "/session/1v1";
@@ -41,7 +41,7 @@ VideoSessionPasses passesOf(const World& world) {
 }
 
 Error refusal(int status, const std::string& reason) {
-    return Error{kVideoSessionServiceErrorDomain, status, reason};
+    return Error{kErrorDomain, status, reason};
 }
 
 net::LoopbackResponse jsonAnswer(const nlohmann::json& body) {
@@ -124,7 +124,7 @@ net::LoopbackResponse VideoSessionService::answerTime() const {
 net::LoopbackResponse VideoSessionService::answerSession(const net::LoopbackRequest& request) const {
     const auto admitted = admit(request, "conversationId", passes_.sessionInput);
     if (!admitted.ok()) return refused("session", *admitted.error);
-    const std::string sessionId = crypto::hex(crypto::randomBytes(kVideoSessionServiceSessionIdBytes));
+    const std::string sessionId = crypto::hex(crypto::randomBytes(kSessionIdBytes));
     return sealedAnswer("sessionId", sessionId, passes_.sessionOutput, admitted.value->checksum);
 }
 

@@ -23,7 +23,7 @@ struct EndCounter : ChatSynchDelegate {
     void synchEnd() override { ++ends; }
 };
 
-std::vector<std::string> chatContactsIdsOf(const std::vector<ChatUser>& contacts) {
+std::vector<std::string> idsOf(const std::vector<ChatUser>& contacts) {
     std::vector<std::string> ids;
     for (const auto& contact : contacts) ids.push_back(contact.userId.value_or("(none)"));
     return ids;
@@ -76,7 +76,7 @@ protected:
     std::vector<std::string> allStoredOnA() {
         std::vector<ChatUser> all;
         onMain([&] { all = ChatContactsDB::getSharedInstance().getAllContacts(); });
-        return chatContactsIdsOf(all);
+        return idsOf(all);
     }
 
     bool firstSynchroOverOnA() {
@@ -253,7 +253,7 @@ TEST_F(ChatContactsStoreTest, SearchTakesTheTypedTextLiterally) {
         });
         world.drain();
         ASSERT_TRUE(found) << c.text;
-        EXPECT_EQ(chatContactsIdsOf(*found), c.ids) << c.text;
+        EXPECT_EQ(idsOf(*found), c.ids) << c.text;
         EXPECT_EQ(queue, "db.sqllite");
     }
 }
@@ -274,14 +274,14 @@ TEST_F(ChatContactsStoreTest, MultipleContactsByIds) {
         std::optional<std::vector<ChatUser>> queued;
         onMain([&] {
             auto& store = ChatContactsDB::getSharedInstance();
-            direct = chatContactsIdsOf(store.getMultipleContactsByIds(c.ids));
+            direct = idsOf(store.getMultipleContactsByIds(c.ids));
             store.getMultipleContactsByIdsSyncronized(c.ids, [&](std::vector<ChatUser> contacts) { queued = std::move(contacts); });
         });
         world.drain();
         std::sort(direct.begin(), direct.end());
         EXPECT_EQ(direct, c.found);
         ASSERT_TRUE(queued);
-        auto queuedIds = chatContactsIdsOf(*queued);
+        auto queuedIds = idsOf(*queued);
         std::sort(queuedIds.begin(), queuedIds.end());
         EXPECT_EQ(queuedIds, c.found);
     }

@@ -12,7 +12,7 @@ namespace {
 
 using nlohmann::json;
 
-constexpr int64_t kChatRecordsT = 1765584000123;
+constexpr int64_t kT = 1765584000123;
 
 class ChatRecordsTest : public ChatFixture {
 protected:
@@ -38,7 +38,7 @@ protected:
 
 TEST_F(ChatRecordsTest, AConversationReadsItsOtherPartyByChannelAndSender) {
     const json base = {{"recipient", "B"},          {"recipient_fullname", "Bea"}, {"sender", "A"},
-                       {"sender_fullname", "Ann"},  {"last_message_text", "hi"}, {"timestamp", kChatRecordsT},
+                       {"sender_fullname", "Ann"},  {"last_message_text", "hi"}, {"timestamp", kT},
                        {"status", 2},               {"is_new", true}};
     const struct {
         const char* name;
@@ -60,7 +60,7 @@ TEST_F(ChatRecordsTest, AConversationReadsItsOtherPartyByChannelAndSender) {
         EXPECT_EQ(conversation.key, "B");
         EXPECT_EQ(conversation.conversationId, "B");
         EXPECT_EQ(conversation.user, "A");
-        EXPECT_EQ(conversation.date, kChatRecordsT);
+        EXPECT_EQ(conversation.date, kT);
         EXPECT_EQ(conversation.status, 2);
         EXPECT_TRUE(conversation.is_new);
         EXPECT_FALSE(conversation.archived);
@@ -88,7 +88,7 @@ TEST_F(ChatRecordsTest, ConversationValuesOfTheWrongTypeReadAsAbsent) {
 
 TEST_F(ChatRecordsTest, ConversationTextsRefAndThumbnail) {
     ChatConversation conversation = conversationRead({{"recipient", "B"}, {"sender", "A"}, {"last_message_text", "hi"},
-                                                      {"timestamp", kChatRecordsT}, {"status", 2}});
+                                                      {"timestamp", kT}, {"status", 2}});
     onMain([&] {
         EXPECT_EQ(conversation.textForLastMessage("A"), "Tu: hi");
         EXPECT_EQ(conversation.textForLastMessage("B"), "hi");
@@ -146,13 +146,13 @@ TEST_F(ChatRecordsTest, UsersCompareByNamesMailAndIdAndMissingFieldsNeverMatch) 
 }
 
 TEST_F(ChatRecordsTest, AGroupReadsFromItsNodeAndWritesItsCloudForm) {
-    const ChatGroup group = groupRead({{"owner", "A"}, {"name", "Team"}, {"members", {{"A", 1}, {"B", 1}}}, {"createdOn", kChatRecordsT}});
+    const ChatGroup group = groupRead({{"owner", "A"}, {"name", "Team"}, {"members", {{"A", 1}, {"B", 1}}}, {"createdOn", kT}});
     EXPECT_EQ(group.key, "g1");
     EXPECT_EQ(group.groupId, "g1");
     EXPECT_EQ(group.owner, "A");
     EXPECT_EQ(group.name, "Team");
     EXPECT_EQ(group.members, (ChatGroup::Members{{"A", 1}, {"B", 1}}));
-    EXPECT_EQ(group.createdOn, kChatRecordsT);
+    EXPECT_EQ(group.createdOn, kT);
     EXPECT_TRUE(group.isMember("B"));
     EXPECT_FALSE(group.isMember("C"));
 

@@ -7,6 +7,7 @@
 
 #include "chat_engine_ui/ChatStatusTitle.h"
 #include "platform/ui/activity_indicator.h"
+#include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "tests/support/ui/text_shown.h"
 #include "tests/support/ui/ui_test.h"

@@ -20,7 +20,7 @@ namespace tandivo {
 namespace {
 
 using nlohmann::json;
-using ConversationsTableIds = std::vector<std::string>;
+using Ids = std::vector<std::string>;
 
 class MyTD_Conversations_DBManagerTest : public test::DataLayerTest {
 protected:
@@ -62,8 +62,8 @@ protected:
         store("p1", "PUBLIC_GROUP", 5000);
     }
 
-    static ConversationsTableIds ids(const std::vector<MyTD_Conversation>& conversations) {
-        ConversationsTableIds listed;
+    static Ids ids(const std::vector<MyTD_Conversation>& conversations) {
+        Ids listed;
         for (const MyTD_Conversation& conversation : conversations) {
             listed.push_back(conversation.details.conversationId);
         }
@@ -89,11 +89,11 @@ protected:
 
 TEST_F(MyTD_Conversations_DBManagerTest, EachTypeIsListedNewestLastMessageFirstWithoutHiddenOnes) {
     storeFixture();
-    EXPECT_EQ(ids(table().getAllConversationsOfType("1_V_1")), (ConversationsTableIds{"c1", "c2", "c3"}));
-    EXPECT_EQ(ids(table().getAllConversationsOfType("PRIVATE_GROUP")), ConversationsTableIds{"g1"});
-    EXPECT_EQ(ids(table().getAllConversationsOfType("PUBLIC_GROUP")), ConversationsTableIds{"p1"});
-    EXPECT_EQ(ids(table().getAllConversationsOfType("OTHER")), ConversationsTableIds{});
-    EXPECT_EQ(ids(table().getAllConversations()), (ConversationsTableIds{"p1", "c1", "g1", "c2", "c3"}));
+    EXPECT_EQ(ids(table().getAllConversationsOfType("1_V_1")), (Ids{"c1", "c2", "c3"}));
+    EXPECT_EQ(ids(table().getAllConversationsOfType("PRIVATE_GROUP")), Ids{"g1"});
+    EXPECT_EQ(ids(table().getAllConversationsOfType("PUBLIC_GROUP")), Ids{"p1"});
+    EXPECT_EQ(ids(table().getAllConversationsOfType("OTHER")), Ids{});
+    EXPECT_EQ(ids(table().getAllConversations()), (Ids{"p1", "c1", "g1", "c2", "c3"}));
 
     const auto hidden = table().getConversationById("h1");
     ASSERT_TRUE(hidden) << "a hidden conversation is still found by id";
@@ -172,7 +172,7 @@ TEST_F(MyTD_Conversations_DBManagerTest, APartWrittenBeforeTheConversationMakesA
     }
     EXPECT_EQ(table().getConversationById("c1")->counters.counter_messages, 4);
     for (const std::string type : {"1_V_1", "PRIVATE_GROUP", "PUBLIC_GROUP"}) {
-        EXPECT_EQ(ids(table().getAllConversationsOfType(type)), ConversationsTableIds{}) << type;
+        EXPECT_EQ(ids(table().getAllConversationsOfType(type)), Ids{}) << type;
     }
 }
 
@@ -217,7 +217,7 @@ TEST_F(MyTD_Conversations_DBManagerTest, AWriteWithoutAnInnerIdentifierIsStoredU
     const auto row = table().getConversationById("c1");
     ASSERT_TRUE(row);
     EXPECT_EQ(row->details.name, "no id inside");
-    EXPECT_EQ(ids(table().getAllConversationsOfType("1_V_1")), ConversationsTableIds{"c1"});
+    EXPECT_EQ(ids(table().getAllConversationsOfType("1_V_1")), Ids{"c1"});
 
     const MyTD_Conversation_Details details = table().insertUpdateConversationDetails("c2", {{"name", "also none"}});
     EXPECT_EQ(details.conversationId, "c2");
@@ -241,10 +241,10 @@ TEST_F(MyTD_Conversations_DBManagerTest, RowsBelongToTheMemberWhoStoredThem) {
     signUp("bruno@example.com");
     EXPECT_FALSE(table().getConversationById("c1"));
     EXPECT_FALSE(table().getDBConversationById("c1"));
-    EXPECT_EQ(ids(table().getAllConversations()), ConversationsTableIds{});
+    EXPECT_EQ(ids(table().getAllConversations()), Ids{});
 
     store("c1", "1_V_1", 100);
-    EXPECT_EQ(ids(table().getAllConversations()), ConversationsTableIds{"c1"});
+    EXPECT_EQ(ids(table().getAllConversations()), Ids{"c1"});
     EXPECT_EQ(rowCount(), 7) << "the second member's c1 is a row of its own";
 }
 
@@ -253,7 +253,7 @@ TEST_F(MyTD_Conversations_DBManagerTest, WithNobodyLoggedInNothingIsStoredButThe
     const MyTD_Conversation answered = table().insertUpdateConversation("c1", node("c1", "1_V_1", 100));
     EXPECT_EQ(answered.details.name, "name of c1");
     EXPECT_EQ(rowCount(), 0);
-    EXPECT_EQ(ids(table().getAllConversations()), ConversationsTableIds{});
+    EXPECT_EQ(ids(table().getAllConversations()), Ids{});
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 namespace tandivo {
 namespace {
 
-using ConversationsMembershipDetailsAnswer = test::Answered<MyTD_Conversation_Details>;
+using DetailsAnswer = test::Answered<MyTD_Conversation_Details>;
 
 class MyTD_Conversations_MembershipTest : public test::MembershipTest {
 protected:
@@ -266,7 +266,7 @@ TEST_F(MyTD_Conversations_MembershipTest, DetailsWithAPictureUploadThumbnailThen
     details.name = "Ward 5";
     const int64_t before = cloud("conversations/g/info/details/timestamp_update").get<int64_t>();
     world_.advance(1000);
-    ConversationsMembershipDetailsAnswer updated;
+    DetailsAnswer updated;
     conversations().updateConversation(details, platform::Bytes{1, 2, 3}, platform::Bytes{4, 5},
                                        updated.completion());
     world_.drain();
@@ -288,7 +288,7 @@ TEST_F(MyTD_Conversations_MembershipTest, DetailsWithAPictureUploadThumbnailThen
     ASSERT_FALSE(storage.setRules(nlohmann::json{{"rules", {{".read", true}, {".write", false}}}}));
     MyTD_Conversation_Details renamed = *updated.value;
     renamed.name = "Ward 6";
-    ConversationsMembershipDetailsAnswer refused;
+    DetailsAnswer refused;
     conversations().updateConversation(renamed, platform::Bytes{7}, platform::Bytes{8}, refused.completion());
     world_.drain();
     EXPECT_EQ(refused.calls, 1);
@@ -335,7 +335,7 @@ TEST_F(MyTD_Conversations_MembershipTest, OfflineEachOperationAnswersAsItsFailur
     const test::Written invite = run([&](auto done) { conversations().inviteUser(bob_, group, done); });
     EXPECT_TRUE(isGeneric(invite.error));
     EXPECT_EQ(conversationTable().getConversationById("g")->users.getUserById(bob_)->status, "PENDING");
-    ConversationsMembershipDetailsAnswer details;
+    DetailsAnswer details;
     MyTD_Conversation_Details renamed = group.details;
     renamed.name = "Offline";
     conversations().updateConversation(renamed, details.completion());

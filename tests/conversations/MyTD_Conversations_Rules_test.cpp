@@ -14,7 +14,7 @@
 namespace tandivo {
 namespace {
 
-using ConversationsRulesOutcome = std::optional<platform::Error>;
+using Outcome = std::optional<platform::Error>;
 
 class MyTD_Conversations_RulesTest : public test::ConversationsCloudTest {
 protected:
@@ -45,9 +45,9 @@ protected:
 
     // A cloud manager write of the current phone, answered with its error.
     template <class Call>
-    ConversationsRulesOutcome managerWrite(Call call) {
+    Outcome managerWrite(Call call) {
         test::Answered<bool> answer;
-        call([&](const auto&, const ConversationsRulesOutcome& error) { answer.record(std::nullopt, error); });
+        call([&](const auto&, const Outcome& error) { answer.record(std::nullopt, error); });
         world_.drain();
         EXPECT_EQ(answer.calls, 1);
         return answer.error;
@@ -183,8 +183,8 @@ TEST_F(MyTD_Conversations_RulesTest, EveryConversationWritePassesAndEachRuleRefu
              conversationsCloud().updateWritingFlagForUser(bob_, "admin");
              world_.drain();
              return cloud("conversations/admin/info/users/" + bob_ + "/timestamp_lastWriting").is_number()
-                        ? ConversationsRulesOutcome()
-                        : ConversationsRulesOutcome(platform::Error{"test", 1, "not written"});
+                        ? Outcome()
+                        : Outcome(platform::Error{"test", 1, "not written"});
          },
          true},
         {"leaving", "B", [&] { return setUser("admin", bob_, "LEFT"); }, true},

@@ -11,7 +11,7 @@
 namespace tandivo {
 namespace {
 
-using ConversationsWritesDetailsAnswer = test::Answered<MyTD_Conversation_Details>;
+using DetailsAnswer = test::Answered<MyTD_Conversation_Details>;
 using UserAnswer = test::Answered<MyTD_Conversation_User>;
 
 class MyTD_Conversations_WritesTest : public test::ConversationsCloudTest {
@@ -90,7 +90,7 @@ TEST_F(MyTD_Conversations_WritesTest, DetailsAndMemberWritesStampTheirOwnTimesAn
     const int64_t created = details.timestamp_update;
     world_.advance(1000);
     details.name = "Ward 4";
-    ConversationsWritesDetailsAnswer updated;
+    DetailsAnswer updated;
     conversationsCloud().updateConversationDetails(details, updated.completion());
     world_.drain();
     ASSERT_FALSE(updated.error) << updated.error->text();
@@ -148,7 +148,7 @@ TEST_F(MyTD_Conversations_WritesTest, DetailsWhoseCreationTimeThePhoneDoesNotKno
     ASSERT_EQ(details.timestamp_creation, 0);
     world_.advance(1000);
     details.name = "Ward 5";
-    ConversationsWritesDetailsAnswer updated;
+    DetailsAnswer updated;
     conversationsCloud().updateConversationDetails(details, updated.completion());
     world_.drain();
     ASSERT_FALSE(updated.error) << updated.error->text();

@@ -19,7 +19,7 @@ namespace tandivo {
 namespace {
 
 using nlohmann::json;
-using InvitationIds = std::vector<std::string>;
+using Ids = std::vector<std::string>;
 
 // An invitation node as the mailbox delivers it.
 json invitationNode(const std::string& invitationId, const std::string& status, int64_t created,
@@ -74,8 +74,8 @@ protected:
         return table().insertUpdateInvitation(invitationId, invitationNode(invitationId, status, created));
     }
 
-    static InvitationIds ids(const std::vector<MyTD_Invitation>& invitations) {
-        InvitationIds listed;
+    static Ids ids(const std::vector<MyTD_Invitation>& invitations) {
+        Ids listed;
         for (const MyTD_Invitation& invitation : invitations) listed.push_back(invitation.details.invitationId);
         return listed;
     }
@@ -95,11 +95,11 @@ TEST_F(MyTD_Invitations_DBManagerTest, PendingInvitationsAreListedNewestFirstAnd
     receive("___INITIALIZATION___", "REJECTED", 1);
 
     EXPECT_EQ(accepted.status, "ACCEPTED") << "the local status is the one just saved";
-    EXPECT_EQ(ids(table().getPendingInvitations()), (InvitationIds{"i2", "i3", "i1"}));
+    EXPECT_EQ(ids(table().getPendingInvitations()), (Ids{"i2", "i3", "i1"}));
     for (const MyTD_Invitation& pending : table().getPendingInvitations()) EXPECT_EQ(pending.status, "PENDING");
 
     receive("i2", "REJECTED", 2000);
-    EXPECT_EQ(ids(table().getPendingInvitations()), (InvitationIds{"i3", "i1"}));
+    EXPECT_EQ(ids(table().getPendingInvitations()), (Ids{"i3", "i1"}));
 }
 
 TEST_F(MyTD_Invitations_DBManagerTest, OneRowPerInvitationWithTheStatusAndDetailsOfItsLastSave) {
@@ -158,7 +158,7 @@ TEST_F(MyTD_Invitations_DBManagerTest, AnotherMembersInvitationsAreNeitherFoundN
     receive("i1", "PENDING", 1000);
     signUp("bruno@example.com");
     EXPECT_FALSE(table().getInvitationById("i1"));
-    EXPECT_EQ(ids(table().getPendingInvitations()), InvitationIds{});
+    EXPECT_EQ(ids(table().getPendingInvitations()), Ids{});
 
     const MyTD_Invitation own = receive("i1", "ACCEPTED", 1000);
     EXPECT_EQ(own.status, "ACCEPTED");
@@ -166,7 +166,7 @@ TEST_F(MyTD_Invitations_DBManagerTest, AnotherMembersInvitationsAreNeitherFoundN
 
     ASSERT_FALSE(device_->shared<platform::cloud::AuthClient>().signOut());
     EXPECT_FALSE(table().getInvitationById("i1"));
-    EXPECT_EQ(ids(table().getPendingInvitations()), InvitationIds{});
+    EXPECT_EQ(ids(table().getPendingInvitations()), Ids{});
     receive("i9", "PENDING", 1);
     EXPECT_EQ(rowCount(), 2) << "nothing is stored with nobody logged in";
 }

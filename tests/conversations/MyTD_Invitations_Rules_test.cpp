@@ -14,7 +14,7 @@
 namespace tandivo {
 namespace {
 
-using InvitationsRulesOutcome = std::optional<platform::Error>;
+using Outcome = std::optional<platform::Error>;
 
 class MyTD_Invitations_RulesTest : public test::MembershipTest {
 protected:
@@ -30,7 +30,7 @@ protected:
                   {"status", status},
                   {"timestamp_creation", serverTimestampPlaceholder()}}}};
     }
-    InvitationsRulesOutcome put(const std::string& owner, const std::string& key, const nlohmann::json& node) {
+    Outcome put(const std::string& owner, const std::string& key, const nlohmann::json& node) {
         return write("mailbox/" + owner + "/invitations/" + key, node);
     }
 };

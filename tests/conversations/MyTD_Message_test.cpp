@@ -142,7 +142,7 @@ TEST_F(MyTD_MessageTest, ADictionaryChangesOnlyThePartsItNamesAndNeverTheLocalSt
     }
 }
 
-struct MessageRecipientsCase {
+struct RecipientsCase {
     const char* name;
     std::string loggedUser;  // "" for nobody
     std::vector<std::pair<std::string, std::string>> statuses;  // user id, status
@@ -151,7 +151,7 @@ struct MessageRecipientsCase {
 };
 
 TEST_F(MyTD_MessageTest, DeliveryTestsReadTheOthersEntriesAndSkipTheLoggedUsersOwn) {
-    const MessageRecipientsCase cases[] = {
+    const RecipientsCase cases[] = {
         {"no entries", "me", {}, false, true},
         {"one read, one pending", "me", {{"ana", "READ"}, {"bob", "PENDING"}}, false, false},
         {"the others read, my own entry sent", "me", {{"ana", "READ"}, {"me", "SENT"}}, false, true},
@@ -161,7 +161,7 @@ TEST_F(MyTD_MessageTest, DeliveryTestsReadTheOthersEntriesAndSkipTheLoggedUsersO
         {"my own entry is received, not skipped by isReceived", "me", {{"me", "RECEIVED"}, {"ana", "READ"}}, true, true},
         {"nobody logged in: every entry is another member's", "", {{"me", "SENT"}, {"ana", "READ"}}, false, false},
     };
-    for (const MessageRecipientsCase& test : cases) {
+    for (const RecipientsCase& test : cases) {
         logIn(test.loggedUser);
         MyTD_Message message;
         for (const auto& [userId, status] : test.statuses) {

@@ -86,12 +86,12 @@ protected:
     platform::LogCapture quiet_;
 };
 
-using MessagesTableIds = std::vector<std::string>;
+using Ids = std::vector<std::string>;
 
 struct ListCase {
     const char* query;
-    std::function<MessagesTableIds()> answer;
-    MessagesTableIds expected;
+    std::function<Ids()> answer;
+    Ids expected;
 };
 
 struct NumberCase {
@@ -161,11 +161,11 @@ TEST_F(MyTD_Messages_DBManagerTest, MessagesOfOneMillisecondAreToldApartByTheirI
     for (const char* id : {"a", "b", "c"}) deliver(id, "c1", "TEXT", 7000, "bob");
     deliver("own", "c1", "TEXT", 7000, userId_);
     deliver("after", "c1", "TEXT", 8000, "bob");
-    const auto sorted = [](MessagesTableIds listed) {
+    const auto sorted = [](Ids listed) {
         std::sort(listed.begin(), listed.end());
         return listed;
     };
-    EXPECT_EQ(sorted(table().getDeliveredMessageIdsForConversation("c1", 7000)), (MessagesTableIds{"a", "b", "c"}))
+    EXPECT_EQ(sorted(table().getDeliveredMessageIdsForConversation("c1", 7000)), (Ids{"a", "b", "c"}))
         << "the own row still sending is not delivered";
     EXPECT_TRUE(table().getDeliveredMessageIdsForConversation("c1", 7001).empty());
 
@@ -193,26 +193,26 @@ TEST_F(MyTD_Messages_DBManagerTest, ReadingAMessageTakesItOutOfTheUnreadCountsAn
     EXPECT_EQ(table().getUnreadMessagesNum("c1", 0), 1);
     EXPECT_EQ(table().getUnreadMessagesNumPrivate(), 1);
     EXPECT_EQ(table().getUnreadMessagesNumPublic(), 1);
-    EXPECT_EQ(ids(table().getFirstUnreadMessageForConversation("c1")), MessagesTableIds{"s2"});
+    EXPECT_EQ(ids(table().getFirstUnreadMessageForConversation("c1")), Ids{"s2"});
 
     table().insertUpdateMessageWithNewStatus("s2", "READ");
     EXPECT_EQ(table().getUnreadMessagesNum("c1", 0), 1) << "a system line was never counted";
-    EXPECT_EQ(ids(table().getFirstUnreadMessageForConversation("c1")), MessagesTableIds{"m5"});
-    EXPECT_EQ(ids(table().getMessagesForConversation("c1", -1)), (MessagesTableIds{"m5", "m4", "m3", "s2"})) << "read stays listed";
+    EXPECT_EQ(ids(table().getFirstUnreadMessageForConversation("c1")), Ids{"m5"});
+    EXPECT_EQ(ids(table().getMessagesForConversation("c1", -1)), (Ids{"m5", "m4", "m3", "s2"})) << "read stays listed";
 }
 
 TEST_F(MyTD_Messages_DBManagerTest, HidingAStoredMessageTakesItOutOfListsCountsAndFirstUnreadAndShowingBringsItBack) {
     storeFixture();
     deliver("s2", "c1", "SYSTEM", 2000, "bob", "DISABLED");
     deliver("m4", "c1", "TEXT", 4000, "bob", "DISABLED");
-    EXPECT_EQ(ids(table().getFirstUnreadMessageForConversation("c1")), MessagesTableIds{"m5"});
+    EXPECT_EQ(ids(table().getFirstUnreadMessageForConversation("c1")), Ids{"m5"});
     EXPECT_EQ(table().getUnreadMessagesNum("c1", 0), 1);
     EXPECT_EQ(table().getUnreadMessagesNumPrivate(), 1);
-    EXPECT_EQ(ids(table().getMessagesForConversation("c1", -1)), (MessagesTableIds{"m5", "m3"}));
+    EXPECT_EQ(ids(table().getMessagesForConversation("c1", -1)), (Ids{"m5", "m3"}));
 
     deliver("m4", "c1", "TEXT", 4000, "bob", "ENABLED");
     EXPECT_EQ(table().getUnreadMessagesNum("c1", 0), 2);
-    EXPECT_EQ(ids(table().getMessagesForConversation("c1", -1)), (MessagesTableIds{"m5", "m4", "m3"}));
+    EXPECT_EQ(ids(table().getMessagesForConversation("c1", -1)), (Ids{"m5", "m4", "m3"}));
 }
 
 TEST_F(MyTD_Messages_DBManagerTest, ADeliveredMessageKeepsItsStoredLocalStatus) {
@@ -253,7 +253,7 @@ struct PartialRowCase {
     std::function<void(MyTD_Messages_DBManager&)> write;
     std::optional<std::string> statusColumn;
     bool hasDetails;
-    MessagesTableIds recipients;
+    Ids recipients;
     std::string answeredStatus;
 };
 
@@ -281,7 +281,7 @@ TEST_F(MyTD_Messages_DBManagerTest, WritesForAnUnstoredMessageMakeTheirPartialRo
         const MyTD_Message message = *table().getMessageById(id);
         EXPECT_EQ(message.details.messageId, id) << test.name;
         EXPECT_EQ(message.status, test.answeredStatus) << test.name;
-        MessagesTableIds recipients;
+        Ids recipients;
         for (const auto& recipient : message.recipients.elements) recipients.push_back(recipient.userId);
         EXPECT_EQ(recipients, test.recipients) << test.name;
     }
@@ -307,9 +307,9 @@ TEST_F(MyTD_Messages_DBManagerTest, ARecipientEntryReplacesThatMembersEntryOrIsA
     EXPECT_EQ(bob->userId, "bob");
 
     const MyTD_Message stored = *table().getMessageById("r1");
-    MessagesTableIds order;
+    Ids order;
     for (const auto& recipient : stored.recipients.elements) order.push_back(recipient.userId + ":" + recipient.status);
-    EXPECT_EQ(order, (MessagesTableIds{"ana:READ", "bob:RECEIVED", "cyd:RECEIVED"}));
+    EXPECT_EQ(order, (Ids{"ana:READ", "bob:RECEIVED", "cyd:RECEIVED"}));
     EXPECT_EQ(stored.recipients.getMaxTimestampUpdate(), 20);
     EXPECT_EQ(stored.status, "SENT") << "a recipient write leaves the local status alone";
     EXPECT_EQ(stored.details.text, "text of r1");

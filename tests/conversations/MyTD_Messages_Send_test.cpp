@@ -142,7 +142,7 @@ TEST_F(MyTD_Messages_SendTest, OneTextTravelsFromAnaToBobAndBobsReadingReachesAn
 }
 
 // One send per case into its own conversation, from ana's phone: what the stored conversation gives.
-struct MessagesSendRecipientsCase {
+struct RecipientsCase {
     const char* name;
     const char* storedType;  // "" : the conversation is not stored on the phone
     std::map<std::string, std::string> others;  // member -> status, besides ana "ACTIVE"
@@ -156,7 +156,7 @@ struct MessagesSendRecipientsCase {
 
 TEST_F(MyTD_Messages_SendTest, RecipientsFollowTheStoredConversationsType) {
     const int64_t now = MyTD_Utils::getCurrentTimestampNumber();
-    const std::vector<MessagesSendRecipientsCase> cases = {
+    const std::vector<RecipientsCase> cases = {
         {"group: only the active others", "PRIVATE_GROUP",
          {{"m1", "ACTIVE"}, {"m2", "PENDING"}, {"m3", "LEFT"}, {"m4", "REJECT"}, {"m5", "ACTIVE"}}, "TEXT", "", 0,
          {"m1", "m5"}, "PRIVATE_GROUP", true},
@@ -177,7 +177,7 @@ TEST_F(MyTD_Messages_SendTest, RecipientsFollowTheStoredConversationsType) {
         {"creation time 10 is kept", "PRIVATE_GROUP", {}, "TEXT", "", 10, {}, "PRIVATE_GROUP", true},
     };
     int index = 0;
-    for (const MessagesSendRecipientsCase& row : cases) {
+    for (const RecipientsCase& row : cases) {
         SCOPED_TRACE(row.name);
         const std::string cid = "r" + std::to_string(index++);
         std::map<std::string, std::string> members = row.others, cloudMembers;

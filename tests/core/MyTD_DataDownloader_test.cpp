@@ -20,10 +20,10 @@ namespace {
 
 using platform::Bytes;
 
-const platform::Error kDataDownloaderGeneric = MyTD_Utils::createGenericErrorWithCode(0);
+const platform::Error kGeneric = MyTD_Utils::createGenericErrorWithCode(0);
 
 // Everything one download handed over.
-struct DataDownloaderOutcome {
+struct Outcome {
     int calls = 0;
     std::optional<Bytes> data;
     std::optional<platform::Error> error;
@@ -33,7 +33,7 @@ struct DataDownloaderOutcome {
 
 class MyTD_DataDownloaderTest : public CloudCoreTest {
 protected:
-    MyTD_DataDownloader::Completion completion(DataDownloaderOutcome& outcome) {
+    MyTD_DataDownloader::Completion completion(Outcome& outcome) {
         return [this, &outcome](const std::optional<Bytes>& data, const std::optional<platform::Error>& error) {
             ++outcome.calls;
             outcome.data = data;
@@ -41,11 +41,11 @@ protected:
             outcome.onMain = phone.isMainQueueCurrent();
         };
     }
-    static MyTD_DataDownloader::Progress progress(DataDownloaderOutcome& outcome) {
+    static MyTD_DataDownloader::Progress progress(Outcome& outcome) {
         return [&outcome](int value) { outcome.progress.push_back(value); };
     }
-    DataDownloaderOutcome download(const std::optional<std::string>& url) {
-        DataDownloaderOutcome outcome;
+    Outcome download(const std::optional<std::string>& url) {
+        Outcome outcome;
         core().downloadDataFromUrl(url, completion(outcome), progress(outcome));
         world.drain();
         return outcome;
@@ -78,7 +78,7 @@ TEST_F(MyTD_DataDownloaderTest, ProgressIsWholeFractionsOfAKnownLengthAndNeverDi
         "tandivo-test://silent", [](const platform::net::UrlRequest&, const platform::net::UrlReply&) {});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        DataDownloaderOutcome outcome;
+        Outcome outcome;
         auto downloader = std::make_shared<MyTD_DataDownloader>(phone);
         downloader->downloadDataFromUrl("tandivo-test://silent/file", completion(outcome), progress(outcome));
         world.drain();
@@ -105,9 +105,9 @@ TEST_F(MyTD_DataDownloaderTest, AStatusOutside2xxIsTheGenericErrorWithNoBytes) {
     for (const int status : {404, 403, 500, 304}) {
         SCOPED_TRACE(status);
         auto token = serve("tandivo-test://files", status, platform::bytesOf("<html>error page</html>"));
-        const DataDownloaderOutcome outcome = download("tandivo-test://files/a.jpg");
+        const Outcome outcome = download("tandivo-test://files/a.jpg");
         EXPECT_EQ(outcome.calls, 1);
-        EXPECT_EQ(outcome.error, kDataDownloaderGeneric);
+        EXPECT_EQ(outcome.error, kGeneric);
         EXPECT_EQ(outcome.data, std::nullopt);
         EXPECT_TRUE(outcome.progress.empty());
         EXPECT_TRUE(outcome.onMain);
@@ -116,7 +116,7 @@ TEST_F(MyTD_DataDownloaderTest, AStatusOutside2xxIsTheGenericErrorWithNoBytes) {
 
 TEST_F(MyTD_DataDownloaderTest, AnEmptyBodyIsEmptyBytesNotAFailure) {
     auto token = serve("tandivo-test://files", 200, {});
-    const DataDownloaderOutcome outcome = download("tandivo-test://files/empty");
+    const Outcome outcome = download("tandivo-test://files/empty");
     EXPECT_EQ(outcome.calls, 1);
     EXPECT_EQ(outcome.error, std::nullopt);
     EXPECT_EQ(outcome.data, Bytes{});
@@ -124,7 +124,7 @@ TEST_F(MyTD_DataDownloaderTest, AnEmptyBodyIsEmptyBytesNotAFailure) {
 }
 
 TEST_F(MyTD_DataDownloaderTest, AddressesOffTheAllowListAreRefusedBeforeAnythingIsSent) {
-    const DataDownloaderOutcome outcome = download("https://elsewhere.example/a.jpg");
+    const Outcome outcome = download("https://elsewhere.example/a.jpg");
     EXPECT_EQ(outcome.calls, 1);
     ASSERT_TRUE(outcome.error);
     EXPECT_EQ(outcome.error->domain, platform::net::kNetErrorDomain);
@@ -137,29 +137,29 @@ TEST_F(MyTD_DataDownloaderTest, StorageAddressesLoadOnADeviceThatNeverUsedStorag
     // the storage service for anything yet.
     const std::string path = "test_marsek/media/bob/a.jpg";
     const std::string url = platform::cloud::StorageAddress{"tandivo", path, std::nullopt}.text();
-    const DataDownloaderOutcome missing = download(url);
-    EXPECT_EQ(missing.error, kDataDownloaderGeneric) << "the storage service answered (no file: 404), nothing was refused";
+    const Outcome missing = download(url);
+    EXPECT_EQ(missing.error, kGeneric) << "the storage service answered (no file: 404), nothing was refused";
 
     auto& storage = world.world().shared<platform::cloud::StorageServer>();
     ASSERT_FALSE(storage.setRules(nlohmann::json{{"rules", {{".read", true}, {".write", true}}}}));
     ASSERT_TRUE(storage.put(path, platform::bytesOf("jpeg"), "image/jpeg", "", {}, [] { return false; }).ok());
-    const DataDownloaderOutcome found = download(url);
+    const Outcome found = download(url);
     EXPECT_EQ(found.error, std::nullopt);
     EXPECT_EQ(found.data, platform::bytesOf("jpeg"));
     EXPECT_EQ(found.progress, std::vector<int>{1});
 
     world.world().setReachable(phone, false);
-    const DataDownloaderOutcome offline = download(url);
+    const Outcome offline = download(url);
     ASSERT_TRUE(offline.error);
     EXPECT_EQ(offline.error->code, static_cast<int>(platform::net::NetError::Unavailable)) << "the loader's own error";
     EXPECT_EQ(offline.data, std::nullopt);
 }
 
 TEST_F(MyTD_DataDownloaderTest, NoAddressIsTheGenericErrorAtOnce) {
-    DataDownloaderOutcome outcome;
+    Outcome outcome;
     core().downloadDataFromUrl(std::nullopt, completion(outcome), progress(outcome));
     EXPECT_EQ(outcome.calls, 1) << "inside the call";
-    EXPECT_EQ(outcome.error, kDataDownloaderGeneric);
+    EXPECT_EQ(outcome.error, kGeneric);
     EXPECT_TRUE(log.contains("downloadDataFromUrl: url NULL"));
 
     int plainCalls = 0;

@@ -67,7 +67,7 @@ const Settings kServicePasses = {
     {"video.token_pwd_input", "token-in-pass"},     {"video.token_pwd_output", "token-out-pass"},
 };
 
-const platform::Error kCloudStreamingGeneric = MyTD_Utils::createGenericErrorWithCode(0);
+const platform::Error kGeneric = MyTD_Utils::createGenericErrorWithCode(0);
 
 // A video session service scripted by the test, served in process at http://video.test: it keeps every
 // address it was asked and answers each path as told (404 for anything else).
@@ -106,7 +106,7 @@ private:
 };
 
 // What a completion received, how often, and where.
-struct CloudStreamingOutcome {
+struct Outcome {
     int calls = 0;
     int callsInsideTheCall = 0;
     bool onBackground = false;
@@ -138,8 +138,8 @@ public:
     MyTD_NetworkManager& core() { return MyTandivo::networkManager(); }
 
     // Runs start with a recording completion, then lets the World run until everything is answered.
-    CloudStreamingOutcome ask(const std::function<void(MyTD_NetworkManager::StreamingValueCompletion)>& start) {
-        auto outcome = std::make_shared<CloudStreamingOutcome>();
+    Outcome ask(const std::function<void(MyTD_NetworkManager::StreamingValueCompletion)>& start) {
+        auto outcome = std::make_shared<Outcome>();
         platform::Queue* background = &world.world().globalQueue(platform::Priority::Background);
         start([outcome, background](const std::optional<std::string>& value, const std::optional<platform::Error>& error) {
             ++outcome->calls;
@@ -151,10 +151,10 @@ public:
         world.drain();
         return *outcome;
     }
-    CloudStreamingOutcome askSession(const std::string& conversationId, const std::string& type, const std::string& userId) {
+    Outcome askSession(const std::string& conversationId, const std::string& type, const std::string& userId) {
         return ask([&](auto done) { core().streaming_getSessionForConversation(conversationId, type, userId, done); });
     }
-    CloudStreamingOutcome askToken(const std::string& sessionId, const std::string& userId) {
+    Outcome askToken(const std::string& sessionId, const std::string& userId) {
         return ask([&](auto done) { core().streaming_getTokenForSession(sessionId, userId, done); });
     }
 
@@ -165,23 +165,23 @@ public:
     ScriptedService scripted{world.world()};
 };
 
-void expectAnsweredOnce(const CloudStreamingOutcome& outcome) {
+void expectAnsweredOnce(const Outcome& outcome) {
     EXPECT_EQ(outcome.calls, 1);
     EXPECT_EQ(outcome.callsInsideTheCall, 0) << "answered inside the call";
     EXPECT_TRUE(outcome.onBackground);
 }
 
-void expectValue(const CloudStreamingOutcome& outcome, const std::string& value) {
+void expectValue(const Outcome& outcome, const std::string& value) {
     expectAnsweredOnce(outcome);
     EXPECT_EQ(outcome.value, value);
     EXPECT_EQ(outcome.error, std::nullopt) << outcome.error->text();
 }
 
-void expectGenericError(const CloudStreamingOutcome& outcome) {
+void expectGenericError(const Outcome& outcome) {
     expectAnsweredOnce(outcome);
     EXPECT_EQ(outcome.value, std::nullopt);
     ASSERT_TRUE(outcome.error);
-    EXPECT_EQ(*outcome.error, kCloudStreamingGeneric) << outcome.error->text();
+    EXPECT_EQ(*outcome.error, kGeneric) << outcome.error->text();
 }
 
 TEST(StreamingClient, ChecksAndDecryptionsMatchTheOpensslVectors) {
@@ -300,7 +300,7 @@ TEST(StreamingClient, TheWorldsServiceMakesSessionsAndTokens) {
 
     std::set<std::string> sessions;
     for (const std::string type : {"1_V_1", "PRIVATE_GROUP"}) {
-        const CloudStreamingOutcome session = phone.askSession("-Nconv-" + type, type, "uid_alice");
+        const Outcome session = phone.askSession("-Nconv-" + type, type, "uid_alice");
         expectAnsweredOnce(session);
         ASSERT_TRUE(session.value) << type << ": " << (session.error ? session.error->text() : "");
         EXPECT_EQ(session.value->size(), 32u) << *session.value;
@@ -309,7 +309,7 @@ TEST(StreamingClient, TheWorldsServiceMakesSessionsAndTokens) {
     EXPECT_EQ(sessions.size(), 2u);
 
     const std::string sessionId = *sessions.begin();
-    const CloudStreamingOutcome token = phone.askToken(sessionId, "uid_alice");
+    const Outcome token = phone.askToken(sessionId, "uid_alice");
     expectAnsweredOnce(token);
     ASSERT_TRUE(token.value) << (token.error ? token.error->text() : "");
     EXPECT_TRUE(service.tokenValid(*token.value, sessionId, "uid_alice"));

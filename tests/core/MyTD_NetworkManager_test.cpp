@@ -23,7 +23,7 @@ namespace {
 using nlohmann::json;
 using platform::cloud::DatabaseReference;
 
-const platform::Error kCloudGeneric = MyTD_Utils::createGenericErrorWithCode(0);
+const platform::Error kGeneric = MyTD_Utils::createGenericErrorWithCode(0);
 
 // What a completion received (the last time), how often, and where it ran.
 struct Answer {
@@ -74,7 +74,7 @@ TEST_F(MyTD_NetworkManagerTest, BeforeTheFirstConnectedAnswerWritesAndUploadsFai
     Answer write;
     core().updateChildValuesOnRef(notes, {{"n1/text", "hello"}}, recordWrite(write));
     ASSERT_TRUE(write.called()) << "answered inside the call";
-    EXPECT_EQ(write.error, kCloudGeneric);
+    EXPECT_EQ(write.error, kGeneric);
     EXPECT_EQ(write.error->domain, "");
     EXPECT_EQ(write.text, notes.url()) << "the completion gets the caller's reference";
     EXPECT_EQ(write.thread, std::this_thread::get_id());
@@ -84,7 +84,7 @@ TEST_F(MyTD_NetworkManagerTest, BeforeTheFirstConnectedAnswerWritesAndUploadsFai
     core().uploadFileAndGetUrl(platform::bytesOf("picture"), "media/ana/a.jpg", recordUpload(upload));
     ASSERT_TRUE(upload.called());
     EXPECT_EQ(upload.thread, std::this_thread::get_id());
-    EXPECT_EQ(upload.error, kCloudGeneric);
+    EXPECT_EQ(upload.error, kGeneric);
     EXPECT_EQ(upload.text, std::nullopt);
     EXPECT_EQ(phone.findShared<platform::cloud::StorageClient>(), nullptr) << "storage is never asked";
 
@@ -131,7 +131,7 @@ TEST_F(MyTD_NetworkManagerTest, EveryConnectionAnswerPostsOneEventOnTheMainQueue
     EXPECT_EQ(takeEventNames(), std::vector<std::string>{MyTD_EVENT_DISCONNECTED});
     Answer offline;
     core().updateChildValuesOnRef(at("test_marsek/notes"), {{"n3/text", "lost"}}, recordWrite(offline));
-    EXPECT_EQ(offline.error, kCloudGeneric);
+    EXPECT_EQ(offline.error, kGeneric);
 }
 
 TEST_F(MyTD_NetworkManagerTest, AWriteTheDatabaseRefusesAnswersItsOwnError) {
@@ -182,7 +182,7 @@ TEST_F(MyTD_NetworkManagerTest, CheckVersionAnswersOnceOnTheBackgroundQueue) {
     };
     const json everything = json{{"rules", {{".read", true}, {".write", true}}}};
     const Case cases[] = {
-        {"missing node", nullptr, everything, std::nullopt, kCloudGeneric},
+        {"missing node", nullptr, everything, std::nullopt, kGeneric},
         {"a version", 105, everything, 105, std::nullopt},
         {"maintenance", -1, everything, -1, std::nullopt},
         {"read refused", 105, json{{"rules", {{"other", {{".read", true}}}}}}, std::nullopt,

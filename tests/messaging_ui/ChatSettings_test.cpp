@@ -28,7 +28,7 @@ namespace tandivo::test {
 namespace {
 
 using platform::localizedString;
-using ChatSettingsSection = MyChatSettingsViewController::Section;
+using Section = MyChatSettingsViewController::Section;
 
 class ChatSettingsTest : public GroupMembersTest {
 protected:
@@ -52,12 +52,12 @@ protected:
         world_.advance(500);
         return topAs<MyChatSettingsViewController>(member);
     }
-    std::vector<ChatSettingsSection> sections(const std::string& member, const std::shared_ptr<MyChatSettingsViewController>& screen) {
-        std::vector<ChatSettingsSection> shown;
+    std::vector<Section> sections(const std::string& member, const std::shared_ptr<MyChatSettingsViewController>& screen) {
+        std::vector<Section> shown;
         on(member).onMain([&] { shown = screen->sections(); });
         return shown;
     }
-    int sectionOf(const std::string& member, const std::shared_ptr<MyChatSettingsViewController>& screen, ChatSettingsSection section) {
+    int sectionOf(const std::string& member, const std::shared_ptr<MyChatSettingsViewController>& screen, Section section) {
         const auto shown = sections(member, screen);
         const auto found = std::find(shown.begin(), shown.end(), section);
         return found == shown.end() ? -1 : static_cast<int>(found - shown.begin());
@@ -66,7 +66,7 @@ protected:
     std::vector<std::string> memberRows(const std::string& member,
                                         const std::shared_ptr<MyChatSettingsViewController>& screen) {
         std::vector<std::string> rows;
-        const int people = sectionOf(member, screen, ChatSettingsSection::People);
+        const int people = sectionOf(member, screen, Section::People);
         int count = 0;
         on(member).onMain([&] { count = screen->numberOfRows(*screen->tableView(), people); });
         bool administers = false;
@@ -95,7 +95,7 @@ protected:
             return {};
         }
         const int row = static_cast<int>(found - rows.begin()) + (administers ? 1 : 0);
-        EXPECT_TRUE(on(member).tapRow(screen->tableView(), {sectionOf(member, screen, ChatSettingsSection::People), row}));
+        EXPECT_TRUE(on(member).tapRow(screen->tableView(), {sectionOf(member, screen, Section::People), row}));
         std::vector<std::string> titles;
         auto sheet = on(member).alert();
         if (!sheet) return titles;
@@ -112,7 +112,7 @@ TEST_F(ChatSettingsTest, TheAdministratorSeesTheInviteRowAndTheRolesAndMayHandTh
     auto settings = openSettings("A");
     ASSERT_TRUE(settings);
     EXPECT_EQ(sections("A", settings),
-              (std::vector<ChatSettingsSection>{ChatSettingsSection::ImageAndName, ChatSettingsSection::Media, ChatSettingsSection::People, ChatSettingsSection::Mute}));
+              (std::vector<Section>{Section::ImageAndName, Section::Media, Section::People, Section::Mute}));
     auto invite = std::dynamic_pointer_cast<AutoSingleLabelTableViewCell>(
         on("A").shownCell(settings->tableView(), {2, 0}));
     ASSERT_TRUE(invite);
@@ -141,8 +141,8 @@ TEST_F(ChatSettingsTest, TheRoleChangesHandsAndALeavingMemberGoesFromEveryList) 
     menuOf("A", settingsA, "Bruno Zanorth");
     ASSERT_TRUE(on("A").tapAlertButton(localizedString("strlocChatSettings_Change_Admin")));
     world_.advance(1000);
-    EXPECT_EQ(sections("A", settingsA), (std::vector<ChatSettingsSection>{ChatSettingsSection::ImageAndName, ChatSettingsSection::Media, ChatSettingsSection::People,
-                                                              ChatSettingsSection::Mute, ChatSettingsSection::Left}));
+    EXPECT_EQ(sections("A", settingsA), (std::vector<Section>{Section::ImageAndName, Section::Media, Section::People,
+                                                              Section::Mute, Section::Left}));
     EXPECT_EQ(menuOf("A", settingsA, "Bruno Zanorth"), std::vector<std::string>{localizedString("strlocAlertButtonCancel")})
         << "no change of administrator for a member";
     ASSERT_TRUE(on("A").tapAlertButton(localizedString("strlocAlertButtonCancel")));
@@ -153,7 +153,7 @@ TEST_F(ChatSettingsTest, TheRoleChangesHandsAndALeavingMemberGoesFromEveryList) 
 
     auto settingsD = openSettings("D");
     ASSERT_TRUE(settingsD);
-    ASSERT_EQ(sectionOf("D", settingsD, ChatSettingsSection::Left), 4);
+    ASSERT_EQ(sectionOf("D", settingsD, Section::Left), 4);
     SnapshotFolder().snapshot(on("D"), "chat-settings-member.png");
     ASSERT_TRUE(on("D").tapRow(settingsD->tableView(), {4, 0}));
     ASSERT_TRUE(on("D").tapAlertButton(localizedString("strlocChatSettings_Left")));
@@ -214,7 +214,7 @@ TEST_F(ChatSettingsTest, TheMuteSwitchUnsubscribesTheTopicAndStaysOn) {
     const std::string conversationId = team();
     auto settings = openSettings("A");
     ASSERT_TRUE(settings);
-    const int mute = sectionOf("A", settings, ChatSettingsSection::Mute);
+    const int mute = sectionOf("A", settings, Section::Mute);
     auto cell = std::dynamic_pointer_cast<MySearchSwitchTableViewCell>(on("A").shownCell(settings->tableView(), {mute, 0}));
     ASSERT_TRUE(cell);
     auto topics = [&] { return world_.world().shared<platform::cloud::PushServer>().topicsOf("phone"); };
@@ -238,7 +238,7 @@ TEST_F(ChatSettingsTest, TheMuteSwitchUnsubscribesTheTopicAndStaysOn) {
         tabBar("C")->screens().myChatsNavigationController->push(settingsC, false);
     });
     world_.advance(500);
-    const int muteC = sectionOf("C", settingsC, ChatSettingsSection::Mute);
+    const int muteC = sectionOf("C", settingsC, Section::Mute);
     ASSERT_GE(muteC, 0);
     auto cellC = std::dynamic_pointer_cast<MySearchSwitchTableViewCell>(on("C").shownCell(settingsC->tableView(), {muteC, 0}));
     ASSERT_TRUE(cellC);
@@ -337,7 +337,7 @@ TEST_F(ChatSettingsTest, AChangeTheCloudRefusesShowsTheConnectionErrorAndTheScre
     ASSERT_TRUE(on("A").tapAlertButton(localizedString("strlocChatSettings_Change_Admin")));
     world_.advance(1000);
     EXPECT_EQ(takeAlert("A"), localizedString("strlocAlertErrorTitle") + " / " + localizedString("strlocErrorConnection"));
-    EXPECT_EQ(sectionOf("A", settings, ChatSettingsSection::Left), 4) << "reloaded: A is a member now";
+    EXPECT_EQ(sectionOf("A", settings, Section::Left), 4) << "reloaded: A is a member now";
     EXPECT_EQ(cloudValue("conversations/" + conversationId + "/info/details").value("adminId", ""), b);
 }
 
@@ -349,7 +349,7 @@ TEST_F(ChatSettingsTest, AMemberWhoLeftIsNeverMadeAdministratorAndTheAdministrat
     const auto leaves = [&](const std::string& member) {
         auto own = openSettings(member);
         ASSERT_TRUE(own);
-        ASSERT_TRUE(on(member).tapRow(own->tableView(), {sectionOf(member, own, ChatSettingsSection::Left), 0}));
+        ASSERT_TRUE(on(member).tapRow(own->tableView(), {sectionOf(member, own, Section::Left), 0}));
         ASSERT_TRUE(on(member).tapAlertButton(localizedString("strlocChatSettings_Left")));
         world_.advance(1000);
     };
@@ -362,7 +362,7 @@ TEST_F(ChatSettingsTest, AMemberWhoLeftIsNeverMadeAdministratorAndTheAdministrat
             ASSERT_TRUE(stored);
             EXPECT_EQ(stored->details.adminId, a);
         });
-        EXPECT_EQ(sectionOf("A", settings, ChatSettingsSection::Left), -1) << "A still administers";
+        EXPECT_EQ(sectionOf("A", settings, Section::Left), -1) << "A still administers";
     };
 
     // B leaves and A's phone hears of it before A chooses: the change is refused on the phone.
@@ -395,7 +395,7 @@ TEST_F(ChatSettingsTest, AOneToOneConversationShowsThePeerAndTheHeaderOpensThePr
     world_.advance(500);
     auto settings = openSettings("A");
     ASSERT_TRUE(settings);
-    EXPECT_EQ(sections("A", settings), (std::vector<ChatSettingsSection>{ChatSettingsSection::ImageAndName, ChatSettingsSection::Media, ChatSettingsSection::Mute}));
+    EXPECT_EQ(sections("A", settings), (std::vector<Section>{Section::ImageAndName, Section::Media, Section::Mute}));
     auto picture = std::dynamic_pointer_cast<MyProfilePictureTableViewCell>(on("A").shownCell(settings->tableView(), {0, 0}));
     ASSERT_TRUE(picture);
     on("A").onMain([&] { EXPECT_EQ(picture->label()->text(), "Bruno Zanorth"); });

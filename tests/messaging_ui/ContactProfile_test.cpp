@@ -22,7 +22,7 @@ namespace tandivo::test {
 namespace {
 
 using platform::localizedString;
-using ContactProfileSection = MyContactProfileViewController::Section;
+using Section = MyContactProfileViewController::Section;
 
 class ContactProfileTest : public MembersTest {
 protected:
@@ -85,24 +85,24 @@ TEST_F(ContactProfileTest, TheSearchOpensTheCloudMembersProfileWithItsRowsAndThe
         EXPECT_EQ(profile->profileAffiliation()->text(),
                   localizedString("strlocChat_Header_LastOnline") + ": " + MyTD_Utils::timeFromNowToString(carla.status.last_online_timestamp_AsDate()));
         EXPECT_EQ(profile->tableView()->numberOfSections(), 4);
-        EXPECT_EQ(*profile->titleForHeader(*profile->tableView(), ContactProfileSection::City), localizedString("strlocProfileCity"));
-        EXPECT_EQ(*profile->titleForHeader(*profile->tableView(), ContactProfileSection::Specialization),
+        EXPECT_EQ(*profile->titleForHeader(*profile->tableView(), Section::City), localizedString("strlocProfileCity"));
+        EXPECT_EQ(*profile->titleForHeader(*profile->tableView(), Section::Specialization),
                   localizedString("strlocProfileSpecialization"));
-        EXPECT_EQ(*profile->titleForHeader(*profile->tableView(), ContactProfileSection::Affiliation),
+        EXPECT_EQ(*profile->titleForHeader(*profile->tableView(), Section::Affiliation),
                   localizedString("strlocProfileAffiliation"));
-        EXPECT_EQ(*profile->titleForHeader(*profile->tableView(), ContactProfileSection::SendMessage), "");
+        EXPECT_EQ(*profile->titleForHeader(*profile->tableView(), Section::SendMessage), "");
     });
-    EXPECT_EQ(rowText(profile, ContactProfileSection::City), "Turin");
-    EXPECT_EQ(rowText(profile, ContactProfileSection::Specialization), "Tutte");
-    EXPECT_EQ(rowText(profile, ContactProfileSection::Affiliation), "Molinette");
-    EXPECT_EQ(rowText(profile, ContactProfileSection::SendMessage), localizedString("strlocUsersSendMessage"));
-    auto send = cell(profile, ContactProfileSection::SendMessage);
+    EXPECT_EQ(rowText(profile, Section::City), "Turin");
+    EXPECT_EQ(rowText(profile, Section::Specialization), "Tutte");
+    EXPECT_EQ(rowText(profile, Section::Affiliation), "Molinette");
+    EXPECT_EQ(rowText(profile, Section::SendMessage), localizedString("strlocUsersSendMessage"));
+    auto send = cell(profile, Section::SendMessage);
     ASSERT_TRUE(send);
     robot->onMain([&] { EXPECT_EQ(send->accessoryType(), platform::ui::AccessoryType::DisclosureIndicator); });
     stack->snapshot("member-profile.png");
 
     // The other rows do nothing.
-    for (int section : {ContactProfileSection::City, ContactProfileSection::Specialization, ContactProfileSection::Affiliation}) {
+    for (int section : {Section::City, Section::Specialization, Section::Affiliation}) {
         ASSERT_TRUE(robot->tapRow(profile->tableView(), {section, 0}));
         EXPECT_EQ(stack->top(), profile);
         EXPECT_FALSE(overlayVisible(*robot, profile->progressOverlay()));
@@ -125,7 +125,7 @@ TEST_F(ContactProfileTest, TheSendRowOpensTheOneToOneConversationOnceAndOfflineS
         return count;
     };
     const auto tapSend = [&] {
-        EXPECT_TRUE(robot->tapRow(profile->tableView(), {ContactProfileSection::SendMessage, 0}));
+        EXPECT_TRUE(robot->tapRow(profile->tableView(), {Section::SendMessage, 0}));
         // Past the conversation screen's own loading.
         world_.advance(1000);
     };
@@ -189,8 +189,8 @@ TEST_F(ContactProfileTest, TheSendRowIsOfferedOnlyWhenAllowedAndNeverForTheLogge
 
 TEST_F(ContactProfileTest, AMemberWithoutAffiliationOrPictureShowsAnEmptyRowAndThePlaceholder) {
     auto profile = open(d, false);
-    EXPECT_EQ(rowText(profile, ContactProfileSection::Affiliation), "");
-    EXPECT_EQ(rowText(profile, ContactProfileSection::City), "Rome");
+    EXPECT_EQ(rowText(profile, Section::Affiliation), "");
+    EXPECT_EQ(rowText(profile, Section::City), "Rome");
     robot->onMain([&] {
         EXPECT_EQ(profile->profileImage()->image(), ImageResources::imageNamed("empty_profile.png"));
         EXPECT_TRUE(profile->profileImage()->clipsToBounds());

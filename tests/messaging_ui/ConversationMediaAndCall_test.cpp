@@ -33,7 +33,7 @@ namespace {
 using platform::ui::NavigationController;
 using platform::ui::ViewController;
 
-constexpr const char* kConversationMediaAndCallConversation = "-Nconv-media";
+constexpr const char* kConversation = "-Nconv-media";
 
 class ConversationPiecesTest : public ProfileScreenTest {
 public:
@@ -177,25 +177,25 @@ public:
     // The member's private group, in the cloud and stored on the phone.
     void shareConversation() {
         const nlohmann::json info = {
-            {"details", {{"conversationId", kConversationMediaAndCallConversation}, {"conversation_type", "PRIVATE_GROUP"}}},
+            {"details", {{"conversationId", kConversation}, {"conversation_type", "PRIVATE_GROUP"}}},
             {"users", {{uid, {{"userId", uid}, {"status", "ACTIVE"}}}}}};
         ASSERT_FALSE(world_.world().shared<platform::cloud::DatabaseServer>().setValue(
-            std::string("test_marsek/conversations/") + kConversationMediaAndCallConversation + "/info", info));
-        robot.onMain([&] { MyTandivo::dbManager().conversationsDBManager()->insertUpdateConversation(kConversationMediaAndCallConversation, info); });
+            std::string("test_marsek/conversations/") + kConversation + "/info", info));
+        robot.onMain([&] { MyTandivo::dbManager().conversationsDBManager()->insertUpdateConversation(kConversation, info); });
     }
     // A new session of the service for the conversation.
     std::string newSession() {
         std::optional<std::string> session;
         robot.onMain([&] {
             MyTandivo::networkManager().streaming_getSessionForConversation(
-                kConversationMediaAndCallConversation, "PRIVATE_GROUP", uid, [&](const auto& value, const auto&) { session = value; });
+                kConversation, "PRIVATE_GROUP", uid, [&](const auto& value, const auto&) { session = value; });
         });
         world_.drain();
         EXPECT_TRUE(session);
         return session.value_or("");
     }
     void call(const std::string& streamingId) {
-        robot.onMain([&] { ConversationVideoCall::start(stack.root, kConversationMediaAndCallConversation, streamingId); });
+        robot.onMain([&] { ConversationVideoCall::start(stack.root, kConversation, streamingId); });
         world_.drain();
     }
     std::shared_ptr<MyLiveStreamingViewController> live() {
@@ -204,7 +204,7 @@ public:
     // The texts of the conversation's "SYSTEM" messages in the cloud.
     std::vector<std::string> systemTexts() {
         std::vector<std::string> texts;
-        const auto messages = cloudValue(std::string("conversations/") + kConversationMediaAndCallConversation + "/messages");
+        const auto messages = cloudValue(std::string("conversations/") + kConversation + "/messages");
         if (!messages.is_object()) return texts;
         for (const auto& [id, message] : messages.items()) {
             const auto& details = message["details"];
@@ -236,7 +236,7 @@ TEST_F(VideoCallTest, ATokenPushesTheLiveSessionAndTellsTheConversationTheMember
     ASSERT_TRUE(screen);
     stack.snapshot("live-session-joined.png");
     EXPECT_EQ(screen->sessionId(), session);
-    EXPECT_EQ(screen->conversationId(), kConversationMediaAndCallConversation);
+    EXPECT_EQ(screen->conversationId(), kConversation);
     EXPECT_TRUE(screen->hidesBottomBarWhenPushed());
     EXPECT_TRUE(world_.world().shared<platform::video::VideoSessionService>().tokenValid(screen->token(), session, uid));
     // The token it was given joins the session: the member's own picture shows.

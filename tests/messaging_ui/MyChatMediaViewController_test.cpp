@@ -27,7 +27,7 @@
 namespace tandivo::test {
 namespace {
 
-constexpr const char* kChatMediaScreenConversation = "-Nconv-list";
+constexpr const char* kConversation = "-Nconv-list";
 // 13 December 2026, 10:00 UTC.
 constexpr int64_t kMorning = 1'797'156'000'000;
 
@@ -35,7 +35,7 @@ class MyChatMediaTest : public ProfileScreenTest {
 public:
     // A stored media message of the conversation, sent by Bruno minutesLater after the morning.
     void store(const std::string& messageId, const std::string& type, int minutesLater, const std::string& caption,
-               std::optional<platform::Bytes> onDevice, const std::string& conversation = kChatMediaScreenConversation) {
+               std::optional<platform::Bytes> onDevice, const std::string& conversation = kConversation) {
         MyTD_Message message;
         message.details.messageId = messageId;
         message.details.conversationId = conversation;
@@ -93,7 +93,7 @@ TEST_F(MyChatMediaTest, RowsAreNewestFirstWithThePlayMarkOrTheSizePill) {
     store("m1", "IMAGE", 0, "Harbour", pngBytes(40, 30));
     store("m2", "VIDEO", 5, "null", bytesOf(makeMovie(64, 48)));
     store("m3", "PDF", 10, "report.pdf", std::nullopt);
-    list = stack.push([] { return MyChatMediaViewController::initWithConversation(kChatMediaScreenConversation); });
+    list = stack.push([] { return MyChatMediaViewController::initWithConversation(kConversation); });
     world_.drain();
     EXPECT_EQ(shownIds(), (std::vector<std::string>{"m3", "m2", "m1"}));
 
@@ -126,19 +126,19 @@ TEST_F(MyChatMediaTest, RowsAreNewestFirstWithThePlayMarkOrTheSizePill) {
 
 TEST_F(MyChatMediaTest, OnlyAMessageAddedToThisConversationReloadsTheList) {
     store("m1", "IMAGE", 0, "Harbour", pngBytes(40, 30));
-    list = stack.push([] { return MyChatMediaViewController::initWithConversation(kChatMediaScreenConversation); });
+    list = stack.push([] { return MyChatMediaViewController::initWithConversation(kConversation); });
     store("m2", "IMAGE", 5, "Quay", pngBytes(40, 30));
     store("x1", "IMAGE", 6, "Elsewhere", pngBytes(40, 30), "-Nconv-other");
     postAdded("-Nconv-other");
     EXPECT_EQ(shownIds(), (std::vector<std::string>{"m1"}));
-    postAdded(kChatMediaScreenConversation);
+    postAdded(kConversation);
     EXPECT_EQ(shownIds(), (std::vector<std::string>{"m2", "m1"}));
 }
 
 TEST_F(MyChatMediaTest, AReusedRowDropsTheThumbnailOfTheMessageItShowedBefore) {
     store("m1", "IMAGE", 0, "Harbour", pngBytes(40, 30));
     store("m2", "IMAGE", 5, "Quay", pngBytes(40, 30));
-    list = stack.push([] { return MyChatMediaViewController::initWithConversation(kChatMediaScreenConversation); });
+    list = stack.push([] { return MyChatMediaViewController::initWithConversation(kConversation); });
     std::shared_ptr<MyChatMediaTableViewCell> cell;
     robot.onMain([&] {
         cell = std::make_shared<MyChatMediaTableViewCell>();
@@ -157,7 +157,7 @@ TEST_F(MyChatMediaTest, ADownloadedPdfOpensTheReaderAndItsRowLosesThePill) {
     const auto pdf = pdfBytes(2);
     store("m3", "PDF", 10, "report.pdf", std::nullopt);
     auto served = serveAddresses(world_, "tandivo-test://files/", 200, pdf);
-    list = stack.push([] { return MyChatMediaViewController::initWithConversation(kChatMediaScreenConversation); });
+    list = stack.push([] { return MyChatMediaViewController::initWithConversation(kConversation); });
     ASSERT_TRUE(robot.tapRow(list->tableView(), {0, 0}));
     world_.drain();
     auto shown = presentedBy(robot, stack);
@@ -170,7 +170,7 @@ TEST_F(MyChatMediaTest, ADownloadedPdfOpensTheReaderAndItsRowLosesThePill) {
 }
 
 TEST_F(MyChatMediaTest, TheAttachChoicesOpenThePickerOfTheirKind) {
-    list = stack.push([] { return MyChatMediaViewController::initWithConversation(kChatMediaScreenConversation); });
+    list = stack.push([] { return MyChatMediaViewController::initWithConversation(kConversation); });
     ASSERT_TRUE(robot.tap("rightButton"));
     auto sheet = robot.alert();
     ASSERT_TRUE(sheet);
@@ -183,7 +183,7 @@ TEST_F(MyChatMediaTest, TheAttachChoicesOpenThePickerOfTheirKind) {
 }
 
 TEST_F(MyChatMediaTest, AMediumSentFromTheListAddsItsRowThroughTheEvent) {
-    list = stack.push([] { return MyChatMediaViewController::initWithConversation(kChatMediaScreenConversation); });
+    list = stack.push([] { return MyChatMediaViewController::initWithConversation(kConversation); });
     platform::LogCapture log;
     ASSERT_TRUE(robot.tap("rightButton"));
     ASSERT_TRUE(robot.tapAlertButton("Documento"));
@@ -199,7 +199,7 @@ TEST_F(MyChatMediaTest, AMediumSentFromTheListAddsItsRowThroughTheEvent) {
     robot.onMain([&] { EXPECT_TRUE(!list->progressOverlay().hud() || list->progressOverlay().hud()->hidden()); });
     // This member's phone listens to no shared copy of the conversation here, so the added event the
     // listener would post for the stored message is posted by hand.
-    postAdded(kChatMediaScreenConversation);
+    postAdded(kConversation);
     ASSERT_EQ(shownIds().size(), 1u);
     robot.onMain([&] {
         const auto& sent = list->toShow().front().media;

@@ -17,7 +17,7 @@ namespace tandivo {
 namespace {
 
 using nlohmann::json;
-using PostIds = std::vector<std::string>;
+using Ids = std::vector<std::string>;
 
 // One key given alone to a part's setFromDictionary, and what the part then writes under it.
 struct KeyCase {
@@ -51,8 +51,8 @@ MyTD_Post_Main_Media attachment(const std::string& mediaId, int64_t sequence) {
     return media;
 }
 
-PostIds idsOf(const MyTD_Post_Main_Medias& medias) {
-    PostIds ids;
+Ids idsOf(const MyTD_Post_Main_Medias& medias) {
+    Ids ids;
     for (const MyTD_Post_Main_Media& media : medias.elements) ids.push_back(media.mediaId);
     return ids;
 }
@@ -161,16 +161,16 @@ TEST_F(MyTD_PostTest, EveryTimeFollowsTheModeTable) {
 TEST_F(MyTD_PostTest, ThePostWritesEveryKeyOfItsShapeAlsoWhenEmpty) {
     const json written = MyTD_Post{}.getDictionary(DATA_FOR_DATABASE);
     const auto keys = [](const json& object) {
-        PostIds names;
+        Ids names;
         for (const auto& entry : object.items()) names.push_back(entry.key());
         return names;
     };
-    EXPECT_EQ(keys(written), (PostIds{"counters", "details", "main"}));
-    EXPECT_EQ(keys(written["details"]), (PostIds{"availability_status", "conversationId", "creatorId", "postId",
+    EXPECT_EQ(keys(written), (Ids{"counters", "details", "main"}));
+    EXPECT_EQ(keys(written["details"]), (Ids{"availability_status", "conversationId", "creatorId", "postId",
                                              "post_type", "sectionId", "timestamp_creation", "timestamp_update"}));
-    EXPECT_EQ(keys(written["main"]), (PostIds{"event_date", "medias", "message", "timestamp_update", "title"}));
+    EXPECT_EQ(keys(written["main"]), (Ids{"event_date", "medias", "message", "timestamp_update", "title"}));
     EXPECT_EQ(written["main"]["medias"], json::object());
-    EXPECT_EQ(keys(written["counters"]), (PostIds{"counter_likes", "counter_messages_sent", "counter_streaming_seconds",
+    EXPECT_EQ(keys(written["counters"]), (Ids{"counter_likes", "counter_messages_sent", "counter_streaming_seconds",
                                               "counter_visualizations", "timestamp_update"}));
 }
 
@@ -200,7 +200,7 @@ TEST_F(MyTD_PostTest, AttachmentsKeepTheirInsertionOrderThroughTheLocalStoresJso
 
     MyTD_Post_Main back;
     back.setFromJson(post.main.getJson(DATA_FOR_DATABASE));
-    EXPECT_EQ(idsOf(back.medias), (PostIds{"m2", "m10", "m1"}));
+    EXPECT_EQ(idsOf(back.medias), (Ids{"m2", "m10", "m1"}));
     EXPECT_EQ(back, post.main);
 
     MyTD_Post whole;
@@ -211,12 +211,12 @@ TEST_F(MyTD_PostTest, AttachmentsKeepTheirInsertionOrderThroughTheLocalStoresJso
     EXPECT_FALSE(cloud["m2"].contains(MyTD_Post_Main_Medias::kListPositionKey)) << "no place goes to the cloud";
     MyTD_Post_Main_Medias fromCloud;
     fromCloud.setFromDictionary(cloud);
-    EXPECT_EQ(idsOf(fromCloud), (PostIds{"m1", "m10", "m2"})) << "the cloud's key order stands";
+    EXPECT_EQ(idsOf(fromCloud), (Ids{"m1", "m10", "m2"})) << "the cloud's key order stands";
 
     json partly = post.main.getDictionary(DATA_FOR_DATABASE)["medias"];
     partly["m10"].erase(MyTD_Post_Main_Medias::kListPositionKey);
     fromCloud.setFromDictionary(partly);
-    EXPECT_EQ(idsOf(fromCloud), (PostIds{"m1", "m10", "m2"})) << "places count only when every attachment has one";
+    EXPECT_EQ(idsOf(fromCloud), (Ids{"m1", "m10", "m2"})) << "places count only when every attachment has one";
 }
 
 TEST_F(MyTD_PostTest, AttachmentsWithoutIdCollapseToOneKeyAndAKnownIdIsUpdatedInPlace) {
@@ -238,7 +238,7 @@ TEST_F(MyTD_PostTest, AttachmentsWithoutIdCollapseToOneKeyAndAKnownIdIsUpdatedIn
     replacement.thumbnail_width = 0;
     replacement.timestamp_update = 0;
     MyTD_Post_Main_Media& stored = medias.insertUpdateMedia(replacement);
-    EXPECT_EQ(idsOf(medias), (PostIds{"a", "b", "c"}));
+    EXPECT_EQ(idsOf(medias), (Ids{"a", "b", "c"}));
     EXPECT_EQ(stored, replacement) << "all ten fields, sequence and the emptied ones included";
     EXPECT_EQ(*medias.getByMediaId("b"), replacement);
     EXPECT_EQ(medias.getMaxSequence(), 9);
@@ -269,7 +269,7 @@ TEST_F(MyTD_PostTest, AnAttachmentTakesAMediaEntrysDescriptionButKeepsItsIdAndPl
 }
 
 TEST_F(MyTD_PostTest, TypesAndTheirTextsAndDates) {
-    EXPECT_EQ(MyTD_Post::getAllPostType(), (PostIds{"TYPE_NORMAL", "TYPE_EVENT"}));
+    EXPECT_EQ(MyTD_Post::getAllPostType(), (Ids{"TYPE_NORMAL", "TYPE_EVENT"}));
     const std::string event = MyTD_Post::getPostTypeDescription("TYPE_EVENT");
     const std::string normal = MyTD_Post::getPostTypeDescription("TYPE_NORMAL");
     EXPECT_EQ(event, "Evento");

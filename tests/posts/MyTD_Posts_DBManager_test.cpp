@@ -18,7 +18,7 @@ namespace tandivo {
 namespace {
 
 using nlohmann::json;
-using PostsTableIds = std::vector<std::string>;
+using Ids = std::vector<std::string>;
 
 class MyTD_Posts_DBManagerTest : public test::PostsTest {
 protected:
@@ -40,8 +40,8 @@ protected:
         posts().insertUpdatePost(postId, node(postId, sectionId, created, availability));
     }
 
-    static PostsTableIds ids(const std::vector<MyTD_Post>& listed) {
-        PostsTableIds names;
+    static Ids ids(const std::vector<MyTD_Post>& listed) {
+        Ids names;
         for (const MyTD_Post& post : listed) names.push_back(post.details.postId);
         return names;
     }
@@ -158,8 +158,8 @@ TEST_F(MyTD_Posts_DBManagerTest, EachMemberHasRowsOfItsOwn) {
     const std::string bruno = signUp("bruno@example.com");
     EXPECT_FALSE(posts().getPostById("p1"));
     EXPECT_FALSE(posts().getDBPostById("p1"));
-    EXPECT_EQ(ids(posts().getAllPosts()), PostsTableIds{});
-    EXPECT_EQ(ids(posts().getAllPostsForSection("s1")), PostsTableIds{});
+    EXPECT_EQ(ids(posts().getAllPosts()), Ids{});
+    EXPECT_EQ(ids(posts().getAllPostsForSection("s1")), Ids{});
     EXPECT_EQ(posts().getPostMaxTimestampCreation(bruno), 0) << "a member without rows";
     EXPECT_EQ(posts().getPostMaxTimestampCreation(ana), 0) << "another member's rows stay unseen";
 
@@ -169,14 +169,14 @@ TEST_F(MyTD_Posts_DBManagerTest, EachMemberHasRowsOfItsOwn) {
 
     signIn("ana@example.com");
     EXPECT_EQ(posts().getPostById("p1")->counters.counter_likes, 1);
-    EXPECT_EQ(ids(posts().getAllPosts()), PostsTableIds{"p1"});
+    EXPECT_EQ(ids(posts().getAllPosts()), Ids{"p1"});
     const auto hidden = posts().getPostById("p2");
     ASSERT_TRUE(hidden);
     EXPECT_FALSE(hidden->details.isStatusAvailable());
 
     ASSERT_FALSE(device_->shared<platform::cloud::AuthClient>().signOut());
     EXPECT_FALSE(posts().getPostById("p1"));
-    EXPECT_EQ(ids(posts().getAllPosts()), PostsTableIds{});
+    EXPECT_EQ(ids(posts().getAllPosts()), Ids{});
     EXPECT_EQ(posts().getPostMaxTimestampCreation(ana), 0);
     const MyTD_Post answered = posts().insertUpdatePost("p3", node("p3", "s1", 10));
     EXPECT_EQ(answered.details.postId, "p3");
@@ -189,11 +189,11 @@ TEST_F(MyTD_Posts_DBManagerTest, ListsAreNewestFirstWithEqualTimesByIdAndHiddenP
     store("a", "s1", 200);
     store("h", "s1", 900, "DISABLED");
     store("d", "s1", 50);
-    EXPECT_EQ(ids(posts().getAllPosts()), (PostsTableIds{"a", "b", "c", "d"}));
-    EXPECT_EQ(ids(posts().getAllPostsForSection("s1")), (PostsTableIds{"a", "b", "d"}));
-    EXPECT_EQ(ids(posts().getAllPostsForSection("s2")), PostsTableIds{"c"});
-    EXPECT_EQ(ids(posts().getAllPostsForSection("S1")), PostsTableIds{});
-    EXPECT_EQ(ids(posts().getAllPostsForSection("s1' OR '1'='1")), PostsTableIds{}) << "the id is a value, not SQL";
+    EXPECT_EQ(ids(posts().getAllPosts()), (Ids{"a", "b", "c", "d"}));
+    EXPECT_EQ(ids(posts().getAllPostsForSection("s1")), (Ids{"a", "b", "d"}));
+    EXPECT_EQ(ids(posts().getAllPostsForSection("s2")), Ids{"c"});
+    EXPECT_EQ(ids(posts().getAllPostsForSection("S1")), Ids{});
+    EXPECT_EQ(ids(posts().getAllPostsForSection("s1' OR '1'='1")), Ids{}) << "the id is a value, not SQL";
 }
 
 TEST_F(MyTD_Posts_DBManagerTest, AColumnThatIsNoJsonLeavesItsPartResetWithALogLine) {

@@ -19,7 +19,7 @@
 namespace tandivo::test {
 namespace {
 
-using PostsEditIds = std::vector<std::string>;
+using Ids = std::vector<std::string>;
 
 class MyTD_Posts_EditTest : public PostsCloudTest {
 protected:
@@ -54,8 +54,8 @@ protected:
         return answer;
     }
 
-    static PostsEditIds mediaIds(const MyTD_Post& post) {
-        PostsEditIds found;
+    static Ids mediaIds(const MyTD_Post& post) {
+        Ids found;
         for (const auto& media : post.main.medias.elements) found.push_back(media.mediaId);
         return found;
     }
@@ -71,7 +71,7 @@ TEST_F(MyTD_Posts_EditTest, TheAuthorsEditReachesTheOtherPhoneAndDropsTheAttachm
     ASSERT_FALSE(answer.error) << answer.error->text();
     EXPECT_EQ(answer.value->main.title, "New title");
     EXPECT_EQ(storedTitle(postId_), "New title");
-    EXPECT_EQ(mediaIds(*postTable().getPostById(postId_)), PostsEditIds{"m1"});
+    EXPECT_EQ(mediaIds(*postTable().getPostById(postId_)), Ids{"m1"});
 
     const nlohmann::json medias = cloud("posts/" + postId_ + "/main/medias");
     EXPECT_TRUE(medias.contains("m1"));
@@ -80,8 +80,8 @@ TEST_F(MyTD_Posts_EditTest, TheAuthorsEditReachesTheOtherPhoneAndDropsTheAttachm
 
     use("B");
     EXPECT_EQ(storedTitle(postId_), "New title");
-    EXPECT_EQ(mediaIds(*postTable().getPostById(postId_)), PostsEditIds{"m1"});
-    EXPECT_EQ(takePostEvents("B"), (PostsEditIds{"MyTD_EVENT_POST_UPDATED_DETAILS " + postId_,
+    EXPECT_EQ(mediaIds(*postTable().getPostById(postId_)), Ids{"m1"});
+    EXPECT_EQ(takePostEvents("B"), (Ids{"MyTD_EVENT_POST_UPDATED_DETAILS " + postId_,
                                         "MyTD_EVENT_POST_UPDATED_MAIN " + postId_}));
 }
 
@@ -150,7 +150,7 @@ TEST_F(MyTD_Posts_EditTest, AMovedPostMustLandInASectionTheAuthorMayWriteOn) {
     ASSERT_FALSE(moved.error) << moved.error->text();
     EXPECT_EQ(postTable().getPostById(postId_)->details.sectionId, "other");
     EXPECT_EQ(cloud("posts/" + postId_ + "/details/sectionId"), "other");
-    EXPECT_EQ(ids(posts().getPostsOfSection("other")), PostsEditIds{postId_});
+    EXPECT_EQ(ids(posts().getPostsOfSection("other")), Ids{postId_});
 }
 
 // Ana's change of her post moves it to the administrators' section and adds an attachment she uploads for

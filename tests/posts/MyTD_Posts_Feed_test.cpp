@@ -14,7 +14,7 @@
 namespace tandivo::test {
 namespace {
 
-using PostsFeedIds = std::vector<std::string>;
+using Ids = std::vector<std::string>;
 
 class MyTD_Posts_FeedTest : public PostsCloudTest {};
 
@@ -42,21 +42,21 @@ TEST_F(MyTD_Posts_FeedTest, APostWrittenOnOnePhoneReachesTheOtherThroughTheFeed)
     ASSERT_TRUE(created.is_number_integer()) << created;
     EXPECT_EQ(stored->details.timestamp_creation, created.get<int64_t>());
     EXPECT_EQ(stored->main.timestamp_update, cloud("posts/" + postId + "/main/timestamp_update").get<int64_t>());
-    EXPECT_EQ(takePostEvents("B"), PostsFeedIds{"MyTD_EVENT_POST_ADDED " + postId});
-    EXPECT_EQ(ids(posts().getAllPosts()), (PostsFeedIds{postId, "older"}));
-    EXPECT_EQ(ids(posts().getPostsOfSection(kNormalSection)), (PostsFeedIds{postId, "older"}));
-    EXPECT_EQ(ids(posts().getAllMyPosts()), PostsFeedIds{"older"});
+    EXPECT_EQ(takePostEvents("B"), Ids{"MyTD_EVENT_POST_ADDED " + postId});
+    EXPECT_EQ(ids(posts().getAllPosts()), (Ids{postId, "older"}));
+    EXPECT_EQ(ids(posts().getPostsOfSection(kNormalSection)), (Ids{postId, "older"}));
+    EXPECT_EQ(ids(posts().getAllMyPosts()), Ids{"older"});
 
     use("A");
-    EXPECT_EQ(takePostEvents("A"), PostsFeedIds{"MyTD_EVENT_POST_ADDED " + postId});
-    EXPECT_EQ(ids(posts().getAllMyPosts()), PostsFeedIds{postId});
-    EXPECT_EQ(ids(posts().getAllPosts()), (PostsFeedIds{postId, "older"}));
+    EXPECT_EQ(takePostEvents("A"), Ids{"MyTD_EVENT_POST_ADDED " + postId});
+    EXPECT_EQ(ids(posts().getAllMyPosts()), Ids{postId});
+    EXPECT_EQ(ids(posts().getAllPosts()), (Ids{postId, "older"}));
 
     // A dropped and regained link brings nothing twice.
     setOnline(false);
     setOnline(true);
-    EXPECT_EQ(takePostEvents("A"), PostsFeedIds{});
-    EXPECT_EQ(ids(posts().getAllPosts()), (PostsFeedIds{postId, "older"}));
+    EXPECT_EQ(takePostEvents("A"), Ids{});
+    EXPECT_EQ(ids(posts().getAllPosts()), (Ids{postId, "older"}));
 }
 
 TEST_F(MyTD_Posts_FeedTest, TheFeedStartsAtTheNewestStoredCreationTime) {
@@ -69,20 +69,20 @@ TEST_F(MyTD_Posts_FeedTest, TheFeedStartsAtTheNewestStoredCreationTime) {
                                               {"main", {{"title", "stored"}}}});
     }
     runLoginStart();
-    EXPECT_EQ(takePostEvents("A"), PostsFeedIds{}) << "the stored post of the newest millisecond is not announced again";
+    EXPECT_EQ(takePostEvents("A"), Ids{}) << "the stored post of the newest millisecond is not announced again";
     EXPECT_EQ(storedTitle("p3000"), "stored") << "nor stored again";
 
     worldPost("at3001", bob, 3001);
     worldPost("at3000", bob, 3000);
     worldPost("at2999", bob, 2999);
-    EXPECT_EQ(takePostEvents("A"), (PostsFeedIds{"MyTD_EVENT_POST_ADDED at3001", "MyTD_EVENT_POST_ADDED at3000"}));
+    EXPECT_EQ(takePostEvents("A"), (Ids{"MyTD_EVENT_POST_ADDED at3001", "MyTD_EVENT_POST_ADDED at3000"}));
     EXPECT_TRUE(storedTitle("at3001"));
     EXPECT_TRUE(storedTitle("at3000")) << "created in the newest stored millisecond";
     EXPECT_FALSE(storedTitle("at2999"));
 
     // Bob's phone logged in with nothing stored: it received all of them.
     use("B");
-    EXPECT_EQ(ids(posts().getAllPosts()), (PostsFeedIds{"at3001", "at3000", "p3000", "at2999"}));
+    EXPECT_EQ(ids(posts().getAllPosts()), (Ids{"at3001", "at3000", "p3000", "at2999"}));
 }
 
 // Posts the server stamps in one millisecond: ana's phone stores bob's first; bob publishes the second in
@@ -111,7 +111,7 @@ TEST_F(MyTD_Posts_FeedTest, APostOfTheNewestStoredMillisecondPublishedWhileAwayA
 
     use("A");
     logInAgain("ana@example.com");
-    EXPECT_EQ(takePostEvents("A"), PostsFeedIds{"MyTD_EVENT_POST_ADDED " + second.details.postId});
+    EXPECT_EQ(takePostEvents("A"), Ids{"MyTD_EVENT_POST_ADDED " + second.details.postId});
     EXPECT_EQ(storedTitle(second.details.postId), "Second");
     EXPECT_EQ(storedTitle(firstId), "First");
 }
@@ -121,10 +121,10 @@ TEST_F(MyTD_Posts_FeedTest, AFirstLoginReceivesEveryPostAndOneFeedListensUntilLo
     worldPost("first", bob, 1);
     worldPost("second", bob, 5000);
     startMember("A", "ana@example.com");
-    PostsFeedIds announced = takePostEvents("A");
+    Ids announced = takePostEvents("A");
     std::sort(announced.begin(), announced.end());
-    EXPECT_EQ(announced, (PostsFeedIds{"MyTD_EVENT_POST_ADDED first", "MyTD_EVENT_POST_ADDED second"}));
-    EXPECT_EQ(ids(posts().getAllPosts()), (PostsFeedIds{"second", "first"}));
+    EXPECT_EQ(announced, (Ids{"MyTD_EVENT_POST_ADDED first", "MyTD_EVENT_POST_ADDED second"}));
+    EXPECT_EQ(ids(posts().getAllPosts()), (Ids{"second", "first"}));
 
     // Started again (a second log-in start, the manager itself): still the one feed.
     posts().initializePosts();
@@ -132,7 +132,7 @@ TEST_F(MyTD_Posts_FeedTest, AFirstLoginReceivesEveryPostAndOneFeedListensUntilLo
     world_.drain();
     EXPECT_EQ(listeners(), listenersOf({}));
     worldPost("third", bob, 6000);
-    EXPECT_EQ(takePostEvents("A"), PostsFeedIds{"MyTD_EVENT_POST_ADDED third"});
+    EXPECT_EQ(takePostEvents("A"), Ids{"MyTD_EVENT_POST_ADDED third"});
 
     // Per-post listeners too, then log-out detaches all of them.
     posts().synchPost("second");
@@ -144,14 +144,14 @@ TEST_F(MyTD_Posts_FeedTest, AFirstLoginReceivesEveryPostAndOneFeedListensUntilLo
     worldPost("fourth", bob, 7000);
     setCloud("posts/second/main/title", "changed while away");
     world_.drain();
-    EXPECT_EQ(takePostEvents("A"), PostsFeedIds{});
+    EXPECT_EQ(takePostEvents("A"), Ids{});
 }
 
 TEST_F(MyTD_Posts_FeedTest, APostDeliveredAgainMergesIntoItsRowWithoutASecondAnnouncement) {
     const std::string bob = startMember("B", "bob@example.com");
     startMember("A", "ana@example.com");
     worldPost("p", bob, 5000, "first");
-    EXPECT_EQ(takePostEvents("A"), PostsFeedIds{"MyTD_EVENT_POST_ADDED p"});
+    EXPECT_EQ(takePostEvents("A"), Ids{"MyTD_EVENT_POST_ADDED p"});
 
     // Out of the feed's window and back in, changed meanwhile: the feed brings it again.
     setCloud("posts/p/details/timestamp_creation", 0);
@@ -160,8 +160,8 @@ TEST_F(MyTD_Posts_FeedTest, APostDeliveredAgainMergesIntoItsRowWithoutASecondAnn
                          {"main", {{"title", "again"}}}});
     world_.drain();
     EXPECT_EQ(storedTitle("p"), "again");
-    EXPECT_EQ(takePostEvents("A"), PostsFeedIds{});
-    EXPECT_EQ(ids(posts().getAllPosts()), PostsFeedIds{"p"});
+    EXPECT_EQ(takePostEvents("A"), Ids{});
+    EXPECT_EQ(ids(posts().getAllPosts()), Ids{"p"});
 }
 
 TEST_F(MyTD_Posts_FeedTest, ADeliveredPostThatNamesAnotherIdIsSkipped) {
@@ -174,7 +174,7 @@ TEST_F(MyTD_Posts_FeedTest, ADeliveredPostThatNamesAnotherIdIsSkipped) {
                                 {"main", {{"title", "forged"}}}});
     worldPost("victim", bob, 8000, "genuine");
     world_.drain();
-    EXPECT_EQ(takePostEvents("A"), PostsFeedIds{"MyTD_EVENT_POST_ADDED victim"});
+    EXPECT_EQ(takePostEvents("A"), Ids{"MyTD_EVENT_POST_ADDED victim"});
     EXPECT_EQ(storedTitle("victim"), "genuine");
     EXPECT_FALSE(storedTitle("intruder"));
     EXPECT_TRUE(log_.contains("skipped post intruder")) << "logged";

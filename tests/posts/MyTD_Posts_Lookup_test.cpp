@@ -12,7 +12,7 @@
 namespace tandivo::test {
 namespace {
 
-using PostsLookupIds = std::vector<std::string>;
+using Ids = std::vector<std::string>;
 
 class MyTD_Posts_LookupTest : public PostsCloudTest {
 protected:
@@ -84,10 +84,10 @@ TEST_F(MyTD_Posts_LookupTest, AMissingPostGetsTheGenericErrorAndListenersThatBri
     takePostEvents("A");
     worldPost("notYet", bob_, 50, "made later", 2);
     EXPECT_EQ(storedTitle("notYet"), "made later");
-    PostsLookupIds announced = takePostEvents("A");
+    Ids announced = takePostEvents("A");
     std::sort(announced.begin(), announced.end());
     // Its counters are new children, not changes: they are stored when one of them changes.
-    EXPECT_EQ(announced, (PostsLookupIds{"MyTD_EVENT_POST_UPDATED_DETAILS notYet", "MyTD_EVENT_POST_UPDATED_MAIN notYet"}));
+    EXPECT_EQ(announced, (Ids{"MyTD_EVENT_POST_UPDATED_DETAILS notYet", "MyTD_EVENT_POST_UPDATED_MAIN notYet"}));
 }
 
 TEST_F(MyTD_Posts_LookupTest, ARefusedReadAnswersTheDatabasesErrorOnceAndAttachesNothing) {
@@ -138,19 +138,19 @@ TEST_F(MyTD_Posts_LookupTest, ListenedPostsFollowTheCloudWithOneEventPerChange) 
     setCloud("posts/p/main/title", "new");
     world_.drain();
     EXPECT_EQ(storedTitle("p"), "new");
-    EXPECT_EQ(takePostEvents("A"), PostsLookupIds{"MyTD_EVENT_POST_UPDATED_MAIN p"});
+    EXPECT_EQ(takePostEvents("A"), Ids{"MyTD_EVENT_POST_UPDATED_MAIN p"});
 
     setCloud("posts/p/details/availability_status", "DISABLED");
     world_.drain();
     EXPECT_FALSE(postTable().getPostById("p")->details.isStatusAvailable());
-    EXPECT_EQ(takePostEvents("A"), PostsLookupIds{"MyTD_EVENT_POST_UPDATED_DETAILS p"});
+    EXPECT_EQ(takePostEvents("A"), Ids{"MyTD_EVENT_POST_UPDATED_DETAILS p"});
 
     for (const int likes : {7, 0}) {
         SCOPED_TRACE(likes);
         setCloud("posts/p/counters/counter_likes", likes);
         world_.drain();
         EXPECT_EQ(postTable().getPostById("p")->counters.counter_likes, likes);
-        EXPECT_EQ(takePostEvents("A"), PostsLookupIds{"MyTD_EVENT_POST_UPDATED_COUNTERS p"});
+        EXPECT_EQ(takePostEvents("A"), Ids{"MyTD_EVENT_POST_UPDATED_COUNTERS p"});
     }
 }
 
@@ -169,7 +169,7 @@ TEST_F(MyTD_Posts_LookupTest, ACounterOfAPostNotStoredStartsFromResetCounters) {
     EXPECT_EQ(stored->details.postId, "ghost");
     EXPECT_EQ(stored->counters.counter_likes, 5);
     EXPECT_EQ(stored->counters.counter_visualizations, 0) << "not a value from anywhere else";
-    EXPECT_EQ(takePostEvents("A"), PostsLookupIds{"MyTD_EVENT_POST_UPDATED_COUNTERS ghost"});
+    EXPECT_EQ(takePostEvents("A"), Ids{"MyTD_EVENT_POST_UPDATED_COUNTERS ghost"});
 }
 
 }  // namespace

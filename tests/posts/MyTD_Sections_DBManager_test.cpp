@@ -16,7 +16,7 @@ namespace tandivo {
 namespace {
 
 using nlohmann::json;
-using SectionsTableIds = std::vector<std::string>;
+using Ids = std::vector<std::string>;
 
 class MyTD_Sections_DBManagerTest : public test::PostsTest {
 protected:
@@ -37,7 +37,7 @@ TEST_F(MyTD_Sections_DBManagerTest, ListsByTypeAndExactSpecializationInSequenceO
     struct Case {
         const char* type;
         std::optional<std::string> specialization;
-        SectionsTableIds listed;
+        Ids listed;
     };
     const Case cases[] = {
         {"SECTION_TYPE_NORMAL", std::nullopt, {"n1", "n2", "na", "nb"}},

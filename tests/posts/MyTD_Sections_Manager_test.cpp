@@ -14,7 +14,7 @@
 namespace tandivo {
 namespace {
 
-using SectionsManagerIds = std::vector<std::string>;
+using Ids = std::vector<std::string>;
 
 class MyTD_Sections_ManagerTest : public test::PostsTest {
 protected:
@@ -52,15 +52,15 @@ TEST_F(MyTD_Sections_ManagerTest, ListsFollowTypeSpecializationAndRole) {
     storeEveryKind();
 
     // No stored record of the member: only what does not depend on the specialization remains.
-    EXPECT_EQ(sectionIds(manager().getAllSectionsTypeNormal()), SectionsManagerIds{});
-    EXPECT_EQ(sectionIds(manager().getAllSectionsTypeSponsor()), SectionsManagerIds{"sAll"});
-    EXPECT_EQ(sectionIds(manager().getAllSectionsTypeAdmin()), (SectionsManagerIds{"a1", "a2"}));
+    EXPECT_EQ(sectionIds(manager().getAllSectionsTypeNormal()), Ids{});
+    EXPECT_EQ(sectionIds(manager().getAllSectionsTypeSponsor()), Ids{"sAll"});
+    EXPECT_EQ(sectionIds(manager().getAllSectionsTypeAdmin()), (Ids{"a1", "a2"}));
 
     setSpecialization("GENERIC_ID");
     struct Case {
         bool admin;
         bool sponsor;
-        SectionsManagerIds writeOn;
+        Ids writeOn;
     };
     const Case cases[] = {
         {true, true, {"a1", "a2", "n1"}},
@@ -73,12 +73,12 @@ TEST_F(MyTD_Sections_ManagerTest, ListsFollowTypeSpecializationAndRole) {
         setRoles(c.admin, c.sponsor);
         EXPECT_EQ(sectionIds(manager().getAllSectionsToWriteOn()), c.writeOn);
     }
-    EXPECT_EQ(sectionIds(manager().getAllSectionsTypeNormal()), SectionsManagerIds{"n1"});
-    EXPECT_EQ(sectionIds(manager().getAllSectionsTypeSponsor()), (SectionsManagerIds{"s1", "sAll"}));
+    EXPECT_EQ(sectionIds(manager().getAllSectionsTypeNormal()), Ids{"n1"});
+    EXPECT_EQ(sectionIds(manager().getAllSectionsTypeSponsor()), (Ids{"s1", "sAll"}));
     // Normal sections of every specialization of the table, then the administrator ones; no sponsor
     // section and no normal section of "ALL".
-    EXPECT_EQ(sectionIds(manager().getAllSectionsForNewsPage()), (SectionsManagerIds{"n1", "a1", "a2"}));
-    EXPECT_EQ(sectionIds(manager().getAllSectionsTypeNormalWithSpecialization("CARDIO")), SectionsManagerIds{"nOther"});
+    EXPECT_EQ(sectionIds(manager().getAllSectionsForNewsPage()), (Ids{"n1", "a1", "a2"}));
+    EXPECT_EQ(sectionIds(manager().getAllSectionsTypeNormalWithSpecialization("CARDIO")), Ids{"nOther"});
 }
 
 TEST_F(MyTD_Sections_ManagerTest, APlainMemberWritesInTheOwnSpecializationThenTheOthersIgnoringLetterCase) {
@@ -87,7 +87,7 @@ TEST_F(MyTD_Sections_ManagerTest, APlainMemberWritesInTheOwnSpecializationThenTh
     }
     struct Case {
         const char* own;
-        SectionsManagerIds writeOn;
+        Ids writeOn;
     };
     const Case cases[] = {
         {"b", {"nb", "nA", "nC"}},

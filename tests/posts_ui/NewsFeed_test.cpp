@@ -32,7 +32,7 @@
 namespace tandivo::test {
 namespace {
 
-using NewsFeedIds = std::vector<std::string>;
+using Ids = std::vector<std::string>;
 using platform::ui::TableView;
 
 constexpr int64_t kFifthOfMarchNoon = 1772712000000;  // 2026-03-05 12:00 UTC
@@ -51,7 +51,7 @@ TEST_F(NewsFeedTest, ListsThePostsOfEveryNewsSectionNewestFirstAsTheirRows) {
 
     showFeedOnB();
     // Newest first across the two sections, whatever the sections' order.
-    EXPECT_EQ(shownIds(), (NewsFeedIds{titleOnly, slides, congress, welcome}));
+    EXPECT_EQ(shownIds(), (Ids{titleOnly, slides, congress, welcome}));
     EXPECT_EQ(rowCounts(), (std::vector<int>{3, 5, 4, 4}));
 
     // The event: "05" over "MAR" in an 80-point header; its title row takes no room.
@@ -94,10 +94,10 @@ TEST_F(NewsFeedTest, APostComesOnTopWhileVisibleAndIsThereWhenTheFeedShowsAgain)
     ASSERT_TRUE(tabs) << "the tab bar is the stored mode's root";
     ASSERT_TRUE(robot().tapTab(MyAppTabBarController::kTabNews));
     robot().onMain([&] { feed = tabs->screens().newsViewController; });
-    EXPECT_EQ(shownIds(), NewsFeedIds{first});
+    EXPECT_EQ(shownIds(), Ids{first});
 
     const std::string live = publishAsA(draftOfA(kMembersSection, "Live", "two"));
-    EXPECT_EQ(shownIds(), (NewsFeedIds{live, first})) << "without a tap";
+    EXPECT_EQ(shownIds(), (Ids{live, first})) << "without a tap";
     EXPECT_EQ(row(0, 1).text("labelTitle"), "Live");
 
     ASSERT_TRUE(robot().tapTab(MyAppTabBarController::kTabChats));
@@ -105,7 +105,7 @@ TEST_F(NewsFeedTest, APostComesOnTopWhileVisibleAndIsThereWhenTheFeedShowsAgain)
     const std::string meanwhile = publishAsA(draftOfA(kBoardSection, "Meanwhile", "three"));
     EXPECT_EQ(feed->reloads(), reloadsAway) << "a hidden feed does not follow new posts";
     ASSERT_TRUE(robot().tapTab(MyAppTabBarController::kTabNews));
-    EXPECT_EQ(shownIds(), (NewsFeedIds{meanwhile, live, first}));
+    EXPECT_EQ(shownIds(), (Ids{meanwhile, live, first}));
 }
 
 TEST_F(NewsFeedTest, PostsArrivingTogetherReloadTheVisibleFeedOnce) {
@@ -132,7 +132,7 @@ TEST_F(NewsFeedTest, WithNoNewsSectionsAPullEmptiesTheListAndEnds) {
     }
     world_.drain();
     ASSERT_TRUE(robot().pullToRefresh("newsTable"));
-    EXPECT_EQ(shownIds(), NewsFeedIds{});
+    EXPECT_EQ(shownIds(), Ids{});
     EXPECT_EQ(rowCounts(), std::vector<int>{});
     robot().onMain([&] { EXPECT_FALSE(table()->refreshControl()->refreshing()) << "the pull ends"; });
 }

@@ -15,7 +15,7 @@
 namespace tandivo::test {
 namespace {
 
-using PostListIds = std::vector<std::string>;
+using Ids = std::vector<std::string>;
 
 class PostListTest : public SectionsPageTest {
 protected:
@@ -56,7 +56,7 @@ TEST_F(PostListTest, MyPostsListsOnlyBsOwnEvenInBsSections) {
     publishAsA(draftOfA("s1", "by Ana in B's section", "text"));
     const std::string second = publishAsB("second");
     openFixedRow(0);
-    EXPECT_EQ(listedIds(), (PostListIds{second, first}));
+    EXPECT_EQ(listedIds(), (Ids{second, first}));
     robot().onMain([&] { EXPECT_EQ(list()->pageTitle(), "I miei post"); });
     EXPECT_TRUE(robot().exists("addPostButton"));
 }
@@ -87,11 +87,11 @@ TEST_F(PostListTest, FavouritesListExactlyBsFavouritesAndDropOneRemovedOnItsPage
     favourite(kept, true);
     favourite(removed, true);
     ASSERT_TRUE(robot().tapRow(page()->tableView(), {1, 0}));
-    EXPECT_EQ(listedIds(), (PostListIds{removed, kept}));
+    EXPECT_EQ(listedIds(), (Ids{removed, kept}));
     ASSERT_TRUE(robot().tapRow(list()->tableView(), {0, 0}));
     favourite(removed, false);
     ASSERT_TRUE(robot().tap("backButton"));
-    EXPECT_EQ(listedIds(), PostListIds{kept});
+    EXPECT_EQ(listedIds(), Ids{kept});
 }
 
 TEST_F(PostListTest, AdministratorNewsHasNoAddButtonAndEmptiesWithoutSections) {
@@ -99,13 +99,13 @@ TEST_F(PostListTest, AdministratorNewsHasNoAddButtonAndEmptiesWithoutSections) {
     showSectionsOnB();
     robot().onMain([&] { navigation->push(MyPostSectionViewController::initWithAdminPost(), false); });
     robot().drain();
-    EXPECT_EQ(listedIds(), PostListIds{news});
+    EXPECT_EQ(listedIds(), Ids{news});
     robot().onMain([&] { EXPECT_EQ(list()->pageTitle(), "Avvisi"); });
     EXPECT_FALSE(robot().exists("addPostButton"));
     setCloud(std::string("sections/") + kBoardSection + "/details/availability_status", "DISABLED");
     world_.drain();
     ASSERT_TRUE(robot().pullToRefresh("postsTable"));
-    EXPECT_EQ(listedIds(), PostListIds{});
+    EXPECT_EQ(listedIds(), Ids{});
     robot().onMain([&] {
         EXPECT_EQ(list()->tableView()->numberOfSections(), 0);
         EXPECT_FALSE(list()->tableView()->refreshControl()->refreshing()) << "the pull ends";

@@ -20,7 +20,7 @@
 namespace tandivo::test {
 namespace {
 
-using SponsorNewsIds = std::vector<std::string>;
+using Ids = std::vector<std::string>;
 
 class SponsorNewsTest : public SponsorPageTest {
 protected:
@@ -30,8 +30,8 @@ protected:
         showSponsorOnB();
         return openMenuRow<MySponsorNewsViewController>({2, 0});
     }
-    SponsorNewsIds listed(const std::shared_ptr<MySponsorNewsViewController>& news) {
-        SponsorNewsIds shownIds;
+    Ids listed(const std::shared_ptr<MySponsorNewsViewController>& news) {
+        Ids shownIds;
         robot().onMain([&] { shownIds = ids(news->toShow()); });
         return shownIds;
     }
@@ -47,7 +47,7 @@ TEST_F(SponsorNewsTest, ListsBsAndTheCatchAllSponsorSectionsNewestFirstAnEventUn
     sponsorPost("not-sponsored", kNormalSection, 6000, "Plain news");
     auto news = openNews();
     ASSERT_TRUE(news);
-    EXPECT_EQ(listed(news), (SponsorNewsIds{"newest", "event", "oldest"}));
+    EXPECT_EQ(listed(news), (Ids{"newest", "event", "oldest"}));
     robot().onMain([&] { EXPECT_EQ(news->pageTitle(), platform::localizedString("strlocSponsor_News")); });
 
     RowFinder header(robot(), news->tableView(), {1, 0});
@@ -69,11 +69,11 @@ TEST_F(SponsorNewsTest, WithoutASponsorSectionAPullEmptiesTheListAndEnds) {
     sponsorPost("only", kSponsorSection, 1000, "Only one");
     auto news = openNews();
     ASSERT_TRUE(news);
-    EXPECT_EQ(listed(news), SponsorNewsIds{"only"});
+    EXPECT_EQ(listed(news), Ids{"only"});
     setCloud(std::string("sections/") + kSponsorSection + "/details/availability_status", "DISABLED");
     world_.drain();
     ASSERT_TRUE(robot().pullToRefresh("sponsorNewsTable"));
-    EXPECT_EQ(listed(news), SponsorNewsIds{});
+    EXPECT_EQ(listed(news), Ids{});
     robot().onMain([&] {
         EXPECT_EQ(news->tableView()->numberOfSections(), 0);
         EXPECT_FALSE(news->tableView()->refreshControl()->refreshing()) << "the pull ends";

@@ -20,7 +20,7 @@ namespace {
 
 using platform::localizedString;
 
-std::string loginErrorAlert(const char* key) { return localizedString("strlocAlertErrorTitle") + " / " + localizedString(key); }
+std::string errorAlert(const char* key) { return localizedString("strlocAlertErrorTitle") + " / " + localizedString(key); }
 
 std::string passwordRangeAlert(int minimum, int maximum) {
     return localizedString("strlocAlertErrorTitle") + " / " +
@@ -50,7 +50,7 @@ TEST_F(LoginScreen, ValidationStopsBadFormsBeforeAnythingIsSentAndKeepsWhatWasTy
         std::string password;
         std::string alert;  // "" when the form passes and the sign-in answers instead
     };
-    const std::string badEmail = loginErrorAlert("strlocLoginEmailInvalid");
+    const std::string badEmail = errorAlert("strlocLoginEmailInvalid");
     const std::vector<Case> cases = {
         {"", "secret", badEmail},
         {"a@", "secret", badEmail},
@@ -93,9 +93,9 @@ TEST_F(LoginScreen, TheVersionGateBeforeAnAttempt) {
         bool signedIn;
     };
     const std::vector<Case> cases = {
-        {"maintenance", -1, loginErrorAlert("strloc_error_app_maintenance"), false, false},
+        {"maintenance", -1, errorAlert("strloc_error_app_maintenance"), false, false},
         {"too old", 106, "", true, false},
-        {"nothing published", nullptr, loginErrorAlert("strlocErrorConnection"), false, false},
+        {"nothing published", nullptr, errorAlert("strlocErrorConnection"), false, false},
         {"this build", 105, "", false, true},
     };
     auto screen = presentLogin();
@@ -149,7 +149,7 @@ TEST_F(LoginScreen, AnAppearanceWithAutoLoginOffSpeaksOnlyWhenTheBuildMayNotBeUs
         bool dialog;
     };
     const std::vector<Case> cases = {
-        {-1, loginErrorAlert("strloc_error_app_maintenance"), false},
+        {-1, errorAlert("strloc_error_app_maintenance"), false},
         {105, "", false},
         {106, "", true},
         {nullptr, "", false},
@@ -179,7 +179,7 @@ TEST_F(LoginScreen, AVersionReadThatNeverAnswersGivesUpAfterFifteenSeconds) {
     robot().advance(VersionGate::kTimeoutMs - 1);
     EXPECT_EQ(shownAlert(), "");
     robot().advance(1);
-    EXPECT_EQ(shownAlert(), loginErrorAlert("strlocErrorConnection"));
+    EXPECT_EQ(shownAlert(), errorAlert("strlocErrorConnection"));
     EXPECT_FALSE(overlayVisible(screen));
     closeAlert();
     // The late answer is dropped: no sign-in behind the member's back.
@@ -199,10 +199,10 @@ TEST_F(LoginScreen, SignInErrorsOfTheService) {
         std::string alert;
     };
     const std::vector<Case> cases = {
-        {"wrong password", "ana@example.com", "not-the-one", 0, loginErrorAlert("strlocLoginErrorPasswordWrong")},
-        {"unknown account", "nobody@example.com", kFormPassword, 0, loginErrorAlert("strlocLoginErrorAccountNotFound")},
+        {"wrong password", "ana@example.com", "not-the-one", 0, errorAlert("strlocLoginErrorPasswordWrong")},
+        {"unknown account", "nobody@example.com", kFormPassword, 0, errorAlert("strlocLoginErrorAccountNotFound")},
         // Too many attempts has no words of its own.
-        {"any other", "ana@example.com", kFormPassword, 5, loginErrorAlert("strlocErrorConnection")},
+        {"any other", "ana@example.com", kFormPassword, 5, errorAlert("strlocErrorConnection")},
     };
     presentLogin();
     for (const Case& c : cases) {
@@ -262,10 +262,10 @@ TEST_F(LoginScreen, PasswordRecovery) {
         size_t mails;
     };
     const std::vector<Case> cases = {
-        {"x", true, loginErrorAlert("strlocLoginEmailInvalid"), 0},
+        {"x", true, errorAlert("strlocLoginEmailInvalid"), 0},
         {"ana@example.com", true,
          localizedString("strlocAlertSuccessTitle") + " / " + localizedString("strlocLoginForgotPasswordAlertSuccessMessage"), 1},
-        {"ana@example.com", false, loginErrorAlert("strlocErrorConnection"), 1},
+        {"ana@example.com", false, errorAlert("strlocErrorConnection"), 1},
     };
     presentLogin();
     for (const Case& c : cases) {

@@ -4,7 +4,7 @@ namespace tandivo::test {
 
 namespace {
 
-void bmpMakerPut32(std::string& out, uint32_t value) {
+void put32(std::string& out, uint32_t value) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(value >> (8 * i) & 0xFF));
 }
 
@@ -20,16 +20,16 @@ std::string makeBmp(const BmpSpec& spec, const std::function<uint32_t(int x, int
     const int rowSize = (spec.width * bytesPerPixel + 3) / 4 * 4;
     const uint32_t pixelOffset = 14 + 40;
     std::string out = "BM";
-    bmpMakerPut32(out, pixelOffset + static_cast<uint32_t>(rowSize * spec.height));
-    bmpMakerPut32(out, 0);
-    bmpMakerPut32(out, pixelOffset);
-    bmpMakerPut32(out, 40);
-    bmpMakerPut32(out, static_cast<uint32_t>(spec.width));
-    bmpMakerPut32(out, static_cast<uint32_t>(spec.topDown ? -spec.height : spec.height));
+    put32(out, pixelOffset + static_cast<uint32_t>(rowSize * spec.height));
+    put32(out, 0);
+    put32(out, pixelOffset);
+    put32(out, 40);
+    put32(out, static_cast<uint32_t>(spec.width));
+    put32(out, static_cast<uint32_t>(spec.topDown ? -spec.height : spec.height));
     put16(out, 1);
     put16(out, static_cast<uint16_t>(spec.bitsPerPixel));
-    bmpMakerPut32(out, spec.compression);
-    for (int i = 0; i < 5; ++i) bmpMakerPut32(out, 0);
+    put32(out, spec.compression);
+    for (int i = 0; i < 5; ++i) put32(out, 0);
     for (int row = 0; row < spec.height; ++row) {
         const int y = spec.topDown ? row : spec.height - 1 - row;
         std::string line;

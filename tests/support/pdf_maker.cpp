@@ -5,7 +5,7 @@
 namespace tandivo::test {
 namespace {
 
-std::string pdfMakerNumber(double value) {
+std::string number(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%g", value);
     return text;
@@ -20,7 +20,7 @@ std::string makePdf(const std::vector<std::string>& pageContents, double width, 
     for (size_t i = 0; i < pageContents.size(); ++i) {
         const size_t page = 3 + 2 * i;
         kids += (kids.empty() ? "" : " ") + std::to_string(page) + " 0 R";
-        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + pdfMakerNumber(width) + " " + pdfMakerNumber(height) +
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + number(width) + " " + number(height) +
                           "] /Contents " + std::to_string(page + 1) + " 0 R >>");
         objects.push_back("<< /Length " + std::to_string(pageContents[i].size()) + " >>\nstream\n" + pageContents[i] + "endstream");
     }

@@ -29,7 +29,7 @@ constexpr size_t kMinPasswordLength = 6;
 constexpr size_t kMaxEmailLength = 254;
 constexpr size_t kMaxUidLength = 128;
 
-int64_t serverPositiveSetting(const World& world, const std::string& key, int64_t fallback) {
+int64_t positiveSetting(const World& world, const std::string& key, int64_t fallback) {
     const std::string text = world.setting(key);
     if (text.empty()) return fallback;
     int64_t value = 0;
@@ -96,8 +96,8 @@ std::string newSecretText(size_t bytes) { return crypto::hex(crypto::randomBytes
 AuthServer::AuthServer(World& world)
     : world_(world),
       folder_(world.dataFolder() / "auth"),
-      iterations_(static_cast<int>(std::min<int64_t>(serverPositiveSetting(world, "auth.pbkdf2Iterations", kDefaultIterations), INT_MAX))),
-      idTokenLifetimeMs_(serverPositiveSetting(world, "auth.idTokenLifetimeMs", kDefaultIdTokenLifetimeMs)),
+      iterations_(static_cast<int>(std::min<int64_t>(positiveSetting(world, "auth.pbkdf2Iterations", kDefaultIterations), INT_MAX))),
+      idTokenLifetimeMs_(positiveSetting(world, "auth.idTokenLifetimeMs", kDefaultIdTokenLifetimeMs)),
       signer_(tokenSecret(world, folder_)),
       mutex_(lock_rank::kCloudServer, "AuthServer"),
       accounts_(folder_ / "accounts.json") {}

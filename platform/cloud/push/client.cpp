@@ -23,7 +23,7 @@ namespace {
 
 constexpr const char* kStateFileName = "push_state.json";
 
-Error pushUnavailable() { return pushError(PushError::Unavailable, "The Device cannot reach the push-messaging service."); }
+Error unavailable() { return pushError(PushError::Unavailable, "The Device cannot reach the push-messaging service."); }
 
 template <class Value>
 std::optional<Value> optionalField(const nlohmann::json& document, const char* key) {
@@ -88,7 +88,7 @@ std::optional<bool> PushClient::permission() const {
 
 void PushClient::registerForRemoteNotifications(TokenCompletion completion) {
     callService(
-        device_, Result<std::string>::failure(pushUnavailable()),
+        device_, Result<std::string>::failure(unavailable()),
         [this] {
             std::lock_guard lock(mutex_);
             if (!deviceToken_) {
@@ -118,7 +118,7 @@ void PushClient::registrationToken(TokenCompletion completion) {
         return;
     }
     callService(
-        device_, Result<std::string>::failure(pushUnavailable()), [this] { return Result<std::string>::success(ensureRegistered()); },
+        device_, Result<std::string>::failure(unavailable()), [this] { return Result<std::string>::success(ensureRegistered()); },
         [completion = std::move(completion)](const Result<std::string>& answer) {
             if (completion) completion(answer);
         });
@@ -152,7 +152,7 @@ void PushClient::request(const std::string& topic, std::function<OptionalError(P
         postToMain(device_, [finish = std::move(finish), invalid] { finish(invalid); });
         return;
     }
-    callService(device_, OptionalError(pushUnavailable()), [this, call = std::move(call)] { return call(server_, ensureRegistered()); },
+    callService(device_, OptionalError(unavailable()), [this, call = std::move(call)] { return call(server_, ensureRegistered()); },
                 std::move(finish));
 }
 

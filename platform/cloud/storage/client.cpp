@@ -15,7 +15,7 @@
 namespace platform::cloud {
 namespace {
 
-Error storageUnavailable() { return storageError(StorageError::Unavailable, "The Device cannot reach the storage service."); }
+Error unavailable() { return storageError(StorageError::Unavailable, "The Device cannot reach the storage service."); }
 
 // Calls completion, when given, with the answer.
 template <class Answer>
@@ -49,7 +49,7 @@ StorageUploadTask StorageClient::put(const std::string& path, Bytes bytes, std::
     withIdToken([this, path, bytes = std::make_shared<const Bytes>(std::move(bytes)), contentType = contentType.value_or(""),
                  report, task, completion = std::move(completion)](const std::string& token) {
         callService(
-            device_, Result<StorageMetadata>::failure(storageUnavailable()),
+            device_, Result<StorageMetadata>::failure(unavailable()),
             [&server = server_, path, bytes, contentType, token, report, task] {
                 return server.put(path, *bytes, contentType, token, report, [task] { return task.cancelled(); });
             },
@@ -61,7 +61,7 @@ StorageUploadTask StorageClient::put(const std::string& path, Bytes bytes, std::
 void StorageClient::metadata(const std::string& path, MetadataCompletion completion) {
     withIdToken([this, path, completion = std::move(completion)](const std::string& token) {
         callService(
-            device_, Result<StorageMetadata>::failure(storageUnavailable()),
+            device_, Result<StorageMetadata>::failure(unavailable()),
             [&server = server_, path, token] { return server.metadata(path, token); }, answering(completion));
     });
 }
@@ -69,7 +69,7 @@ void StorageClient::metadata(const std::string& path, MetadataCompletion complet
 void StorageClient::downloadAddress(const std::string& path, AddressCompletion completion) {
     withIdToken([this, path, completion = std::move(completion)](const std::string& token) {
         callService(
-            device_, Result<std::string>::failure(storageUnavailable()),
+            device_, Result<std::string>::failure(unavailable()),
             [&server = server_, path, token] { return server.downloadAddress(path, token); }, answering(completion));
     });
 }
@@ -77,7 +77,7 @@ void StorageClient::downloadAddress(const std::string& path, AddressCompletion c
 void StorageClient::remove(const std::string& path, ErrorCompletion completion) {
     withIdToken([this, path, completion = std::move(completion)](const std::string& token) {
         callService(
-            device_, OptionalError(storageUnavailable()), [&server = server_, path, token] { return server.remove(path, token); },
+            device_, OptionalError(unavailable()), [&server = server_, path, token] { return server.remove(path, token); },
             answering(completion));
     });
 }

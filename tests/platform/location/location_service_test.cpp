@@ -8,7 +8,7 @@
 namespace platform {
 namespace {
 
-struct LocationServiceHeard {
+struct Heard {
     std::vector<LocationAuthorization> authorizations;
     std::vector<std::vector<Location>> reports;
     bool onMain = true;
@@ -16,7 +16,7 @@ struct LocationServiceHeard {
 
 class LocationServiceTest : public ::testing::Test {
 protected:
-    Subscription listenInto(LocationServiceHeard& heard) {
+    Subscription listenInto(Heard& heard) {
         return service.listen({
             [&](LocationAuthorization authorization) {
                 heard.onMain = heard.onMain && device.isMainQueueCurrent();
@@ -35,7 +35,7 @@ protected:
 };
 
 TEST_F(LocationServiceTest, TheWhenInUsePromptIsOnlyShownBeforeThePersonHasAnswered) {
-    LocationServiceHeard heard;
+    Heard heard;
     Subscription listening = listenInto(heard);
 
     service.requestWhenInUse();  // no answer set: the prompt stays open
@@ -60,8 +60,8 @@ TEST_F(LocationServiceTest, TheWhenInUsePromptIsOnlyShownBeforeThePersonHasAnswe
 }
 
 TEST_F(LocationServiceTest, ReportsReachListenersOnTheMainQueueUntilTheyStop) {
-    LocationServiceHeard first;
-    LocationServiceHeard second;
+    Heard first;
+    Heard second;
     Subscription firstListening = listenInto(first);
     std::optional<Subscription> secondListening = listenInto(second);
 

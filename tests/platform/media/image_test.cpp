@@ -22,13 +22,13 @@ constexpr Rgba kGrey{128, 128, 128, 255};
 constexpr Rgba kRed{255, 0, 0, 255};
 constexpr Rgba kBlue{0, 0, 255, 255};
 
-struct ImagePoint {
+struct Point {
     int x;
     int y;
 };
 
 int64_t errorCode(const platform::OptionalError& error) { return error ? error->code : 0; }
-int64_t imageCode(MediaErrorCode c) { return static_cast<int64_t>(c); }
+int64_t code(MediaErrorCode c) { return static_cast<int64_t>(c); }
 
 }  // namespace
 
@@ -42,8 +42,8 @@ TEST(Image, UprightRedrawPutsTheBitmapsCornersWhereEachOrientationShowsThem) {
         int exif;
         int width;
         int height;
-        ImagePoint red;
-        ImagePoint blue;
+        Point red;
+        Point blue;
     };
     const Case cases[] = {
         {Orientation::Up, 1, 3, 2, {0, 0}, {2, 0}},
@@ -140,7 +140,7 @@ TEST(Image, ScaledToMaxSideLeavesPicturesThatFitUntouched) {
     Image retina = patternedImage(200, 100);
     retina.setScale(2);  // 100 × 50 points
     EXPECT_EQ(retina.scaledToMaxSide(100).value, retina);
-    EXPECT_EQ(errorCode(fits.scaledToMaxSide(0).error), imageCode(MediaErrorCode::InvalidArgument));
+    EXPECT_EQ(errorCode(fits.scaledToMaxSide(0).error), code(MediaErrorCode::InvalidArgument));
 }
 
 TEST(Image, InterpolationQualityDecidesWhetherShrinkingAverages) {
@@ -176,10 +176,10 @@ TEST(Image, RedrawRefusesSizesItCannotMake) {
     const Image image = patternedImage(4, 4);
     const std::pair<int, int> refused[] = {{0, 10}, {10, 0}, {-1, 10}, {10000, 5001}};
     for (const auto& [w, h] : refused) {
-        EXPECT_EQ(errorCode(image.redrawn(w, h, Interpolation::High).error), imageCode(MediaErrorCode::InvalidArgument))
+        EXPECT_EQ(errorCode(image.redrawn(w, h, Interpolation::High).error), code(MediaErrorCode::InvalidArgument))
             << w << "x" << h;
     }
-    EXPECT_EQ(errorCode(Image().redrawn(10, 10, Interpolation::High).error), imageCode(MediaErrorCode::InvalidArgument));
+    EXPECT_EQ(errorCode(Image().redrawn(10, 10, Interpolation::High).error), code(MediaErrorCode::InvalidArgument));
     EXPECT_EQ(image.redrawn(4, 4, Interpolation::None).value, image);
 }
 
@@ -203,7 +203,7 @@ TEST(Image, CropTakesStoredPixelsClippedToTheBitmap) {
     EXPECT_EQ(overhanging.value->pixel(1, 1), image.pixel(4, 1));
 
     for (const PixelRect& outside : {PixelRect{5, 0, 2, 2}, PixelRect{0, 0, 0, 3}, PixelRect{-5, -5, 5, 5}}) {
-        EXPECT_EQ(errorCode(image.cropped(outside).error), imageCode(MediaErrorCode::InvalidArgument));
+        EXPECT_EQ(errorCode(image.cropped(outside).error), code(MediaErrorCode::InvalidArgument));
     }
 }
 

@@ -26,7 +26,7 @@ std::string readText(const std::filesystem::path& path) {
     return bytes ? textOf(*bytes) : "<missing>";
 }
 
-mode_t storeOpenModeOf(const std::filesystem::path& path) {
+mode_t modeOf(const std::filesystem::path& path) {
     struct stat info {};
     EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
     return info.st_mode & 0777;
@@ -140,7 +140,7 @@ TEST_F(StoreTest, FilesAreOwnerOnlyAndInWriteAheadLogMode) {
     insert("m1", "ana");
     ASSERT_FALSE(context().save());
     for (const auto& path : {file(), suffixed(file(), "-wal"), suffixed(file(), "-shm")}) {
-        EXPECT_EQ(storeOpenModeOf(path) & 077, 0u) << path;
+        EXPECT_EQ(modeOf(path) & 077, 0u) << path;
     }
 
     sqlite3* raw = nullptr;

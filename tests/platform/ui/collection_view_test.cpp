@@ -27,7 +27,7 @@ public:
 };
 
 // A full-screen list (375 × 667) over Heights.
-class CollectionViewListScreen : public ViewController {
+class ListScreen : public ViewController {
 public:
     std::shared_ptr<CollectionView> list = std::make_shared<CollectionView>();
     std::shared_ptr<Heights> items = std::make_shared<Heights>();
@@ -43,7 +43,7 @@ protected:
 
 class CollectionViewTest : public UiTest {
 public:
-    void SetUp() override { screen = showAsRoot<CollectionViewListScreen>(); }
+    void SetUp() override { screen = showAsRoot<ListScreen>(); }
     void show(std::vector<double> heights, bool inverted) {
         onMain([&] {
             screen->items->heights = std::move(heights);
@@ -59,7 +59,7 @@ public:
         });
         return rect;
     }
-    std::shared_ptr<CollectionViewListScreen> screen;
+    std::shared_ptr<ListScreen> screen;
 };
 
 TEST(InsertAtIndexes, NewEntriesLandAtTheirIndexesAndOldOnesKeepTheirOrder) {

@@ -15,7 +15,7 @@ namespace {
 using namespace platform::ui;
 using State = LongPressGestureRecognizer::State;
 
-class LongPressMessages : public TableViewDataSource {
+class Messages : public TableViewDataSource {
 public:
     int numberOfRows(TableView&, int) override { return 6; }
     std::shared_ptr<TableViewCell> cellForRow(TableView& table, IndexPath indexPath) override {
@@ -29,7 +29,7 @@ public:
 class PressScreen : public ViewController {
 public:
     std::shared_ptr<TableView> table = std::make_shared<TableView>();
-    std::shared_ptr<LongPressMessages> messages = std::make_shared<LongPressMessages>();
+    std::shared_ptr<Messages> messages = std::make_shared<Messages>();
     std::vector<std::pair<State, std::optional<IndexPath>>> presses;
     std::vector<Point> taps;
 

@@ -14,7 +14,7 @@ namespace {
 
 using namespace platform::ui;
 
-constexpr const char* kRowActionsAndBatchesCellId = "row";
+constexpr const char* kCellId = "row";
 constexpr Color kArchiveColor{0.286, 0.439, 0.639, 1};
 
 // A list of conversations where an empty list shows one placeholder row, as the chat list does.
@@ -30,7 +30,7 @@ public:
 
     int numberOfRows(TableView&, int) override { return names.empty() ? 1 : static_cast<int>(names.size()); }
     std::shared_ptr<TableViewCell> cellForRow(TableView& table, IndexPath indexPath) override {
-        auto cell = table.dequeueReusableCell(kRowActionsAndBatchesCellId);
+        auto cell = table.dequeueReusableCell(kCellId);
         cell->textLabel()->setText(names.empty() ? "No conversations" : names[static_cast<size_t>(indexPath.row)]);
         cell->setSelectionStyle(selectionStyle);
         return cell;
@@ -59,7 +59,7 @@ public:
 protected:
     void viewDidLoad() override {
         table->setIdentifier("table");
-        table->registerCell<TableViewCell>(kRowActionsAndBatchesCellId);
+        table->registerCell<TableViewCell>(kCellId);
         table->setDataSource(rows_);
         table->setDelegate(rows_);
         view()->addSubview(table);

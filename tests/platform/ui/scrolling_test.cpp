@@ -35,7 +35,7 @@ public:
     std::vector<std::string> events;
 };
 
-class ScrollingMessages : public TableViewDataSource {
+class Messages : public TableViewDataSource {
 public:
     int numberOfRows(TableView&, int) override { return kMessages; }
     std::shared_ptr<TableViewCell> cellForRow(TableView& table, IndexPath indexPath) override {
@@ -70,7 +70,7 @@ protected:
     void viewDidLayoutSubviews() override { table->setFrame(view()->bounds()); }
 
 private:
-    std::shared_ptr<ScrollingMessages> messages_ = std::make_shared<ScrollingMessages>();
+    std::shared_ptr<Messages> messages_ = std::make_shared<Messages>();
 };
 
 class ScrollingTest : public UiTest {
@@ -249,7 +249,7 @@ TEST_F(ScrollingTest, AnAnimatedOffsetAppliesAtOnceAndEndsAfterItsDuration) {
 }
 
 // A picture in a zoomable scroll view whose insets keep it centred when it is smaller than the view.
-class ScrollingPictureScreen : public ViewController, public ScrollViewDelegate {
+class PictureScreen : public ViewController, public ScrollViewDelegate {
 public:
     std::shared_ptr<ScrollView> scroll = std::make_shared<ScrollView>();
     std::shared_ptr<ImageView> picture = std::make_shared<ImageView>();
@@ -270,7 +270,7 @@ protected:
         scroll->setFrame(view()->bounds());
         scroll->setMinimumZoomScale(0.5);
         scroll->setMaximumZoomScale(3);
-        scroll->setScrollDelegate(std::static_pointer_cast<ScrollingPictureScreen>(shared_from_this()));
+        scroll->setScrollDelegate(std::static_pointer_cast<PictureScreen>(shared_from_this()));
         // Four coloured quarters, so the centre of the picture is easy to find in the PNG.
         std::vector<uint8_t> rgba(40 * 40 * 4);
         for (int y = 0; y < 40; ++y) {
@@ -292,8 +292,8 @@ protected:
 
 class ZoomTest : public UiTest {
 public:
-    void SetUp() override { screen = showAsRoot<ScrollingPictureScreen>(); }
-    std::shared_ptr<ScrollingPictureScreen> screen;
+    void SetUp() override { screen = showAsRoot<PictureScreen>(); }
+    std::shared_ptr<PictureScreen> screen;
 };
 
 TEST_F(ZoomTest, APinchToTwiceDoublesTheContentAndKeepsThePictureCentred) {

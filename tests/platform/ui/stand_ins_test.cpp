@@ -16,17 +16,17 @@ using platform::media::Image;
 using platform::media::Rgba;
 
 // Picks a picture, then crops it square in a circular guide, as the profile screen does.
-class StandInsPictureScreen : public ViewController, public ImagePickerDelegate, public CropViewControllerDelegate {
+class PictureScreen : public ViewController, public ImagePickerDelegate, public CropViewControllerDelegate {
 public:
     std::vector<Image> cropped;
 
     void choose() {
         auto picker = ViewController::create<ImagePickerController>();
-        picker->setDelegate(std::static_pointer_cast<StandInsPictureScreen>(shared_from_this()));
+        picker->setDelegate(std::static_pointer_cast<PictureScreen>(shared_from_this()));
         present(picker, true);
     }
     void didFinishPicking(ImagePickerController& picker, const PickedMedia& picked) override {
-        std::weak_ptr<StandInsPictureScreen> weak = std::static_pointer_cast<StandInsPictureScreen>(shared_from_this());
+        std::weak_ptr<PictureScreen> weak = std::static_pointer_cast<PictureScreen>(shared_from_this());
         Image original = *picked.originalImage;
         picker.dismiss(true, [weak, original] {
             auto self = weak.lock();
@@ -43,9 +43,9 @@ public:
 };
 
 TEST_F(UiTest, TheTestPlaysThePickerAndTheCropScreen) {
-    std::shared_ptr<StandInsPictureScreen> screen;
+    std::shared_ptr<PictureScreen> screen;
     onMain([&] {
-        screen = ViewController::create<StandInsPictureScreen>();
+        screen = ViewController::create<PictureScreen>();
         application().mainWindow()->setRootViewController(screen);
         screen->choose();
     });

@@ -18,7 +18,7 @@ namespace {
 
 using namespace platform::ui;
 
-constexpr const char* kTableViewCellId = "bCellTestIdentifier";
+constexpr const char* kCellId = "bCellTestIdentifier";
 
 // Rows "Row <n>"; even rows also get a detail. A filler that forgets to reset leaves an odd row showing
 // the detail of the row its cell showed before.
@@ -29,7 +29,7 @@ public:
     int numberOfRows(TableView&, int) override { return count_; }
     std::shared_ptr<TableViewCell> cellForRow(TableView& table, IndexPath indexPath) override {
         asked.push_back(indexPath.row);
-        auto cell = table.dequeueReusableCell(kTableViewCellId);
+        auto cell = table.dequeueReusableCell(kCellId);
         cell->textLabel()->setText(texts.empty() ? "Row " + std::to_string(indexPath.row) : texts[static_cast<size_t>(indexPath.row)]);
         if (auto detail = cell->detailTextLabel()) {
             if (indexPath.row % 2 == 0) detail->setText("detail of " + std::to_string(indexPath.row));
@@ -49,15 +49,15 @@ private:
     bool resetsCells_;
 };
 
-class TableViewListScreen : public ViewController {
+class ListScreen : public ViewController {
 public:
-    explicit TableViewListScreen(std::shared_ptr<Rows> rows) : rows_(std::move(rows)) {}
+    explicit ListScreen(std::shared_ptr<Rows> rows) : rows_(std::move(rows)) {}
     std::shared_ptr<TableView> table = std::make_shared<TableView>();
 
 protected:
     void viewDidLoad() override {
         table->setIdentifier("table");
-        table->registerCell(kTableViewCellId, [] { return std::make_shared<TableViewCell>(CellStyle::Subtitle); });
+        table->registerCell(kCellId, [] { return std::make_shared<TableViewCell>(CellStyle::Subtitle); });
         table->setDataSource(rows_);
         table->setDelegate(rows_);
         view()->addSubview(table);
@@ -70,10 +70,10 @@ private:
 
 class TableViewTest : public UiTest {
 public:
-    std::shared_ptr<TableViewListScreen> show(std::shared_ptr<Rows> rows) {
-        std::shared_ptr<TableViewListScreen> screen;
+    std::shared_ptr<ListScreen> show(std::shared_ptr<Rows> rows) {
+        std::shared_ptr<ListScreen> screen;
         onMain([&] {
-            screen = ViewController::create<TableViewListScreen>(rows);
+            screen = ViewController::create<ListScreen>(rows);
             application().mainWindow()->setRootViewController(ViewController::create<NavigationController>(screen));
         });
         robot.drain();
@@ -111,9 +111,9 @@ TEST_F(TableViewTest, AReusedCellThatWasNotResetShowsStaleText) {
         TestWorld other;
         UiRobot otherRobot(other, other.device("phone"));
         auto rows = std::make_shared<Rows>(200, resets);
-        std::shared_ptr<TableViewListScreen> screen;
+        std::shared_ptr<ListScreen> screen;
         otherRobot.onMain([&] {
-            screen = ViewController::create<TableViewListScreen>(rows);
+            screen = ViewController::create<ListScreen>(rows);
             otherRobot.application().mainWindow()->setRootViewController(ViewController::create<NavigationController>(screen));
         });
         otherRobot.drain();
@@ -134,11 +134,11 @@ TEST_F(TableViewTest, AReusedCellThatWasNotResetShowsStaleText) {
 TEST_F(TableViewTest, AutomaticHeightsAreMeasuredWhenRowsComeIntoView) {
     auto rows = std::make_shared<Rows>(3, true);
     rows->texts = {"x", std::string(40, 'a'), std::string(80, 'b')};
-    std::shared_ptr<TableViewListScreen> screen;
+    std::shared_ptr<ListScreen> screen;
     onMain([&] {
-        screen = ViewController::create<TableViewListScreen>(rows);
+        screen = ViewController::create<ListScreen>(rows);
         screen->loadViewIfNeeded();
-        screen->table->registerCell(kTableViewCellId, [] {
+        screen->table->registerCell(kCellId, [] {
             auto cell = std::make_shared<TableViewCell>(CellStyle::Default);
             cell->textLabel()->setNumberOfLines(0);
             return cell;

@@ -23,7 +23,7 @@ using namespace platform::video;
 using platform::OptionalError;
 using platform::ui::VideoPanel;
 
-int64_t videoRefusalCodeOf(VideoErrorCode code) { return static_cast<int64_t>(code); }
+int64_t codeOf(VideoErrorCode code) { return static_cast<int64_t>(code); }
 
 // A publishes in the session; B tries something.
 struct Stage {
@@ -176,7 +176,7 @@ TEST(VideoRefusals, EachIsTheErrorAtOnceOrTheFailureLaterWithAClearText) {
             EXPECT_EQ(atOnce, std::nullopt) << "a refusal by the hub comes later, not at once";
         }
         EXPECT_EQ(met->domain, kVideoSessionErrorDomain);
-        EXPECT_EQ(met->code, videoRefusalCodeOf(c.code)) << met->text();
+        EXPECT_EQ(met->code, codeOf(c.code)) << met->text();
         EXPECT_FALSE(met->description.empty());
         if (!c.atOnce) {
             EXPECT_EQ(b.session()->state(), VideoSessionState::Ended);
@@ -254,7 +254,7 @@ TEST_F(VideoTest, ASwitchedDisconnectFailsOnceAndTheSessionStays) {
     OptionalError first;
     a.act([&] { first = a.session()->disconnect(); });
     ASSERT_TRUE(first.has_value());
-    EXPECT_EQ(first->code, videoRefusalCodeOf(VideoErrorCode::DisconnectFailed));
+    EXPECT_EQ(first->code, codeOf(VideoErrorCode::DisconnectFailed));
     EXPECT_EQ(a.session()->state(), VideoSessionState::Connected);
     EXPECT_EQ(a.events().events, std::vector<std::string>{"connected"});
     a.act([&] { EXPECT_EQ(a.session()->disconnect(), std::nullopt); });

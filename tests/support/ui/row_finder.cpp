@@ -11,10 +11,10 @@
 namespace tandivo::test {
 namespace {
 
-void rowFinderCollect(const std::shared_ptr<platform::ui::View>& view, const std::string& identifier,
+void collect(const std::shared_ptr<platform::ui::View>& view, const std::string& identifier,
              std::vector<std::shared_ptr<platform::ui::View>>& found) {
     if (view->identifier() == identifier) found.push_back(view);
-    for (const auto& child : view->subviews()) rowFinderCollect(child, identifier, found);
+    for (const auto& child : view->subviews()) collect(child, identifier, found);
 }
 
 }  // namespace
@@ -28,7 +28,7 @@ std::shared_ptr<platform::ui::View> RowFinder::find(const std::string& identifie
     const auto shown = cell();
     if (!shown) return nullptr;
     std::vector<std::shared_ptr<platform::ui::View>> found;
-    robot_.onMain([&] { rowFinderCollect(shown, identifier, found); });
+    robot_.onMain([&] { collect(shown, identifier, found); });
     if (found.size() == 1) return found.front();
     ADD_FAILURE() << found.size() << " views \"" << identifier << "\" in row " << indexPath_.section << "/"
                   << indexPath_.row << " (" << shown->kindName() << ")\n" << robot_.dump();

@@ -11,7 +11,7 @@ namespace {
 
 using platform::ui::View;
 
-std::string treeDumpNumber(double value) {
+std::string number(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%g", value);
     return text;
@@ -33,7 +33,7 @@ std::string TreeDump::line(const View& view) {
     if (!shown.empty()) text += " \"" + shown + "\"";
     text += view.dumpDetails();
     const auto f = view.frame();
-    text += " (" + treeDumpNumber(f.minX()) + "," + treeDumpNumber(f.minY()) + "," + treeDumpNumber(f.width()) + "," + treeDumpNumber(f.height()) + ")";
+    text += " (" + number(f.minX()) + "," + number(f.minY()) + "," + number(f.width()) + "," + number(f.height()) + ")";
     return text;
 }
 

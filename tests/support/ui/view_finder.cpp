@@ -14,9 +14,9 @@ using platform::ui::Point;
 using platform::ui::Rect;
 using platform::ui::View;
 
-void viewFinderCollect(const std::shared_ptr<View>& view, const ViewFinder::Predicate& matches, std::vector<std::shared_ptr<View>>& out) {
+void collect(const std::shared_ptr<View>& view, const ViewFinder::Predicate& matches, std::vector<std::shared_ptr<View>>& out) {
     if (matches(*view)) out.push_back(view);
-    for (const auto& child : view->subviews()) viewFinderCollect(child, matches, out);
+    for (const auto& child : view->subviews()) collect(child, matches, out);
 }
 
 bool related(const View& hit, const View& target) {
@@ -28,7 +28,7 @@ bool related(const View& hit, const View& target) {
 std::vector<std::shared_ptr<View>> ViewFinder::all(const Predicate& matches) const {
     std::vector<std::shared_ptr<View>> found;
     auto windows = application_.windows();
-    for (auto it = windows.rbegin(); it != windows.rend(); ++it) viewFinderCollect(*it, matches, found);
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) collect(*it, matches, found);
     return found;
 }
 

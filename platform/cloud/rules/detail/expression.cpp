@@ -21,9 +21,9 @@ struct Invalid {  // a failed evaluation: makes the whole condition false
     bool operator==(const Invalid&) const = default;
 };
 
-using ExpressionValue = std::variant<Invalid, std::monostate, bool, double, std::string, nlohmann::json, DataRef>;
+using Value = std::variant<Invalid, std::monostate, bool, double, std::string, nlohmann::json, DataRef>;
 
-ExpressionValue fromJson(const nlohmann::json& json) {
+Value fromJson(const nlohmann::json& json) {
     if (json.is_null()) return std::monostate{};
     if (json.is_boolean()) return json.get<bool>();
     if (json.is_number()) return json.get<double>();
@@ -31,7 +31,7 @@ ExpressionValue fromJson(const nlohmann::json& json) {
     return json;
 }
 
-std::optional<bool> asBool(const ExpressionValue& value) {
+std::optional<bool> asBool(const Value& value) {
     if (const bool* b = std::get_if<bool>(&value)) return *b;
     return std::nullopt;
 }
@@ -44,7 +44,7 @@ enum class Op { Or, And, Eq, Ne, Lt, Le, Gt, Ge, Add, Sub, Not, Neg };
 
 struct RuleSyntax {
     enum class Kind { Literal, List, Name, Variable, Member, Call, Unary, Binary } kind = Kind::Literal;
-    ExpressionValue literal;
+    Value literal;
     std::string name;                        // Name, Variable, Member and Call
     Op op = Op::Or;                          // Unary and Binary
     std::shared_ptr<const RuleSyntax> left;  // operand, object of a member or call
@@ -306,15 +306,15 @@ private:
 
 // ---- Evaluation ----
 
-ExpressionValue evaluate(const Expr& expr, const RuleScope& scope);
+Value evaluate(const Expr& expr, const RuleScope& scope);
 
-bool equalValues(const ExpressionValue& a, const ExpressionValue& b) {
+bool equalValues(const Value& a, const Value& b) {
     if (a.index() != b.index()) return false;
     if (std::holds_alternative<DataRef>(a) || std::holds_alternative<Invalid>(a)) return false;
     return a == b;
 }
 
-std::optional<std::weak_ordering> orderValues(const ExpressionValue& a, const ExpressionValue& b) {
+std::optional<std::weak_ordering> orderValues(const Value& a, const Value& b) {
     if (const double* x = std::get_if<double>(&a)) {
         if (const double* y = std::get_if<double>(&b)) return *x < *y ? std::weak_ordering::less : *x > *y ? std::weak_ordering::greater : std::weak_ordering::equivalent;
     }
@@ -324,7 +324,7 @@ std::optional<std::weak_ordering> orderValues(const ExpressionValue& a, const Ex
     return std::nullopt;
 }
 
-std::string expressionTextOf(const ExpressionValue& value) {
+std::string textOf(const Value& value) {
     if (const auto* text = std::get_if<std::string>(&value)) return *text;
     if (const double* number = std::get_if<double>(&value)) {
         if (std::floor(*number) == *number && std::fabs(*number) < 1e15) return std::to_string(static_cast<int64_t>(*number));
@@ -334,7 +334,7 @@ std::string expressionTextOf(const ExpressionValue& value) {
     return "null";
 }
 
-ExpressionValue evaluateBinary(const Expr& expr, const RuleScope& scope) {
+Value evaluateBinary(const Expr& expr, const RuleScope& scope) {
     if (expr.op == Op::Or || expr.op == Op::And) {
         const auto left = asBool(evaluate(*expr.left, scope));
         if (!left) return Invalid{};
@@ -344,8 +344,8 @@ ExpressionValue evaluateBinary(const Expr& expr, const RuleScope& scope) {
         if (!right) return Invalid{};
         return *right;
     }
-    const ExpressionValue left = evaluate(*expr.left, scope);
-    const ExpressionValue right = evaluate(*expr.right, scope);
+    const Value left = evaluate(*expr.left, scope);
+    const Value right = evaluate(*expr.right, scope);
     if (std::holds_alternative<Invalid>(left) || std::holds_alternative<Invalid>(right)) return Invalid{};
     switch (expr.op) {
     case Op::Eq: return equalValues(left, right);
@@ -365,7 +365,7 @@ ExpressionValue evaluateBinary(const Expr& expr, const RuleScope& scope) {
         if (std::holds_alternative<double>(left) && std::holds_alternative<double>(right))
             return std::get<double>(left) + std::get<double>(right);
         if (std::holds_alternative<std::string>(left) || std::holds_alternative<std::string>(right))
-            return expressionTextOf(left) + expressionTextOf(right);
+            return textOf(left) + textOf(right);
         return Invalid{};
     case Op::Sub:
         if (std::holds_alternative<double>(left) && std::holds_alternative<double>(right))
@@ -375,11 +375,11 @@ ExpressionValue evaluateBinary(const Expr& expr, const RuleScope& scope) {
     }
 }
 
-ExpressionValue callOnData(const DataRef& ref, const std::string& name, const std::vector<ExpressionValue>& args) {
+Value callOnData(const DataRef& ref, const std::string& name, const std::vector<Value>& args) {
     auto argText = [&](size_t index) -> std::optional<std::string> {
         if (index >= args.size()) return std::nullopt;
         if (std::holds_alternative<std::string>(args[index]) || std::holds_alternative<double>(args[index]))
-            return expressionTextOf(args[index]);
+            return textOf(args[index]);
         return std::nullopt;
     };
     auto json = [&] { return ref.source ? ref.source->value(ref.path) : nlohmann::json(); };
@@ -418,7 +418,7 @@ ExpressionValue callOnData(const DataRef& ref, const std::string& name, const st
     return Invalid{};
 }
 
-ExpressionValue callOnText(const std::string& text, const std::string& name, const std::vector<ExpressionValue>& args) {
+Value callOnText(const std::string& text, const std::string& name, const std::vector<Value>& args) {
     if (args.size() != 1 || !std::holds_alternative<std::string>(args[0])) return Invalid{};
     const auto& arg = std::get<std::string>(args[0]);
     if (name == "contains") return text.find(arg) != std::string::npos;
@@ -427,13 +427,13 @@ ExpressionValue callOnText(const std::string& text, const std::string& name, con
     return Invalid{};
 }
 
-ExpressionValue evaluate(const Expr& expr, const RuleScope& scope) {
+Value evaluate(const Expr& expr, const RuleScope& scope) {
     switch (expr.kind) {
     case Expr::Kind::Literal: return expr.literal;
     case Expr::Kind::List: {
         nlohmann::json list = nlohmann::json::array();
         for (const auto& item : expr.args) {
-            const ExpressionValue value = evaluate(*item, scope);
+            const Value value = evaluate(*item, scope);
             if (const auto* text = std::get_if<std::string>(&value)) {
                 list.push_back(*text);
             } else if (const double* number = std::get_if<double>(&value)) {
@@ -461,27 +461,27 @@ ExpressionValue evaluate(const Expr& expr, const RuleScope& scope) {
         if (expr.name == "data") return DataRef{scope.request.data, scope.location};
         return DataRef{scope.request.newData ? scope.request.newData : scope.request.data, scope.location};
     case Expr::Kind::Member: {
-        const ExpressionValue object = evaluate(*expr.left, scope);
+        const Value object = evaluate(*expr.left, scope);
         if (const auto* json = std::get_if<nlohmann::json>(&object)) {
-            return json->contains(expr.name) ? fromJson((*json)[expr.name]) : ExpressionValue(std::monostate{});
+            return json->contains(expr.name) ? fromJson((*json)[expr.name]) : Value(std::monostate{});
         }
         if (const auto* text = std::get_if<std::string>(&object); text && expr.name == "length")
             return static_cast<double>(text->size());
         return Invalid{};
     }
     case Expr::Kind::Call: {
-        const ExpressionValue object = evaluate(*expr.left, scope);
-        std::vector<ExpressionValue> args;
+        const Value object = evaluate(*expr.left, scope);
+        std::vector<Value> args;
         for (const auto& arg : expr.args) args.push_back(evaluate(*arg, scope));
         if (const auto* ref = std::get_if<DataRef>(&object)) return callOnData(*ref, expr.name, args);
         if (const auto* text = std::get_if<std::string>(&object)) return callOnText(*text, expr.name, args);
         return Invalid{};
     }
     case Expr::Kind::Unary: {
-        const ExpressionValue operand = evaluate(*expr.left, scope);
+        const Value operand = evaluate(*expr.left, scope);
         if (expr.op == Op::Not) {
             const auto b = asBool(operand);
-            return b ? ExpressionValue(!*b) : ExpressionValue(Invalid{});
+            return b ? Value(!*b) : Value(Invalid{});
         }
         if (const double* number = std::get_if<double>(&operand)) return -*number;
         return Invalid{};

@@ -25,7 +25,7 @@ namespace {
 
 constexpr int64_t kLifetimeMs = 60'000;
 
-int authCode(AuthError error) { return static_cast<int>(error); }
+int code(AuthError error) { return static_cast<int>(error); }
 
 class AuthClientTest : public ::testing::Test {
 protected:
@@ -104,7 +104,7 @@ TEST_F(AuthClientTest, ErrorsCarryTheCodesTheAccountScreensMap) {
         const auto answer = c.signUp ? signUp("a", c.email, c.password) : signIn("a", c.email, c.password);
         ASSERT_FALSE(answer.ok()) << c.email;
         EXPECT_EQ(answer.error->domain, platform::cloud::kAuthErrorDomain) << c.email;
-        EXPECT_EQ(answer.error->code, authCode(c.expected)) << (c.signUp ? "sign-up " : "sign-in ") << c.email;
+        EXPECT_EQ(answer.error->code, code(c.expected)) << (c.signUp ? "sign-up " : "sign-in ") << c.email;
         EXPECT_EQ(client("a").currentUser(), std::nullopt) << "a refusal signs nobody in";
     }
 }
@@ -167,16 +167,16 @@ TEST_F(AuthClientTest, AnUnreachableDeviceFailsAtOnceWithTheNetworkError) {
     t.world().setReachable(t.device("a"), false);
     const auto answer = signUp("a", "ada@example.com", "secret1");
     ASSERT_FALSE(answer.ok());
-    EXPECT_EQ(answer.error->code, authCode(AuthError::NetworkError));
+    EXPECT_EQ(answer.error->code, code(AuthError::NetworkError));
 
     std::optional<platform::OptionalError> reset;
     client("a").sendPasswordReset("ada@example.com", [&](const platform::OptionalError& error) { reset = error; });
     t.drain();
     ASSERT_TRUE(reset && *reset);
-    EXPECT_EQ((*reset)->code, authCode(AuthError::NetworkError));
+    EXPECT_EQ((*reset)->code, code(AuthError::NetworkError));
 
     t.world().setReachable(t.device("a"), true);
-    EXPECT_EQ(signIn("a", "ada@example.com", "secret1").error->code, authCode(AuthError::UserNotFound))
+    EXPECT_EQ(signIn("a", "ada@example.com", "secret1").error->code, code(AuthError::UserNotFound))
         << "the refused sign-up never reached the service";
 }
 
@@ -189,7 +189,7 @@ TEST_F(AuthClientTest, AnIdentityTokenExpiresButTheClientRenewsItsOwnInTime) {
     t.advance(kLifetimeMs);
     const auto expired = server().verifyIdToken(first);
     ASSERT_FALSE(expired.ok());
-    EXPECT_EQ(expired.error->code, authCode(AuthError::UserTokenExpired));
+    EXPECT_EQ(expired.error->code, code(AuthError::UserTokenExpired));
     EXPECT_TRUE(credentialsValidFor("a", made.value->uid)) << "renewed before the old one ran out";
 
     // Cut off when renewal is due: the token lapses, and is renewed once the Device is back.
@@ -213,7 +213,7 @@ TEST_F(AuthClientTest, IdTokenWithoutASignedInUserIsRefused) {
     t.drain();
     ASSERT_TRUE(token);
     ASSERT_FALSE(token->ok());
-    EXPECT_EQ(token->error->code, authCode(AuthError::NoSignedInUser));
+    EXPECT_EQ(token->error->code, code(AuthError::NoSignedInUser));
 }
 
 TEST_F(AuthClientTest, APasswordResetEndsTheOtherSessionsAndTheOldPassword) {
@@ -230,8 +230,8 @@ TEST_F(AuthClientTest, APasswordResetEndsTheOtherSessionsAndTheOldPassword) {
     EXPECT_EQ(outbox[0].email, "ada@example.com");
 
     EXPECT_FALSE(server().confirmPasswordReset(outbox[0].code, "brand-new").has_value());
-    EXPECT_EQ(server().confirmPasswordReset(outbox[0].code, "another1")->code, authCode(AuthError::InvalidResetCode)) << "single use";
-    EXPECT_EQ(signIn("c", "ada@example.com", "secret1").error->code, authCode(AuthError::WrongPassword));
+    EXPECT_EQ(server().confirmPasswordReset(outbox[0].code, "another1")->code, code(AuthError::InvalidResetCode)) << "single use";
+    EXPECT_EQ(signIn("c", "ada@example.com", "secret1").error->code, code(AuthError::WrongPassword));
     EXPECT_TRUE(signIn("c", "ada@example.com", "brand-new").ok());
 
     // The reset ended every session of the account: a restart finds none, and b's next renewal signs it out.
@@ -247,14 +247,14 @@ TEST_F(AuthClientTest, APasswordResetEndsTheOtherSessionsAndTheOldPassword) {
     client("a").sendPasswordReset("nobody@example.com", [&](const platform::OptionalError& error) { unknown = error; });
     t.drain();
     ASSERT_TRUE(unknown && *unknown);
-    EXPECT_EQ((*unknown)->code, authCode(AuthError::UserNotFound));
+    EXPECT_EQ((*unknown)->code, code(AuthError::UserNotFound));
 }
 
 TEST_F(AuthClientTest, RepeatedWrongPasswordsLockTheAccountForAWhile) {
     ASSERT_TRUE(signUp("a", "ada@example.com", "secret1").ok());
     client("a").signOut();
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(signIn("a", "ada@example.com", "wrong-one").error->code, authCode(AuthError::WrongPassword));
-    EXPECT_EQ(signIn("a", "ada@example.com", "secret1").error->code, authCode(AuthError::TooManyRequests))
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(signIn("a", "ada@example.com", "wrong-one").error->code, code(AuthError::WrongPassword));
+    EXPECT_EQ(signIn("a", "ada@example.com", "secret1").error->code, code(AuthError::TooManyRequests))
         << "even the right password waits";
     t.advance(5 * 60 * 1000);
     EXPECT_TRUE(signIn("a", "ada@example.com", "secret1").ok());
@@ -279,13 +279,13 @@ TEST_F(AuthClientTest, CustomTokensSignInTheirUidAndNothingElse) {
         t.drain();
         ASSERT_TRUE(answer);
         ASSERT_FALSE(answer->ok()) << token;
-        EXPECT_EQ(answer->error->code, authCode(AuthError::InvalidCustomToken)) << token;
+        EXPECT_EQ(answer->error->code, code(AuthError::InvalidCustomToken)) << token;
     }
     t.advance(60 * 60 * 1000);
     answer.reset();
     client("b").signInWithCustomToken(*minted.value, [&](const Result<AuthUser>& got) { answer = got; });
     t.drain();
-    EXPECT_EQ(answer->error->code, authCode(AuthError::InvalidCustomToken)) << "expired";
+    EXPECT_EQ(answer->error->code, code(AuthError::InvalidCustomToken)) << "expired";
 
     for (const std::string& uid : std::vector<std::string>{"", "a/b", "a.b", "x[1]", std::string(129, 'u')}) {
         EXPECT_FALSE(server().mintCustomToken(uid).ok()) << uid;
@@ -313,7 +313,7 @@ TEST(AuthServerRestart, TokensAndAccountsSurviveARestartOfTheWorldOnItsEmbeddedS
 
     tandivo::test::TempFolder other;
     auto stranger = makeWorld(other.path());
-    EXPECT_EQ(stranger->shared<AuthServer>().verifyIdToken(idToken).error->code, authCode(AuthError::InvalidUserToken))
+    EXPECT_EQ(stranger->shared<AuthServer>().verifyIdToken(idToken).error->code, code(AuthError::InvalidUserToken))
         << "another World's secret does not open it";
 }
 

@@ -11,13 +11,13 @@ namespace {
 
 using Key = ListenDependencies::Key;
 
-DatabasePath listenDependenciesPath(std::string_view text) { return *DatabasePath::parse(text).value; }
+DatabasePath path(std::string_view text) { return *DatabasePath::parse(text).value; }
 
 TEST(ListenDependenciesTest, AWriteReachesTheListensThatReadAtAboveOrBelowIt) {
     ListenDependencies dependencies;
-    dependencies.set({1, 1}, {listenDependenciesPath("groups/g1/members/bob")});   // read bob's entry
-    dependencies.set({1, 2}, {listenDependenciesPath("groups/g1/members")});       // read the whole member list
-    dependencies.set({2, 1}, {listenDependenciesPath("groups/g2/members/bob"), listenDependenciesPath("banned/bob")});
+    dependencies.set({1, 1}, {path("groups/g1/members/bob")});   // read bob's entry
+    dependencies.set({1, 2}, {path("groups/g1/members")});       // read the whole member list
+    dependencies.set({2, 1}, {path("groups/g2/members/bob"), path("banned/bob")});
     dependencies.set({2, 2}, {});                                // read nothing stored
     struct Case {
         const char* written;
@@ -33,17 +33,17 @@ TEST(ListenDependenciesTest, AWriteReachesTheListensThatReadAtAboveOrBelowIt) {
         {"banned/ann", {}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(dependencies.affectedBy({listenDependenciesPath(c.written)}), c.affected) << c.written;
+        EXPECT_EQ(dependencies.affectedBy({path(c.written)}), c.affected) << c.written;
     }
     EXPECT_EQ(dependencies.affectedBy({DatabasePath()}), (std::set<Key>{{1, 1}, {1, 2}, {2, 1}})) << "the root";
-    EXPECT_EQ(dependencies.affectedBy({listenDependenciesPath("banned/bob"), listenDependenciesPath("groups/g1/members/ann")}), (std::set<Key>{{1, 2}, {2, 1}}));
+    EXPECT_EQ(dependencies.affectedBy({path("banned/bob"), path("groups/g1/members/ann")}), (std::set<Key>{{1, 2}, {2, 1}}));
 
     // A listen checked again depends on what it read then, and a removed one on nothing.
-    dependencies.set({1, 1}, {listenDependenciesPath("groups/g1/admins/bob")});
+    dependencies.set({1, 1}, {path("groups/g1/admins/bob")});
     dependencies.remove({1, 2});
     dependencies.remove({9, 9});
-    EXPECT_EQ(dependencies.affectedBy({listenDependenciesPath("groups/g1/members")}), std::set<Key>{});
-    EXPECT_EQ(dependencies.affectedBy({listenDependenciesPath("groups/g1")}), (std::set<Key>{{1, 1}}));
+    EXPECT_EQ(dependencies.affectedBy({path("groups/g1/members")}), std::set<Key>{});
+    EXPECT_EQ(dependencies.affectedBy({path("groups/g1")}), (std::set<Key>{{1, 1}}));
 }
 
 // Stored data that answers nothing: only what is read matters.
@@ -60,7 +60,7 @@ TEST(ListenDependenciesTest, TheRecorderWritesDownEachLocationOnceWhateverReadIt
     recorder.value({"a"});
     recorder.numChildren({"b", "c"});
     recorder.childKeys({});
-    EXPECT_EQ(recorder.paths(), (std::vector<DatabasePath>{DatabasePath(), listenDependenciesPath("a"), listenDependenciesPath("b/c")}));
+    EXPECT_EQ(recorder.paths(), (std::vector<DatabasePath>{DatabasePath(), path("a"), path("b/c")}));
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ namespace {
 
 using nlohmann::json;
 
-NodePtr messagesNode(const json& value) { return *Node::fromJson(value, 1765584000000).value; }
+NodePtr node(const json& value) { return *Node::fromJson(value, 1765584000000).value; }
 
 template <class Message, class Read>
 void expectRoundTrip(const Message& message, Read read) {
@@ -39,8 +39,8 @@ TEST(DatabaseMessagesTest, EveryMessageSurvivesJson) {
         ServerTimeMessage{1765584000000},
         AckMessage{8, std::nullopt, std::nullopt},
         AckMessage{10, databaseError(DatabaseError::DataStale, "moved on"), json(41)},
-        DataMessage{7, {{"/a/b", messagesNode(value)}, {"/c", Node::null()}}},
-        WindowMessage{7, true, std::make_shared<const WindowChange>(WindowChange{{{"/a/m1", messagesNode(value)}}, {}})},
+        DataMessage{7, {{"/a/b", node(value)}, {"/c", Node::null()}}},
+        WindowMessage{7, true, std::make_shared<const WindowChange>(WindowChange{{{"/a/m1", node(value)}}, {}})},
         WindowMessage{7, false, std::make_shared<const WindowChange>(WindowChange{{{"/a/m2", Node::integer(2)}}, {"m1"}})},
         ListenRevokedMessage{7, databaseError(DatabaseError::PermissionDenied, "no")},
     };

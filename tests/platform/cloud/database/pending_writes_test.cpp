@@ -5,11 +5,11 @@
 namespace platform::cloud {
 namespace {
 
-DatabasePath pendingWritesPath(std::string_view text) { return *DatabasePath::parse(text).value; }
+DatabasePath path(std::string_view text) { return *DatabasePath::parse(text).value; }
 
 NodePuts puts(std::initializer_list<const char*> paths) {
     NodePuts all;
-    for (const char* written : paths) all.emplace_back(pendingWritesPath(written), Node::integer(1));
+    for (const char* written : paths) all.emplace_back(path(written), Node::integer(1));
     return all;
 }
 
@@ -35,18 +35,18 @@ TEST(PendingWritesTest, AReadFindsTheWritesOnAndBelowItInRequestOrder) {
         {"", {1, 2, 3, 4}, false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(pending.touching(pendingWritesPath(c.read)), c.touching) << c.read;
-        EXPECT_EQ(pending.covers(pendingWritesPath(c.read)), c.covers) << c.read;
-        EXPECT_EQ(pending.touches(pendingWritesPath(c.read)), !c.touching.empty()) << c.read;
+        EXPECT_EQ(pending.touching(path(c.read)), c.touching) << c.read;
+        EXPECT_EQ(pending.covers(path(c.read)), c.covers) << c.read;
+        EXPECT_EQ(pending.touches(path(c.read)), !c.touching.empty()) << c.read;
     }
 
     // An answered request no longer counts, and its emptied branches go with it.
     pending.remove(2, puts({"chats/c1"}));
     pending.remove(3, puts({"chats/c1/messages/m2", "users/u1/last"}));
-    EXPECT_EQ(pending.touching(pendingWritesPath("chats/c1/messages")), std::vector<uint64_t>{1});
-    EXPECT_FALSE(pending.covers(pendingWritesPath("chats/c1/messages")));
-    EXPECT_FALSE(pending.touches(pendingWritesPath("users/u1")));
-    EXPECT_TRUE(pending.touches(pendingWritesPath("users")));
+    EXPECT_EQ(pending.touching(path("chats/c1/messages")), std::vector<uint64_t>{1});
+    EXPECT_FALSE(pending.covers(path("chats/c1/messages")));
+    EXPECT_FALSE(pending.touches(path("users/u1")));
+    EXPECT_TRUE(pending.touches(path("users")));
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ namespace {
 
 using nlohmann::json;
 
-NodePtr queryNode(const json& value) { return *Node::fromJson(value, 0).value; }
+NodePtr node(const json& value) { return *Node::fromJson(value, 0).value; }
 
 QueryParams ordered(QueryParams::Order order, const char* child = nullptr) {
     QueryParams spec;
@@ -25,9 +25,9 @@ QueryParams ordered(QueryParams::Order order, const char* child = nullptr) {
     return spec;
 }
 
-QueryBound queryBound(const json& value, std::optional<std::string> key = std::nullopt) { return QueryBound{queryNode(value), std::move(key)}; }
+QueryBound bound(const json& value, std::optional<std::string> key = std::nullopt) { return QueryBound{node(value), std::move(key)}; }
 
-std::vector<std::string> queryKeysOf(const QueryParams& spec, const NodePtr& data) {
+std::vector<std::string> keysOf(const QueryParams& spec, const NodePtr& data) {
     std::vector<std::string> keys;
     for (const auto& [key, child] : spec.window(data)) keys.push_back(key);
     return keys;
@@ -35,7 +35,7 @@ std::vector<std::string> queryKeysOf(const QueryParams& spec, const NodePtr& dat
 
 TEST(DatabaseQueryTest, WindowsForEveryOrderRangeAndLimit) {
     // Children of every kind, ordered by value: null (missing score), false, true, numbers, texts, objects.
-    const NodePtr data = queryNode({{"a", {{"score", 3}}},
+    const NodePtr data = node({{"a", {{"score", 3}}},
                                {"b", {{"score", "x"}}},
                                {"c", {{"score", 3}}},
                                {"d", {{"score", true}}},
@@ -58,29 +58,29 @@ TEST(DatabaseQueryTest, WindowsForEveryOrderRangeAndLimit) {
     const Case cases[] = {
         {"by key: integers first", ordered(QueryParams::Order::Key), {"9", "10", "a", "b", "c", "d", "e", "f", "g", "h"}},
         {"by child, ties by key", byScore, {"e", "f", "d", "h", "9", "10", "a", "c", "b", "g"}},
-        {"start at a value", with(byScore, [](QueryParams& s) { s.start = queryBound(3); }), {"9", "10", "a", "c", "b", "g"}},
-        {"start at a value and key", with(byScore, [](QueryParams& s) { s.start = queryBound(3, "a"); }), {"a", "c", "b", "g"}},
-        {"end at a value and key", with(byScore, [](QueryParams& s) { s.end = queryBound(3, "10"); }), {"e", "f", "d", "h", "9", "10"}},
-        {"equal to a value", with(byScore, [](QueryParams& s) { s.start = s.end = queryBound(3); }), {"9", "10", "a", "c"}},
-        {"equal to booleans", with(byScore, [](QueryParams& s) { s.start = s.end = queryBound(true); }), {"d"}},
-        {"equal to null", with(byScore, [](QueryParams& s) { s.start = s.end = queryBound(nullptr); }), {"e"}},
+        {"start at a value", with(byScore, [](QueryParams& s) { s.start = bound(3); }), {"9", "10", "a", "c", "b", "g"}},
+        {"start at a value and key", with(byScore, [](QueryParams& s) { s.start = bound(3, "a"); }), {"a", "c", "b", "g"}},
+        {"end at a value and key", with(byScore, [](QueryParams& s) { s.end = bound(3, "10"); }), {"e", "f", "d", "h", "9", "10"}},
+        {"equal to a value", with(byScore, [](QueryParams& s) { s.start = s.end = bound(3); }), {"9", "10", "a", "c"}},
+        {"equal to booleans", with(byScore, [](QueryParams& s) { s.start = s.end = bound(true); }), {"d"}},
+        {"equal to null", with(byScore, [](QueryParams& s) { s.start = s.end = bound(nullptr); }), {"e"}},
         {"limit to first", with(byScore, [](QueryParams& s) { s.limitFirst = 3; }), {"e", "f", "d"}},
         {"limit to last", with(byScore, [](QueryParams& s) { s.limitLast = 3; }), {"c", "b", "g"}},
-        {"range then limit", with(byScore, [](QueryParams& s) { s.start = queryBound(3); s.limitFirst = 2; }), {"9", "10"}},
-        {"keys from a key", with(ordered(QueryParams::Order::Key), [](QueryParams& s) { s.start = queryBound("c"); s.end = queryBound("f"); }),
+        {"range then limit", with(byScore, [](QueryParams& s) { s.start = bound(3); s.limitFirst = 2; }), {"9", "10"}},
+        {"keys from a key", with(ordered(QueryParams::Order::Key), [](QueryParams& s) { s.start = bound("c"); s.end = bound("f"); }),
          {"c", "d", "e", "f"}},
         {"keys limited to last", with(ordered(QueryParams::Order::Key), [](QueryParams& s) { s.limitLast = 2; }), {"g", "h"}},
     };
-    for (const auto& c : cases) EXPECT_EQ(queryKeysOf(c.spec, data), c.keys) << c.what;
+    for (const auto& c : cases) EXPECT_EQ(keysOf(c.spec, data), c.keys) << c.what;
 
-    const NodePtr values = queryNode({{"x", 2}, {"y", "b"}, {"z", 1}, {"w", nullptr}});
-    EXPECT_EQ(queryKeysOf(ordered(QueryParams::Order::Value), values), (std::vector<std::string>{"z", "x", "y"}));
+    const NodePtr values = node({{"x", 2}, {"y", "b"}, {"z", 1}, {"w", nullptr}});
+    EXPECT_EQ(keysOf(ordered(QueryParams::Order::Value), values), (std::vector<std::string>{"z", "x", "y"}));
 }
 
 TEST(DatabaseQueryTest, DescriptionsRoundTripAndBadOnesAreRefused) {
     QueryParams spec = ordered(QueryParams::Order::Child, "meta/time");
-    spec.start = queryBound(5, "k");
-    spec.end = queryBound("z");
+    spec.start = bound(5, "k");
+    spec.end = bound("z");
     spec.limitLast = 3;
     auto back = QueryParams::fromJson(json::parse(spec.identifier()));
     ASSERT_TRUE(back.ok());
@@ -99,7 +99,7 @@ TEST(DatabaseQueryTest, ViewEventsFollowTheWindowUnderRandomChanges) {
     first.limitFirst = 4;
     QueryParams last = byRank;
     last.limitLast = 3;
-    last.start = queryBound(10);
+    last.start = bound(10);
     QueryParams plain;
     QueryParams keysLimited = ordered(QueryParams::Order::Key);
     keysLimited.limitFirst = 5;
@@ -112,7 +112,7 @@ TEST(DatabaseQueryTest, ViewEventsFollowTheWindowUnderRandomChanges) {
         for (int step = 0; step < 600; ++step) {
             const std::string key = "c" + std::to_string(random() % 25);
             const json value = random() % 4 == 0 ? json(nullptr) : json{{"rank", static_cast<int>(random() % 40)}};
-            data = data->withChild(key, queryNode(value));
+            data = data->withChild(key, node(value));
             const DatabaseView::Keys changed{key};
             for (const auto& event : view.update(data, &changed)) {
                 if (event.type == DatabaseEventType::ChildRemoved) shown.remove(event.key);
@@ -122,7 +122,7 @@ TEST(DatabaseQueryTest, ViewEventsFollowTheWindowUnderRandomChanges) {
                     shown.insert(at, event.key);
                 }
             }
-            ASSERT_EQ(std::vector<std::string>(shown.begin(), shown.end()), queryKeysOf(spec, data))
+            ASSERT_EQ(std::vector<std::string>(shown.begin(), shown.end()), keysOf(spec, data))
                 << spec.identifier() << " after step " << step;
         }
     }
@@ -136,9 +136,9 @@ TEST(DatabaseQueryTest, ViewFollowsSeveralChangesInOneUpdate) {
     QueryParams last = ordered(QueryParams::Order::Child, "rank");
     last.limitLast = 4;
     QueryParams lastFrom = last;
-    lastFrom.start = queryBound(10);
+    lastFrom.start = bound(10);
     QueryParams firstUpTo = first;
-    firstUpTo.end = queryBound(30);
+    firstUpTo.end = bound(30);
     QueryParams keysLast = ordered(QueryParams::Order::Key);
     keysLast.limitLast = 1;
     for (const QueryParams& spec : {first, last, lastFrom, firstUpTo, keysLast}) {
@@ -147,15 +147,15 @@ TEST(DatabaseQueryTest, ViewFollowsSeveralChangesInOneUpdate) {
         NodePtr data = Node::null();
         view.start(data);
         for (int step = 0; step < 800; ++step) {
-            const std::vector<std::string> before = queryKeysOf(spec, data);
+            const std::vector<std::string> before = keysOf(spec, data);
             std::set<std::string> changed;
             for (size_t count = 1 + random() % 3; changed.size() < count;) {
                 const std::string key = "c" + std::to_string(random() % 12);
                 const json value = random() % 3 == 0 ? json(nullptr) : json{{"rank", static_cast<int>(random() % 40)}};
-                data = data->withChild(key, queryNode(value));
+                data = data->withChild(key, node(value));
                 changed.insert(key);
             }
-            const std::vector<std::string> after = queryKeysOf(spec, data);
+            const std::vector<std::string> after = keysOf(spec, data);
             std::set<std::string> added;
             std::set<std::string> removed;
             const std::string where = spec.identifier() + " after step " + std::to_string(step);
@@ -233,11 +233,11 @@ TEST(DatabaseQueryTest, OneUpdateRemovesInsertsAndMovesChildrenOfALimitedWindow)
         spec.limitFirst = c.limitFirst;
         spec.limitLast = c.limitLast;
         DatabaseView view(spec);
-        NodePtr data = queryNode(c.before);
+        NodePtr data = node(c.before);
         view.start(data);
         std::vector<std::string> changedKeys;  // in key order, as an object's items come
         for (const auto& [key, value] : c.changes.items()) {
-            data = data->withChild(key, queryNode(value));
+            data = data->withChild(key, node(value));
             changedKeys.push_back(key);
         }
         const DatabaseView::Keys keys(changedKeys.begin(), changedKeys.end());

@@ -46,7 +46,7 @@ json newestByCreation(size_t count) {
     return {{"orderBy", "child"}, {"child", "details/timestamp_creation"}, {"limitLast", count}};
 }
 
-std::vector<std::string> serverQueryKeysOf(const std::vector<DataMessage::Put>& puts) {
+std::vector<std::string> keysOf(const std::vector<DataMessage::Put>& puts) {
     std::vector<std::string> keys;
     for (const auto& put : puts) keys.push_back(put.path.substr(put.path.rfind('/') + 1));
     return keys;
@@ -102,15 +102,15 @@ TEST_F(DatabaseServerQueryTest, ALimitToLast100OnAHundredThousandChildrenSendsTh
     const auto& window = std::get<WindowMessage>(first.front());
     EXPECT_TRUE(window.first);
     ASSERT_EQ(window.puts().size(), 100u);
-    EXPECT_EQ(serverQueryKeysOf(window.puts()).front(), messageKey(99'900));
-    EXPECT_EQ(serverQueryKeysOf(window.puts()).back(), messageKey(99'999));
+    EXPECT_EQ(keysOf(window.puts()).front(), messageKey(99'900));
+    EXPECT_EQ(keysOf(window.puts()).back(), messageKey(99'999));
 
     ASSERT_FALSE(server().setValue("conversations/c1/messages/" + messageKey(100'000), conversationMessage(100'000)));
     auto next = link->take();
     ASSERT_EQ(next.size(), 1u);
     const auto& update = std::get<WindowMessage>(next.front());
     EXPECT_FALSE(update.first);
-    EXPECT_EQ(serverQueryKeysOf(update.puts()), std::vector<std::string>{messageKey(100'000)});
+    EXPECT_EQ(keysOf(update.puts()), std::vector<std::string>{messageKey(100'000)});
     EXPECT_EQ(update.left(), std::vector<std::string>{messageKey(99'900)}) << "the oldest is pushed out";
 
     ASSERT_FALSE(server().setValue("conversations/c1/messages/" + messageKey(5), nullptr));
@@ -359,7 +359,7 @@ TEST(DatabaseServerQueriesTest, WindowsFollowRandomWritesExactly) {
         auto& keys = replicas[{session, message.listenId}];
         if (message.first) keys.clear();
         for (const auto& key : message.left()) keys.erase(key);
-        for (const auto& key : serverQueryKeysOf(message.puts())) keys.insert(key);
+        for (const auto& key : keysOf(message.puts())) keys.insert(key);
     };
     auto listen = [&](Listen id, const QueryParams& query) {
         listening.insert(id);

@@ -14,7 +14,7 @@ namespace {
 
 using nlohmann::json;
 
-NodePtr treeNode(const json& value) { return *Node::fromJson(value, 0).value; }
+NodePtr node(const json& value) { return *Node::fromJson(value, 0).value; }
 
 TEST(DatabaseKeyOrderTest, IntegerLikeKeysComeFirstByNumberThenTextByBytes) {
     // Each key sorts strictly before the next.
@@ -30,11 +30,11 @@ TEST(DatabaseKeyOrderTest, IntegerLikeKeysComeFirstByNumberThenTextByBytes) {
 TEST(DatabaseKeyOrderTest, ValuesSortByKindThenValue) {
     const std::vector<json> ordered = {nullptr, false, true, -3.5, 0, 1, 1.5, 100, "", "A", "a", "b"};
     for (size_t i = 0; i + 1 < ordered.size(); ++i) {
-        EXPECT_TRUE(compareValues(*treeNode(ordered[i]), *treeNode(ordered[i + 1])) < 0) << ordered[i] << " before " << ordered[i + 1];
+        EXPECT_TRUE(compareValues(*node(ordered[i]), *node(ordered[i + 1])) < 0) << ordered[i] << " before " << ordered[i + 1];
     }
-    EXPECT_TRUE(compareValues(*treeNode(1), *treeNode(1.0)) == 0) << "numbers compare by value, whatever their type";
-    EXPECT_TRUE(compareValues(*treeNode({{"a", 1}}), *treeNode({{"z", 9}})) == 0) << "objects are all equal; keys break the tie";
-    EXPECT_TRUE(compareValues(*treeNode("zzz"), *treeNode({{"a", 1}})) < 0);
+    EXPECT_TRUE(compareValues(*node(1), *node(1.0)) == 0) << "numbers compare by value, whatever their type";
+    EXPECT_TRUE(compareValues(*node({{"a", 1}}), *node({{"z", 9}})) == 0) << "objects are all equal; keys break the tie";
+    EXPECT_TRUE(compareValues(*node("zzz"), *node({{"a", 1}})) < 0);
 }
 
 TEST(DatabaseTreeTest, JsonConvertsAtTheEdge) {
@@ -82,7 +82,7 @@ TEST(DatabaseTreeTest, BadValuesAreRefusedWithTheirPlace) {
 }
 
 TEST(DatabaseTreeTest, AWriteCopiesOnlyItsPath) {
-    NodePtr root = treeNode({{"users", {{"u1", {{"name", "Ann"}}}, {"u2", {{"name", "Bob"}}}}}, {"posts", {{"p1", 1}}}});
+    NodePtr root = node({{"users", {{"u1", {{"name", "Ann"}}}, {"u2", {{"name", "Bob"}}}}}, {"posts", {{"p1", 1}}}});
     const NodePtr before = root;
     const DatabasePath path(std::vector<std::string>{"users", "u1", "name"});
     root = nodeWithValueAt(root, path, Node::text("Anna"));

@@ -15,7 +15,7 @@ namespace {
 using nlohmann::json;
 
 // A commit as one line: "world" or "device", then each change as path: before -> after.
-std::string databaseHooksDescribe(const DatabaseCommit& commit) {
+std::string describe(const DatabaseCommit& commit) {
     std::string line = commit.worldSide ? "world" : "device";
     for (const auto& change : commit.changes) line += " " + change.path + ": " + change.before.dump() + " -> " + change.after.dump();
     return line;
@@ -30,7 +30,7 @@ protected:
     DatabaseServer& server() { return world.world().shared<DatabaseServer>(); }
     DatabaseReference at(Device& device, std::string_view path) { return Database::of(device).reference(path); }
     Subscription observe(std::string_view path, std::vector<std::string>& lines) {
-        auto observed = server().observeCommits(path, [&lines](const DatabaseCommit& commit) { lines.push_back(databaseHooksDescribe(commit)); });
+        auto observed = server().observeCommits(path, [&lines](const DatabaseCommit& commit) { lines.push_back(describe(commit)); });
         EXPECT_TRUE(observed.ok());
         return std::move(*observed.value);
     }
@@ -66,7 +66,7 @@ TEST_F(DatabaseWorldHooksTest, ObserversHearCommitsInOrderOnTheirOwnQueueOutside
     std::vector<std::string> lines;
     std::vector<const Queue*> queues;
     auto observed = server().observeCommits("counter", [&](const DatabaseCommit& commit) {
-        lines.push_back(databaseHooksDescribe(commit));
+        lines.push_back(describe(commit));
         queues.push_back(Queue::current());
         EXPECT_EQ(Device::currentOrNull(), nullptr) << "World-side work belongs to no Device";
         // Outside the server's lock: the observer may read and write through the server itself.

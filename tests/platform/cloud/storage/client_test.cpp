@@ -40,7 +40,7 @@ namespace {
 
 using StorageClientTest = tandivo::test::StorageTest;
 
-int storageCode(StorageError error) { return static_cast<int>(error); }
+int code(StorageError error) { return static_cast<int>(error); }
 
 TEST_F(StorageClientTest, UploadThenDownloadThroughTheUrlLoaderGivesTheSameBytes) {
     const std::string uid = signUp("a");
@@ -100,7 +100,7 @@ TEST_F(StorageClientTest, BadPathsAreRefusedAndNeverReachTheDisk) {
         const auto answer = put("a", path, platform::bytesOf("x"));
         ASSERT_FALSE(answer.ok()) << path;
         EXPECT_EQ(answer.error->domain, platform::cloud::kStorageErrorDomain);
-        EXPECT_EQ(answer.error->code, storageCode(StorageError::InvalidArgument)) << path;
+        EXPECT_EQ(answer.error->code, code(StorageError::InvalidArgument)) << path;
     }
     EXPECT_TRUE(put("a", std::string(1024, 'p'), platform::bytesOf("x")).ok());
     EXPECT_FALSE(std::filesystem::exists(t.folder() / "outside"));
@@ -150,8 +150,8 @@ TEST_F(StorageClientTest, RulesDecideWhoWritesWhereAndWhatIsPublic) {
     EXPECT_TRUE(put("a", "users/" + uid + "/image/x.jpg", platform::bytesOf("mine")).ok());
     const auto refused = put("a", "users/" + other + "/image/x.jpg", platform::bytesOf("theirs"));
     ASSERT_FALSE(refused.ok());
-    EXPECT_EQ(refused.error->code, storageCode(StorageError::Unauthorized));
-    EXPECT_EQ(address("b", "users/" + other + "/image/x.jpg").error->code, storageCode(StorageError::ObjectNotFound)) << "nothing was stored";
+    EXPECT_EQ(refused.error->code, code(StorageError::Unauthorized));
+    EXPECT_EQ(address("b", "users/" + other + "/image/x.jpg").error->code, code(StorageError::ObjectNotFound)) << "nothing was stored";
     EXPECT_TRUE(address("b", "users/" + uid + "/image/x.jpg").ok()) << "signed-in users may read";
 
     // A file under a publicly readable path is served without a token, one under a private path is not.
@@ -162,7 +162,7 @@ TEST_F(StorageClientTest, RulesDecideWhoWritesWhereAndWhatIsPublic) {
 
     // Signed out, the rules see no user.
     ASSERT_FALSE(t.device("a").shared<platform::cloud::AuthClient>().signOut());
-    EXPECT_EQ(put("a", "users/" + uid + "/image/y.jpg", platform::bytesOf("x")).error->code, storageCode(StorageError::Unauthorized));
+    EXPECT_EQ(put("a", "users/" + uid + "/image/y.jpg", platform::bytesOf("x")).error->code, code(StorageError::Unauthorized));
 }
 
 TEST_F(StorageClientTest, AnUploadRecordsItsUploaderAndTheRulesSeeTheFileThereAndTheOneAWriteLeaves) {
@@ -203,7 +203,7 @@ TEST_F(StorageClientTest, AnUploadRecordsItsUploaderAndTheRulesSeeTheFileThereAn
         EXPECT_EQ(c.allowed(), c.expected);
     }
     EXPECT_EQ(fetch("b", *address("b", "files/y").value).body, platform::bytesOf("b's"));
-    EXPECT_EQ(address("b", "files/x").error->code, storageCode(StorageError::ObjectNotFound));
+    EXPECT_EQ(address("b", "files/x").error->code, code(StorageError::ObjectNotFound));
 }
 
 TEST_F(StorageClientTest, RuleFilesEachOwnTheirFoldersAndMayAdmitByTheVerifiedAddress) {
@@ -217,25 +217,25 @@ TEST_F(StorageClientTest, RuleFilesEachOwnTheirFoldersAndMayAdmitByTheVerifiedAd
     ASSERT_FALSE(server.setRules(std::vector{users, press}));
     EXPECT_TRUE(put("a", "users/" + uid + "/x.jpg", platform::bytesOf("mine")).ok());
     EXPECT_TRUE(put("a", "press/kit.pdf", platform::bytesOf("kit")).ok());
-    EXPECT_EQ(put("b", "press/kit.pdf", platform::bytesOf("forged")).error->code, storageCode(StorageError::Unauthorized));
-    EXPECT_EQ(put("a", "elsewhere/x", platform::bytesOf("x")).error->code, storageCode(StorageError::Unauthorized)) << "no file owns it";
+    EXPECT_EQ(put("b", "press/kit.pdf", platform::bytesOf("forged")).error->code, code(StorageError::Unauthorized));
+    EXPECT_EQ(put("a", "elsewhere/x", platform::bytesOf("x")).error->code, code(StorageError::Unauthorized)) << "no file owns it";
 
     const platform::cloud::RuleFile clash{"open.rules.json", nlohmann::json::parse(R"({"rules": {"press": {".write": true}}})")};
     const auto refused = server.setRules(std::vector{users, press, clash});
     ASSERT_TRUE(refused);
-    EXPECT_EQ(refused->code, storageCode(StorageError::InvalidArgument));
+    EXPECT_EQ(refused->code, code(StorageError::InvalidArgument));
     EXPECT_NE(refused->description.find("\"press\" is already claimed by press.rules.json"), std::string::npos) << refused->description;
-    EXPECT_EQ(put("b", "press/kit.pdf", platform::bytesOf("forged")).error->code, storageCode(StorageError::Unauthorized)) << "the old rules stay";
+    EXPECT_EQ(put("b", "press/kit.pdf", platform::bytesOf("forged")).error->code, code(StorageError::Unauthorized)) << "the old rules stay";
 }
 
 TEST_F(StorageClientTest, WithoutRulesOnlySignedInUsersGetIn) {
-    EXPECT_EQ(put("a", "anything", platform::bytesOf("x")).error->code, storageCode(StorageError::Unauthorized));
+    EXPECT_EQ(put("a", "anything", platform::bytesOf("x")).error->code, code(StorageError::Unauthorized));
     signUp("a");
     EXPECT_TRUE(put("a", "anything", platform::bytesOf("x")).ok());
 
     // The service trusts the identity token, never a user id the Device claims.
     t.device("c").credentials().set(platform::CredentialsValue{"someone", "forged.token"});
-    EXPECT_EQ(put("c", "anything", platform::bytesOf("y")).error->code, storageCode(StorageError::Unauthorized));
+    EXPECT_EQ(put("c", "anything", platform::bytesOf("y")).error->code, code(StorageError::Unauthorized));
 }
 
 // A Device restarted offline is signed in from its saved session but holds no identity token until the
@@ -268,8 +268,8 @@ TEST_F(StorageClientTest, ACancelledUploadStoresNothing) {
     t.drain();
     ASSERT_TRUE(answer);
     ASSERT_FALSE(answer->ok());
-    EXPECT_EQ(answer->error->code, storageCode(StorageError::Cancelled));
-    EXPECT_EQ(address("a", "big.bin").error->code, storageCode(StorageError::ObjectNotFound));
+    EXPECT_EQ(answer->error->code, code(StorageError::Cancelled));
+    EXPECT_EQ(address("a", "big.bin").error->code, code(StorageError::ObjectNotFound));
     EXPECT_TRUE(std::filesystem::is_empty(t.folder() / "storage" / "blobs")) << "no partial file left behind";
 }
 
@@ -286,12 +286,12 @@ TEST_F(StorageClientTest, DeleteRemovesTheFileAndItsAddress) {
     };
     EXPECT_EQ(remove(), std::nullopt);
     EXPECT_EQ(fetch("a", *url.value).status, 404);
-    EXPECT_EQ(remove()->code, storageCode(StorageError::ObjectNotFound));
+    EXPECT_EQ(remove()->code, code(StorageError::ObjectNotFound));
 
     std::optional<Result<StorageMetadata>> metadata;
     storage("a").metadata("tmp/file.txt", [&](const Result<StorageMetadata>& got) { metadata = got; });
     t.drain();
-    EXPECT_EQ(metadata->error->code, storageCode(StorageError::ObjectNotFound));
+    EXPECT_EQ(metadata->error->code, code(StorageError::ObjectNotFound));
 }
 
 TEST_F(StorageClientTest, AnUnreachableDeviceFailsAtOnceWithUnavailable) {
@@ -299,9 +299,9 @@ TEST_F(StorageClientTest, AnUnreachableDeviceFailsAtOnceWithUnavailable) {
     t.world().setReachable(t.device("a"), false);
     const auto answer = put("a", "x.txt", platform::bytesOf("x"));
     ASSERT_FALSE(answer.ok());
-    EXPECT_EQ(answer.error->code, storageCode(StorageError::Unavailable));
+    EXPECT_EQ(answer.error->code, code(StorageError::Unavailable));
     t.world().setReachable(t.device("a"), true);
-    EXPECT_EQ(address("a", "x.txt").error->code, storageCode(StorageError::ObjectNotFound));
+    EXPECT_EQ(address("a", "x.txt").error->code, code(StorageError::ObjectNotFound));
 }
 
 TEST(StorageServerRestart, StoredFilesAndTheirAddressesSurviveARestartOfTheWorld) {

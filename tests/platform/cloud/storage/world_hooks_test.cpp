@@ -10,10 +10,10 @@
 namespace platform::cloud {
 namespace {
 
-int worldHooksCode(StorageError error) { return static_cast<int>(error); }
+int code(StorageError error) { return static_cast<int>(error); }
 
 // A change as one line: who made it, what happened, the path and its size.
-std::string storageHooksDescribe(const StorageChange& change) {
+std::string describe(const StorageChange& change) {
     return std::string(change.worldSide ? "world " : "device ") + (change.kind == StorageChange::Kind::Stored ? "stored " : "deleted ") +
            change.metadata.path + " " + std::to_string(change.metadata.size);
 }
@@ -22,7 +22,7 @@ class StorageWorldHooksTest : public tandivo::test::StorageTest {
 protected:
     StorageServer& server() { return t.world().shared<StorageServer>(); }
     Subscription observe(const std::string& folder, std::vector<std::string>& lines) {
-        auto observed = server().observeFiles(folder, [&lines](const StorageChange& change) { lines.push_back(storageHooksDescribe(change)); });
+        auto observed = server().observeFiles(folder, [&lines](const StorageChange& change) { lines.push_back(describe(change)); });
         EXPECT_TRUE(observed.ok());
         return std::move(*observed.value);
     }
@@ -61,7 +61,7 @@ TEST_F(StorageWorldHooksTest, WorldSideWritesGoPastTheRulesAndObserversRunOnThei
     });
     ASSERT_TRUE(observed.ok());
 
-    EXPECT_EQ(put("a", "shared/a.jpg", platform::bytesOf("x")).error->code, worldHooksCode(StorageError::Unauthorized));
+    EXPECT_EQ(put("a", "shared/a.jpg", platform::bytesOf("x")).error->code, code(StorageError::Unauthorized));
     const auto stored = server().storeFile("shared/a.jpg", platform::bytesOf("made by the World"), "");
     ASSERT_TRUE(stored.ok());
     EXPECT_EQ(stored.value->contentType, "application/octet-stream");
@@ -92,13 +92,13 @@ TEST_F(StorageWorldHooksTest, AWorldSideAddressServesItsFileWhatTheRulesSayAndIs
 }
 
 TEST_F(StorageWorldHooksTest, BadWorldSideCallsAreRefused) {
-    EXPECT_EQ(server().storeFile("../outside", platform::bytesOf("x"), "").error->code, worldHooksCode(StorageError::InvalidArgument));
-    EXPECT_EQ(server().storeFile("a.jpg", platform::bytesOf("x"), "text/\n").error->code, worldHooksCode(StorageError::InvalidArgument));
-    EXPECT_EQ(server().deleteFile("a//b")->code, worldHooksCode(StorageError::InvalidArgument));
-    EXPECT_EQ(server().deleteFile("missing.jpg")->code, worldHooksCode(StorageError::ObjectNotFound));
-    EXPECT_EQ(server().fileAddress("a//b").error->code, worldHooksCode(StorageError::InvalidArgument));
-    EXPECT_EQ(server().fileAddress("missing.jpg").error->code, worldHooksCode(StorageError::ObjectNotFound));
-    EXPECT_EQ(server().observeFiles("a/../b", [](const StorageChange&) {}).error->code, worldHooksCode(StorageError::InvalidArgument));
+    EXPECT_EQ(server().storeFile("../outside", platform::bytesOf("x"), "").error->code, code(StorageError::InvalidArgument));
+    EXPECT_EQ(server().storeFile("a.jpg", platform::bytesOf("x"), "text/\n").error->code, code(StorageError::InvalidArgument));
+    EXPECT_EQ(server().deleteFile("a//b")->code, code(StorageError::InvalidArgument));
+    EXPECT_EQ(server().deleteFile("missing.jpg")->code, code(StorageError::ObjectNotFound));
+    EXPECT_EQ(server().fileAddress("a//b").error->code, code(StorageError::InvalidArgument));
+    EXPECT_EQ(server().fileAddress("missing.jpg").error->code, code(StorageError::ObjectNotFound));
+    EXPECT_EQ(server().observeFiles("a/../b", [](const StorageChange&) {}).error->code, code(StorageError::InvalidArgument));
 }
 
 TEST_F(StorageWorldHooksTest, StorageRulesReadTheDatabaseThroughRoot) {
@@ -111,11 +111,11 @@ TEST_F(StorageWorldHooksTest, StorageRulesReadTheDatabaseThroughRoot) {
     ASSERT_FALSE(database.setValue("rooms/r1/owner", ann));
 
     EXPECT_TRUE(put("a", "rooms/r1/a.jpg", platform::bytesOf("x")).ok());
-    EXPECT_EQ(put("b", "rooms/r1/b.jpg", platform::bytesOf("x")).error->code, worldHooksCode(StorageError::Unauthorized));
-    EXPECT_EQ(put("a", "rooms/r2/a.jpg", platform::bytesOf("x")).error->code, worldHooksCode(StorageError::Unauthorized)) << "no owner";
+    EXPECT_EQ(put("b", "rooms/r1/b.jpg", platform::bytesOf("x")).error->code, code(StorageError::Unauthorized));
+    EXPECT_EQ(put("a", "rooms/r2/a.jpg", platform::bytesOf("x")).error->code, code(StorageError::Unauthorized)) << "no owner";
     ASSERT_FALSE(database.setValue("rooms/r1/owner", bob));
     EXPECT_TRUE(put("b", "rooms/r1/b.jpg", platform::bytesOf("x")).ok()) << "the rules read the tree as it is now";
-    EXPECT_EQ(put("a", "rooms/r1/c.jpg", platform::bytesOf("x")).error->code, worldHooksCode(StorageError::Unauthorized));
+    EXPECT_EQ(put("a", "rooms/r1/c.jpg", platform::bytesOf("x")).error->code, code(StorageError::Unauthorized));
 }
 
 }  // namespace
