@@ -95,8 +95,8 @@ TEST_F(MyTD_Conversations_FixedPartsTest, AOneToOneHoldsItsTwoMembersForGood) {
          false},
         // A one-to-one carl makes as the application does: his entry, then the other member's and the
         // invitation, once.
-        {"carl creates a one-to-one", "A", [&] { return write(carl(), "conversations/c11/info", Nodes::oneToOne("c11", carl_), true); },
-         true},
+        {"carl creates a one-to-one", "A",
+         [&] { return write(carl(), "conversations/c11/info", Nodes::oneToOne("c11", carl_), true); }, true},
         {"carl invites bob into it", "A",
          [&] { return write(carl(), memberPath("c11", bob_), Nodes::member(bob_, "PENDING")); }, true},
         {"and writes bob's invitation", "A",
@@ -136,7 +136,9 @@ TEST_F(MyTD_Conversations_FixedPartsTest, TheVideoSessionAndTheCreationTimeAreWr
          [&] { return write(bob(), details(), {{"timestamp_creation", serverTimestampPlaceholder()}}, true); }, false},
         {"bob removes the creation time", "A", [&] { return write(bob(), details() + "/timestamp_creation", nullptr); }, false},
         {"bob writes the details as they are with a new name", "A",
-         [&] { return write(bob(), details(), {{"name", "Ours"}, {"streamingId", session}, {"timestamp_creation", created}}, true); },
+         [&] {
+             return write(bob(), details(), {{"name", "Ours"}, {"streamingId", session}, {"timestamp_creation", created}}, true);
+         },
          true},
         {"the application's details update", "A",
          [&] { return anaUpdatesDetails([](MyTD_Conversation_Details& d) { d.name = "Ours again"; }); }, true},

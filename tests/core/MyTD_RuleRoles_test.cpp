@@ -1,6 +1,7 @@
 // The tables of roles beside the shipped rule files, walked row by row through members' raw clients with the
 // rules loaded as the application loads them: each row's role asks once, on a fresh scene, and is answered
 // as the table says. Each table names every branch of its rule file and every operation on it.
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -13,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "conversations/MyTD_Conversation.h"
 #include "core/MyTD_CloudRules.h"
 #include "core/MyTD_Environment.h"
 #include "core/MyTD_RecordMode.h"
@@ -104,6 +106,21 @@ json scene(const std::string& role, bool alone) {
     return stored(root);
 }
 
+// The chat engine's tree under the tenant "chat": each member's own node with a conversation, contact and
+// presence, and the owner's group with the active member in it.
+json engineScene() {
+    const json group = {{"owner", "owner"}, {"name", "Ward"}, {"members", {{"owner", 1}, {"active", 1}}}, {"createdOn", kSceneTimeMs}};
+    json chat = {{"groups", {{"g0", group}}}};
+    for (const std::string& uid : kMembers) {
+        const json conversation = {{"last_message_text", "hello"}, {"timestamp", kSceneTimeMs}, {"is_new", true}};
+        chat["users"][uid] = {{"conversations", {{"c0", conversation}}}};
+        chat["contacts"][uid] = {{"uid", uid}, {"firstname", uid}, {"lastname", "Member"},
+                                 {"imageurl", ""}, {"timestamp", kSceneTimeMs}};
+        chat["presence"][uid] = {{"connections", {{"d0", true}}}, {"lastOnline", kSceneTimeMs}};
+    }
+    return {{"chat", chat}};
+}
+
 class MyTD_RuleRolesTest : public CloudCoreTest {
 protected:
     void SetUp() override {
@@ -159,8 +176,8 @@ protected:
         else if (made == "invitation") value = Nodes::invitation(field("key"), field("cid"), field("invited"), field("by"));
         else if (made == "post") value = Nodes::post(field("id"), field("creator"), field("section"));
         else if (made == "message")
-            value = Nodes::message(field("id"), field("cid"), field("sender"), "hi", spec.value("recipients", std::vector<std::string>{}),
-                                   field("type"));
+            value = Nodes::message(field("id"), field("cid"), field("sender"), "hi",
+                                   spec.value("recipients", std::vector<std::string>{}), field("type"));
         else if (made == "conversation") {
             MyTD_Conversation record = Nodes::groupRecord(field("cid"), field("creator"), field("withAdmin"));
             record.details.conversation_type = field("type");
@@ -176,14 +193,17 @@ protected:
     // The row's path, on a fresh scene.
     std::string arrange(const RuleRoleRow& row) {
         EXPECT_FALSE(server().setValue(kEnvironmentRootName, scene(row.role, row.entry.value("alone", false))));
-        return Nodes::path(text(row.entry.value("at", ""), row));
+        EXPECT_FALSE(server().setValue("apps", engineScene()));
+        return text(row.entry.value("at", ""), row);
     }
 
     // Whether the row's role is let do what the row asks in the database.
     bool asks(const RuleRoleRow& row) {
         const json& entry = row.entry;
         const std::string at = arrange(row);
-        if (entry.value("without", false)) EXPECT_FALSE(server().setValue(at, nullptr));
+        if (entry.value("without", false)) {
+            EXPECT_FALSE(server().setValue(at, nullptr));
+        }
         CloudPeer& peer = *peers_.at(row.role);
         if (row.op == "read") return peer.mayRead(at);
         if (row.op == "delete") return !peer.write(at, nullptr);
@@ -197,7 +217,9 @@ protected:
     bool asksFile(const RuleRoleRow& row) {
         const std::string at = arrange(row);
         (void)world.world().shared<platform::cloud::StorageServer>().deleteFile(at);  // none there is as good
-        if (row.entry.contains("file")) EXPECT_FALSE(peers_.at(text(row.entry.value("file", ""), row))->put(at, "first"));
+        if (row.entry.contains("file")) {
+            EXPECT_FALSE(peers_.at(text(row.entry.value("file", ""), row))->put(at, "first"));
+        }
         CloudPeer& peer = *peers_.at(row.role);
         if (row.op == "read") return peer.mayReadFile(at);
         if (row.op == "delete") return !peer.remove(at);
@@ -208,7 +230,7 @@ protected:
 };
 
 // Every branch of the rule file is in the table and every branch of the table in the rule file, each with
-// all four operations; every operation names each role once.
+// all four operations; no operation names a role twice, and each names the outsider and nobody.
 void expectCovers(const std::vector<RuleRoleRow>& rows, const std::filesystem::path& rulesFile) {
     const std::set<std::string> branches = RuleRolesTable::branchesOf(rulesFile);
     ASSERT_FALSE(branches.empty()) << rulesFile;
@@ -228,23 +250,26 @@ void expectCovers(const std::vector<RuleRoleRow>& rows, const std::filesystem::p
     }
 }
 
-TEST_F(MyTD_RuleRolesTest, TheDatabaseTableHoldsRowByRow) {
-    const auto file = MyTD_CloudRules::databaseRulesFile();
-    const std::vector<RuleRoleRow> rows = RuleRolesTable(file.parent_path() / "database.roles.json").rows();
-    expectCovers(rows, file);
-    for (const RuleRoleRow& row : rows) {
-        SCOPED_TRACE(row.branch + " " + row.op + " " + row.kind + " by " + row.role + ": " + row.entry.value("what", ""));
-        EXPECT_EQ(asks(row), row.allowed);
-    }
-}
-
-TEST_F(MyTD_RuleRolesTest, TheStorageTableHoldsRowByRow) {
-    const auto file = MyTD_CloudRules::storageRulesFile();
-    const std::vector<RuleRoleRow> rows = RuleRolesTable(file.parent_path() / "storage.roles.json").rows();
-    expectCovers(rows, file);
-    for (const RuleRoleRow& row : rows) {
-        SCOPED_TRACE(row.branch + " " + row.op + " " + row.kind + " by " + row.role + ": " + row.entry.value("what", ""));
-        EXPECT_EQ(asksFile(row), row.allowed);
+TEST_F(MyTD_RuleRolesTest, EveryTableHoldsRowByRow) {
+    struct Table {
+        std::filesystem::path rules;
+        const char* roles;
+        bool files;  // storage rules: the rows ask of files
+    };
+    const Table tables[] = {
+        {MyTD_CloudRules::databaseRulesFile(), "database.roles.json", false},
+        {MyTD_CloudRules::storageRulesFile(), "storage.roles.json", true},
+        {MyTD_CloudRules::chatEngineDatabaseRulesFile(), "chat_engine.database.roles.json", false},
+        {MyTD_CloudRules::chatEngineStorageRulesFile(), "chat_engine.storage.roles.json", true},
+    };
+    for (const Table& table : tables) {
+        SCOPED_TRACE(table.roles);
+        const std::vector<RuleRoleRow> rows = RuleRolesTable(table.rules.parent_path() / table.roles).rows();
+        expectCovers(rows, table.rules);
+        for (const RuleRoleRow& row : rows) {
+            SCOPED_TRACE(row.branch + " " + row.op + " " + row.kind + " by " + row.role + ": " + row.entry.value("what", ""));
+            EXPECT_EQ(table.files ? asksFile(row) : asks(row), row.allowed);
+        }
     }
 }
 
