@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "chat_engine/ChatDB.h"
+#include "chat_engine/ChatError.h"
 #include "chat_engine/ChatImageUtil.h"
 #include "chat_engine/ChatManager.h"
 #include "chat_engine/ChatUtil.h"
@@ -239,7 +240,12 @@ void ChatConversationHandler::sendMessage(const ChatMessage& message, Completion
     }
     const std::weak_ptr<ChatConversationHandler> weak = weak_from_this();
     const auto storeFile = ChatDB::getSharedInstance().databasePath();
-    if (auto refused = pathRefused()) {
+    auto refused = pathRefused();
+    // The cloud refuses a longer text too, but only as "permission denied": the sender is told why.
+    if (!refused && message.text && message.text->size() > ChatMessage::kMaxTextBytes) {
+        refused = chatError(platform::format("The message is longer than %@ bytes", {ChatMessage::kMaxTextBytes}));
+    }
+    if (refused) {
         platform::systemLog(platform::format("Data could not be saved because of an occurred error: %@", {refused->text()}));
         platform::Device::current().mainQueue().async([weak, storeFile, message, refused, completion = std::move(completion)] {
             settleSend(weak, storeFile, message, ChatMessage::kStatusFailed, refused, completion);

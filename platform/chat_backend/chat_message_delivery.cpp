@@ -1,6 +1,7 @@
 #include "platform/chat_backend/chat_message_delivery.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -31,6 +32,20 @@ int statusOf(const json& message) {
     if (!message.is_object()) return 0;
     const auto found = message.find("status");
     return found != message.end() && found->is_number() ? found->get<int>() : 0;
+}
+
+// The keys of a stored message (the client's and the backend's); anything else a sender wrote stays in
+// the sender's own copy.
+const char* const kMessageKeys[] = {"text",     "type",   "subtype",   "channel_type",   "language",
+                                    "timestamp", "status", "sender",    "sender_fullname", "recipient",
+                                    "recipient_fullname",  "conversationId", "attributes", "metadata"};
+
+json knownKeysOf(const json& message) {
+    json known = json::object();
+    for (const char* key : kMessageKeys) {
+        if (message.contains(key)) known[key] = message[key];
+    }
+    return known;
 }
 
 bool isGroupMessage(const json& message) {
@@ -85,6 +100,10 @@ void ChatMessageDelivery::deliver(const std::string& tenant, const std::string& 
         const auto members = membersOf(tenant, conversation);
         delivered = std::find(members.begin(), members.end(), owner) != members.end();
         if (!delivered) log("a group message from " + owner + ", who is not a member of " + conversation + ", reaches nobody");
+        if (delivered && members.size() > kMaxGroupMembers) {
+            delivered = false;
+            log("group " + conversation + " has more than " + std::to_string(kMaxGroupMembers) + " members; its message reaches nobody");
+        }
         for (const auto& member : members) {
             if (delivered && member != owner) recipients.push_back(member);
         }
@@ -123,7 +142,7 @@ void ChatMessageDelivery::deliver(const std::string& tenant, const std::string& 
             log("message " + messageId + " is already in the copy of " + recipient + "; left as it is");
             continue;
         }
-        json theirs = message;
+        json theirs = knownKeysOf(message);
         theirs["conversationId"] = key;
         changes[copy] = std::move(theirs);
         reached.push_back(recipient);

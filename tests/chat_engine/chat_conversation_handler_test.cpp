@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "chat_engine/ChatError.h"
 #include "chat_engine/ChatGroup.h"
 #include "platform/cloud/database/server.h"
 #include "platform/cloud/errors.h"
@@ -153,6 +154,25 @@ TEST_F(ChatConversationHandlerTest, AWriteTheDatabaseRefusesEndsFailedAndTheComp
     EXPECT_EQ(statusesOf(*toB), std::vector<int32_t>{ChatMessage::kStatusFailed});
     EXPECT_EQ(storedMessage(a, sent->id)->status, ChatMessage::kStatusFailed);
     EXPECT_TRUE(cloudMessage("A", "B", sent->id).is_null());
+}
+
+TEST_F(ChatConversationHandlerTest, ATextLongerThanTheCloudAdmitsFailsWithItsReasonAndTheLongestGoesOut) {
+    auto toB = handlerOn(a, "B");
+    connect(a, toB);
+    auto longest = sendText(toB, std::string(65536, 'x'));
+    auto tooLong = sendText(toB, std::string(65537, 'x'));
+    world.drain();
+
+    ASSERT_TRUE(longest->answered && tooLong->answered);
+    EXPECT_FALSE(longest->error);
+    EXPECT_EQ(longest->status, ChatMessage::kStatusSent);
+    ASSERT_TRUE(tooLong->error);
+    EXPECT_EQ(tooLong->error->domain, kChatErrorDomain);
+    EXPECT_EQ(tooLong->error->description, "The message is longer than 65536 bytes");
+    EXPECT_EQ(tooLong->status, ChatMessage::kStatusFailed);
+    EXPECT_EQ(storedMessage(a, tooLong->id)->status, ChatMessage::kStatusFailed);
+    EXPECT_TRUE(cloudMessage("A", "B", tooLong->id).is_null());
+    EXPECT_TRUE(cloudMessage("B", "A", tooLong->id).is_null());
 }
 
 TEST_F(ChatConversationHandlerTest, AMessageSentWhileCutOffWaitsAtSendingAndGoesOutOnReconnect) {
