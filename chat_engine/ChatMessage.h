@@ -41,6 +41,8 @@ struct ChatMessage {
     static constexpr const char* kChannelGroup = "group";
     // Under Documents: chatConversationsMedia/<recipient>/media/<messageId>.png.
     static constexpr const char* kMediaFolder = "chatConversationsMedia";
+    // The backend's time of the latest status it set on a message (server milliseconds).
+    static constexpr const char* kStatusTimestampKey = "status_timestamp";
     // The longest text, in UTF-8 bytes, the cloud's rules admit in a message (the application's bound too).
     static constexpr size_t kMaxTextBytes = 65536;
 

@@ -1,6 +1,7 @@
 #include "platform/chat_backend/chat_message_delivery.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -36,9 +37,10 @@ int statusOf(const json& message) {
 
 // The keys of a stored message (the client's and the backend's); anything else a sender wrote stays in
 // the sender's own copy.
-const char* const kMessageKeys[] = {"text",     "type",   "subtype",   "channel_type",   "language",
-                                    "timestamp", "status", "sender",    "sender_fullname", "recipient",
-                                    "recipient_fullname",  "conversationId", "attributes", "metadata"};
+const char* const kMessageKeys[] = {"text",      "type",   "subtype",         "channel_type",       "language",
+                                    "timestamp", "status", "sender",          "sender_fullname",    "recipient",
+                                    "recipient_fullname",  "conversationId",  "attributes",         "metadata",
+                                    kStatusTimestampKey};
 
 json knownKeysOf(const json& message) {
     json known = json::object();
@@ -47,6 +49,9 @@ json knownKeysOf(const json& message) {
     }
     return known;
 }
+
+// A raised status with its time, by which a client that was not listening finds the change later.
+json statusChange(int status, int64_t now) { return {{"status", status}, {kStatusTimestampKey, now}}; }
 
 bool isGroupMessage(const json& message) {
     return textOr(message, "channel_type") == "group";
@@ -188,7 +193,7 @@ void ChatMessageDelivery::raise(const std::string& tenant, const std::string& me
     const std::string path = chatPath({tenantRoot(tenant), messagePath});
     const json message = database.value(path);
     if (!message.is_object() || statusOf(message) >= status) return;
-    if (auto error = database.update(path, {{"status", status}})) log("status not raised: " + error->description);
+    if (auto error = database.update(path, statusChange(status, world_.nowMs()))) log("status not raised: " + error->description);
 }
 
 void ChatMessageDelivery::received(const std::string& tenant, const std::string& owner,
@@ -220,7 +225,9 @@ void ChatMessageDelivery::seen(const std::string& tenant, const std::string& own
         if (!messages.is_object()) continue;
         json changes = json::object();
         for (const auto& item : messages.items()) {
-            if (textOr(item.value(), "sender") == sender && statusOf(item.value()) < kSeen) changes[item.key() + "/status"] = kSeen;
+            if (textOr(item.value(), "sender") != sender || statusOf(item.value()) >= kSeen) continue;
+            const json change = statusChange(kSeen, world_.nowMs());
+            for (const auto& [key, value] : change.items()) changes[item.key() + "/" + key] = value;
         }
         if (changes.empty()) continue;
         if (auto error = database.update(path, changes)) log("messages not marked seen: " + error->description);

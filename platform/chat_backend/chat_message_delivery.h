@@ -10,6 +10,9 @@
 // the sending client wrote reaches nobody. With no name in the contact, copies and rows carry none and the
 // push title is the sender's id.
 //
+// Every status the backend raises (250, 300) comes with its time under kStatusTimestampKey, so a client
+// that was not listening reads the changes it missed in one query.
+//
 // Groups: the main node apps/<tenant>/groups/<g> decides who receives; a message from a non-member reaches
 // nobody, and so does one to a group of more than kMaxGroupMembers (the rules admit no larger group; one
 // stored past them is not fanned out). Copies carry the message format's keys only, so one message costs
@@ -26,6 +29,9 @@ class World;
 }
 
 namespace platform::chat_backend {
+
+// The key of a message's latest status change time (server milliseconds); the engine's rules index it.
+inline constexpr const char* kStatusTimestampKey = "status_timestamp";
 
 class ChatMessageDelivery {
 public:
