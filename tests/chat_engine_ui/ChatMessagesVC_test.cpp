@@ -111,6 +111,24 @@ TEST_F(ChatMessagesVCTest, OpenedWhileCutOffTheScreenSendsOnceTheLinkIsBack) {
     offline();
 }
 
+// A phone that already knows the other's presence still says first that it waits for the link.
+TEST_F(ChatMessagesVCTest, OpenedWhileCutOffWithPresenceKnownTheSubtitleWaitsForTheLink) {
+    auto first = openWith("B", "B Name");
+    setLink(b, false);
+    ASSERT_EQ(subtitle(*first), "ultimo accesso pochi secondi fa");
+
+    setLink(a, false);
+    EXPECT_EQ(subtitle(*first), "In attesa di rete…");
+    auto screen = openWith("B", "B Name");
+    EXPECT_EQ(subtitle(*screen), "In attesa di rete…");
+    world.advance(60'000);
+    EXPECT_EQ(subtitle(*screen), "In attesa di rete…");
+    robot.picture("chat-conversation-offline-presence-known");
+
+    setLink(a, true);
+    EXPECT_EQ(subtitle(*screen), "ultimo accesso circa un minuto fa");
+}
+
 TEST_F(ChatMessagesVCTest, SentTextKeepsItsSpacesGoesThroughTheTicksAndBlankTextStays) {
     auto handlerBA = handlerOn(b, "A");
     auto screen = openWith("B", "B Name");
