@@ -4,8 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/chat_backend/chat_accounts.h"
 #include "platform/chat_backend/chat_tree.h"
-#include "platform/cloud/auth/server.h"
 #include "platform/cloud/database/server.h"
 #include "platform/foundation/log.h"
 #include "platform/runtime/world.h"
@@ -13,17 +13,6 @@
 namespace platform::chat_backend {
 
 using nlohmann::json;
-
-namespace {
-
-bool isAccount(World& world, const std::string& uid) {
-    for (const auto& account : world.shared<cloud::AuthServer>().accounts()) {
-        if (account.uid == uid) return true;
-    }
-    return false;
-}
-
-}  // namespace
 
 void ChatGroupSync::mainChanged(const std::string& tenant, const std::string& group, const json& before,
                                 const json& after) {

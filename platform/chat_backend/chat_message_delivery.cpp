@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/chat_backend/chat_accounts.h"
 #include "platform/chat_backend/chat_tree.h"
 #include "platform/cloud/database/server.h"
 #include "platform/cloud/push/server.h"
@@ -109,8 +111,10 @@ void ChatMessageDelivery::deliver(const std::string& tenant, const std::string& 
             delivered = false;
             log("group " + conversation + " has more than " + std::to_string(kMaxGroupMembers) + " members; its message reaches nobody");
         }
+        // A name the owner put in the list that is nobody's account gets no copy.
+        const auto accounts = delivered ? accountIds(world_) : std::set<std::string>{};
         for (const auto& member : members) {
-            if (delivered && member != owner) recipients.push_back(member);
+            if (member != owner && accounts.contains(member)) recipients.push_back(member);
         }
     } else if (conversation != owner) {
         recipients.push_back(conversation);

@@ -13,11 +13,13 @@
 // Every status the backend raises (250, 300) comes with its time under kStatusTimestampKey, so a client
 // that was not listening reads the changes it missed in one query.
 //
-// Groups: the main node apps/<tenant>/groups/<g> decides who receives; a message from a non-member reaches
-// nobody, and so does one to a group of more than kMaxGroupMembers (the rules admit no larger group; one
-// stored past them is not fanned out). Copies carry the message format's keys only, so one message costs
-// each recipient at most one copy and one conversation row, each within the rules' bounds of a message. The sender's copy of a group message turns 250 when the first member's client marks it received,
-// and 300 when the first member opens the conversation.
+// Groups: the main node apps/<tenant>/groups/<g> decides who receives, among its members those who are
+// accounts of the World; a message from a non-member reaches nobody, and so does one to a group of more
+// than kMaxGroupMembers (the rules admit no larger group; one stored past them is not fanned out). Copies
+// carry the message format's keys only, so one message costs each recipient at most one copy and one
+// conversation row, each within the rules' bounds of a message. The sender's copy of a group message turns
+// 250 when the first member's client marks it received, and 300 when the first member opens the
+// conversation.
 #include <cstddef>
 #include <string>
 #include <vector>

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/cloud/auth/server.h"
 #include "platform/cloud/database/commit.h"
 
 namespace platform::chat_backend::test {
@@ -19,6 +20,12 @@ constexpr const char* kGroup = "team-of-twenty-chars";
 // group, and one byte or one member past them.
 class FanOutBoundsTest : public ChatBackendTest {
 protected:
+    // Accounts for "m1" to "m<count>", signed up as a member's client would, without a Device.
+    void makeAccounts(int count) {
+        auto& auth = world.world().shared<cloud::AuthServer>();
+        for (int i = 1; i <= count; ++i) ASSERT_TRUE(auth.signInWithCustomToken(*auth.mintCustomToken("m" + std::to_string(i)).value).ok());
+    }
+
     // The group of owner A with members members-1 others ("m1", "m2", ...).
     static json groupOf(size_t members) {
         json node = {{"owner", "A"}, {"name", "Team"}, {"members", {{"A", 1}}}};
@@ -60,6 +67,7 @@ protected:
 };
 
 TEST_F(FanOutBoundsTest, TheLargestMessageToTheLargestGroupStaysWithinItsBound) {
+    makeAccounts(99);
     ASSERT_FALSE(write("A", std::string("groups/") + kGroup, groupOf(100)));
     const size_t written = bytesWrittenWorldSide(
         [&] { ASSERT_FALSE(write("A", std::string("users/A/messages/") + kGroup + "/big", largestMessage())); });
@@ -115,9 +123,18 @@ TEST_F(FanOutBoundsTest, BeyondTheBoundsTheSendersWriteIsRefused) {
 }
 
 TEST_F(FanOutBoundsTest, AGroupStoredPastTheRulesBeyondTheMaximumReachesNobody) {
+    makeAccounts(100);
     ASSERT_FALSE(server().setValue(chat(std::string("groups/") + kGroup), groupOf(101)));
     ASSERT_FALSE(write("A", std::string("users/A/messages/") + kGroup + "/m1", textMessage("to all", "group")));
     EXPECT_TRUE(value(std::string("users/m1/messages/") + kGroup + "/m1").is_null());
+}
+
+TEST_F(FanOutBoundsTest, ANameInTheListThatIsNobodysAccountGetsNoCopy) {
+    makeAccounts(1);
+    ASSERT_FALSE(write("A", std::string("groups/") + kGroup, groupOf(3)));
+    ASSERT_FALSE(write("A", std::string("users/A/messages/") + kGroup + "/m1", textMessage("to all", "group")));
+    EXPECT_TRUE(value(std::string("users/m1/messages/") + kGroup + "/m1").is_object());
+    EXPECT_TRUE(value(std::string("users/m2/messages/") + kGroup + "/m1").is_null());
 }
 
 }  // namespace

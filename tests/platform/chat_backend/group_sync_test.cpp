@@ -7,8 +7,9 @@ namespace {
 
 class GroupSyncTest : public ChatBackendTest {
 protected:
-    // A creates team-of-twenty-chars with B and C, as the engine's client sets the main node.
+    // A creates team-of-twenty-chars with B and C (accounts all four), as the engine's client sets the main node.
     void SetUp() override {
+        for (const char* uid : {"B", "C"}) member(uid);
         ASSERT_FALSE(write("A", "groups/team-of-twenty-chars", {{"owner", "A"}, {"name", "Team"}, {"members", {{"A", 1}, {"B", 1}, {"C", 1}}},
                                               {"createdOn", {{".sv", "timestamp"}}}}));
         member("D");
