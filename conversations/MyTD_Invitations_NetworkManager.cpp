@@ -28,7 +28,8 @@ constexpr const char* kClass = "MyTD_Invitations_NetworkManager:";
 std::string label(const char* method) { return std::string(kClass) + method; }
 void log(const char* method) { MyTD_Utils::logCurrentMethod(label(method)); }
 
-void refuse(const char* method, const std::string& reason, const MyTD_Invitations_NetworkManager::Completion& completion) {
+void refuse(const char* method, const std::string& reason,
+            const MyTD_Invitations_NetworkManager::Completion& completion) {
     platform::systemLog(label(method) + " with error: " + reason);
     if (completion) completion(MyTD_Utils::createGenericErrorWithCode(0));
 }

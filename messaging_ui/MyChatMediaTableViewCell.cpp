@@ -107,7 +107,8 @@ void MyChatMediaTableViewCell::layoutSubviews() {
     dateLabel_->setFrame({textLeft, kMargin + kLineHeight, textWidth, kLineHeight});
     captionLabel_->setFrame({textLeft, kMargin + 2 * kLineHeight, textWidth - kPillWidth - kMargin, kLineHeight});
     downloadIcon_->setFrame({bounds.width() - kSmallIconSide - kMargin, kMargin, kSmallIconSide, kSmallIconSide});
-    downloadInfo_->setFrame({bounds.width() - kPillWidth - kMargin, bounds.height() - kPillHeight - kMargin, kPillWidth, kPillHeight});
+    downloadInfo_->setFrame(
+        {bounds.width() - kPillWidth - kMargin, bounds.height() - kPillHeight - kMargin, kPillWidth, kPillHeight});
 }
 
 }  // namespace tandivo

@@ -113,7 +113,7 @@ int64_t MyTD_Posts_DBManager::getPostMaxTimestampCreation(const std::string& own
 }
 
 std::vector<std::string> MyTD_Posts_DBManager::getPostIdsWithTimestampCreation(const std::string& ownerId,
-                                                                                int64_t timestamp) {
+                                                                               int64_t timestamp) {
     log("getPostIdsWithTimestampCreation");
     MyTD_DBManager& db = MyTandivo::dbManager();
     std::lock_guard lock(db.dbSynchObject());

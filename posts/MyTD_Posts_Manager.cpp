@@ -239,7 +239,7 @@ void MyTD_Posts_Manager::modifyPost(MyTD_Post post, PostCompletion completion) {
     }
     post.details.creatorId = userId;
     cloud().modifyPost(post, [this, refused, completion](const std::optional<MyTD_Post>& written,
-                                                                    const std::optional<platform::Error>& error) {
+                                                         const std::optional<platform::Error>& error) {
         if (error) return refused(error);
         savePostDetails(written->details);
         savePostMain(written->main, written->details.postId);

@@ -47,7 +47,7 @@ const char* headerKey(int section) {
 
 // The value in black, or the placeholder's text in grey when the value counts as missing, so an emptied
 // field never reads as a value.
-void profileScreenShow(AutoSingleLabelTableViewCell& cell, const std::string& value, const char* placeholderKey) {
+void showValue(AutoSingleLabelTableViewCell& cell, const std::string& value, const char* placeholderKey) {
     const bool missing = MyUtils::isStringEmptyOrNull(value);
     cell.setMyLabelText(missing ? localizedString(placeholderKey) : value);
     cell.myLabel()->setTextColor(missing ? platform::ui::Color::gray() : platform::ui::Color::black());
@@ -157,17 +157,17 @@ std::shared_ptr<platform::ui::TableViewCell> MyProfileViewController::cellForRow
     cell->setAccessoryType(platform::ui::AccessoryType::DisclosureIndicator);
     const MyTD_User_Public_Details& details = toSave_.details;
     switch (indexPath.section) {
-        case Name: profileScreenShow(*cell, details.firstname, "strlocProfileNamePlaceHolder"); break;
-        case Surname: profileScreenShow(*cell, details.lastname, "strlocProfileSurnamePlaceHolder"); break;
-        case Affiliation: profileScreenShow(*cell, details.affiliation, "strlocProfileAffiliationPlaceHolder"); break;
+        case Name: showValue(*cell, details.firstname, "strlocProfileNamePlaceHolder"); break;
+        case Surname: showValue(*cell, details.lastname, "strlocProfileSurnamePlaceHolder"); break;
+        case Affiliation: showValue(*cell, details.affiliation, "strlocProfileAffiliationPlaceHolder"); break;
         case Specialization: {
             const std::string name = MyUtils::isStringEmptyOrNull(details.specialization)
                                          ? std::string()
                                          : MyTandivo::specializationManager().getSpecializationNameWithId(details.specialization);
-            profileScreenShow(*cell, name, "strlocProfileSpecializationPlaceHolder");
+            showValue(*cell, name, "strlocProfileSpecializationPlaceHolder");
             break;
         }
-        case City: profileScreenShow(*cell, details.city, "strlocProfileCityPlaceHolder"); break;
+        case City: showValue(*cell, details.city, "strlocProfileCityPlaceHolder"); break;
         default:
             if (indexPath.row == 0) {
                 cell->setMyLabelText(platform::format("Email:\n%@", {details.email}));

@@ -84,7 +84,8 @@ void ChatMessageDelivery::deliver(const std::string& tenant, const std::string& 
     if (group) {
         const auto members = membersOf(tenant, conversation);
         delivered = std::find(members.begin(), members.end(), owner) != members.end();
-        if (!delivered) log("a group message from " + owner + ", who is not a member of " + conversation + ", reaches nobody");
+        if (!delivered)
+            log("a group message from " + owner + ", who is not a member of " + conversation + ", reaches nobody");
         for (const auto& member : members) {
             if (delivered && member != owner) recipients.push_back(member);
         }

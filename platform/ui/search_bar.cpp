@@ -58,7 +58,8 @@ double SearchBar::fieldWidth() const {
 void SearchBar::layoutSubviews() {
     if (!cancelButton_) return;
     const Size size = cancelButton_->sizeThatFits({});
-    cancelButton_->setFrame({frame().width() - kMargin - size.width, (frame().height() - size.height) / 2, size.width, size.height});
+    cancelButton_->setFrame(
+        {frame().width() - kMargin - size.width, (frame().height() - size.height) / 2, size.width, size.height});
 }
 
 void SearchBar::draw(Canvas& canvas) const {

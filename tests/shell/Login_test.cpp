@@ -20,7 +20,9 @@ namespace {
 
 using platform::localizedString;
 
-std::string errorAlert(const char* key) { return localizedString("strlocAlertErrorTitle") + " / " + localizedString(key); }
+std::string errorAlert(const char* key) {
+    return localizedString("strlocAlertErrorTitle") + " / " + localizedString(key);
+}
 
 std::string passwordRangeAlert(int minimum, int maximum) {
     return localizedString("strlocAlertErrorTitle") + " / " +

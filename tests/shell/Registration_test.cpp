@@ -18,7 +18,9 @@ namespace {
 
 using platform::localizedString;
 
-std::string errorAlert(const std::string& message) { return localizedString("strlocAlertErrorTitle") + " / " + message; }
+std::string errorAlert(const std::string& message) {
+    return localizedString("strlocAlertErrorTitle") + " / " + message;
+}
 
 class Registration : public LoginScreenTest {
 public:
@@ -89,7 +91,8 @@ TEST_F(Registration, ValidationRowsInTheirOrderThenTheServicesRefusals) {
         return form;
     };
     const std::vector<Case> cases = {
-        {"first name of 2", with([](Form& f) { f.name = "Al"; }), errorAlert(localizedString("strlocRegistrationNameError"))},
+        {"first name of 2", with([](Form& f) { f.name = "Al"; }),
+         errorAlert(localizedString("strlocRegistrationNameError"))},
         {"last name of 2", with([](Form& f) { f.surname = "Li"; }),
          errorAlert(localizedString("strlocRegistrationSurnameError"))},
         {"e-mail without @", with([](Form& f) { f.email = "ana.example.com"; }),

@@ -96,7 +96,8 @@ std::string newSecretText(size_t bytes) { return crypto::hex(crypto::randomBytes
 AuthServer::AuthServer(World& world)
     : world_(world),
       folder_(world.dataFolder() / "auth"),
-      iterations_(static_cast<int>(std::min<int64_t>(positiveSetting(world, "auth.pbkdf2Iterations", kDefaultIterations), INT_MAX))),
+      iterations_(static_cast<int>(
+          std::min<int64_t>(positiveSetting(world, "auth.pbkdf2Iterations", kDefaultIterations), INT_MAX))),
       idTokenLifetimeMs_(positiveSetting(world, "auth.idTokenLifetimeMs", kDefaultIdTokenLifetimeMs)),
       signer_(tokenSecret(world, folder_)),
       mutex_(lock_rank::kCloudServer, "AuthServer"),

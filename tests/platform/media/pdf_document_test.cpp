@@ -84,9 +84,11 @@ TEST(PdfDocument, RefusesWhatItCannotRead) {
     EXPECT_EQ(document.renderPage(0, 0, 100).error->code, code(MediaErrorCode::InvalidArgument));
     EXPECT_EQ(document.renderPage(0, 10000, 5001).error->code, code(MediaErrorCode::InvalidArgument));
 
-    EXPECT_EQ(PdfDocument::open(tandivo::test::mediaFixture("missing.pdf")).error->code, code(MediaErrorCode::FileUnreadable));
+    EXPECT_EQ(PdfDocument::open(tandivo::test::mediaFixture("missing.pdf")).error->code,
+              code(MediaErrorCode::FileUnreadable));
     EXPECT_EQ(PdfDocument::load({}).error->code, code(MediaErrorCode::InvalidData));
-    EXPECT_EQ(PdfDocument::load(platform::bytesOf("%PDF-1.4\nnothing else")).error->code, code(MediaErrorCode::InvalidData));
+    EXPECT_EQ(PdfDocument::load(platform::bytesOf("%PDF-1.4\nnothing else")).error->code,
+              code(MediaErrorCode::InvalidData));
     // Damaged copies of the fixture open as an error or as a document whose pages draw or answer errors.
     const platform::Bytes whole = platform::readFile(tandivo::test::mediaFixture("two_pages.pdf")).value();
     for (size_t cut = 0; cut < whole.size(); cut += 37) {

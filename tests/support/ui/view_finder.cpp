@@ -14,7 +14,8 @@ using platform::ui::Point;
 using platform::ui::Rect;
 using platform::ui::View;
 
-void collect(const std::shared_ptr<View>& view, const ViewFinder::Predicate& matches, std::vector<std::shared_ptr<View>>& out) {
+void collect(const std::shared_ptr<View>& view, const ViewFinder::Predicate& matches,
+             std::vector<std::shared_ptr<View>>& out) {
     if (matches(*view)) out.push_back(view);
     for (const auto& child : view->subviews()) collect(child, matches, out);
 }

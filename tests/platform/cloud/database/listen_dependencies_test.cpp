@@ -36,7 +36,8 @@ TEST(ListenDependenciesTest, AWriteReachesTheListensThatReadAtAboveOrBelowIt) {
         EXPECT_EQ(dependencies.affectedBy({path(c.written)}), c.affected) << c.written;
     }
     EXPECT_EQ(dependencies.affectedBy({DatabasePath()}), (std::set<Key>{{1, 1}, {1, 2}, {2, 1}})) << "the root";
-    EXPECT_EQ(dependencies.affectedBy({path("banned/bob"), path("groups/g1/members/ann")}), (std::set<Key>{{1, 2}, {2, 1}}));
+    EXPECT_EQ(dependencies.affectedBy({path("banned/bob"), path("groups/g1/members/ann")}),
+              (std::set<Key>{{1, 2}, {2, 1}}));
 
     // A listen checked again depends on what it read then, and a removed one on nothing.
     dependencies.set({1, 1}, {path("groups/g1/admins/bob")});
