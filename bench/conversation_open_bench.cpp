@@ -103,7 +103,7 @@ public:
             // Rows count at their estimated height until their cells are measured, so as many rows as fit
             // at that height may be in view at first, one of them partly at each end.
             mostInView = static_cast<size_t>(
-                std::ceil(table->bounds().height() / MyConversationChatViewController::kEstimatedRowHeight) + 1);
+                std::ceil(table->bounds().height() / table->estimatedRowHeight()) + 1);
             table->setContentOffset({0, 0});
             table->layoutIfNeeded();
             // Small steps, so the most rows that ever show at once (partly shown ones too) are counted.

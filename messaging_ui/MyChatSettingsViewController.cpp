@@ -35,8 +35,6 @@ namespace {
 using platform::localizedString;
 using Section = MyChatSettingsViewController::Section;
 
-constexpr double kEstimatedRowHeight = 50;
-
 const char* headerKey(Section section) {
     switch (section) {
         case Section::ImageAndName: return "strlocChatSettings_ImageAndName";
@@ -81,7 +79,7 @@ void MyChatSettingsViewController::viewDidLoad() {
     tableView_->registerCell<MyProfilePictureTableViewCell>(kCellProfilePictureIdentifier);
     tableView_->registerCell<MyChatSettingsUserTableViewCell>(kCellProfileIdentifier);
     tableView_->registerCell<MySearchSwitchTableViewCell>(kCellSwitchIdentifier);
-    tableView_->setEstimatedRowHeight(kEstimatedRowHeight);
+    tableView_->setEstimatedRowHeight(platform::ui::TableView::kEstimatedRowHeight);
     tableView_->setDataSource(weak);
     tableView_->setDelegate(weak);
     view()->addSubview(header_);

@@ -32,7 +32,6 @@ using platform::localizedString;
 constexpr double kPictureSide = 100;
 constexpr double kPictureTop = 12;
 constexpr double kLineHeight = 24;
-constexpr double kEstimatedRowHeight = 50;
 // Picture, name and last-online line.
 constexpr double kTopPartHeight = kPictureTop + kPictureSide + 8 + 2 * kLineHeight + 8;
 
@@ -90,7 +89,7 @@ void MyContactProfileViewController::viewDidLoad() {
     tableView_ = std::make_shared<platform::ui::TableView>();
     tableView_->setIdentifier("tableView");
     tableView_->registerCell<AutoSingleLabelTableViewCell>(kCellAutoIdentifier);
-    tableView_->setEstimatedRowHeight(kEstimatedRowHeight);
+    tableView_->setEstimatedRowHeight(platform::ui::TableView::kEstimatedRowHeight);
     tableView_->setDataSource(weak);
     tableView_->setDelegate(weak);
     for (const auto& shown : std::initializer_list<std::shared_ptr<platform::ui::View>>{

@@ -82,7 +82,7 @@ void MyPostDetailsViewController::viewDidLoad() {
 
     tableView_ = std::make_shared<platform::ui::TableView>();
     tableView_->setIdentifier("postTable");
-    tableView_->setEstimatedRowHeight(kEstimatedRowHeight);
+    tableView_->setEstimatedRowHeight(platform::ui::TableView::kEstimatedRowHeight);
     tableView_->setDataSource(weak);
     tableView_->setDelegate(weak);
     MyPostPreviewRows::registerCells(*tableView_);

@@ -163,7 +163,7 @@ void MyPostModifierViewController::viewDidLoad() {
     tableView_->setIdentifier("tableView");
     tableView_->registerCell<AutoSingleLabelTableViewCell>(kCellAutoIdentifier);
     tableView_->registerCell<MyPostModifierMediaTableViewCell>(kCellPostMediaIdentifier);
-    tableView_->setEstimatedRowHeight(kEstimatedRowHeight);
+    tableView_->setEstimatedRowHeight(platform::ui::TableView::kEstimatedRowHeight);
     tableView_->setDataSource(weak);
     tableView_->setDelegate(weak);
     auto root = view();

@@ -15,7 +15,7 @@ namespace {
 
 constexpr double kIconSide = 44;
 constexpr double kCaptionHeight = 24;
-constexpr double kPostPreviewMediaCellCaptionInset = 8;
+constexpr double kCaptionInset = 8;
 constexpr double kSmallIconSide = 24;
 
 std::shared_ptr<platform::ui::ImageView> icon(const std::string& identifier, const std::string& picture) {
@@ -112,7 +112,7 @@ void MyPostPreviewMediaTableViewCell::layoutSubviews() {
     imageView_->setFrame(bounds);
     buttonOpenMedia_->setFrame(bounds);
     captionBand_->setFrame({0, bounds.height() - kCaptionHeight, bounds.width(), kCaptionHeight});
-    caption_->setFrame({kPostPreviewMediaCellCaptionInset, 0, std::max(0.0, bounds.width() - 2 * kPostPreviewMediaCellCaptionInset),
+    caption_->setFrame({kCaptionInset, 0, std::max(0.0, bounds.width() - 2 * kCaptionInset),
                         kCaptionHeight});
     playIcon_->setFrame({(bounds.width() - kIconSide) / 2, (bounds.height() - kIconSide) / 2, kIconSide, kIconSide});
     downloadIcon_->setFrame({bounds.width() - kSmallIconSide - 8, 8, kSmallIconSide, kSmallIconSide});

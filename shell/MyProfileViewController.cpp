@@ -31,7 +31,6 @@ namespace {
 using platform::localizedString;
 
 constexpr const char* kEmptyProfileImage = "empty_profile.png";
-constexpr double kEstimatedRowHeight = 50;
 
 const char* headerKey(int section) {
     switch (section) {
@@ -75,7 +74,7 @@ void MyProfileViewController::viewDidLoad() {
     tableView_->setIdentifier("tableView");
     tableView_->registerCell<AutoSingleLabelTableViewCell>(kCellAutoIdentifier);
     tableView_->registerCell<MyProfilePictureTableViewCell>(kCellProfileIdentifier);
-    tableView_->setEstimatedRowHeight(kEstimatedRowHeight);
+    tableView_->setEstimatedRowHeight(platform::ui::TableView::kEstimatedRowHeight);
     tableView_->setDataSource(weak);
     tableView_->setDelegate(weak);
     root->addSubview(header_);

@@ -9,7 +9,6 @@
 namespace platform::ui {
 namespace {
 constexpr double kMargin = 8;
-constexpr double kHeight = 44;
 }  // namespace
 
 SearchBar::SearchBar() { setBackgroundColor(Color::rgb(0xC9C9CE)); }

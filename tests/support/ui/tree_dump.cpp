@@ -18,7 +18,7 @@ std::string number(double value) {
 }
 
 void dumpTree(const View& view, int depth, std::string& out) {
-    if (view.hidden() || view.alpha() < 0.01) return;
+    if (view.hidden() || view.alpha() < View::kInvisibleAlpha) return;
     out += std::string(static_cast<size_t>(depth) * 2, ' ') + TreeDump::line(view) + "\n";
     for (const auto& child : view.subviews()) dumpTree(*child, depth + 1, out);
 }

@@ -71,7 +71,7 @@ ViewFinder::TapPoint ViewFinder::tapPoint(const View& view, std::optional<Point>
             result.problem = name + (v == &view ? " is hidden" : " is inside a hidden view: " + TreeDump::line(*v));
             return result;
         }
-        if (v->alpha() < 0.01) {
+        if (v->alpha() < View::kInvisibleAlpha) {
             result.problem = name + (v == &view ? " is transparent" : " is inside a transparent view: " + TreeDump::line(*v));
             return result;
         }
