@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench/paired_timing.h"
 #include "bench/stored_message_rows.h"
 #include "conversations/MyTD_Conversations_DBManager.h"
 #include "core/MyTD_DBManager.h"
@@ -141,8 +142,6 @@ private:
     std::shared_ptr<MyConversationChatViewController> screen_;
 };
 
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
 void OpenLongAndShortConversations(benchmark::State& state) {
     ChatPhone phone;
     if (!phone.ok()) {
@@ -156,11 +155,11 @@ void OpenLongAndShortConversations(benchmark::State& state) {
     for (auto _ : state) {
         const auto longStart = Clock::now();
         const size_t longRows = phone.open("long");
-        const double longOne = secondsSince(longStart);
+        const double longOne = PairedTiming::secondsSince(longStart);
         phone.close();
         const auto shortStart = Clock::now();
         const size_t shortRows = phone.open("short");
-        const double shortOne = secondsSince(shortStart);
+        const double shortOne = PairedTiming::secondsSince(shortStart);
         phone.close();
         if (longRows == 0 || longRows != shortRows) {
             state.SkipWithError("the screens did not show one page each");

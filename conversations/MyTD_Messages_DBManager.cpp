@@ -22,7 +22,7 @@ using platform::store::Predicate;
 
 constexpr const char* kClass = "MyTD_Messages_DBManager:";
 
-constexpr MyTD_DBMethodLog log{"MyTD_Messages_DBManager:"};
+constexpr MyTD_MethodLog log{"MyTD_Messages_DBManager:"};
 
 constexpr MyTD_DBColumnWriter put{"MyTD_Messages_DBManager:write"};
 

@@ -25,7 +25,7 @@ using platform::store::Predicate;
 
 constexpr const char* kClass = "MyTD_Posts_DBManager:";
 
-constexpr MyTD_DBMethodLog log{"MyTD_Posts_DBManager:"};
+constexpr MyTD_MethodLog log{"MyTD_Posts_DBManager:"};
 
 constexpr MyTD_DBColumnWriter put{"MyTD_Posts_DBManager:save"};
 

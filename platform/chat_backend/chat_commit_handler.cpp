@@ -18,10 +18,6 @@ bool isFalse(const json& value) {
     return value.is_boolean() && !value.get<bool>();
 }
 
-json childOf(const json& node, const char* key) {
-    return node.is_object() && node.contains(key) ? node[key] : json();
-}
-
 }  // namespace
 
 void ChatCommitHandler::committed(const cloud::DatabaseCommit& commit) {

@@ -5,10 +5,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/chat_backend/chat_backend_log.h"
 #include "platform/chat_backend/chat_tree.h"
 #include "platform/cloud/database/server.h"
 #include "platform/cloud/push/server.h"
-#include "platform/foundation/log.h"
 #include "platform/runtime/world.h"
 
 namespace platform::chat_backend {
@@ -17,10 +17,6 @@ namespace {
 using nlohmann::json;
 
 constexpr int kListStatus = 2;  // a conversation row with a delivered message
-
-void log(const std::string& text) {
-    systemLog("ChatBackendService: " + text);
-}
 
 std::string textOr(const json& object, const std::string& key, const std::string& fallback = "") {
     const auto found = object.find(key);
@@ -84,8 +80,10 @@ void ChatMessageDelivery::deliver(const std::string& tenant, const std::string& 
     if (group) {
         const auto members = membersOf(tenant, conversation);
         delivered = std::find(members.begin(), members.end(), owner) != members.end();
-        if (!delivered)
-            log("a group message from " + owner + ", who is not a member of " + conversation + ", reaches nobody");
+        if (!delivered) {
+            backendLog("a group message from " + owner + ", who is not a member of " + conversation +
+                       ", reaches nobody");
+        }
         for (const auto& member : members) {
             if (delivered && member != owner) recipients.push_back(member);
         }
@@ -121,7 +119,7 @@ void ChatMessageDelivery::deliver(const std::string& tenant, const std::string& 
         const std::string key = group ? conversation : owner;
         const std::string copy = chatPath({"users", recipient, "messages", key, messageId});
         if (!database.value(chatPath({tenantRoot(tenant), copy})).is_null()) {
-            log("message " + messageId + " is already in the copy of " + recipient + "; left as it is");
+            backendLog("message " + messageId + " is already in the copy of " + recipient + "; left as it is");
             continue;
         }
         json theirs = message;
@@ -139,7 +137,7 @@ void ChatMessageDelivery::deliver(const std::string& tenant, const std::string& 
         }
     }
     if (auto error = database.update(tenantRoot(tenant), changes)) {
-        log("message " + messageId + " was not delivered: " + error->description);
+        backendLog("message " + messageId + " was not delivered: " + error->description);
         return;
     }
     push(tenant, reached, message, group ? conversation : owner, messageId);
@@ -160,7 +158,9 @@ void ChatMessageDelivery::push(const std::string& tenant, const std::vector<std:
                                  {"sender", message["sender"]}};
             // The token is the device's address: it stays out of the log.
             const auto sent = pushServer.sendToToken(item.key(), std::move(notification));
-            if (!sent.ok()) log("a push registration of " + recipient + " is refused: " + sent.error->description);
+            if (!sent.ok()) {
+                backendLog("a push registration of " + recipient + " is refused: " + sent.error->description);
+            }
         }
     }
 }
@@ -170,7 +170,9 @@ void ChatMessageDelivery::raise(const std::string& tenant, const std::string& me
     const std::string path = chatPath({tenantRoot(tenant), messagePath});
     const json message = database.value(path);
     if (!message.is_object() || statusOf(message) >= status) return;
-    if (auto error = database.update(path, {{"status", status}})) log("status not raised: " + error->description);
+    if (auto error = database.update(path, {{"status", status}})) {
+        backendLog("status not raised: " + error->description);
+    }
 }
 
 void ChatMessageDelivery::received(const std::string& tenant, const std::string& owner,
@@ -205,7 +207,7 @@ void ChatMessageDelivery::seen(const std::string& tenant, const std::string& own
             if (textOr(item.value(), "sender") == sender && statusOf(item.value()) < kSeen) changes[item.key() + "/status"] = kSeen;
         }
         if (changes.empty()) continue;
-        if (auto error = database.update(path, changes)) log("messages not marked seen: " + error->description);
+        if (auto error = database.update(path, changes)) backendLog("messages not marked seen: " + error->description);
     }
 }
 
