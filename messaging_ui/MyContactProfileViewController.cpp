@@ -18,10 +18,10 @@
 #include "platform/ui/tab_bar_controller.h"
 #include "platform/ui/table_view.h"
 #include "shell/AutoSingleLabelTableViewCell.h"
+#include "shell/ConnectionAlert.h"
 #include "shell/ImageResources.h"
 #include "shell/MainQueueHop.h"
 #include "shell/ScreenHeader.h"
-#include "shell/ViewAdditions.h"
 #include "users/MyTD_Users_Public_Manager.h"
 
 namespace tandivo {
@@ -191,8 +191,7 @@ void MyContactProfileViewController::didSelectRow(platform::ui::TableView& table
                 if (!self) return;
                 self->overlay_.hideHUD();
                 if (error || !conversation) {
-                    ViewAdditions::alertWithTitle(localizedString("strlocAlertErrorTitle"),
-                                                  localizedString("strlocErrorConnection"));
+                    showConnectionAlert();
                     return;
                 }
                 self->openConversation(*conversation);

@@ -8,6 +8,7 @@
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "posts_ui/MyPostDetailsViewController.h"
+#include "shell/CellParts.h"
 #include "shell/ImageResources.h"
 
 namespace tandivo {
@@ -17,13 +18,6 @@ constexpr double kIconSide = 44;
 constexpr double kCaptionHeight = 24;
 constexpr double kCaptionInset = 8;
 constexpr double kSmallIconSide = 24;
-
-std::shared_ptr<platform::ui::ImageView> icon(const std::string& identifier, const std::string& picture) {
-    auto view = std::make_shared<platform::ui::ImageView>(ImageResources::imageNamed(picture));
-    view->setIdentifier(identifier);
-    view->setHidden(true);
-    return view;
-}
 
 }  // namespace
 
@@ -43,8 +37,8 @@ MyPostPreviewMediaTableViewCell::MyPostPreviewMediaTableViewCell() {
     caption_->setFont(platform::ui::Font::system(12));
     caption_->setTextColor(platform::ui::Color::white());
     captionBand_->addSubview(caption_);
-    playIcon_ = icon("playIcon", "post_media_play.png");
-    downloadIcon_ = icon("downloadIcon", "post_media_download.png");
+    playIcon_ = hiddenIcon("playIcon", "post_media_play.png");
+    downloadIcon_ = hiddenIcon("downloadIcon", "post_media_download.png");
     downloadInfo_ = std::make_shared<platform::ui::Label>();
     downloadInfo_->setIdentifier("downloadInfo");
     downloadInfo_->setFont(platform::ui::Font::system(11));

@@ -1,3 +1,4 @@
+#include "shell/ConnectionAlert.h"
 #include "shell/MyProfileViewController.h"
 
 #include "core/MyTD_Data_Manager.h"
@@ -270,7 +271,7 @@ void MyProfileViewController::onClick_RightButton() {
     auto manager = MyTandivo::dataManager().userLoggedManager();
     if (!manager) {
         // Before the data layer started there is nobody to save for: the same answer as a failed save.
-        ViewAdditions::alertWithTitle(localizedString("strlocAlertErrorTitle"), localizedString("strlocErrorConnection"));
+        showConnectionAlert();
         overlay_.hideHUD();
         return;
     }
@@ -279,8 +280,7 @@ void MyProfileViewController::onClick_RightButton() {
             auto self = weak.lock();
             if (!self) return;
             if (error) {
-                ViewAdditions::alertWithTitle(localizedString("strlocAlertErrorTitle"),
-                                              localizedString("strlocErrorConnection"));
+                showConnectionAlert();
             } else {
                 ViewAdditions::alertWithTitle(localizedString("strlocAlertSuccessTitle"), localizedString("strlocSaveDone"));
                 self->initialize();

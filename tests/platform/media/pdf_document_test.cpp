@@ -5,11 +5,13 @@
 #include "platform/foundation/files.h"
 #include "platform/media/media_error.h"
 #include "tests/platform/media/test_pictures.h"
+#include "tests/support/error_code.h"
 
 using platform::media::Image;
 using platform::media::MediaErrorCode;
 using platform::media::PdfDocument;
 using platform::media::Rgba;
+using tandivo::test::code;
 
 namespace {
 
@@ -25,8 +27,6 @@ PdfDocument fixture() {
 bool isBlack(Rgba p) { return p.r < 40 && p.g < 40 && p.b < 40 && p.a == 255; }
 bool isWhite(Rgba p) { return p == Rgba{255, 255, 255, 255}; }
 bool isRed(Rgba p) { return p.r > 215 && p.g < 40 && p.b < 40 && p.a == 255; }
-
-int64_t code(MediaErrorCode c) { return static_cast<int64_t>(c); }
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include "platform/foundation/files.h"
 #include "platform/runtime/device.h"
 #include "platform/runtime/world.h"
+#include "tests/support/error_code.h"
 #include "tests/support/test_world.h"
 
 using platform::Device;
@@ -25,7 +26,7 @@ namespace {
 
 constexpr int64_t kLifetimeMs = 60'000;
 
-int code(AuthError error) { return static_cast<int>(error); }
+using tandivo::test::code;
 
 class AuthClientTest : public ::testing::Test {
 protected:

@@ -5,13 +5,14 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/cloud/database/detail/rule_read_recorder.h"
+#include "tests/platform/cloud/database/tree_values.h"
 
 namespace platform::cloud {
 namespace {
 
 using Key = ListenDependencies::Key;
 
-DatabasePath path(std::string_view text) { return *DatabasePath::parse(text).value; }
+using tandivo::test::path;
 
 TEST(ListenDependenciesTest, AWriteReachesTheListensThatReadAtAboveOrBelowIt) {
     ListenDependencies dependencies;

@@ -9,13 +9,14 @@
 
 #include "platform/cloud/database/detail/view.h"
 #include "platform/cloud/database/query_params.h"
+#include "tests/platform/cloud/database/tree_values.h"
 
 namespace platform::cloud {
 namespace {
 
 using nlohmann::json;
 
-NodePtr node(const json& value) { return *Node::fromJson(value, 0).value; }
+using tandivo::test::node;
 
 QueryParams ordered(QueryParams::Order order, const char* child = nullptr) {
     QueryParams spec;

@@ -8,13 +8,14 @@
 #include "platform/cloud/database/detail/key_order.h"
 #include "platform/cloud/database/detail/tree_node.h"
 #include "platform/cloud/errors.h"
+#include "tests/platform/cloud/database/tree_values.h"
 
 namespace platform::cloud {
 namespace {
 
 using nlohmann::json;
 
-NodePtr node(const json& value) { return *Node::fromJson(value, 0).value; }
+using tandivo::test::node;
 
 TEST(DatabaseKeyOrderTest, IntegerLikeKeysComeFirstByNumberThenTextByBytes) {
     // Each key sorts strictly before the next.

@@ -22,6 +22,7 @@
 #include "platform/runtime/failure.h"
 #include "platform/runtime/world.h"
 #include "tests/platform/cloud/storage/storage_fixture.h"
+#include "tests/support/error_code.h"
 #include "tests/support/test_world.h"
 
 using platform::Bytes;
@@ -40,7 +41,7 @@ namespace {
 
 using StorageClientTest = tandivo::test::StorageTest;
 
-int code(StorageError error) { return static_cast<int>(error); }
+using tandivo::test::code;
 
 TEST_F(StorageClientTest, UploadThenDownloadThroughTheUrlLoaderGivesTheSameBytes) {
     const std::string uid = signUp("a");

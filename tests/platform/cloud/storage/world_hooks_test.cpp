@@ -6,11 +6,12 @@
 #include "platform/cloud/errors.h"
 #include "platform/runtime/device.h"
 #include "tests/platform/cloud/storage/storage_fixture.h"
+#include "tests/support/error_code.h"
 
 namespace platform::cloud {
 namespace {
 
-int code(StorageError error) { return static_cast<int>(error); }
+using tandivo::test::code;
 
 // A change as one line: who made it, what happened, the path and its size.
 std::string describe(const StorageChange& change) {
