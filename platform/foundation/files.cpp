@@ -3,8 +3,11 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <limits>
+#include <optional>
 #include <string>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,12 +54,31 @@ OptionalError syncFolder(const std::filesystem::path& folder) {
     return std::nullopt;
 }
 
+constexpr std::string_view kTempMark = ".tmp-";
+
 // A temp name beside the target, unique within the process and across processes.
 std::filesystem::path tempPathFor(const std::filesystem::path& path) {
     static std::atomic<uint64_t> counter{0};
     std::filesystem::path temp = path;
-    temp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
+    temp += std::string(kTempMark) + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
     return temp;
+}
+
+// The pid in a temp name's "<pid>-<n>" tail, when name ends so.
+std::optional<pid_t> tempNamePid(std::string_view name) {
+    const size_t mark = name.rfind(kTempMark);
+    if (mark == std::string_view::npos || mark == 0) return std::nullopt;
+    const std::string_view tail = name.substr(mark + kTempMark.size());
+    const size_t dash = tail.find('-');
+    if (dash == std::string_view::npos) return std::nullopt;
+    const std::string_view pid = tail.substr(0, dash), number = tail.substr(dash + 1);
+    const auto digits = [](std::string_view text) {
+        return !text.empty() && text.size() <= 19 && text.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    if (!digits(pid) || !digits(number)) return std::nullopt;
+    const long long value = std::stoll(std::string(pid));
+    if (value <= 0 || value > std::numeric_limits<pid_t>::max()) return std::nullopt;
+    return static_cast<pid_t>(value);
 }
 
 }  // namespace
@@ -111,6 +133,13 @@ std::filesystem::path damagedFileAside(const std::filesystem::path& file) {
     }
 }
 
+Result<std::filesystem::path> moveDamagedFileAside(const std::filesystem::path& file) {
+    using Answer = Result<std::filesystem::path>;
+    std::filesystem::path aside = damagedFileAside(file);
+    if (::rename(file.c_str(), aside.c_str()) != 0) return Answer::failure(posixError(errno, "rename", file));
+    return Answer::success(std::move(aside));
+}
+
 OptionalError writeFileAtomically(const std::filesystem::path& path, const Bytes& contents, mode_t mode,
                                   Durability durability) {
     const std::filesystem::path temp = tempPathFor(path);
@@ -133,6 +162,26 @@ OptionalError writeFileAtomically(const std::filesystem::path& path, const Bytes
         return syncFolder(folder);
     }
     return std::nullopt;
+}
+
+bool isReplaceLeftover(const std::filesystem::path& file) {
+    const auto pid = tempNamePid(file.filename().native());
+    // A process that still runs (ours, or one we may not signal) may yet rename its file into place.
+    return pid && *pid != ::getpid() && ::kill(*pid, 0) != 0 && errno == ESRCH;
+}
+
+size_t removeReplaceLeftovers(const std::filesystem::path& folder) {
+    size_t removed = 0;
+    std::error_code failure;
+    for (std::filesystem::recursive_directory_iterator entry(folder, failure), end; !failure && entry != end;
+         entry.increment(failure)) {
+        std::error_code ignored;
+        if (entry->is_regular_file(ignored) && !entry->is_symlink(ignored) && isReplaceLeftover(entry->path()) &&
+            std::filesystem::remove(entry->path(), ignored)) {
+            ++removed;
+        }
+    }
+    return removed;
 }
 
 Result<std::filesystem::path> writeNewFile(const std::filesystem::path& folder, std::string_view stem,
