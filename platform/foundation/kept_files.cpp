@@ -78,8 +78,7 @@ Result<std::optional<Bytes>> readKeptFile(const std::filesystem::path& path) {
 
 OptionalError checkKeptFolder(const std::filesystem::path& folder) {
     std::error_code failure;
-    if (!std::filesystem::exists(folder, failure)) return std::nullopt;
-    if (auto error = checkFolder(folder)) return error;
+    if (!std::filesystem::is_directory(folder, failure)) return std::nullopt;
     std::filesystem::recursive_directory_iterator entry(folder, failure), end;
     for (; !failure && entry != end; entry.increment(failure)) {
         const auto& path = entry->path();

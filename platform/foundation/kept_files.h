@@ -19,10 +19,10 @@ OptionalError checkKeptFile(const std::filesystem::path& path);
 // there but unusable (or fails while being read).
 Result<std::optional<Bytes>> readKeptFile(const std::filesystem::path& path);
 
-// Looks at folder and everything under it, changing nothing, and answers the first entry that cannot be
-// used: a folder that cannot be listed, entered and written into, or a file checkKeptFile refuses.
-// Leftovers of an interrupted replacement are passed over (removeReplaceLeftovers takes them away). A
-// missing folder passes.
+// Looks at everything under folder, changing nothing, and answers the first entry that cannot be used: a
+// folder that cannot be listed, entered and written into, or a file checkKeptFile refuses. Leftovers of an
+// interrupted replacement are passed over (removeReplaceLeftovers takes them away). Whether folder itself
+// can hold data is checkWritableFolder's to say: a missing folder or one that is no folder passes here.
 OptionalError checkKeptFolder(const std::filesystem::path& folder);
 
 }  // namespace platform

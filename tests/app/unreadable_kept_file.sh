@@ -35,14 +35,16 @@ else
     take() { chown root:root "$1" && chmod 000 "$1"; }
     give_back() { chown nobody:"$group" "$1" && chmod "$2" "$1"; }
 fi
-# The program as the plain user, in place of the subshell, so that its pid is the subshell's.
+# The program as the plain user, in a subshell it replaces.
 run() { (cd "$work" && exec env TANDIVO_DATA="$folder" TANDIVO_RESOURCES="$work/resources" $as_user "$@"); }
 
 # A used folder: a start, a member's use, and a run killed while it held its store open.
 run ./tandivo >/dev/null 2>&1 || { echo "FAIL: the first start failed"; exit 1; }
 run ./tandivo_used_data_folder "$folder" >/dev/null 2>&1 || { echo "FAIL: the folder could not be used"; exit 1; }
 : >"$work/killed.out"
-run ./tandivo --until-stopped >"$work/killed.out" 2>&1 &
+# Replaced by the program itself, so that $! is its pid.
+(cd "$work" && exec env TANDIVO_DATA="$folder" TANDIVO_RESOURCES="$work/resources" $as_user ./tandivo --until-stopped) \
+    >"$work/killed.out" 2>&1 &
 pid=$!
 tries=0
 until grep -q "running until stopped" "$work/killed.out"; do
@@ -87,6 +89,9 @@ for path in $(find "$folder" -mindepth 1 | sort); do
     if [ -n "$problem" ]; then
         echo "FAIL: ${path#$folder/} made unusable: $problem"
         printf '%s\n' "$out"
+        printf '%s\n' "$state" "$before" >"$work/before"
+        printf '%s\n' "$changed" "$after" >"$work/after"
+        diff "$work/before" "$work/after"
         status=1
     else
         echo "refused: $out"

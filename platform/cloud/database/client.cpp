@@ -599,10 +599,11 @@ void DatabaseClient::requestAnsweredLocked(const Request& request) {
 void DatabaseClient::scheduleJournalSyncLocked() {
     if (journalSyncScheduled_) return;
     journalSyncScheduled_ = true;
-    // Once for every request made or answered in this turn of the main queue, as the server syncs its log
-    // once for the writes it answers together: online or not, a power cut loses no request once synced.
+    // Once for the requests made or answered until it runs, as the server syncs its log once for the writes
+    // it answers together: online or not, a power cut loses no request once synced. Off the main queue,
+    // which a disk's flush would hold up.
     DeviceScope scope(device_);
-    device_.mainQueue().async([weak = weak_from_this()] {
+    device_.world().globalQueue(Priority::Utility).async([weak = weak_from_this()] {
         auto self = weak.lock();
         if (!self) return;
         std::lock_guard lock(self->mutex_);

@@ -84,7 +84,11 @@ Result<std::unique_ptr<JournalFile>> JournalFile::open(const std::filesystem::pa
 
 JournalFile::JournalFile(std::filesystem::path path, int fd, uint64_t size) : path_(std::move(path)), fd_(fd), size_(size) {}
 
-JournalFile::~JournalFile() { ::close(fd_); }
+JournalFile::~JournalFile() {
+    // A clean end leaves every record on disk.
+    if (unsynced_) ::fdatasync(fd_);
+    ::close(fd_);
+}
 
 OptionalError JournalFile::append(std::string_view text) {
     std::string line = checksum(text);

@@ -31,6 +31,7 @@ public:
     // with the bytes it takes. Errors (DatabaseError::Unavailable) name the file.
     static Result<std::unique_ptr<JournalFile>> open(const std::filesystem::path& path, uint64_t keepBytes, uint64_t keepRecords);
 
+    // Syncs what is still unsynced.
     ~JournalFile();
     JournalFile(const JournalFile&) = delete;
     JournalFile& operator=(const JournalFile&) = delete;
