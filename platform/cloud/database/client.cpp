@@ -592,16 +592,16 @@ void DatabaseClient::restoreLocked() {
 void DatabaseClient::requestAnsweredLocked(const Request& request) {
     if (!disk_ || request.savedKey == 0) return;
     disk_->requestAnswered(request.savedKey);
-    scheduleJournalSyncLocked();
     compactRequestsIfDueLocked();
 }
 
 void DatabaseClient::scheduleJournalSyncLocked() {
     if (journalSyncScheduled_) return;
     journalSyncScheduled_ = true;
-    // Once for the requests made or answered until it runs, as the server syncs its log once for the writes
-    // it answers together: online or not, a power cut loses no request once synced. Off the main queue,
-    // which a disk's flush would hold up.
+    // Once for the requests made until it runs, as the server syncs its log once for the writes it answers
+    // together: online or not, a power cut loses no request once synced. The records of answers ride along
+    // (one lost to a power cut only sends its request again). Off the main queue, which a disk's flush
+    // would hold up.
     DeviceScope scope(device_);
     device_.world().globalQueue(Priority::Utility).async([weak = weak_from_this()] {
         auto self = weak.lock();

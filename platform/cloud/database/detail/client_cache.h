@@ -6,8 +6,9 @@
 // after a power cut a lost or damaged cache is fetched again). The requests are a list
 // (requests.json) and a journal beside it (requests.log): a request made and a request answered append one
 // line each, written before the client sends the request or hands out its answer, so a Device killed at any
-// moment restarts with exactly the requests it had made and not seen answered; the client syncs the journal
-// once for each batch of records, so they survive a power cut too, online or not. When the journal has
+// moment restarts with exactly the requests it had made and not seen answered. The client syncs the journal
+// once for each batch of requests made, online or not, so a power cut loses none once its batch is synced;
+// it may send again a request whose answer came just before the cut. When the journal has
 // grown well past the list, the client writes the list anew and the journal starts again. When one of the
 // files is there but cannot be used, none is read or written: the client runs without them, and they stay
 // as they are. Owned by the DatabaseClient, used under its lock.
