@@ -11,18 +11,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/foundation/file_descriptor.h"
+
 namespace platform {
 namespace {
 
 constexpr mode_t kOwnerOnlyFolder = 0700;
-
-// Closes a descriptor when it goes out of scope.
-struct Descriptor {
-    int fd = -1;
-    ~Descriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-};
 
 OptionalError makeOneFolder(const std::filesystem::path& folder) {
     struct stat info {};
@@ -48,7 +42,7 @@ OptionalError writeAll(int fd, const Bytes& contents, const std::filesystem::pat
 }
 
 OptionalError syncFolder(const std::filesystem::path& folder) {
-    Descriptor dir{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    FileDescriptor dir{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
     if (dir.fd < 0) return posixError(errno, "open folder", folder);
     if (::fsync(dir.fd) != 0) return posixError(errno, "fsync folder", folder);
     return std::nullopt;
@@ -116,7 +110,7 @@ OptionalError checkWritableFolder(const std::filesystem::path& folder) {
     }
     if (!std::filesystem::is_directory(status)) return Error{"posix", ENOTDIR, "it is not a folder"};
     const std::filesystem::path probe = folder / (".write-probe-" + std::to_string(::getpid()));
-    Descriptor file{::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)};
+    FileDescriptor file{::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)};
     if (file.fd < 0) {
         const int code = errno;
         return Error{"posix", code, std::string("no file can be made in it (") + std::strerror(code) + ")"};
@@ -145,7 +139,7 @@ OptionalError writeFileAtomically(const std::filesystem::path& path, const Bytes
     const std::filesystem::path temp = tempPathFor(path);
     OptionalError error;
     {
-        Descriptor file{::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode)};
+        FileDescriptor file{::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode)};
         if (file.fd < 0) return posixError(errno, "create", temp);
         // The umask may have narrowed the mode; the file gets exactly what was asked.
         if (::fchmod(file.fd, mode) != 0) error = posixError(errno, "fchmod", temp);
@@ -193,7 +187,7 @@ Result<std::filesystem::path> writeNewFile(const std::filesystem::path& folder, 
             return {std::nullopt, posixError(EINVAL, "name a new file", folder / name)};
         }
         const std::filesystem::path path = folder / name;
-        Descriptor file{::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode)};
+        FileDescriptor file{::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode)};
         if (file.fd < 0) {
             if (errno == EEXIST) continue;
             return {std::nullopt, posixError(errno, "create", path)};
@@ -211,7 +205,7 @@ Result<std::filesystem::path> writeNewFile(const std::filesystem::path& folder, 
 }
 
 std::optional<Bytes> readFile(const std::filesystem::path& path) {
-    Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    FileDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
     if (file.fd < 0) return std::nullopt;
     struct stat info {};
     if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;

@@ -8,18 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/foundation/file_descriptor.h"
 #include "platform/foundation/files.h"
 
 namespace platform {
 namespace {
-
-// Closes a descriptor when it goes out of scope.
-struct Descriptor {
-    int fd = -1;
-    ~Descriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-};
 
 Error unusable(int code, const std::filesystem::path& path, const std::string& what) {
     return Error{"posix", code, path.string() + " " + what + " (" + std::strerror(code) + ")"};
@@ -29,7 +22,7 @@ constexpr const char* kNotReadWrite = "cannot be opened for reading and writing"
 
 // Opens path for reading and writing: descriptor -1 and no error when it is missing. Non-blocking, so
 // that a pipe left in its place answers at once instead of waiting for a writer.
-OptionalError openKept(const std::filesystem::path& path, Descriptor& file) {
+OptionalError openKept(const std::filesystem::path& path, FileDescriptor& file) {
     file.fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (file.fd < 0) {
         if (errno == ENOENT) return std::nullopt;
@@ -51,13 +44,13 @@ OptionalError checkFolder(const std::filesystem::path& folder) {
 }  // namespace
 
 OptionalError checkKeptFile(const std::filesystem::path& path) {
-    Descriptor file;
+    FileDescriptor file;
     return openKept(path, file);
 }
 
 Result<std::optional<Bytes>> readKeptFile(const std::filesystem::path& path) {
     using Answer = Result<std::optional<Bytes>>;
-    Descriptor file;
+    FileDescriptor file;
     if (auto error = openKept(path, file)) return Answer::failure(std::move(*error));
     if (file.fd < 0) return Answer::success(std::nullopt);
     // Blocking again: a regular file never waits, and a read interrupted half-way must not end early.

@@ -3,6 +3,7 @@
 // folder and used as before neither reads it as missing nor replaces it.
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -53,6 +54,11 @@ struct FileState {
     uid_t owner = 0;
     bool operator==(const FileState&) const = default;
 };
+
+void PrintTo(const FileState& state, std::ostream* out) {
+    *out << "inode " << state.inode << ", " << state.size << " bytes, mode " << std::oct << state.mode << std::dec << ", owner "
+         << state.owner;
+}
 
 FileState stateOf(const std::filesystem::path& file) {
     struct stat info {};

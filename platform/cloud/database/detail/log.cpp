@@ -70,8 +70,8 @@ Result<std::unique_ptr<DatabaseLog>> DatabaseLog::open(const std::filesystem::pa
     ::chmod(folder.c_str(), 0700);
     // Both files are looked at before either is changed.
     const auto logPath = folder / kLogName;
-    auto lineRead = JournalFile::read(logPath);
-    if (!lineRead.ok()) return R::failure(*lineRead.error);
+    auto logRead = JournalFile::read(logPath);
+    if (!logRead.ok()) return R::failure(*logRead.error);
     auto snapshot = readSnapshot(folder);
     if (!snapshot.ok()) return R::failure(*snapshot.error);
     Loaded loaded = std::move(*snapshot.value);
@@ -80,7 +80,7 @@ Result<std::unique_ptr<DatabaseLog>> DatabaseLog::open(const std::filesystem::pa
     uint64_t sequence = loaded.sequence;
     uint64_t lines = 0;
     uint64_t goodEnd = 0;
-    for (const auto& line : *lineRead.value) {
+    for (const auto& line : *logRead.value) {
         const auto record = nlohmann::json::parse(line.text, nullptr, false);
         const auto puts = readPuts(record);
         if (!puts || !record.contains("sequence") || !record["sequence"].is_number_unsigned()) break;
