@@ -53,7 +53,7 @@ until grep -q "running until stopped" "$work/killed.out"; do
     sleep 0.1
 done
 kill -KILL $pid
-wait $pid
+wait $pid 2>/dev/null
 pid=""
 
 status=0
@@ -66,7 +66,7 @@ for kept in auth/accounts.json auth/token_secret database/log database/snapshot.
 done
 
 # Names, sizes, modes, owners and times of everything there; and the contents of each file.
-listing() { find "$folder" -exec stat -c '%n %s %a %u %Y' {} + | sort; }
+listing() { find "$folder" -exec stat -c '%n %s %a %u %Y' {} + 2>/dev/null | sort; }
 contents() { find "$folder" -type f -exec cksum {} + | sort; }
 tested=0
 for path in $(find "$folder" -mindepth 1 | sort); do

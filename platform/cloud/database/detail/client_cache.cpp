@@ -109,8 +109,13 @@ DatabaseClientCache::Saved DatabaseClientCache::load() {
     const auto journalPath = folder_ / kJournalName;
     uint64_t goodEnd = 0;
     const auto records = JournalFile::read(journalPath);
-    if (!records.ok()) systemLog("database: cannot read the request journal: " + records.error->text());
-    for (const auto& record : records.value.value_or(std::vector<JournalFile::Record>{})) {
+    if (!records.ok()) {
+        // Cut to nothing, its requests would be gone.
+        systemLog("database: cannot read the request journal, nothing is kept on disk: " + records.error->text());
+        unusable_ = true;
+        return Saved{};
+    }
+    for (const auto& record : *records.value) {
         const auto json = nlohmann::json::parse(record.text, nullptr, false);
         if (!json.is_object() || !json.contains("sequence") || !json["sequence"].is_number_unsigned()) break;
         const auto sequence = json["sequence"].get<uint64_t>();
@@ -125,10 +130,6 @@ DatabaseClientCache::Saved DatabaseClientCache::load() {
         sequence_ = std::max(sequence_, sequence);
         ++journaled_;
         goodEnd = record.end;
-    }
-    if (!records.ok()) {
-        unusable_ = true;  // cut to nothing, its requests would be gone
-        return Saved{};
     }
     if (auto journal = JournalFile::open(journalPath, goodEnd, journaled_); journal.ok()) {
         journal_ = std::move(*journal.value);
