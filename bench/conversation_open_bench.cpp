@@ -1,6 +1,6 @@
 // Opening the conversation screen as the member does, until its first rows show, on a conversation of
-// 100,000 stored messages and on one of 100, in one run: the counter "ratio" (long over short) stays flat
-// when the opening reads no more than the page it shows. The second benchmark scrolls a conversation of
+// 100,000 stored messages and on one of 100, each ending with 3 unread ones, in one run: the counter
+// "ratio" (long over short) stays flat when the opening reads no more than the page it shows. The second benchmark scrolls a conversation of
 // 1,000 rows from top to bottom: the table makes no more cells than fit in view (rows count at their
 // estimated height until measured) plus one per cell kind.
 #include <benchmark/benchmark.h>
@@ -15,6 +15,7 @@
 
 #include "bench/stored_message_rows.h"
 #include "conversations/MyTD_Conversations_DBManager.h"
+#include "conversations/MyTD_Messages_DBManager.h"
 #include "core/MyTD_DBManager.h"
 #include "core/MyTD_Data_Manager.h"
 #include "core/MyTandivo.h"
@@ -35,6 +36,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using platform::ui::ViewController;
 constexpr int64_t kHistoryStart = 1'000'000;
+constexpr int kUnread = 3;
 
 // One phone with its member signed in, a navigation stack on its window, and conversations stored with
 // histories of bare rows, half of them the member's own.
@@ -72,6 +74,15 @@ public:
         row.status = "OPEN";
         MyTandivo::dataManager().userLoggedManager()->saveUserPrivateConversation(row);
         storeMessageRows(conversationId, uid_, {uid_, "peer"}, history, "READ", "h", kHistoryStart);
+        storeMessageRows(conversationId, uid_, {"peer"}, kUnread, "RECEIVED", "u", kHistoryStart + history);
+    }
+
+    // The opening reads what it shows: the unread rows are unread again for the next opening.
+    void markUnreadAgain(const std::string& conversationId) {
+        for (int n = 0; n < kUnread; ++n) {
+            MyTandivo::dbManager().messagesDBManager()->insertUpdateMessageWithNewStatus(
+                conversationId + "-u" + std::to_string(n), "RECEIVED");
+        }
     }
 
     // Pushes the conversation screen and lets it settle: answers the rows it shows.
@@ -158,10 +169,12 @@ void OpenLongAndShortConversations(benchmark::State& state) {
         const size_t longRows = phone.open("long");
         const double longOne = secondsSince(longStart);
         phone.close();
+        phone.markUnreadAgain("long");
         const auto shortStart = Clock::now();
         const size_t shortRows = phone.open("short");
         const double shortOne = secondsSince(shortStart);
         phone.close();
+        phone.markUnreadAgain("short");
         if (longRows == 0 || longRows != shortRows) {
             state.SkipWithError("the screens did not show one page each");
             return;
