@@ -36,7 +36,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using platform::ui::ViewController;
 constexpr int64_t kHistoryStart = 1'000'000;
-constexpr int kUnread = 3;
 
 // One phone with its member signed in, a navigation stack on its window, and conversations stored with
 // histories of bare rows, half of them the member's own.
@@ -62,7 +61,7 @@ public:
 
     bool ok() const { return !uid_.empty(); }
 
-    void storeConversation(const std::string& conversationId, int history) {
+    void storeConversation(const std::string& conversationId, int history, int unread) {
         const nlohmann::json info = {{"details", {{"conversationId", conversationId}, {"conversation_type", "1_V_1"}}},
                                      {"users",
                                       {{uid_, {{"userId", uid_}, {"status", "ACTIVE"}}},
@@ -74,12 +73,12 @@ public:
         row.status = "OPEN";
         MyTandivo::dataManager().userLoggedManager()->saveUserPrivateConversation(row);
         storeMessageRows(conversationId, uid_, {uid_, "peer"}, history, "READ", "h", kHistoryStart);
-        storeMessageRows(conversationId, uid_, {"peer"}, kUnread, "RECEIVED", "u", kHistoryStart + history);
+        storeMessageRows(conversationId, uid_, {"peer"}, unread, "RECEIVED", "u", kHistoryStart + history);
     }
 
     // The opening reads what it shows: the unread rows are unread again for the next opening.
-    void markUnreadAgain(const std::string& conversationId) {
-        for (int n = 0; n < kUnread; ++n) {
+    void markUnreadAgain(const std::string& conversationId, int unread) {
+        for (int n = 0; n < unread; ++n) {
             MyTandivo::dbManager().messagesDBManager()->insertUpdateMessageWithNewStatus(
                 conversationId + "-u" + std::to_string(n), "RECEIVED");
         }
@@ -152,6 +151,9 @@ private:
     std::shared_ptr<MyConversationChatViewController> screen_;
 };
 
+// The unread messages each conversation opens with.
+constexpr int kUnread = 3;
+
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 void OpenLongAndShortConversations(benchmark::State& state) {
@@ -160,8 +162,8 @@ void OpenLongAndShortConversations(benchmark::State& state) {
         state.SkipWithError("set-up failed");
         return;
     }
-    phone.storeConversation("long", 100'000);
-    phone.storeConversation("short", 100);
+    phone.storeConversation("long", 100'000, kUnread);
+    phone.storeConversation("short", 100, kUnread);
     double longSeconds = 0;
     double shortSeconds = 0;
     for (auto _ : state) {
@@ -169,12 +171,12 @@ void OpenLongAndShortConversations(benchmark::State& state) {
         const size_t longRows = phone.open("long");
         const double longOne = secondsSince(longStart);
         phone.close();
-        phone.markUnreadAgain("long");
+        phone.markUnreadAgain("long", kUnread);
         const auto shortStart = Clock::now();
         const size_t shortRows = phone.open("short");
         const double shortOne = secondsSince(shortStart);
         phone.close();
-        phone.markUnreadAgain("short");
+        phone.markUnreadAgain("short", kUnread);
         if (longRows == 0 || longRows != shortRows) {
             state.SkipWithError("the screens did not show one page each");
             return;
@@ -195,7 +197,7 @@ void ScrollThousandRows(benchmark::State& state) {
         state.SkipWithError("set-up failed");
         return;
     }
-    phone.storeConversation("c1", 1'000);
+    phone.storeConversation("c1", 1'000, 0);
     for (auto _ : state) {
         phone.open("c1");
         // Paged back to the start: 1,000 rows, the member's own and the peer's in turn.
