@@ -266,7 +266,7 @@ void MyTD_Messages_NetworkManager::attachOnce(const DatabaseReference& ref, std:
 int64_t MyTD_Messages_NetworkManager::synchStartValue(const std::string& conversationId) {
     const int64_t newest = messagesTable().getDeliveredMessageMaxTimestampForConversation(conversationId);
     if (!MyTD_StartBoundary::isStored(newest)) {
-        if (const auto joined = historyStart(conversationId)) return *joined;
+        if (const auto start = historyStart(conversationId)) return *start;
     }
     return MyTD_StartBoundary::startAt(newest);
 }

@@ -213,21 +213,27 @@ void MyConversationChatViewController::initializeConversation() {
     const auto conversations = MyTandivo::dataManager().conversationsManager();
     const auto weak = weakSelf();
     const MainQueueHop hop;
-    const auto opened = [weak](const std::optional<MyTD_Conversation>& conversation) {
+    // Without a record (nullptr) the stored messages still show by the id. By address, not as an empty
+    // optional: GCC 12 takes the payload of an empty one made for the call for uninitialised when optimising.
+    const auto opened = [weak](const MyTD_Conversation* conversation) {
         auto screen = weak.lock();
         if (!screen) return;
-        screen->conversation_ = conversation;
+        if (conversation) {
+            screen->conversation_ = *conversation;
+        } else {
+            screen->conversation_.reset();
+        }
         screen->setupNavigationItems();
         screen->loadMessages();
     };
     if (!conversations) {
-        hop([opened] { opened(std::nullopt); });
+        hop([opened] { opened(nullptr); });
         return;
     }
-    // The error is not looked at: without a record the stored messages still show by the id.
+    // The error is not looked at.
     conversations->getConversation(conversationId_, [hop, opened](const std::optional<MyTD_Conversation>& conversation,
                                                                    const std::optional<platform::Error>&) {
-        hop([opened, conversation] { opened(conversation); });
+        hop([opened, conversation] { opened(conversation ? &*conversation : nullptr); });
     });
 }
 
