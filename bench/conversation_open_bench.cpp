@@ -1,8 +1,8 @@
-// Opening the conversation screen as the member does, until its first rows show, on a conversation of
-// 100,000 stored messages and on one of 100, each ending with 3 unread ones, in one run: the counter
-// "ratio" (long over short) stays flat when the opening reads no more than the page it shows. The second benchmark scrolls a conversation of
-// 1,000 rows from top to bottom: the table makes no more cells than fit in view (rows count at their
-// estimated height until measured) plus one per cell kind.
+// Opening the conversation screen as the member does, until its first rows show, on a conversation of 100,000 stored
+// messages and on one of 100, each ending with 3 unread ones, in one run: the counter "ratio" (long over short) stays
+// flat when the opening reads no more than the page it shows. The second benchmark scrolls a conversation of 1,000 rows
+// from top to bottom: the table makes no more cells than fit in view (rows count at their estimated height until
+// measured) plus one per cell kind.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

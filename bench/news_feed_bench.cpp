@@ -120,7 +120,12 @@ void FeedVisibleWhilePostsArrive(benchmark::State& state) {
     state.counters["reloads"] = benchmark::Counter(double(reloads) / double(state.iterations()));
 }
 
-BENCHMARK(FeedVisibleWhilePostsArrive)->Arg(100)->Arg(2'000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(FeedVisibleWhilePostsArrive)
+    ->Arg(100)
+    ->Arg(2'000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 }  // namespace
 }  // namespace tandivo

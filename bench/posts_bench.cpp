@@ -144,7 +144,12 @@ void ListOfASectionOfPosts(benchmark::State& state) {
     timing.report(state, "bare_ms", count);
 }
 
-BENCHMARK(ListOfASectionOfPosts)->Arg(100)->Arg(10'000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(ListOfASectionOfPosts)
+    ->Arg(100)
+    ->Arg(10'000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 }  // namespace
 }  // namespace tandivo

@@ -1,9 +1,8 @@
-// A member's first log-in on a new phone: the feed delivers 10,000 posts (by 20 authors, each with one
-// attachment; 100 where the tests run it) and every one is stored through the posts manager, as the log-in start runs it (the author's
-// public record asked for, the attachment's media cache entry refreshed, one announcement each). Against it,
-// the same records stored by the posts table's inserts alone on another new phone. Both run in every
-// iteration on the same World, so the ratio (counter "ratio" = feed time over inserts time) comes from one
-// run on one machine state.
+// A member's first log-in on a new phone: the feed delivers 10,000 posts (by 20 authors, each with one attachment; 100
+// where the tests run it) and every one is stored through the posts manager, as the log-in start runs it (the author's
+// public record asked for, the attachment's media cache entry refreshed, one announcement each). Against it, the same
+// records stored by the posts table's inserts alone on another new phone. Both run in every iteration on the same
+// World, so the ratio (counter "ratio" = feed time over inserts time) comes from one run on one machine state.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -88,7 +87,12 @@ void FirstDeliveryOfPosts(benchmark::State& state) {
     timing.report(state, "inserts_ms", posts);
 }
 
-BENCHMARK(FirstDeliveryOfPosts)->Arg(100)->Arg(10'000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(FirstDeliveryOfPosts)
+    ->Arg(100)
+    ->Arg(10'000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 }  // namespace
 }  // namespace tandivo

@@ -1,9 +1,9 @@
-// The local store under the data layer's write pattern: 10,000 message rows (100 where the tests run it), each written as a table
-// manager writes it (under the store lock: look the row up by its key, create it, fill it, save) and read
-// back in pages of 25 as the conversation screen pages, through the data layer's helpers (with their
-// method trace) and through the store's context alone. The baselines are raw SQLite on the same table,
-// indexes and settings (WAL, synchronous=NORMAL): once committing every row, once in one transaction.
-// The ratio is InsertSavingEachRow<DataLayer> (or <StoreOnly>) over InsertSavingEachRow<RawSqlite>.
+// The local store under the data layer's write pattern: 10,000 message rows (100 where the tests run it), each written
+// as a table manager writes it (under the store lock: look the row up by its key, create it, fill it, save) and read
+// back in pages of 25 as the conversation screen pages, through the data layer's helpers (with their method trace) and
+// through the store's context alone. The baselines are raw SQLite on the same table, indexes and settings (WAL,
+// synchronous=NORMAL): once committing every row, once in one transaction. The ratio is InsertSavingEachRow<DataLayer>
+// (or <StoreOnly>) over InsertSavingEachRow<RawSqlite>.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 

@@ -45,7 +45,8 @@ protected:
                                    bool onlyOnDB) {
         answer_ = {};
         const std::vector<MyTD_Message> shown = first ? std::vector<MyTD_Message>{*first} : std::vector<MyTD_Message>{};
-        answer_.during([&] { messages().getPreviousMessages(conversationId, shown, 25, onlyOnDB, answer_.completion()); });
+        answer_.during(
+            [&] { messages().getPreviousMessages(conversationId, shown, 25, onlyOnDB, answer_.completion()); });
         world_.drain();
         return answer_;
     }
@@ -239,7 +240,8 @@ TEST_F(MyTD_Messages_PagesTest, NextPageIsStoredMessagesAfterTheLastShown) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::MessagesAnswer answer;
-        const std::vector<MyTD_Message> shown = c.last ? std::vector<MyTD_Message>{*c.last} : std::vector<MyTD_Message>{};
+        const std::vector<MyTD_Message> shown =
+            c.last ? std::vector<MyTD_Message>{*c.last} : std::vector<MyTD_Message>{};
         answer.during([&] { messages().getNextMessages("c", shown, c.limit, answer.completion()); });
         EXPECT_TRUE(answer.inCall);
         EXPECT_EQ(ids(*answer.value), c.expected);

@@ -83,8 +83,8 @@ TEST_F(MyTD_TimeBoundQueriesTest, EveryTimeBoundIsARangeOfAnIndex) {
          "SEARCH DB_Invitations USING INDEX index:DB_Invitations(userId,timestamp_creation) "
          "(userId=? AND timestamp_creation=?)"},
         {"newest conversation state row", [&] { privateRows.getUserPrivateConversationMaxTimestamp(userId_); },
-         "SEARCH DB_Users_Private_Conversations USING INDEX index:DB_Users_Private_Conversations(userId,timestamp_update) "
-         "(userId=? AND timestamp_update>?)"},
+         "SEARCH DB_Users_Private_Conversations USING INDEX "
+         "index:DB_Users_Private_Conversations(userId,timestamp_update) (userId=? AND timestamp_update>?)"},
         {"newest post state row", [&] { privateRows.getUserPrivatePostMaxTimestamp(userId_); },
          "SEARCH DB_Users_Private_Posts USING INDEX index:DB_Users_Private_Posts(userId,timestamp_update) "
          "(userId=? AND timestamp_update>?)"},
