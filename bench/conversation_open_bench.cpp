@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench/paired_timing.h"
 #include "bench/stored_message_rows.h"
 #include "conversations/MyTD_Conversations_DBManager.h"
 #include "conversations/MyTD_Messages_DBManager.h"
@@ -113,7 +114,7 @@ public:
             // Rows count at their estimated height until their cells are measured, so as many rows as fit
             // at that height may be in view at first, one of them partly at each end.
             mostInView = static_cast<size_t>(
-                std::ceil(table->bounds().height() / MyConversationChatViewController::kEstimatedRowHeight) + 1);
+                std::ceil(table->bounds().height() / table->estimatedRowHeight()) + 1);
             table->setContentOffset({0, 0});
             table->layoutIfNeeded();
             // Small steps, so the most rows that ever show at once (partly shown ones too) are counted.
@@ -154,8 +155,6 @@ private:
 // The unread messages each conversation opens with.
 constexpr int kUnread = 3;
 
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
 void OpenLongAndShortConversations(benchmark::State& state) {
     ChatPhone phone;
     if (!phone.ok()) {
@@ -169,12 +168,12 @@ void OpenLongAndShortConversations(benchmark::State& state) {
     for (auto _ : state) {
         const auto longStart = Clock::now();
         const size_t longRows = phone.open("long");
-        const double longOne = secondsSince(longStart);
+        const double longOne = PairedTiming::secondsSince(longStart);
         phone.close();
         phone.markUnreadAgain("long", kUnread);
         const auto shortStart = Clock::now();
         const size_t shortRows = phone.open("short");
-        const double shortOne = secondsSince(shortStart);
+        const double shortOne = PairedTiming::secondsSince(shortStart);
         phone.close();
         phone.markUnreadAgain("short", kUnread);
         if (longRows == 0 || longRows != shortRows) {

@@ -15,6 +15,7 @@
 #include "core/MyTD_CloudPath.h"
 #include "core/MyTD_DBManager.h"
 #include "core/MyTD_Data_Manager.h"
+#include "core/MyTD_ManagerHelpers.h"
 #include "core/MyTD_NetworkManager.h"
 #include "core/MyTD_RecordMode.h"
 #include "core/MyTD_StartBoundary.h"
@@ -38,7 +39,7 @@ using Reference = MyTD_Messages_NetworkManager::Reference;
 
 constexpr const char* kClass = "MyTD_Messages_NetworkManager:";
 
-void log(const char* method) { MyTD_Utils::logCurrentMethod(std::string(kClass) + method); }
+constexpr MyTD_MethodLog log{kClass};
 
 MyTD_Messages_Manager& messagesManager() { return *MyTandivo::dataManager().messagesManager(); }
 MyTD_Messages_DBManager& messagesTable() { return *MyTandivo::dbManager().messagesDBManager(); }

@@ -9,10 +9,10 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/chat_backend/chat_accounts.h"
+#include "platform/chat_backend/chat_backend_log.h"
 #include "platform/chat_backend/chat_tree.h"
 #include "platform/cloud/database/server.h"
 #include "platform/cloud/push/server.h"
-#include "platform/foundation/log.h"
 #include "platform/runtime/world.h"
 
 namespace platform::chat_backend {
@@ -21,10 +21,6 @@ namespace {
 using nlohmann::json;
 
 constexpr int kListStatus = 2;  // a conversation row with a delivered message
-
-void log(const std::string& text) {
-    systemLog("ChatBackendService: " + text);
-}
 
 std::string textOr(const json& object, const std::string& key, const std::string& fallback = "") {
     const auto found = object.find(key);
@@ -106,10 +102,14 @@ void ChatMessageDelivery::deliver(const std::string& tenant, const std::string& 
     if (group) {
         const auto members = membersOf(tenant, conversation);
         delivered = std::find(members.begin(), members.end(), owner) != members.end();
-        if (!delivered) log("a group message from " + owner + ", who is not a member of " + conversation + ", reaches nobody");
+        if (!delivered) {
+            backendLog("a group message from " + owner + ", who is not a member of " + conversation +
+                       ", reaches nobody");
+        }
         if (delivered && members.size() > kMaxGroupMembers) {
             delivered = false;
-            log("group " + conversation + " has more than " + std::to_string(kMaxGroupMembers) + " members; its message reaches nobody");
+            backendLog("group " + conversation + " has more than " + std::to_string(kMaxGroupMembers) +
+                       " members; its message reaches nobody");
         }
         // A name the owner put in the list that is nobody's account gets no copy.
         const auto accounts = delivered ? accountIds(world_) : std::set<std::string>{};
@@ -148,7 +148,7 @@ void ChatMessageDelivery::deliver(const std::string& tenant, const std::string& 
         const std::string key = group ? conversation : owner;
         const std::string copy = chatPath({"users", recipient, "messages", key, messageId});
         if (!database.value(chatPath({tenantRoot(tenant), copy})).is_null()) {
-            log("message " + messageId + " is already in the copy of " + recipient + "; left as it is");
+            backendLog("message " + messageId + " is already in the copy of " + recipient + "; left as it is");
             continue;
         }
         json theirs = knownKeysOf(message);
@@ -166,7 +166,7 @@ void ChatMessageDelivery::deliver(const std::string& tenant, const std::string& 
         }
     }
     if (auto error = database.update(tenantRoot(tenant), changes)) {
-        log("message " + messageId + " was not delivered: " + error->description);
+        backendLog("message " + messageId + " was not delivered: " + error->description);
         return;
     }
     push(tenant, reached, message, group ? conversation : owner, messageId);
@@ -187,7 +187,9 @@ void ChatMessageDelivery::push(const std::string& tenant, const std::vector<std:
                                  {"sender", message["sender"]}};
             // The token is the device's address: it stays out of the log.
             const auto sent = pushServer.sendToToken(item.key(), std::move(notification));
-            if (!sent.ok()) log("a push registration of " + recipient + " is refused: " + sent.error->description);
+            if (!sent.ok()) {
+                backendLog("a push registration of " + recipient + " is refused: " + sent.error->description);
+            }
         }
     }
 }
@@ -197,7 +199,9 @@ void ChatMessageDelivery::raise(const std::string& tenant, const std::string& me
     const std::string path = chatPath({tenantRoot(tenant), messagePath});
     const json message = database.value(path);
     if (!message.is_object() || statusOf(message) >= status) return;
-    if (auto error = database.update(path, statusChange(status, world_.nowMs()))) log("status not raised: " + error->description);
+    if (auto error = database.update(path, statusChange(status, world_.nowMs()))) {
+        backendLog("status not raised: " + error->description);
+    }
 }
 
 void ChatMessageDelivery::received(const std::string& tenant, const std::string& owner,
@@ -234,7 +238,7 @@ void ChatMessageDelivery::seen(const std::string& tenant, const std::string& own
             for (const auto& [key, value] : change.items()) changes[item.key() + "/" + key] = value;
         }
         if (changes.empty()) continue;
-        if (auto error = database.update(path, changes)) log("messages not marked seen: " + error->description);
+        if (auto error = database.update(path, changes)) backendLog("messages not marked seen: " + error->description);
     }
 }
 
