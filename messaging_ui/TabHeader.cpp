@@ -1,5 +1,6 @@
 #include "messaging_ui/TabHeader.h"
 
+#include "platform/ui/bar_title.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "shell/ScreenHeader.h"
@@ -7,7 +8,7 @@
 namespace tandivo {
 namespace {
 constexpr double kStatusBar = 20;
-constexpr double kButtonWidth = 80;
+constexpr double kEdge = 4;
 constexpr double kDotSide = 10;
 }  // namespace
 
@@ -17,7 +18,7 @@ TabHeader::TabHeader(const std::string& title) {
     pageTitle_ = std::make_shared<platform::ui::Label>();
     pageTitle_->setIdentifier("pageTitle");
     pageTitle_->setFont(platform::ui::Font::boldSystem(17));
-    pageTitle_->setAlignment(platform::ui::TextAlignment::Center);
+    platform::ui::BarTitle::prepare(*pageTitle_);
     pageTitle_->setText(title);
     buttonLeft_ = std::make_shared<platform::ui::Button>("Menu");
     buttonLeft_->setIdentifier("buttonLeft");
@@ -46,10 +47,15 @@ std::shared_ptr<platform::ui::Button> TabHeader::rightButton(const std::string& 
 void TabHeader::layoutSubviews() {
     const double width = frame().width();
     const double barHeight = ScreenHeader::kHeight - kStatusBar;
-    buttonLeft_->setFrame({4, kStatusBar, kButtonWidth, barHeight});
-    badge_->setFrame({kButtonWidth - kDotSide, kStatusBar + 8, kDotSide, kDotSide});
-    pageTitle_->setFrame({kButtonWidth + 4, kStatusBar, width - 2 * (kButtonWidth + 4), barHeight});
-    if (right_) right_->setFrame({width - kButtonWidth - 4, kStatusBar, kButtonWidth, barHeight});
+    using platform::ui::BarTitle;
+    const double leftWidth = BarTitle::buttonWidth(*buttonLeft_, width);
+    buttonLeft_->setFrame({kEdge, kStatusBar, leftWidth, barHeight});
+    badge_->setFrame({kEdge + leftWidth - kDotSide, kStatusBar + 8, kDotSide, kDotSide});
+    const double rightWidth = right_ ? BarTitle::buttonWidth(*right_, width) : 0;
+    if (right_) right_->setFrame({width - kEdge - rightWidth, kStatusBar, rightWidth, barHeight});
+    const double left = kEdge + leftWidth + kEdge;
+    const double right = width - kEdge - rightWidth - kEdge;
+    pageTitle_->setFrame(BarTitle::frame(*pageTitle_, width, left, right, kStatusBar, barHeight));
 }
 
 }  // namespace tandivo

@@ -83,8 +83,10 @@ TEST_F(SectionsPageTest, CardColoursFollowTheSectionOrTheDefaults) {
         EXPECT_EQ(MySectionTableViewCell::cardColor(c.value, fallback), c.expected);
     }
     visualizationMode("CARDS");
+    std::string description;
+    for (int n = 0; n < 40; ++n) description += "dddd ";
     worldSection("red", "b", 1, std::string(200, 'T'),
-                 {{"description", std::string(200, 'd')}, {"color_title_text", "#FFFFFF"}, {"color_title_back", "FF0000"},
+                 {{"description", description}, {"color_title_text", "#FFFFFF"}, {"color_title_back", "FF0000"},
                   {"color_desc_text", "TRASPARENT"}, {"color_desc_back", ""}});
     showSectionsOnB();
     robot().onMain([&] {
@@ -95,7 +97,7 @@ TEST_F(SectionsPageTest, CardColoursFollowTheSectionOrTheDefaults) {
         EXPECT_EQ(card->titleBack()->backgroundColor(), Color::red());
         EXPECT_EQ(card->descriptionText()->textColor(), Color::clear());
         EXPECT_EQ(card->descriptionBack()->backgroundColor(), MySectionTableViewCell::kDefaultDescBack);
-        EXPECT_EQ(card->descriptionText()->text(), std::string(200, 'd'));
+        EXPECT_EQ(card->descriptionText()->text(), description);
         // The 36-point title band holds one line of 19.2 points, the 48-point description band three of
         // 15.6: a text longer than that ends in "…" at the band's last line instead of being clipped.
         const auto endsInEllipsis = [](const platform::ui::Label& label) {
