@@ -358,7 +358,7 @@ void MyConversationChatViewController::loadMessages() {
     addMessages(std::move(stored), false, std::nullopt, target, false);
     if (!nothingStored) return;
 
-    // Nothing stored: the newest page from the cloud, shown without scrolling.
+    // Nothing stored: the newest page from the cloud, scrolled to its newest message as a stored history is.
     const auto weak = weakSelf();
     messages->getPreviousMessages(
         conversationId_, anchorAt(MyTD_Utils::getCurrentTimestampNumber()), {}, kPageSize, false,
@@ -369,7 +369,9 @@ void MyConversationChatViewController::loadMessages() {
                 if (!screen) return;
                 std::vector<MyTD_Message> newest = page.value_or(std::vector<MyTD_Message>{});
                 sortByCreation(newest);
-                screen->addMessages(std::move(newest), true, std::nullopt, std::nullopt, false);
+                std::optional<MyTD_Message> bottom;
+                if (!newest.empty()) bottom = newest.back();
+                screen->addMessages(std::move(newest), true, std::nullopt, bottom, false);
             });
         });
 }

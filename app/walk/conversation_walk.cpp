@@ -241,14 +241,16 @@ std::vector<ScreensWalkStep> ConversationWalk::steps() {
              return problem;
          },
          true, false, ana},
-        {"conversation-history", "A history only the cloud holds: the newest 25 case notes, not scrolled.",
+        {"conversation-history", "A history only the cloud holds: the newest 25 case notes, the newest at the bottom.",
          [this] {
              openConversation(*ana_, "walk-history");
              return std::string();
          },
          true, false, ana},
-        {"conversation-history-refreshing", "Pulled down: the spinner over the first row while the older page loads.",
+        {"conversation-history-refreshing", "Scrolled to the oldest note and pulled down: the spinner over the "
+                                            "first row while the older page loads.",
          [this] {
+             ana_->screen->tableView()->setContentOffset({0, 0});
              ana_->screen->tableView()->refreshControl()->beginRefreshing();
              return std::string();
          },

@@ -251,6 +251,7 @@ std::vector<ScreensWalkStep> SponsorWalk::steps() {
                                   "window tinted black.",
          [this, top] {
              auto contacts = std::dynamic_pointer_cast<MySponsorContactsViewController>(top());
+             tintBeforeMail_ = platform::ui::Application::current().mainWindow()->tintColor();
              contacts->didSelectRow(*contacts->tableView(), {MySponsorContactsViewController::EmailRow, 0});
              world_.advance(kSponsorSettleMs);
              auto composer = std::dynamic_pointer_cast<platform::ui::MailComposeViewController>(
@@ -260,7 +261,7 @@ std::vector<ScreensWalkStep> SponsorWalk::steps() {
                  "no composer to the contact address");
          },
          true, false, bea},
-        {"sponsor-website", "The mail cancelled (the tint white again), then the site row: the site in the in-app web "
+        {"sponsor-website", "The mail cancelled (the window's tint as before it), then the site row: the site in the in-app web "
                             "page, titled without its scheme.",
          [this, top] {
              auto composer = std::dynamic_pointer_cast<platform::ui::MailComposeViewController>(
@@ -268,8 +269,8 @@ std::vector<ScreensWalkStep> SponsorWalk::steps() {
              if (!composer) return std::string("no composer to cancel");
              composer->userFinishes(platform::ui::MailComposeResult::Cancelled);
              world_.advance(kSponsorSettleMs);
-             if (platform::ui::Application::current().mainWindow()->tintColor() != platform::ui::Color::white()) {
-                 return std::string("the tint is not white after the composer");
+             if (platform::ui::Application::current().mainWindow()->tintColor() != tintBeforeMail_) {
+                 return std::string("the tint is not the one before the composer");
              }
              auto contacts = std::dynamic_pointer_cast<MySponsorContactsViewController>(top());
              if (!contacts) return std::string("no contacts page");

@@ -58,9 +58,17 @@ TEST_F(ConversationSendingTest, OfflineTheHeaderSaysSoAndASendKeepsItsTextAndNev
     send(newMessage("c1", "1_V_1", "back again?", {ana_}));
     use("A");
     settle();
-    // The failed row is listed with the next newer messages, and shows no mark at all.
+    // The failed row is listed with the next newer messages and shows the error mark, beside its time.
     ASSERT_EQ(shownTexts(screen), (std::vector<std::string>{"are you there", "back again?"}));
-    EXPECT_EQ(marks(*visibleCell("A", screen, "are you there")), "none");
+    auto failed = visibleCell("A", screen, "are you there");
+    EXPECT_EQ(marks(*failed), "error");
+    robot("A").onMain([&] {
+        const auto mark = failed->sentFlagError()->convertToWindow(failed->sentFlagError()->bounds());
+        const auto time = failed->timeLabel()->convertToWindow(failed->timeLabel()->bounds());
+        EXPECT_GE(mark.minX(), time.maxX());
+        EXPECT_EQ(mark.minY(), time.minY());
+        EXPECT_EQ(mark.width(), 15);
+    });
 
     ASSERT_TRUE(robot("A").tap("sendButton"));
     settle();
