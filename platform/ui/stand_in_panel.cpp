@@ -1,5 +1,7 @@
 #include "platform/ui/stand_in_panel.h"
 
+#include <algorithm>
+
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/system_texts.h"
@@ -10,6 +12,7 @@ namespace {
 constexpr double kTop = 20;
 constexpr double kMargin = 16;
 constexpr double kTitleHeight = 44;
+constexpr double kButtonInset = 8;
 
 std::string joined(const std::vector<std::string>& items, const char* separator) {
     std::string text;
@@ -39,11 +42,17 @@ void StandInPanel::setLines(const std::vector<std::string>& lines) {
 }
 
 void StandInPanel::addDoneButton(std::string identifier, std::function<void()> action) {
-    auto done = std::make_shared<Button>(systemText(SystemText::Done));
-    done->setIdentifier(std::move(identifier));
-    done->setFrame({8, kTop, 60, kTitleHeight});
-    done->addAction(ControlEvent::TouchUpInside, std::move(action));
-    addSubview(done);
+    addBarButton(std::move(identifier), systemText(SystemText::Done), false, std::move(action));
+}
+
+void StandInPanel::addBarButton(std::string identifier, std::string title, bool onTheRight,
+                                std::function<void()> action) {
+    auto button = std::make_shared<Button>(std::move(title));
+    button->setIdentifier(std::move(identifier));
+    button->addAction(ControlEvent::TouchUpInside, std::move(action));
+    addSubview(button);
+    (onTheRight ? rightButton_ : leftButton_) = std::move(button);
+    setNeedsLayout();
 }
 
 std::string StandInPanel::listed(const std::vector<std::string>& items) { return joined(items, ", "); }
@@ -59,7 +68,20 @@ Rect StandInPanel::contentArea() const {
 
 void StandInPanel::layoutSubviews() {
     const double width = frame().width() - 2 * kMargin;
-    title_->setFrame({kMargin, kTop, width, kTitleHeight});
+    // The title keeps clear of the buttons beside it.
+    double side = 0;
+    if (leftButton_) {
+        const double w = leftButton_->sizeThatFits({}).width;
+        leftButton_->setFrame({kButtonInset, kTop, w, kTitleHeight});
+        side = std::max(side, w + kButtonInset);
+    }
+    if (rightButton_) {
+        const double w = rightButton_->sizeThatFits({}).width;
+        rightButton_->setFrame({frame().width() - kButtonInset - w, kTop, w, kTitleHeight});
+        side = std::max(side, w + kButtonInset);
+    }
+    const double titleInset = std::max(kMargin, side);
+    title_->setFrame({titleInset, kTop, std::max(0.0, frame().width() - 2 * titleInset), kTitleHeight});
     const double height = lines_->text().empty() ? 0 : lines_->sizeThatFits({width, 0}).height;
     lines_->setFrame({kMargin, kTop + kTitleHeight, width, height});
 }
