@@ -148,6 +148,8 @@ void MyConversationChatViewController::viewDidLoad() {
     tableView_->registerCell<MyMessage_System_TableViewCell>(kCellSystem);
     tableView_->setEstimatedRowHeight(kEstimatedRowHeight);
     tableView_->setRowHeight(platform::ui::TableView::kAutomaticDimension);
+    // Bubbles stand apart by themselves: no lines between the rows.
+    tableView_->setSeparatorStyle(platform::ui::TableView::SeparatorStyle::None);
     tableView_->setDataSource(weak);
     tableView_->setDelegate(weak);
 

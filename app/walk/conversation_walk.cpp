@@ -271,10 +271,10 @@ std::vector<ScreensWalkStep> ConversationWalk::steps() {
              bar()->inputField()->internalTextView()->becomeFirstResponder();
              world_.advance(kSettleMs);
              if (!(ana_->screen->keyboardHeight() > 0)) return std::string("the keyboard is not up");
-             std::string problem = sendText(*bob_, "walk-history", "Case note 61");
+             std::string problem = sendText(*bob_, "walk-history", "Nota clinica 61");
              world_.advance(kSettleMs);
              const auto& shown = ana_->screen->getAllMessagesShown();
-             if (shown.empty() || shown.back().details.text != "Case note 61") return problem + "the new note is not listed";
+             if (shown.empty() || shown.back().details.text != "Nota clinica 61") return problem + "the new note is not listed";
              const auto row = ana_->screen->tableView()->cellForRow({0, static_cast<int>(shown.size()) - 1});
              if (!row) return problem + "the new note is not in view";
              const double rowBottom = row->convertToWindow(row->bounds()).maxY();

@@ -197,8 +197,8 @@ public:
                  return walkCheck(sections_ && sections_->toShow().size() == 2, "the page does not list 2 sections");
              }},
             {"sections-card-mode", "The layout constant set to cards on the World side, then a pull: each section as "
-                                   "a card, the clinical cases with white text on a wine-red title band and a "
-                                   "clear description band.",
+                                   "a card, the clinical cases with white text on a wine-red title band and "
+                                   "wine-red text on a pale pink description band.",
              [this] {
                  if (auto problem = writeSectionsCardMode(world_); !problem.empty()) return problem;
                  world_.drain();

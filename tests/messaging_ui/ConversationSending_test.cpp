@@ -3,6 +3,7 @@
 
 #include "platform/foundation/string_tables.h"
 #include "platform/ui/alert_controller.h"
+#include "platform/ui/snapshot.h"
 #include "platform/ui/text_view.h"
 #include "tests/messaging_ui/chat_screen_fixture.h"
 
@@ -68,6 +69,10 @@ TEST_F(ConversationSendingTest, OfflineTheHeaderSaysSoAndASendKeepsItsTextAndNev
         EXPECT_GE(mark.minX(), time.maxX());
         EXPECT_EQ(mark.minY(), time.minY());
         EXPECT_EQ(mark.width(), 15);
+        // The bubbles stand apart with no line under their rows: the row's last line of pixels is empty
+        // beside the bubble.
+        const auto drawn = platform::ui::Snapshot::render(*failed, 1);
+        EXPECT_EQ(drawn.pixel(40, drawn.height() - 1).a, 0);
     });
 
     ASSERT_TRUE(robot("A").tap("sendButton"));
