@@ -55,7 +55,7 @@ void TabHeader::layoutSubviews() {
     if (right_) right_->setFrame({width - kEdge - rightWidth, kStatusBar, rightWidth, barHeight});
     const double left = kEdge + leftWidth + kEdge;
     const double right = width - kEdge - rightWidth - kEdge;
-    pageTitle_->setFrame(BarTitle::frame(*pageTitle_, width, left, right, kStatusBar, barHeight));
+    BarTitle::place(*pageTitle_, width, left, right, kStatusBar, barHeight);
 }
 
 }  // namespace tandivo

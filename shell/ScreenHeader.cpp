@@ -46,7 +46,7 @@ void ScreenHeader::layoutSubviews() {
     if (right_) right_->setFrame({width - kEdge - rightWidth, kStatusBar, rightWidth, barHeight});
     const double left = kEdge + backWidth + kEdge;
     const double right = width - kEdge - rightWidth - kEdge;
-    title_->setFrame(BarTitle::frame(*title_, width, left, right, kStatusBar, barHeight));
+    BarTitle::place(*title_, width, left, right, kStatusBar, barHeight);
 }
 
 void ScreenHeader::hideNavigationBar(platform::ui::ViewController& screen) {

@@ -12,6 +12,8 @@ namespace {
 constexpr int kTitleLines = 2;
 constexpr double kTitleMinimumScale = 0.6;
 constexpr double kButtonShare = 0.5;
+// A title a little wider than the centred room stays centred, a little smaller, rather than off-centre.
+constexpr double kCentredShrink = 0.85;
 
 }  // namespace
 
@@ -22,11 +24,16 @@ void BarTitle::prepare(Label& title) {
     title.setMinimumScaleFactor(kTitleMinimumScale);
 }
 
-Rect BarTitle::frame(const Label& title, double barWidth, double left, double right, double top, double height) {
+void BarTitle::place(Label& title, double barWidth, double left, double right, double top, double height) {
     const double centredWidth = std::max(0.0, std::min(barWidth / 2 - left, right - barWidth / 2) * 2);
+    title.setNumberOfLines(1);
     const double needed = title.sizeThatFits({0, 0}).width;
-    if (needed <= centredWidth) return {(barWidth - centredWidth) / 2, top, centredWidth, height};
-    return {left, top, std::max(0.0, right - left), height};
+    if (needed * kCentredShrink <= centredWidth) {
+        title.setFrame({(barWidth - centredWidth) / 2, top, centredWidth, height});
+        return;
+    }
+    title.setNumberOfLines(kTitleLines);
+    title.setFrame({left, top, std::max(0.0, right - left), height});
 }
 
 double BarTitle::buttonWidth(const View& button, double barWidth) {

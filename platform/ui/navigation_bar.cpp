@@ -104,7 +104,7 @@ void NavigationBar::layoutSubviews() {
     }
     if (!titleView_) return;
     if (titleView_ == titleLabel_) {
-        titleLabel_->setFrame(BarTitle::frame(*titleLabel_, frame().width(), left, right, top, height));
+        BarTitle::place(*titleLabel_, frame().width(), left, right, top, height);
     } else {
         Rect frame = titleView_->frame();
         titleView_->setFrame({(this->frame().width() - frame.width()) / 2, top + (height - frame.height()) / 2, frame.width(),
