@@ -1,6 +1,8 @@
 // Sending from the conversation screen: the bar, offline sends and their rows, the header offline.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/foundation/string_tables.h"
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/snapshot.h"
@@ -136,6 +138,16 @@ TEST_F(ConversationSendingTest, TheBarGrowsToSevenLinesThenScrollsAndRidesTheKey
     robot("A").onMain([&] { inset = screen->tableView()->contentInset().bottom; });
     EXPECT_EQ(inset, keyboard + bar->frame().height() - MyConversationInput::kBaseHeight);
     stack("A").snapshot("conversation_bar_at_cap.png");
+    // Scrolled to its last line, the field clips its text inside its border: nothing dark in the field's
+    // top 2 points, where its border is drawn (the field starts 9 points down, 41 in).
+    robot("A").onMain([&] {
+        const auto drawn = platform::ui::Snapshot::render(*bar, 2);
+        int darkest = 0xFF;
+        for (int y = 18; y < 22; ++y) {
+            for (int x = 2 * 41 + 4; x < 2 * 41 + 60; ++x) darkest = std::min<int>(darkest, drawn.pixel(x, y).r);
+        }
+        EXPECT_GT(darkest, 0x60);
+    });
 
     ASSERT_TRUE(robot("A").tap("sendButton"));
     settle();
