@@ -124,7 +124,7 @@ TEST_F(SectionsPageTest, CardColoursFollowTheSectionOrTheDefaults) {
 }
 
 // Each counter of a section shows beside the mark a post's footer gives the same counter, so the three
-// "(n)" read as likes, openings and messages; each mark and number in its third of the row.
+// "(n)" read as messages, likes and openings, in the footer's order; each mark and number in its third.
 TEST_F(SectionsPageTest, EachSectionCounterShowsBesideTheMarkOfAPostsFooter) {
     worldSection("s1", "b", 1, "First");
     showSectionsOnB();
@@ -137,12 +137,12 @@ TEST_F(SectionsPageTest, EachSectionCounterShowsBesideTheMarkOfAPostsFooter) {
         EXPECT_EQ(counters->visualizationsIcon()->image(), footer->iconVisualizationNo()->image());
         EXPECT_EQ(counters->commentsIcon()->image(), footer->iconComments()->image());
         // 375 points in thirds of 125; marks of 20 centred in the 30-point row, numbers 4 points after them.
-        EXPECT_EQ(frameText(counters->likesIcon()->frame()), "12 5 20 20");
-        EXPECT_EQ(frameText(counters->likesLabel()->frame()), "36 0 89 30");
-        EXPECT_EQ(frameText(counters->visualizationsIcon()->frame()), "137 5 20 20");
-        EXPECT_EQ(frameText(counters->visualizationsLabel()->frame()), "161 0 89 30");
-        EXPECT_EQ(frameText(counters->commentsIcon()->frame()), "262 5 20 20");
-        EXPECT_EQ(frameText(counters->commentsLabel()->frame()), "286 0 89 30");
+        EXPECT_EQ(frameText(counters->commentsIcon()->frame()), "12 5 20 20");
+        EXPECT_EQ(frameText(counters->commentsLabel()->frame()), "36 0 89 30");
+        EXPECT_EQ(frameText(counters->likesIcon()->frame()), "137 5 20 20");
+        EXPECT_EQ(frameText(counters->likesLabel()->frame()), "161 0 89 30");
+        EXPECT_EQ(frameText(counters->visualizationsIcon()->frame()), "262 5 20 20");
+        EXPECT_EQ(frameText(counters->visualizationsLabel()->frame()), "286 0 89 30");
     });
 }
 
