@@ -1,5 +1,6 @@
 #include "messaging_ui/TabHeader.h"
 
+#include "platform/ui/bar_heights.h"
 #include "platform/ui/bar_title.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
@@ -7,7 +8,7 @@
 
 namespace tandivo {
 namespace {
-constexpr double kStatusBar = 20;
+using platform::ui::kStatusBarHeight;
 constexpr double kEdge = 4;
 constexpr double kDotSide = 10;
 }  // namespace
@@ -46,16 +47,16 @@ std::shared_ptr<platform::ui::Button> TabHeader::rightButton(const std::string& 
 
 void TabHeader::layoutSubviews() {
     const double width = frame().width();
-    const double barHeight = ScreenHeader::kHeight - kStatusBar;
+    const double barHeight = ScreenHeader::kHeight - kStatusBarHeight;
     using platform::ui::BarTitle;
     const double leftWidth = BarTitle::buttonWidth(*buttonLeft_, width);
-    buttonLeft_->setFrame({kEdge, kStatusBar, leftWidth, barHeight});
-    badge_->setFrame({kEdge + leftWidth - kDotSide, kStatusBar + 8, kDotSide, kDotSide});
+    buttonLeft_->setFrame({kEdge, kStatusBarHeight, leftWidth, barHeight});
+    badge_->setFrame({kEdge + leftWidth - kDotSide, kStatusBarHeight + 8, kDotSide, kDotSide});
     const double rightWidth = right_ ? BarTitle::buttonWidth(*right_, width) : 0;
-    if (right_) right_->setFrame({width - kEdge - rightWidth, kStatusBar, rightWidth, barHeight});
+    if (right_) right_->setFrame({width - kEdge - rightWidth, kStatusBarHeight, rightWidth, barHeight});
     const double left = kEdge + leftWidth + kEdge;
     const double right = width - kEdge - rightWidth - kEdge;
-    BarTitle::place(*pageTitle_, width, left, right, kStatusBar, barHeight);
+    BarTitle::place(*pageTitle_, width, left, right, kStatusBarHeight, barHeight);
 }
 
 }  // namespace tandivo

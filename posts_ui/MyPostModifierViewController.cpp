@@ -53,9 +53,6 @@ constexpr std::array<FieldPlace, 6> kPlaces = {{
 constexpr int kNormalSections = 5;
 constexpr int kEventSections = 6;
 
-bool isEmpty(const std::optional<std::string>& text) { return MyUtils::isStringEmptyOrNull(text); }
-
-// The value, or the placeholder's text when there is none.
 }  // namespace
 
 std::shared_ptr<MyPostModifierViewController> MyPostModifierViewController::initToCreate() {
@@ -159,7 +156,7 @@ void MyPostModifierViewController::viewDidLoad() {
     tableView_->setIdentifier("tableView");
     tableView_->registerCell<AutoSingleLabelTableViewCell>(kCellAutoIdentifier);
     tableView_->registerCell<MyPostModifierMediaTableViewCell>(kCellPostMediaIdentifier);
-    tableView_->setEstimatedRowHeight(kEstimatedRowHeight);
+    tableView_->setEstimatedRowHeight(platform::ui::TableView::kEstimatedRowHeight);
     tableView_->setDataSource(weak);
     tableView_->setDelegate(weak);
     auto root = view();
@@ -229,17 +226,18 @@ MyPostModifierViewController::RowText MyPostModifierViewController::row(Field fi
         }
         case Section: {
             const auto sections = MyTandivo::dataManager().sectionsManager();
-            const auto section = sections && !isEmpty(details.sectionId) ? sections->getSection(details.sectionId)
-                                                                         : std::nullopt;
+            const auto section = sections && !MyUtils::isStringEmptyOrNull(details.sectionId)
+                                     ? sections->getSection(details.sectionId)
+                                     : std::nullopt;
             return section ? RowText{section->details.getTitleWithSpecialization()}
                            : prompt("strlocPostCreator_ChooseSection_PlaceHolder");
         }
         case Title:
-            if (!isEmpty(main.title)) return {main.title};
+            if (!MyUtils::isStringEmptyOrNull(main.title)) return {main.title};
             return prompt(isEvent() ? "strlocPostCreator_Choose_Event_Title_PlaceHolder"
                                     : "strlocPostCreator_ChooseTitle_PlaceHolder");
         case Message:
-            return isEmpty(main.message) ? prompt("strlocPostCreator_ChooseMessage_PlaceHolder") : RowText{main.message};
+            return MyUtils::isStringEmptyOrNull(main.message) ? prompt("strlocPostCreator_ChooseMessage_PlaceHolder") : RowText{main.message};
         case EventDate:
             return main.event_date > 0
                        ? RowText{platform::DateFormatter::current("EEEE dd MMMM").format(main.event_date)}

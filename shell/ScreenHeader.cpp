@@ -1,6 +1,7 @@
 #include "shell/ScreenHeader.h"
 
 #include "platform/foundation/string_tables.h"
+#include "platform/ui/bar_heights.h"
 #include "platform/ui/bar_title.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
@@ -8,7 +9,7 @@
 
 namespace tandivo {
 namespace {
-constexpr double kStatusBar = 20;
+using platform::ui::kStatusBarHeight;
 constexpr double kEdge = 4;
 }  // namespace
 
@@ -38,15 +39,15 @@ std::shared_ptr<platform::ui::Button> ScreenHeader::rightButton(const std::strin
 
 void ScreenHeader::layoutSubviews() {
     const double width = frame().width();
-    const double barHeight = kHeight - kStatusBar;
+    const double barHeight = kHeight - kStatusBarHeight;
     using platform::ui::BarTitle;
     const double backWidth = BarTitle::buttonWidth(*back_, width);
-    back_->setFrame({kEdge, kStatusBar, backWidth, barHeight});
+    back_->setFrame({kEdge, kStatusBarHeight, backWidth, barHeight});
     const double rightWidth = right_ ? BarTitle::buttonWidth(*right_, width) : 0;
-    if (right_) right_->setFrame({width - kEdge - rightWidth, kStatusBar, rightWidth, barHeight});
+    if (right_) right_->setFrame({width - kEdge - rightWidth, kStatusBarHeight, rightWidth, barHeight});
     const double left = kEdge + backWidth + kEdge;
     const double right = width - kEdge - rightWidth - kEdge;
-    BarTitle::place(*title_, width, left, right, kStatusBar, barHeight);
+    BarTitle::place(*title_, width, left, right, kStatusBarHeight, barHeight);
 }
 
 void ScreenHeader::hideNavigationBar(platform::ui::ViewController& screen) {

@@ -318,9 +318,8 @@ public:
             {"web-page", "The in-app web page of an https address, its page loaded under its address.",
              [this] {
                  navigation_->pop(false);
-                 navigation_->push(ViewController::create<MyWebViewViewController>("https://example.org/tandivo",
-                                                                                  "Tandivo"),
-                                   true);
+                 navigation_->push(
+                     ViewController::create<MyWebViewViewController>("https://example.org/tandivo", "Tandivo"), true);
                  world_.drain();
                  return finishWebPageLoading(navigation_->topViewController());
              }},

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ui/bar_heights.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/system_texts.h"
@@ -9,9 +10,7 @@
 namespace platform::ui {
 namespace {
 
-constexpr double kTop = 20;
 constexpr double kMargin = 16;
-constexpr double kTitleHeight = 44;
 constexpr double kButtonInset = 8;
 
 std::string joined(const std::vector<std::string>& items, const char* separator) {
@@ -72,18 +71,18 @@ void StandInPanel::layoutSubviews() {
     double side = 0;
     if (leftButton_) {
         const double w = leftButton_->sizeThatFits({}).width;
-        leftButton_->setFrame({kButtonInset, kTop, w, kTitleHeight});
+        leftButton_->setFrame({kButtonInset, kStatusBarHeight, w, kNavigationBarHeight});
         side = std::max(side, w + kButtonInset);
     }
     if (rightButton_) {
         const double w = rightButton_->sizeThatFits({}).width;
-        rightButton_->setFrame({frame().width() - kButtonInset - w, kTop, w, kTitleHeight});
+        rightButton_->setFrame({frame().width() - kButtonInset - w, kStatusBarHeight, w, kNavigationBarHeight});
         side = std::max(side, w + kButtonInset);
     }
     const double titleInset = std::max(kMargin, side);
-    title_->setFrame({titleInset, kTop, std::max(0.0, frame().width() - 2 * titleInset), kTitleHeight});
+    title_->setFrame({titleInset, kStatusBarHeight, std::max(0.0, frame().width() - 2 * titleInset), kNavigationBarHeight});
     const double height = lines_->text().empty() ? 0 : lines_->sizeThatFits({width, 0}).height;
-    lines_->setFrame({kMargin, kTop + kTitleHeight, width, height});
+    lines_->setFrame({kMargin, kStatusBarHeight + kNavigationBarHeight, width, height});
 }
 
 }  // namespace platform::ui
