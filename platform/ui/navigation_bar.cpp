@@ -1,6 +1,7 @@
 #include "platform/ui/navigation_bar.h"
 
 #include "platform/runtime/device.h"
+#include "platform/ui/bar_title.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/navigation_item.h"
@@ -35,7 +36,7 @@ NavigationBar::NavigationBar() {
     setBackgroundColor(Color::rgb(0xF7F7F7));
     titleLabel_ = std::make_shared<Label>();
     titleLabel_->setFont(Font::boldSystem(17));
-    titleLabel_->setAlignment(TextAlignment::Center);
+    BarTitle::prepare(*titleLabel_);
 }
 
 void NavigationBar::clear() {
@@ -102,11 +103,8 @@ void NavigationBar::layoutSubviews() {
         right -= kMargin;
     }
     if (!titleView_) return;
-    // Centred on the bar, narrowed so it never runs under the buttons.
-    const double room = std::max(0.0, std::min(frame().width() / 2 - left, right - frame().width() / 2)) * 2;
     if (titleView_ == titleLabel_) {
-        const double width = std::min(room, titleLabel_->sizeThatFits({}).width);
-        titleLabel_->setFrame({(frame().width() - width) / 2, top, width, height});
+        BarTitle::place(*titleLabel_, frame().width(), left, right, top, height);
     } else {
         Rect frame = titleView_->frame();
         titleView_->setFrame({(this->frame().width() - frame.width()) / 2, top + (height - frame.height()) / 2, frame.width(),
