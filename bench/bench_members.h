@@ -56,6 +56,13 @@ public:
         });
         world_.drain();
         MyTandivo::dataManager().userLoggedManager()->initialize();
+        // The log-in start puts the member's name in the public record, where the rules take a message's
+        // sender name from.
+        if (const auto details = MyTandivo::dataManager().userLoggedManager()->getUserLoggedPublicDetails()) {
+            const std::string path = kRoot + "users/" + phone.uid + "/public/details/";
+            server().setValue(path + "firstname", details->firstname);
+            server().setValue(path + "lastname", details->lastname);
+        }
         return phone;
     }
 

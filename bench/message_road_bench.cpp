@@ -38,6 +38,7 @@
 #include "bench/paired_timing.h"
 #include "tests/support/test_world.h"
 #include "users/MyTD_User_Logged_Manager.h"
+#include "users/MyTD_User_Public_Details.h"
 #include "users/MyTD_User_Private_Conversation.h"
 
 namespace tandivo {
@@ -112,6 +113,8 @@ public:
         message.details.conversation_type = "PUBLIC_GROUP";
         message.details.message_type = "TEXT";
         message.details.senderId = ana_.uid;
+        message.details.sender_fullname =
+            MyTandivo::dataManager().userLoggedManager()->getUserLoggedPublicDetails()->fullname();
         message.details.text = "hello " + std::to_string(n);
         message.details.messageId = "bare-" + std::to_string(n);
         MyTD_Message_Recipient recipient;
