@@ -25,7 +25,10 @@
 #include "chat_engine_ui/ChatMessagesVC.h"
 #include "chat_engine_ui/ChatTextMessageLeftCell.h"
 #include "chat_engine_ui/ChatTextMessageRightCell.h"
+#include "platform/cloud/database/server.h"
+#include "platform/ui/application.h"
 #include "platform/ui/button.h"
+#include "platform/ui/checked_screen.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/popup_menu.h"
 #include "platform/ui/web_view.h"
@@ -382,6 +385,23 @@ protected:
         };
     }
 
+    // What the chat screens may show besides the string tables: what the members wrote to the cloud and
+    // A's conversation with B holds, the titles of the walk's own host screens and the texts the chat
+    // screens fix in code.
+    nlohmann::json shownData() {
+        nlohmann::json data = nlohmann::json::array({world.world().shared<platform::cloud::DatabaseServer>().value("/"),
+                                                     ChatGroupInfoVC::kIdFormat, ChatInfoMessageTVC::kTitle,
+                                                     ChatInfoMessageTVC::kAttributesFormat});
+        onMain([&] {
+            for (const ChatMessage& message : handlerAB->messages()) data.push_back(message.asCloudMessage());
+            if (tabs) {
+                for (const auto& tab : tabs->viewControllers()) data.push_back(tab->title());
+            }
+            if (hostNavigation_) data.push_back(hostNavigation_->viewControllers().front()->title());
+        });
+        return data;
+    }
+
     // The failures reported so far in this walk.
     static int problems() {
         return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
@@ -404,9 +424,13 @@ protected:
             std::string number = std::to_string(i + 1);
             if (number.size() < 2) number.insert(0, "0");
             const std::string file = number + "-" + all[i].name + ".png";
-            tandivo::test::UiRobot pictured{world, world.device(all[i].member)};
-            const auto written = pictured.snapshot(folder / file);
-            EXPECT_FALSE(written) << written->text();
+            const nlohmann::json data = shownData();
+            world.device(all[i].member).runAsMain([&] {
+                for (const std::string& problem :
+                     platform::ui::writeCheckedScreen(platform::ui::Application::current(), folder / file, data)) {
+                    ADD_FAILURE() << file << ": " << problem;
+                }
+            });
             const bool failed = problems() > problemsBefore;
             index << "- `" << file << "`: " << all[i].description << (failed ? " **Problem found**" : "") << "\n";
             std::printf("chat screens walk: %s %s\n", file.c_str(), failed ? "FAILED" : "ok");
