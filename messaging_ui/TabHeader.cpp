@@ -1,5 +1,6 @@
 #include "messaging_ui/TabHeader.h"
 
+#include "platform/foundation/string_tables.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "shell/ScreenHeader.h"
@@ -19,7 +20,7 @@ TabHeader::TabHeader(const std::string& title) {
     pageTitle_->setFont(platform::ui::Font::boldSystem(17));
     pageTitle_->setAlignment(platform::ui::TextAlignment::Center);
     pageTitle_->setText(title);
-    buttonLeft_ = std::make_shared<platform::ui::Button>("Menu");
+    buttonLeft_ = std::make_shared<platform::ui::Button>(platform::localizedString("strloc_lateral_menu_button"));
     buttonLeft_->setIdentifier("buttonLeft");
     buttonLeft_->setHidden(true);
     badge_ = std::make_shared<platform::ui::View>();

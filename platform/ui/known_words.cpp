@@ -22,25 +22,34 @@ constexpr int64_t kMidJanuaryMs = 1768478400000;
 
 bool isWordCharacter(char32_t c) { return u_isalnum(static_cast<UChar32>(c)); }
 
-// Calls found(folded, word, hasDigit) for every run of letters and digits of text: case folded, and as
-// written.
+// Calls found(folded, word, dataLike) for every word of text: a run of letters and digits, joined by '-' or
+// '_' between them, case folded and as written. A word with a digit, or a joined one with a capital after
+// its first letter (a generated id, a constant's name), is like data.
 void forEachWord(std::string_view text,
                  const std::function<void(const std::u32string&, const std::u32string&, bool)>& found) {
     std::u32string word;
     std::u32string folded;
     bool digit = false;
+    bool joined = false;
+    bool innerCapital = false;
     const auto flush = [&] {
-        if (!word.empty()) found(folded, word, digit);
+        if (!word.empty()) found(folded, word, digit || (joined && innerCapital));
         word.clear();
         folded.clear();
-        digit = false;
+        digit = joined = innerCapital = false;
     };
-    for (const char32_t c : utf16::codePoints(text)) {
-        if (!isWordCharacter(c)) {
+    const std::u32string points = utf16::codePoints(text);
+    for (size_t i = 0; i < points.size(); ++i) {
+        const char32_t c = points[i];
+        const bool joiner = (c == U'-' || c == U'_') && !word.empty() && i + 1 < points.size() &&
+                            isWordCharacter(points[i + 1]);
+        if (!isWordCharacter(c) && !joiner) {
             flush();
             continue;
         }
+        joined = joined || joiner;
         digit = digit || u_isdigit(static_cast<UChar32>(c));
+        innerCapital = innerCapital || (!word.empty() && u_isupper(static_cast<UChar32>(c)));
         word.push_back(c);
         folded.push_back(static_cast<char32_t>(u_foldCase(static_cast<UChar32>(c), U_FOLD_CASE_DEFAULT)));
     }
@@ -83,8 +92,8 @@ KnownWords KnownWords::ofDevice() {
 }
 
 void KnownWords::add(std::string_view text) {
-    forEachWord(text, [this](const std::u32string& folded, const std::u32string&, bool digit) {
-        if (!digit) words_.insert(folded);
+    forEachWord(text, [this](const std::u32string& folded, const std::u32string&, bool dataLike) {
+        if (!dataLike) words_.insert(folded);
     });
 }
 
@@ -97,8 +106,8 @@ void KnownWords::addAll(const nlohmann::json& value) {
 
 std::vector<std::string> KnownWords::unknown(std::string_view text) const {
     std::vector<std::u32string> missing;
-    forEachWord(text, [&](const std::u32string& folded, const std::u32string& word, bool digit) {
-        if (digit || words_.count(folded) || std::find(missing.begin(), missing.end(), word) != missing.end()) return;
+    forEachWord(text, [&](const std::u32string& folded, const std::u32string& word, bool dataLike) {
+        if (dataLike || words_.count(folded) || std::find(missing.begin(), missing.end(), word) != missing.end()) return;
         missing.push_back(word);
     });
     std::vector<std::string> shown;

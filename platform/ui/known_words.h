@@ -2,8 +2,9 @@
 // The words a screen may show on a Device: those of every string table, of the toolkit's own texts and of
 // the Device's names of months and days, and those of the data its members wrote, which the caller adds. A
 // text passes when each of its words is one of them, case aside: a format's placeholders are no words, so
-// they hold any data that passes on its own. A word is a run of letters; a run with a digit in it (a time, a
-// count, an id) is data whatever it holds. Made on the Device's main queue; a value.
+// they hold any data that passes on its own. A word is a run of letters and digits, joined by '-' or '_'
+// between them; one with a digit (a time, a count) or joined with a capital inside (a generated id) is data
+// whatever it holds. Made on the Device's main queue; a value.
 #include <string>
 #include <string_view>
 #include <unordered_set>

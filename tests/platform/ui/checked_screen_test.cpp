@@ -130,11 +130,13 @@ TEST_F(CheckedScreenTest, EachCheckFindsItsFaultOnABrokenScreenAndPassesTheSound
          "Button \"Fine\" in FixtureScreen at 20 300 100 44: lies under View in FixtureScreen at 60 290 100 60"},
         {"a word neither from the tables nor from the data",
          [](View& screen, bool broken) {
-             // A member's name (data), a string table's text and counts in a toolkit format's placeholders pass.
-             screen.addSubview(label(broken ? "Bruno Bson: Photo from library" : "Bruno Bson: Foto dalla libreria, pagina 3 di 12",
-                                     {20, 100, 340, 50}, 0));
+             // A member's name (data), a string table's text, counts in a toolkit format's placeholders and a
+             // generated id pass.
+             screen.addSubview(label(broken ? "Bruno Bson: Photo from library"
+                                            : "Bruno Bson: Foto dalla libreria, pagina 3 di 12, -OgK-SXkhbcXGEDg_xy",
+                                     {20, 100, 340, 70}, 0));
          },
-         "Label \"Bruno Bson: Photo from library\" in FixtureScreen at 20 100 340 50: says \"Photo\", \"from\", \"library\", from "
+         "Label \"Bruno Bson: Photo from library\" in FixtureScreen at 20 100 340 70: says \"Photo\", \"from\", \"library\", from "
          "neither the string tables nor the data"},
     };
     const nlohmann::json data = {{"members", {{"b1", {{"name", "Bruno Bson"}}}}}};
