@@ -11,6 +11,7 @@
 #include "platform/ui/checked_screen.h"
 #include "platform/ui/label.h"
 #include "platform/ui/progress_overlay.h"
+#include "platform/ui/scroll_view.h"
 #include "platform/ui/switch_control.h"
 #include "tests/support/ui/ui_test.h"
 
@@ -154,11 +155,17 @@ TEST_F(CheckedScreenTest, AnotherLanguagesPhoneLeavesTheWordsUnchecked) {
 }
 
 // What a presented alert or a screen's own progress overlay covers takes no taps on purpose; a blank button
-// that only holds room is no control; the views of a parked side panel are not meant on the screen.
-TEST_F(CheckedScreenTest, ControlsCoveredOnPurposeOrParkedAreNoProblem) {
+// that only holds room is no control; the views of a parked side panel are not meant on the screen; a row
+// half scrolled out of its list shows what its list lets through.
+TEST_F(CheckedScreenTest, ViewsCoveredParkedOrScrolledOnPurposeAreNoProblem) {
     auto screen = showAsRoot<FixtureScreen>();
     std::shared_ptr<FixtureScreen> menu;
     onMain([&] {
+        auto list = std::make_shared<ScrollView>();
+        list->setFrame({0, 400, 375, 267});
+        list->addSubview(label("Documenti", {20, 250, 200, 40}));
+        list->addSubview(button("Annulla", {20, 300, 100, 44}));
+        screen->view()->addSubview(list);
         menu = ViewController::create<FixtureScreen>();
         screen->view()->addSubview(button("Fine", {20, 300, 100, 44}));
         auto spacer = std::make_shared<Button>(std::string(20, ' '));
