@@ -1,8 +1,9 @@
 // `chat_engine_ui_walk [folder]`: the chat screens as a person sees them. Members A, B and C on a fresh
 // temporary World with the chat backend, signed in with the engine started; each step acts as a member
-// would and writes a numbered PNG of A's screen with a line in index.md. Built on the engine's test
-// fixtures, so a step that finds a problem fails the walk. Until the conversation screen exists, A's
-// conversation with B is shown in the message table inside a stand-in of it holding A's id.
+// would and writes a numbered PNG of A's screen with a line in index.md, the screen checked as drawn (the
+// toolkit's checked snapshot, as the screens walk's). Built on the engine's test fixtures, so a step that
+// finds a problem fails the walk. Until the conversation screen exists, A's conversation with B is shown
+// in the message table inside a stand-in of it holding A's id.
 // `chat_engine_ui_walk --part <part> [folder]` plays one part alone (the list, or the conversation) on a
 // fresh World of its own, so that the parts play side by side (the tests play each part as one entry).
 #include <gtest/gtest.h>
@@ -425,14 +426,16 @@ protected:
             if (number.size() < 2) number.insert(0, "0");
             const std::string file = number + "-" + all[i].name + ".png";
             const nlohmann::json data = shownData();
+            std::string found;
             world.device(all[i].member).runAsMain([&] {
                 for (const std::string& problem :
                      platform::ui::writeCheckedScreen(platform::ui::Application::current(), folder / file, data)) {
                     ADD_FAILURE() << file << ": " << problem;
+                    found += (found.empty() ? ": " : "; ") + problem;
                 }
             });
             const bool failed = problems() > problemsBefore;
-            index << "- `" << file << "`: " << all[i].description << (failed ? " **Problem found**" : "") << "\n";
+            index << "- `" << file << "`: " << all[i].description << (failed ? " **Problem found" + found + "**" : "") << "\n";
             std::printf("chat screens walk: %s %s\n", file.c_str(), failed ? "FAILED" : "ok");
             if (HasFatalFailure()) return;
         }
