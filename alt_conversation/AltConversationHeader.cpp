@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/foundation/string_tables.h"
+#include "platform/ui/bar_heights.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
@@ -13,7 +14,7 @@ using namespace platform::ui;
 
 namespace {
 
-constexpr double kStatusBar = 20;
+using platform::ui::kStatusBarHeight;
 // Room for the back title in full ("Indietro" at 17 points is 82 points wide).
 constexpr double kBackWidth = 88;
 constexpr double kButtonWidth = 44;
@@ -57,17 +58,17 @@ AltConversationHeader::AltConversationHeader()
 
 void AltConversationHeader::layoutSubviews() {
     const double width = frame().width();
-    const double bar = kHeight - kStatusBar;
-    headerButtonLeft->setFrame({0, kStatusBar, kBackWidth, bar});
-    headerIcon->setFrame({kBackWidth, kStatusBar + (bar - kIconSide) / 2, kIconSide, kIconSide});
+    const double bar = kHeight - kStatusBarHeight;
+    headerButtonLeft->setFrame({0, kStatusBarHeight, kBackWidth, bar});
+    headerIcon->setFrame({kBackWidth, kStatusBarHeight + (bar - kIconSide) / 2, kIconSide, kIconSide});
     const double titleX = kBackWidth + kIconSide + 8;
     const double titleWidth = std::max(0.0, width - titleX - 2 * kButtonWidth);
-    titleCentered->setFrame({titleX, kStatusBar, titleWidth, bar});
-    titleUp->setFrame({titleX, kStatusBar + 3, titleWidth, 20});
-    titleDetails->setFrame({titleX, kStatusBar + 23, titleWidth, 16});
-    headerButtonProfile->setFrame({kBackWidth, kStatusBar, titleX + titleWidth - kBackWidth, bar});
-    headerButtonRight->setFrame({width - 2 * kButtonWidth, kStatusBar, kButtonWidth, bar});
-    headerButtonSettings->setFrame({width - kButtonWidth, kStatusBar, kButtonWidth, bar});
+    titleCentered->setFrame({titleX, kStatusBarHeight, titleWidth, bar});
+    titleUp->setFrame({titleX, kStatusBarHeight + 3, titleWidth, 20});
+    titleDetails->setFrame({titleX, kStatusBarHeight + 23, titleWidth, 16});
+    headerButtonProfile->setFrame({kBackWidth, kStatusBarHeight, titleX + titleWidth - kBackWidth, bar});
+    headerButtonRight->setFrame({width - 2 * kButtonWidth, kStatusBarHeight, kButtonWidth, bar});
+    headerButtonSettings->setFrame({width - kButtonWidth, kStatusBarHeight, kButtonWidth, bar});
 }
 
 }  // namespace tandivo

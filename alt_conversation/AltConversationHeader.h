@@ -4,6 +4,7 @@
 // profile and settings buttons. Built and laid out by its screen, which fills it; main queue only.
 #include <memory>
 
+#include "platform/ui/bar_heights.h"
 #include "platform/ui/view.h"
 
 namespace platform::ui {
@@ -16,7 +17,7 @@ namespace tandivo {
 
 class AltConversationHeader : public platform::ui::View {
 public:
-    static constexpr double kHeight = 64;
+    static constexpr double kHeight = platform::ui::kStatusBarHeight + platform::ui::kNavigationBarHeight;
     static constexpr double kIconSide = 36;
 
     AltConversationHeader();

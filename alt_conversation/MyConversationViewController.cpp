@@ -31,10 +31,10 @@
 #include "platform/ui/label.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/text_size_setting.h"
+#include "shell/ConnectionAlert.h"
 #include "shell/ImageResources.h"
 #include "shell/MainQueueHop.h"
 #include "shell/ScreenHeader.h"
-#include "shell/ViewAdditions.h"
 #include "users/MyTD_Users_Public_Manager.h"
 
 namespace tandivo {
@@ -279,8 +279,7 @@ void MyConversationViewController::inputTextPanel(TGChatInputTextPanel&, const s
                 if (!self) return;
                 if (error) {
                     // The text stays in the panel for another try.
-                    ViewAdditions::alertWithTitle(platform::localizedString("strlocAlertErrorTitle"),
-                                                  platform::localizedString("strlocErrorConnection"));
+                    showConnectionAlert();
                 } else if (auto panel = self->textPanel()) {
                     panel->clearInputField();
                 }

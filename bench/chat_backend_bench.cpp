@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench/paired_timing.h"
 #include "platform/chat_backend/chat_backend_service.h"
 #include "platform/cloud/auth/server.h"
 #include "platform/cloud/database/database.h"
@@ -38,10 +39,6 @@ json message(const std::string& text) {
     return {{"text", text}, {"type", "text"}, {"channel_type", "group"}, {"timestamp", 1765584000000}};
 }
 
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 void FanOutToAGroupOf100(benchmark::State& state) {
     LogCapture quiet;
     tandivo::test::TestWorld withBackend;
@@ -65,7 +62,7 @@ void FanOutToAGroupOf100(benchmark::State& state) {
         auto start = Clock::now();
         cloud::Database::of(sender).reference("apps/chat/users/" + memberId(0) + "/messages/g1/" + id).setValue(message(id));
         withBackend.drain();
-        backendSeconds += secondsSince(start);
+        backendSeconds += tandivo::PairedTiming::secondsSince(start);
         if (database.value("apps/chat/users/" + last + "/messages/g1/" + id).is_null() ||
             database.value("apps/chat/users/" + last + "/conversations/g1/last_message_text") != id) {
             return state.SkipWithError("the message did not reach the last member");
@@ -83,7 +80,7 @@ void FanOutToAGroupOf100(benchmark::State& state) {
         }
         if (baseline.update("apps/chat", changes)) return state.SkipWithError("baseline update refused");
         without.drain();
-        baselineSeconds += secondsSince(start);
+        baselineSeconds += tandivo::PairedTiming::secondsSince(start);
     }
     state.counters["backend_ms"] = benchmark::Counter(backendSeconds * 1000, benchmark::Counter::kAvgIterations);
     state.counters["baseline_ms"] = benchmark::Counter(baselineSeconds * 1000, benchmark::Counter::kAvgIterations);

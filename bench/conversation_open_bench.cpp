@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench/paired_timing.h"
 #include "bench/stored_message_rows.h"
 #include "conversations/MyTD_Conversations_DBManager.h"
 #include "core/MyTD_DBManager.h"
@@ -103,7 +104,7 @@ public:
             // Rows count at their estimated height until their cells are measured, so as many rows as fit
             // at that height may be in view at first, one of them partly at each end.
             mostInView = static_cast<size_t>(
-                std::ceil(table->bounds().height() / MyConversationChatViewController::kEstimatedRowHeight) + 1);
+                std::ceil(table->bounds().height() / table->estimatedRowHeight()) + 1);
             table->setContentOffset({0, 0});
             table->layoutIfNeeded();
             // Small steps, so the most rows that ever show at once (partly shown ones too) are counted.
@@ -141,8 +142,6 @@ private:
     std::shared_ptr<MyConversationChatViewController> screen_;
 };
 
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
 void OpenLongAndShortConversations(benchmark::State& state) {
     ChatPhone phone;
     if (!phone.ok()) {
@@ -156,11 +155,11 @@ void OpenLongAndShortConversations(benchmark::State& state) {
     for (auto _ : state) {
         const auto longStart = Clock::now();
         const size_t longRows = phone.open("long");
-        const double longOne = secondsSince(longStart);
+        const double longOne = PairedTiming::secondsSince(longStart);
         phone.close();
         const auto shortStart = Clock::now();
         const size_t shortRows = phone.open("short");
-        const double shortOne = secondsSince(shortStart);
+        const double shortOne = PairedTiming::secondsSince(shortStart);
         phone.close();
         if (longRows == 0 || longRows != shortRows) {
             state.SkipWithError("the screens did not show one page each");

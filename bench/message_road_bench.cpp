@@ -35,6 +35,7 @@
 #include "platform/cloud/database/server.h"
 #include "platform/foundation/log.h"
 #include "bench/bench_members.h"
+#include "bench/paired_timing.h"
 #include "tests/support/test_world.h"
 #include "users/MyTD_User_Logged_Manager.h"
 #include "users/MyTD_User_Private_Conversation.h"
@@ -48,8 +49,6 @@ using bench::Members;
 using bench::Phone;
 
 using Clock = std::chrono::steady_clock;
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
 // Ana and bob in the one-to-one conversation c1 with history messages everywhere, both following it, bob's
 // counters started; the bare road's conversation "bare" is a public group nobody follows.
 class Road : public Members {
@@ -141,12 +140,12 @@ void OneMessageRoad(benchmark::State& state) {
         ++n;
         const auto roadStart = Clock::now();
         const bool delivered = road.sendThroughTheApplication(n);
-        const double one = secondsSince(roadStart);
+        const double one = PairedTiming::secondsSince(roadStart);
         road.clearLog();
 
         const auto bareStart = Clock::now();
         const bool written = road.sendBare(n);
-        const double bare = secondsSince(bareStart);
+        const double bare = PairedTiming::secondsSince(bareStart);
         road.clearLog();
 
         if (!delivered || !written) {

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "chat_engine/ChatSqlite.h"
+#include "chat_engine/ChatStoreFile.h"
 #include "platform/foundation/files.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/log.h"
@@ -75,8 +76,9 @@ bool ChatContactsDB::createDBWithName(const std::string& userId) {
     }
     const auto path = documents_ / platform::format("%@_contacts.db", {userId});
     platform::systemLog(platform::format("Using contacts database: %@", {path.string()}));
-    std::error_code error;
-    const bool exists = std::filesystem::exists(path, error);
+    const auto state = prepareStoreFile(path, {"contacts"});
+    if (state == ChatStoreFileState::Unusable) return false;
+    const bool exists = state == ChatStoreFileState::Sound;
     platform::systemLog(platform::format(exists ? "Database %@ already exists. Opening." : "Database %@ not exists. Creating...",
                                          {path.string()}));
     auto connection = platform::store::SqliteConnection::open(path);

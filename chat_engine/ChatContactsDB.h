@@ -45,8 +45,10 @@ public:
     bool logQuery = true;
     std::optional<std::filesystem::path> databasePath() const;
 
-    // Closes the previous file and opens userId's, making its table when the file is new. An id that is
-    // not one plain path component names no file: logged, false, and the store stays closed.
+    // Closes the previous file and opens userId's, making its table when the file is new; a damaged file
+    // is moved aside and a fresh one made (prepareStoreFile), one that cannot be used leaves the store
+    // closed (false). An id that is not one plain path component names no file: logged, false, and the
+    // store stays closed.
     bool createDBWithName(const std::string& userId);
     // Closes and removes the current file (with its log).
     void drop_database();

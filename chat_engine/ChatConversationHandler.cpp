@@ -7,15 +7,18 @@
 #include <nlohmann/json.hpp>
 
 #include "chat_engine/ChatDB.h"
+#include "chat_engine/ChatError.h"
 #include "chat_engine/ChatImageUtil.h"
 #include "chat_engine/ChatManager.h"
 #include "chat_engine/ChatUtil.h"
+#include "chat_engine/ChatValues.h"
 #include "platform/cloud/database/database.h"
 #include "platform/cloud/database/path.h"
 #include "platform/cloud/storage/client.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/locale_settings.h"
 #include "platform/foundation/log.h"
+#include "platform/foundation/user_defaults.h"
 #include "platform/media/image.h"
 #include "platform/runtime/device.h"
 
@@ -127,6 +130,54 @@ void ChatConversationHandler::connect() {
             if (auto self = weak.lock()) self->messageChanged(snapshot);
         },
         cancelled);
+    catchUpStatuses();
+}
+
+void ChatConversationHandler::catchUpStatuses() {
+    // The child-changed listener hears only what changes while it is attached, and a new one reports no
+    // change made before: a receipt that came while the conversation was closed or the phone off would
+    // never reach the store. The backend stamps every status it raises, so one query since the last change
+    // heard finds them all. It listens (a single read could be answered from the phone's stale copy of the
+    // conversation) until dispose, which removes every listener at the location.
+    const int64_t since = statusesHeardUntil();
+    platform::systemLog(platform::format("Reading the statuses changed since %@", {since}));
+    const std::weak_ptr<ChatConversationHandler> weak = weak_from_this();
+    const auto query = messagesRef_->orderByChild(ChatMessage::kStatusTimestampKey).startAt(since);
+    for (const auto type : {DatabaseEventType::ChildAdded, DatabaseEventType::ChildChanged}) {
+        query.observe(
+            type,
+            [weak](const DataSnapshot& snapshot, const std::optional<std::string>&) {
+                if (auto self = weak.lock()) self->statusRead(snapshot);
+            },
+            [](const platform::Error& error) { platform::systemLog("Statuses not read: " + error.text()); });
+    }
+}
+
+void ChatConversationHandler::statusRead(const DataSnapshot& snapshot) {
+    if (!ChatMessage::isValidMessageSnapshot(snapshot)) return;
+    heardStatusChange(snapshot);
+    ChatMessage message = ChatMessage::messageFromCloudSnapshotFactory(snapshot);
+    if (message.sender != senderId_ || !isStatusApplied(message.status)) return;
+    const auto stored = ChatDB::getSharedInstance().getMessageById(message.messageId.value_or(""));
+    // Only upwards: the child-changed listener may already have applied it, or a newer status.
+    if (!stored || stored->status >= message.status) return;
+    message.setConversationId(conversationId_);
+    setStatus(*message.messageId, message.status);
+    notifyEvent(kEventMessageChanged, message);
+}
+
+std::string ChatConversationHandler::statusesHeardKey() const {
+    return platform::format("%@_%@_chat_statuses_heard_until", {senderId_, conversationId_});
+}
+
+int64_t ChatConversationHandler::statusesHeardUntil() const {
+    return platform::UserDefaults::current().integerValue(statusesHeardKey()).value_or(0);
+}
+
+void ChatConversationHandler::heardStatusChange(const DataSnapshot& snapshot) {
+    const auto stamp = integerValue(snapshot.value(), ChatMessage::kStatusTimestampKey);
+    if (!stamp || *stamp <= statusesHeardUntil()) return;
+    platform::UserDefaults::current().setInteger(statusesHeardKey(), *stamp);
 }
 
 void ChatConversationHandler::dispose() {
@@ -163,6 +214,7 @@ void ChatConversationHandler::messageChanged(const DataSnapshot& snapshot) {
         platform::systemLog(platform::format("Discarding invalid snapshot: %@", {jsonText(snapshot.value())}));
         return;
     }
+    heardStatusChange(snapshot);
     ChatMessage message = ChatMessage::messageFromCloudSnapshotFactory(snapshot);
     message.setConversationId(conversationId_);
     if (!isStatusApplied(message.status)) return;
@@ -239,7 +291,12 @@ void ChatConversationHandler::sendMessage(const ChatMessage& message, Completion
     }
     const std::weak_ptr<ChatConversationHandler> weak = weak_from_this();
     const auto storeFile = ChatDB::getSharedInstance().databasePath();
-    if (auto refused = pathRefused()) {
+    auto refused = pathRefused();
+    // The cloud refuses a longer text too, but only as "permission denied": the sender is told why.
+    if (!refused && message.text && message.text->size() > ChatMessage::kMaxTextBytes) {
+        refused = chatError(platform::format("The message is longer than %@ bytes", {ChatMessage::kMaxTextBytes}));
+    }
+    if (refused) {
         platform::systemLog(platform::format("Data could not be saved because of an occurred error: %@", {refused->text()}));
         platform::Device::current().mainQueue().async([weak, storeFile, message, refused, completion = std::move(completion)] {
             settleSend(weak, storeFile, message, ChatMessage::kStatusFailed, refused, completion);

@@ -44,7 +44,9 @@ public:
     // an earlier run read as failed (in memory only).
     void restoreMessagesFromDB();
     // Attaches the child-added listener (from the newest held message on, inclusive) and the child-changed
-    // listener on the user's copy, unless attached.
+    // listener on the user's copy, unless attached; and one query of the messages whose status the backend
+    // changed since the conversation last heard a change, which raises the user's own held and stored ones
+    // (event 2 each).
     void connect();
     // Removes both listeners and every observer; the messages stay and a later connect attaches again.
     void dispose();
@@ -125,6 +127,14 @@ private:
     platform::OptionalError pathRefused() const;
     void messageAdded(const platform::cloud::DataSnapshot& snapshot);
     void messageChanged(const platform::cloud::DataSnapshot& snapshot);
+    void catchUpStatuses();
+    // A message whose status the backend changed: raises the user's own held and stored message to it.
+    void statusRead(const platform::cloud::DataSnapshot& snapshot);
+    // The latest status stamp heard in this conversation, kept in the user defaults per user and
+    // conversation so that it outlives the handler and the process.
+    std::string statusesHeardKey() const;
+    int64_t statusesHeardUntil() const;
+    void heardStatusChange(const platform::cloud::DataSnapshot& snapshot);
     // Status into memory and store, event 2 with message (its status set), completion.
     void finishSend(ChatMessage message, int32_t status, const platform::OptionalError& error,
                     const Completion& completion);

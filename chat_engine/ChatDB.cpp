@@ -5,12 +5,12 @@
 #include <nlohmann/json.hpp>
 
 #include "chat_engine/ChatSqlite.h"
+#include "chat_engine/ChatStoreFile.h"
 #include "platform/foundation/files.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/log.h"
 #include "platform/runtime/device.h"
 #include "platform/store/sqlite_connection.h"
-#include "platform/store/store_file.h"
 
 namespace tandivo::chat {
 namespace {
@@ -27,10 +27,6 @@ constexpr const char* kCreateConversations =
     "sender_fullname, recipient text, recipient_fullname text, last_message_text text, convers_with text, "
     "convers_with_fullname text, is_new integer, timestamp real, status integer, channel_type text)";
 constexpr const char* kUpgrade = "alter table conversations add column archived integer";
-// An existing file serves as the store when SQLite finds it sound and it holds both tables.
-constexpr const char* kCheckFile = "PRAGMA quick_check(1)";
-constexpr const char* kCountTables =
-    "select count(*) from sqlite_master where type = 'table' and name in ('messages', 'conversations')";
 
 constexpr const char* kInsertMessage =
     "insert into messages (messageId, conversationId, sender, recipient, text_body, status, timestamp, type, "
@@ -57,17 +53,6 @@ constexpr const char* kSelectConversations =
 constexpr const char* kDeleteConversation = "DELETE FROM conversations WHERE conversationId = ?";
 
 int64_t integerColumn(const CachedStatement& statement, int index) { return statement.integer(index); }
-
-// The first column of sql's first row as text ("" for no row), or the error that stopped it.
-platform::Result<std::string> chatDbFirstText(platform::store::SqliteConnection& connection, const std::string& sql) {
-    using Answer = platform::Result<std::string>;
-    auto statement = connection.prepare(sql);
-    if (!statement.ok()) return Answer::failure(*statement.error);
-    auto step = statement.value->step();
-    if (!step.ok()) return Answer::failure(*step.error);
-    if (!*step.value) return Answer::success("");
-    return Answer::success(textColumn(*statement.value, 0).value_or(""));
-}
 
 }  // namespace
 
@@ -104,14 +89,11 @@ bool ChatDB::createDBWithName(const std::string& userId) {
     databasePath_ = path;
     platform::systemLog(platform::format("Using chat database: %@", {path.string()}));
     std::error_code error;
-    if (std::filesystem::exists(path, error)) {
-        platform::systemLog(platform::format("Database %@ already exists. Opening.", {path.string()}));
-        const auto problem = checkExistingFile(path);
-        if (!problem) {
-            upgradeSchema(path);
-            return true;
-        }
-        if (!setAsideDamagedFile(path, *problem)) return false;
+    if (std::filesystem::exists(path, error)) platform::systemLog(platform::format("Database %@ already exists. Opening.", {path.string()}));
+    switch (prepareStoreFile(path, {"messages", "conversations"})) {
+    case ChatStoreFileState::Sound: upgradeSchema(path); return true;
+    case ChatStoreFileState::Unusable: databasePath_.reset(); return false;
+    case ChatStoreFileState::Fresh: break;
     }
     platform::systemLog(platform::format("Database %@ not exists. Creating...", {path.string()}));
     auto* connection = open("ChatDB::createDBWithName");
@@ -131,47 +113,6 @@ bool ChatDB::createDBWithName(const std::string& userId) {
         platform::systemLog("Failed to create table conversations");
     }
     return messagesMade && conversationsMade;
-}
-
-bool ChatDB::setAsideDamagedFile(const std::filesystem::path& path, const platform::Error& problem) {
-    if (!platform::store::isDamage(problem)) {
-        platform::systemLog("Failed to open database.");
-        logSqliteError(problem);
-        return false;
-    }
-    // Left in place, a damaged file would fail every statement of this session and of every later one: it
-    // is kept aside for a look, and the fresh store is filled again by the cloud as after a first sign-in.
-    auto aside = platform::store::moveAside(path);
-    if (!aside.ok()) {
-        platform::systemLog(platform::format("Chat database %@ cannot be used (%@) and could not be moved aside: %@",
-                                             {path.filename().string(), problem.text(), aside.error->text()}));
-        return false;
-    }
-    platform::systemLog(platform::format("Chat database %@ could not be used (%@); moved it aside as %@ and made a fresh one",
-                                         {path.filename().string(), problem.text(), aside.value->filename().string()}));
-    return true;
-}
-
-platform::OptionalError ChatDB::checkExistingFile(const std::filesystem::path& path) {
-    using platform::store::StoreErrorCode;
-    const std::string name = path.filename().string();
-    std::error_code failure;
-    if (std::filesystem::file_size(path, failure) == 0 && !failure) {
-        return platform::store::storeError(StoreErrorCode::Damaged, name + " is empty");
-    }
-    if (auto damage = platform::store::checkSqliteHeader(path)) return damage;
-    auto connection = platform::store::SqliteConnection::open(path);
-    if (!connection.ok()) return connection.error;
-    // A file cut short fails here already, with SQLite's "malformed".
-    const auto checked = chatDbFirstText(**connection.value, kCheckFile);
-    if (!checked.ok()) return checked.error;
-    if (*checked.value != "ok") {
-        return platform::store::storeError(StoreErrorCode::Damaged, name + " fails its check: " + *checked.value);
-    }
-    const auto tables = chatDbFirstText(**connection.value, kCountTables);
-    if (!tables.ok()) return tables.error;
-    if (*tables.value != "2") return platform::store::storeError(StoreErrorCode::Damaged, name + " lacks its tables");
-    return std::nullopt;
 }
 
 void ChatDB::upgradeSchema(const std::filesystem::path& path) {

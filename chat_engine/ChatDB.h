@@ -47,9 +47,8 @@ public:
     const std::optional<std::filesystem::path>& databasePath() const { return databasePath_; }
 
     // Points the store at userId's file and makes sure its tables exist: true when the file could be
-    // opened and, for a new file, both tables were made. An existing file that is damaged (empty, not a
-    // database, failing SQLite's check or without its tables) is moved aside with its companions as
-    // <file>.damaged-N, logged once, and a fresh file made in its place. An id that is not one plain path
+    // opened and, for a new file, both tables were made. An existing file that is damaged is moved aside
+    // and a fresh one made in its place (prepareStoreFile). An id that is not one plain path
     // component names no file: logged, false, and the store is left on no file.
     bool createDBWithName(const std::string& userId);
     // Adds the archived column to the conversations table; on a file that has it the failure is only
@@ -101,13 +100,6 @@ private:
     std::vector<ChatConversation> queryConversations(const char* where, const std::string& sql,
                                                      const Values& values);
     void logSql(const char* label, const std::string& sql) const;
-    // Nothing when the existing file at path serves as the store; else why not: a damage error
-    // (platform::store::isDamage) or another failure to open it.
-    static platform::OptionalError checkExistingFile(const std::filesystem::path& path);
-    // Moves a damaged file aside (logged once) so a fresh one can be made: true when done. Any other
-    // problem is logged and answers false.
-    static bool setAsideDamagedFile(const std::filesystem::path& path, const platform::Error& problem);
-
     static ChatMessage messageFromStatement(const platform::store::CachedStatement& statement);
     static ChatConversation conversationFromStatement(const platform::store::CachedStatement& statement);
 

@@ -9,11 +9,11 @@
 #include "chat_engine/ChatImageUtil.h"
 #include "chat_engine/ChatManager.h"
 #include "chat_engine/ChatUtil.h"
-#include "platform/cloud/storage/address.h"
 #include "platform/foundation/files.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/log.h"
 #include "platform/media/crypto.h"
+#include "platform/net/percent_escape.h"
 #include "platform/net/url_address.h"
 #include "platform/runtime/device.h"
 
@@ -55,7 +55,7 @@ std::string ChatDiskImageCache::urlAsKey(const std::string& address) {
         const size_t end = std::min(path.find('/', start), path.size());
         if (end > start) {
             const std::string_view raw = path.substr(start, end - start);
-            components.push_back(platform::cloud::percentUnescape(raw).value_or(std::string(raw)));
+            components.push_back(platform::percentUnescape(raw).value_or(std::string(raw)));
         }
         start = end + 1;
     }

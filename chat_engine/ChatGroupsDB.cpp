@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "chat_engine/ChatSqlite.h"
+#include "chat_engine/ChatStoreFile.h"
 #include "platform/foundation/files.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/log.h"
@@ -56,9 +57,11 @@ bool ChatGroupsDB::createDBWithName(const std::string& userId) {
     databasePath_ = path;
     platform::systemLog(platform::format("Using groups database: %@", {path.string()}));
     std::error_code error;
-    if (std::filesystem::exists(path, error)) {
-        platform::systemLog(platform::format("Database %@ already exists.", {path.string()}));
-        return true;
+    if (std::filesystem::exists(path, error)) platform::systemLog(platform::format("Database %@ already exists.", {path.string()}));
+    switch (prepareStoreFile(path, {"groups"})) {
+    case ChatStoreFileState::Sound: return true;
+    case ChatStoreFileState::Unusable: databasePath_.reset(); return false;
+    case ChatStoreFileState::Fresh: break;
     }
     platform::systemLog(platform::format("Database %@ not exists. Creating...", {path.string()}));
     auto* connection = open();

@@ -42,8 +42,10 @@ public:
     bool logQuery = true;
     std::optional<std::filesystem::path> databasePath() const;
 
-    // Points the store at userId's file, making its table when the file is new. An id that is not one
-    // plain path component names no file: logged, false, and the store is left on no file.
+    // Points the store at userId's file, making its table when the file is new; a damaged file is moved
+    // aside and a fresh one made (prepareStoreFile), one that cannot be used leaves the store on no file
+    // (false). An id that is not one plain path component names no file: logged, false, and the store is
+    // left on no file.
     bool createDBWithName(const std::string& userId);
     void drop_database();
 

@@ -20,11 +20,11 @@
 #include "platform/cloud/auth/client.h"
 #include "platform/cloud/database/database.h"
 #include "platform/cloud/database/path.h"
-#include "platform/cloud/storage/address.h"
 #include "platform/foundation/files.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/main_bundle.h"
+#include "platform/net/percent_escape.h"
 #include "platform/runtime/device.h"
 #include "platform/runtime/service_names.h"
 #include "platform/runtime/world.h"
@@ -530,13 +530,13 @@ std::optional<std::string> ChatManager::profileBaseURL(const std::string& profil
     const auto bucket = bundleText(kCloudServiceInfo, kStorageBucketKey);
     if (!base || !bucket) return std::nullopt;
     const std::string bucketAddress = platform::format(*base, {*bucket});
-    return platform::format("%@/profiles%%2F%@", {bucketAddress, platform::cloud::percentEscape(profileId)});
+    return platform::format("%@/profiles%%2F%@", {bucketAddress, platform::percentEscape(profileId)});
 }
 
 std::optional<std::string> ChatManager::fileURLOfProfile(const std::string& profileId, const std::string& fileName) {
     auto base = profileBaseURL(profileId);
     if (!base) return std::nullopt;
-    return platform::format("%@%%2F%@?alt=media", {*base, platform::cloud::percentEscape(fileName)});
+    return platform::format("%@%%2F%@?alt=media", {*base, platform::percentEscape(fileName)});
 }
 
 std::optional<std::string> ChatManager::profileImageURLOf(const std::string& profileId) {

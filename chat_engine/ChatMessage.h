@@ -3,6 +3,7 @@
 // written as the cloud message form and as the snapshot JSON the message store keeps. A plain value; any
 // thread, one thread at a time per copy (the cloud, media-folder and date operations use the current
 // Device).
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -40,6 +41,10 @@ struct ChatMessage {
     static constexpr const char* kChannelGroup = "group";
     // Under Documents: chatConversationsMedia/<recipient>/media/<messageId>.png.
     static constexpr const char* kMediaFolder = "chatConversationsMedia";
+    // The backend's time of the latest status it set on a message (server milliseconds).
+    static constexpr const char* kStatusTimestampKey = "status_timestamp";
+    // The longest text, in UTF-8 bytes, the cloud's rules admit in a message (the application's bound too).
+    static constexpr size_t kMaxTextBytes = 65536;
 
     std::optional<platform::cloud::DatabaseReference> ref;  // the node it was read from
     Text messageId;

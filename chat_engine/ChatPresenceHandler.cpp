@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "chat_engine/ChatManager.h"
+#include "chat_engine/ChatUtil.h"
 #include "platform/cloud/database/database.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/log.h"
@@ -16,10 +17,6 @@ using platform::cloud::DatabaseEventType;
 using platform::cloud::DatabaseReference;
 
 const nlohmann::json kServerTimestamp = {{".sv", "timestamp"}};
-
-DatabaseReference referenceAt(const std::string& path) {
-    return platform::cloud::Database::of(platform::Device::current()).reference(path);
-}
 
 std::string presencePath(const std::string& userId, const char* node) {
     const auto manager = ChatManager::getInstance();
@@ -37,16 +34,16 @@ ChatPresenceHandler::~ChatPresenceHandler() {
 }
 
 DatabaseReference ChatPresenceHandler::onlineRefForUser(const std::string& userId) {
-    return referenceAt(presencePath(userId, "connections"));
+    return ChatUtil::referenceAt(presencePath(userId, "connections"));
 }
 
 DatabaseReference ChatPresenceHandler::lastOnlineRefForUser(const std::string& userId) {
-    return referenceAt(presencePath(userId, "lastOnline"));
+    return ChatUtil::referenceAt(presencePath(userId, "lastOnline"));
 }
 
 void ChatPresenceHandler::setupMyPresence() {
     platform::assertMainQueue("ChatPresenceHandler::setupMyPresence");
-    connectedRef_ = referenceAt(".info/connected");
+    connectedRef_ = ChatUtil::referenceAt(".info/connected");
     if (connectionsRefHandle_ != 0) connectedRef_->removeObserver(connectionsRefHandle_);
     connectionsRefHandle_ = connectedRef_->observe(
         DatabaseEventType::Value, [this](const DataSnapshot& snapshot, const std::optional<std::string>&) {

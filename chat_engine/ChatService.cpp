@@ -6,9 +6,9 @@
 #include "chat_engine/ChatError.h"
 #include "chat_engine/ChatManager.h"
 #include "platform/cloud/auth/client.h"
-#include "platform/cloud/storage/address.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/log.h"
+#include "platform/net/percent_escape.h"
 #include "platform/net/service_loader.h"
 #include "platform/net/url_address.h"
 #include "platform/runtime/device.h"
@@ -27,8 +27,8 @@ std::shared_ptr<ChatManager> manager() { return ChatManager::getInstance(); }
 std::string address(std::string ChatManager::*pathFormat, const std::optional<std::string>& id) {
     auto instance = manager();
     if (!instance) return "";
-    std::vector<platform::FormatArg> args{platform::cloud::percentEscape(instance->tenant)};
-    if (id) args.emplace_back(platform::cloud::percentEscape(*id));
+    std::vector<platform::FormatArg> args{platform::percentEscape(instance->tenant)};
+    if (id) args.emplace_back(platform::percentEscape(*id));
     return instance->baseURL + platform::format((*instance).*pathFormat, args);
 }
 

@@ -27,10 +27,6 @@ std::string tenant() {
 
 std::string loggedUserId() { return ChatManager::loggedUserId().value_or(""); }
 
-platform::cloud::DatabaseReference referenceAt(const std::string& path) {
-    return platform::cloud::Database::of(platform::Device::current()).reference(path);
-}
-
 // The first word of the trimmed name, or the whole trimmed name when it holds no word.
 std::string firstName(const std::string& fullname) {
     const std::string name = trimmedText(fullname);
@@ -44,6 +40,10 @@ std::string firstName(const std::string& fullname) {
 }
 
 }  // namespace
+
+platform::cloud::DatabaseReference ChatUtil::referenceAt(const std::string& path) {
+    return platform::cloud::Database::of(platform::Device::current()).reference(path);
+}
 
 std::string ChatUtil::conversationPathForUser(const std::string& userId, const std::string& conversationId) {
     return platform::format("apps/%@/users/%@/conversations/%@", {tenant(), userId, conversationId});

@@ -25,6 +25,8 @@ namespace tandivo::chat {
 class ChatUtil {
 public:
     // ---- cloud paths ----
+    // The current Device's database reference at path.
+    static platform::cloud::DatabaseReference referenceAt(const std::string& path);
     // "apps/<tenant>/users/<user>/conversations/<conversation>".
     static std::string conversationPathForUser(const std::string& userId, const std::string& conversationId);
     static platform::cloud::DatabaseReference conversationRefForUser(const std::string& userId,

@@ -257,6 +257,7 @@ void ChatMessagesVC::setupConnectionStatus() {
 }
 
 void ChatMessagesVC::showConnected(bool connected) {
+    linkUp_ = connected;
     titleView_->usernameButton->setHidden(!connected);
     titleView_->showActivity(!connected);
     sendButton_->setEnabled(connected);
@@ -265,6 +266,7 @@ void ChatMessagesVC::showConnected(bool connected) {
 }
 
 void ChatMessagesVC::showPresence() {
+    if (!linkUp_) return;
     if (online_) setSubTitle(ChatLocal::translate("online"));
     else if (lastOnline_) {
         setSubTitle(platform::format("%@ %@", {ChatLocal::translate("last seen"), ChatStringUtil::timeFromNowToString(*lastOnline_)}));

@@ -129,6 +129,8 @@ private:
     void setupForGroupMode();
     void setupConnectionStatus();
     void showConnected(bool connected);
+    // The other user's presence as the subtitle, once the link is up; while it is down the subtitle keeps
+    // saying so, whatever presence the phone still knows.
     void showPresence();
     void initConversationHandler();
     void subscribeForMessages();
@@ -167,6 +169,7 @@ private:
     std::string senderId_;
     std::shared_ptr<ChatConversationHandler> conversationHandler_;
     Observations observations_;
+    bool linkUp_ = false;
     bool online_ = false;
     std::optional<int64_t> lastOnline_;
     bool messagesArriving_ = false;

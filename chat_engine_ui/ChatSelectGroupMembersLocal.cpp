@@ -23,12 +23,11 @@
 namespace tandivo::chat {
 namespace {
 
-constexpr double kSearchBarHeight = 44;
 // Centred between the back button and the two buttons on the right, a phone's bar leaves the title about
 // this width: the title wraps onto a second line there, a little smaller than the bar's own, rather than
 // being cut.
-constexpr double kChatSelectGroupMembersLocalTitleWidth = 80;
-constexpr double kChatSelectGroupMembersLocalTitleSize = 15;
+constexpr double kTitleWidth = 80;
+constexpr double kTitleSize = 15;
 
 }  // namespace
 
@@ -51,11 +50,11 @@ void ChatSelectGroupMembersLocal::viewDidLoad() {
     setTitle(ChatLocal::translate("add members"));
     auto titleLabel = std::make_shared<platform::ui::Label>(title());
     titleLabel->setIdentifier("membersTitle");
-    titleLabel->setFont(platform::ui::Font::boldSystem(kChatSelectGroupMembersLocalTitleSize));
+    titleLabel->setFont(platform::ui::Font::boldSystem(kTitleSize));
     titleLabel->setAlignment(platform::ui::TextAlignment::Center);
     titleLabel->setNumberOfLines(2);
-    const double titleHeight = titleLabel->sizeThatFits({kChatSelectGroupMembersLocalTitleWidth, 0}).height;
-    titleLabel->setFrame({0, 0, kChatSelectGroupMembersLocalTitleWidth, titleHeight});
+    const double titleHeight = titleLabel->sizeThatFits({kTitleWidth, 0}).height;
+    titleLabel->setFrame({0, 0, kTitleWidth, titleHeight});
     navigationItem().setTitleView(titleLabel);
     users_.reset();
     searchBar_->setDelegate(std::weak_ptr<ChatSelectGroupMembersLocal>(weak));
@@ -94,8 +93,9 @@ void ChatSelectGroupMembersLocal::viewDidLoad() {
 
 void ChatSelectGroupMembersLocal::viewDidLayoutSubviews() {
     const platform::ui::Rect bounds = view()->bounds();
-    searchBar_->setFrame({0, 0, bounds.width(), kSearchBarHeight});
-    tableView_->setFrame({0, kSearchBarHeight, bounds.width(), std::max(0.0, bounds.height() - kSearchBarHeight)});
+    const double searchHeight = platform::ui::SearchBar::kHeight;
+    searchBar_->setFrame({0, 0, bounds.width(), searchHeight});
+    tableView_->setFrame({0, searchHeight, bounds.width(), std::max(0.0, bounds.height() - searchHeight)});
 }
 
 // ---- search ----

@@ -18,8 +18,6 @@
 namespace tandivo::chat {
 namespace {
 
-constexpr double kSearchBarHeight = 44;
-
 // The synchroniser holds its subscribers strongly: this stands in for the picker and holds it weakly.
 class WeakSynchSubscriber : public ChatSynchDelegate {
 public:
@@ -91,8 +89,9 @@ void ChatSelectUserLocalVC::viewDidLoad() {
 
 void ChatSelectUserLocalVC::viewDidLayoutSubviews() {
     const platform::ui::Rect bounds = view()->bounds();
-    searchBar_->setFrame({0, 0, bounds.width(), kSearchBarHeight});
-    tableView_->setFrame({0, kSearchBarHeight, bounds.width(), std::max(0.0, bounds.height() - kSearchBarHeight)});
+    const double searchHeight = platform::ui::SearchBar::kHeight;
+    searchBar_->setFrame({0, 0, bounds.width(), searchHeight});
+    tableView_->setFrame({0, searchHeight, bounds.width(), std::max(0.0, bounds.height() - searchHeight)});
 }
 
 void ChatSelectUserLocalVC::viewWillDisappear(bool) {

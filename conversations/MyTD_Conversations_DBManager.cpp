@@ -24,7 +24,7 @@ using platform::store::Predicate;
 
 constexpr const char* kClass = "MyTD_Conversations_DBManager:";
 
-constexpr MyTD_DBMethodLog log{"MyTD_Conversations_DBManager:"};
+constexpr MyTD_MethodLog log{"MyTD_Conversations_DBManager:"};
 
 constexpr MyTD_DBColumnWriter put{"MyTD_Conversations_DBManager:save"};
 

@@ -9,6 +9,7 @@
 #include "conversations/MyTD_Messages_Manager.h"
 #include "core/MyTD_DBManager.h"
 #include "core/MyTD_Data_Manager.h"
+#include "core/MyTD_ManagerHelpers.h"
 #include "core/MyTD_Media_DBManager.h"
 #include "core/MyTD_Media_Manager.h"
 #include "core/MyTD_NetworkManager.h"
@@ -23,8 +24,6 @@
 
 namespace tandivo {
 namespace {
-
-void log(const char* method) { MyTD_Utils::logCurrentMethod(std::string("MyTD_Conversations_Manager:") + method); }
 
 bool isGenericError(const std::optional<platform::Error>& error) {
     return error && error->domain.empty() && error->code == 0;
@@ -129,7 +128,7 @@ std::vector<MyTD_Conversation> MyTD_Conversations_Manager::getAllPrivateConversa
 
 std::optional<MyTD_Conversation> MyTD_Conversations_Manager::getConversationWithUser(const std::string& userId) {
     log("getConversationWithUser");
-    const std::string me = MyTandivo::dataManager().getUserLoggedId().value_or("");
+    const std::string me = loggedUserId().value_or("");
     if (me.empty() || userId == me) return std::nullopt;
     for (MyTD_Conversation& conversation : table().getAllConversationsOfType("1_V_1")) {
         if (conversation.users.getUserById(me) && conversation.users.getUserById(userId)) return conversation;

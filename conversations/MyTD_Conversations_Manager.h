@@ -17,6 +17,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "conversations/MyTD_Conversation.h"
+#include "core/MyTD_ManagerHelpers.h"
 #include "platform/foundation/bytes.h"
 #include "platform/foundation/error.h"
 #include "platform/runtime/lock_ranks.h"
@@ -167,6 +168,9 @@ public:
     void checkMedia(const MyTD_Conversation_Details& details);
 
 private:
+    // The method trace of every file of the class.
+    static constexpr MyTD_MethodLog log{"MyTD_Conversations_Manager:"};
+
     // The neighbours every operation works through.
     static MyTD_Conversations_DBManager& table();
     static MyTD_Conversations_NetworkManager& cloud();

@@ -10,6 +10,7 @@
 #include "conversations/MyTD_Conversations_NetworkManager.h"
 #include "conversations/MyTD_Messages_Manager.h"
 #include "core/MyTD_Data_Manager.h"
+#include "core/MyTD_ManagerHelpers.h"
 #include "core/MyTD_Media_Manager.h"
 #include "core/MyTD_NetworkManager.h"
 #include "core/MyTD_RecordMode.h"
@@ -21,22 +22,14 @@
 namespace tandivo {
 namespace {
 
-void log(const char* method) { MyTD_Utils::logCurrentMethod(std::string("MyTD_Conversations_Manager:") + method); }
-
-std::string loggedUserId() { return MyTandivo::dataManager().getUserLoggedId().value_or(""); }
-
 using ConversationCompletion = MyTD_Conversations_Manager::ConversationCompletion;
-
-void answerGeneric(const ConversationCompletion& completion) {
-    if (completion) completion(std::nullopt, MyTD_Utils::createGenericErrorWithCode(0));
-}
 
 }  // namespace
 
 MyTD_Conversation MyTD_Conversations_Manager::newConversation(const std::string& type, const std::string& withAdmin) {
     MyTD_Conversation conversation;
     conversation.details.conversation_type = type;
-    conversation.details.creatorId = loggedUserId();
+    conversation.details.creatorId = loggedUserId().value_or("");
     conversation.details.adminId = conversation.details.creatorId;
     conversation.details.with_admin = withAdmin;
     return conversation;
@@ -154,7 +147,7 @@ void MyTD_Conversations_Manager::createNewConversation(MyTD_Conversation convers
 void MyTD_Conversations_Manager::create(MyTD_Conversation conversation, const std::vector<std::string>& userIds,
                                         nlohmann::json alongside, ConversationCompletion answer) {
     log("createNewConversation");
-    const std::string me = loggedUserId();
+    const std::string me = loggedUserId().value_or("");
     if (conversation.details.with_admin == "ENABLED") conversation.details.adminId = me;
     MyTD_Conversation_User creator;
     creator.userId = me;

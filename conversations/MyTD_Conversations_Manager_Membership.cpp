@@ -9,6 +9,7 @@
 #include "conversations/MyTD_Messages_Manager.h"
 #include "core/MyTD_DBManager.h"
 #include "core/MyTD_Data_Manager.h"
+#include "core/MyTD_ManagerHelpers.h"
 #include "core/MyTD_Media_Manager.h"
 #include "core/MyTD_NetworkManager.h"
 #include "core/MyTD_Utils.h"
@@ -19,16 +20,11 @@
 namespace tandivo {
 namespace {
 
-void log(const char* method) { MyTD_Utils::logCurrentMethod(std::string("MyTD_Conversations_Manager:") + method); }
-
-std::string loggedUserId() { return MyTandivo::dataManager().getUserLoggedId().value_or(""); }
-
 using Completion = MyTD_Conversations_Manager::Completion;
 
 void answer(const Completion& completion, const std::optional<platform::Error>& error = std::nullopt) {
     if (completion) completion(error);
 }
-void answerGeneric(const Completion& completion) { answer(completion, MyTD_Utils::createGenericErrorWithCode(0)); }
 
 }  // namespace
 
@@ -67,7 +63,7 @@ void MyTD_Conversations_Manager::inviteUser(const std::string& userId, const MyT
         MyTD_Invitation invitation;
         invitation.details.conversationId = conversationId;
         invitation.details.invited_UserId = userId;
-        invitation.details.invited_by_UserId = loggedUserId();
+        invitation.details.invited_by_UserId = loggedUserId().value_or("");
         invitation.details.status = "PENDING";
         MyTandivo::networkManager().invitationsNetworkManager()->createInvitation(invitation, completion);
     });
@@ -101,7 +97,7 @@ void MyTD_Conversations_Manager::joinConversation(const std::string& conversatio
             // Joined only where the cloud knows it; the stored "OPEN" row is started at the next log-in.
             if (error) return answerGeneric(completion);
             if (convUserUpdate && !isPublic) {
-                const MyTD_Conversation_User* own = conversation->users.getUserById(loggedUserId());
+                const MyTD_Conversation_User* own = conversation->users.getUserById(loggedUserId().value_or(""));
                 if (!own) return answerGeneric(completion);
                 MyTD_Conversation_User member = *own;
                 member.status = "ACTIVE";
@@ -129,7 +125,7 @@ void MyTD_Conversations_Manager::leaveConversation(const std::string& conversati
             unfollow(conversationId);
             return answer(completion);
         }
-        const MyTD_Conversation_User* own = stored->users.getUserById(loggedUserId());
+        const MyTD_Conversation_User* own = stored->users.getUserById(loggedUserId().value_or(""));
         if (!own) return answerGeneric(completion);
         // The "left" message first: once the entry says "LEFT" the member may no longer write messages.
         messages().sendSystemMessageLeftToConversation(

@@ -11,6 +11,7 @@
 #include "core/MyTD_CloudPath.h"
 #include "core/MyTD_DBManager.h"
 #include "core/MyTD_Data_Manager.h"
+#include "core/MyTD_ManagerHelpers.h"
 #include "core/MyTD_NetworkManager.h"
 #include "core/MyTD_RecordMode.h"
 #include "core/MyTD_StartBoundary.h"
@@ -34,7 +35,7 @@ using Reference = MyTD_Conversations_NetworkManager::Reference;
 constexpr const char* kClass = "MyTD_Conversations_NetworkManager:";
 
 std::string label(const char* method) { return std::string(kClass) + method; }
-void log(const char* method) { MyTD_Utils::logCurrentMethod(label(method)); }
+constexpr MyTD_MethodLog log{kClass};
 
 MyTD_Conversations_Manager& conversationsManager() { return *MyTandivo::dataManager().conversationsManager(); }
 

@@ -24,7 +24,7 @@ using platform::store::Predicate;
 
 constexpr const char* kClass = "MyTD_Invitations_DBManager:";
 
-constexpr MyTD_DBMethodLog log{"MyTD_Invitations_DBManager:"};
+constexpr MyTD_MethodLog log{"MyTD_Invitations_DBManager:"};
 
 constexpr MyTD_DBColumnWriter put{"MyTD_Invitations_DBManager:save"};
 

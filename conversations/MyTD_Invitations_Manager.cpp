@@ -11,6 +11,7 @@
 #include "conversations/MyTD_Invitations_NetworkManager.h"
 #include "core/MyTD_DBManager.h"
 #include "core/MyTD_Data_Manager.h"
+#include "core/MyTD_ManagerHelpers.h"
 #include "core/MyTD_NetworkManager.h"
 #include "core/MyTD_PushManager.h"
 #include "core/MyTD_Utils.h"
@@ -23,18 +24,13 @@
 namespace tandivo {
 namespace {
 
-void log(const char* method) { MyTD_Utils::logCurrentMethod(std::string("MyTD_Invitations_Manager:") + method); }
+constexpr MyTD_MethodLog log{"MyTD_Invitations_Manager:"};
 
 MyTD_Invitations_DBManager& table() { return *MyTandivo::dbManager().invitationsDBManager(); }
 MyTD_Invitations_NetworkManager& cloud() { return *MyTandivo::networkManager().invitationsNetworkManager(); }
 MyTD_User_Logged_Manager& logged() { return *MyTandivo::dataManager().userLoggedManager(); }
-std::optional<std::string> loggedUserId() { return MyTandivo::dataManager().getUserLoggedId(); }
 
 using Completion = MyTD_Invitations_Manager::Completion;
-
-void answerGeneric(const Completion& completion) {
-    if (completion) completion(MyTD_Utils::createGenericErrorWithCode(0));
-}
 
 std::string topic(const std::string& userId) { return "invitations_" + userId; }
 

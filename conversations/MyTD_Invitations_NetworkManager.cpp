@@ -12,6 +12,7 @@
 #include "core/MyTD_CloudPath.h"
 #include "core/MyTD_DBManager.h"
 #include "core/MyTD_Data_Manager.h"
+#include "core/MyTD_ManagerHelpers.h"
 #include "core/MyTD_NetworkManager.h"
 #include "core/MyTD_RecordMode.h"
 #include "core/MyTD_StartBoundary.h"
@@ -26,9 +27,10 @@ namespace {
 constexpr const char* kClass = "MyTD_Invitations_NetworkManager:";
 
 std::string label(const char* method) { return std::string(kClass) + method; }
-void log(const char* method) { MyTD_Utils::logCurrentMethod(label(method)); }
+constexpr MyTD_MethodLog log{kClass};
 
-void refuse(const char* method, const std::string& reason, const MyTD_Invitations_NetworkManager::Completion& completion) {
+void refuse(const char* method, const std::string& reason,
+            const MyTD_Invitations_NetworkManager::Completion& completion) {
     platform::systemLog(label(method) + " with error: " + reason);
     if (completion) completion(MyTD_Utils::createGenericErrorWithCode(0));
 }

@@ -22,7 +22,7 @@ using platform::store::Predicate;
 
 constexpr const char* kClass = "MyTD_Messages_DBManager:";
 
-constexpr MyTD_DBMethodLog log{"MyTD_Messages_DBManager:"};
+constexpr MyTD_MethodLog log{"MyTD_Messages_DBManager:"};
 
 constexpr MyTD_DBColumnWriter put{"MyTD_Messages_DBManager:write"};
 
@@ -52,7 +52,7 @@ std::optional<Object> findRow(const std::string& messageId, const std::string& o
 
 // Rows created beyond the timestamp (after it when newer, else before it), and those of that very
 // millisecond whose ids are not among shownIds.
-Predicate messagesTableBeyond(int64_t timestamp, bool newer, const std::vector<std::string>& shownIds) {
+Predicate beyondShown(int64_t timestamp, bool newer, const std::vector<std::string>& shownIds) {
     Predicate beyond = newer ? Predicate::greater(DB_Messages::timestamp_creation, timestamp)
                              : Predicate::less(DB_Messages::timestamp_creation, timestamp);
     const std::vector<platform::store::Value> shown(shownIds.begin(), shownIds.end());
@@ -62,7 +62,7 @@ Predicate messagesTableBeyond(int64_t timestamp, bool newer, const std::vector<s
 
 // A row the cloud has delivered: an own row still "SENDING" carries this Device's clock, one "FAILED" never
 // reached the cloud.
-Predicate messagesTableDelivered() { return isNot(DB_Messages::status, "SENDING") && isNot(DB_Messages::status, "FAILED"); }
+Predicate delivered() { return isNot(DB_Messages::status, "SENDING") && isNot(DB_Messages::status, "FAILED"); }
 
 // The creation time of the conversation's row picked by extremum among those also matching, 0 without one.
 template <class Extremum>
@@ -116,7 +116,7 @@ int64_t MyTD_Messages_DBManager::getMessageMaxTimestampForConversation(const std
 
 int64_t MyTD_Messages_DBManager::getDeliveredMessageMaxTimestampForConversation(const std::string& conversationId) {
     log("getDeliveredMessageMaxTimestampForConversation");
-    return timestampOf(conversationId, &MyTD_CoreDataManager::fetchMaxValueOfType, messagesTableDelivered());
+    return timestampOf(conversationId, &MyTD_CoreDataManager::fetchMaxValueOfType, delivered());
 }
 
 std::vector<std::string> MyTD_Messages_DBManager::getDeliveredMessageIdsForConversation(const std::string& conversationId,
@@ -126,7 +126,7 @@ std::vector<std::string> MyTD_Messages_DBManager::getDeliveredMessageIdsForConve
     std::lock_guard lock(db.dbSynchObject());
     return db.withLoggedOwner([&](const std::string& owner) {
         return MyTD_DBColumnTexts(DB_Messages::kEntityName,
-                                  inConversation(owner, conversationId) && messagesTableDelivered() &&
+                                  inConversation(owner, conversationId) && delivered() &&
                                       Predicate::equal(DB_Messages::timestamp_creation, timestamp),
                                   DB_Messages::messageId);
     });
@@ -156,7 +156,7 @@ std::vector<MyTD_Message> MyTD_Messages_DBManager::getNextMessagesForConversatio
                                                                                   const std::vector<std::string>& shownIds) {
     log("getNextMessagesForConversation:timestamp:limit");
     auto messages = MyTandivo::dbManager().withLoggedOwner([&](const std::string& owner) {
-        return listShown(inConversation(owner, conversationId) && messagesTableBeyond(timestamp, true, shownIds), limit,
+        return listShown(inConversation(owner, conversationId) && beyondShown(timestamp, true, shownIds), limit,
                          /*ascending=*/true);
     });
     std::reverse(messages.begin(), messages.end());
@@ -167,7 +167,7 @@ std::vector<MyTD_Message> MyTD_Messages_DBManager::getPreviousMessagesForConvers
     const std::string& conversationId, int64_t timestamp, int64_t limit, const std::vector<std::string>& shownIds) {
     log("getPreviousMessagesForConversation:timestamp:limit");
     return MyTandivo::dbManager().withLoggedOwner([&](const std::string& owner) {
-        return listShown(inConversation(owner, conversationId) && messagesTableBeyond(timestamp, false, shownIds), limit,
+        return listShown(inConversation(owner, conversationId) && beyondShown(timestamp, false, shownIds), limit,
                          /*ascending=*/false);
     });
 }

@@ -11,6 +11,7 @@
 #include "conversations/MyTD_UnreadMessagesCounter_Manager.h"
 #include "core/MyTD_DBManager.h"
 #include "core/MyTD_Data_Manager.h"
+#include "core/MyTD_ManagerHelpers.h"
 #include "core/MyTD_Media.h"
 #include "core/MyTD_Media_DBManager.h"
 #include "core/MyTD_Media_Manager.h"
@@ -25,11 +26,8 @@ namespace {
 // Below this many stored older messages the older page also asks the cloud.
 constexpr size_t kStoredPageEnough = 5;
 
-void log(const char* method) { MyTD_Utils::logCurrentMethod(std::string("MyTD_Messages_Manager:") + method); }
-
 MyTD_Messages_NetworkManager& cloud() { return *MyTandivo::networkManager().messagesNetworkManager(); }
 MyTD_Messages_DBManager& table() { return *MyTandivo::dbManager().messagesDBManager(); }
-std::string loggedUserId() { return MyTandivo::dataManager().getUserLoggedId().value_or(""); }
 
 bool hasReceipts(const MyTD_Message& message) {
     const std::string& type = message.details.conversation_type;
@@ -117,7 +115,7 @@ void MyTD_Messages_Manager::receiveMessage(const std::string& messageId) {
     }
     if (message->details.message_type == "SYSTEM" || !hasReceipts(*message)) return;
 
-    const std::string userId = loggedUserId();
+    const std::string userId = loggedUserId().value_or("");
     if (!userId.empty() && message->details.senderId == userId) {
         table().insertUpdateMessageWithNewStatus(messageId, "SENT");
         MyTD_Utils::logCurrentMethod("receiveMessage_pre:" + messageId);

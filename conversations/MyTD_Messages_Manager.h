@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "conversations/MyTD_Message.h"
+#include "core/MyTD_ManagerHelpers.h"
 #include "platform/foundation/bytes.h"
 #include "platform/foundation/error.h"
 
@@ -140,6 +141,9 @@ public:
     int64_t getUnreadMessagePrivateConversation();
 
 private:
+    // The method trace of every file of the class.
+    static constexpr MyTD_MethodLog log{"MyTD_Messages_Manager:"};
+
     // A new message of the logged user into the conversation.
     static MyTD_Message newMessage(const std::string& conversationId, const std::string& messageType);
     void sendSystemMessage(const std::string& conversationId, const char* textKey, MessageCompletion completion);

@@ -7,6 +7,7 @@
 #include "conversations/MyTD_Messages_Manager.h"
 #include "conversations/MyTD_Messages_NetworkManager.h"
 #include "core/MyTD_Data_Manager.h"
+#include "core/MyTD_ManagerHelpers.h"
 #include "core/MyTD_Media.h"
 #include "core/MyTD_Media_Manager.h"
 #include "core/MyTD_NetworkManager.h"
@@ -21,8 +22,6 @@
 namespace tandivo {
 namespace {
 
-void log(const char* method) { MyTD_Utils::logCurrentMethod(std::string("MyTD_Messages_Manager:") + method); }
-
 // A member id from the stored conversation becomes a recipient key only when it is one valid key: an entry
 // with an empty or pathlike key would be refused by the write or name another node.
 void addRecipient(MyTD_Message& message, const std::string& userId) {
@@ -36,7 +35,7 @@ void addRecipient(MyTD_Message& message, const std::string& userId) {
 void addRecipients(MyTD_Message& message, const MyTD_Conversation& conversation) {
     const std::string& type = conversation.details.conversation_type;
     if (type == "PRIVATE_GROUP") {
-        const std::string me = MyTandivo::dataManager().getUserLoggedId().value_or("");
+        const std::string me = loggedUserId().value_or("");
         for (const MyTD_Conversation_User& member : conversation.users.getAllUserActive()) {
             if (member.userId != me) addRecipient(message, member.userId);
         }

@@ -15,6 +15,7 @@
 #include "core/MyTD_CloudPath.h"
 #include "core/MyTD_DBManager.h"
 #include "core/MyTD_Data_Manager.h"
+#include "core/MyTD_ManagerHelpers.h"
 #include "core/MyTD_NetworkManager.h"
 #include "core/MyTD_RecordMode.h"
 #include "core/MyTD_StartBoundary.h"
@@ -41,7 +42,7 @@ constexpr const char* kClass = "MyTD_Messages_NetworkManager:";
 // Below this a stored creation time means "nothing delivered yet" (0 or a placeholder).
 constexpr int64_t kNoStoredTimestamp = 8;
 
-void log(const char* method) { MyTD_Utils::logCurrentMethod(std::string(kClass) + method); }
+constexpr MyTD_MethodLog log{kClass};
 
 MyTD_Messages_Manager& messagesManager() { return *MyTandivo::dataManager().messagesManager(); }
 MyTD_Messages_DBManager& messagesTable() { return *MyTandivo::dbManager().messagesDBManager(); }

@@ -13,6 +13,7 @@
 #include "conversations/MyTD_Messages_NetworkManager.h"
 #include "core/MyTD_DBManager.h"
 #include "core/MyTD_Data_Manager.h"
+#include "core/MyTD_ManagerHelpers.h"
 #include "core/MyTD_Utils.h"
 #include "core/MyTandivo.h"
 #include "platform/foundation/notification_center.h"
@@ -28,9 +29,7 @@
 namespace tandivo {
 namespace {
 
-void log(const char* method) {
-    MyTD_Utils::logCurrentMethod(std::string("MyTD_UnreadMessagesCounter_Manager:") + method);
-}
+constexpr MyTD_MethodLog log{"MyTD_UnreadMessagesCounter_Manager:"};
 
 bool isPrivateType(const std::string& type) { return type == "1_V_1" || type == "PRIVATE_GROUP"; }
 

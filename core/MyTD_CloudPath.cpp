@@ -29,7 +29,7 @@ MyTD_CloudPath::Reference MyTD_CloudPath::below(Reference ref, std::string_view 
 }
 
 platform::Result<nlohmann::json> MyTD_CloudPath::valuesFromEnvironmentRoot(const Reference& ref,
-                                                                          const nlohmann::json& values) {
+                                                                           const nlohmann::json& values) {
     using Rooted = platform::Result<nlohmann::json>;
     if (!ref.ok()) return Rooted::failure(*ref.error);
     const std::string rootUrl = environmentRoot().url();

@@ -15,10 +15,6 @@
 
 namespace tandivo {
 
-void MyTD_DBMethodLog::operator()(std::string_view method) const {
-    MyTD_Utils::logCurrentMethod(std::string(classPrefix_) + std::string(method));
-}
-
 void MyTD_DBColumnWriter::operator()(platform::store::Object& row, const char* column,
                                      platform::store::Value value) const {
     if (auto error = row.set(column, std::move(value))) {

@@ -1,8 +1,8 @@
 #pragma once
-// The small steps every owner-scoped table manager takes: its method trace, a column write that logs a
-// refused value rather than failing the whole save, a JSON column read that logs text that is no JSON, and
-// the row of a key. Constant values each manager keeps file-local; callable from any thread, under the
-// store lock where the row needs it (MyTD_DBManager::dbSynchObject).
+// The small steps every owner-scoped table manager takes beside its method trace (MyTD_MethodLog): a
+// column write that logs a refused value rather than failing the whole save, a JSON column read that logs
+// text that is no JSON, and the row of a key. Constant values each manager keeps file-local; callable from
+// any thread, under the store lock where the row needs it (MyTD_DBManager::dbSynchObject).
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,21 +11,12 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "core/MyTD_ManagerHelpers.h"
 #include "platform/store/object.h"
 #include "platform/store/predicate.h"
 #include "platform/store/value.h"
 
 namespace tandivo {
-
-// Traces "<classPrefix><method>" as the current method.
-class MyTD_DBMethodLog {
-public:
-    constexpr explicit MyTD_DBMethodLog(std::string_view classPrefix) : classPrefix_(classPrefix) {}
-    void operator()(std::string_view method) const;
-
-private:
-    std::string_view classPrefix_;
-};
 
 // Sets a column of a row; a refused value leaves the row's old one and is logged as
 // "<context> <column>: <reason>".

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/MyTD_DBManager.h"
+#include "core/MyTD_ManagerHelpers.h"
 #include "core/MyTD_Media_DBManager.h"
 #include "core/MyTD_NetworkManager.h"
 #include "core/MyTD_Utils.h"
@@ -17,8 +18,6 @@
 
 namespace tandivo {
 namespace {
-
-platform::Error genericError() { return MyTD_Utils::createGenericErrorWithCode(0); }
 
 // "<folder>/<kind>/<media id>_<now in ms>.jpg", or none when one of ids is unsafe.
 std::optional<std::string> filePath(std::string_view folderFormat, std::string_view folderId, std::string_view kind,

@@ -12,6 +12,7 @@
 #include "conversations/MyTD_Messages_NetworkManager.h"
 #include "core/MyTD_Constants_NetworkManager.h"
 #include "core/MyTD_Environment.h"
+#include "core/MyTD_ManagerHelpers.h"
 #include "core/MyTD_Utils.h"
 #include "platform/cloud/database/database.h"
 #include "platform/cloud/storage/client.h"
@@ -30,8 +31,6 @@ namespace {
 using platform::cloud::DatabaseEventType;
 using platform::cloud::DatabaseReference;
 using platform::cloud::DataSnapshot;
-
-platform::Error genericError() { return MyTD_Utils::createGenericErrorWithCode(0); }
 
 void logFailure(const std::string& label, const platform::Error& error) {
     platform::systemLog(label + " with error: " + error.description);

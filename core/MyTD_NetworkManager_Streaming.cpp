@@ -7,16 +7,18 @@
 #include <string_view>
 
 #include <nlohmann/json.hpp>
-#include <unicode/ustring.h>
 
 #include "core/MyTD_Constants_DBManager.h"
 #include "core/MyTD_DBManager.h"
+#include "core/MyTD_ManagerHelpers.h"
 #include "core/MyTD_NetworkManager.h"
 #include "core/MyTD_Utils.h"
 #include "core/MyTandivo.h"
 #include "platform/foundation/log.h"
+#include "platform/foundation/utf8.h"
 #include "platform/media/crypto.h"
 #include "platform/net/url_address.h"
+#include "platform/net/percent_escape.h"
 #include "platform/net/service_loader.h"
 #include "platform/runtime/device.h"
 #include "platform/runtime/world.h"
@@ -31,8 +33,6 @@ constexpr std::string_view kOneToOneType = "1_V_1";
 constexpr int64_t kAnswerTimeoutMs = 30'000;
 constexpr int64_t kAnswerCap = 16 * 1024;
 
-platform::Error genericError() { return MyTD_Utils::createGenericErrorWithCode(0); }
-
 platform::Queue& completionQueue(platform::Device& device) {
     return device.world().globalQueue(platform::Priority::Background);
 }
@@ -44,33 +44,6 @@ std::optional<std::string> storedConstant(const char* constantId) {
     const auto constant = table->getConstantsById(constantId);
     if (!constant) return std::nullopt;
     return constant->details.value;
-}
-
-// Every byte outside the unreserved set (letters, digits, "-._~") as %XX, so that no id can add or change
-// a parameter of the query. Ordinary ids pass unchanged.
-std::string percentEncoded(std::string_view value) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string encoded;
-    for (const char c : value) {
-        const auto byte = static_cast<unsigned char>(c);
-        const bool unreserved = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
-                                (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' || byte == '~';
-        if (unreserved) {
-            encoded += c;
-        } else {
-            encoded += '%';
-            encoded += kHex[byte >> 4];
-            encoded += kHex[byte & 0x0F];
-        }
-    }
-    return encoded;
-}
-
-bool isUtf8(const std::string& text) {
-    UErrorCode status = U_ZERO_ERROR;
-    int32_t length = 0;
-    u_strFromUTF8(nullptr, 0, &length, text.data(), static_cast<int32_t>(text.size()), &status);
-    return status != U_INVALID_CHAR_FOUND && status != U_ILLEGAL_ARGUMENT_ERROR;
 }
 
 // The check of a request: the subject (conversation or session id), the time, the input pass ("" when
@@ -92,7 +65,7 @@ std::optional<std::string> openAnswer(const std::string& received, const std::st
     const auto plain = MyTD_Utils::AES256Decrypt(*sealed, *pass, checksum);
     if (!plain) return std::nullopt;
     std::string text = platform::textOf(*plain);
-    if (!isUtf8(text)) return std::nullopt;
+    if (!platform::isUtf8(text)) return std::nullopt;
     return text;
 }
 
@@ -157,9 +130,9 @@ void askStreamingValue(MyTD_NetworkManager& manager, platform::Device& device, S
                                                int64_t timestamp, const std::optional<platform::Error>& error) {
         if (error) return finish(std::nullopt);
         const std::string checksum = ask.checksum(timestamp);
-        const std::string url = address + "?" + ask.subjectName + "=" + percentEncoded(ask.subject) +
-                                "&userId=" + percentEncoded(ask.userId) + "&timestamp=" + std::to_string(timestamp) +
-                                "&checksum=" + checksum;
+        const std::string url = address + "?" + ask.subjectName + "=" + platform::percentEscape(ask.subject) +
+                                "&userId=" + platform::percentEscape(ask.userId) +
+                                "&timestamp=" + std::to_string(timestamp) + "&checksum=" + checksum;
         getServiceJson(device, url, ask.label, [ask, checksum, finish](std::optional<nlohmann::json> answer) {
             MyTD_Utils::logCurrentMethod(ask.label + ":response");
             const auto received = answer ? answer->find(ask.answerKey) : nlohmann::json::iterator{};

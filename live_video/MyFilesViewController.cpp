@@ -5,6 +5,7 @@
 #include "platform/runtime/device.h"
 #include "platform/runtime/world.h"
 #include "platform/ui/application.h"
+#include "platform/ui/bar_heights.h"
 #include "platform/ui/video_view.h"
 #include "platform/video/video_publisher.h"
 #include "platform/video/video_session.h"
@@ -15,7 +16,7 @@ namespace tandivo {
 namespace {
 
 // Each of the two views a stream can take: half the screen's width, under the status bar.
-constexpr double kTop = 20;
+using platform::ui::kStatusBarHeight;
 constexpr double kSubscriberHeight = 200;
 
 std::shared_ptr<platform::ui::View> subscriberView(const char* identifier) {
@@ -42,8 +43,8 @@ void MyFilesViewController::viewDidLoad() {
 
 void MyFilesViewController::viewWillLayoutSubviews() {
     const double half = view()->bounds().width() / 2;
-    subscriber_01_->setFrame({0, kTop, half, kSubscriberHeight});
-    subscriber_02_->setFrame({half, kTop, half, kSubscriberHeight});
+    subscriber_01_->setFrame({0, kStatusBarHeight, half, kSubscriberHeight});
+    subscriber_02_->setFrame({half, kStatusBarHeight, half, kSubscriberHeight});
 }
 
 void MyFilesViewController::connectToVideoSession() {

@@ -67,8 +67,10 @@ void MyLiveStreamingUserTableViewCell::layoutSubviews() {
     const double buttonY = (bounds.height() - kButtonHeight) / 2;
     const double videoX = bounds.width() - kMargin - kButtonWidth;
     const double audioX = videoX - kMargin - kButtonWidth;
-    for (const auto& button : {videoButtonOn_, videoButtonOff_}) button->setFrame({videoX, buttonY, kButtonWidth, kButtonHeight});
-    for (const auto& button : {audioButtonOn_, audioButtonOff_}) button->setFrame({audioX, buttonY, kButtonWidth, kButtonHeight});
+    for (const auto& button : {videoButtonOn_, videoButtonOff_})
+        button->setFrame({videoX, buttonY, kButtonWidth, kButtonHeight});
+    for (const auto& button : {audioButtonOn_, audioButtonOff_})
+        button->setFrame({audioX, buttonY, kButtonWidth, kButtonHeight});
     userName_->setFrame({kMargin, 0, std::max(0.0, audioX - 2 * kMargin), bounds.height()});
 }
 

@@ -22,6 +22,7 @@
 #include "platform/video/video_settings.h"
 #include "platform/video/video_stream.h"
 #include "platform/video/video_subscriber.h"
+#include "shell/ConnectionAlert.h"
 #include "shell/ScreenHeader.h"
 #include "shell/ViewAdditions.h"
 #include "users/MyTD_Login_Manager.h"
@@ -37,10 +38,6 @@ using platform::video::VideoCameraPosition;
 // The screen's two lists, taken on the main queue before any manager's lock, streams first.
 constexpr int kStreamsRank = platform::lock_rank::kManager - 60;
 constexpr int kStreamsNotShownRank = platform::lock_rank::kManager - 50;
-
-void showConnectionAlert() {
-    ViewAdditions::alertWithTitle(localizedString("strlocAlertErrorTitle"), localizedString("strlocErrorConnection"));
-}
 
 }  // namespace
 

@@ -11,7 +11,9 @@ namespace {
 
 constexpr const char* kErrorDomain = "tandivo.live_video.token";
 
-platform::Error tokenError(int64_t code, std::string description) { return {kErrorDomain, code, std::move(description)}; }
+platform::Error tokenError(int64_t code, std::string description) {
+    return {kErrorDomain, code, std::move(description)};
+}
 
 }  // namespace
 

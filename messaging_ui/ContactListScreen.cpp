@@ -13,10 +13,6 @@
 #include "shell/ScreenHeader.h"
 
 namespace tandivo {
-namespace {
-constexpr double kEstimatedRowHeight = 50;
-constexpr double kSearchBarHeight = 44;
-}  // namespace
 
 void ContactListScreen::viewDidLoad() {
     auto root = view();
@@ -32,7 +28,7 @@ void ContactListScreen::viewDidLoad() {
     tableView_ = std::make_shared<platform::ui::TableView>();
     tableView_->setIdentifier("tableView");
     tableView_->registerCell<MyContactProfileTableViewCell>(kCellProfileIdentifier);
-    tableView_->setEstimatedRowHeight(kEstimatedRowHeight);
+    tableView_->setEstimatedRowHeight(platform::ui::TableView::kEstimatedRowHeight);
     tableView_->setDataSource(weak);
     tableView_->setDelegate(weak);
     root->addSubview(header_);
@@ -67,9 +63,9 @@ void ContactListScreen::viewWillAppear(bool) {
 
 void ContactListScreen::viewDidLayoutSubviews() {
     const platform::ui::Rect bounds = view()->bounds();
-    const double top = ScreenHeader::kHeight + kSearchBarHeight;
+    const double top = ScreenHeader::kHeight + platform::ui::SearchBar::kHeight;
     header_->setFrame({0, 0, bounds.width(), ScreenHeader::kHeight});
-    searchBar_->setFrame({0, ScreenHeader::kHeight, bounds.width(), kSearchBarHeight});
+    searchBar_->setFrame({0, ScreenHeader::kHeight, bounds.width(), platform::ui::SearchBar::kHeight});
     tableView_->setFrame({0, top, bounds.width(), bounds.height() - top});
 }
 

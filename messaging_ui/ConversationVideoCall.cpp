@@ -8,21 +8,11 @@
 #include "core/MyTD_NetworkManager.h"
 #include "core/MyTandivo.h"
 #include "live_video/MyLiveStreamingViewController.h"
-#include "platform/foundation/string_tables.h"
 #include "platform/runtime/device.h"
 #include "platform/ui/navigation_controller.h"
-#include "shell/ViewAdditions.h"
+#include "shell/ConnectionAlert.h"
 
 namespace tandivo {
-namespace {
-
-void showConnectionAlert() {
-    ViewAdditions::alertWithTitle(platform::localizedString("strlocAlertErrorTitle"),
-                                  platform::localizedString("strlocErrorConnection"));
-}
-
-}  // namespace
-
 bool ConversationVideoCall::isEnabled() {
     const auto constant = MyTandivo::dataManager().constantsManager()->getConstant(STREAMING_ENABLED);
     return !constant || constant->details.value == "ENABLED";

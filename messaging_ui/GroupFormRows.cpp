@@ -17,7 +17,6 @@ namespace {
 
 using platform::localizedString;
 
-constexpr double kEstimatedRowHeight = 50;
 constexpr double kConfirmCornerRadius = 10;
 
 }  // namespace
@@ -41,7 +40,7 @@ std::shared_ptr<platform::ui::TableView> GroupFormRows::installTable(
     table->registerCell<AutoSingleLabelTableViewCell>(kCellAutoIdentifier);
     table->registerCell<MyProfilePictureTableViewCell>(kCellProfilePictureIdentifier);
     table->registerCell<MyContactProfileTableViewCell>(kCellProfileIdentifier);
-    table->setEstimatedRowHeight(kEstimatedRowHeight);
+    table->setEstimatedRowHeight(platform::ui::TableView::kEstimatedRowHeight);
     table->setDataSource(std::move(source));
     table->setDelegate(std::move(delegate));
     screen.view()->addSubview(header);

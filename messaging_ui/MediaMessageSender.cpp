@@ -6,11 +6,10 @@
 #include "core/MyTandivo.h"
 #include "messaging_ui/MediaAttachSheet.h"
 #include "platform/foundation/log.h"
-#include "platform/foundation/string_tables.h"
 #include "platform/runtime/device.h"
 #include "platform/ui/view_controller.h"
+#include "shell/ConnectionAlert.h"
 #include "shell/ScreenProgressOverlay.h"
-#include "shell/ViewAdditions.h"
 
 namespace tandivo {
 
@@ -22,11 +21,10 @@ MediaMessageSender::MediaMessage MediaMessageSender::fromMedia(const MyTD_Media&
 void MediaMessageSender::sendMediaMessage(const std::shared_ptr<platform::ui::ViewController>& screen,
                                           ScreenProgressOverlay& overlay, const std::string& conversationId,
                                           MediaMessage message, Sent sent) {
-    using platform::localizedString;
     platform::assertMainQueue("MediaMessageSender::sendMediaMessage");
     overlay.showHUD(*screen->view(), "");
     const auto failed = [](const std::string& description) {
-        ViewAdditions::alertWithTitle(localizedString("strlocAlertErrorTitle"), localizedString("strlocErrorConnection"));
+        showConnectionAlert();
         platform::systemLog("MESSAGE NOT SENT - ERROR: " + description);
     };
     auto manager = MyTandivo::dataManager().messagesManager();

@@ -14,6 +14,7 @@
 #include "platform/ui/table_view.h"
 #include "shell/AutoSingleLabelTableViewCell.h"
 #include "shell/CircularPictureChooser.h"
+#include "shell/ConnectionAlert.h"
 #include "shell/MainQueueHop.h"
 #include "shell/MyModifierStringOneLineViewController.h"
 #include "shell/MyProfilePictureTableViewCell.h"
@@ -216,7 +217,7 @@ void MyChatCreatorViewController::createConversation() {
         auto self = weak.lock();
         if (!self) return;
         self->overlay_.hideHUD();
-        ViewAdditions::alertWithTitle(localizedString("strlocAlertErrorTitle"), localizedString("strlocErrorConnection"));
+        showConnectionAlert();
     };
     auto conversations = MyTandivo::dataManager().conversationsManager();
     if (!conversations) return failed();

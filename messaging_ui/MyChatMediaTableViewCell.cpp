@@ -10,6 +10,7 @@
 #include "platform/foundation/format.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
+#include "shell/CellParts.h"
 #include "shell/ImageResources.h"
 
 namespace tandivo {
@@ -22,20 +23,6 @@ constexpr double kPillWidth = 82;
 constexpr double kPillHeight = 20;
 constexpr double kLineHeight = 20;
 
-std::shared_ptr<platform::ui::ImageView> icon(const std::string& identifier, const std::string& picture) {
-    auto view = std::make_shared<platform::ui::ImageView>(ImageResources::imageNamed(picture));
-    view->setIdentifier(identifier);
-    view->setHidden(true);
-    return view;
-}
-
-std::shared_ptr<platform::ui::Label> label(const std::string& identifier, double size) {
-    auto view = std::make_shared<platform::ui::Label>();
-    view->setIdentifier(identifier);
-    view->setFont(platform::ui::Font::system(size));
-    return view;
-}
-
 }  // namespace
 
 MyChatMediaTableViewCell::MyChatMediaTableViewCell() {
@@ -44,12 +31,12 @@ MyChatMediaTableViewCell::MyChatMediaTableViewCell() {
     thumbnail_->setContentMode(platform::ui::ContentMode::AspectFill);
     thumbnail_->setClipsToBounds(true);
     thumbnail_->setBackgroundColor(platform::ui::Color::rgb(0xEEEEEE));
-    senderLabel_ = label("senderLabel", 15);
-    dateLabel_ = label("dateLabel", 12);
-    captionLabel_ = label("captionLabel", 13);
-    playIcon_ = icon("playIcon", "post_media_play.png");
-    downloadIcon_ = icon("downloadIcon", "post_media_download.png");
-    downloadInfo_ = label("downloadInfo", 11);
+    senderLabel_ = cellLabel("senderLabel", platform::ui::Font::system(15));
+    dateLabel_ = cellLabel("dateLabel", platform::ui::Font::system(12));
+    captionLabel_ = cellLabel("captionLabel", platform::ui::Font::system(13));
+    playIcon_ = hiddenIcon("playIcon", "post_media_play.png");
+    downloadIcon_ = hiddenIcon("downloadIcon", "post_media_download.png");
+    downloadInfo_ = cellLabel("downloadInfo", platform::ui::Font::system(11));
     downloadInfo_->setTextColor(platform::ui::Color::white());
     downloadInfo_->setBackgroundColor(platform::ui::Color{0, 0, 0, 0.6});
     downloadInfo_->setHidden(true);
@@ -107,7 +94,8 @@ void MyChatMediaTableViewCell::layoutSubviews() {
     dateLabel_->setFrame({textLeft, kMargin + kLineHeight, textWidth, kLineHeight});
     captionLabel_->setFrame({textLeft, kMargin + 2 * kLineHeight, textWidth - kPillWidth - kMargin, kLineHeight});
     downloadIcon_->setFrame({bounds.width() - kSmallIconSide - kMargin, kMargin, kSmallIconSide, kSmallIconSide});
-    downloadInfo_->setFrame({bounds.width() - kPillWidth - kMargin, bounds.height() - kPillHeight - kMargin, kPillWidth, kPillHeight});
+    downloadInfo_->setFrame(
+        {bounds.width() - kPillWidth - kMargin, bounds.height() - kPillHeight - kMargin, kPillWidth, kPillHeight});
 }
 
 }  // namespace tandivo

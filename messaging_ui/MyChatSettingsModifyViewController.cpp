@@ -12,11 +12,11 @@
 #include "platform/ui/tab_bar_controller.h"
 #include "platform/ui/table_view.h"
 #include "shell/CircularPictureChooser.h"
+#include "shell/ConnectionAlert.h"
 #include "shell/MainQueueHop.h"
 #include "shell/MyModifierStringViewController.h"
 #include "shell/MyProfilePictureTableViewCell.h"
 #include "shell/ScreenHeader.h"
-#include "shell/ViewAdditions.h"
 
 namespace tandivo {
 
@@ -181,8 +181,7 @@ void MyChatSettingsModifyViewController::updateConversation() {
                 if (!self) return;
                 self->overlay_.hideHUD();
                 if (failed) {
-                    ViewAdditions::alertWithTitle(localizedString("strlocAlertErrorTitle"),
-                                                  localizedString("strlocErrorConnection"));
+                    showConnectionAlert();
                     self->reloadData();
                     return;
                 }

@@ -4,6 +4,7 @@
 
 #include "conversations/MyTD_Conversations_Manager.h"
 #include "core/MyTD_Data_Manager.h"
+#include "core/MyTD_ManagerHelpers.h"
 #include "core/MyTandivo.h"
 #include "core/MyUtils.h"
 #include "messaging_ui/ConversationRowArt.h"
@@ -22,6 +23,7 @@
 #include "platform/ui/table_view.h"
 #include "posts/MyTD_Posts_Manager.h"
 #include "shell/AutoSingleLabelTableViewCell.h"
+#include "shell/ConnectionAlert.h"
 #include "shell/MainQueueHop.h"
 #include "shell/MyProfilePictureTableViewCell.h"
 #include "shell/MySearchSwitchTableViewCell.h"
@@ -35,8 +37,6 @@ namespace {
 using platform::localizedString;
 using Section = MyChatSettingsViewController::Section;
 
-constexpr double kEstimatedRowHeight = 50;
-
 const char* headerKey(Section section) {
     switch (section) {
         case Section::ImageAndName: return "strlocChatSettings_ImageAndName";
@@ -47,8 +47,6 @@ const char* headerKey(Section section) {
     }
     return "";
 }
-
-std::string loggedId() { return MyTandivo::dataManager().getUserLoggedId().value_or(""); }
 
 }  // namespace
 
@@ -81,7 +79,7 @@ void MyChatSettingsViewController::viewDidLoad() {
     tableView_->registerCell<MyProfilePictureTableViewCell>(kCellProfilePictureIdentifier);
     tableView_->registerCell<MyChatSettingsUserTableViewCell>(kCellProfileIdentifier);
     tableView_->registerCell<MySearchSwitchTableViewCell>(kCellSwitchIdentifier);
-    tableView_->setEstimatedRowHeight(kEstimatedRowHeight);
+    tableView_->setEstimatedRowHeight(platform::ui::TableView::kEstimatedRowHeight);
     tableView_->setDataSource(weak);
     tableView_->setDelegate(weak);
     view()->addSubview(header_);
@@ -131,7 +129,7 @@ void MyChatSettingsViewController::show(const std::optional<MyTD_Conversation>& 
 
 bool MyChatSettingsViewController::administers() const {
     return conversation_ && conversation_->details.conversation_type == "PRIVATE_GROUP" &&
-           conversation_->isAdmin(loggedId());
+           conversation_->isAdmin(loggedUserId().value_or(""));
 }
 
 std::vector<Section> MyChatSettingsViewController::sectionsFor(const MyTD_Conversation& conversation) const {
@@ -145,7 +143,7 @@ std::vector<Section> MyChatSettingsViewController::sectionsFor(const MyTD_Conver
         auto posts = MyTandivo::dataManager().postsManager();
         const std::optional<std::string>& postId = conversation.details.postId;
         const bool favourite = posts && postId && posts->isFavorite(*postId);
-        if (favourite || conversation.details.creatorId == loggedId()) {
+        if (favourite || conversation.details.creatorId == loggedUserId().value_or("")) {
             return {Section::ImageAndName, Section::Media, Section::Mute};
         }
         return {Section::ImageAndName, Section::Media};
@@ -401,7 +399,7 @@ void MyChatSettingsViewController::leftConfirmed() {
 }
 
 void MyChatSettingsViewController::changeRefused() {
-    ViewAdditions::alertWithTitle(localizedString("strlocAlertErrorTitle"), localizedString("strlocErrorConnection"));
+    showConnectionAlert();
     reloadData();
 }
 

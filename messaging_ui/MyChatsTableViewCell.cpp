@@ -8,6 +8,7 @@
 #include "platform/foundation/string_tables.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
+#include "shell/CellParts.h"
 
 namespace tandivo {
 namespace {
@@ -18,27 +19,19 @@ constexpr double kDateWidth = 90;
 constexpr double kPillSide = 22;
 constexpr double kLineHeight = 20;
 
-std::shared_ptr<platform::ui::Label> makeLabel(const char* identifier, platform::ui::Font font) {
-    auto label = std::make_shared<platform::ui::Label>();
-    label->setIdentifier(identifier);
-    label->setFont(font);
-    label->setNumberOfLines(1);
-    return label;
-}
-
 }  // namespace
 
 MyChatsTableViewCell::MyChatsTableViewCell() {
-    titleLabel_ = makeLabel("titleLabel", platform::ui::Font::boldSystem(16));
-    senderNameLabel_ = makeLabel("senderNameLabel", platform::ui::Font::boldSystem(13));
-    messageWithSenderLabel_ = makeLabel("messageWithSenderLabel", platform::ui::Font::system(13));
+    titleLabel_ = cellLabel("titleLabel", platform::ui::Font::boldSystem(16));
+    senderNameLabel_ = cellLabel("senderNameLabel", platform::ui::Font::boldSystem(13));
+    messageWithSenderLabel_ = cellLabel("messageWithSenderLabel", platform::ui::Font::system(13));
     messageWithSenderLabel_->setTextColor(platform::ui::Color::darkGray());
-    messageWithNoSenderlabel_ = makeLabel("messageWithNoSenderlabel", platform::ui::Font::system(13));
+    messageWithNoSenderlabel_ = cellLabel("messageWithNoSenderlabel", platform::ui::Font::system(13));
     messageWithNoSenderlabel_->setTextColor(platform::ui::Color::darkGray());
     messageWithNoSenderlabel_->setNumberOfLines(2);
-    dateLabel_ = makeLabel("dateLabel", platform::ui::Font::system(12));
+    dateLabel_ = cellLabel("dateLabel", platform::ui::Font::system(12));
     dateLabel_->setAlignment(platform::ui::TextAlignment::Right);
-    unreadLabel_ = makeLabel("unreadLabel", platform::ui::Font::boldSystem(12));
+    unreadLabel_ = cellLabel("unreadLabel", platform::ui::Font::boldSystem(12));
     unreadLabel_->setAlignment(platform::ui::TextAlignment::Center);
     unreadLabel_->setTextColor(platform::ui::Color::white());
     unreadLabel_->setBackgroundColor(MyUtils::colorFromHexString(kUnreadDateColor));

@@ -5,6 +5,7 @@
 #include "core/MyUtils.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
+#include "shell/CellParts.h"
 #include "shell/ImageResources.h"
 
 namespace tandivo {
@@ -14,24 +15,16 @@ constexpr double kPictureSide = 60;
 constexpr double kMargin = 12;
 constexpr double kLineHeight = 24;
 
-std::shared_ptr<platform::ui::Label> makeLabel(const char* identifier, platform::ui::Font font) {
-    auto label = std::make_shared<platform::ui::Label>();
-    label->setIdentifier(identifier);
-    label->setFont(font);
-    label->setNumberOfLines(1);
-    return label;
-}
-
 }  // namespace
 
 MyContactProfileTableViewCell::MyContactProfileTableViewCell() {
     profileImage_ = std::make_shared<platform::ui::ImageView>();
     profileImage_->setIdentifier("profileImage");
     profileImage_->setContentMode(platform::ui::ContentMode::AspectFill);
-    profileName_ = makeLabel("profileName", platform::ui::Font::boldSystem(16));
-    profileAffiliation_ = makeLabel("profileAffiliation", platform::ui::Font::system(13));
+    profileName_ = cellLabel("profileName", platform::ui::Font::boldSystem(16));
+    profileAffiliation_ = cellLabel("profileAffiliation", platform::ui::Font::system(13));
     profileAffiliation_->setTextColor(platform::ui::Color::darkGray());
-    profileNameCentered_ = makeLabel("profileNameCentered", platform::ui::Font::boldSystem(16));
+    profileNameCentered_ = cellLabel("profileNameCentered", platform::ui::Font::boldSystem(16));
     for (const auto& view : std::initializer_list<std::shared_ptr<platform::ui::View>>{
              profileImage_, profileName_, profileAffiliation_, profileNameCentered_}) {
         contentView()->addSubview(view);

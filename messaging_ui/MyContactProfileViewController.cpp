@@ -18,10 +18,10 @@
 #include "platform/ui/tab_bar_controller.h"
 #include "platform/ui/table_view.h"
 #include "shell/AutoSingleLabelTableViewCell.h"
+#include "shell/ConnectionAlert.h"
 #include "shell/ImageResources.h"
 #include "shell/MainQueueHop.h"
 #include "shell/ScreenHeader.h"
-#include "shell/ViewAdditions.h"
 #include "users/MyTD_Users_Public_Manager.h"
 
 namespace tandivo {
@@ -32,7 +32,6 @@ using platform::localizedString;
 constexpr double kPictureSide = 100;
 constexpr double kPictureTop = 12;
 constexpr double kLineHeight = 24;
-constexpr double kEstimatedRowHeight = 50;
 // Picture, name and last-online line.
 constexpr double kTopPartHeight = kPictureTop + kPictureSide + 8 + 2 * kLineHeight + 8;
 
@@ -90,7 +89,7 @@ void MyContactProfileViewController::viewDidLoad() {
     tableView_ = std::make_shared<platform::ui::TableView>();
     tableView_->setIdentifier("tableView");
     tableView_->registerCell<AutoSingleLabelTableViewCell>(kCellAutoIdentifier);
-    tableView_->setEstimatedRowHeight(kEstimatedRowHeight);
+    tableView_->setEstimatedRowHeight(platform::ui::TableView::kEstimatedRowHeight);
     tableView_->setDataSource(weak);
     tableView_->setDelegate(weak);
     for (const auto& shown : std::initializer_list<std::shared_ptr<platform::ui::View>>{
@@ -192,8 +191,7 @@ void MyContactProfileViewController::didSelectRow(platform::ui::TableView& table
                 if (!self) return;
                 self->overlay_.hideHUD();
                 if (error || !conversation) {
-                    ViewAdditions::alertWithTitle(localizedString("strlocAlertErrorTitle"),
-                                                  localizedString("strlocErrorConnection"));
+                    showConnectionAlert();
                     return;
                 }
                 self->openConversation(*conversation);

@@ -146,7 +146,7 @@ void MyConversationChatViewController::viewDidLoad() {
     tableView_->registerCell<MyMessage_MediaDoc_In_TableViewCell>(kCellMediaDoc_In);
     tableView_->registerCell<MyMessage_MediaDoc_In_NoSender_TableViewCell>(kCellMediaDoc_In_NoSender);
     tableView_->registerCell<MyMessage_System_TableViewCell>(kCellSystem);
-    tableView_->setEstimatedRowHeight(kEstimatedRowHeight);
+    tableView_->setEstimatedRowHeight(platform::ui::TableView::kEstimatedRowHeight);
     tableView_->setRowHeight(platform::ui::TableView::kAutomaticDimension);
     tableView_->setDataSource(weak);
     tableView_->setDelegate(weak);

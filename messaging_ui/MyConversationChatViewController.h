@@ -42,7 +42,6 @@ class MyConversationChatViewController : public platform::ui::ViewController,
                                          public platform::ui::TableViewDelegate {
 public:
     static constexpr int64_t kPageSize = 25;
-    static constexpr double kEstimatedRowHeight = 50;
     static constexpr int64_t kEndAddMessagesDelayMs = 10;
 
     static constexpr const char* kCellText_In = "bCellMessage_Text_In_Identifier";

@@ -12,7 +12,6 @@
 #include "platform/foundation/format.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/notification_center.h"
-#include "platform/foundation/string_tables.h"
 #include "platform/runtime/device.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/application.h"
@@ -20,8 +19,8 @@
 #include "platform/ui/table_view.h"
 #include "platform/ui/tap_gesture_recognizer.h"
 #include "posts/MyTD_Posts_Manager.h"
+#include "shell/ConnectionAlert.h"
 #include "shell/MainQueueHop.h"
-#include "shell/ViewAdditions.h"
 
 namespace tandivo {
 
@@ -54,8 +53,7 @@ void MyConversationChatViewController::inputTextPanel(MyConversationInput& bar, 
                                               const std::optional<platform::Error>& error) {
             hop([weakBar, weak, error] {
                 if (error) {
-                    ViewAdditions::alertWithTitle(platform::localizedString("strlocAlertErrorTitle"),
-                                                  platform::localizedString("strlocErrorConnection"));
+                    showConnectionAlert();
                     platform::systemLog(platform::format("MESSAGE NOT SENT - ERROR: %@", {error->description}));
                     return;
                 }

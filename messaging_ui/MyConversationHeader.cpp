@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/foundation/string_tables.h"
+#include "platform/ui/bar_heights.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
@@ -14,9 +15,9 @@ using platform::ui::Rect;
 
 namespace {
 
-constexpr double kStatusBar = 20;
-constexpr double kConversationHeaderGap = 4;
-constexpr double kConversationHeaderButtonSide = 44;
+using platform::ui::kStatusBarHeight;
+constexpr double kGap = 4;
+constexpr double kButtonSide = 44;
 // The titles: the name with a one-line details line, or a smaller name over a details line of two.
 constexpr double kNameSize = 16;
 constexpr double kDetailsSize = 12;
@@ -88,23 +89,23 @@ bool MyConversationHeader::hasIcon() const { return headerIcon_->image().has_val
 
 void MyConversationHeader::layoutSubviews() {
     const double width = bounds().width();
-    const double bar = kHeight - kStatusBar;
+    const double bar = kHeight - kStatusBarHeight;
     // As wide as its title needs, in whatever language it comes.
-    const double backWidth = std::max(kConversationHeaderButtonSide, headerButtonLeft_->sizeThatFits({}).width);
-    headerButtonLeft_->setFrame(Rect(kConversationHeaderGap, kStatusBar, backWidth, bar));
-    const double detailsX = width - kConversationHeaderGap - kConversationHeaderButtonSide;
-    headerButtonDetails_->setFrame(Rect(detailsX, kStatusBar, kConversationHeaderButtonSide, bar));
+    const double backWidth = std::max(kButtonSide, headerButtonLeft_->sizeThatFits({}).width);
+    headerButtonLeft_->setFrame(Rect(kGap, kStatusBarHeight, backWidth, bar));
+    const double detailsX = width - kGap - kButtonSide;
+    headerButtonDetails_->setFrame(Rect(detailsX, kStatusBarHeight, kButtonSide, bar));
     headerButtonRight_->setFrame(
-        Rect(detailsX - kConversationHeaderButtonSide, kStatusBar, kConversationHeaderButtonSide, bar));
-    const double iconX = headerButtonLeft_->frame().maxX() + kConversationHeaderGap;
-    headerIcon_->setFrame(Rect(iconX, kStatusBar + (bar - kIconSide) / 2, kIconSide, kIconSide));
+        Rect(detailsX - kButtonSide, kStatusBarHeight, kButtonSide, bar));
+    const double iconX = headerButtonLeft_->frame().maxX() + kGap;
+    headerIcon_->setFrame(Rect(iconX, kStatusBarHeight + (bar - kIconSide) / 2, kIconSide, kIconSide));
     headerIcon_->setCornerRadius(kIconSide / 2);
     const double textX = iconX + kIconSide + 8;
-    const double textWidth = std::max(0.0, headerButtonRight_->frame().minX() - kConversationHeaderGap - textX);
-    titleCentered_->setFrame(Rect(textX, kStatusBar, textWidth, bar));
-    titleUp_->setFrame(Rect(textX, kStatusBar, textWidth, 0));
+    const double textWidth = std::max(0.0, headerButtonRight_->frame().minX() - kGap - textX);
+    titleCentered_->setFrame(Rect(textX, kStatusBarHeight, textWidth, bar));
+    titleUp_->setFrame(Rect(textX, kStatusBarHeight, textWidth, 0));
     placeTitles();
-    headerButtonProfile_->setFrame(Rect(iconX, kStatusBar, textX + textWidth - iconX, bar));
+    headerButtonProfile_->setFrame(Rect(iconX, kStatusBarHeight, textX + textWidth - iconX, bar));
 }
 
 void MyConversationHeader::placeTitles() {
@@ -112,7 +113,7 @@ void MyConversationHeader::placeTitles() {
     using platform::ui::TextMetric;
     const double x = titleUp_->frame().minX();
     const double width = titleUp_->frame().width();
-    const double bar = kHeight - kStatusBar;
+    const double bar = kHeight - kStatusBarHeight;
     // A details line longer than the width (a last-online day, many participants) takes a second line.
     const bool oneLine = TextMetric::width(titleDetails_->text(), Font::system(kDetailsSize)) <= width;
     const Font name = Font::boldSystem(oneLine ? kNameSize : kNameSizeOverTwoLines);
@@ -122,7 +123,7 @@ void MyConversationHeader::placeTitles() {
     titleDetails_->setNumberOfLines(oneLine ? 1 : kDetailsMostLines);
     const double nameHeight = TextMetric::lineHeight(name);
     const double detailsHeight = TextMetric::lineHeight(details) * (oneLine ? 1 : kDetailsMostLines);
-    const double top = kStatusBar + (bar - nameHeight - detailsHeight) / 2;
+    const double top = kStatusBarHeight + (bar - nameHeight - detailsHeight) / 2;
     titleUp_->setFrame(Rect(x, top, width, nameHeight));
     titleDetails_->setFrame(Rect(x, top + nameHeight, width, detailsHeight));
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/media/image.h"
+#include "platform/ui/bar_heights.h"
 #include "platform/ui/view.h"
 
 namespace platform::ui {
@@ -21,7 +22,7 @@ namespace tandivo {
 
 class MyConversationHeader : public platform::ui::View {
 public:
-    static constexpr double kHeight = 64;
+    static constexpr double kHeight = platform::ui::kStatusBarHeight + platform::ui::kNavigationBarHeight;
     static constexpr double kIconSide = 36;
 
     MyConversationHeader();

@@ -30,7 +30,6 @@ namespace {
 using platform::localizedString;
 using platform::ui::ImagePickerController;
 
-constexpr double kEstimatedRowHeight = 50;
 constexpr double kConfirmHeight = 50;
 constexpr double kConfirmMargin = 16;
 
@@ -93,7 +92,7 @@ void MyMediaPickerViewController::viewDidLoad() {
     tableView_->setIdentifier("tableView");
     tableView_->registerCell<AutoSingleLabelTableViewCell>(kCellAutoIdentifier);
     tableView_->registerCell<ImageCenteredNoButtonTableViewCell>(kCellImageIdentifier);
-    tableView_->setEstimatedRowHeight(kEstimatedRowHeight);
+    tableView_->setEstimatedRowHeight(platform::ui::TableView::kEstimatedRowHeight);
     tableView_->setDataSource(weak);
     tableView_->setDelegate(weak);
     auto root = view();

@@ -1,13 +1,14 @@
 #include "messaging_ui/TabHeader.h"
 
 #include "platform/foundation/string_tables.h"
+#include "platform/ui/bar_heights.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "shell/ScreenHeader.h"
 
 namespace tandivo {
 namespace {
-constexpr double kStatusBar = 20;
+using platform::ui::kStatusBarHeight;
 constexpr double kButtonWidth = 80;
 constexpr double kDotSide = 10;
 }  // namespace
@@ -46,11 +47,11 @@ std::shared_ptr<platform::ui::Button> TabHeader::rightButton(const std::string& 
 
 void TabHeader::layoutSubviews() {
     const double width = frame().width();
-    const double barHeight = ScreenHeader::kHeight - kStatusBar;
-    buttonLeft_->setFrame({4, kStatusBar, kButtonWidth, barHeight});
-    badge_->setFrame({kButtonWidth - kDotSide, kStatusBar + 8, kDotSide, kDotSide});
-    pageTitle_->setFrame({kButtonWidth + 4, kStatusBar, width - 2 * (kButtonWidth + 4), barHeight});
-    if (right_) right_->setFrame({width - kButtonWidth - 4, kStatusBar, kButtonWidth, barHeight});
+    const double barHeight = ScreenHeader::kHeight - kStatusBarHeight;
+    buttonLeft_->setFrame({4, kStatusBarHeight, kButtonWidth, barHeight});
+    badge_->setFrame({kButtonWidth - kDotSide, kStatusBarHeight + 8, kDotSide, kDotSide});
+    pageTitle_->setFrame({kButtonWidth + 4, kStatusBarHeight, width - 2 * (kButtonWidth + 4), barHeight});
+    if (right_) right_->setFrame({width - kButtonWidth - 4, kStatusBarHeight, kButtonWidth, barHeight});
 }
 
 }  // namespace tandivo

@@ -15,9 +15,6 @@
 #include "shell/ScreenHeader.h"
 
 namespace tandivo {
-namespace {
-constexpr double kEstimatedRowHeight = 50;
-}  // namespace
 
 UsersTabScreen::UsersTabScreen(std::string titleKey, std::string findKey)
     : titleKey_(std::move(titleKey)), findKey_(std::move(findKey)) {}
@@ -33,7 +30,7 @@ void UsersTabScreen::viewDidLoad() {
     tableView_->setIdentifier("tableView");
     tableView_->registerCell<AutoSingleLabelTableViewCell>(kCellAutoIdentifier);
     tableView_->registerCell<MyProfilePictureTableViewCell>(kCellProfileIdentifier);
-    tableView_->setEstimatedRowHeight(kEstimatedRowHeight);
+    tableView_->setEstimatedRowHeight(platform::ui::TableView::kEstimatedRowHeight);
     tableView_->setDataSource(weak);
     tableView_->setDelegate(weak);
     root->addSubview(header_);

@@ -25,7 +25,7 @@ using platform::store::Predicate;
 
 constexpr const char* kClass = "MyTD_Posts_DBManager:";
 
-constexpr MyTD_DBMethodLog log{"MyTD_Posts_DBManager:"};
+constexpr MyTD_MethodLog log{"MyTD_Posts_DBManager:"};
 
 constexpr MyTD_DBColumnWriter put{"MyTD_Posts_DBManager:save"};
 
@@ -113,7 +113,7 @@ int64_t MyTD_Posts_DBManager::getPostMaxTimestampCreation(const std::string& own
 }
 
 std::vector<std::string> MyTD_Posts_DBManager::getPostIdsWithTimestampCreation(const std::string& ownerId,
-                                                                                int64_t timestamp) {
+                                                                               int64_t timestamp) {
     log("getPostIdsWithTimestampCreation");
     MyTD_DBManager& db = MyTandivo::dbManager();
     std::lock_guard lock(db.dbSynchObject());

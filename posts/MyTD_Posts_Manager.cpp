@@ -6,6 +6,7 @@
 #include "conversations/MyTD_Conversations_Manager.h"
 #include "core/MyTD_DBManager.h"
 #include "core/MyTD_Data_Manager.h"
+#include "core/MyTD_ManagerHelpers.h"
 #include "core/MyTD_Media.h"
 #include "core/MyTD_Media_DBManager.h"
 #include "core/MyTD_Media_Manager.h"
@@ -28,12 +29,11 @@
 namespace tandivo {
 namespace {
 
-void log(const char* method) { MyTD_Utils::logCurrentMethod(std::string("MyTD_Posts_Manager:") + method); }
+constexpr MyTD_MethodLog log{"MyTD_Posts_Manager:"};
 
 MyTD_Posts_DBManager& table() { return *MyTandivo::dbManager().postsDBManager(); }
 MyTD_Posts_NetworkManager& cloud() { return *MyTandivo::networkManager().postsNetworkManager(); }
 MyTD_User_Logged_Manager& logged() { return *MyTandivo::dataManager().userLoggedManager(); }
-std::string loggedUserId() { return MyTandivo::dataManager().getUserLoggedId().value_or(""); }
 
 // Asks for the author's public record with a completion that does nothing: the users' managers store it and
 // keep it live.
@@ -166,7 +166,7 @@ bool MyTD_Posts_Manager::canWriteOn(const std::string& sectionId) {
 
 void MyTD_Posts_Manager::createNewPost(MyTD_Post post, PostCompletion completion) {
     log("createNewPost");
-    post.details.creatorId = loggedUserId();
+    post.details.creatorId = loggedUserId().value_or("");
     // A publication refused here or by the rules leaves nothing behind: no discussion, no post, and none of
     // the attachments uploaded for it.
     const auto refused = [post, completion](const std::optional<platform::Error>& error) {
@@ -224,7 +224,7 @@ void MyTD_Posts_Manager::modifyPost(MyTD_Post post, const std::string& title, co
 
 void MyTD_Posts_Manager::modifyPost(MyTD_Post post, PostCompletion completion) {
     log("modifyPost");
-    const std::string userId = loggedUserId();
+    const std::string userId = loggedUserId().value_or("");
     const auto stored = table().getPostById(post.details.postId);
     // A change refused here or by the rules leaves none of the attachments uploaded for it: those the stored
     // post does not hold (its own files stay, it still shows them). Without a stored post what is new
@@ -239,7 +239,7 @@ void MyTD_Posts_Manager::modifyPost(MyTD_Post post, PostCompletion completion) {
     }
     post.details.creatorId = userId;
     cloud().modifyPost(post, [this, refused, completion](const std::optional<MyTD_Post>& written,
-                                                                    const std::optional<platform::Error>& error) {
+                                                         const std::optional<platform::Error>& error) {
         if (error) return refused(error);
         savePostDetails(written->details);
         savePostMain(written->main, written->details.postId);
@@ -295,7 +295,7 @@ void MyTD_Posts_Manager::checkMedia(const MyTD_Post_Main_Media& media, const std
 // The logged member's marks -------------------------------------------------------------------------------------
 
 bool MyTD_Posts_Manager::isCreatorByPost(const MyTD_Post& post) {
-    const std::string userId = loggedUserId();
+    const std::string userId = loggedUserId().value_or("");
     return !userId.empty() && userId == post.details.creatorId;
 }
 

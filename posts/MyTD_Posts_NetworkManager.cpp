@@ -10,6 +10,7 @@
 #include "core/MyTD_CloudPath.h"
 #include "core/MyTD_DBManager.h"
 #include "core/MyTD_Data_Manager.h"
+#include "core/MyTD_ManagerHelpers.h"
 #include "core/MyTD_NetworkManager.h"
 #include "core/MyTD_RecordMode.h"
 #include "core/MyTD_StartBoundary.h"
@@ -33,7 +34,7 @@ using Reference = MyTD_Posts_NetworkManager::Reference;
 
 constexpr const char* kClass = "MyTD_Posts_NetworkManager:";
 
-void log(const std::string& method) { MyTD_Utils::logCurrentMethod(kClass + method); }
+constexpr MyTD_MethodLog log{kClass};
 
 void logFailure(const std::string& label, const platform::Error& error) {
     platform::systemLog(kClass + label + " with error: " + error.description);

@@ -23,7 +23,7 @@ using platform::store::Object;
 
 constexpr const char* kClass = "MyTD_Sections_DBManager:";
 
-constexpr MyTD_DBMethodLog log{"MyTD_Sections_DBManager:"};
+constexpr MyTD_MethodLog log{"MyTD_Sections_DBManager:"};
 
 constexpr MyTD_DBColumnWriter put{"MyTD_Sections_DBManager:save"};
 

@@ -11,6 +11,7 @@
 #include "core/MyTD_Constants_Manager.h"
 #include "core/MyTD_DBManager.h"
 #include "core/MyTD_Data_Manager.h"
+#include "core/MyTD_ManagerHelpers.h"
 #include "core/MyTD_Media_DBManager.h"
 #include "core/MyTD_Media_Manager.h"
 #include "core/MyTD_NetworkManager.h"
@@ -25,7 +26,7 @@
 namespace tandivo {
 namespace {
 
-void log(const char* method) { MyTD_Utils::logCurrentMethod(std::string("MyTD_Sections_Manager:") + method); }
+constexpr MyTD_MethodLog log{"MyTD_Sections_Manager:"};
 
 MyTD_Sections_DBManager& sectionsTable() { return *MyTandivo::dbManager().sectionsDBManager(); }
 

@@ -8,6 +8,7 @@
 #include "core/MyTD_DBManager.h"
 #include "core/MyTD_Data_Manager.h"
 #include "core/MyTD_Environment.h"
+#include "core/MyTD_ManagerHelpers.h"
 #include "core/MyTD_NetworkManager.h"
 #include "core/MyTD_Utils.h"
 #include "core/MyTandivo.h"
@@ -28,7 +29,7 @@ using platform::cloud::DatabaseReference;
 using platform::cloud::DataSnapshot;
 using Reference = MyTD_Sections_NetworkManager::Reference;
 
-void log(const std::string& method) { MyTD_Utils::logCurrentMethod("MyTD_Sections_NetworkManager:" + method); }
+constexpr MyTD_MethodLog log{"MyTD_Sections_NetworkManager:"};
 
 void onBackground(std::function<void()> work) {
     platform::Device::current().world().globalQueue(platform::Priority::Background).async(std::move(work));

@@ -41,7 +41,7 @@ void MyNewsViewController::viewDidLoad() {
     navigationItem().setRightItem(std::move(add));
     refreshLateralMenu();
 
-    auto made = PullTable::make(*this, self, self, "news", kEstimatedRowHeight, [weak] {
+    auto made = PullTable::make(*this, self, self, "news", platform::ui::TableView::kEstimatedRowHeight, [weak] {
         if (auto shown = weak.lock()) shown->reloadData();
     });
     tableView_ = made.table;

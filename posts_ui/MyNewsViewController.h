@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/runtime/subscription.h"
+#include "platform/ui/table_view.h"
 #include "platform/ui/table_view_data_source.h"
 #include "platform/ui/table_view_delegate.h"
 #include "posts/MyTD_Post.h"
@@ -36,7 +37,6 @@ public:
     static constexpr double kEventHeaderHeight = MyPostPreviewRows::kEventHeaderHeight;
     static constexpr double kMediaHeight = MyPostPreviewRows::kMediaHeight;
     static constexpr double kFooterHeight = 40;
-    static constexpr double kEstimatedRowHeight = MyPostPreviewRows::kEstimatedRowHeight;
 
     MyNewsViewController();
 
@@ -63,7 +63,7 @@ public:
     std::optional<std::string> titleForFooter(platform::ui::TableView&, int) override { return ""; }
     std::optional<double> heightForRow(platform::ui::TableView&, platform::ui::IndexPath indexPath) override;
     std::optional<double> estimatedHeightForRow(platform::ui::TableView&, platform::ui::IndexPath) override {
-        return kEstimatedRowHeight;
+        return platform::ui::TableView::kEstimatedRowHeight;
     }
     void didSelectRow(platform::ui::TableView& table, platform::ui::IndexPath indexPath) override;
 

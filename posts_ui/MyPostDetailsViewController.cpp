@@ -14,18 +14,13 @@
 #include "platform/ui/table_view.h"
 #include "posts/MyTD_Posts_Manager.h"
 #include "posts_ui/MyPostModifierViewController.h"
+#include "shell/ConnectionAlert.h"
 #include "shell/ImageResources.h"
 #include "shell/MainQueueHop.h"
 #include "shell/ScreenHeader.h"
-#include "shell/ViewAdditions.h"
 
 namespace tandivo {
 namespace {
-
-void alertConnectionError() {
-    ViewAdditions::alertWithTitle(platform::localizedString("strlocAlertErrorTitle"),
-                                  platform::localizedString("strlocErrorConnection"));
-}
 
 std::shared_ptr<platform::ui::Button> barButton(const std::string& identifier, const std::string& textKey) {
     auto button = std::make_shared<platform::ui::Button>(platform::localizedString(textKey));
@@ -82,7 +77,7 @@ void MyPostDetailsViewController::viewDidLoad() {
 
     tableView_ = std::make_shared<platform::ui::TableView>();
     tableView_->setIdentifier("postTable");
-    tableView_->setEstimatedRowHeight(kEstimatedRowHeight);
+    tableView_->setEstimatedRowHeight(platform::ui::TableView::kEstimatedRowHeight);
     tableView_->setDataSource(weak);
     tableView_->setDelegate(weak);
     MyPostPreviewRows::registerCells(*tableView_);
@@ -220,7 +215,7 @@ void MyPostDetailsViewController::changeFavorite(bool favorite) {
 
 void MyPostDetailsViewController::favoriteChanged(const std::optional<platform::Error>& error) {
     // A change the cloud refused must not look done: the member is told, and the buttons show what is stored.
-    if (error) alertConnectionError();
+    if (error) showConnectionAlert();
     reloadData();
 }
 
@@ -228,7 +223,7 @@ void MyPostDetailsViewController::onClick_openConversation() {
     const std::string conversationId = post_ ? post_->details.conversationId : "";
     // A post written elsewhere may have no discussion: nothing to follow or open.
     if (conversationId.empty()) {
-        alertConnectionError();
+        showConnectionAlert();
         return;
     }
     const auto posts = MyTandivo::dataManager().postsManager();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/foundation/error.h"
+#include "platform/ui/table_view.h"
 #include "platform/ui/table_view_data_source.h"
 #include "platform/ui/table_view_delegate.h"
 #include "platform/ui/view_controller.h"
@@ -40,7 +41,6 @@ public:
     static constexpr double kEventHeaderHeight = MyPostPreviewRows::kEventHeaderHeight;
     static constexpr double kFooterHeight = 35;
     static constexpr double kMediaHeight = 200;
-    static constexpr double kEstimatedRowHeight = MyPostPreviewRows::kEstimatedRowHeight;
     static constexpr double kBottomBarHeight = 50;
 
     static std::shared_ptr<MyPostDetailsViewController> initWithPost(const std::string& postId);
@@ -79,7 +79,7 @@ public:
     std::optional<std::string> titleForFooter(platform::ui::TableView&, int) override { return ""; }
     std::optional<double> heightForRow(platform::ui::TableView&, platform::ui::IndexPath indexPath) override;
     std::optional<double> estimatedHeightForRow(platform::ui::TableView&, platform::ui::IndexPath) override {
-        return kEstimatedRowHeight;
+        return platform::ui::TableView::kEstimatedRowHeight;
     }
 
 protected:

@@ -11,6 +11,7 @@
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "posts_ui/MyPostModifierViewController.h"
+#include "shell/CellParts.h"
 
 namespace tandivo {
 namespace {
@@ -21,13 +22,6 @@ constexpr double kMargin = 8;
 constexpr double kLineHeight = 20;
 constexpr double kButtonWidth = 90;
 constexpr double kButtonHeight = 30;
-
-std::shared_ptr<platform::ui::Label> label(const std::string& identifier, double size) {
-    auto view = std::make_shared<platform::ui::Label>();
-    view->setIdentifier(identifier);
-    view->setFont(platform::ui::Font::system(size));
-    return view;
-}
 
 std::shared_ptr<platform::ui::Button> button(const std::string& identifier, const char* titleKey,
                                              platform::ui::Color color) {
@@ -45,8 +39,8 @@ MyPostModifierMediaTableViewCell::MyPostModifierMediaTableViewCell() {
     imageView_->setContentMode(platform::ui::ContentMode::AspectFill);
     imageView_->setClipsToBounds(true);
     imageView_->setBackgroundColor(platform::ui::Color::rgb(0xEEEEEE));
-    captionLabel_ = label("captionLabel", 15);
-    infoLabel_ = label("infoLabel", 12);
+    captionLabel_ = cellLabel("captionLabel", platform::ui::Font::system(15));
+    infoLabel_ = cellLabel("infoLabel", platform::ui::Font::system(12));
     infoLabel_->setTextColor(platform::ui::Color::darkGray());
     trashButton_ = button("trashButton", "strlocPostCreator_Media_Remove", platform::ui::Color::red());
     modifyButton_ = button("modifyButton", "strlocPostCreator_Media_Modify", platform::ui::Color::systemBlue());

@@ -53,11 +53,9 @@ constexpr std::array<FieldPlace, 6> kPlaces = {{
 constexpr int kNormalSections = 5;
 constexpr int kEventSections = 6;
 
-bool isEmpty(const std::optional<std::string>& text) { return MyUtils::isStringEmptyOrNull(text); }
-
 // The value, or the placeholder's text when there is none.
 std::string shown(const std::string& value, const char* placeholderKey) {
-    return isEmpty(value) ? localizedString(placeholderKey) : value;
+    return MyUtils::isStringEmptyOrNull(value) ? localizedString(placeholderKey) : value;
 }
 
 }  // namespace
@@ -163,7 +161,7 @@ void MyPostModifierViewController::viewDidLoad() {
     tableView_->setIdentifier("tableView");
     tableView_->registerCell<AutoSingleLabelTableViewCell>(kCellAutoIdentifier);
     tableView_->registerCell<MyPostModifierMediaTableViewCell>(kCellPostMediaIdentifier);
-    tableView_->setEstimatedRowHeight(kEstimatedRowHeight);
+    tableView_->setEstimatedRowHeight(platform::ui::TableView::kEstimatedRowHeight);
     tableView_->setDataSource(weak);
     tableView_->setDelegate(weak);
     auto root = view();
@@ -232,8 +230,9 @@ std::string MyPostModifierViewController::rowText(Field field) const {
         }
         case Section: {
             const auto sections = MyTandivo::dataManager().sectionsManager();
-            const auto section = sections && !isEmpty(details.sectionId) ? sections->getSection(details.sectionId)
-                                                                         : std::nullopt;
+            const auto section = sections && !MyUtils::isStringEmptyOrNull(details.sectionId)
+                                     ? sections->getSection(details.sectionId)
+                                     : std::nullopt;
             return section ? section->details.getTitleWithSpecialization()
                            : localizedString("strlocPostCreator_ChooseSection_PlaceHolder");
         }

@@ -16,6 +16,7 @@
 
 #include "core/MyTD_Media.h"
 #include "platform/foundation/error.h"
+#include "platform/ui/table_view.h"
 #include "platform/ui/table_view_data_source.h"
 #include "platform/ui/table_view_delegate.h"
 #include "platform/ui/view_controller.h"
@@ -39,7 +40,6 @@ public:
     static constexpr const char* kCellAutoIdentifier = "bCellAutoIdentifier";
     static constexpr const char* kCellPostMediaIdentifier = "bCellPostMediaIdentifier";
     static constexpr double kMediaRowHeight = 120;
-    static constexpr double kEstimatedRowHeight = 50;
     // The fields, numbered as getSection takes them.
     enum Field { PostType, Section, Title, Message, EventDate, Medias };
     // The section of a field the current layout does not show; matches no table section.
@@ -91,7 +91,7 @@ public:
     std::optional<std::string> titleForFooter(platform::ui::TableView&, int section) override;
     std::optional<double> heightForRow(platform::ui::TableView&, platform::ui::IndexPath indexPath) override;
     std::optional<double> estimatedHeightForRow(platform::ui::TableView&, platform::ui::IndexPath) override {
-        return kEstimatedRowHeight;
+        return platform::ui::TableView::kEstimatedRowHeight;
     }
     void didSelectRow(platform::ui::TableView& table, platform::ui::IndexPath indexPath) override;
 

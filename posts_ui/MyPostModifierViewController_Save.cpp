@@ -22,17 +22,15 @@ namespace {
 
 using platform::localizedString;
 
-bool isEmpty(const std::optional<std::string>& text) { return MyUtils::isStringEmptyOrNull(text); }
-
 }  // namespace
 
 void MyPostModifierViewController::onClick_Save() {
     const MyTD_Post& post = postToUpload_;
     const char* problem = nullptr;
     if (!somethingChanged_) problem = "strlocPostCreator_Error_No_Changes";
-    else if (isEmpty(post.details.sectionId)) problem = "strlocPostCreator_Error_No_Section";
-    else if (isEmpty(post.main.title)) problem = "strlocPostCreator_Error_No_Title";
-    else if (isEmpty(post.main.message)) problem = "strlocPostCreator_Error_No_Message";
+    else if (MyUtils::isStringEmptyOrNull(post.details.sectionId)) problem = "strlocPostCreator_Error_No_Section";
+    else if (MyUtils::isStringEmptyOrNull(post.main.title)) problem = "strlocPostCreator_Error_No_Title";
+    else if (MyUtils::isStringEmptyOrNull(post.main.message)) problem = "strlocPostCreator_Error_No_Message";
     if (problem) return ViewAdditions::alertWithTitle(localizedString("strlocAlertErrorTitle"), localizedString(problem));
     uploadingMedias();
 }
@@ -57,7 +55,7 @@ void MyPostModifierViewController::uploadingMedias() {
     for (size_t index = 0; index < medias_.size(); ++index) {
         const int64_t position = static_cast<int64_t>(index) + 1;
         MyTD_Media& record = medias_[index];
-        if (isEmpty(record.mediaId) && network) {
+        if (MyUtils::isStringEmptyOrNull(record.mediaId) && network) {
             record.mediaId = MyTD_Media_Manager::getPost_MediaId(postId, network->createPostMediaID(postId));
         }
         MyTD_Post_Main_Media attachment;
@@ -66,7 +64,7 @@ void MyPostModifierViewController::uploadingMedias() {
         attachment.copyFromMedia(record);
         postToUpload_.main.medias.insertUpdateMedia(attachment);
         cacheRecord(record);
-        if (isEmpty(record.data_url)) {
+        if (MyUtils::isStringEmptyOrNull(record.data_url)) {
             overlay_.showHUD(*view(), platform::format(localizedString("strlocPostCreator_Saving_Media_X"), {position}));
             return upload(index, position, attachment.mediaId);
         }

@@ -5,14 +5,13 @@
 
 #include "core/MyTD_Data_Manager.h"
 #include "core/MyTandivo.h"
-#include "platform/foundation/string_tables.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "posts/MyTD_Posts_Manager.h"
 #include "posts_ui/PostCounterViews.h"
+#include "shell/ConnectionAlert.h"
 #include "shell/ImageResources.h"
-#include "shell/ViewAdditions.h"
 
 namespace tandivo {
 namespace {
@@ -79,8 +78,7 @@ void MyPostPreviewFooterTableViewCell::toggleLike(bool like) {
     auto written = [refill](const std::optional<platform::Error>& error) {
         if (!error) return;
         platform::Device::current().mainQueue().async([] {
-            ViewAdditions::alertWithTitle(platform::localizedString("strlocAlertErrorTitle"),
-                                          platform::localizedString("strlocErrorConnection"));
+            showConnectionAlert();
         });
         refill();
     };

@@ -8,6 +8,7 @@
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "posts_ui/MyPostDetailsViewController.h"
+#include "shell/CellParts.h"
 #include "shell/ImageResources.h"
 
 namespace tandivo {
@@ -15,15 +16,8 @@ namespace {
 
 constexpr double kIconSide = 44;
 constexpr double kCaptionHeight = 24;
-constexpr double kPostPreviewMediaCellCaptionInset = 8;
+constexpr double kCaptionInset = 8;
 constexpr double kSmallIconSide = 24;
-
-std::shared_ptr<platform::ui::ImageView> icon(const std::string& identifier, const std::string& picture) {
-    auto view = std::make_shared<platform::ui::ImageView>(ImageResources::imageNamed(picture));
-    view->setIdentifier(identifier);
-    view->setHidden(true);
-    return view;
-}
 
 }  // namespace
 
@@ -43,8 +37,8 @@ MyPostPreviewMediaTableViewCell::MyPostPreviewMediaTableViewCell() {
     caption_->setFont(platform::ui::Font::system(12));
     caption_->setTextColor(platform::ui::Color::white());
     captionBand_->addSubview(caption_);
-    playIcon_ = icon("playIcon", "post_media_play.png");
-    downloadIcon_ = icon("downloadIcon", "post_media_download.png");
+    playIcon_ = hiddenIcon("playIcon", "post_media_play.png");
+    downloadIcon_ = hiddenIcon("downloadIcon", "post_media_download.png");
     downloadInfo_ = std::make_shared<platform::ui::Label>();
     downloadInfo_->setIdentifier("downloadInfo");
     downloadInfo_->setFont(platform::ui::Font::system(11));
@@ -112,7 +106,7 @@ void MyPostPreviewMediaTableViewCell::layoutSubviews() {
     imageView_->setFrame(bounds);
     buttonOpenMedia_->setFrame(bounds);
     captionBand_->setFrame({0, bounds.height() - kCaptionHeight, bounds.width(), kCaptionHeight});
-    caption_->setFrame({kPostPreviewMediaCellCaptionInset, 0, std::max(0.0, bounds.width() - 2 * kPostPreviewMediaCellCaptionInset),
+    caption_->setFrame({kCaptionInset, 0, std::max(0.0, bounds.width() - 2 * kCaptionInset),
                         kCaptionHeight});
     playIcon_->setFrame({(bounds.width() - kIconSide) / 2, (bounds.height() - kIconSide) / 2, kIconSide, kIconSide});
     downloadIcon_->setFrame({bounds.width() - kSmallIconSide - 8, 8, kSmallIconSide, kSmallIconSide});

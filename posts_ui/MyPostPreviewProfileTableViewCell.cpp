@@ -75,7 +75,8 @@ void MyPostPreviewProfileTableViewCell::onClick_ProfileImage() {
 void MyPostPreviewProfileTableViewCell::layoutSubviews() {
     PostHeaderCell::layoutSubviews();
     const double width = std::max(0.0, textRight() - kTextLeft);
-    profileImage_->setFrame({kMargin, (contentView()->bounds().height() - kPictureSide) / 2, kPictureSide, kPictureSide});
+    profileImage_->setFrame(
+        {kMargin, (contentView()->bounds().height() - kPictureSide) / 2, kPictureSide, kPictureSide});
     profileName_->setFrame({kTextLeft, 4, width, 20});
     sectionLabel()->setFrame({kTextLeft, 23, width, 16});
     newsDate()->setFrame({kTextLeft, 39, width, 16});

@@ -26,7 +26,6 @@ public:
     static constexpr double kHeaderHeight = 60;
     static constexpr double kEventHeaderHeight = 80;
     static constexpr double kMediaHeight = 160;
-    static constexpr double kEstimatedRowHeight = 50;
 
     // How a list heads a post: by its type (an event's own header, which shows its title, so the title
     // row is not drawn), or always with its author (an event's title then shows as its own row).

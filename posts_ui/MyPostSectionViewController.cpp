@@ -59,7 +59,7 @@ void MyPostSectionViewController::viewDidLoad() {
         navigationItem().setRightItem(std::move(add));
     }
 
-    auto made = PullTable::make(*this, self, self, "posts", MyPostPreviewRows::kEstimatedRowHeight, [weak] {
+    auto made = PullTable::make(*this, self, self, "posts", platform::ui::TableView::kEstimatedRowHeight, [weak] {
         if (auto shown = weak.lock()) shown->reloadData();
     });
     tableView_ = made.table;
@@ -129,7 +129,7 @@ std::optional<double> MyPostSectionViewController::heightForRow(platform::ui::Ta
 
 std::optional<double> MyPostSectionViewController::estimatedHeightForRow(platform::ui::TableView&,
                                                                          platform::ui::IndexPath) {
-    return MyPostPreviewRows::kEstimatedRowHeight;
+    return platform::ui::TableView::kEstimatedRowHeight;
 }
 
 void MyPostSectionViewController::didSelectRow(platform::ui::TableView&, platform::ui::IndexPath indexPath) {

@@ -7,9 +7,9 @@
 namespace tandivo {
 namespace {
 
-constexpr double kSectionCountersCellIconSide = 20;
-constexpr double kSectionCountersCellMargin = 12;
-constexpr double kSectionCountersCellIconGap = 4;
+constexpr double kIconSide = 20;
+constexpr double kMargin = 12;
+constexpr double kIconGap = 4;
 
 }  // namespace
 
@@ -38,15 +38,15 @@ void MySectionCountersTableViewCell::layoutSubviews() {
     TableViewCell::layoutSubviews();
     const auto bounds = contentView()->bounds();
     const double third = bounds.width() / 3;
-    const double iconTop = (bounds.height() - kSectionCountersCellIconSide) / 2;
+    const double iconTop = (bounds.height() - kIconSide) / 2;
     // Each counter in a third of the row: its mark, then its number.
     const std::pair<std::shared_ptr<platform::ui::ImageView>, std::shared_ptr<platform::ui::Label>> counters[] = {
         {likesIcon_, likesLabel_}, {visualizationsIcon_, visualizationsLabel_}, {commentsIcon_, commentsLabel_}};
     double x = 0;
     for (const auto& [icon, label] : counters) {
-        const double iconX = x + kSectionCountersCellMargin;
-        icon->setFrame({iconX, iconTop, kSectionCountersCellIconSide, kSectionCountersCellIconSide});
-        const double labelX = iconX + kSectionCountersCellIconSide + kSectionCountersCellIconGap;
+        const double iconX = x + kMargin;
+        icon->setFrame({iconX, iconTop, kIconSide, kIconSide});
+        const double labelX = iconX + kIconSide + kIconGap;
         label->setFrame({labelX, 0, x + third - labelX, bounds.height()});
         x += third;
     }

@@ -57,7 +57,7 @@ void MySectionsViewController::viewDidLoad() {
     navigationItem().setRightItem(std::move(add));
     refreshLateralMenu();
 
-    auto made = PullTable::make(*this, self, self, "sections", kEstimatedRowHeight, [weak] {
+    auto made = PullTable::make(*this, self, self, "sections", platform::ui::TableView::kEstimatedRowHeight, [weak] {
         if (auto shown = weak.lock()) shown->reloadData();
     });
     tableView_ = made.table;

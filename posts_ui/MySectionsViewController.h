@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/runtime/subscription.h"
+#include "platform/ui/table_view.h"
 #include "platform/ui/table_view_data_source.h"
 #include "platform/ui/table_view_delegate.h"
 #include "posts/MyTD_Section.h"
@@ -34,7 +35,6 @@ public:
     static constexpr double kHeaderHeight = 80;
     static constexpr double kCardHeight = 180;
     static constexpr double kCountersHeight = 30;
-    static constexpr double kEstimatedRowHeight = 50;
     // The my-posts and favourites rows come before the sections.
     static constexpr int kFixedSections = 2;
 
@@ -63,7 +63,7 @@ public:
     std::optional<std::string> titleForFooter(platform::ui::TableView&, int) override { return ""; }
     std::optional<double> heightForRow(platform::ui::TableView&, platform::ui::IndexPath indexPath) override;
     std::optional<double> estimatedHeightForRow(platform::ui::TableView&, platform::ui::IndexPath) override {
-        return kEstimatedRowHeight;
+        return platform::ui::TableView::kEstimatedRowHeight;
     }
     void didSelectRow(platform::ui::TableView& table, platform::ui::IndexPath indexPath) override;
 

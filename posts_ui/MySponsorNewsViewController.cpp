@@ -30,7 +30,7 @@ void MySponsorNewsViewController::viewDidLoad() {
     };
     navigationItem().setRightItem(std::move(add));
 
-    auto made = PullTable::make(*this, self, self, "sponsorNews", MyPostPreviewRows::kEstimatedRowHeight, [weak] {
+    auto made = PullTable::make(*this, self, self, "sponsorNews", platform::ui::TableView::kEstimatedRowHeight, [weak] {
         if (auto shown = weak.lock()) shown->reloadData();
     });
     tableView_ = made.table;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/table_view.h"
 #include "platform/ui/table_view_data_source.h"
 #include "platform/ui/table_view_delegate.h"
 #include "platform/ui/view_controller.h"
@@ -48,7 +49,7 @@ public:
     std::optional<std::string> titleForFooter(platform::ui::TableView&, int) override { return ""; }
     std::optional<double> heightForRow(platform::ui::TableView&, platform::ui::IndexPath indexPath) override;
     std::optional<double> estimatedHeightForRow(platform::ui::TableView&, platform::ui::IndexPath) override {
-        return MyPostPreviewRows::kEstimatedRowHeight;
+        return platform::ui::TableView::kEstimatedRowHeight;
     }
     void didSelectRow(platform::ui::TableView& table, platform::ui::IndexPath indexPath) override;
 

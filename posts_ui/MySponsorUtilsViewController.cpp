@@ -1,11 +1,10 @@
 #include "posts_ui/MySponsorUtilsViewController.h"
 
 #include "messaging_ui/MyTD_Pdf.h"
-#include "platform/foundation/string_tables.h"
 #include "platform/runtime/device.h"
 #include "platform/runtime/world.h"
 #include "posts_ui/SponsorDeployment.h"
-#include "shell/ViewAdditions.h"
+#include "shell/ConnectionAlert.h"
 
 namespace tandivo {
 
@@ -54,8 +53,7 @@ void MySponsorUtilsViewController::showDocument() {
         if (!shown) return;
         shown->hud_.hideHUD();
         if (error) {
-            ViewAdditions::alertWithTitle(platform::localizedString("strlocAlertErrorTitle"),
-                                          platform::localizedString("strlocErrorConnection"));
+            showConnectionAlert();
         }
     });
 }

@@ -21,7 +21,7 @@ void SponsorLinksScreen::viewDidLoad() {
     const std::weak_ptr<SponsorLinksScreen> weak = std::static_pointer_cast<SponsorLinksScreen>(shared_from_this());
     tableView_ = std::make_shared<platform::ui::TableView>();
     tableView_->setIdentifier(tableName_);
-    tableView_->setEstimatedRowHeight(kEstimatedRowHeight);
+    tableView_->setEstimatedRowHeight(platform::ui::TableView::kEstimatedRowHeight);
     tableView_->registerCell<AutoSingleLabelTableViewCell>(kCellAutoIdentifier);
     tableView_->setDataSource(std::weak_ptr<platform::ui::TableViewDataSource>(weak));
     tableView_->setDelegate(std::weak_ptr<platform::ui::TableViewDelegate>(weak));

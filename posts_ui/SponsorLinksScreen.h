@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/ui/table_view.h"
 #include "platform/ui/table_view_data_source.h"
 #include "platform/ui/table_view_delegate.h"
 #include "platform/ui/view_controller.h"
@@ -22,7 +23,6 @@ class SponsorLinksScreen : public platform::ui::ViewController,
                            public platform::ui::TableViewDelegate {
 public:
     static constexpr const char* kCellAutoIdentifier = "bCellAutoIdentifier";
-    static constexpr double kEstimatedRowHeight = 50;
 
     std::shared_ptr<platform::ui::TableView> tableView() const { return tableView_; }
     // The page title as shown.
@@ -38,7 +38,7 @@ public:
     std::optional<std::string> titleForFooter(platform::ui::TableView&, int) override { return ""; }
     std::optional<double> heightForRow(platform::ui::TableView&, platform::ui::IndexPath) override;
     std::optional<double> estimatedHeightForRow(platform::ui::TableView&, platform::ui::IndexPath) override {
-        return kEstimatedRowHeight;
+        return platform::ui::TableView::kEstimatedRowHeight;
     }
 
 protected:

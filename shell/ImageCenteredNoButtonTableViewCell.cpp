@@ -44,7 +44,8 @@ platform::ui::Size ImageCenteredNoButtonTableViewCell::sizeThatFits(platform::ui
 void ImageCenteredNoButtonTableViewCell::layoutSubviews() {
     TableViewCell::layoutSubviews();
     const platform::ui::Rect content = contentView()->frame();
-    imageV_->setFrame({kMargin, kMargin, content.width() - 2 * kMargin, content.height() - kCaptionHeight - 2 * kMargin});
+    imageV_->setFrame(
+        {kMargin, kMargin, content.width() - 2 * kMargin, content.height() - kCaptionHeight - 2 * kMargin});
     caption_->setFrame({kMargin, content.height() - kCaptionHeight - kMargin, content.width() - 2 * kMargin,
                         kCaptionHeight});
 }

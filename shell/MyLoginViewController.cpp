@@ -1,3 +1,4 @@
+#include "shell/ConnectionAlert.h"
 #include "shell/MyLoginViewController.h"
 
 #include "core/MyTandivo.h"
@@ -181,7 +182,7 @@ void MyLoginViewController::recoverPasswordButtonPressed(const std::string& text
     MyTandivo::loginManager().forgotPassword(text, [weak = weakSelf()](const std::optional<platform::Error>& error) {
         if (!weak.lock()) return;
         if (error) {
-            ViewAdditions::alertWithTitle(localizedString("strlocAlertErrorTitle"), localizedString("strlocErrorConnection"));
+            showConnectionAlert();
         } else {
             ViewAdditions::alertWithTitle(localizedString("strlocAlertSuccessTitle"),
                                           localizedString("strlocLoginForgotPasswordAlertSuccessMessage"));

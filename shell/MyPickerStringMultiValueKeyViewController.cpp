@@ -58,7 +58,7 @@ void MyPickerStringMultiValueKeyViewController::viewDidLoad() {
     tableView_->setIdentifier("tableView");
     tableView_->registerCell<AutoSingleLabelTableViewCell>(kCellIdentifier);
     tableView_->setRowHeight(platform::ui::TableView::kAutomaticDimension);
-    tableView_->setEstimatedRowHeight(50);
+    tableView_->setEstimatedRowHeight(platform::ui::TableView::kEstimatedRowHeight);
     tableView_->setDataSource(weak);
     tableView_->setDelegate(weak);
     const std::string saveTitle = platform::localizedString("strlocSave");

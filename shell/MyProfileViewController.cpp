@@ -1,3 +1,4 @@
+#include "shell/ConnectionAlert.h"
 #include "shell/MyProfileViewController.h"
 
 #include "core/MyTD_Data_Manager.h"
@@ -31,7 +32,6 @@ namespace {
 using platform::localizedString;
 
 constexpr const char* kEmptyProfileImage = "empty_profile.png";
-constexpr double kEstimatedRowHeight = 50;
 
 const char* headerKey(int section) {
     switch (section) {
@@ -47,7 +47,7 @@ const char* headerKey(int section) {
 
 // The value in black, or the placeholder's text in grey when the value counts as missing, so an emptied
 // field never reads as a value.
-void profileScreenShow(AutoSingleLabelTableViewCell& cell, const std::string& value, const char* placeholderKey) {
+void showValue(AutoSingleLabelTableViewCell& cell, const std::string& value, const char* placeholderKey) {
     const bool missing = MyUtils::isStringEmptyOrNull(value);
     cell.setMyLabelText(missing ? localizedString(placeholderKey) : value);
     cell.myLabel()->setTextColor(missing ? platform::ui::Color::gray() : platform::ui::Color::black());
@@ -75,7 +75,7 @@ void MyProfileViewController::viewDidLoad() {
     tableView_->setIdentifier("tableView");
     tableView_->registerCell<AutoSingleLabelTableViewCell>(kCellAutoIdentifier);
     tableView_->registerCell<MyProfilePictureTableViewCell>(kCellProfileIdentifier);
-    tableView_->setEstimatedRowHeight(kEstimatedRowHeight);
+    tableView_->setEstimatedRowHeight(platform::ui::TableView::kEstimatedRowHeight);
     tableView_->setDataSource(weak);
     tableView_->setDelegate(weak);
     root->addSubview(header_);
@@ -157,17 +157,17 @@ std::shared_ptr<platform::ui::TableViewCell> MyProfileViewController::cellForRow
     cell->setAccessoryType(platform::ui::AccessoryType::DisclosureIndicator);
     const MyTD_User_Public_Details& details = toSave_.details;
     switch (indexPath.section) {
-        case Name: profileScreenShow(*cell, details.firstname, "strlocProfileNamePlaceHolder"); break;
-        case Surname: profileScreenShow(*cell, details.lastname, "strlocProfileSurnamePlaceHolder"); break;
-        case Affiliation: profileScreenShow(*cell, details.affiliation, "strlocProfileAffiliationPlaceHolder"); break;
+        case Name: showValue(*cell, details.firstname, "strlocProfileNamePlaceHolder"); break;
+        case Surname: showValue(*cell, details.lastname, "strlocProfileSurnamePlaceHolder"); break;
+        case Affiliation: showValue(*cell, details.affiliation, "strlocProfileAffiliationPlaceHolder"); break;
         case Specialization: {
             const std::string name = MyUtils::isStringEmptyOrNull(details.specialization)
                                          ? std::string()
                                          : MyTandivo::specializationManager().getSpecializationNameWithId(details.specialization);
-            profileScreenShow(*cell, name, "strlocProfileSpecializationPlaceHolder");
+            showValue(*cell, name, "strlocProfileSpecializationPlaceHolder");
             break;
         }
-        case City: profileScreenShow(*cell, details.city, "strlocProfileCityPlaceHolder"); break;
+        case City: showValue(*cell, details.city, "strlocProfileCityPlaceHolder"); break;
         default:
             if (indexPath.row == 0) {
                 cell->setMyLabelText(platform::format(kEmailRowFormat, {details.email}));
@@ -271,7 +271,7 @@ void MyProfileViewController::onClick_RightButton() {
     auto manager = MyTandivo::dataManager().userLoggedManager();
     if (!manager) {
         // Before the data layer started there is nobody to save for: the same answer as a failed save.
-        ViewAdditions::alertWithTitle(localizedString("strlocAlertErrorTitle"), localizedString("strlocErrorConnection"));
+        showConnectionAlert();
         overlay_.hideHUD();
         return;
     }
@@ -280,8 +280,7 @@ void MyProfileViewController::onClick_RightButton() {
             auto self = weak.lock();
             if (!self) return;
             if (error) {
-                ViewAdditions::alertWithTitle(localizedString("strlocAlertErrorTitle"),
-                                              localizedString("strlocErrorConnection"));
+                showConnectionAlert();
             } else {
                 ViewAdditions::alertWithTitle(localizedString("strlocAlertSuccessTitle"), localizedString("strlocSaveDone"));
                 self->initialize();

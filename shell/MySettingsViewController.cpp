@@ -23,7 +23,6 @@ namespace tandivo {
 namespace {
 constexpr const char* kCellAutoIdentifier = "bCellAutoIdentifier";
 constexpr const char* kCellProfileIdentifier = "bCellProfileIdentifier";
-constexpr double kEstimatedRowHeight = 50;
 }  // namespace
 
 MySettingsViewController::~MySettingsViewController() {
@@ -45,7 +44,7 @@ void MySettingsViewController::viewDidLoad() {
     tableView_->setIdentifier("tableView");
     tableView_->registerCell<AutoSingleLabelTableViewCell>(kCellAutoIdentifier);
     tableView_->registerCell<MyProfilePictureTableViewCell>(kCellProfileIdentifier);
-    tableView_->setEstimatedRowHeight(kEstimatedRowHeight);
+    tableView_->setEstimatedRowHeight(platform::ui::TableView::kEstimatedRowHeight);
     tableView_->setDataSource(weak);
     tableView_->setDelegate(weak);
     view()->addSubview(header_);

@@ -1,13 +1,14 @@
 #include "shell/ScreenHeader.h"
 
 #include "platform/foundation/string_tables.h"
+#include "platform/ui/bar_heights.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/navigation_controller.h"
 
 namespace tandivo {
 namespace {
-constexpr double kStatusBar = 20;
+using platform::ui::kStatusBarHeight;
 constexpr double kButtonWidth = 80;
 }  // namespace
 
@@ -37,10 +38,10 @@ std::shared_ptr<platform::ui::Button> ScreenHeader::rightButton(const std::strin
 
 void ScreenHeader::layoutSubviews() {
     const double width = frame().width();
-    const double barHeight = kHeight - kStatusBar;
-    back_->setFrame({4, kStatusBar, kButtonWidth, barHeight});
-    title_->setFrame({kButtonWidth + 4, kStatusBar, width - 2 * (kButtonWidth + 4), barHeight});
-    if (right_) right_->setFrame({width - kButtonWidth - 4, kStatusBar, kButtonWidth, barHeight});
+    const double barHeight = kHeight - kStatusBarHeight;
+    back_->setFrame({4, kStatusBarHeight, kButtonWidth, barHeight});
+    title_->setFrame({kButtonWidth + 4, kStatusBarHeight, width - 2 * (kButtonWidth + 4), barHeight});
+    if (right_) right_->setFrame({width - kButtonWidth - 4, kStatusBarHeight, kButtonWidth, barHeight});
 }
 
 void ScreenHeader::hideNavigationBar(platform::ui::ViewController& screen) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/ui/bar_heights.h"
 #include "platform/ui/view.h"
 
 namespace platform::ui {
@@ -17,7 +18,7 @@ namespace tandivo {
 
 class ScreenHeader : public platform::ui::View {
 public:
-    static constexpr double kHeight = 64;
+    static constexpr double kHeight = platform::ui::kStatusBarHeight + platform::ui::kNavigationBarHeight;
 
     // titleIdentifier names the title label for finders ("pageTitle", "titlePage").
     explicit ScreenHeader(const std::string& titleIdentifier);

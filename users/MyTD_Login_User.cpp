@@ -44,19 +44,27 @@ void MyTD_Login_User::saveLastUserIdLoggeidIn(const std::string& userId) {
 }
 std::string MyTD_Login_User::getLastUserIdLoggeidIn() const { return read(kLastUserId); }
 
-void MyTD_Login_User::saveName(const std::string& value, const std::string& userId) { write(userKey(userId, kName), value); }
+void MyTD_Login_User::saveName(const std::string& value, const std::string& userId) {
+    write(userKey(userId, kName), value);
+}
 void MyTD_Login_User::saveSurname(const std::string& value, const std::string& userId) {
     write(userKey(userId, kSurname), value);
 }
-void MyTD_Login_User::saveEmail(const std::string& value, const std::string& userId) { write(userKey(userId, kEmail), value); }
-void MyTD_Login_User::saveCity(const std::string& value, const std::string& userId) { write(userKey(userId, kCity), value); }
+void MyTD_Login_User::saveEmail(const std::string& value, const std::string& userId) {
+    write(userKey(userId, kEmail), value);
+}
+void MyTD_Login_User::saveCity(const std::string& value, const std::string& userId) {
+    write(userKey(userId, kCity), value);
+}
 void MyTD_Login_User::saveAffiliation(const std::string& value, const std::string& userId) {
     write(userKey(userId, kAffiliation), value);
 }
 void MyTD_Login_User::saveSpecialization(const std::string& value, const std::string& userId) {
     write(userKey(userId, kSpecialization), value);
 }
-void MyTD_Login_User::saveToken(const std::string& value, const std::string& userId) { write(userKey(userId, kToken), value); }
+void MyTD_Login_User::saveToken(const std::string& value, const std::string& userId) {
+    write(userKey(userId, kToken), value);
+}
 void MyTD_Login_User::saveAutoLogin(const std::string& value, const std::string& userId) {
     write(userKey(userId, kAutoLogin), value);
 }

@@ -10,6 +10,7 @@
 #include "core/MyTD_Constants_Manager.h"
 #include "core/MyTD_DBManager.h"
 #include "core/MyTD_Data_Manager.h"
+#include "core/MyTD_ManagerHelpers.h"
 #include "core/MyTD_Media_Manager.h"
 #include "core/MyTD_NetworkManager.h"
 #include "core/MyTD_PushManager.h"
@@ -29,9 +30,8 @@ namespace {
 using Lock = std::lock_guard<platform::RankedMutex>;
 using platform::cloud::DatabaseReference;
 
-void log(const char* method) { MyTD_Utils::logCurrentMethod(std::string("MyTD_User_Logged_Manager:") + method); }
+constexpr MyTD_MethodLog log{"MyTD_User_Logged_Manager:"};
 
-std::optional<std::string> loggedUserId() { return MyTandivo::dataManager().getUserLoggedId(); }
 MyTD_Users_Public_DBManager& publicTable() { return *MyTandivo::dbManager().usersPublicDBManager(); }
 MyTD_Users_Private_DBManager& privateTable() { return *MyTandivo::dbManager().usersPrivateDBManager(); }
 

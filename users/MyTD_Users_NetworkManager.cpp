@@ -9,6 +9,7 @@
 #include "core/MyTD_CloudPath.h"
 #include "core/MyTD_DBManager.h"
 #include "core/MyTD_Data_Manager.h"
+#include "core/MyTD_ManagerHelpers.h"
 #include "core/MyTD_NetworkManager.h"
 #include "core/MyTD_RecordMode.h"
 #include "core/MyTD_Utils.h"
@@ -212,9 +213,7 @@ void MyTD_Users_NetworkManager::checkMyUserPrivateWithCompletion(PrivateCompleti
 
 // Who the records belong to -------------------------------------------------------------------------------
 
-std::string MyTD_Users_NetworkManager::loggedUserId() {
-    return MyTandivo::dataManager().getUserLoggedId().value_or("");
-}
+std::string MyTD_Users_NetworkManager::loggedUserId() { return tandivo::loggedUserId().value_or(""); }
 
 bool MyTD_Users_NetworkManager::isLoggedUser(const std::string& userId) {
     return MyTandivo::dataManager().getUserLoggedId() == userId;

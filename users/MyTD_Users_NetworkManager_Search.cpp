@@ -2,9 +2,6 @@
 #include <string>
 #include <vector>
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
 #include <nlohmann/json.hpp>
 
 #include "core/MyTD_Utils.h"
@@ -16,15 +13,6 @@ namespace tandivo {
 namespace {
 
 using platform::cloud::DataSnapshot;
-
-// The copies are lower-case; the keyword is lower-cased to meet them but keeps its blanks.
-std::string lowerCased(const std::string& text) {
-    icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(text);
-    unicode.toLower(icu::Locale::getRoot());
-    std::string lower;
-    unicode.toUTF8String(lower);
-    return lower;
-}
 
 // The fields each query orders by, in the order the queries start.
 constexpr const char* kOrderedFields[] = {"lastname", "firstname", "city", "specialization"};
@@ -43,7 +31,8 @@ bool containsKeyword(const DataSnapshot& copy, const std::string& keyword) {
 
 void MyTD_Users_NetworkManager::getUsersWithKeyword(const std::string& keyword, SearchCompletion completion) {
     MyTD_Utils::logCurrentMethod("MyTD_Users_NetworkManager:getUsersWithKeyword");
-    const std::string lower = lowerCased(keyword);
+    // The copies are lower-case; the keyword is lower-cased to meet them but keeps its blanks.
+    const std::string lower = MyTD_Utils::lowerString(keyword);
     for (const char* field : kOrderedFields) {
         searchUserWithQuery(getUsersSearchPath().orderByChild(field).startAt(lower).limitToFirst(kUserSearchQueryLimit),
                             lower, completion);

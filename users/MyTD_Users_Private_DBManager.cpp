@@ -24,7 +24,7 @@ constexpr const char* kClass = "MyTD_Users_Private_DBManager:";
 
 // Logs the operation's label and holds the store lock for the rest of the operation.
 [[nodiscard]] std::lock_guard<platform::RankedMutex> enter(const char* method) {
-    MyTD_DBMethodLog{kClass}(method);
+    MyTD_MethodLog{kClass}(method);
     return std::lock_guard<platform::RankedMutex>(MyTandivo::dbManager().dbSynchObject());
 }
 

@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <mutex>
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
 #include <nlohmann/json.hpp>
 
 #include "core/DB_Users_Public.h"
@@ -24,25 +21,17 @@ using platform::store::Predicate;
 
 constexpr const char* kClass = "MyTD_Users_Public_DBManager:";
 
-constexpr MyTD_DBMethodLog log{"MyTD_Users_Public_DBManager:"};
-
-// The search columns keep blanks: only the letter case goes.
-std::string lowerCased(const std::string& text) {
-    icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(text);
-    unicode.toLower(icu::Locale::getRoot());
-    std::string lower;
-    unicode.toUTF8String(lower);
-    return lower;
-}
+constexpr MyTD_MethodLog log{"MyTD_Users_Public_DBManager:"};
 
 constexpr MyTD_DBColumnWriter put{"MyTD_Users_Public_DBManager:write"};
 
+// The search columns keep blanks: only the letter case goes.
 void putSearchColumns(Object& row, const MyTD_User_Public_Details& details) {
-    put(row, DB_Users_Public::firstname, lowerCased(details.firstname));
-    put(row, DB_Users_Public::lastname, lowerCased(details.lastname));
-    put(row, DB_Users_Public::city, lowerCased(details.city));
-    put(row, DB_Users_Public::affiliation, lowerCased(details.affiliation));
-    put(row, DB_Users_Public::specialization, lowerCased(details.specialization));
+    put(row, DB_Users_Public::firstname, MyTD_Utils::lowerString(details.firstname));
+    put(row, DB_Users_Public::lastname, MyTD_Utils::lowerString(details.lastname));
+    put(row, DB_Users_Public::city, MyTD_Utils::lowerString(details.city));
+    put(row, DB_Users_Public::affiliation, MyTD_Utils::lowerString(details.affiliation));
+    put(row, DB_Users_Public::specialization, MyTD_Utils::lowerString(details.specialization));
 }
 
 // Z to A by the stored last name, compared by character codes; equal names keep the fetch order.

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/MyTD_DBManager.h"
+#include "core/MyTD_ManagerHelpers.h"
 #include "core/MyTD_Media_DBManager.h"
 #include "core/MyTD_Media_Manager.h"
 #include "core/MyTD_NetworkManager.h"
@@ -13,7 +14,7 @@
 namespace tandivo {
 namespace {
 
-void log(const char* method) { MyTD_Utils::logCurrentMethod(std::string("MyTD_Users_Public_Manager:") + method); }
+constexpr MyTD_MethodLog log{"MyTD_Users_Public_Manager:"};
 
 MyTD_Users_Public_DBManager& publicTable() { return *MyTandivo::dbManager().usersPublicDBManager(); }
 MyTD_Users_NetworkManager& usersCloud() { return *MyTandivo::networkManager().usersNetworkManager(); }

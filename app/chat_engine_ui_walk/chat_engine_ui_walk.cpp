@@ -24,6 +24,7 @@
 #include "chat_engine_ui/ChatImageMessageLeftCell.h"
 #include "chat_engine_ui/ChatInfoMessageTVC.h"
 #include "chat_engine_ui/ChatMessagesVC.h"
+#include "chat_engine_ui/ChatStatusTitle.h"
 #include "chat_engine_ui/ChatTextMessageLeftCell.h"
 #include "chat_engine_ui/ChatTextMessageRightCell.h"
 #include "platform/cloud/database/server.h"
@@ -31,6 +32,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/checked_screen.h"
 #include "platform/ui/image_view.h"
+#include "platform/ui/label.h"
 #include "platform/ui/popup_menu.h"
 #include "platform/ui/web_view.h"
 #include "tests/support/chat_list_fixture.h"
@@ -318,11 +320,15 @@ protected:
             {"image-sent", "Sent: the outgoing picture row with its tick.",
              [this] { ASSERT_TRUE(robot.tap("sendButton")); }},
             {"conversation-opened-offline", "A's link drops and A opens the conversation with B anew: the spinner, "
-                                            "the text of \"ChatDisconnected\" and the send button disabled.",
+                                            "the text of \"ChatDisconnected\" (not B's last access, which A's phone "
+                                            "knows) and the send button disabled.",
              [this] {
                  setLink(a, false);
                  conversation_ = openConversation(a, [](ChatMessagesVC& opened) { opened.recipient = ChatUser("B", "B Name"); });
-                 onMain([&] { EXPECT_FALSE(conversation_->sendButton()->enabled()); });
+                 onMain([&] {
+                     EXPECT_FALSE(conversation_->sendButton()->enabled());
+                     EXPECT_EQ(conversation_->titleView()->statusLabel->text(), ChatLocal::translate("ChatDisconnected"));
+                 });
              }},
             {"conversation-back-online", "The link is back: the name and B's last access return, the send button is "
                                          "enabled, and A sends \"back\" without reopening: its row, in view, with the tick.",

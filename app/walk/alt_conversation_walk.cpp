@@ -8,6 +8,7 @@
 #include "core/MyTD_DBManager.h"
 #include "core/MyTD_Data_Manager.h"
 #include "core/MyTD_Environment.h"
+#include "core/MyTD_ManagerHelpers.h"
 #include "core/MyTandivo.h"
 #include "alt_conversation/MyConversationViewController.h"
 #include "messaging_ui/MyChatSettingsViewController.h"
@@ -29,8 +30,6 @@ namespace {
 constexpr const char* kOtherEmail = "bruno.bianchi@example.org";
 // Only ever used on the walk's own throw-away World.
 constexpr const char* kOtherPassword = "walk-other-pw";
-
-std::string loggedId() { return MyTandivo::dataManager().getUserLoggedId().value_or(""); }
 
 // The conversation stored and followed on the current phone, as opening it from the list leaves it.
 void follow(const nlohmann::json& info) {
@@ -61,7 +60,7 @@ void AltConversationWalk::onOther(const std::function<void()>& work) {
 }
 
 std::string AltConversationWalk::prepare() {
-    const std::string demo = loggedId();
+    const std::string demo = loggedUserId().value_or("");
     std::string problem;
     other_ = world_.makeDevice("walk-other");
     onOther([&] {
@@ -78,7 +77,7 @@ std::string AltConversationWalk::prepare() {
     });
     if (!problem.empty()) return problem;
     std::string other;
-    onOther([&] { other = loggedId(); });
+    onOther([&] { other = loggedUserId().value_or(""); });
     const nlohmann::json info = {
         {"details", {{"conversationId", kConversationId}, {"conversation_type", "1_V_1"}, {"creatorId", other}}},
         {"users", {{demo, {{"userId", demo}, {"status", "ACTIVE"}}}, {other, {{"userId", other}, {"status", "ACTIVE"}}}}}};

@@ -34,9 +34,9 @@ using platform::ui::ViewController;
 namespace {
 
 // Only ever used on the walk's own throw-away World.
-constexpr const char* kTeamPassword = "walk-team-pw";
+constexpr const char* kPassword = "walk-team-pw";
 // Long enough for the screens' short timers and the cloud's round trips.
-constexpr int64_t kChatsSettleMs = 1000;
+constexpr int64_t kSettleMs = 1000;
 
 // The screen of that kind presented over the current phone's window, the deepest first.
 template <class Screen>
@@ -78,7 +78,7 @@ std::string ChatsWalk::addMember(Member& member, const std::string& firstname, c
     member.phone = world_.makeDevice(member.phoneName);
     const WalkRegistration registered = registerWalkMember(
         world_, *member.phone, {firstname, lastname, member.phoneName + "@example.org", "Torino", "Ospedale Molinette"},
-        kTeamPassword);
+        kPassword);
     member.uid = registered.uid;
     member.phone->runAsMain([&] {
         member.tabBar = ViewController::create<MyAppTabBarController>();
@@ -129,7 +129,7 @@ std::string ChatsWalk::answerFirstInvitation(Member& member, bool accept) {
         // Reject is the first action, accept the second.
         sheet->tapAction(accept ? 1 : 0);
     });
-    world_.advance(kChatsSettleMs);
+    world_.advance(kSettleMs);
     return problem;
 }
 
@@ -138,11 +138,11 @@ std::string ChatsWalk::openSettings(Member& member) {
     if (chats->conversations().empty()) return member.phoneName + " lists no conversation";
     member.stack()->popToRoot(false);
     chats->openConversation(chats->conversations().front());
-    world_.advance(kChatsSettleMs);
+    world_.advance(kSettleMs);
     auto conversation = top<MyConversationChatViewController>(member);
     if (!conversation) return "no conversation screen on " + member.phoneName;
     conversation->onClick_Details();
-    world_.advance(kChatsSettleMs);
+    world_.advance(kSettleMs);
     return walkCheck(top<MyChatSettingsViewController>(member) != nullptr, "no settings on " + member.phoneName);
 }
 
@@ -191,13 +191,13 @@ std::vector<ScreensWalkStep> ChatsWalk::steps() {
              auto creator = top<MyChatCreatorViewController>(*tess_);
              if (!creator) return std::string("no creation screen");
              creator->onClick_confirm();
-             world_.advance(kChatsSettleMs);
+             world_.advance(kSettleMs);
              return walkCheck(tess_->chats()->conversations().size() == 1, "Reparto is not listed");
          },
          true, false, tess_->phone.get()},
         {"chats-tab-invitation", "Ugo's chats tab, open while the invitation came: Tess's name in the inviter text.",
          [this] {
-             world_.advance(kChatsSettleMs);
+             world_.advance(kSettleMs);
              return walkCheck(ugo_->chats()->invitations().size() == 1, "Ugo lists no invitation");
          },
          true, false, ugo_->phone.get()},
@@ -213,7 +213,7 @@ std::vector<ScreensWalkStep> ChatsWalk::steps() {
                          if (error) problem += "send: " + error->text();
                      });
              });
-             world_.advance(kChatsSettleMs);
+             world_.advance(kSettleMs);
              const auto& listed = ugo_->chats()->conversations();
              return problem + walkCheck(listed.size() == 1 && listed.front().getUnreadMessagesNum() == 1,
                                         "Ugo's row does not count the message");
@@ -233,7 +233,7 @@ std::vector<ScreensWalkStep> ChatsWalk::steps() {
              auto settings = top<MyChatSettingsViewController>(*tess_);
              if (!settings) return std::string("no settings");
              settings->didSelectRow(*settings->tableView(), {0, 0});
-             world_.advance(kChatsSettleMs);
+             world_.advance(kSettleMs);
              auto modify = top<MyChatSettingsModifyViewController>(*tess_);
              if (!modify) return std::string("no group editor");
              modify->didSelectRow(*modify->tableView(), {MyChatSettingsModifyViewController::Name, 0});
@@ -243,7 +243,7 @@ std::vector<ScreensWalkStep> ChatsWalk::steps() {
              noteEntered("Giro di reparto");
              editor->inputField()->setText("Giro di reparto");
              editor->savePressed();
-             world_.advance(kChatsSettleMs);
+             world_.advance(kSettleMs);
              return walkCheck(modify->conversationName() == std::optional<std::string>("Giro di reparto"),
                               "name not taken");
          },

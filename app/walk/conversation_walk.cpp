@@ -36,7 +36,7 @@ using platform::ui::ViewController;
 namespace {
 
 // Only ever used on the walk's own throw-away World.
-constexpr const char* kChatPassword = "walk-chat-pw";
+constexpr const char* kPassword = "walk-chat-pw";
 
 }  // namespace
 
@@ -61,7 +61,7 @@ std::string ConversationWalk::addMember(const std::string& phoneName, const std:
     member->phone = world_.makeDevice(phoneName);
     const WalkRegistration registered = registerWalkMember(
         world_, *member->phone, {firstname, lastname, phoneName + "@example.org", "Torino", "Ospedale Molinette"},
-        kChatPassword);
+        kPassword);
     member->uid = registered.uid;
     if (phoneName == "ana") ana_ = std::move(member);
     if (phoneName == "bob") bob_ = std::move(member);
@@ -234,7 +234,7 @@ std::vector<ScreensWalkStep> ConversationWalk::steps() {
              world_.advance(60'000);
              cleo_->phone->runAsMain([&] {
                  MyTandivo::dataManager().messagesManager()->sendSystemMessageJoinStreamingToConversation("walk-group",
-                                                                                                           {});
+                                                                                                          {});
              });
              world_.advance(kSettleMs);
              openConversation(*ana_, "walk-group");

@@ -23,9 +23,9 @@ using platform::ui::ViewController;
 namespace {
 
 // Only ever used on the walk's own throw-away World.
-constexpr const char* kLivePassword = "walk-live-pw";
+constexpr const char* kPassword = "walk-live-pw";
 // Long enough for a few frames and the overlay's fade.
-constexpr int64_t kLiveSettleMs = 500;
+constexpr int64_t kSettleMs = 500;
 
 // The sheet on top of the stack, or nullptr.
 std::shared_ptr<platform::ui::AlertController> sheetOn(platform::ui::NavigationController& stack) {
@@ -60,7 +60,7 @@ std::string LiveVideoWalk::start() {
     std::string problem;
     lia_->device->runAsMain([&] {
         MyTandivo::configure();
-        MyTandivo::loginManager().registerNewUser("Lia", "Leone", "lia@example.org", kLivePassword, "Torino",
+        MyTandivo::loginManager().registerNewUser("Lia", "Leone", "lia@example.org", kPassword, "Torino",
                                                   "Ospedale Molinette", "GENERIC_ID", [&](const auto& uid, const auto& error) {
                                                       if (error) problem = "registration of lia: " + error->text();
                                                       if (uid) lia_->uid = *uid;
@@ -99,7 +99,7 @@ std::vector<ScreensWalkStep> LiveVideoWalk::steps() {
     const auto joinPeers = [this](size_t from, size_t to) {
         std::string problem;
         for (size_t i = from; i < to; ++i) problem += peers_[i]->join(session_);
-        world_.advance(kLiveSettleMs);
+        world_.advance(kSettleMs);
         return problem;
     };
     return {
@@ -130,7 +130,7 @@ std::vector<ScreensWalkStep> LiveVideoWalk::steps() {
         {"live-session-row-sheet", "The listed participant tapped: its sheet offers the profile and positions 1 to 6.",
          [this] {
              lia_->screen->didSelectRow(*lia_->screen->interface()->partecepants_tableView, {0, 0});
-             world_.advance(kLiveSettleMs);
+             world_.advance(kSettleMs);
              auto sheet = sheetOn(*lia_->stack);
              return walkCheck(sheet && sheet->actions().size() == 8, "no sheet with six positions");
          },
@@ -138,9 +138,9 @@ std::vector<ScreensWalkStep> LiveVideoWalk::steps() {
         {"live-session-tile-sheet", "Closed; tile 1's info: its sheet offers to show the listed participant there.",
          [this] {
              if (auto sheet = sheetOn(*lia_->stack)) sheet->tapAction(0);
-             world_.advance(kLiveSettleMs);
+             world_.advance(kSettleMs);
              lia_->screen->onClick_Info(1);
-             world_.advance(kLiveSettleMs);
+             world_.advance(kSettleMs);
              auto sheet = sheetOn(*lia_->stack);
              return walkCheck(sheet && sheet->actions().size() == 3, "no sheet offering the listed participant");
          },
@@ -149,10 +149,10 @@ std::vector<ScreensWalkStep> LiveVideoWalk::steps() {
                                  "camera off: both off buttons show and her corner shows the video-off panel.",
          [this] {
              if (auto sheet = sheetOn(*lia_->stack)) sheet->tapAction(2);
-             world_.advance(kLiveSettleMs);
+             world_.advance(kSettleMs);
              lia_->screen->onClick_AudioOn();
              lia_->screen->onClick_VideoOn();
-             world_.advance(kLiveSettleMs);
+             world_.advance(kSettleMs);
              return walkCheck(!lia_->screen->interface()->my_video_button_off->hidden(),
                               "the video-off button is hidden");
          },

@@ -31,9 +31,9 @@ using Field = MyPostModifierViewController::Field;
 namespace {
 
 // Only ever used on the walk's own throw-away World.
-constexpr const char* kEditorPassword = "walk-editor-pw";
+constexpr const char* kPassword = "walk-editor-pw";
 // Long enough for pushes, pops and the overlay's fade.
-constexpr int64_t kEditorSettleMs = 500;
+constexpr int64_t kSettleMs = 500;
 
 }  // namespace
 
@@ -59,7 +59,7 @@ std::string PostEditorWalk::startMember() {
     platform::systemLog("walk: " + publishVideoSessionConstants(world_));
     std::string problem;
     MyTandivo::configure();
-    MyTandivo::loginManager().registerNewUser("Edie", "Editor", "edie@example.org", kEditorPassword, "Torino",
+    MyTandivo::loginManager().registerNewUser("Edie", "Editor", "edie@example.org", kPassword, "Torino",
                                               "Ospedale Molinette", "GENERIC_ID", [&](const auto&, const auto& error) {
                                                   if (error) problem = "registration of edie: " + error->text();
                                               });
@@ -81,14 +81,14 @@ void PostEditorWalk::openEditor() {
     screens_->stack->popToRoot(false);
     screens_->editor = MyPostModifierViewController::initToCreate();
     screens_->stack->push(screens_->editor, true);
-    world_.advance(kEditorSettleMs);
+    world_.advance(kSettleMs);
 }
 
 std::string PostEditorWalk::tapField(int field, int row) {
     const auto& editor = screens_->editor;
     if (!editor || screens_->stack->topViewController() != editor || !editor->tableView()) return "no editor on top";
     editor->didSelectRow(*editor->tableView(), {editor->getSection(field), row});
-    world_.advance(kEditorSettleMs);
+    world_.advance(kSettleMs);
     return "";
 }
 
@@ -97,7 +97,7 @@ std::string PostEditorWalk::choose(int row) {
     if (!picker) return "no picker on top";
     picker->didSelectRow(*picker->tableView(), {0, row});
     picker->savePressed();
-    world_.advance(kEditorSettleMs);
+    world_.advance(kSettleMs);
     return "";
 }
 
@@ -107,7 +107,7 @@ std::string PostEditorWalk::write(const std::string& text) {
     noteEntered(text);
     editor->inputField()->setText(text);
     editor->savePressed();
-    world_.advance(kEditorSettleMs);
+    world_.advance(kSettleMs);
     return "";
 }
 
@@ -116,21 +116,21 @@ std::string PostEditorWalk::addPicture(const std::string& caption, int width, in
     auto picker = std::dynamic_pointer_cast<MyMediaPickerViewController>(screens_->stack->topViewController());
     if (!picker) return "no media picker on top";
     picker->openImagePicker(false);
-    world_.advance(kEditorSettleMs);
+    world_.advance(kSettleMs);
     auto library = std::dynamic_pointer_cast<platform::ui::ImagePickerController>(screens_->stack->presentedViewController());
     if (!library) return "no photo library";
     platform::ui::PickedMedia picked;
     picked.originalImage = platform::media::Image(width, height, colour);
     library->userPicks(picked);
-    world_.advance(kEditorSettleMs);
+    world_.advance(kSettleMs);
     auto crop = std::dynamic_pointer_cast<platform::ui::CropViewController>(screens_->stack->presentedViewController());
     if (!crop || !crop->userCrops()) return "no crop screen";
-    world_.advance(kEditorSettleMs);
+    world_.advance(kSettleMs);
     picker->didSelectRow(*picker->tableView(), {1, 0});
-    world_.advance(kEditorSettleMs);
+    world_.advance(kSettleMs);
     if (std::string problem = write(caption); !problem.empty()) return problem;
     picker->onClick_Save();
-    world_.advance(kEditorSettleMs);
+    world_.advance(kSettleMs);
     return "";
 }
 
@@ -185,7 +185,7 @@ std::vector<ScreensWalkStep> PostEditorWalk::steps() {
          false, false, edie},
         {"post-editor-published", "Uploaded and published: the success alert, the editor popped.",
          [this] {
-             world_.advance(kEditorSettleMs);
+             world_.advance(kSettleMs);
              return walkCheck(screens_->stack->topViewController() == screens_->stack->viewControllers().front(),
                               "the editor did not pop");
          },
@@ -199,7 +199,7 @@ std::vector<ScreensWalkStep> PostEditorWalk::steps() {
              if (std::string problem = tapField(Field::Message); !problem.empty()) return problem;
              if (std::string problem = write("Un pensiero non salvato"); !problem.empty()) return problem;
              editor()->onClick_Back();
-             world_.advance(kEditorSettleMs);
+             world_.advance(kSettleMs);
              return walkCheck(std::dynamic_pointer_cast<platform::ui::AlertController>(
                               screens_->stack->presentedViewController()) != nullptr,
                               "no question");

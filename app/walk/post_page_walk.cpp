@@ -35,10 +35,10 @@ using platform::ui::ViewController;
 namespace {
 
 // Only ever used on the walk's own throw-away World.
-constexpr const char* kPostPagePassword = "walk-post-pw";
-constexpr const char* kPostPageSection = "members";
+constexpr const char* kPassword = "walk-post-pw";
+constexpr const char* kSection = "members";
 // Long enough for the overlay's fade and the viewers' presentation.
-constexpr int64_t kPostPageSettleMs = 500;
+constexpr int64_t kSettleMs = 500;
 
 platform::Bytes picture(int width, int height, platform::media::Rgba colour) {
     return *platform::media::Image(width, height, colour).encodePng().value;
@@ -77,7 +77,7 @@ std::string PostPageWalk::addMember(Member& member, const std::string& phoneName
     member.phone = world_.makeDevice(phoneName);
     const WalkRegistration registered = registerWalkMember(
         world_, *member.phone, {firstname, "Walker", phoneName + "@example.org", "Torino", "Ospedale Molinette"},
-        kPostPagePassword);
+        kPassword);
     member.uid = registered.uid;
     return registered.problem.empty() ? "" : phoneName + " " + registered.problem;
 }
@@ -88,7 +88,7 @@ std::string PostPageWalk::publish(const std::string& title, const std::string& m
     MyTD_Post post;
     std::vector<MyTD_Post_Main_Media> medias;
     author_->phone->runAsMain([&] { post = MyTandivo::dataManager().postsManager()->createNewEmptyPostWithType("TYPE_NORMAL"); });
-    post.details.sectionId = kPostPageSection;
+    post.details.sectionId = kSection;
     postId = post.details.postId;
     if (withFiles) {
         const auto pdf = platform::readFile(platform::StringTables::resourcesFolder() / "sample_three_pages.pdf");
@@ -120,7 +120,7 @@ std::string PostPageWalk::publish(const std::string& title, const std::string& m
             if (written && withFiles) discussionId_ = written->details.conversationId;
         });
     });
-    world_.advance(kPostPageSettleMs);
+    world_.advance(kSettleMs);
     return problem;
 }
 
@@ -142,8 +142,10 @@ std::string PostPageWalk::start() {
 
 std::string PostPageWalk::publishPosts() {
     world_.advance(1000);
-    std::string problem = publish("Protocollo di reparto", "Il nuovo protocollo per i turni di notte, con le diapositive della "
-                                                   "riunione di lunedì e un breve video del reparto.", true, postId_);
+    std::string problem = publish("Protocollo di reparto",
+                                  "Il nuovo protocollo per i turni di notte, con le diapositive della "
+                                  "riunione di lunedì e un breve video del reparto.",
+                                  true, postId_);
     if (problem.empty()) {
         world_.advance(1000);
         problem = publish("", "Questo è senza titolo: il messaggio compare una volta e non seguono allegati.", false, untitledId_);
@@ -158,7 +160,7 @@ std::string PostPageWalk::openFromFeed(const std::string& postId) {
     const auto at = std::find_if(listed.begin(), listed.end(), [&](const MyTD_Post& post) { return post.details.postId == postId; });
     if (at == listed.end()) return "the feed does not list the post";
     reader_->feed->didSelectRow(*reader_->feed->tableView(), {static_cast<int>(at - listed.begin()), 1});
-    world_.advance(kPostPageSettleMs);
+    world_.advance(kSettleMs);
     return walkCheck(reader_->page() != nullptr, "no post page");
 }
 
@@ -187,7 +189,7 @@ std::vector<ScreensWalkStep> PostPageWalk::steps() {
                                 "\"Preferito\" with its star.",
          [this, tapped] {
              if (!tapped(reader_->page()->favoriteNotButton())) return std::string("no add-to-favourites button");
-             world_.advance(kPostPageSettleMs);
+             world_.advance(kSettleMs);
              return walkCheck(!reader_->page()->favoriteButton()->hidden(), "the favourite button does not show");
          },
          true, false, reader},
@@ -197,7 +199,7 @@ std::vector<ScreensWalkStep> PostPageWalk::steps() {
              world_.setReachable(*reader, false);
              world_.drain();
              if (!tapped(reader_->page()->favoriteButton())) return std::string("no favourite button");
-             world_.advance(kPostPageSettleMs);
+             world_.advance(kSettleMs);
              return walkCheck(platform::ui::Application::current().alerts().current() != nullptr, "no alert");
          },
          true, false, reader},
@@ -211,14 +213,14 @@ std::vector<ScreensWalkStep> PostPageWalk::steps() {
                  reader_->page()->tableView()->cellForRow({MyPostDetailsViewController::kSectionMedias, 0}));
              if (!cell) return std::string("no picture row");
              cell->onClick_media();
-             world_.advance(kPostPageSettleMs);
+             world_.advance(kSettleMs);
              return walkCheck(reader_->stack->presentedViewController() != nullptr, "no viewer");
          },
          true, false, reader},
         {"post-page-downloaded", "The viewer closed: the picture's row no longer shows the download mark.",
          [this] {
              reader_->stack->dismiss(false);
-             world_.advance(kPostPageSettleMs);
+             world_.advance(kSettleMs);
              return std::string();
          },
          true, false, reader},
@@ -232,9 +234,9 @@ std::vector<ScreensWalkStep> PostPageWalk::steps() {
                          if (error) problem = "send: " + error->text();
                      });
              });
-             world_.advance(kPostPageSettleMs);
+             world_.advance(kSettleMs);
              if (!tapped(reader_->page()->openConversationButton())) return std::string("no discussion button");
-             world_.advance(kPostPageSettleMs);
+             world_.advance(kSettleMs);
              return problem + walkCheck(std::dynamic_pointer_cast<MyConversationChatViewController>(
                                         reader_->stack->topViewController()) != nullptr,
                                         "no conversation screen");
@@ -243,7 +245,7 @@ std::vector<ScreensWalkStep> PostPageWalk::steps() {
         {"post-page-feed-opened", "Back to the news page: Pia's post no longer new, its seen icon opened.",
          [this] {
              reader_->stack->popToRoot(false);
-             world_.advance(kPostPageSettleMs);
+             world_.advance(kSettleMs);
              return std::string();
          },
          true, false, reader},
@@ -259,7 +261,7 @@ std::vector<ScreensWalkStep> PostPageWalk::steps() {
         {"post-page-author", "Pia on her own post: the edit button in the title bar, no favourite button.",
          [this] {
              author_->stack->push(MyPostDetailsViewController::initWithPost(postId_), false);
-             world_.advance(kPostPageSettleMs);
+             world_.advance(kSettleMs);
              const auto page = author_->page();
              return walkCheck(page && !page->modifyButton()->hidden() && page->favoriteButton()->hidden() &&
                               page->favoriteNotButton()->hidden(),

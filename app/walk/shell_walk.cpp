@@ -317,9 +317,8 @@ public:
             {"web-page", "The in-app web page of an https address, drawn as a panel with its address.",
              [this] {
                  navigation_->pop(false);
-                 navigation_->push(ViewController::create<MyWebViewViewController>("https://example.org/tandivo",
-                                                                                  "Tandivo"),
-                                   true);
+                 navigation_->push(
+                     ViewController::create<MyWebViewViewController>("https://example.org/tandivo", "Tandivo"), true);
                  return std::string();
              }},
             {"bubble-gallery", "The conversation bubbles at 375 (left) and 320 points (right): a date, B's text "

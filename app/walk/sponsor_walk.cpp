@@ -36,10 +36,10 @@ using platform::ui::ViewController;
 namespace {
 
 // Only ever used on the walk's own throw-away World.
-constexpr const char* kSponsorPassword = "walk-sponsor-pw";
-constexpr const char* kSponsorSection = "walk-sponsor";
+constexpr const char* kPassword = "walk-sponsor-pw";
+constexpr const char* kSection = "walk-sponsor";
 // Long enough for the screens' short timers: the overlay's fade and a pushed page's slide.
-constexpr int64_t kSponsorSettleMs = 500;
+constexpr int64_t kSettleMs = 500;
 
 nlohmann::json sponsorPost(const std::string& postId, const std::string& sectionId, const std::string& type,
                            int64_t created, const std::string& title, const std::string& message) {
@@ -88,20 +88,20 @@ std::string SponsorWalk::write(const std::string& path, const nlohmann::json& va
 std::string SponsorWalk::start() {
     const int64_t now = world_.nowMs();
     const nlohmann::json section = {{"details",
-                                     {{"sectionId", kSponsorSection}, {"section_type", "SECTION_TYPE_SPONSOR"},
+                                     {{"sectionId", kSection}, {"section_type", "SECTION_TYPE_SPONSOR"},
                                       {"section_specialization", "ALL"}, {"title", "Sponsor"}, {"sequence", 1}}}};
-    std::string problem = write(std::string("sections/") + kSponsorSection, section);
+    std::string problem = write(std::string("sections/") + kSection, section);
     if (problem.empty()) {
         problem = write("users/walk-sponsor-sam/public",
                         {{"details", {{"userId", "walk-sponsor-sam"}, {"firstname", "Sam"}, {"lastname", "Sponsi"}}}});
     }
     if (problem.empty()) {
         problem = write("posts/walk-sponsor-event",
-                        sponsorPost("walk-sponsor-event", kSponsorSection, "TYPE_EVENT", now - 2 * 3'600'000,
+                        sponsorPost("walk-sponsor-event", kSection, "TYPE_EVENT", now - 2 * 3'600'000,
                                     "Giornata di reumatologia", "Una giornata di interventi per ogni specializzazione."));
     }
     if (problem.empty()) {
-        problem = write("posts/walk-sponsor-kit", sponsorPost("walk-sponsor-kit", kSponsorSection, "TYPE_NORMAL",
+        problem = write("posts/walk-sponsor-kit", sponsorPost("walk-sponsor-kit", kSection, "TYPE_NORMAL",
                                                               now - 3'600'000, "Kit per i nuovi pazienti",
                                                               "Opuscoli per i pazienti, gratuiti su richiesta."));
     }
@@ -111,7 +111,7 @@ std::string SponsorWalk::start() {
 
     phone_ = world_.makeDevice("bea");
     const WalkRegistration registered = registerWalkMember(
-        world_, *phone_, {"Bea", "Bruni", "bea@example.org", "Torino", "Ospedale Molinette"}, kSponsorPassword);
+        world_, *phone_, {"Bea", "Bruni", "bea@example.org", "Torino", "Ospedale Molinette"}, kPassword);
     if (!registered.problem.empty()) return "bea " + registered.problem;
     phone_->runAsMain([&] {
         screens_->root = MyAppDelegate::makeRoot();
@@ -123,7 +123,7 @@ std::string SponsorWalk::start() {
 
 void SponsorWalk::openRow(int section, int row) {
     screens_->page->didSelectRow(*screens_->page->tableView(), {section, row});
-    world_.advance(kSponsorSettleMs);
+    world_.advance(kSettleMs);
 }
 
 std::vector<ScreensWalkStep> SponsorWalk::steps() {
@@ -137,7 +137,7 @@ std::vector<ScreensWalkStep> SponsorWalk::steps() {
          [this] {
              auto menu = MyLateralMenuViewController::instance();
              menu->didSelectRow(*menu->tableView(), {MyLateralMenuViewController::kEntrySponsor, 0});
-             world_.advance(kSponsorSettleMs);
+             world_.advance(kSettleMs);
              screens_->page = menu->screens().settingsViewController;
              screens_->stack = menu->screens().settingsNavigationController;
              return walkCheck(rowsOf(*screens_->page->tableView()) == std::vector<int>{1, 2},
@@ -153,7 +153,7 @@ std::vector<ScreensWalkStep> SponsorWalk::steps() {
                                      {"creatorId", "walk-sponsor-sam"}, {"post_type", "TYPE_NORMAL"},
                                      {"timestamp_creation", world_.nowMs()}}},
                         {"main", {{"title", "Avviso della direzione"}, {"message", "L'assemblea è spostata a maggio."}}}});
-             world_.advance(kSponsorSettleMs);
+             world_.advance(kSettleMs);
              const int64_t badge = MyTandivo::dataManager().unreadMessageManager()->getAdminBadge();
              return problem.empty() ? walkCheck(badge == 3, "the administrators' badge is " + std::to_string(badge))
                                     : problem;
@@ -170,7 +170,7 @@ std::vector<ScreensWalkStep> SponsorWalk::steps() {
          [this, top] {
              auto utils = std::dynamic_pointer_cast<MySponsorUtilsViewController>(top());
              utils->didSelectRow(*utils->tableView(), {0, MySponsorUtilsViewController::Das28Row});
-             world_.advance(kSponsorSettleMs);
+             world_.advance(kSettleMs);
              return std::string();
          },
          true, false, bea},
@@ -187,7 +187,7 @@ std::vector<ScreensWalkStep> SponsorWalk::steps() {
          false, false, bea},
         {"sponsor-nota79-reader", "The document in the PDF reader, the overlay gone.",
          [this] {
-             world_.advance(kSponsorSettleMs);
+             world_.advance(kSettleMs);
              auto presented = screens_->root->presentedViewController();
              auto viewer = presented ? std::dynamic_pointer_cast<platform::ui::PdfDocumentViewController>(
                                            presented->presentedViewController())
@@ -204,14 +204,14 @@ std::vector<ScreensWalkStep> SponsorWalk::steps() {
                                      : nullptr;
              if (!viewer) return std::string("no PDF reader to close");
              viewer->userTapsDone();
-             world_.advance(kSponsorSettleMs);
+             world_.advance(kSettleMs);
              if (auto error = world_.shared<platform::cloud::StorageServer>().deleteFile(SponsorDeployment::kNota79StoragePath)) {
                  return "the document was not removed: " + error->text();
              }
              auto utils = std::dynamic_pointer_cast<MySponsorUtilsViewController>(top());
              if (!utils) return std::string("no utilities page");
              utils->didSelectRow(*utils->tableView(), {0, MySponsorUtilsViewController::Nota79Row});
-             world_.advance(kSponsorSettleMs);
+             world_.advance(kSettleMs);
              return walkCheck(platform::ui::Application::current().alerts().current() != nullptr, "no alert");
          },
          true, false, bea},
@@ -223,7 +223,7 @@ std::vector<ScreensWalkStep> SponsorWalk::steps() {
              std::string problem = write("constants/WITH_SPONSOR_SECTION",
                                          {{"details", {{"constantId", "WITH_SPONSOR_SECTION"}, {"value", "ENABLED"}}}});
              screens_->stack->popToRoot(false);
-             world_.advance(kSponsorSettleMs);
+             world_.advance(kSettleMs);
              if (!problem.empty()) return problem;
              return walkCheck(rowsOf(*screens_->page->tableView()) == std::vector<int>{1, 2, 1},
                               "not four rows in three sections");
@@ -252,7 +252,7 @@ std::vector<ScreensWalkStep> SponsorWalk::steps() {
          [this, top] {
              auto contacts = std::dynamic_pointer_cast<MySponsorContactsViewController>(top());
              contacts->didSelectRow(*contacts->tableView(), {MySponsorContactsViewController::EmailRow, 0});
-             world_.advance(kSponsorSettleMs);
+             world_.advance(kSettleMs);
              auto composer = std::dynamic_pointer_cast<platform::ui::MailComposeViewController>(
                  screens_->root->presentedViewController());
              return walkCheck(
@@ -267,14 +267,14 @@ std::vector<ScreensWalkStep> SponsorWalk::steps() {
                  screens_->root->presentedViewController());
              if (!composer) return std::string("no composer to cancel");
              composer->userFinishes(platform::ui::MailComposeResult::Cancelled);
-             world_.advance(kSponsorSettleMs);
+             world_.advance(kSettleMs);
              if (platform::ui::Application::current().mainWindow()->tintColor() != platform::ui::Color::white()) {
                  return std::string("the tint is not white after the composer");
              }
              auto contacts = std::dynamic_pointer_cast<MySponsorContactsViewController>(top());
              if (!contacts) return std::string("no contacts page");
              contacts->didSelectRow(*contacts->tableView(), {MySponsorContactsViewController::WebsiteRow, 0});
-             world_.advance(kSponsorSettleMs);
+             world_.advance(kSettleMs);
              return std::string();
          },
          true, false, bea},

@@ -23,7 +23,7 @@ namespace {
 constexpr const char* kSamplePrefix = "https://samples.tandivo.example/";
 constexpr const char* kRoom = "walk-room";
 // Long enough for a few frames and a token fetched over loopback.
-constexpr int64_t kVideoTestSettleMs = 500;
+constexpr int64_t kSettleMs = 500;
 
 }  // namespace
 
@@ -78,7 +78,7 @@ std::vector<ScreensWalkStep> VideoTestWalk::steps() {
              stack_->push(ViewController::create<MyFilesViewController>(), false);
              std::string problem;
              for (auto& peer : peers_) problem += peer->join(session_);
-             world_.advance(kVideoTestSettleMs);
+             world_.advance(kSettleMs);
              auto screen = std::dynamic_pointer_cast<MyFilesViewController>(top());
              return problem +
                     walkCheck(screen && screen->subscriber_02()->subviews().size() == 1, "the second view is empty");
@@ -90,14 +90,14 @@ std::vector<ScreensWalkStep> VideoTestWalk::steps() {
              for (auto& peer : peers_) peer->leave();
              stack_->pop(false);
              stack_->push(ViewController::create<MyTestViewController>(), false);
-             world_.advance(kVideoTestSettleMs);
+             world_.advance(kSettleMs);
              auto screen = std::dynamic_pointer_cast<MyTestViewController>(top());
              if (!screen) return std::string("no rooms sample");
              if (auto field = std::dynamic_pointer_cast<platform::ui::TextField>(screen->view()->viewWithIdentifier("roomTextField"))) {
                  field->setText(kRoom);
              }
              screen->connectButtonPressed();
-             world_.advance(kVideoTestSettleMs);
+             world_.advance(kSettleMs);
              return walkCheck(screen->interfaceState() == 1, "not connected alone");
          },
          true, false, developer},
@@ -111,7 +111,7 @@ std::vector<ScreensWalkStep> VideoTestWalk::steps() {
                  problem += peer.join(platform::video::VideoHub::roomSessionId(kRoom),
                                       service.issueToken(platform::video::kRoomsGrant, peer.userId()));
              }
-             world_.advance(kVideoTestSettleMs);
+             world_.advance(kSettleMs);
              auto screen = std::dynamic_pointer_cast<MyTestViewController>(top());
              return problem + walkCheck(screen && screen->interfaceState() == 2 && screen->remoteParticipant2(),
                                         "not two participants in the slots");

@@ -18,10 +18,6 @@ bool isFalse(const json& value) {
     return value.is_boolean() && !value.get<bool>();
 }
 
-json childOf(const json& node, const char* key) {
-    return node.is_object() && node.contains(key) ? node[key] : json();
-}
-
 }  // namespace
 
 void ChatCommitHandler::committed(const cloud::DatabaseCommit& commit) {
@@ -40,12 +36,14 @@ void ChatCommitHandler::changed(const cloud::DatabaseCommit::Change& change) {
         const std::string& kind = node.keys[4];
         if (kind == "conversations") {
             // The engine's only sign of reading: the member clears "is_new" of the row.
-            if (node.before.is_object() && isFalse(childOf(node.after, "is_new")) && !isFalse(childOf(node.before, "is_new"))) {
+            if (node.before.is_object() && isFalse(childOf(node.after, "is_new")) &&
+                !isFalse(childOf(node.before, "is_new"))) {
                 delivery_.seen(tenant, user, node.keys[5]);
             }
         } else if (kind == "groups") {
             const json name = childOf(node.after, "name");
-            if (name.is_string() && name != childOf(node.before, "name")) groups_.copyRenamed(tenant, user, node.keys[5], name);
+            if (name.is_string() && name != childOf(node.before, "name"))
+                groups_.copyRenamed(tenant, user, node.keys[5], name);
         }
     }
     for (const auto& node : nodesAtDepth(change, kMessageDepth)) {

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/chat_backend/chat_accounts.h"
 #include "platform/chat_backend/chat_tree.h"
 #include "platform/cloud/database/server.h"
 #include "platform/foundation/log.h"
@@ -16,7 +17,16 @@ using nlohmann::json;
 void ChatGroupSync::mainChanged(const std::string& tenant, const std::string& group, const json& before,
                                 const json& after) {
     auto& database = world_.shared<cloud::DatabaseServer>();
-    const json main = database.value(chatPath({tenantRoot(tenant), "groups", group}));
+    const std::string mainPath = chatPath({tenantRoot(tenant), "groups", group});
+    const json main = database.value(mainPath);
+    // A group under an account's id would share that member's conversation and photo paths. The rules admit
+    // no id an account gets at sign-up; one minted for an account could still match, and the group goes
+    // before it reaches anyone (its removal comes back here and finds no copies).
+    if (main.is_object() && isAccount(world_, group)) {
+        systemLog("ChatBackendService: group " + group + " takes an account's id; removed");
+        if (auto error = database.setValue(mainPath, nullptr)) systemLog("ChatBackendService: not removed: " + error->description);
+        return;
+    }
     const auto current = groupMembers(main);
     // Everyone who was or is a member: the commit may show only the member it took out.
     std::set<std::string> everyone(current.begin(), current.end());

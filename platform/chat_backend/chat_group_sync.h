@@ -1,9 +1,10 @@
 #pragma once
 // The backend's work on groups: the main node apps/<tenant>/groups/<g> is the truth, and each member's copy
 // apps/<tenant>/users/<m>/groups/<g> follows it. A member taken out keeps a copy rewritten without them (the
-// engine hears added and changed groups only); a removed group's copies go. The owner's new name in their own
-// copy reaches the main node and every copy; anyone else's stays in their copy. Reads the tree for every
-// decision; owned by the ChatBackendService, called on its observer queue one call at a time.
+// engine hears added and changed groups only); a removed group's copies go, and a group under an account's
+// id is removed before it reaches anyone. The owner's new name in their own copy reaches the main node and
+// every copy; anyone else's stays in their copy. Reads the tree for every decision; owned by the
+// ChatBackendService, called on its observer queue one call at a time.
 #include <string>
 
 #include <nlohmann/json_fwd.hpp>

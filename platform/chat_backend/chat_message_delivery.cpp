@@ -1,14 +1,18 @@
 #include "platform/chat_backend/chat_message_delivery.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <set>
+#include <string>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/chat_backend/chat_accounts.h"
+#include "platform/chat_backend/chat_backend_log.h"
 #include "platform/chat_backend/chat_tree.h"
 #include "platform/cloud/database/server.h"
 #include "platform/cloud/push/server.h"
-#include "platform/foundation/log.h"
 #include "platform/runtime/world.h"
 
 namespace platform::chat_backend {
@@ -17,10 +21,6 @@ namespace {
 using nlohmann::json;
 
 constexpr int kListStatus = 2;  // a conversation row with a delivered message
-
-void log(const std::string& text) {
-    systemLog("ChatBackendService: " + text);
-}
 
 std::string textOr(const json& object, const std::string& key, const std::string& fallback = "") {
     const auto found = object.find(key);
@@ -32,6 +32,24 @@ int statusOf(const json& message) {
     const auto found = message.find("status");
     return found != message.end() && found->is_number() ? found->get<int>() : 0;
 }
+
+// The keys of a stored message (the client's and the backend's); anything else a sender wrote stays in
+// the sender's own copy.
+const char* const kMessageKeys[] = {"text",      "type",   "subtype",         "channel_type",       "language",
+                                    "timestamp", "status", "sender",          "sender_fullname",    "recipient",
+                                    "recipient_fullname",  "conversationId",  "attributes",         "metadata",
+                                    kStatusTimestampKey};
+
+json knownKeysOf(const json& message) {
+    json known = json::object();
+    for (const char* key : kMessageKeys) {
+        if (message.contains(key)) known[key] = message[key];
+    }
+    return known;
+}
+
+// A raised status with its time, by which a client that was not listening finds the change later.
+json statusChange(int status, int64_t now) { return {{"status", status}, {kStatusTimestampKey, now}}; }
 
 bool isGroupMessage(const json& message) {
     return textOr(message, "channel_type") == "group";
@@ -84,9 +102,19 @@ void ChatMessageDelivery::deliver(const std::string& tenant, const std::string& 
     if (group) {
         const auto members = membersOf(tenant, conversation);
         delivered = std::find(members.begin(), members.end(), owner) != members.end();
-        if (!delivered) log("a group message from " + owner + ", who is not a member of " + conversation + ", reaches nobody");
+        if (!delivered) {
+            backendLog("a group message from " + owner + ", who is not a member of " + conversation +
+                       ", reaches nobody");
+        }
+        if (delivered && members.size() > kMaxGroupMembers) {
+            delivered = false;
+            backendLog("group " + conversation + " has more than " + std::to_string(kMaxGroupMembers) +
+                       " members; its message reaches nobody");
+        }
+        // A name the owner put in the list that is nobody's account gets no copy.
+        const auto accounts = delivered ? accountIds(world_) : std::set<std::string>{};
         for (const auto& member : members) {
-            if (delivered && member != owner) recipients.push_back(member);
+            if (member != owner && accounts.contains(member)) recipients.push_back(member);
         }
     } else if (conversation != owner) {
         recipients.push_back(conversation);
@@ -120,10 +148,10 @@ void ChatMessageDelivery::deliver(const std::string& tenant, const std::string& 
         const std::string key = group ? conversation : owner;
         const std::string copy = chatPath({"users", recipient, "messages", key, messageId});
         if (!database.value(chatPath({tenantRoot(tenant), copy})).is_null()) {
-            log("message " + messageId + " is already in the copy of " + recipient + "; left as it is");
+            backendLog("message " + messageId + " is already in the copy of " + recipient + "; left as it is");
             continue;
         }
-        json theirs = message;
+        json theirs = knownKeysOf(message);
         theirs["conversationId"] = key;
         changes[copy] = std::move(theirs);
         reached.push_back(recipient);
@@ -138,7 +166,7 @@ void ChatMessageDelivery::deliver(const std::string& tenant, const std::string& 
         }
     }
     if (auto error = database.update(tenantRoot(tenant), changes)) {
-        log("message " + messageId + " was not delivered: " + error->description);
+        backendLog("message " + messageId + " was not delivered: " + error->description);
         return;
     }
     push(tenant, reached, message, group ? conversation : owner, messageId);
@@ -159,7 +187,9 @@ void ChatMessageDelivery::push(const std::string& tenant, const std::vector<std:
                                  {"sender", message["sender"]}};
             // The token is the device's address: it stays out of the log.
             const auto sent = pushServer.sendToToken(item.key(), std::move(notification));
-            if (!sent.ok()) log("a push registration of " + recipient + " is refused: " + sent.error->description);
+            if (!sent.ok()) {
+                backendLog("a push registration of " + recipient + " is refused: " + sent.error->description);
+            }
         }
     }
 }
@@ -169,7 +199,9 @@ void ChatMessageDelivery::raise(const std::string& tenant, const std::string& me
     const std::string path = chatPath({tenantRoot(tenant), messagePath});
     const json message = database.value(path);
     if (!message.is_object() || statusOf(message) >= status) return;
-    if (auto error = database.update(path, {{"status", status}})) log("status not raised: " + error->description);
+    if (auto error = database.update(path, statusChange(status, world_.nowMs()))) {
+        backendLog("status not raised: " + error->description);
+    }
 }
 
 void ChatMessageDelivery::received(const std::string& tenant, const std::string& owner,
@@ -201,10 +233,12 @@ void ChatMessageDelivery::seen(const std::string& tenant, const std::string& own
         if (!messages.is_object()) continue;
         json changes = json::object();
         for (const auto& item : messages.items()) {
-            if (textOr(item.value(), "sender") == sender && statusOf(item.value()) < kSeen) changes[item.key() + "/status"] = kSeen;
+            if (textOr(item.value(), "sender") != sender || statusOf(item.value()) >= kSeen) continue;
+            const json change = statusChange(kSeen, world_.nowMs());
+            for (const auto& [key, value] : change.items()) changes[item.key() + "/" + key] = value;
         }
         if (changes.empty()) continue;
-        if (auto error = database.update(path, changes)) log("messages not marked seen: " + error->description);
+        if (auto error = database.update(path, changes)) backendLog("messages not marked seen: " + error->description);
     }
 }
 

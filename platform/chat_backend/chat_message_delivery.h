@@ -10,9 +10,17 @@
 // the sending client wrote reaches nobody. With no name in the contact, copies and rows carry none and the
 // push title is the sender's id.
 //
-// Groups: the main node apps/<tenant>/groups/<g> decides who receives; a message from a non-member reaches
-// nobody. The sender's copy of a group message turns 250 when the first member's client marks it received,
-// and 300 when the first member opens the conversation.
+// Every status the backend raises (250, 300) comes with its time under kStatusTimestampKey, so a client
+// that was not listening reads the changes it missed in one query.
+//
+// Groups: the main node apps/<tenant>/groups/<g> decides who receives, among its members those who are
+// accounts of the World; a message from a non-member reaches nobody, and so does one to a group of more
+// than kMaxGroupMembers (the rules admit no larger group; one stored past them is not fanned out). Copies
+// carry the message format's keys only, so one message costs each recipient at most one copy and one
+// conversation row, each within the rules' bounds of a message. The sender's copy of a group message turns
+// 250 when the first member's client marks it received, and 300 when the first member opens the
+// conversation.
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -24,12 +32,17 @@ class World;
 
 namespace platform::chat_backend {
 
+// The key of a message's latest status change time (server milliseconds); the engine's rules index it.
+inline constexpr const char* kStatusTimestampKey = "status_timestamp";
+
 class ChatMessageDelivery {
 public:
     static constexpr int kSent = 100;
     static constexpr int kReceived = 250;
     static constexpr int kSeen = 300;
     static constexpr int kReceiptStatus = 200;  // what the recipient's client writes into its copy
+    // The most members a group has; the engine's database rules hold the same number.
+    static constexpr size_t kMaxGroupMembers = 100;
 
     explicit ChatMessageDelivery(World& world) : world_(world) {}
 

@@ -17,12 +17,6 @@ json nested(const std::vector<std::string>& keys, size_t from, const json& value
     return node;
 }
 
-json childOf(const json& value, const std::string& key) {
-    if (!value.is_object()) return nullptr;
-    const auto found = value.find(key);
-    return found == value.end() ? json() : *found;
-}
-
 void descend(std::vector<std::string>& keys, const json& before, const json& after, size_t depth,
              std::vector<ChatNodeChange>& out) {
     if (before.is_null() && after.is_null()) return;
@@ -54,6 +48,12 @@ std::vector<ChatNodeChange> nodesAtDepth(const cloud::DatabaseCommit::Change& ch
     }
     descend(keys, change.before, change.after, depth, out);
     return out;
+}
+
+json childOf(const json& value, const std::string& key) {
+    if (!value.is_object()) return nullptr;
+    const auto found = value.find(key);
+    return found == value.end() ? json() : *found;
 }
 
 }  // namespace platform::chat_backend

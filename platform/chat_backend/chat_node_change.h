@@ -25,4 +25,7 @@ struct ChatNodeChange {
 // The nodes depth keys deep that change touched, each once.
 std::vector<ChatNodeChange> nodesAtDepth(const cloud::DatabaseCommit::Change& change, size_t depth);
 
+// The child of an object value under key; null for a missing key or a value that is no object.
+nlohmann::json childOf(const nlohmann::json& value, const std::string& key);
+
 }  // namespace platform::chat_backend

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/bar_heights.h"
 #include "platform/ui/view.h"
 
 namespace platform::ui {
@@ -53,7 +54,7 @@ private:
     std::shared_ptr<Label> titleLabel_;
     Color titleColor_ = Color::black();
     bool translucent_ = true;
-    double statusBarHeight_ = 20;
+    double statusBarHeight_ = kStatusBarHeight;
 };
 
 }  // namespace platform::ui

@@ -2,6 +2,7 @@
 
 #include "platform/runtime/device.h"
 #include "platform/ui/application.h"
+#include "platform/ui/bar_heights.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
@@ -10,8 +11,6 @@
 namespace platform::ui {
 namespace {
 
-constexpr double kTop = 20;
-constexpr double kBarHeight = 44;
 constexpr double kMargin = 16;
 
 }  // namespace
@@ -65,7 +64,7 @@ void PhotoViewerController::loadView() {
     auto done = std::make_shared<Button>(systemText(SystemText::Done));
     done->setIdentifier("photoDone");
     done->setTitleColor(Color::white());
-    done->setFrame({8, kTop, 60, kBarHeight});
+    done->setFrame({8, kStatusBarHeight, 60, kNavigationBarHeight});
     std::weak_ptr<PhotoViewerController> weak = std::static_pointer_cast<PhotoViewerController>(shared_from_this());
     done->addAction(ControlEvent::TouchUpInside, [weak] {
         if (auto self = weak.lock()) self->userTapsDone();
@@ -79,7 +78,7 @@ void PhotoViewerController::layoutChildren() {
     if (!background_) return;
     const Rect bounds = background_->bounds();
     const double width = bounds.width() - 2 * kMargin;
-    counter_->setFrame({kMargin + 60, kTop, width - 120, kBarHeight});
+    counter_->setFrame({kMargin + 60, kStatusBarHeight, width - 120, kNavigationBarHeight});
     // Captions stack up from the bottom edge; the picture takes what is left between them and the bar.
     double bottom = bounds.height() - kMargin;
     for (auto it = captions_.rbegin(); it != captions_.rend(); ++it) {
@@ -89,7 +88,7 @@ void PhotoViewerController::layoutChildren() {
         bottom -= height;
         caption->setFrame({kMargin, bottom, width, height});
     }
-    const double top = kTop + kBarHeight;
+    const double top = kStatusBarHeight + kNavigationBarHeight;
     photo_->setFrame({0, top, bounds.width(), std::max(0.0, bottom - top)});
 }
 

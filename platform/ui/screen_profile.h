@@ -1,6 +1,7 @@
 #pragma once
 // The measures of the simulated device, in points: the whole screen and the bars every screen lays out
 // around, for a phone (the default) or a tablet. One per Application; plain value.
+#include "platform/ui/bar_heights.h"
 #include "platform/ui/geometry.h"
 
 namespace platform::ui {
@@ -9,8 +10,8 @@ struct ScreenProfile {
     double width = 375;
     double height = 667;
     double scale = 2;  // pixels per point in snapshots
-    double statusBarHeight = 20;
-    double navigationBarHeight = 44;
+    double statusBarHeight = kStatusBarHeight;
+    double navigationBarHeight = kNavigationBarHeight;
     double tabBarHeight = 49;
     double keyboardHeight = 216;
     bool tablet = false;

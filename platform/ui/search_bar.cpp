@@ -9,7 +9,6 @@
 namespace platform::ui {
 namespace {
 constexpr double kMargin = 8;
-constexpr double kHeight = 44;
 }  // namespace
 
 SearchBar::SearchBar() { setBackgroundColor(Color::rgb(0xC9C9CE)); }
@@ -58,7 +57,8 @@ double SearchBar::fieldWidth() const {
 void SearchBar::layoutSubviews() {
     if (!cancelButton_) return;
     const Size size = cancelButton_->sizeThatFits({});
-    cancelButton_->setFrame({frame().width() - kMargin - size.width, (frame().height() - size.height) / 2, size.width, size.height});
+    cancelButton_->setFrame(
+        {frame().width() - kMargin - size.width, (frame().height() - size.height) / 2, size.width, size.height});
 }
 
 void SearchBar::draw(Canvas& canvas) const {

@@ -12,6 +12,8 @@ class Button;
 
 class SearchBar : public DelegatingTextInput<SearchBar, SearchBarDelegate> {
 public:
+    static constexpr double kHeight = 44;
+
     SearchBar();
 
     bool showsCancelButton() const { return cancelButton_ != nullptr; }

@@ -14,8 +14,6 @@
 namespace platform::ui {
 namespace {
 
-constexpr double kInvisibleAlpha = 0.01;
-
 // The blur is drawn as rings fading outwards from the offset shape, each a step of the radius.
 void drawShadow(Canvas& canvas, const Shadow& shadow, Rect box, double cornerRadius) {
     if (shadow.opacity <= 0) return;
@@ -39,7 +37,7 @@ void noteView(Canvas& canvas, DrawnScene* drawn, const View& view) {
 }
 
 void drawTree(Canvas& canvas, const View& view, DrawnScene* drawn) {
-    if (view.hidden() || view.alpha() < kInvisibleAlpha) return;
+    if (view.hidden() || view.alpha() < View::kInvisibleAlpha) return;
     const Rect box{0, 0, view.frame().width(), view.frame().height()};
     canvas.save();
     canvas.multiplyAlpha(view.alpha());

@@ -1,5 +1,6 @@
 #include "platform/ui/stand_in_panel.h"
 
+#include "platform/ui/bar_heights.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/system_texts.h"
@@ -7,9 +8,7 @@
 namespace platform::ui {
 namespace {
 
-constexpr double kTop = 20;
 constexpr double kMargin = 16;
-constexpr double kTitleHeight = 44;
 
 std::string joined(const std::vector<std::string>& items, const char* separator) {
     std::string text;
@@ -41,7 +40,7 @@ void StandInPanel::setLines(const std::vector<std::string>& lines) {
 void StandInPanel::addDoneButton(std::string identifier, std::function<void()> action) {
     auto done = std::make_shared<Button>(systemText(SystemText::Done));
     done->setIdentifier(std::move(identifier));
-    done->setFrame({8, kTop, 60, kTitleHeight});
+    done->setFrame({8, kStatusBarHeight, 60, kNavigationBarHeight});
     done->addAction(ControlEvent::TouchUpInside, std::move(action));
     addSubview(done);
 }
@@ -59,9 +58,9 @@ Rect StandInPanel::contentArea() const {
 
 void StandInPanel::layoutSubviews() {
     const double width = frame().width() - 2 * kMargin;
-    title_->setFrame({kMargin, kTop, width, kTitleHeight});
+    title_->setFrame({kMargin, kStatusBarHeight, width, kNavigationBarHeight});
     const double height = lines_->text().empty() ? 0 : lines_->sizeThatFits({width, 0}).height;
-    lines_->setFrame({kMargin, kTop + kTitleHeight, width, height});
+    lines_->setFrame({kMargin, kStatusBarHeight + kNavigationBarHeight, width, height});
 }
 
 }  // namespace platform::ui

@@ -37,6 +37,8 @@ class TableView : public ScrollView {
 public:
     static constexpr double kAutomaticDimension = -1;
     static constexpr double kDefaultRowHeight = 44;
+    // What the screens' tables of self-sizing rows estimate for a row not measured yet.
+    static constexpr double kEstimatedRowHeight = 50;
     static constexpr double kDefaultHeaderHeight = 28;
     enum class ScrollPosition { None, Top, Middle, Bottom };
     using CellFactory = std::function<std::shared_ptr<TableViewCell>()>;

@@ -94,7 +94,8 @@ void TableViewCell::layoutSubviews() {
     const Rect content = contentFrame(frame().width(), frame().height());
     contentView_->setFrame(content);
     const Rect text = textFrame(content.width());
-    imageView_->setFrame(imageView_->image() ? Rect{kSideMargin, (content.height() - kImageSide) / 2, kImageSide, kImageSide} : Rect{});
+    imageView_->setFrame(
+        imageView_->image() ? Rect{kSideMargin, (content.height() - kImageSide) / 2, kImageSide, kImageSide} : Rect{});
     if (style_ == CellStyle::Subtitle) {
         const double main = textLabel_->sizeThatFits({text.width(), 0}).height;
         const double detail = detailTextLabel_->sizeThatFits({text.width(), 0}).height;

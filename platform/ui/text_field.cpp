@@ -39,7 +39,8 @@ void TextField::draw(Canvas& canvas) const {
     const TextLayout layout = TextMetric::layout({run}, box.width() - 2 * kPadding, 1, LineBreak::TruncateTail);
     canvas.save();
     canvas.clip(box, cornerRadius());
-    canvas.drawText(layout, {run}, {kPadding, (box.height() - layout.size.height) / 2, box.width() - 2 * kPadding, layout.size.height},
+    canvas.drawText(layout, {run},
+                    {kPadding, (box.height() - layout.size.height) / 2, box.width() - 2 * kPadding, layout.size.height},
                     alignment());
     canvas.restore();
 }

@@ -11,9 +11,6 @@
 #include "platform/ui/window.h"
 
 namespace platform::ui {
-namespace {
-constexpr double kInvisibleAlpha = 0.01;
-}
 
 View::View() = default;
 

@@ -33,6 +33,9 @@ struct Shadow {
 
 class View : public std::enable_shared_from_this<View> {
 public:
+    // Below this alpha a view is neither drawn nor reached by touches.
+    static constexpr double kInvisibleAlpha = 0.01;
+
     View();
     explicit View(Rect frame);
     virtual ~View();

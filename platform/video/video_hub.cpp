@@ -5,6 +5,7 @@
 
 #include "platform/cloud/auth/server.h"
 #include "platform/foundation/log.h"
+#include "platform/foundation/world_settings.h"
 #include "platform/media/crypto.h"
 #include "platform/runtime/device.h"
 #include "platform/runtime/lock_ranks.h"

@@ -7,6 +7,7 @@
 
 #include "platform/cloud/auth/server.h"
 #include "platform/foundation/log.h"
+#include "platform/foundation/world_settings.h"
 #include "platform/media/crypto.h"
 #include "platform/runtime/world.h"
 #include "platform/video/video_session_cipher.h"

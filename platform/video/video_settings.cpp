@@ -2,7 +2,6 @@
 
 #include <charconv>
 
-#include "platform/foundation/log.h"
 #include "platform/runtime/world.h"
 
 namespace platform::video {
@@ -17,15 +16,6 @@ std::optional<int64_t> decimal(const std::string& text) {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
     return value;
-}
-
-int64_t positiveSetting(const World& world, const std::string& key, int64_t fallback) {
-    const std::string text = world.setting(key);
-    if (text.empty()) return fallback;
-    const auto value = decimal(text);
-    if (value && *value > 0) return *value;
-    systemLog("video: setting " + key + " is not a positive number; using " + std::to_string(fallback));
-    return fallback;
 }
 
 std::string projectKeySetting(const World& world) { return world.setting("video.project_key", kDefaultProjectKey); }

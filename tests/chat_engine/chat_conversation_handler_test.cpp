@@ -8,12 +8,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "chat_engine/ChatError.h"
 #include "chat_engine/ChatGroup.h"
 #include "platform/cloud/database/server.h"
 #include "platform/cloud/errors.h"
 #include "platform/cloud/storage/server.h"
 #include "platform/foundation/files.h"
 #include "platform/foundation/format.h"
+#include "platform/foundation/log.h"
 #include "platform/cloud/storage/address.h"
 #include "platform/cloud/storage/client.h"
 #include "tests/support/chat_engine_fixture.h"
@@ -153,6 +155,25 @@ TEST_F(ChatConversationHandlerTest, AWriteTheDatabaseRefusesEndsFailedAndTheComp
     EXPECT_EQ(statusesOf(*toB), std::vector<int32_t>{ChatMessage::kStatusFailed});
     EXPECT_EQ(storedMessage(a, sent->id)->status, ChatMessage::kStatusFailed);
     EXPECT_TRUE(cloudMessage("A", "B", sent->id).is_null());
+}
+
+TEST_F(ChatConversationHandlerTest, ATextLongerThanTheCloudAdmitsFailsWithItsReasonAndTheLongestGoesOut) {
+    auto toB = handlerOn(a, "B");
+    connect(a, toB);
+    auto longest = sendText(toB, std::string(65536, 'x'));
+    auto tooLong = sendText(toB, std::string(65537, 'x'));
+    world.drain();
+
+    ASSERT_TRUE(longest->answered && tooLong->answered);
+    EXPECT_FALSE(longest->error);
+    EXPECT_EQ(longest->status, ChatMessage::kStatusSent);
+    ASSERT_TRUE(tooLong->error);
+    EXPECT_EQ(tooLong->error->domain, kChatErrorDomain);
+    EXPECT_EQ(tooLong->error->description, "The message is longer than 65536 bytes");
+    EXPECT_EQ(tooLong->status, ChatMessage::kStatusFailed);
+    EXPECT_EQ(storedMessage(a, tooLong->id)->status, ChatMessage::kStatusFailed);
+    EXPECT_TRUE(cloudMessage("A", "B", tooLong->id).is_null());
+    EXPECT_TRUE(cloudMessage("B", "A", tooLong->id).is_null());
 }
 
 TEST_F(ChatConversationHandlerTest, AMessageSentWhileCutOffWaitsAtSendingAndGoesOutOnReconnect) {
@@ -316,6 +337,70 @@ TEST_F(ChatConversationHandlerTest, ARestoreHoldsTheNewest40AndConnectDeliversTh
     std::vector<ChatMessage> all;
     onMain([&] { all = ChatDB::getSharedInstance().getAllMessagesForConversation("B"); });
     EXPECT_EQ(all.size(), 41u);
+}
+
+TEST_F(ChatConversationHandlerTest, AReceiptThatCameWhileNothingListenedReachesStoreAndMemoryOnConnect) {
+    auto toB = handlerOn(a, "B");
+    connect(a, toB);
+    auto sent = sendText(toB, "hi");
+    world.drain();
+    ASSERT_EQ(sent->status, ChatMessage::kStatusSent);
+    // A's conversation closes after the answer, before B has the message.
+    onMain([&] {
+        toB->dispose();
+        ChatManager::getInstance()->removeConversationHandler("B");
+    });
+    toB.reset();
+
+    connect(b, handlerOn(b, "A"));
+    ASSERT_EQ(cloudMessage("A", "B", sent->id)["status"], ChatMessage::kStatusReturnReceipt);
+    EXPECT_EQ(storedMessage(a, sent->id)->status, ChatMessage::kStatusSent);
+
+    // A's phone starts the engine again: no new message arrives, yet the receipt is read.
+    startEngine(a, "A");
+    auto again = handlerOn(a, "B");
+    auto heard = record(a, again, {kChanged});
+    connect(a, again);
+    EXPECT_EQ(*heard, (std::vector<Heard>{{kChanged, sent->id, 250, "hi"}}));
+    EXPECT_EQ(statusesOf(*again), std::vector<int32_t>{ChatMessage::kStatusReturnReceipt});
+    EXPECT_EQ(storedMessage(a, sent->id)->status, ChatMessage::kStatusReturnReceipt);
+
+    // Read once: the next start finds nothing new.
+    startEngine(a, "A");
+    auto third = handlerOn(a, "B");
+    auto heardThird = record(a, third, {kChanged});
+    connect(a, third);
+    EXPECT_TRUE(heardThird->empty());
+}
+
+TEST_F(ChatConversationHandlerTest, AThousandReceiptsMissedCatchUpInOneRead) {
+    nlohmann::json cloud = nlohmann::json::object();
+    for (int i = 0; i < 1000; ++i) {
+        const std::string id = platform::format("m%@", {1000 + i});
+        storeOnA(id, 1000 + i, ChatMessage::kStatusSent);
+        cloud[id] = {{"type", "text"}, {"text", "text " + id}, {"sender", "A"}, {"recipient", "B"},
+                     {"timestamp", 1000 + i}, {"status", 250}, {"status_timestamp", 5000 + i}, {"channel_type", "direct"}};
+    }
+    // One of them the backend never raised: it stays as sent.
+    cloud["m1500"]["status"] = 100;
+    cloud["m1500"].erase("status_timestamp");
+    place("apps/chat/users/A/messages/B", cloud);
+
+    platform::LogCapture log;
+    auto toB = handlerOn(a, "B");
+    connect(a, toB);
+
+    int reads = 0;
+    for (const auto& line : log.lines()) reads += line.starts_with("Reading the statuses changed since") ? 1 : 0;
+    EXPECT_EQ(reads, 1);
+    std::vector<ChatMessage> stored;
+    onMain([&] { stored = ChatDB::getSharedInstance().getAllMessagesForConversation("B"); });
+    ASSERT_EQ(stored.size(), 1000u);
+    int received = 0;
+    for (const auto& message : stored) received += message.status == ChatMessage::kStatusReturnReceipt ? 1 : 0;
+    EXPECT_EQ(received, 999);
+    EXPECT_EQ(storedMessage(a, "m1500")->status, ChatMessage::kStatusSent);
+    EXPECT_EQ(statusesOf(*toB), std::vector<int32_t>(40, ChatMessage::kStatusReturnReceipt));
 }
 
 TEST_F(ChatConversationHandlerTest, MessagesLeftSendingOrUploadingReadAsFailedInMemoryOnly) {

@@ -21,7 +21,6 @@ namespace {
 
 using nlohmann::json;
 
-constexpr int64_t kT = 1765584000123;
 
 // The fields the message store keeps, for comparing what went in with what came back.
 json storedFields(const ChatMessage& m) {
@@ -112,7 +111,7 @@ protected:
 TEST_F(ChatDBTest, AMessageFromTheCloudReadsBackEqualFromTheUsersFile) {
     place("apps/chat/users/A/messages/B/m1",
           {{"type", "image"}, {"text", "look"}, {"sender", "B"}, {"sender_fullname", "Bea"}, {"recipient", "A"},
-           {"recipient_fullname", "Ann"}, {"channel_type", "direct"}, {"language", "it"}, {"timestamp", kT},
+           {"recipient_fullname", "Ann"}, {"channel_type", "direct"}, {"language", "it"}, {"timestamp", kMessageTime},
            {"status", 250}, {"subtype", "photo"}, {"attributes", {{"k", "v"}, {"n", 1}}},
            {"metadata", {{"src", "https://x/i.png"}, {"width", 640}, {"height", 480}}}});
     auto snapshot = readOn(a, "apps/chat/users/A/messages/B/m1");
@@ -135,7 +134,7 @@ TEST_F(ChatDBTest, AMessageFromTheCloudReadsBackEqualFromTheUsersFile) {
 }
 
 TEST_F(ChatDBTest, StoredTimesComeBackToTheSameMillisecond) {
-    const int64_t times[] = {kT, kT + 1, 1, 0, -1, -86400001, 253402300799999, 1700000000999};
+    const int64_t times[] = {kMessageTime, kMessageTime + 1, 1, 0, -1, -86400001, 253402300799999, 1700000000999};
     withStore([&](ChatDB& store) {
         int n = 0;
         for (int64_t t : times) {
@@ -162,7 +161,7 @@ TEST_F(ChatDBTest, ANewFileHasTheTwoTablesAndTheArchivedColumn) {
 }
 
 TEST_F(ChatDBTest, ReopeningAnUpgradedFileLogsTheFailedAlterAndStillSucceeds) {
-    withStore([](ChatDB& store) { ASSERT_TRUE(store.insertMessage(messageIn("B", "m1", kT))); });
+    withStore([](ChatDB& store) { ASSERT_TRUE(store.insertMessage(messageIn("B", "m1", kMessageTime))); });
     platform::LogCapture log;
     withStore([](ChatDB& store) {
         EXPECT_TRUE(store.createDBWithName("A"));
@@ -214,7 +213,7 @@ TEST_F(ChatDBTest, ADamagedFileIsMovedAsideAndOneThatCannotBeOpenedStays) {
         held.make();
         withStore([&](ChatDB& store) {
             EXPECT_EQ(store.createDBWithName("u"), held.opens);
-            EXPECT_EQ(store.insertMessage(messageIn("B", "m1", kT)), held.opens);
+            EXPECT_EQ(store.insertMessage(messageIn("B", "m1", kMessageTime)), held.opens);
         });
         EXPECT_EQ(std::filesystem::exists(aside), held.movedAside);
         if (held.opens) EXPECT_EQ(schemaOf(file).size(), 2u);
@@ -225,7 +224,7 @@ TEST_F(ChatDBTest, ADamagedFileIsMovedAsideAndOneThatCannotBeOpenedStays) {
 TEST_F(ChatDBTest, ADroppedFileGoesWithItsLogAndTheSameNameStartsEmpty) {
     const auto file = a.documentsFolder() / "A_chat.db";
     withStore([](ChatDB& store) {
-        ASSERT_TRUE(store.insertMessage(messageIn("B", "m1", kT)));
+        ASSERT_TRUE(store.insertMessage(messageIn("B", "m1", kMessageTime)));
         store.drop_database();
     });
     for (const char* suffix : {"", "-wal", "-shm"}) EXPECT_FALSE(std::filesystem::exists(file.string() + suffix)) << suffix;
@@ -242,7 +241,7 @@ TEST_F(ChatDBTest, EachMembersDeviceHasItsOwnStore) {
         ChatDB& store = ChatDB::getSharedInstance();
         ASSERT_TRUE(store.createDBWithName("B"));
         EXPECT_EQ(*store.databasePath(), b.documentsFolder() / "B_chat.db");
-        ASSERT_TRUE(store.insertMessage(messageIn("A", "from-b", kT)));
+        ASSERT_TRUE(store.insertMessage(messageIn("A", "from-b", kMessageTime)));
     });
     withStore([&](ChatDB& store) {
         EXPECT_EQ(*store.databasePath(), a.documentsFolder() / "A_chat.db");
@@ -255,7 +254,7 @@ TEST_F(ChatDBTest, AnIdThatIsNoPlainNameOpensNoFileAndLeavesTheStoreOnNone) {
         withStore([&](ChatDB& store) {
             EXPECT_FALSE(store.createDBWithName(id)) << id;
             EXPECT_FALSE(store.databasePath()) << id;
-            EXPECT_FALSE(store.insertMessage(messageIn("B", "m1", kT)));
+            EXPECT_FALSE(store.insertMessage(messageIn("B", "m1", kMessageTime)));
             EXPECT_FALSE(store.getMessageById("m1"));
         });
     }
@@ -271,7 +270,7 @@ TEST_F(ChatDBTest, QuotesAndColumnNamesAsIdsSelectExactlyTheirOwnRows) {
                                           "user",    "sender",     "messageId", "conversationId", "archived"};
     platform::LogCapture log;
     withStore([&](ChatDB& store) {
-        int64_t t = kT;
+        int64_t t = kMessageTime;
         for (const auto& id : ids) {
             ASSERT_TRUE(store.insertMessage(messageIn(id, id, ++t))) << id;
             ASSERT_TRUE(store.insertMessage(messageIn(id, id + "#2", ++t))) << id;
@@ -307,8 +306,10 @@ TEST_F(ChatDBTest, QuotesAndColumnNamesAsIdsSelectExactlyTheirOwnRows) {
 
 TEST_F(ChatDBTest, PagesOfAConversationAreItsNewestMessagesSkippingTheOffset) {
     withStore([](ChatDB& store) {
-        for (int i = 0; i < 100; ++i) ASSERT_TRUE(store.insertMessage(messageIn("B", "m" + std::to_string(i), kT + i * 1000)));
-        for (int i = 0; i < 5; ++i) ASSERT_TRUE(store.insertMessage(messageIn("C", "c" + std::to_string(i), kT + 500000 + i)));
+        for (int i = 0; i < 100; ++i)
+            ASSERT_TRUE(store.insertMessage(messageIn("B", "m" + std::to_string(i), kMessageTime + i * 1000)));
+        for (int i = 0; i < 5; ++i)
+            ASSERT_TRUE(store.insertMessage(messageIn("C", "c" + std::to_string(i), kMessageTime + 500000 + i)));
         std::vector<std::string> expected;
         for (int i = 59; i >= 20; --i) expected.push_back("m" + std::to_string(i));
         EXPECT_EQ(idsOf(store.getAllMessagesForConversation("B", 40, 40)), expected);
@@ -323,7 +324,7 @@ TEST_F(ChatDBTest, PagesOfAConversationAreItsNewestMessagesSkippingTheOffset) {
 
 TEST_F(ChatDBTest, UpdatesChangeStatusTextAndSnapshot) {
     withStore([](ChatDB& store) {
-        ChatMessage message = messageIn("B", "m1", kT);
+        ChatMessage message = messageIn("B", "m1", kMessageTime);
         message.status = ChatMessage::kStatusUploading;
         message.mtype = "image";
         ASSERT_TRUE(store.insertMessage(message));
@@ -337,7 +338,7 @@ TEST_F(ChatDBTest, UpdatesChangeStatusTextAndSnapshot) {
         EXPECT_EQ(stored->imageURL(), "https://x/p.png");
         EXPECT_EQ(stored->metadata->width, 10);
         // A message without an id or a conversation is refused before it reaches the file.
-        ChatMessage noId = messageIn("B", "x", kT);
+        ChatMessage noId = messageIn("B", "x", kMessageTime);
         noId.messageId.reset();
         EXPECT_FALSE(store.insertMessageIfNotExists(noId));
         ChatMessage noConversation;
@@ -349,7 +350,7 @@ TEST_F(ChatDBTest, UpdatesChangeStatusTextAndSnapshot) {
 
 TEST_F(ChatDBTest, AConversationUpdateKeepsUserConversWithAndChannelAsFirstInserted) {
     withStore([](ChatDB& store) {
-        const ChatConversation first = conversation("B", "A", kT);
+        const ChatConversation first = conversation("B", "A", kMessageTime);
         ASSERT_TRUE(store.insertOrUpdateConversation(first));
         ChatConversation stored = *store.getConversationById("B");
         EXPECT_EQ(stored, first);  // every field the row keeps comes back
@@ -362,7 +363,7 @@ TEST_F(ChatDBTest, AConversationUpdateKeepsUserConversWithAndChannelAsFirstInser
         changed.last_message_text = "newer";
         changed.is_new = false;
         changed.archived = true;
-        changed.date = kT + 5;
+        changed.date = kMessageTime + 5;
         changed.status = 0;
         ASSERT_TRUE(store.insertOrUpdateConversation(changed));
         stored = *store.getConversationById("B");
@@ -373,7 +374,7 @@ TEST_F(ChatDBTest, AConversationUpdateKeepsUserConversWithAndChannelAsFirstInser
         EXPECT_EQ(stored.last_message_text, "newer");
         EXPECT_FALSE(stored.is_new);
         EXPECT_TRUE(stored.archived);
-        EXPECT_EQ(stored.date, kT + 5);
+        EXPECT_EQ(stored.date, kMessageTime + 5);
         EXPECT_EQ(stored.status, 0);
         EXPECT_EQ(store.getAllConversations().size(), 1u);
 
@@ -385,11 +386,11 @@ TEST_F(ChatDBTest, AConversationUpdateKeepsUserConversWithAndChannelAsFirstInser
 TEST_F(ChatDBTest, ConversationListsByArchivedStateNewestFirstWithALimit) {
     withStore([](ChatDB& store) {
         for (int i = 0; i < 6; ++i) {
-            ChatConversation c = conversation("c" + std::to_string(i), "A", kT + i);
+            ChatConversation c = conversation("c" + std::to_string(i), "A", kMessageTime + i);
             c.archived = i % 2 == 1;
             ASSERT_TRUE(store.insertConversation(c));
         }
-        ASSERT_TRUE(store.insertConversation(conversation("other", "Z", kT + 100)));
+        ASSERT_TRUE(store.insertConversation(conversation("other", "Z", kMessageTime + 100)));
         auto ids = [](const std::vector<ChatConversation>& list) {
             std::vector<std::string> out;
             for (const auto& c : list) out.push_back(c.conversationId.value_or(""));
@@ -404,14 +405,14 @@ TEST_F(ChatDBTest, ConversationListsByArchivedStateNewestFirstWithALimit) {
 
 TEST_F(ChatDBTest, TheManagerRemovesAConversationFromTheStoreAndTheCloud) {
     place("apps/chat/users/A/conversations/B", {{"recipient", "B"}, {"last_message_text", "hi"}, {"sender", "A"},
-                                                {"timestamp", kT}, {"status", 2}, {"is_new", true}});
+                                                {"timestamp", kMessageTime}, {"status", 2}, {"is_new", true}});
     auto snapshot = readOn(a, "apps/chat/users/A/conversations/B");
     ASSERT_TRUE(snapshot);
     withStore([&](ChatDB& store) {
         const ChatConversation c = ChatConversation::conversationFromSnapshotFactory(*snapshot, ChatUser("A", "Ann"));
         ASSERT_TRUE(store.insertOrUpdateConversation(c));
-        ASSERT_TRUE(store.insertMessage(messageIn("B", "m1", kT)));
-        ASSERT_TRUE(store.insertMessage(messageIn("C", "m2", kT)));
+        ASSERT_TRUE(store.insertMessage(messageIn("B", "m1", kMessageTime)));
+        ASSERT_TRUE(store.insertMessage(messageIn("C", "m2", kMessageTime)));
         ChatManager::getInstance()->updateConversationIsNew(*c.ref(), false);
     });
     world.drain();
@@ -459,7 +460,8 @@ TEST(ChatDBRestartTest, WhatTheStoreAnsweredBeforeAKillIsThereAfterIt) {
     tandivo::test::TempFolder folder;
     ASSERT_TRUE(tandivo::test::runThenKill([&] {
         return withStoreIn(folder.path(), [](ChatDB& store) {
-            return store.insertMessage(messageIn("B", "m1", kT)) && store.insertMessage(messageIn("B", "m2", kT + 1)) &&
+            return store.insertMessage(messageIn("B", "m1", kMessageTime)) &&
+                   store.insertMessage(messageIn("B", "m2", kMessageTime + 1)) &&
                    store.updateMessage("m1", ChatMessage::kStatusReturnReceipt);
         });
     }));

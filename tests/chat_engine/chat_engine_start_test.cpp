@@ -4,12 +4,16 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "chat_engine/ChatConnectionStatusHandler.h"
+#include "chat_engine/ChatContactsDB.h"
 #include "chat_engine/ChatContactsSynchronizer.h"
+#include "chat_engine/ChatGroupsDB.h"
 #include "chat_engine/ChatGroupsHandler.h"
 #include "chat_engine/ChatPresenceHandler.h"
 #include "platform/foundation/log.h"
@@ -169,6 +173,72 @@ TEST_F(ChatEngineStartTest, AStoreCutShortIsMovedAsideAtStartAndTheCloudFillsThe
         EXPECT_EQ(storedMessage(a, sentId)->text, "back again");
         EXPECT_GE(storedMessage(a, sentId)->status, ChatMessage::kStatusSent);
     }
+}
+
+// Every store of the engine takes the same road: a file of random bytes is moved aside at the start with one
+// line in the log, and the fresh store is filled from the cloud and stores again.
+TEST_F(ChatEngineStartTest, DamagedStoresOfGroupsContactsAndMessagesAreMovedAsideAndFilledAgain) {
+    const std::string group = "team-of-twenty-chars";
+    place("apps/chat/users/A/groups/" + group,
+          {{"owner", "A"}, {"name", "Team"}, {"members", {{"A", 1}, {"B", 1}}}, {"createdOn", 1500}});
+    place("apps/chat/contacts/B", {{"uid", "B"}, {"firstname", "Bea"}, {"lastname", "Bo"}, {"timestamp", 2000}});
+    place("apps/chat/users/A/messages/B/m1", {{"type", "text"}, {"text", "ciao A"}, {"sender", "B"}, {"recipient", "A"},
+                                              {"timestamp", 5000}, {"status", 250}});
+    // A first session made the three files; then each is overwritten with bytes no store can read.
+    startEngine(a, "A");
+    // The stores let go of A's files (as when another member's session takes the Device), which folds
+    // their write-ahead logs back in.
+    onMain(a, [] {
+        ChatManager::getInstance()->dispose();
+        ASSERT_TRUE(ChatDB::getSharedInstance().createDBWithName("Z"));
+        ASSERT_TRUE(ChatGroupsDB::getSharedInstance().createDBWithName("Z"));
+        ASSERT_TRUE(ChatContactsDB::getSharedInstance().createDBWithName("Z"));
+    });
+    const std::vector<std::string> files = {"A_groups.db", "A_contacts.db", "A_chat.db"};
+    for (const auto& name : files) {
+        ASSERT_TRUE(std::filesystem::exists(a.documentsFolder() / name)) << name;
+        std::ofstream(a.documentsFolder() / name, std::ios::trunc) << std::string(4096, '\x5a') << "random bytes";
+    }
+
+    platform::LogCapture log;
+    auto manager = startEngine(a, "A");
+    world.advance(ChatContactsSynchronizer::kQuietMs + 100);
+
+    const auto lines = log.lines();
+    for (const auto& name : files) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(std::filesystem::exists(a.documentsFolder() / (name + ".damaged-1")));
+        const auto told = std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.find("moved it aside as " + name + ".damaged-1 and made a fresh one") != std::string::npos;
+        });
+        EXPECT_EQ(told, 1);
+    }
+    EXPECT_FALSE(log.contains("Database returned error")) << "no statement of the session failed";
+
+    std::optional<ChatGroup> storedGroup;
+    std::optional<ChatUser> storedContact;
+    onMain(a, [&] {
+        storedGroup = ChatGroupsDB::getSharedInstance().getGroupById(group);
+        storedContact = ChatContactsDB::getSharedInstance().getContactById("B");
+    });
+    ASSERT_TRUE(storedGroup);
+    EXPECT_EQ(storedGroup->name, "Team");
+    ASSERT_TRUE(storedContact);
+    EXPECT_EQ(storedContact->firstname, "Bea");
+    auto toB = handlerOn(a, "B");
+    connect(a, toB);
+    ASSERT_TRUE(storedMessage(a, "m1"));
+
+    // And they store again: a renamed group and a changed contact reach the fresh files.
+    place("apps/chat/users/A/groups/" + group + "/name", "Squad");
+    place("apps/chat/contacts/B/firstname", "Beatrice");
+    world.drain();
+    onMain(a, [&] {
+        storedGroup = ChatGroupsDB::getSharedInstance().getGroupById(group);
+        storedContact = ChatContactsDB::getSharedInstance().getContactById("B");
+    });
+    EXPECT_EQ(storedGroup->name, "Squad");
+    EXPECT_EQ(storedContact->firstname, "Beatrice");
 }
 
 TEST_F(ChatEngineStartTest, WithoutGroupsModeSignInStartsPresenceAndContactsAndEverySignInAPass) {

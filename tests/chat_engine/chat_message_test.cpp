@@ -12,14 +12,13 @@ namespace {
 
 using nlohmann::json;
 
-constexpr int64_t kT = 1765584000123;  // a message time with milliseconds
 constexpr const char* kPath = "apps/chat/users/A/messages/B/m1";
 
 // A message from B to A as the backend completes it.
 json fromB() {
     return {{"type", "text"},          {"text", "  hello\n"},      {"sender", "B"},
             {"sender_fullname", "Bea"}, {"recipient", "A"},         {"recipient_fullname", "Ann"},
-            {"channel_type", "direct"}, {"language", "it"},         {"timestamp", kT},
+            {"channel_type", "direct"}, {"language", "it"},         {"timestamp", kMessageTime},
             {"status", 100}};
 }
 
@@ -97,8 +96,8 @@ TEST_F(ChatMessageTest, AMessagePlacedWorldSideReadsByTheRecordsRules) {
         EXPECT_EQ(message->sender, "B");
         EXPECT_EQ(message->senderFullname, "Bea");
         EXPECT_EQ(message->lang, "it");
-        EXPECT_EQ(message->date, kT);
-        EXPECT_EQ(message->snapshot()["timestamp"], kT);  // the whole milliseconds come back
+        EXPECT_EQ(message->date, kMessageTime);
+        EXPECT_EQ(message->snapshot()["timestamp"], kMessageTime);  // the whole milliseconds come back
         EXPECT_EQ(message->media, std::string(c.mtype) == "image");
         EXPECT_FALSE(message->archived);
         ASSERT_TRUE(message->ref);
@@ -187,11 +186,11 @@ TEST_F(ChatMessageTest, TheSnapshotLeavesOutAbsentFieldsAndReplacesInvalidUtf8) 
     ChatMessage message;
     message.sender = "A";
     message.senderFullname = std::string("Bad \xff\xfe name");
-    message.date = kT;
+    message.date = kMessageTime;
     message.status = 0;
     message.metadata.reset();
     EXPECT_EQ(message.snapshot(), (json{{"sender", "A"}, {"sender_fullname", message.senderFullname.value()},
-                                        {"timestamp", kT}, {"status", 0}}));
+                                        {"timestamp", kMessageTime}, {"status", 0}}));
     const std::string text = message.snapshotAsJSONString();
     EXPECT_NE(text.find("Bad \xef\xbf\xbd\xef\xbf\xbd name"), std::string::npos) << text;
     EXPECT_TRUE(json::parse(text, nullptr, false).is_object());

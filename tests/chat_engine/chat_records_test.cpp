@@ -12,7 +12,6 @@ namespace {
 
 using nlohmann::json;
 
-constexpr int64_t kT = 1765584000123;
 
 class ChatRecordsTest : public ChatFixture {
 protected:
@@ -38,7 +37,7 @@ protected:
 
 TEST_F(ChatRecordsTest, AConversationReadsItsOtherPartyByChannelAndSender) {
     const json base = {{"recipient", "B"},          {"recipient_fullname", "Bea"}, {"sender", "A"},
-                       {"sender_fullname", "Ann"},  {"last_message_text", "hi"}, {"timestamp", kT},
+                       {"sender_fullname", "Ann"},  {"last_message_text", "hi"}, {"timestamp", kMessageTime},
                        {"status", 2},               {"is_new", true}};
     const struct {
         const char* name;
@@ -60,7 +59,7 @@ TEST_F(ChatRecordsTest, AConversationReadsItsOtherPartyByChannelAndSender) {
         EXPECT_EQ(conversation.key, "B");
         EXPECT_EQ(conversation.conversationId, "B");
         EXPECT_EQ(conversation.user, "A");
-        EXPECT_EQ(conversation.date, kT);
+        EXPECT_EQ(conversation.date, kMessageTime);
         EXPECT_EQ(conversation.status, 2);
         EXPECT_TRUE(conversation.is_new);
         EXPECT_FALSE(conversation.archived);
@@ -88,7 +87,7 @@ TEST_F(ChatRecordsTest, ConversationValuesOfTheWrongTypeReadAsAbsent) {
 
 TEST_F(ChatRecordsTest, ConversationTextsRefAndThumbnail) {
     ChatConversation conversation = conversationRead({{"recipient", "B"}, {"sender", "A"}, {"last_message_text", "hi"},
-                                                      {"timestamp", kT}, {"status", 2}});
+                                                      {"timestamp", kMessageTime}, {"status", 2}});
     onMain([&] {
         EXPECT_EQ(conversation.textForLastMessage("A"), "Tu: hi");
         EXPECT_EQ(conversation.textForLastMessage("B"), "hi");
@@ -110,7 +109,7 @@ TEST_F(ChatRecordsTest, ConversationTextsRefAndThumbnail) {
         ChatConversation noUser = conversation;
         noUser.user.reset();
         EXPECT_FALSE(noUser.ref());
-        EXPECT_EQ(conversation.dateFormattedForListView(), "pochi secondi fa");  // kT is the World's start
+        EXPECT_EQ(conversation.dateFormattedForListView(), "pochi secondi fa");  // kMessageTime is the World's start
     });
 }
 
@@ -146,13 +145,14 @@ TEST_F(ChatRecordsTest, UsersCompareByNamesMailAndIdAndMissingFieldsNeverMatch) 
 }
 
 TEST_F(ChatRecordsTest, AGroupReadsFromItsNodeAndWritesItsCloudForm) {
-    const ChatGroup group = groupRead({{"owner", "A"}, {"name", "Team"}, {"members", {{"A", 1}, {"B", 1}}}, {"createdOn", kT}});
+    const ChatGroup group =
+        groupRead({{"owner", "A"}, {"name", "Team"}, {"members", {{"A", 1}, {"B", 1}}}, {"createdOn", kMessageTime}});
     EXPECT_EQ(group.key, "g1");
     EXPECT_EQ(group.groupId, "g1");
     EXPECT_EQ(group.owner, "A");
     EXPECT_EQ(group.name, "Team");
     EXPECT_EQ(group.members, (ChatGroup::Members{{"A", 1}, {"B", 1}}));
-    EXPECT_EQ(group.createdOn, kT);
+    EXPECT_EQ(group.createdOn, kMessageTime);
     EXPECT_TRUE(group.isMember("B"));
     EXPECT_FALSE(group.isMember("C"));
 

@@ -36,21 +36,6 @@
 namespace tandivo::chat::test {
 namespace {
 
-// "" when shown is icon's shape in white: the same coverage at every pixel, white wherever it covers.
-std::string chatTableMarkProblem(const platform::media::Image& shown, const platform::media::Image& icon) {
-    if (shown.width() != icon.width() || shown.height() != icon.height()) return "another size";
-    for (int y = 0; y < icon.height(); ++y) {
-        for (int x = 0; x < icon.width(); ++x) {
-            const auto pixel = shown.pixel(x, y);
-            if (pixel.a != icon.pixel(x, y).a) return "another shape at " + std::to_string(x) + "," + std::to_string(y);
-            if (pixel.a > 0 && (pixel.r != 255 || pixel.g != 255 || pixel.b != 255)) {
-                return "not white at " + std::to_string(x) + "," + std::to_string(y);
-            }
-        }
-    }
-    return "";
-}
-
 // The relative luminance of an sRGB colour, from 0 (black) to 1 (white), as contrast ratios use it.
 double chatTableLuminance(double r, double g, double b) {
     const auto linear = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };

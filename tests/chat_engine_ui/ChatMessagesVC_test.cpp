@@ -8,10 +8,13 @@
 #include "chat_engine_ui/ChatImagePreviewVC.h"
 #include "chat_engine_ui/ChatMessagesVC.h"
 #include "chat_engine_ui/ChatStatusTitle.h"
+#include "chat_engine_ui/ChatTextMessageRightCell.h"
 #include "chat_engine_ui/ChatUIManager.h"
 #include "platform/foundation/log.h"
 #include "platform/ui/activity_indicator.h"
 #include "platform/ui/alert_controller.h"
+#include "platform/ui/application.h"
+#include "platform/ui/bundle_images.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/keyboard.h"
@@ -108,6 +111,24 @@ TEST_F(ChatMessagesVCTest, OpenedWhileCutOffTheScreenSendsOnceTheLinkIsBack) {
     offline();
 }
 
+// A phone that already knows the other's presence still says first that it waits for the link.
+TEST_F(ChatMessagesVCTest, OpenedWhileCutOffWithPresenceKnownTheSubtitleWaitsForTheLink) {
+    auto first = openWith("B", "B Name");
+    setLink(b, false);
+    ASSERT_EQ(subtitle(*first), "ultimo accesso pochi secondi fa");
+
+    setLink(a, false);
+    EXPECT_EQ(subtitle(*first), "In attesa di rete…");
+    auto screen = openWith("B", "B Name");
+    EXPECT_EQ(subtitle(*screen), "In attesa di rete…");
+    world.advance(60'000);
+    EXPECT_EQ(subtitle(*screen), "In attesa di rete…");
+    robot.picture("chat-conversation-offline-presence-known");
+
+    setLink(a, true);
+    EXPECT_EQ(subtitle(*screen), "ultimo accesso circa un minuto fa");
+}
+
 TEST_F(ChatMessagesVCTest, SentTextKeepsItsSpacesGoesThroughTheTicksAndBlankTextStays) {
     auto handlerBA = handlerOn(b, "A");
     auto screen = openWith("B", "B Name");
@@ -132,6 +153,39 @@ TEST_F(ChatMessagesVCTest, SentTextKeepsItsSpacesGoesThroughTheTicksAndBlankText
         EXPECT_EQ(handlerBA->messages()[0].sender, "A");
     });
     robot.picture("chat-conversation-sent");
+}
+
+// B reads a message while A's conversation is closed; A's phone starts the engine again and opens it: the
+// double tick shows though no new message arrived.
+TEST_F(ChatMessagesVCTest, AReceiptThatCameWhileTheConversationWasClosedShowsItsTickWhenItOpens) {
+    auto first = openWith("B", "B Name");
+    ASSERT_TRUE(robot.type("messageTextField", "hi"));
+    ASSERT_TRUE(robot.tap("sendButton"));
+    ASSERT_EQ(statuses(), std::vector<int32_t>{ChatMessage::kStatusSent});
+    onMain([&] {
+        platform::ui::Application::current().mainWindow()->setRootViewController(
+            platform::ui::ViewController::create<platform::ui::ViewController>());
+        handlerAB->dispose();
+        ChatManager::getInstance()->removeConversationHandler("B");
+        first.reset();
+        handlerAB.reset();
+    });
+    world.drain();
+
+    connect(b, handlerOn(b, "A"));
+    startEngine(a, "A");
+    auto screen = openWith("B", "B Name");
+    std::vector<int32_t> shown;
+    onMain([&] {
+        for (const auto& message : screen->conversationHandler()->messages()) shown.push_back(message.status);
+        auto table = screen->containerTVC()->tableView();
+        auto cell = std::dynamic_pointer_cast<ChatTextMessageRightCell>(table->cellForRow({0, 0}));
+        ASSERT_TRUE(cell);
+        ASSERT_TRUE(cell->statusImageView->image());
+        EXPECT_EQ(chatTableMarkProblem(*cell->statusImageView->image(), platform::ui::BundleImages::named("chat_double_check.png")), "");
+    });
+    EXPECT_EQ(shown, std::vector<int32_t>{ChatMessage::kStatusReturnReceipt});
+    robot.picture("chat-conversation-receipt-caught-up");
 }
 
 TEST_F(ChatMessagesVCTest, TenAddedEventsWithinHalfASecondDrawTwiceAndAChangeDrawsAtOnce) {

@@ -38,7 +38,7 @@ protected:
         ASSERT_FALSE(peer().write(Nodes::path("conversations/m/info"), Nodes::group("m", mallory()), true));
         ASSERT_FALSE(peer().write(Nodes::path(memberPath("m", carl_)), Nodes::member(carl_, "PENDING")));
         ASSERT_FALSE(peer().write(Nodes::path("conversations/m/messages/m1"),
-                                   Nodes::message("m1", "m", mallory(), "hello", {carl_}), true));
+                                  Nodes::message("m1", "m", mallory(), "hello", {carl_}), true));
         use("A");
     }
 

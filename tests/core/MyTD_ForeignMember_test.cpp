@@ -103,7 +103,7 @@ TEST_F(MyTD_ForeignMemberTest, AfterAnyWriteAMemberCanMakeTheVictimsNextInvitati
     message["details"]["timestamp_creation"] = future;
     EXPECT_TRUE(mallory.write(Nodes::path("conversations/" + discussion + "/messages/x2100"), message, true));
     EXPECT_FALSE(mallory.write(Nodes::path("conversations/" + discussion + "/messages/x1"),
-                                Nodes::message("x1", discussion, mallory.uid(), "hello all", {}, "PUBLIC_GROUP"), true));
+                               Nodes::message("x1", discussion, mallory.uid(), "hello all", {}, "PUBLIC_GROUP"), true));
     json post = Nodes::post("p2100", mallory.uid(), kNormalSection);
     post["details"]["timestamp_creation"] = future;
     EXPECT_TRUE(mallory.write(Nodes::path("posts/p2100"), post, true));

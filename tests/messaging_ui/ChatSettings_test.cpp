@@ -52,12 +52,14 @@ protected:
         world_.advance(500);
         return topAs<MyChatSettingsViewController>(member);
     }
-    std::vector<Section> sections(const std::string& member, const std::shared_ptr<MyChatSettingsViewController>& screen) {
+    std::vector<Section> sections(const std::string& member,
+                                  const std::shared_ptr<MyChatSettingsViewController>& screen) {
         std::vector<Section> shown;
         on(member).onMain([&] { shown = screen->sections(); });
         return shown;
     }
-    int sectionOf(const std::string& member, const std::shared_ptr<MyChatSettingsViewController>& screen, Section section) {
+    int sectionOf(const std::string& member, const std::shared_ptr<MyChatSettingsViewController>& screen,
+                  Section section) {
         const auto shown = sections(member, screen);
         const auto found = std::find(shown.begin(), shown.end(), section);
         return found == shown.end() ? -1 : static_cast<int>(found - shown.begin());

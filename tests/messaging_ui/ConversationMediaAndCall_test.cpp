@@ -181,7 +181,8 @@ public:
             {"users", {{uid, {{"userId", uid}, {"status", "ACTIVE"}}}}}};
         ASSERT_FALSE(world_.world().shared<platform::cloud::DatabaseServer>().setValue(
             std::string("test_marsek/conversations/") + kConversation + "/info", info));
-        robot.onMain([&] { MyTandivo::dbManager().conversationsDBManager()->insertUpdateConversation(kConversation, info); });
+        robot.onMain(
+            [&] { MyTandivo::dbManager().conversationsDBManager()->insertUpdateConversation(kConversation, info); });
     }
     // A new session of the service for the conversation.
     std::string newSession() {

@@ -12,15 +12,12 @@
 #include "platform/ui/tab_bar.h"
 #include "shell/MyProfilePictureTableViewCell.h"
 #include "tests/messaging_ui/group_fixture.h"
+#include "tests/support/ui/error_alert_text.h"
 
 namespace tandivo::test {
 namespace {
 
 using platform::localizedString;
-
-std::string errorAlert(const char* messageKey) {
-    return localizedString("strlocAlertErrorTitle") + " / " + localizedString(messageKey);
-}
 
 // The size of the PNG the storage serves at a download address.
 std::pair<int, int> servedSize(platform::World& world, const std::string& address) {

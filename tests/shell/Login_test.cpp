@@ -14,17 +14,15 @@
 #include "platform/ui/text_field.h"
 #include "shell/VersionGate.h"
 #include "tests/shell/shell_fixture.h"
+#include "tests/support/ui/error_alert_text.h"
 
 namespace tandivo::test {
 namespace {
 
 using platform::localizedString;
 
-std::string errorAlert(const char* key) { return localizedString("strlocAlertErrorTitle") + " / " + localizedString(key); }
-
 std::string passwordRangeAlert(int minimum, int maximum) {
-    return localizedString("strlocAlertErrorTitle") + " / " +
-           platform::format(localizedString("strlocLoginPasswordInvalid"), {minimum, maximum});
+    return errorAlertWith(platform::format(localizedString("strlocLoginPasswordInvalid"), {minimum, maximum}));
 }
 
 class LoginScreen : public LoginScreenTest {

@@ -12,13 +12,12 @@
 #include "shell/MyPrivacyPolicyViewController.h"
 #include "shell/MyRegistrationViewController.h"
 #include "tests/shell/shell_fixture.h"
+#include "tests/support/ui/error_alert_text.h"
 
 namespace tandivo::test {
 namespace {
 
 using platform::localizedString;
-
-std::string errorAlert(const std::string& message) { return localizedString("strlocAlertErrorTitle") + " / " + message; }
 
 class Registration : public LoginScreenTest {
 public:
@@ -76,8 +75,8 @@ TEST_F(Registration, ValidationRowsInTheirOrderThenTheServicesRefusals) {
     // nothing new either.
     const std::string taken = registerAccount("taken@example.com");
     const std::string passwordRange =
-        errorAlert(platform::format(localizedString("strlocLoginPasswordInvalid"), {6, 15}));
-    const std::string inUse = errorAlert(localizedString("strlocRegistrationError_EmailAlreadyInUse"));
+        errorAlertWith(platform::format(localizedString("strlocLoginPasswordInvalid"), {6, 15}));
+    const std::string inUse = errorAlert("strlocRegistrationError_EmailAlreadyInUse");
     struct Case {
         std::string name;
         Form form;
@@ -89,21 +88,20 @@ TEST_F(Registration, ValidationRowsInTheirOrderThenTheServicesRefusals) {
         return form;
     };
     const std::vector<Case> cases = {
-        {"first name of 2", with([](Form& f) { f.name = "Al"; }), errorAlert(localizedString("strlocRegistrationNameError"))},
-        {"last name of 2", with([](Form& f) { f.surname = "Li"; }),
-         errorAlert(localizedString("strlocRegistrationSurnameError"))},
+        {"first name of 2", with([](Form& f) { f.name = "Al"; }), errorAlert("strlocRegistrationNameError")},
+        {"last name of 2", with([](Form& f) { f.surname = "Li"; }), errorAlert("strlocRegistrationSurnameError")},
         {"e-mail without @", with([](Form& f) { f.email = "ana.example.com"; }),
-         errorAlert(localizedString("strlocRegistrationEmailError"))},
+         errorAlert("strlocRegistrationEmailError")},
         {"password of 5", with([](Form& f) { f.password = "12345"; }), passwordRange},
         {"password of 16", with([](Form& f) { f.password = std::string(16, 'p'); }), passwordRange},
-        {"city of 2", with([](Form& f) { f.city = "To"; }), errorAlert(localizedString("strlocRegistrationCityError"))},
+        {"city of 2", with([](Form& f) { f.city = "To"; }), errorAlert("strlocRegistrationCityError")},
         {"affiliation of 2", with([](Form& f) { f.affiliation = "AB"; }),
-         errorAlert(localizedString("strlocRegistrationAffiliationError"))},
+         errorAlert("strlocRegistrationAffiliationError")},
         {"the first failing row wins", with([](Form& f) {
              f.name = "Al";
              f.city = "To";
          }),
-         errorAlert(localizedString("strlocRegistrationNameError"))},
+         errorAlert("strlocRegistrationNameError")},
         {"rows of 3, password of 6", Form{"Ana", "Li3", "taken@example.com", "pass-w", "Rho", "ABC"}, inUse},
         {"password of 15", with([](Form& f) {
              f.email = "taken@example.com";
@@ -111,7 +109,7 @@ TEST_F(Registration, ValidationRowsInTheirOrderThenTheServicesRefusals) {
          }),
          inUse},
         {"an address only the service refuses", with([](Form& f) { f.email = "a@b"; }),
-         errorAlert(localizedString("strlocRegistrationError_EmailNotValid"))},
+         errorAlert("strlocRegistrationError_EmailNotValid")},
     };
     openRegistration();
     for (const Case& c : cases) {
@@ -166,7 +164,7 @@ TEST_F(Registration, TheSpecializationIsPreselectedByNameAndChosenInThePicker) {
     EXPECT_EQ(text("nameTextField"), "Ana") << "refilled from the last registration";
     EXPECT_EQ(text("pwdTextField"), "") << "never a password";
     submit(Form{"Ana", "Rossi", "new@example.com", "secret", "Turin", "Molinette"});
-    EXPECT_EQ(shownAlert(), errorAlert(localizedString("strlocRegistrationSpecializationError")));
+    EXPECT_EQ(shownAlert(), errorAlert("strlocRegistrationSpecializationError"));
     closeAlert();
 
     ASSERT_TRUE(robot().tap("specializationTextField"));
@@ -195,7 +193,7 @@ TEST_F(Registration, BackToTheLogInScreenRefillsItAndRunsItsAppearanceAgain) {
     auto loginScreen = std::dynamic_pointer_cast<MyLoginViewController>(top());
     ASSERT_TRUE(loginScreen);
     EXPECT_EQ(text("usernameField"), "ana@example.com");
-    EXPECT_EQ(shownAlert(), errorAlert(localizedString("strloc_error_app_maintenance")));
+    EXPECT_EQ(shownAlert(), errorAlert("strloc_error_app_maintenance"));
 }
 
 TEST_F(Registration, ThePrivacyPageOpens) {

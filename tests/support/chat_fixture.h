@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -30,6 +31,9 @@
 #include "tests/support/test_world.h"
 
 namespace tandivo::chat::test {
+
+// A message time with milliseconds, 123 ms after the World's start.
+inline constexpr int64_t kMessageTime = 1765584000123;
 
 class ChatFixture : public ::testing::Test {
 protected:

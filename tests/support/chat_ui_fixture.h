@@ -17,6 +17,7 @@
 #include "chat_engine_ui/ChatMiniBrowserVC.h"
 #include "chat_engine_ui/ChatStoryboard.h"
 #include "platform/foundation/calendar.h"
+#include "platform/media/image.h"
 #include "platform/ui/application.h"
 #include "platform/ui/label.h"
 #include "platform/ui/navigation_controller.h"
@@ -73,6 +74,21 @@ private:
     std::shared_ptr<ChatConversationHandler> handler_;
     std::vector<ChatObserverRegistry<ChatMessage>::Handle> handles_;
 };
+
+// "" when shown is icon's shape in white: the same coverage at every pixel, white wherever it covers.
+inline std::string chatTableMarkProblem(const platform::media::Image& shown, const platform::media::Image& icon) {
+    if (shown.width() != icon.width() || shown.height() != icon.height()) return "another size";
+    for (int y = 0; y < icon.height(); ++y) {
+        for (int x = 0; x < icon.width(); ++x) {
+            const auto pixel = shown.pixel(x, y);
+            if (pixel.a != icon.pixel(x, y).a) return "another shape at " + std::to_string(x) + "," + std::to_string(y);
+            if (pixel.a > 0 && (pixel.r != 255 || pixel.g != 255 || pixel.b != 255)) {
+                return "not white at " + std::to_string(x) + "," + std::to_string(y);
+            }
+        }
+    }
+    return "";
+}
 
 class ChatUiFixture : public ChatSessionFixture {
 protected:

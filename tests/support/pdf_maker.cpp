@@ -1,17 +1,8 @@
 #include "tests/support/pdf_maker.h"
 
-#include <cstdio>
+#include "tests/support/number_text.h"
 
 namespace tandivo::test {
-namespace {
-
-std::string number(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", value);
-    return text;
-}
-
-}  // namespace
 
 std::string makePdf(const std::vector<std::string>& pageContents, double width, double height) {
     // Objects: 1 catalog, 2 page tree, then a page and its content stream for each page.
@@ -20,8 +11,8 @@ std::string makePdf(const std::vector<std::string>& pageContents, double width, 
     for (size_t i = 0; i < pageContents.size(); ++i) {
         const size_t page = 3 + 2 * i;
         kids += (kids.empty() ? "" : " ") + std::to_string(page) + " 0 R";
-        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + number(width) + " " + number(height) +
-                          "] /Contents " + std::to_string(page + 1) + " 0 R >>");
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + numberText(width) + " " +
+                          numberText(height) + "] /Contents " + std::to_string(page + 1) + " 0 R >>");
         objects.push_back("<< /Length " + std::to_string(pageContents[i].size()) + " >>\nstream\n" + pageContents[i] + "endstream");
     }
     objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pageContents.size()) + " >>";

@@ -1,7 +1,6 @@
 #include "platform/cloud/auth/server.h"
 
 #include <algorithm>
-#include <charconv>
 #include <climits>
 #include <mutex>
 
@@ -11,6 +10,7 @@
 #include "platform/foundation/files.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/utf8.h"
+#include "platform/foundation/world_settings.h"
 #include "platform/media/crypto.h"
 #include "platform/runtime/lock_ranks.h"
 #include "platform/runtime/world.h"
@@ -28,18 +28,6 @@ constexpr int64_t kLockoutMs = 5 * 60 * 1000;
 constexpr size_t kMinPasswordLength = 6;
 constexpr size_t kMaxEmailLength = 254;
 constexpr size_t kMaxUidLength = 128;
-
-int64_t positiveSetting(const World& world, const std::string& key, int64_t fallback) {
-    const std::string text = world.setting(key);
-    if (text.empty()) return fallback;
-    int64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value <= 0) {
-        systemLog("AuthServer: setting " + key + " is not a positive number; using " + std::to_string(fallback));
-        return fallback;
-    }
-    return value;
-}
 
 // The configured secret, else the one kept in the folder, else a new one kept there for the next start.
 std::string tokenSecret(const World& world, const std::filesystem::path& folder) {
@@ -96,7 +84,8 @@ std::string newSecretText(size_t bytes) { return crypto::hex(crypto::randomBytes
 AuthServer::AuthServer(World& world)
     : world_(world),
       folder_(world.dataFolder() / "auth"),
-      iterations_(static_cast<int>(std::min<int64_t>(positiveSetting(world, "auth.pbkdf2Iterations", kDefaultIterations), INT_MAX))),
+      iterations_(static_cast<int>(
+          std::min<int64_t>(positiveSetting(world, "auth.pbkdf2Iterations", kDefaultIterations), INT_MAX))),
       idTokenLifetimeMs_(positiveSetting(world, "auth.idTokenLifetimeMs", kDefaultIdTokenLifetimeMs)),
       signer_(tokenSecret(world, folder_)),
       mutex_(lock_rank::kCloudServer, "AuthServer"),

@@ -1,29 +1,12 @@
 #include "platform/cloud/database/reference.h"
 
-#include <cctype>
-
 #include <nlohmann/json.hpp>
 
 #include "platform/cloud/database/client.h"
+#include "platform/net/percent_escape.h"
 
 namespace platform::cloud {
 namespace {
-
-// Percent-encodes all but the unreserved characters of a key.
-std::string encodeKey(const std::string& key) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : key) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
 
 // Every write goes through here: a reference made from a bad path fails them all with its error.
 template <class Write>
@@ -64,7 +47,7 @@ std::optional<std::string> DatabaseReference::key() const {
 std::string DatabaseReference::url() const {
     auto client = client_.lock();
     std::string text = client ? client->address() : std::string();
-    for (const auto& key : path_.keys()) text += "/" + encodeKey(key);
+    for (const auto& key : path_.keys()) text += "/" + percentEscape(key);
     return text;
 }
 

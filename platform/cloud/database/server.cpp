@@ -12,6 +12,7 @@
 #include "platform/cloud/database/query_params.h"
 #include "platform/cloud/errors.h"
 #include "platform/foundation/log.h"
+#include "platform/foundation/world_settings.h"
 #include "platform/runtime/lock_ranks.h"
 #include "platform/runtime/world.h"
 
@@ -22,29 +23,22 @@ Error permissionDenied(const DatabasePath& path) {
     return databaseError(DatabaseError::PermissionDenied, "Permission denied at " + path.text());
 }
 
-constexpr size_t kDatabaseServerDefaultMaxWriteBytes = 256 * 1024;
-
-size_t databaseServerMaxWriteBytes(const World& world) {
-    const std::string text = world.setting("database.maxWriteBytes");
-    char* end = nullptr;
-    const unsigned long long value = std::strtoull(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || value == 0) return kDatabaseServerDefaultMaxWriteBytes;
-    return static_cast<size_t>(value);
-}
+constexpr int64_t kDefaultMaxWriteBytes = 256 * 1024;
+constexpr int64_t kDefaultSnapshotEvery = 5000;
 
 }  // namespace
 
 DatabaseServer::DatabaseServer(World& world)
     : world_(world),
-      maxWriteBytes_(databaseServerMaxWriteBytes(world)),
+      maxWriteBytes_(static_cast<size_t>(positiveSetting(world, "database.maxWriteBytes", kDefaultMaxWriteBytes))),
       queue_(world.makeSerialQueue("cloud.database.server")),
       mutex_(lock_rank::kCloudServer, "DatabaseServer"),
       root_(Node::null()),
       commitObservers_(world) {
     if (world.setting("database.storage") == "disk") {
         const auto folder = world.dataFolder() / "database";
-        const auto every = std::strtoull(world.setting("database.snapshotEvery", "5000").c_str(), nullptr, 10);
-        auto opened = DatabaseLog::open(folder, every, root_);
+        const int64_t every = positiveSetting(world, "database.snapshotEvery", kDefaultSnapshotEvery);
+        auto opened = DatabaseLog::open(folder, static_cast<uint64_t>(every), root_);
         if (opened.ok()) {
             log_ = std::move(*opened.value);
         } else {

@@ -118,7 +118,8 @@ void PushClient::registrationToken(TokenCompletion completion) {
         return;
     }
     callService(
-        device_, Result<std::string>::failure(unavailable()), [this] { return Result<std::string>::success(ensureRegistered()); },
+        device_, Result<std::string>::failure(unavailable()),
+        [this] { return Result<std::string>::success(ensureRegistered()); },
         [completion = std::move(completion)](const Result<std::string>& answer) {
             if (completion) completion(answer);
         });
@@ -152,8 +153,9 @@ void PushClient::request(const std::string& topic, std::function<OptionalError(P
         postToMain(device_, [finish = std::move(finish), invalid] { finish(invalid); });
         return;
     }
-    callService(device_, OptionalError(unavailable()), [this, call = std::move(call)] { return call(server_, ensureRegistered()); },
-                std::move(finish));
+    callService(
+        device_, OptionalError(unavailable()),
+        [this, call = std::move(call)] { return call(server_, ensureRegistered()); }, std::move(finish));
 }
 
 Subscription PushClient::observeMessages(std::function<void(const PushMessage&)> listener) {

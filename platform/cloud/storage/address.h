@@ -22,9 +22,4 @@ struct StorageAddress {
     static std::optional<StorageAddress> parse(std::string_view url);
 };
 
-// Every byte but A-Z a-z 0-9 - _ . ~ as %XX (so "/" becomes %2F).
-std::string percentEscape(std::string_view text);
-// Nothing when a "%" is not followed by two hex digits.
-std::optional<std::string> percentUnescape(std::string_view text);
-
 }  // namespace platform::cloud

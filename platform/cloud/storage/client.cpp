@@ -77,8 +77,8 @@ void StorageClient::downloadAddress(const std::string& path, AddressCompletion c
 void StorageClient::remove(const std::string& path, ErrorCompletion completion) {
     withIdToken([this, path, completion = std::move(completion)](const std::string& token) {
         callService(
-            device_, OptionalError(unavailable()), [&server = server_, path, token] { return server.remove(path, token); },
-            answering(completion));
+            device_, OptionalError(unavailable()),
+            [&server = server_, path, token] { return server.remove(path, token); }, answering(completion));
     });
 }
 

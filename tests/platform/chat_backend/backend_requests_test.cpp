@@ -72,6 +72,7 @@ TEST_F(BackendRequestsTest, ArchivingMovesTheCallersOwnConversationOnly) {
 }
 
 TEST_F(BackendRequestsTest, ClosingASupportGroupArchivesItTheSameWay) {
+    member("B");
     ASSERT_FALSE(write("A", "groups/support-group-1", {{"owner", "A"}, {"name", "Help"}, {"members", {{"A", 1}, {"B", 1}}}}));
     ASSERT_FALSE(write("A", "users/A/messages/support-group-1/m1", textMessage("help", "group")));
     ASSERT_TRUE(value("users/B/conversations/support-group-1").is_object());

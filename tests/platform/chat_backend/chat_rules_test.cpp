@@ -60,10 +60,10 @@ TEST_F(ChatRulesTest, ContactsAreTheBackendsAndEveryMembersToRead) {
 }
 
 TEST_F(ChatRulesTest, AGroupsMainNodeIsReadByItsMembersOnly) {
-    ASSERT_FALSE(write("A", "groups/g1", {{"owner", "A"}, {"name", "Team"}, {"members", {{"A", 1}, {"B", 1}}}}));
-    EXPECT_TRUE(mayRead("B", "groups/g1"));
-    EXPECT_FALSE(mayRead("C", "groups/g1"));
-    EXPECT_TRUE(write("A", "groups/g1", {{"owner", "A"}, {"name", "Again"}, {"members", {{"A", 1}}}}))
+    ASSERT_FALSE(write("A", "groups/team-of-twenty-chars", {{"owner", "A"}, {"name", "Team"}, {"members", {{"A", 1}, {"B", 1}}}}));
+    EXPECT_TRUE(mayRead("B", "groups/team-of-twenty-chars"));
+    EXPECT_FALSE(mayRead("C", "groups/team-of-twenty-chars"));
+    EXPECT_TRUE(write("A", "groups/team-of-twenty-chars", {{"owner", "A"}, {"name", "Again"}, {"members", {{"A", 1}}}}))
         << "created once only";
 }
 
@@ -83,9 +83,15 @@ TEST_F(ChatRulesTest, NoGroupTakesAMembersIdSoNoGroupOwnerTakesAMembersPhoto) {
         std::string id;
         bool allowed;
     };
+    // An account whose contact was never written (or was lost): no record in the tree names it.
+    auto account = world.world().shared<cloud::AuthServer>().signUp("nocontact@example.com", "secret-1");
+    ASSERT_TRUE(account.ok());
+    const std::string uncontacted = account.value->user.uid;
+    ASSERT_FALSE(server().setValue(chat("contacts/" + uncontacted), nullptr));
     const GroupCase groups[] = {
         {"a group named by a member's id", "A", false},
         {"a group named by the creator's own id", "M", false},
+        {"a group named by an account without a contact", uncontacted, false},
         {"a group with the id the engine draws", drawn, true},
     };
     for (const auto& c : groups) {

@@ -81,7 +81,7 @@ TEST_F(MessageDeliveryTest, TheNameAndTheTimeOthersSeeAreTheBackendsNeverWhatThe
     ASSERT_FALSE(backend().updateContact(kTenant, {.uid = "A", .firstname = "Ada", .lastname = "Byron"}));
     ASSERT_FALSE(backend().updateContact(kTenant, {.uid = "B", .firstname = "Bea", .lastname = "Blue"}));
     ASSERT_FALSE(backend().updateContact(kTenant, {.uid = "C", .email = "c@example.com"}));  // as made at sign-up: no name
-    ASSERT_FALSE(write("A", "groups/g1", {{"owner", "A"}, {"name", "Team"}, {"members", {{"A", 1}, {"B", 1}}}}));
+    ASSERT_FALSE(write("A", "groups/team-of-twenty-chars", {{"owner", "A"}, {"name", "Team"}, {"members", {{"A", 1}, {"B", 1}}}}));
     auto& push = world.world().shared<cloud::PushServer>();
     const std::string token = push.registerDevice("B-phone");
     std::vector<cloud::PushMessage> received;
@@ -102,7 +102,7 @@ TEST_F(MessageDeliveryTest, TheNameAndTheTimeOthersSeeAreTheBackendsNeverWhatThe
     };
     const Case cases[] = {
         {"a direct message from a member with a named contact", "A", "B", "direct", "A", "Ada Byron", "Ada Byron", "Bea Blue"},
-        {"a group message", "A", "g1", "group", "g1", "Ada Byron", "Ada Byron", "Team"},
+        {"a group message", "A", "team-of-twenty-chars", "group", "team-of-twenty-chars", "Ada Byron", "Ada Byron", "Team"},
         {"a contact without a name", "C", "B", "direct", "C", std::nullopt, "C", "Bea Blue"},
         {"no contact at all", "D", "B", "direct", "D", std::nullopt, "D", "Bea Blue"},
     };

@@ -62,7 +62,7 @@ TEST_F(ProfileThumbnailsTest, ASmallPhotoKeepsItsSizeAndAnUndecodableOneGetsNoTh
 }
 
 TEST_F(ProfileThumbnailsTest, AProfileFolderIsWrittenByItsUserOrTheGroupsOwner) {
-    ASSERT_FALSE(write("A", "groups/g1", {{"owner", "A"}, {"name", "Team"}, {"members", {{"A", 1}, {"B", 1}}}}));
+    ASSERT_FALSE(write("A", "groups/team-of-twenty-chars", {{"owner", "A"}, {"name", "Team"}, {"members", {{"A", 1}, {"B", 1}}}}));
     struct Case {
         const char* who;
         const char* path;
@@ -71,8 +71,8 @@ TEST_F(ProfileThumbnailsTest, AProfileFolderIsWrittenByItsUserOrTheGroupsOwner) 
     const Case cases[] = {
         {"A", "profiles/A/photo.jpg", true},
         {"B", "profiles/A/photo.jpg", false},
-        {"A", "profiles/g1/photo.jpg", true},
-        {"B", "profiles/g1/photo.jpg", false},
+        {"A", "profiles/team-of-twenty-chars/photo.jpg", true},
+        {"B", "profiles/team-of-twenty-chars/photo.jpg", false},
         {"B", "profiles/g2/photo.jpg", false},
         {"B", "images/picture.png", true},
     };
@@ -80,7 +80,7 @@ TEST_F(ProfileThumbnailsTest, AProfileFolderIsWrittenByItsUserOrTheGroupsOwner) 
         SCOPED_TRACE(std::string(c.who) + " uploads " + c.path);
         EXPECT_EQ(!upload(c.who, c.path, photo(10, 10)).has_value(), c.allowed);
     }
-    EXPECT_EQ(readSignedOut("profiles/g1/thumb_photo.jpg").first, 200);
+    EXPECT_EQ(readSignedOut("profiles/team-of-twenty-chars/thumb_photo.jpg").first, 200);
     EXPECT_EQ(readSignedOut("images/picture.png").first, 403) << "message images are for signed-in members";
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/media/media_error.h"
 #include "tests/platform/media/test_pictures.h"
+#include "tests/support/error_code.h"
 
 using platform::media::Image;
 using platform::media::Interpolation;
@@ -14,6 +15,7 @@ using platform::media::MediaErrorCode;
 using platform::media::Orientation;
 using platform::media::PixelRect;
 using platform::media::Rgba;
+using tandivo::test::code;
 using tandivo::test::patternedImage;
 
 namespace {
@@ -28,7 +30,6 @@ struct Point {
 };
 
 int64_t errorCode(const platform::OptionalError& error) { return error ? error->code : 0; }
-int64_t code(MediaErrorCode c) { return static_cast<int64_t>(c); }
 
 }  // namespace
 

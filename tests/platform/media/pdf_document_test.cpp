@@ -5,11 +5,13 @@
 #include "platform/foundation/files.h"
 #include "platform/media/media_error.h"
 #include "tests/platform/media/test_pictures.h"
+#include "tests/support/error_code.h"
 
 using platform::media::Image;
 using platform::media::MediaErrorCode;
 using platform::media::PdfDocument;
 using platform::media::Rgba;
+using tandivo::test::code;
 
 namespace {
 
@@ -25,8 +27,6 @@ PdfDocument fixture() {
 bool isBlack(Rgba p) { return p.r < 40 && p.g < 40 && p.b < 40 && p.a == 255; }
 bool isWhite(Rgba p) { return p == Rgba{255, 255, 255, 255}; }
 bool isRed(Rgba p) { return p.r > 215 && p.g < 40 && p.b < 40 && p.a == 255; }
-
-int64_t code(MediaErrorCode c) { return static_cast<int64_t>(c); }
 
 }  // namespace
 
@@ -84,9 +84,11 @@ TEST(PdfDocument, RefusesWhatItCannotRead) {
     EXPECT_EQ(document.renderPage(0, 0, 100).error->code, code(MediaErrorCode::InvalidArgument));
     EXPECT_EQ(document.renderPage(0, 10000, 5001).error->code, code(MediaErrorCode::InvalidArgument));
 
-    EXPECT_EQ(PdfDocument::open(tandivo::test::mediaFixture("missing.pdf")).error->code, code(MediaErrorCode::FileUnreadable));
+    EXPECT_EQ(PdfDocument::open(tandivo::test::mediaFixture("missing.pdf")).error->code,
+              code(MediaErrorCode::FileUnreadable));
     EXPECT_EQ(PdfDocument::load({}).error->code, code(MediaErrorCode::InvalidData));
-    EXPECT_EQ(PdfDocument::load(platform::bytesOf("%PDF-1.4\nnothing else")).error->code, code(MediaErrorCode::InvalidData));
+    EXPECT_EQ(PdfDocument::load(platform::bytesOf("%PDF-1.4\nnothing else")).error->code,
+              code(MediaErrorCode::InvalidData));
     // Damaged copies of the fixture open as an error or as a document whose pages draw or answer errors.
     const platform::Bytes whole = platform::readFile(tandivo::test::mediaFixture("two_pages.pdf")).value();
     for (size_t cut = 0; cut < whole.size(); cut += 37) {

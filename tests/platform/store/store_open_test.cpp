@@ -7,11 +7,13 @@
 #include "platform/foundation/files.h"
 #include "platform/foundation/log.h"
 #include "tests/platform/store/store_fixture.h"
+#include "tests/support/file_mode.h"
 
 namespace platform::store::test {
 namespace {
 
 using P = Predicate;
+using tandivo::test::modeOf;
 
 std::filesystem::path suffixed(const std::filesystem::path& file, const std::string& suffix) {
     return file.string() + suffix;
@@ -24,12 +26,6 @@ void writeText(const std::filesystem::path& path, const std::string& text) {
 std::string readText(const std::filesystem::path& path) {
     auto bytes = readFile(path);
     return bytes ? textOf(*bytes) : "<missing>";
-}
-
-mode_t modeOf(const std::filesystem::path& path) {
-    struct stat info {};
-    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
-    return info.st_mode & 0777;
 }
 
 TEST_F(StoreTest, ADamagedFileIsMovedAsideWithItsCompanionsAndAFreshStoreWorks) {

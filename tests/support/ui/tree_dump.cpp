@@ -1,24 +1,17 @@
 #include "tests/support/ui/tree_dump.h"
 
-#include <cstdio>
-
 #include "platform/ui/application.h"
 #include "platform/ui/view_controller.h"
 #include "platform/ui/window.h"
+#include "tests/support/number_text.h"
 
 namespace tandivo::test {
 namespace {
 
 using platform::ui::View;
 
-std::string number(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", value);
-    return text;
-}
-
 void dumpTree(const View& view, int depth, std::string& out) {
-    if (view.hidden() || view.alpha() < 0.01) return;
+    if (view.hidden() || view.alpha() < View::kInvisibleAlpha) return;
     out += std::string(static_cast<size_t>(depth) * 2, ' ') + TreeDump::line(view) + "\n";
     for (const auto& child : view.subviews()) dumpTree(*child, depth + 1, out);
 }
@@ -33,7 +26,8 @@ std::string TreeDump::line(const View& view) {
     if (!shown.empty()) text += " \"" + shown + "\"";
     text += view.dumpDetails();
     const auto f = view.frame();
-    text += " (" + number(f.minX()) + "," + number(f.minY()) + "," + number(f.width()) + "," + number(f.height()) + ")";
+    text += " (" + numberText(f.minX()) + "," + numberText(f.minY()) + "," + numberText(f.width()) + "," +
+            numberText(f.height()) + ")";
     return text;
 }
 

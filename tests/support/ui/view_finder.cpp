@@ -14,7 +14,8 @@ using platform::ui::Point;
 using platform::ui::Rect;
 using platform::ui::View;
 
-void collect(const std::shared_ptr<View>& view, const ViewFinder::Predicate& matches, std::vector<std::shared_ptr<View>>& out) {
+void collect(const std::shared_ptr<View>& view, const ViewFinder::Predicate& matches,
+             std::vector<std::shared_ptr<View>>& out) {
     if (matches(*view)) out.push_back(view);
     for (const auto& child : view->subviews()) collect(child, matches, out);
 }
@@ -70,7 +71,7 @@ ViewFinder::TapPoint ViewFinder::tapPoint(const View& view, std::optional<Point>
             result.problem = name + (v == &view ? " is hidden" : " is inside a hidden view: " + TreeDump::line(*v));
             return result;
         }
-        if (v->alpha() < 0.01) {
+        if (v->alpha() < View::kInvisibleAlpha) {
             result.problem = name + (v == &view ? " is transparent" : " is inside a transparent view: " + TreeDump::line(*v));
             return result;
         }

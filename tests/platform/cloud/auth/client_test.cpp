@@ -11,6 +11,7 @@
 #include "platform/foundation/files.h"
 #include "platform/runtime/device.h"
 #include "platform/runtime/world.h"
+#include "tests/support/error_code.h"
 #include "tests/support/test_world.h"
 
 using platform::Device;
@@ -25,7 +26,7 @@ namespace {
 
 constexpr int64_t kLifetimeMs = 60'000;
 
-int code(AuthError error) { return static_cast<int>(error); }
+using tandivo::test::code;
 
 class AuthClientTest : public ::testing::Test {
 protected:
@@ -230,7 +231,8 @@ TEST_F(AuthClientTest, APasswordResetEndsTheOtherSessionsAndTheOldPassword) {
     EXPECT_EQ(outbox[0].email, "ada@example.com");
 
     EXPECT_FALSE(server().confirmPasswordReset(outbox[0].code, "brand-new").has_value());
-    EXPECT_EQ(server().confirmPasswordReset(outbox[0].code, "another1")->code, code(AuthError::InvalidResetCode)) << "single use";
+    EXPECT_EQ(server().confirmPasswordReset(outbox[0].code, "another1")->code, code(AuthError::InvalidResetCode))
+        << "single use";
     EXPECT_EQ(signIn("c", "ada@example.com", "secret1").error->code, code(AuthError::WrongPassword));
     EXPECT_TRUE(signIn("c", "ada@example.com", "brand-new").ok());
 
@@ -253,7 +255,8 @@ TEST_F(AuthClientTest, APasswordResetEndsTheOtherSessionsAndTheOldPassword) {
 TEST_F(AuthClientTest, RepeatedWrongPasswordsLockTheAccountForAWhile) {
     ASSERT_TRUE(signUp("a", "ada@example.com", "secret1").ok());
     client("a").signOut();
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(signIn("a", "ada@example.com", "wrong-one").error->code, code(AuthError::WrongPassword));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(signIn("a", "ada@example.com", "wrong-one").error->code, code(AuthError::WrongPassword));
     EXPECT_EQ(signIn("a", "ada@example.com", "secret1").error->code, code(AuthError::TooManyRequests))
         << "even the right password waits";
     t.advance(5 * 60 * 1000);

@@ -5,13 +5,14 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/cloud/database/detail/rule_read_recorder.h"
+#include "tests/platform/cloud/database/tree_values.h"
 
 namespace platform::cloud {
 namespace {
 
 using Key = ListenDependencies::Key;
 
-DatabasePath path(std::string_view text) { return *DatabasePath::parse(text).value; }
+using tandivo::test::path;
 
 TEST(ListenDependenciesTest, AWriteReachesTheListensThatReadAtAboveOrBelowIt) {
     ListenDependencies dependencies;
@@ -36,7 +37,8 @@ TEST(ListenDependenciesTest, AWriteReachesTheListensThatReadAtAboveOrBelowIt) {
         EXPECT_EQ(dependencies.affectedBy({path(c.written)}), c.affected) << c.written;
     }
     EXPECT_EQ(dependencies.affectedBy({DatabasePath()}), (std::set<Key>{{1, 1}, {1, 2}, {2, 1}})) << "the root";
-    EXPECT_EQ(dependencies.affectedBy({path("banned/bob"), path("groups/g1/members/ann")}), (std::set<Key>{{1, 2}, {2, 1}}));
+    EXPECT_EQ(dependencies.affectedBy({path("banned/bob"), path("groups/g1/members/ann")}),
+              (std::set<Key>{{1, 2}, {2, 1}}));
 
     // A listen checked again depends on what it read then, and a removed one on nothing.
     dependencies.set({1, 1}, {path("groups/g1/admins/bob")});

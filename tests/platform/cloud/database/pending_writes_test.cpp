@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/platform/cloud/database/tree_values.h"
+
 namespace platform::cloud {
 namespace {
 
-DatabasePath path(std::string_view text) { return *DatabasePath::parse(text).value; }
+using tandivo::test::path;
 
 NodePuts puts(std::initializer_list<const char*> paths) {
     NodePuts all;

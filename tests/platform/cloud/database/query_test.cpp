@@ -9,13 +9,14 @@
 
 #include "platform/cloud/database/detail/view.h"
 #include "platform/cloud/database/query_params.h"
+#include "tests/platform/cloud/database/tree_values.h"
 
 namespace platform::cloud {
 namespace {
 
 using nlohmann::json;
 
-NodePtr node(const json& value) { return *Node::fromJson(value, 0).value; }
+using tandivo::test::node;
 
 QueryParams ordered(QueryParams::Order order, const char* child = nullptr) {
     QueryParams spec;
@@ -25,7 +26,9 @@ QueryParams ordered(QueryParams::Order order, const char* child = nullptr) {
     return spec;
 }
 
-QueryBound bound(const json& value, std::optional<std::string> key = std::nullopt) { return QueryBound{node(value), std::move(key)}; }
+QueryBound bound(const json& value, std::optional<std::string> key = std::nullopt) {
+    return QueryBound{node(value), std::move(key)};
+}
 
 std::vector<std::string> keysOf(const QueryParams& spec, const NodePtr& data) {
     std::vector<std::string> keys;
@@ -58,16 +61,20 @@ TEST(DatabaseQueryTest, WindowsForEveryOrderRangeAndLimit) {
     const Case cases[] = {
         {"by key: integers first", ordered(QueryParams::Order::Key), {"9", "10", "a", "b", "c", "d", "e", "f", "g", "h"}},
         {"by child, ties by key", byScore, {"e", "f", "d", "h", "9", "10", "a", "c", "b", "g"}},
-        {"start at a value", with(byScore, [](QueryParams& s) { s.start = bound(3); }), {"9", "10", "a", "c", "b", "g"}},
-        {"start at a value and key", with(byScore, [](QueryParams& s) { s.start = bound(3, "a"); }), {"a", "c", "b", "g"}},
-        {"end at a value and key", with(byScore, [](QueryParams& s) { s.end = bound(3, "10"); }), {"e", "f", "d", "h", "9", "10"}},
+        {"start at a value", with(byScore, [](QueryParams& s) { s.start = bound(3); }),
+         {"9", "10", "a", "c", "b", "g"}},
+        {"start at a value and key", with(byScore, [](QueryParams& s) { s.start = bound(3, "a"); }),
+         {"a", "c", "b", "g"}},
+        {"end at a value and key", with(byScore, [](QueryParams& s) { s.end = bound(3, "10"); }),
+         {"e", "f", "d", "h", "9", "10"}},
         {"equal to a value", with(byScore, [](QueryParams& s) { s.start = s.end = bound(3); }), {"9", "10", "a", "c"}},
         {"equal to booleans", with(byScore, [](QueryParams& s) { s.start = s.end = bound(true); }), {"d"}},
         {"equal to null", with(byScore, [](QueryParams& s) { s.start = s.end = bound(nullptr); }), {"e"}},
         {"limit to first", with(byScore, [](QueryParams& s) { s.limitFirst = 3; }), {"e", "f", "d"}},
         {"limit to last", with(byScore, [](QueryParams& s) { s.limitLast = 3; }), {"c", "b", "g"}},
         {"range then limit", with(byScore, [](QueryParams& s) { s.start = bound(3); s.limitFirst = 2; }), {"9", "10"}},
-        {"keys from a key", with(ordered(QueryParams::Order::Key), [](QueryParams& s) { s.start = bound("c"); s.end = bound("f"); }),
+        {"keys from a key",
+         with(ordered(QueryParams::Order::Key), [](QueryParams& s) { s.start = bound("c"); s.end = bound("f"); }),
          {"c", "d", "e", "f"}},
         {"keys limited to last", with(ordered(QueryParams::Order::Key), [](QueryParams& s) { s.limitLast = 2; }), {"g", "h"}},
     };

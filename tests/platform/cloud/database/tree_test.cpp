@@ -8,13 +8,14 @@
 #include "platform/cloud/database/detail/key_order.h"
 #include "platform/cloud/database/detail/tree_node.h"
 #include "platform/cloud/errors.h"
+#include "tests/platform/cloud/database/tree_values.h"
 
 namespace platform::cloud {
 namespace {
 
 using nlohmann::json;
 
-NodePtr node(const json& value) { return *Node::fromJson(value, 0).value; }
+using tandivo::test::node;
 
 TEST(DatabaseKeyOrderTest, IntegerLikeKeysComeFirstByNumberThenTextByBytes) {
     // Each key sorts strictly before the next.
@@ -30,10 +31,12 @@ TEST(DatabaseKeyOrderTest, IntegerLikeKeysComeFirstByNumberThenTextByBytes) {
 TEST(DatabaseKeyOrderTest, ValuesSortByKindThenValue) {
     const std::vector<json> ordered = {nullptr, false, true, -3.5, 0, 1, 1.5, 100, "", "A", "a", "b"};
     for (size_t i = 0; i + 1 < ordered.size(); ++i) {
-        EXPECT_TRUE(compareValues(*node(ordered[i]), *node(ordered[i + 1])) < 0) << ordered[i] << " before " << ordered[i + 1];
+        EXPECT_TRUE(compareValues(*node(ordered[i]), *node(ordered[i + 1])) < 0)
+            << ordered[i] << " before " << ordered[i + 1];
     }
     EXPECT_TRUE(compareValues(*node(1), *node(1.0)) == 0) << "numbers compare by value, whatever their type";
-    EXPECT_TRUE(compareValues(*node({{"a", 1}}), *node({{"z", 9}})) == 0) << "objects are all equal; keys break the tie";
+    EXPECT_TRUE(compareValues(*node({{"a", 1}}), *node({{"z", 9}})) == 0)
+        << "objects are all equal; keys break the tie";
     EXPECT_TRUE(compareValues(*node("zzz"), *node({{"a", 1}})) < 0);
 }
 

@@ -30,7 +30,8 @@ protected:
     DatabaseServer& server() { return world.world().shared<DatabaseServer>(); }
     DatabaseReference at(Device& device, std::string_view path) { return Database::of(device).reference(path); }
     Subscription observe(std::string_view path, std::vector<std::string>& lines) {
-        auto observed = server().observeCommits(path, [&lines](const DatabaseCommit& commit) { lines.push_back(describe(commit)); });
+        auto observed = server().observeCommits(
+            path, [&lines](const DatabaseCommit& commit) { lines.push_back(describe(commit)); });
         EXPECT_TRUE(observed.ok());
         return std::move(*observed.value);
     }

@@ -14,6 +14,7 @@
 #include "platform/foundation/log.h"
 #include "platform/runtime/device.h"
 #include "platform/runtime/world.h"
+#include "tests/support/file_mode.h"
 #include "tests/support/test_world.h"
 
 using platform::Device;
@@ -196,6 +197,8 @@ TEST_F(PushClientTest, TokensAndSubscriptionsSurviveARestartOfTheDevice) {
     EXPECT_EQ(device->value->size(), 64u);
     EXPECT_NE(*registration->value, *device->value);
     ASSERT_EQ(subscribe("a", "news_ALL"), std::nullopt);
+    // The registration token is kept as the saved session is: in the Library, readable by its owner alone.
+    EXPECT_EQ(tandivo::test::modeOf(t.device("a").libraryFolder() / "push_state.json"), 0600u);
 
     t.dropDevice("a");
     EXPECT_EQ(client("a").deviceToken(), *device->value);

@@ -22,6 +22,7 @@
 #include "platform/runtime/failure.h"
 #include "platform/runtime/world.h"
 #include "tests/platform/cloud/storage/storage_fixture.h"
+#include "tests/support/error_code.h"
 #include "tests/support/test_world.h"
 
 using platform::Bytes;
@@ -40,7 +41,7 @@ namespace {
 
 using StorageClientTest = tandivo::test::StorageTest;
 
-int code(StorageError error) { return static_cast<int>(error); }
+using tandivo::test::code;
 
 TEST_F(StorageClientTest, UploadThenDownloadThroughTheUrlLoaderGivesTheSameBytes) {
     const std::string uid = signUp("a");
@@ -151,7 +152,8 @@ TEST_F(StorageClientTest, RulesDecideWhoWritesWhereAndWhatIsPublic) {
     const auto refused = put("a", "users/" + other + "/image/x.jpg", platform::bytesOf("theirs"));
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error->code, code(StorageError::Unauthorized));
-    EXPECT_EQ(address("b", "users/" + other + "/image/x.jpg").error->code, code(StorageError::ObjectNotFound)) << "nothing was stored";
+    EXPECT_EQ(address("b", "users/" + other + "/image/x.jpg").error->code, code(StorageError::ObjectNotFound))
+        << "nothing was stored";
     EXPECT_TRUE(address("b", "users/" + uid + "/image/x.jpg").ok()) << "signed-in users may read";
 
     // A file under a publicly readable path is served without a token, one under a private path is not.
@@ -162,7 +164,8 @@ TEST_F(StorageClientTest, RulesDecideWhoWritesWhereAndWhatIsPublic) {
 
     // Signed out, the rules see no user.
     ASSERT_FALSE(t.device("a").shared<platform::cloud::AuthClient>().signOut());
-    EXPECT_EQ(put("a", "users/" + uid + "/image/y.jpg", platform::bytesOf("x")).error->code, code(StorageError::Unauthorized));
+    EXPECT_EQ(put("a", "users/" + uid + "/image/y.jpg", platform::bytesOf("x")).error->code,
+              code(StorageError::Unauthorized));
 }
 
 TEST_F(StorageClientTest, AnUploadRecordsItsUploaderAndTheRulesSeeTheFileThereAndTheOneAWriteLeaves) {
@@ -218,14 +221,16 @@ TEST_F(StorageClientTest, RuleFilesEachOwnTheirFoldersAndMayAdmitByTheVerifiedAd
     EXPECT_TRUE(put("a", "users/" + uid + "/x.jpg", platform::bytesOf("mine")).ok());
     EXPECT_TRUE(put("a", "press/kit.pdf", platform::bytesOf("kit")).ok());
     EXPECT_EQ(put("b", "press/kit.pdf", platform::bytesOf("forged")).error->code, code(StorageError::Unauthorized));
-    EXPECT_EQ(put("a", "elsewhere/x", platform::bytesOf("x")).error->code, code(StorageError::Unauthorized)) << "no file owns it";
+    EXPECT_EQ(put("a", "elsewhere/x", platform::bytesOf("x")).error->code, code(StorageError::Unauthorized))
+        << "no file owns it";
 
     const platform::cloud::RuleFile clash{"open.rules.json", nlohmann::json::parse(R"({"rules": {"press": {".write": true}}})")};
     const auto refused = server.setRules(std::vector{users, press, clash});
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->code, code(StorageError::InvalidArgument));
     EXPECT_NE(refused->description.find("\"press\" is already claimed by press.rules.json"), std::string::npos) << refused->description;
-    EXPECT_EQ(put("b", "press/kit.pdf", platform::bytesOf("forged")).error->code, code(StorageError::Unauthorized)) << "the old rules stay";
+    EXPECT_EQ(put("b", "press/kit.pdf", platform::bytesOf("forged")).error->code, code(StorageError::Unauthorized))
+        << "the old rules stay";
 }
 
 TEST_F(StorageClientTest, WithoutRulesOnlySignedInUsersGetIn) {

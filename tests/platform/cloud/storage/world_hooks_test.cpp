@@ -6,11 +6,12 @@
 #include "platform/cloud/errors.h"
 #include "platform/runtime/device.h"
 #include "tests/platform/cloud/storage/storage_fixture.h"
+#include "tests/support/error_code.h"
 
 namespace platform::cloud {
 namespace {
 
-int code(StorageError error) { return static_cast<int>(error); }
+using tandivo::test::code;
 
 // A change as one line: who made it, what happened, the path and its size.
 std::string describe(const StorageChange& change) {
@@ -22,7 +23,8 @@ class StorageWorldHooksTest : public tandivo::test::StorageTest {
 protected:
     StorageServer& server() { return t.world().shared<StorageServer>(); }
     Subscription observe(const std::string& folder, std::vector<std::string>& lines) {
-        auto observed = server().observeFiles(folder, [&lines](const StorageChange& change) { lines.push_back(describe(change)); });
+        auto observed =
+            server().observeFiles(folder, [&lines](const StorageChange& change) { lines.push_back(describe(change)); });
         EXPECT_TRUE(observed.ok());
         return std::move(*observed.value);
     }
@@ -92,13 +94,16 @@ TEST_F(StorageWorldHooksTest, AWorldSideAddressServesItsFileWhatTheRulesSayAndIs
 }
 
 TEST_F(StorageWorldHooksTest, BadWorldSideCallsAreRefused) {
-    EXPECT_EQ(server().storeFile("../outside", platform::bytesOf("x"), "").error->code, code(StorageError::InvalidArgument));
-    EXPECT_EQ(server().storeFile("a.jpg", platform::bytesOf("x"), "text/\n").error->code, code(StorageError::InvalidArgument));
+    EXPECT_EQ(server().storeFile("../outside", platform::bytesOf("x"), "").error->code,
+              code(StorageError::InvalidArgument));
+    EXPECT_EQ(server().storeFile("a.jpg", platform::bytesOf("x"), "text/\n").error->code,
+              code(StorageError::InvalidArgument));
     EXPECT_EQ(server().deleteFile("a//b")->code, code(StorageError::InvalidArgument));
     EXPECT_EQ(server().deleteFile("missing.jpg")->code, code(StorageError::ObjectNotFound));
     EXPECT_EQ(server().fileAddress("a//b").error->code, code(StorageError::InvalidArgument));
     EXPECT_EQ(server().fileAddress("missing.jpg").error->code, code(StorageError::ObjectNotFound));
-    EXPECT_EQ(server().observeFiles("a/../b", [](const StorageChange&) {}).error->code, code(StorageError::InvalidArgument));
+    EXPECT_EQ(server().observeFiles("a/../b", [](const StorageChange&) {}).error->code,
+              code(StorageError::InvalidArgument));
 }
 
 TEST_F(StorageWorldHooksTest, StorageRulesReadTheDatabaseThroughRoot) {
@@ -112,7 +117,8 @@ TEST_F(StorageWorldHooksTest, StorageRulesReadTheDatabaseThroughRoot) {
 
     EXPECT_TRUE(put("a", "rooms/r1/a.jpg", platform::bytesOf("x")).ok());
     EXPECT_EQ(put("b", "rooms/r1/b.jpg", platform::bytesOf("x")).error->code, code(StorageError::Unauthorized));
-    EXPECT_EQ(put("a", "rooms/r2/a.jpg", platform::bytesOf("x")).error->code, code(StorageError::Unauthorized)) << "no owner";
+    EXPECT_EQ(put("a", "rooms/r2/a.jpg", platform::bytesOf("x")).error->code, code(StorageError::Unauthorized))
+        << "no owner";
     ASSERT_FALSE(database.setValue("rooms/r1/owner", bob));
     EXPECT_TRUE(put("b", "rooms/r1/b.jpg", platform::bytesOf("x")).ok()) << "the rules read the tree as it is now";
     EXPECT_EQ(put("a", "rooms/r1/c.jpg", platform::bytesOf("x")).error->code, code(StorageError::Unauthorized));

@@ -1,0 +1,23 @@
+#include "shell/CellParts.h"
+
+#include "platform/ui/image_view.h"
+#include "platform/ui/label.h"
+#include "shell/ImageResources.h"
+
+namespace tandivo {
+
+std::shared_ptr<platform::ui::Label> cellLabel(const std::string& identifier, platform::ui::Font font) {
+    auto label = std::make_shared<platform::ui::Label>();
+    label->setIdentifier(identifier);
+    label->setFont(font);
+    return label;
+}
+
+std::shared_ptr<platform::ui::ImageView> hiddenIcon(const std::string& identifier, const std::string& picture) {
+    auto view = std::make_shared<platform::ui::ImageView>(ImageResources::imageNamed(picture));
+    view->setIdentifier(identifier);
+    view->setHidden(true);
+    return view;
+}
+
+}  // namespace tandivo
