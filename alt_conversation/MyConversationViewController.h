@@ -140,12 +140,10 @@ private:
                         std::vector<std::shared_ptr<platform::ui::ChatCellLayout>> layouts, const Insertion& insertion);
     void pageAnswered(Direction direction, const std::optional<std::vector<MyTD_Message>>& messages,
                       const std::optional<platform::Error>& error, int64_t limit,
-                      const std::optional<MyTD_Message>& anchor);
+                      const std::optional<std::string>& newestShown);
     void endAddMessages(Direction direction);
     void endAddMessagesInternal(Direction direction);
     std::optional<int> itemOf(const std::string& messageId) const;
-    // The ids shown of the anchor's millisecond, which a page bounded by the anchor leaves out.
-    std::vector<std::string> shownIdsAt(const std::optional<MyTD_Message>& anchor) const;
     void refreshShownMarks();
     void addObservers();
     void removeObservers();

@@ -8,9 +8,7 @@
 #include "alt_conversation/TGMediaImageMessageCellLayout.h"
 #include "alt_conversation/TGSystemMessageCellLayout.h"
 #include "alt_conversation/TGTextMessageCellLayout.h"
-#include "conversations/MyTD_Messages_DBManager.h"
 #include "conversations/MyTD_Messages_Manager.h"
-#include "core/MyTD_DBManager.h"
 #include "core/MyTD_Data_Manager.h"
 #include "core/MyTD_NetworkManager.h"
 #include "core/MyTandivo.h"
@@ -39,10 +37,6 @@ bool isOwn(const MyTD_Message& message) {
     const auto logged = MyTandivo::dataManager().getUserLoggedId();
     return logged && message.details.senderId == *logged;
 }
-
-// An own row still "SENDING" carries this Device's clock (which may run ahead), and one "FAILED" never
-// reached the cloud: neither tells how far the stored messages go.
-bool isDelivered(const MyTD_Message& message) { return message.status != "SENDING" && message.status != "FAILED"; }
 
 template <class Layout>
 platform::ui::ChatCollectionController::LayoutClass layoutClass(std::weak_ptr<MyConversationCellActions> actions) {
@@ -79,30 +73,10 @@ void MyConversationViewController::loadMessages() {
     auto& manager = messagesManager();
     std::optional<MyTD_Message> anchor = manager.getFirstUnreadMessageForConversation(conversationId_);
     if (!anchor) anchor = manager.getLastMessageForConversation(conversationId_);
-    if (!anchor) {
-        // The newest page only: older messages come by paging.
-        auto& table = *MyTandivo::dbManager().messagesDBManager();
-        const int64_t newest = table.getMessageMaxTimestampForConversation(conversationId_);
-        std::vector<MyTD_Message> newestPage;
-        if (newest > 0) newestPage = table.getPreviousMessagesForConversation(conversationId_, newest, kNextPageSize);
-        addInitialMessages(std::move(newestPage));
-        return;
-    }
-    auto page = std::make_shared<std::vector<MyTD_Message>>();
-    // The older page ends before the anchor's millisecond; the newer one starts with it.
-    MyTD_Message before = *anchor;
-    before.details.timestamp_creation -= 1;
-    manager.getPreviousMessages(conversationId_, before, {}, kPreviousPageSize, true,
-                                [page](const auto& older, const auto&) {
-                                    if (older) *page = *older;
-                                });
-    manager.getNextMessages(conversationId_, anchor, {anchor->details.messageId}, kNextPageSize,
-                            [page, anchor](const auto& newer, const auto&) {
-                                if (!newer) return;
-                                page->insert(page->end(), newer->begin(), newer->end());
-                                page->push_back(*anchor);
-                            });
-    addInitialMessages(std::move(*page));
+    // The anchor and a page after it, then a page before them; without an anchor the newest page only.
+    // Older messages come by paging.
+    addInitialMessages(manager.getMessagesAround(conversationId_, anchor, kNextPageSize,
+                                                 anchor ? kPreviousPageSize : kNextPageSize));
 }
 
 void MyConversationViewController::addInitialMessages(std::vector<MyTD_Message> messages) {
@@ -196,13 +170,9 @@ void MyConversationViewController::fetchPreviousMessages() {
     if (checkingPrevious_) return;
     checkingPrevious_ = true;
     if (noMorePrevious_) return endAddMessagesInternal(Direction::Older);
-    std::optional<MyTD_Message> anchor;
-    if (!layouts().empty()) {
-        if (const MyTD_Message* oldest = messageOf(*layouts().back())) anchor = *oldest;
-    }
     showHUD();
     messagesManager().getPreviousMessages(
-        conversationId_, anchor, shownIdsAt(anchor), kPreviousPageSize, false,
+        conversationId_, getAllMessagesShown(), kPreviousPageSize, false,
         [weak = weakSelf(), hop = MainQueueHop()](const auto& messages, const auto& error) {
             hop([weak, messages, error] {
                 auto self = weak.lock();
@@ -220,23 +190,17 @@ void MyConversationViewController::fetchNextMessages(int64_t limit) {
     }
     if (limit != kAllNewer && noMoreNext_) return;
     checkingNext_ = true;
-    std::optional<MyTD_Message> anchor;
-    for (const auto& layout : layouts()) {
-        const MyTD_Message* shown = messageOf(*layout);
-        if (shown && isDelivered(*shown)) {
-            anchor = *shown;
-            break;
-        }
-    }
-    if (!anchor && !layouts().empty()) {
-        if (const MyTD_Message* oldest = messageOf(*layouts().back())) anchor = *oldest;
+    // The newest row stays where it is while a page of newer ones goes in beyond it.
+    std::optional<std::string> newestShown;
+    if (!layouts().empty()) {
+        if (const MyTD_Message* newest = messageOf(*layouts().front())) newestShown = newest->details.messageId;
     }
     showHUD();
     messagesManager().getNextMessages(
-        conversationId_, anchor, shownIdsAt(anchor), limit,
-        [weak = weakSelf(), hop = MainQueueHop(), limit, anchor](const auto& messages, const auto& error) {
-            hop([weak, messages, error, limit, anchor] {
-                if (auto self = weak.lock()) self->pageAnswered(Direction::Newer, messages, error, limit, anchor);
+        conversationId_, getAllMessagesShown(), limit,
+        [weak = weakSelf(), hop = MainQueueHop(), limit, newestShown](const auto& messages, const auto& error) {
+            hop([weak, messages, error, limit, newestShown] {
+                if (auto self = weak.lock()) self->pageAnswered(Direction::Newer, messages, error, limit, newestShown);
             });
         });
 }
@@ -244,7 +208,7 @@ void MyConversationViewController::fetchNextMessages(int64_t limit) {
 void MyConversationViewController::pageAnswered(Direction direction,
                                                 const std::optional<std::vector<MyTD_Message>>& messages,
                                                 const std::optional<platform::Error>& error, int64_t limit,
-                                                const std::optional<MyTD_Message>& anchor) {
+                                                const std::optional<std::string>& newestShown) {
     const bool nothingNew =
         !messages || std::none_of(messages->begin(), messages->end(), [this](const MyTD_Message& message) {
             return !shownIds_.count(message.details.messageId);
@@ -259,7 +223,7 @@ void MyConversationViewController::pageAnswered(Direction direction,
     Insertion insertion;
     if (direction == Direction::Newer) {
         insertion.animated = limit == kAllNewer;
-        if (limit != kAllNewer && anchor) insertion.keepAtNewestEdge = anchor->details.messageId;
+        if (limit != kAllNewer) insertion.keepAtNewestEdge = newestShown;
     }
     const bool settle = insertion.keepAtNewestEdge.has_value();
     addMessages(*messages, insertion, [weak = weakSelf(), direction, settle] {
@@ -295,18 +259,6 @@ void MyConversationViewController::didScroll(platform::ui::ScrollView& list) {
         fetchPreviousMessages();
     }
     if (list.contentOffset().y < list.minOffsetY()) fetchNextMessages(kNextPageSize);
-}
-
-std::vector<std::string> MyConversationViewController::shownIdsAt(const std::optional<MyTD_Message>& anchor) const {
-    std::vector<std::string> ids;
-    if (!anchor) return ids;
-    for (const auto& layout : layouts()) {
-        const MyTD_Message* shown = messageOf(*layout);
-        if (shown && shown->details.timestamp_creation == anchor->details.timestamp_creation) {
-            ids.push_back(shown->details.messageId);
-        }
-    }
-    return ids;
 }
 
 std::optional<int> MyConversationViewController::itemOf(const std::string& messageId) const {

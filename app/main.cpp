@@ -1,9 +1,11 @@
 // The tandivo executable: one threaded World on the embedded default (a data folder on disk) and one
 // Device, the installation of the application on it. It launches the application as the phone does (the
 // log-in screen logs the last member in again when that member's auto-login is on), reports the screen on
-// top once the launch has settled and stops after a bounded wait; a data folder it cannot write is refused
-// at start with a non-zero status. With --screens [folder] it plays the screens walk instead, on a World of
-// its own; with --screens-area <area> [folder] one area of it alone, and --screens-areas lists the areas (see
+// top once the launch has settled and stops after a bounded wait, or with --until-stopped when SIGINT or
+// SIGTERM asks it to; either signal stops any run cleanly, with status 0. A data folder it cannot write, or
+// holding a file it cannot read and write, is refused at start with a non-zero status, before anything
+// there changes. With --screens [folder] it plays the screens walk instead, on a World of its own; with
+// --screens-area <area> [folder] one area of it alone, and --screens-areas lists the areas (see
 // screens_walk.h).
 #include <atomic>
 #include <cstdio>
@@ -15,6 +17,7 @@
 
 #include "app/walk/screens_walk.h"
 #include "app/sponsor_document.h"
+#include "app/stop_signals.h"
 #include "app/video_session_constants.h"
 #include "conversations/MyTD_UnreadMessagesCounter_Manager.h"
 #include "core/MyTD_CloudRules.h"
@@ -22,6 +25,7 @@
 #include "core/MyTandivo.h"
 #include "platform/chat_backend/chat_backend_service.h"
 #include "platform/foundation/files.h"
+#include "platform/foundation/kept_files.h"
 #include "platform/runtime/device.h"
 #include "platform/runtime/world.h"
 #include "platform/ui/navigation_controller.h"
@@ -63,8 +67,9 @@ std::string settledTopScreen(const tandivo::MyAppDelegate& delegate) {
     return login->progressOverlay().hud() ? "" : "the log-in screen";
 }
 
-// Launches the application as the phone does and answers what shows on top once it has settled.
-std::string launch(platform::World& world, platform::Device& device) {
+// Launches the application as the phone does and answers what shows on top once it has settled, or that a
+// stop came first.
+std::string launch(platform::World& world, platform::Device& device, tandivo::app::StopSignals& stop) {
     using namespace tandivo;
     // Shared with the queued work, which may still answer after the wait gave up.
     struct State {
@@ -85,8 +90,10 @@ std::string launch(platform::World& world, platform::Device& device) {
             });
         });
     });
-    if (!world.waitFor([state] { return state->settled.load(); }, kStartWaitMs)) return "the launch did not settle in time";
-    return state->top;
+    // The settle timer wakes the wait at every look, so a stop is seen within one.
+    const bool settled = world.waitFor([&stop, state] { return state->settled.load() || stop.requested() != 0; }, kStartWaitMs);
+    if (state->settled) return state->top;
+    return settled ? "none, stopped before the launch settled" : "the launch did not settle in time";
 }
 
 }  // namespace
@@ -103,12 +110,22 @@ int main(int argc, char** argv) {
         for (const std::string& area : tandivo::app::screensWalkAreas()) std::printf("%s\n", area.c_str());
         return 0;
     }
+    const bool untilStopped = argc > 1 && std::string_view(argv[1]) == "--until-stopped";
+    // Before any thread starts, so that every one holds them back and only the run takes them.
+    auto stop = tandivo::app::StopSignals::hold();
     // Refused at once, before anything is kept there: a World on a folder it cannot write would run on in
-    // memory and lose the whole session.
+    // memory and lose the whole session, and a kept file it cannot read would be taken for a missing one.
+    // The files are looked at first, since the write probe touches the folder.
     const std::filesystem::path folder = std::filesystem::absolute(dataFolder());
-    if (auto problem = platform::checkWritableFolder(folder)) {
+    auto problem = platform::checkKeptFolder(folder);
+    if (!problem) problem = platform::checkWritableFolder(folder);
+    if (problem) {
         std::fprintf(stderr, "tandivo: the data folder %s cannot be used: %s\n", folder.c_str(), problem->description.c_str());
         return 1;
+    }
+    // A run killed while it replaced a file left the temporary copy behind.
+    if (const size_t leftovers = platform::removeReplaceLeftovers(folder)) {
+        std::printf("tandivo: removed %zu leftover temporary files of an interrupted run\n", leftovers);
     }
     platform::WorldOptions options;
     options.dataFolder = folder;
@@ -140,7 +157,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("tandivo: chat contacts kept for every account (%d written)\n", *contacts.value);
-    std::printf("tandivo: screen on top: %s\n", launch(*world, *device).c_str());
+    std::printf("tandivo: screen on top: %s\n", launch(*world, *device, stop).c_str());
+    if (untilStopped && !stop.requested()) {
+        std::printf("tandivo: running until stopped (SIGINT or SIGTERM)\n");
+        std::fflush(stdout);
+        stop.wait();
+    }
+    if (const int signal = stop.requested()) std::printf("tandivo: stopping, asked by %s\n", tandivo::app::StopSignals::name(signal));
     world->drain();
     // The root started the unread counters; what its badges add up to once the launch has settled.
     const auto unread = tandivo::MyTandivo::dataManager().unreadMessageManager();

@@ -34,6 +34,13 @@ struct Phone {
 class Members {
 public:
     Members() { rulesLoaded_ = !MyTD_CloudRules::loadRules(world_.world()); }
+    // The phones' Devices go before the World, which removes the folders they still write to as they go.
+    ~Members() {
+        ana_.device.reset();
+        bob_.device.reset();
+    }
+    Members(const Members&) = delete;
+    Members& operator=(const Members&) = delete;
 
     bool ok() const { return rulesLoaded_ && !ana_.uid.empty() && !bob_.uid.empty(); }
     test::TestWorld& world() { return world_; }

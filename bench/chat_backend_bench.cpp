@@ -46,12 +46,19 @@ void FanOutToAGroupOf100(benchmark::State& state) {
     auto& database = withBackend.world().shared<cloud::DatabaseServer>();
     auto& baseline = without.world().shared<cloud::DatabaseServer>();
     withBackend.world().shared<ChatBackendService>();
+    // The backend copies a group's messages only to members who are accounts.
+    auto& auth = withBackend.world().shared<cloud::AuthServer>();
+    std::string senderToken;
+    for (int n = 0; n < kMembers; ++n) {
+        const auto session = auth.signInWithCustomToken(*auth.mintCustomToken(memberId(n)).value);
+        if (!session.ok()) return state.SkipWithError("no account");
+        if (n == 0) senderToken = session.value->idToken;
+    }
     if (database.setValue("apps/chat/groups/g1", group())) return state.SkipWithError("no group");
     withBackend.drain();
 
     Device& sender = withBackend.device("sender");
-    auto& auth = withBackend.world().shared<cloud::AuthServer>();
-    sender.credentials().set({memberId(0), auth.signInWithCustomToken(*auth.mintCustomToken(memberId(0)).value).value->idToken});
+    sender.credentials().set({memberId(0), senderToken});
     const std::string last = memberId(kMembers - 1);
 
     double backendSeconds = 0;

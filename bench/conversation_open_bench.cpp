@@ -1,8 +1,8 @@
-// Opening the conversation screen as the member does, until its first rows show, on a conversation of
-// 100,000 stored messages and on one of 100, in one run: the counter "ratio" (long over short) stays flat
-// when the opening reads no more than the page it shows. The second benchmark scrolls a conversation of
-// 1,000 rows from top to bottom: the table makes no more cells than fit in view (rows count at their
-// estimated height until measured) plus one per cell kind.
+// Opening the conversation screen as the member does, until its first rows show, on a conversation of 100,000 stored
+// messages and on one of 100, each ending with 3 unread ones, in one run: the counter "ratio" (long over short) stays
+// flat when the opening reads no more than the page it shows. The second benchmark scrolls a conversation of 1,000 rows
+// from top to bottom: the table makes no more cells than fit in view (rows count at their estimated height until
+// measured) plus one per cell kind.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -16,6 +16,7 @@
 #include "bench/paired_timing.h"
 #include "bench/stored_message_rows.h"
 #include "conversations/MyTD_Conversations_DBManager.h"
+#include "conversations/MyTD_Messages_DBManager.h"
 #include "core/MyTD_DBManager.h"
 #include "core/MyTD_Data_Manager.h"
 #include "core/MyTandivo.h"
@@ -61,7 +62,7 @@ public:
 
     bool ok() const { return !uid_.empty(); }
 
-    void storeConversation(const std::string& conversationId, int history) {
+    void storeConversation(const std::string& conversationId, int history, int unread) {
         const nlohmann::json info = {{"details", {{"conversationId", conversationId}, {"conversation_type", "1_V_1"}}},
                                      {"users",
                                       {{uid_, {{"userId", uid_}, {"status", "ACTIVE"}}},
@@ -73,6 +74,15 @@ public:
         row.status = "OPEN";
         MyTandivo::dataManager().userLoggedManager()->saveUserPrivateConversation(row);
         storeMessageRows(conversationId, uid_, {uid_, "peer"}, history, "READ", "h", kHistoryStart);
+        storeMessageRows(conversationId, uid_, {"peer"}, unread, "RECEIVED", "u", kHistoryStart + history);
+    }
+
+    // The opening reads what it shows: the unread rows are unread again for the next opening.
+    void markUnreadAgain(const std::string& conversationId, int unread) {
+        for (int n = 0; n < unread; ++n) {
+            MyTandivo::dbManager().messagesDBManager()->insertUpdateMessageWithNewStatus(
+                conversationId + "-u" + std::to_string(n), "RECEIVED");
+        }
     }
 
     // Pushes the conversation screen and lets it settle: answers the rows it shows.
@@ -142,14 +152,17 @@ private:
     std::shared_ptr<MyConversationChatViewController> screen_;
 };
 
+// The unread messages each conversation opens with.
+constexpr int kUnread = 3;
+
 void OpenLongAndShortConversations(benchmark::State& state) {
     ChatPhone phone;
     if (!phone.ok()) {
         state.SkipWithError("set-up failed");
         return;
     }
-    phone.storeConversation("long", 100'000);
-    phone.storeConversation("short", 100);
+    phone.storeConversation("long", 100'000, kUnread);
+    phone.storeConversation("short", 100, kUnread);
     double longSeconds = 0;
     double shortSeconds = 0;
     for (auto _ : state) {
@@ -157,10 +170,12 @@ void OpenLongAndShortConversations(benchmark::State& state) {
         const size_t longRows = phone.open("long");
         const double longOne = PairedTiming::secondsSince(longStart);
         phone.close();
+        phone.markUnreadAgain("long", kUnread);
         const auto shortStart = Clock::now();
         const size_t shortRows = phone.open("short");
         const double shortOne = PairedTiming::secondsSince(shortStart);
         phone.close();
+        phone.markUnreadAgain("short", kUnread);
         if (longRows == 0 || longRows != shortRows) {
             state.SkipWithError("the screens did not show one page each");
             return;
@@ -181,7 +196,7 @@ void ScrollThousandRows(benchmark::State& state) {
         state.SkipWithError("set-up failed");
         return;
     }
-    phone.storeConversation("c1", 1'000);
+    phone.storeConversation("c1", 1'000, 0);
     for (auto _ : state) {
         phone.open("c1");
         // Paged back to the start: 1,000 rows, the member's own and the peer's in turn.

@@ -50,7 +50,8 @@ using bench::Phone;
 
 using Clock = std::chrono::steady_clock;
 // Ana and bob in the one-to-one conversation c1 with history messages everywhere, both following it, bob's
-// counters started; the bare road's conversation "bare" is a public group nobody follows.
+// counters started; the bare road's conversation "bare" is a public group of both that nobody follows (the
+// rules take a recipient entry only for a member).
 class Road : public Members {
 public:
     explicit Road(int history) {
@@ -63,7 +64,8 @@ public:
                                      {"users", users}};
         server().setValue(kRoot + "conversations/c1/info", info);
         server().setValue(kRoot + "conversations/bare/info",
-                          {{"details", {{"conversationId", "bare"}, {"conversation_type", "PUBLIC_GROUP"}}}});
+                          {{"details", {{"conversationId", "bare"}, {"conversation_type", "PUBLIC_GROUP"}}},
+                           {"users", users}});
         nlohmann::json messages = nlohmann::json::object();
         for (int n = 0; n < history; ++n) {
             const std::string id = "c1-h" + std::to_string(n);

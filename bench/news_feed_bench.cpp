@@ -26,7 +26,6 @@
 namespace tandivo {
 namespace {
 
-constexpr int kPosts = 2'000;
 constexpr int kAuthors = 20;
 constexpr const char* kSection = "news";
 
@@ -51,7 +50,7 @@ nlohmann::json postNode(const std::string& postId, int n) {
 // page on screen.
 class FeedScreenWorld : public PostsCloudWorld {
 public:
-    FeedScreenWorld() : PostsCloudWorld(kPosts, kAuthors, postNode) {}
+    explicit FeedScreenWorld(int posts) : PostsCloudWorld(posts, kAuthors, postNode) {}
     ~FeedScreenWorld() { closeScreen(); }
 
     void newPhone() {
@@ -88,8 +87,9 @@ private:
     std::shared_ptr<MyNewsViewController> feed_;
 };
 
-void FeedVisibleWhile2000PostsArrive(benchmark::State& state) {
-    FeedScreenWorld world;
+void FeedVisibleWhilePostsArrive(benchmark::State& state) {
+    const int posts = static_cast<int>(state.range(0));
+    FeedScreenWorld world(posts);
     PairedTiming timing;
     int reloads = 0;
     for (auto _ : state) {
@@ -110,17 +110,22 @@ void FeedVisibleWhile2000PostsArrive(benchmark::State& state) {
         });
         const double reload = PairedTiming::secondsSince(reloadStart);
 
-        if (world.failed() || arrived != size_t(kPosts) || world.feed().toShow().size() != size_t(kPosts)) {
+        if (world.failed() || arrived != size_t(posts) || world.feed().toShow().size() != size_t(posts)) {
             state.SkipWithError("posts missing from the page");
             return;
         }
         timing.add(state, arrival, reload);
     }
-    timing.report(state, "reload_ms", kPosts);
+    timing.report(state, "reload_ms", posts);
     state.counters["reloads"] = benchmark::Counter(double(reloads) / double(state.iterations()));
 }
 
-BENCHMARK(FeedVisibleWhile2000PostsArrive)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(FeedVisibleWhilePostsArrive)
+    ->Arg(100)
+    ->Arg(2'000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 }  // namespace
 }  // namespace tandivo

@@ -24,22 +24,21 @@
 namespace tandivo {
 namespace {
 
-constexpr int kPosts = 10'000;
 const std::string kSection = "section-0001";
 
 using Clock = PairedTiming::Clock;
 
-// One signed-in Device of the data layer with kPosts posts of one section stored through the posts table.
+// One signed-in Device of the data layer with that many posts of one section stored through the posts table.
 class StoredSection {
 public:
-    StoredSection() : device_(world_.devicePtr("bench")), scope_(*device_) {
+    explicit StoredSection(int count) : device_(world_.devicePtr("bench")), scope_(*device_) {
         MyTandivo::configure();
         device_->shared<platform::cloud::AuthClient>().signUp("ana@example.com", "secret1", [this](const auto& answer) {
             if (answer.ok()) owner_ = answer.value->uid;
         });
         world_.drain();
         MyTD_Posts_DBManager& table = posts();
-        for (int n = 0; n < kPosts; ++n) {
+        for (int n = 0; n < count; ++n) {
             const std::string postId = "post-" + std::to_string(1'000'000 + n);
             table.insertUpdatePost(postId, node(postId, n));
             if (n % 1000 == 0) log_.clear();
@@ -120,8 +119,9 @@ private:
     sqlite3_stmt* query_ = nullptr;
 };
 
-void ListOfASectionOf10000Posts(benchmark::State& state) {
-    StoredSection stored;
+void ListOfASectionOfPosts(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    StoredSection stored(count);
     if (!stored.ready()) {
         state.SkipWithError("sign-up failed");
         return;
@@ -138,13 +138,18 @@ void ListOfASectionOf10000Posts(benchmark::State& state) {
         const int64_t rows = bare.read(stored.owner());
         const double raw = PairedTiming::secondsSince(bareStart);
 
-        if (listed.size() != size_t(kPosts) || rows != kPosts) state.SkipWithError("rows missing");
+        if (listed.size() != size_t(count) || rows != count) state.SkipWithError("rows missing");
         timing.add(state, table, raw);
     }
-    timing.report(state, "bare_ms", kPosts);
+    timing.report(state, "bare_ms", count);
 }
 
-BENCHMARK(ListOfASectionOf10000Posts)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(ListOfASectionOfPosts)
+    ->Arg(100)
+    ->Arg(10'000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 }  // namespace
 }  // namespace tandivo

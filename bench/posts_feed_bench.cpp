@@ -1,9 +1,8 @@
-// A member's first log-in on a new phone: the feed delivers 10,000 posts (by 20 authors, each with one
-// attachment) and every one is stored through the posts manager, as the log-in start runs it (the author's
-// public record asked for, the attachment's media cache entry refreshed, one announcement each). Against it,
-// the same 10,000 records stored by the posts table's inserts alone on another new phone. Both run in every
-// iteration on the same World, so the ratio (counter "ratio" = feed time over inserts time) comes from one
-// run on one machine state.
+// A member's first log-in on a new phone: the feed delivers 10,000 posts (by 20 authors, each with one attachment; 100
+// where the tests run it) and every one is stored through the posts manager, as the log-in start runs it (the author's
+// public record asked for, the attachment's media cache entry refreshed, one announcement each). Against it, the same
+// records stored by the posts table's inserts alone on another new phone. Both run in every iteration on the same
+// World, so the ratio (counter "ratio" = feed time over inserts time) comes from one run on one machine state.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -22,7 +21,6 @@
 namespace tandivo {
 namespace {
 
-constexpr int kPosts = 10'000;
 constexpr int kAuthors = 20;
 
 using Clock = PairedTiming::Clock;
@@ -51,15 +49,16 @@ nlohmann::json postNode(const std::string& postId, int n) {
 // The shared World with this benchmark's posts, and the posts managers of its current phone.
 class FeedWorld : public PostsCloudWorld {
 public:
-    FeedWorld() : PostsCloudWorld(kPosts, kAuthors, postNode) {}
+    explicit FeedWorld(int posts) : PostsCloudWorld(posts, kAuthors, postNode) {}
     MyTD_Posts_Manager& posts() { return *MyTandivo::dataManager().postsManager(); }
     MyTD_Posts_DBManager& table() { return *MyTandivo::dbManager().postsDBManager(); }
 };
 
-void FirstDeliveryOf10000Posts(benchmark::State& state) {
-    FeedWorld world;
+void FirstDeliveryOfPosts(benchmark::State& state) {
+    const int posts = static_cast<int>(state.range(0));
+    FeedWorld world(posts);
     std::vector<MyTD_Post> records;
-    for (int n = 0; n < kPosts; ++n) {
+    for (int n = 0; n < posts; ++n) {
         MyTD_Post post;
         post.setFromDictionary(postNode(PostsCloudWorld::postId(n), n));
         records.push_back(std::move(post));
@@ -79,16 +78,21 @@ void FirstDeliveryOf10000Posts(benchmark::State& state) {
         const double inserts = PairedTiming::secondsSince(insertStart);
         const size_t inserted = world.table().getAllPosts().size();
 
-        if (world.failed() || delivered != size_t(kPosts) || inserted != size_t(kPosts)) {
+        if (world.failed() || delivered != size_t(posts) || inserted != size_t(posts)) {
             state.SkipWithError("posts missing");
             return;
         }
         timing.add(state, feed, inserts);
     }
-    timing.report(state, "inserts_ms", kPosts);
+    timing.report(state, "inserts_ms", posts);
 }
 
-BENCHMARK(FirstDeliveryOf10000Posts)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(FirstDeliveryOfPosts)
+    ->Arg(100)
+    ->Arg(10'000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 }  // namespace
 }  // namespace tandivo

@@ -1,9 +1,9 @@
-// The local store under the data layer's write pattern: 10,000 message rows, each written as a table
-// manager writes it (under the store lock: look the row up by its key, create it, fill it, save) and read
-// back in pages of 25 as the conversation screen pages, through the data layer's helpers (with their
-// method trace) and through the store's context alone. The baselines are raw SQLite on the same table,
-// indexes and settings (WAL, synchronous=NORMAL): once committing every row, once in one transaction.
-// The ratio is InsertSavingEachRow<DataLayer> (or <StoreOnly>) over InsertSavingEachRow<RawSqlite>.
+// The local store under the data layer's write pattern: 10,000 message rows (100 where the tests run it), each written
+// as a table manager writes it (under the store lock: look the row up by its key, create it, fill it, save) and read
+// back in pages of 25 as the conversation screen pages, through the data layer's helpers (with their method trace) and
+// through the store's context alone. The baselines are raw SQLite on the same table, indexes and settings (WAL,
+// synchronous=NORMAL): once committing every row, once in one transaction. The ratio is InsertSavingEachRow<DataLayer>
+// (or <StoreOnly>) over InsertSavingEachRow<RawSqlite>.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -22,7 +22,6 @@ namespace {
 
 using platform::store::Predicate;
 
-constexpr int kRows = 10'000;
 constexpr int kPage = 25;
 const std::string kOwner = "owner-uid-0001";
 const std::string kConversation = "conversation-0001";
@@ -245,22 +244,22 @@ void InsertSavingEachRow(benchmark::State& state) {
         auto layer = std::make_unique<Layer>();
         layer->readPages();  // opens the file outside the measure
         state.ResumeTiming();
-        for (int n = 0; n < kRows; ++n) layer->upsertMessage(n);
+        for (int n = 0; n < state.range(0); ++n) layer->upsertMessage(n);
         state.PauseTiming();
         layer.reset();
         state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * kRows);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 template <class Layer>
 void ReadInPagesOf25(benchmark::State& state) {
     Layer layer;
-    for (int n = 0; n < kRows; ++n) layer.upsertMessage(n);
+    for (int n = 0; n < state.range(0); ++n) layer.upsertMessage(n);
     for (auto _ : state) {
-        if (layer.readPages() != kRows) state.SkipWithError("rows missing");
+        if (layer.readPages() != state.range(0)) state.SkipWithError("rows missing");
     }
-    state.SetItemsProcessed(state.iterations() * kRows);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 void RawInsertInOneTransaction(benchmark::State& state) {
@@ -269,22 +268,43 @@ void RawInsertInOneTransaction(benchmark::State& state) {
         auto raw = std::make_unique<RawSqlite>();
         state.ResumeTiming();
         raw->exec("BEGIN IMMEDIATE");
-        for (int n = 0; n < kRows; ++n) raw->insertMessage(n);
+        for (int n = 0; n < state.range(0); ++n) raw->insertMessage(n);
         raw->exec("COMMIT");
         state.PauseTiming();
         raw.reset();
         state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * kRows);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-BENCHMARK_TEMPLATE(InsertSavingEachRow, DataLayer)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_TEMPLATE(InsertSavingEachRow, StoreOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_TEMPLATE(InsertSavingEachRow, RawSqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(RawInsertInOneTransaction)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_TEMPLATE(ReadInPagesOf25, DataLayer)->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(ReadInPagesOf25, StoreOnly)->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(ReadInPagesOf25, RawSqlite)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(InsertSavingEachRow, DataLayer)
+    ->Arg(100)
+    ->Arg(10'000)
+    ->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_TEMPLATE(InsertSavingEachRow, StoreOnly)
+    ->Arg(100)
+    ->Arg(10'000)
+    ->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_TEMPLATE(InsertSavingEachRow, RawSqlite)
+    ->Arg(100)
+    ->Arg(10'000)
+    ->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(RawInsertInOneTransaction)
+    ->Arg(100)
+    ->Arg(10'000)
+    ->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_TEMPLATE(ReadInPagesOf25, DataLayer)
+    ->Arg(100)
+    ->Arg(10'000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(ReadInPagesOf25, StoreOnly)
+    ->Arg(100)
+    ->Arg(10'000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(ReadInPagesOf25, RawSqlite)
+    ->Arg(100)
+    ->Arg(10'000)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tandivo

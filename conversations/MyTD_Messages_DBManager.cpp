@@ -50,14 +50,16 @@ std::optional<Object> findRow(const std::string& messageId, const std::string& o
     return rows->front();
 }
 
-// Rows created beyond the timestamp (after it when newer, else before it), and those of that very
-// millisecond whose ids are not among shownIds.
+// Rows created at the timestamp or beyond it (after it when newer, else before it), less those of that
+// very millisecond whose ids are among shownIds. The bound stays one range on the creation time, which the
+// conversation's time index serves; the shown ids only filter the rows it finds.
 Predicate beyondShown(int64_t timestamp, bool newer, const std::vector<std::string>& shownIds) {
-    Predicate beyond = newer ? Predicate::greater(DB_Messages::timestamp_creation, timestamp)
-                             : Predicate::less(DB_Messages::timestamp_creation, timestamp);
+    Predicate within = newer ? Predicate::greaterOrEqual(DB_Messages::timestamp_creation, timestamp)
+                             : Predicate::lessOrEqual(DB_Messages::timestamp_creation, timestamp);
+    if (shownIds.empty()) return within;
     const std::vector<platform::store::Value> shown(shownIds.begin(), shownIds.end());
-    return beyond || (Predicate::equal(DB_Messages::timestamp_creation, timestamp) &&
-                      !Predicate::in(DB_Messages::messageId, shown));
+    return within && !(Predicate::equal(DB_Messages::timestamp_creation, timestamp) &&
+                       Predicate::in(DB_Messages::messageId, shown));
 }
 
 // A row the cloud has delivered: an own row still "SENDING" carries this Device's clock, one "FAILED" never

@@ -1,6 +1,7 @@
 // The receive side of the messages domain: listener control, saving, receipts, reading, pages and queries.
 #include "conversations/MyTD_Messages_Manager.h"
 
+#include <limits>
 #include <mutex>
 #include <utility>
 
@@ -8,6 +9,7 @@
 #include "conversations/MyTD_Conversations_DBManager.h"
 #include "conversations/MyTD_Messages_DBManager.h"
 #include "conversations/MyTD_Messages_NetworkManager.h"
+#include "conversations/MyTD_MessagesPageBound.h"
 #include "conversations/MyTD_UnreadMessagesCounter_Manager.h"
 #include "core/MyTD_DBManager.h"
 #include "core/MyTD_Data_Manager.h"
@@ -210,15 +212,19 @@ void MyTD_Messages_Manager::uploadStatusMessageRead(MyTD_Message message, Comple
 // Pages and queries ------------------------------------------------------------------------------------------
 
 void MyTD_Messages_Manager::getPreviousMessages(const std::string& conversationId,
-                                                const std::optional<MyTD_Message>& firstMessage,
-                                                const std::vector<std::string>& shownIds, int64_t limit, bool onlyOnDB,
+                                                const std::vector<MyTD_Message>& shown, int64_t limit, bool onlyOnDB,
                                                 MessagesCompletion completion) {
     log("getPreviousMessages");
-    std::vector<MyTD_Message> stored;
-    if (firstMessage) {
-        stored = table().getPreviousMessagesForConversation(
-            conversationId, firstMessage->details.timestamp_creation, limit, shownIds);
+    // A page of no message: the store and the cloud read a limit below 1 as none, the whole history.
+    if (limit < 1) {
+        if (completion) completion(std::vector<MyTD_Message>{}, std::nullopt);
+        return;
     }
+    // With nothing shown the page is the newest one: no stored time reaches past the largest.
+    const auto bound = MyTD_MessagesPageBound::olderThan(shown)
+                           .value_or(MyTD_MessagesPageBound{std::numeric_limits<int64_t>::max(), {}});
+    std::vector<MyTD_Message> stored =
+        table().getPreviousMessagesForConversation(conversationId, bound.timestamp, limit, bound.shownIds);
     if (onlyOnDB || stored.size() >= kStoredPageEnough) {
         if (completion) completion(stored, std::nullopt);
         return;
@@ -233,14 +239,30 @@ void MyTD_Messages_Manager::getPreviousMessages(const std::string& conversationI
         });
 }
 
-void MyTD_Messages_Manager::getNextMessages(const std::string& conversationId,
-                                            const std::optional<MyTD_Message>& lastMessage,
-                                            const std::vector<std::string>& shownIds, int64_t limit,
-                                            MessagesCompletion completion) {
+void MyTD_Messages_Manager::getNextMessages(const std::string& conversationId, const std::vector<MyTD_Message>& shown,
+                                            int64_t limit, MessagesCompletion completion) {
     log("getNextMessages");
-    const int64_t from = lastMessage ? lastMessage->details.timestamp_creation : 0;
-    auto page = table().getNextMessagesForConversation(conversationId, from, limit, shownIds);
+    const auto bound = MyTD_MessagesPageBound::newerThan(shown).value_or(MyTD_MessagesPageBound{});
+    auto page = table().getNextMessagesForConversation(conversationId, bound.timestamp, limit, bound.shownIds);
     if (completion) completion(page, std::nullopt);
+}
+
+std::vector<MyTD_Message> MyTD_Messages_Manager::getMessagesAround(const std::string& conversationId,
+                                                                  const std::optional<MyTD_Message>& anchor,
+                                                                  int64_t newerLimit, int64_t olderLimit) {
+    std::vector<MyTD_Message> around;
+    const auto keep = [&around](const std::optional<std::vector<MyTD_Message>>& page,
+                                const std::optional<platform::Error>&) {
+        if (page) around.insert(around.end(), page->begin(), page->end());
+    };
+    if (anchor) {
+        around.push_back(*anchor);
+        getNextMessages(conversationId, {*anchor}, newerLimit, keep);
+    }
+    // Bounded by all of them: the anchor's millisecond may hold others, which came with the newer page.
+    const std::vector<MyTD_Message> newer = around;
+    getPreviousMessages(conversationId, newer, olderLimit, true, keep);
+    return around;
 }
 
 std::optional<MyTD_Message> MyTD_Messages_Manager::getMessageById(const std::string& messageId) {

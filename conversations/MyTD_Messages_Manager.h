@@ -115,20 +115,25 @@ public:
 
     // Pages and queries ---------------------------------------------------------------------------------------
 
-    // Pages are bounded by a message the caller shows, that message's millisecond included: other messages
-    // may share it. shownIds are the ids the caller shows of that millisecond, which the page leaves out.
+    // The pages next to the messages a screen shows (in any order), each bounded as MyTD_MessagesPageBound
+    // says.
 
-    // Up to limit stored messages created before firstMessage or with it (none without one), newest first.
-    // With onlyOnDB or at least 5 of them: answered at once on the calling thread. Otherwise the cloud's
-    // older page follows them, answered on the background queue; a refused or empty cloud page leaves the
-    // stored page alone. Never an error.
-    void getPreviousMessages(const std::string& conversationId, const std::optional<MyTD_Message>& firstMessage,
-                             const std::vector<std::string>& shownIds, int64_t limit, bool onlyOnDB,
-                             MessagesCompletion completion);
-    // The stored messages created with lastMessage or after it (every one without it), newest first, at
-    // most limit (below 1: no limit); answered at once on the calling thread.
-    void getNextMessages(const std::string& conversationId, const std::optional<MyTD_Message>& lastMessage,
-                         const std::vector<std::string>& shownIds, int64_t limit, MessagesCompletion completion);
+    // Up to limit stored messages older than those shown (the newest stored ones when none is shown), newest
+    // first; for a limit below 1, none, answered at once. With onlyOnDB or at least 5 of them: answered at
+    // once on the calling thread. Otherwise the cloud's older page follows them, answered on the background
+    // queue; a refused or empty cloud page leaves the stored page alone. Never an error.
+    void getPreviousMessages(const std::string& conversationId, const std::vector<MyTD_Message>& shown,
+                             int64_t limit, bool onlyOnDB, MessagesCompletion completion);
+    // The stored messages newer than those shown (every one when none is shown), newest first, at most limit
+    // (below 1: no limit); answered at once on the calling thread, never with an error.
+    void getNextMessages(const std::string& conversationId, const std::vector<MyTD_Message>& shown, int64_t limit,
+                         MessagesCompletion completion);
+    // The stored messages a screen opens on, in no set order: the anchor, the messages after it (at most
+    // newerLimit; below 1, every one) and the page of up to olderLimit before those; without an anchor, the
+    // newest olderLimit messages.
+    std::vector<MyTD_Message> getMessagesAround(const std::string& conversationId,
+                                                const std::optional<MyTD_Message>& anchor, int64_t newerLimit,
+                                                int64_t olderLimit);
 
     std::optional<MyTD_Message> getMessageById(const std::string& messageId);
     std::optional<MyTD_Message> getFirstUnreadMessageForConversation(const std::string& conversationId);

@@ -1,5 +1,6 @@
 // The send side of the messages domain: building messages, recipients by the stored conversation,
 // attachment upload, system messages and the resend of a failed media message.
+#include <optional>
 #include <utility>
 
 #include "conversations/MyTD_Conversation.h"
@@ -32,6 +33,14 @@ void addRecipient(MyTD_Message& message, const std::string& userId) {
     message.recipients.insertUpdateRecipient(recipient);
 }
 
+// The cloud takes a sender's name only as the member's public record holds it now: a message made before a
+// rename (a failed one sent again) goes under the current name.
+void nameSender(MyTD_Message& message) {
+    const auto logged = MyTandivo::dataManager().userLoggedManager();
+    const auto sender = logged ? logged->getUserLoggedPublicDetails() : std::nullopt;
+    if (sender && sender->userId == message.details.senderId) message.details.sender_fullname = sender->fullname();
+}
+
 void addRecipients(MyTD_Message& message, const MyTD_Conversation& conversation) {
     const std::string& type = conversation.details.conversation_type;
     if (type == "PRIVATE_GROUP") {
@@ -51,11 +60,9 @@ MyTD_Message MyTD_Messages_Manager::newMessage(const std::string& conversationId
     message.details.conversationId = conversationId;
     message.details.message_type = messageType;
     if (const auto logged = MyTandivo::dataManager().userLoggedManager()) {
-        if (const auto sender = logged->getUserLoggedPublicDetails()) {
-            message.details.senderId = sender->userId;
-            message.details.sender_fullname = sender->fullname();
-        }
+        if (const auto sender = logged->getUserLoggedPublicDetails()) message.details.senderId = sender->userId;
     }
+    nameSender(message);
     return message;
 }
 
@@ -133,6 +140,7 @@ void MyTD_Messages_Manager::sendMessage(MyTD_Message message, MessageCompletion 
     }
     const bool isSystem = message.details.message_type == "SYSTEM";
     if (!isSystem && conversation) addRecipients(message, *conversation);
+    nameSender(message);
 
     MyTandivo::networkManager().messagesNetworkManager()->sendMessage(
         std::move(message), [isSystem, conversation, completion = std::move(completion)](

@@ -39,9 +39,6 @@ using Reference = MyTD_Messages_NetworkManager::Reference;
 
 constexpr const char* kClass = "MyTD_Messages_NetworkManager:";
 
-// Below this a stored creation time means "nothing delivered yet" (0 or a placeholder).
-constexpr int64_t kNoStoredTimestamp = 8;
-
 constexpr MyTD_MethodLog log{kClass};
 
 MyTD_Messages_Manager& messagesManager() { return *MyTandivo::dataManager().messagesManager(); }
@@ -79,6 +76,21 @@ void answerEmptyPage(MyTD_Messages_NetworkManager::MessagesCompletion completion
     background().async([completion = std::move(completion)] {
         if (completion) completion(std::nullopt, MyTD_Utils::createGenericErrorWithCode(0));
     });
+}
+
+// Where the member's history of a conversation starts while none of it is stored: the last-read time in a
+// one-to-one conversation, the later of joining and last-read time in a group (a missing state row counts
+// as 0); none without a stored conversation of those types.
+std::optional<int64_t> historyStart(const std::string& conversationId) {
+    const auto conversation = MyTandivo::dbManager().conversationsDBManager()->getConversationById(conversationId);
+    if (!conversation) return std::nullopt;
+    const auto row = MyTandivo::dataManager().userLoggedManager()->getUserLoggedPrivateConversation(conversationId);
+    const int64_t lastRead = row ? row->last_message_read_timestamp : 0;
+    const int64_t joined = row ? row->timestamp_joined : 0;
+    const std::string& type = conversation->details.conversation_type;
+    if (type == "PUBLIC_GROUP" || type == "PRIVATE_GROUP") return std::max(joined, lastRead);
+    if (type == "1_V_1") return lastRead;
+    return std::nullopt;
 }
 
 nlohmann::json eventInfo(const std::string& messageId, const std::string& conversationId) {
@@ -192,8 +204,9 @@ void MyTD_Messages_NetworkManager::checkPreviousMessages(const std::string& conv
     {
         const std::lock_guard lock(_synchObject);
         const int64_t oldest = messagesTable().getMessageMinTimestampForConversation(conversationId);
-        const int64_t end = oldest > 1 ? oldest : MyTD_Utils::getCurrentTimestampNumber();
-        if (oldest > 1) storedAtEnd = messagesTable().getDeliveredMessageIdsForConversation(conversationId, oldest);
+        const bool stored = MyTD_StartBoundary::isStored(oldest);
+        const int64_t end = stored ? oldest : MyTD_Utils::getCurrentTimestampNumber();
+        if (stored) storedAtEnd = messagesTable().getDeliveredMessageIdsForConversation(conversationId, oldest);
         int64_t start = 0;
         const auto conversation = MyTandivo::dbManager().conversationsDBManager()->getConversationById(conversationId);
         if (conversation && conversation->details.conversation_type == "PRIVATE_GROUP") {
@@ -253,17 +266,10 @@ void MyTD_Messages_NetworkManager::attachOnce(const DatabaseReference& ref, std:
 
 int64_t MyTD_Messages_NetworkManager::synchStartValue(const std::string& conversationId) {
     const int64_t newest = messagesTable().getDeliveredMessageMaxTimestampForConversation(conversationId);
-    // From the newest delivered time itself: another message may have been stamped in that millisecond.
-    if (newest > kNoStoredTimestamp) return newest;
-    const auto conversation = MyTandivo::dbManager().conversationsDBManager()->getConversationById(conversationId);
-    if (!conversation) return newest + 1;
-    const auto row = MyTandivo::dataManager().userLoggedManager()->getUserLoggedPrivateConversation(conversationId);
-    const int64_t lastRead = row ? row->last_message_read_timestamp : 0;
-    const int64_t joined = row ? row->timestamp_joined : 0;
-    const std::string& type = conversation->details.conversation_type;
-    if (type == "PUBLIC_GROUP" || type == "PRIVATE_GROUP") return std::max(joined, lastRead);
-    if (type == "1_V_1") return lastRead;
-    return newest + 1;
+    if (!MyTD_StartBoundary::isStored(newest)) {
+        if (const auto start = historyStart(conversationId)) return *start;
+    }
+    return MyTD_StartBoundary::startAt(newest);
 }
 
 void MyTD_Messages_NetworkManager::synchConversation(const std::string& conversationId) {

@@ -81,16 +81,16 @@ public:
     // path, or (none, the database's or the id's error).
     void checkMessage(const MyTD_Message& message, MessageCompletion completion);
     // One page of at most limit messages not stored yet, up to the oldest stored one's millisecond
-    // (all the way to now when nothing older than 2 is stored), never before the user joined a private
+    // (all the way to now with nothing stored, MyTD_StartBoundary), never before the user joined a private
     // group. Answered once on the background global queue with the messages as stored after their
     // receipts, in key order; (none, generic error 0) for an empty page, and at once, without asking the
     // cloud, for a limit below 1; (none, the database's or the id's error).
     void checkPreviousMessages(const std::string& conversationId, int64_t limit, MessagesCompletion completion);
 
     // The time the conversation's message listener starts at: the newest creation time the cloud has
-    // delivered (rows not stored "SENDING" or "FAILED"), that millisecond included; with nothing delivered
-    // (8 or less), the user's last-read time in a one-to-one conversation, the later of joining and
-    // last-read time in a group, 1 without a stored conversation (a missing private row counts as 0).
+    // delivered (rows not stored "SENDING" or "FAILED"), that millisecond included (MyTD_StartBoundary);
+    // with nothing delivered, the user's last-read time in a one-to-one conversation, the later of joining
+    // and last-read time in a group, 1 without a stored conversation (a missing private row counts as 0).
     int64_t synchStartValue(const std::string& conversationId);
     // Attaches the conversation's child-added listener from synchStartValue, unless one is recorded. Each
     // delivered message is saved by the messages manager, then MyTD_EVENT_MESSAGE_ADDED is posted; the

@@ -5,13 +5,14 @@ namespace tandivo {
 using platform::store::AttributeType;
 
 platform::store::Entity DB_Users_Private_Conversations::entity() {
-    // Indexed by the key columns its table's queries look rows up by.
+    // Indexed by the key columns its table's queries look rows up by, and by the time its listener starts
+    // from: the newest stored time and the rows of that millisecond are read through the index.
     return {kEntityName,
             {{userId, AttributeType::Text},
              {conversationId, AttributeType::Text},
              {timestamp_update, AttributeType::Integer},
              {json_details, AttributeType::Text}},
-            {{userId, conversationId}}};
+            {{userId, conversationId}, {userId, timestamp_update}}};
 }
 
 platform::store::FetchRequest DB_Users_Private_Conversations::fetchRequest() { return {kEntityName}; }

@@ -10,10 +10,13 @@
 // the server's (the placeholder, or the value already stored; a time carried over from an earlier write may
 // be older, never later); each text is bounded in UTF-8 bytes by what the screens let a member type, three
 // bytes to a character (identifiers 256, enumerations 64, download addresses 4096, names and places 3000,
-// a sender's full name 6001, post titles 300, texts of the multi-line editor 30000, a message's text,
-// which no screen bounds, 65536); a record takes no child of its own; administration is handed over only
-// by the administrator and only to an active member; public counters move by one (streamed seconds by at
-// most a day), receipts start "PENDING" for all but their owner and a conversation starts with no messages.
+// post titles 300, texts of the multi-line editor 30000, a message's text, which no screen bounds, 65536);
+// a message's sender name is the sender's own public name as the application writes it (first name, a
+// space, last name); a record takes no child of its own; administration is handed over only by the
+// administrator and only to an active member; a one-to-one holds its creator and the one member the creator
+// invited, for good; a conversation's video session and creation time are written once, when it is made;
+// public counters move by one (streamed seconds by at most a day), receipts start "PENDING" for all but
+// their owner and a conversation starts with no messages.
 // Parsed rule sets are kept for the process by their files' names and contents, so the shipped files are parsed
 // once however many Worlds load them (a changed file is parsed anew). The start-up of a World that serves the
 // application, and tests, call it from any thread.

@@ -1,11 +1,10 @@
 #include "core/MyTD_StartBoundary.h"
 
-#include <algorithm>
 #include <mutex>
 
 namespace tandivo {
 
-int64_t MyTD_StartBoundary::startAt(int64_t newestStored) { return std::max<int64_t>(newestStored, 1); }
+int64_t MyTD_StartBoundary::startAt(int64_t newestStored) { return isStored(newestStored) ? newestStored : 1; }
 
 MyTD_StartBoundary::MyTD_StartBoundary(const std::vector<std::string>& storedIds)
     : waiting_(storedIds.begin(), storedIds.end()) {}

@@ -21,8 +21,13 @@ namespace tandivo {
 
 class MyTD_StartBoundary {
 public:
+    // A stored time at or below this names nothing stored: the tables answer 0 for none, the sentinel rows
+    // carry 0, and a record may hold a small placeholder where the cloud's time belongs.
+    static constexpr int64_t kNothingStored = 8;
+    static bool isStored(int64_t time) { return time > kNothingStored; }
+
     // The start of a listener over items stored up to newestStored: that millisecond itself, or 1 with
-    // nothing stored (a time of 0 is none; the sentinel rows carry it).
+    // nothing stored.
     static int64_t startAt(int64_t newestStored);
 
     // The delivery of a child-added listener over rows stamped again at each change (an update time),

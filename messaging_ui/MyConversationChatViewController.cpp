@@ -1,8 +1,9 @@
 #include "messaging_ui/MyConversationChatViewController.h"
 
 #include <algorithm>
-#include <limits>
 #include <tuple>
+#include <unordered_set>
+#include <utility>
 
 #include "conversations/MyTD_Messages_Manager.h"
 #include "conversations/MyTD_Messages_NetworkManager.h"
@@ -63,12 +64,6 @@ void sortByCreation(std::vector<MyTD_Message>& messages) {
     });
 }
 
-// A record that stands for a point in time, as the anchor of a page.
-MyTD_Message anchorAt(int64_t timestamp) {
-    MyTD_Message anchor;
-    anchor.details.timestamp_creation = timestamp;
-    return anchor;
-}
 
 }  // namespace
 
@@ -218,21 +213,27 @@ void MyConversationChatViewController::initializeConversation() {
     const auto conversations = MyTandivo::dataManager().conversationsManager();
     const auto weak = weakSelf();
     const MainQueueHop hop;
-    const auto opened = [weak](const std::optional<MyTD_Conversation>& conversation) {
+    // Without a record (nullptr) the stored messages still show by the id. By address, not as an empty
+    // optional: GCC 12 takes the payload of an empty one made for the call for uninitialised when optimising.
+    const auto opened = [weak](const MyTD_Conversation* conversation) {
         auto screen = weak.lock();
         if (!screen) return;
-        screen->conversation_ = conversation;
+        if (conversation) {
+            screen->conversation_ = *conversation;
+        } else {
+            screen->conversation_.reset();
+        }
         screen->setupNavigationItems();
         screen->loadMessages();
     };
     if (!conversations) {
-        hop([opened] { opened(std::nullopt); });
+        hop([opened] { opened(nullptr); });
         return;
     }
-    // The error is not looked at: without a record the stored messages still show by the id.
+    // The error is not looked at.
     conversations->getConversation(conversationId_, [hop, opened](const std::optional<MyTD_Conversation>& conversation,
                                                                    const std::optional<platform::Error>&) {
-        hop([opened, conversation] { opened(conversation); });
+        hop([opened, conversation] { opened(conversation ? &*conversation : nullptr); });
     });
 }
 
@@ -339,29 +340,21 @@ void MyConversationChatViewController::loadMessages() {
     std::optional<MyTD_Message> target = messages->getFirstUnreadMessageForConversation(conversationId_);
     if (!target) target = messages->getLastMessageForConversation(conversationId_);
 
-    // The target and what follows it, and one page before it: older history comes by paging, so opening
+    // The target and what follows it, and one page before them: older history comes by paging, so opening
     // costs the same however long the history is.
-    std::vector<MyTD_Message> stored;
-    const auto keep = [&stored](const std::optional<std::vector<MyTD_Message>>& page, const auto&) {
-        if (page) stored.insert(stored.end(), page->begin(), page->end());
-    };
-    // The page ends before the target's millisecond, which comes whole with what follows.
-    const MyTD_Message before = target ? anchorAt(target->details.timestamp_creation - 1)
-                                       : anchorAt(std::numeric_limits<int64_t>::max());
-    messages->getPreviousMessages(conversationId_, before, {}, kPageSize, true, keep);
-    if (target) messages->getNextMessages(conversationId_, anchorAt(target->details.timestamp_creation), {}, -1, keep);
+    std::vector<MyTD_Message> stored = messages->getMessagesAround(conversationId_, target, -1, kPageSize);
 
     toShow_.clear();
     shownIds_.clear();
     sortByCreation(stored);
-    const bool nothingStored = stored.empty() && !target;
+    const bool nothingStored = stored.empty();
     addMessages(std::move(stored), false, std::nullopt, target, false);
     if (!nothingStored) return;
 
     // Nothing stored: the newest page from the cloud, shown without scrolling.
     const auto weak = weakSelf();
     messages->getPreviousMessages(
-        conversationId_, anchorAt(MyTD_Utils::getCurrentTimestampNumber()), {}, kPageSize, false,
+        conversationId_, {}, kPageSize, false,
         [weak, hop = MainQueueHop()](const std::optional<std::vector<MyTD_Message>>& page,
                                      const std::optional<platform::Error>&) {
             hop([weak, page] {
@@ -391,7 +384,7 @@ void MyConversationChatViewController::fetchPreviousMessages(bool showProgress) 
     if (showProgress) overlay_.showHUD(*view(), "");
     const auto weak = weakSelf();
     messages->getPreviousMessages(
-        conversationId_, anchor, shownIdsAt(anchor), kPageSize, false,
+        conversationId_, toShow_, kPageSize, false,
         [weak, anchor, hop = MainQueueHop()](const std::optional<std::vector<MyTD_Message>>& page,
                                              const std::optional<platform::Error>& error) {
             hop([weak, anchor, page, error] {
@@ -414,23 +407,6 @@ void MyConversationChatViewController::fetchPreviousMessages(bool showProgress) 
         });
 }
 
-std::optional<MyTD_Message> MyConversationChatViewController::newestDeliveredShown() const {
-    // An own row not delivered yet carries this Device's clock, which may run ahead of the others'.
-    for (auto it = toShow_.rbegin(); it != toShow_.rend(); ++it) {
-        if (!it->isSending() && !it->isStatusFailed()) return *it;
-    }
-    return std::nullopt;
-}
-
-std::vector<std::string> MyConversationChatViewController::shownIdsAt(const std::optional<MyTD_Message>& anchor) const {
-    std::vector<std::string> ids;
-    if (!anchor) return ids;
-    for (const MyTD_Message& shown : toShow_) {
-        if (shown.details.timestamp_creation == anchor->details.timestamp_creation) ids.push_back(shown.details.messageId);
-    }
-    return ids;
-}
-
 void MyConversationChatViewController::fetchNextMessages(int64_t limit) {
     platform::assertMainQueue("MyConversationChatViewController::fetchNextMessages");
     if (checkingNextMessages_) {
@@ -441,9 +417,8 @@ void MyConversationChatViewController::fetchNextMessages(int64_t limit) {
     const auto messages = messagesManager();
     if ((limit > 1 && noMoreNextDBMessagesToLoad_) || !messages) return endAddMessages();
     const auto weak = weakSelf();
-    const std::optional<MyTD_Message> anchor = newestDeliveredShown();
     messages->getNextMessages(
-        conversationId_, anchor, shownIdsAt(anchor), limit,
+        conversationId_, toShow_, limit,
         [weak, hop = MainQueueHop()](const std::optional<std::vector<MyTD_Message>>& page,
                                      const std::optional<platform::Error>& error) {
             hop([weak, page, error] {

@@ -176,10 +176,6 @@ private:
     void scrollToMessage(const MyTD_Message& target, bool top, bool animated);
     // The stored copies of the messages in visible rows, filled again.
     void refreshVisibleMessages();
-    // The anchor of newer messages: the newest shown message the cloud delivered.
-    std::optional<MyTD_Message> newestDeliveredShown() const;
-    // The ids shown of the anchor's millisecond, which a page bounded by the anchor leaves out.
-    std::vector<std::string> shownIdsAt(const std::optional<MyTD_Message>& anchor) const;
     // The header parts by conversation type, and the answers they share: the name and an icon.
     void requestName(const MyTD_Conversation& conversation);
     MyTD_Conversation::ImageCompletion iconCompletion();

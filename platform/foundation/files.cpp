@@ -3,23 +3,20 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <limits>
+#include <optional>
 #include <string>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/foundation/file_descriptor.h"
 
 namespace platform {
 namespace {
 
 constexpr mode_t kOwnerOnlyFolder = 0700;
-
-// Closes a descriptor when it goes out of scope.
-struct Descriptor {
-    int fd = -1;
-    ~Descriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-};
 
 OptionalError makeOneFolder(const std::filesystem::path& folder) {
     struct stat info {};
@@ -45,18 +42,37 @@ OptionalError writeAll(int fd, const Bytes& contents, const std::filesystem::pat
 }
 
 OptionalError syncFolder(const std::filesystem::path& folder) {
-    Descriptor dir{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    FileDescriptor dir{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
     if (dir.fd < 0) return posixError(errno, "open folder", folder);
     if (::fsync(dir.fd) != 0) return posixError(errno, "fsync folder", folder);
     return std::nullopt;
 }
 
+constexpr std::string_view kTempMark = ".tmp-";
+
 // A temp name beside the target, unique within the process and across processes.
 std::filesystem::path tempPathFor(const std::filesystem::path& path) {
     static std::atomic<uint64_t> counter{0};
     std::filesystem::path temp = path;
-    temp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
+    temp += std::string(kTempMark) + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
     return temp;
+}
+
+// The pid in a temp name's "<pid>-<n>" tail, when name ends so.
+std::optional<pid_t> tempNamePid(std::string_view name) {
+    const size_t mark = name.rfind(kTempMark);
+    if (mark == std::string_view::npos || mark == 0) return std::nullopt;
+    const std::string_view tail = name.substr(mark + kTempMark.size());
+    const size_t dash = tail.find('-');
+    if (dash == std::string_view::npos) return std::nullopt;
+    const std::string_view pid = tail.substr(0, dash), number = tail.substr(dash + 1);
+    const auto digits = [](std::string_view text) {
+        return !text.empty() && text.size() <= 19 && text.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    if (!digits(pid) || !digits(number)) return std::nullopt;
+    const long long value = std::stoll(std::string(pid));
+    if (value <= 0 || value > std::numeric_limits<pid_t>::max()) return std::nullopt;
+    return static_cast<pid_t>(value);
 }
 
 }  // namespace
@@ -94,7 +110,7 @@ OptionalError checkWritableFolder(const std::filesystem::path& folder) {
     }
     if (!std::filesystem::is_directory(status)) return Error{"posix", ENOTDIR, "it is not a folder"};
     const std::filesystem::path probe = folder / (".write-probe-" + std::to_string(::getpid()));
-    Descriptor file{::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)};
+    FileDescriptor file{::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)};
     if (file.fd < 0) {
         const int code = errno;
         return Error{"posix", code, std::string("no file can be made in it (") + std::strerror(code) + ")"};
@@ -111,12 +127,19 @@ std::filesystem::path damagedFileAside(const std::filesystem::path& file) {
     }
 }
 
+Result<std::filesystem::path> moveDamagedFileAside(const std::filesystem::path& file) {
+    using Answer = Result<std::filesystem::path>;
+    std::filesystem::path aside = damagedFileAside(file);
+    if (::rename(file.c_str(), aside.c_str()) != 0) return Answer::failure(posixError(errno, "rename", file));
+    return Answer::success(std::move(aside));
+}
+
 OptionalError writeFileAtomically(const std::filesystem::path& path, const Bytes& contents, mode_t mode,
                                   Durability durability) {
     const std::filesystem::path temp = tempPathFor(path);
     OptionalError error;
     {
-        Descriptor file{::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode)};
+        FileDescriptor file{::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode)};
         if (file.fd < 0) return posixError(errno, "create", temp);
         // The umask may have narrowed the mode; the file gets exactly what was asked.
         if (::fchmod(file.fd, mode) != 0) error = posixError(errno, "fchmod", temp);
@@ -135,6 +158,26 @@ OptionalError writeFileAtomically(const std::filesystem::path& path, const Bytes
     return std::nullopt;
 }
 
+bool isReplaceLeftover(const std::filesystem::path& file) {
+    const auto pid = tempNamePid(file.filename().native());
+    // A process that still runs (ours, or one we may not signal) may yet rename its file into place.
+    return pid && *pid != ::getpid() && ::kill(*pid, 0) != 0 && errno == ESRCH;
+}
+
+size_t removeReplaceLeftovers(const std::filesystem::path& folder) {
+    size_t removed = 0;
+    std::error_code failure;
+    for (std::filesystem::recursive_directory_iterator entry(folder, failure), end; !failure && entry != end;
+         entry.increment(failure)) {
+        std::error_code ignored;
+        if (entry->is_regular_file(ignored) && !entry->is_symlink(ignored) && isReplaceLeftover(entry->path()) &&
+            std::filesystem::remove(entry->path(), ignored)) {
+            ++removed;
+        }
+    }
+    return removed;
+}
+
 Result<std::filesystem::path> writeNewFile(const std::filesystem::path& folder, std::string_view stem,
                                            std::string_view extension, const Bytes& contents, mode_t mode) {
     constexpr int kMaxTries = 1000;
@@ -144,7 +187,7 @@ Result<std::filesystem::path> writeNewFile(const std::filesystem::path& folder, 
             return {std::nullopt, posixError(EINVAL, "name a new file", folder / name)};
         }
         const std::filesystem::path path = folder / name;
-        Descriptor file{::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode)};
+        FileDescriptor file{::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode)};
         if (file.fd < 0) {
             if (errno == EEXIST) continue;
             return {std::nullopt, posixError(errno, "create", path)};
@@ -162,7 +205,7 @@ Result<std::filesystem::path> writeNewFile(const std::filesystem::path& folder, 
 }
 
 std::optional<Bytes> readFile(const std::filesystem::path& path) {
-    Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    FileDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
     if (file.fd < 0) return std::nullopt;
     struct stat info {};
     if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;

@@ -26,6 +26,10 @@ OptionalError checkWritableFolder(const std::filesystem::path& folder);
 // Where a damaged file is moved aside: the first of file.damaged-1, file.damaged-2, ... that does not exist.
 std::filesystem::path damagedFileAside(const std::filesystem::path& file);
 
+// Moves a damaged file to damagedFileAside(file), kept for a look and out of the way of a fresh one, and
+// answers where it went.
+Result<std::filesystem::path> moveDamagedFileAside(const std::filesystem::path& file);
+
 // How far an atomic write goes before it answers.
 enum class Durability {
     // Temp file, fsync, rename, fsync of the folder: the new contents survive a power cut.
@@ -38,6 +42,14 @@ enum class Durability {
 // The file gets exactly the given mode. The folder must exist. On failure the old file is left untouched.
 OptionalError writeFileAtomically(const std::filesystem::path& path, const Bytes& contents, mode_t mode = 0600,
                                   Durability durability = Durability::Disk);
+
+// Whether file is the temporary file of a writeFileAtomically whose process ended before its rename
+// (<name>.tmp-<pid>-<n>, the pid of no running process): nothing will ever finish or remove it.
+bool isReplaceLeftover(const std::filesystem::path& file);
+
+// Removes every leftover of an interrupted replacement (isReplaceLeftover) in folder and below, and
+// answers how many went. Only for folders the system owns: it goes by the name alone.
+size_t removeReplaceLeftovers(const std::filesystem::path& folder);
 
 // Writes contents into a file that did not exist before, in folder: stem + extension (".pdf"), or, when
 // that name is taken, stem-1 + extension, stem-2 + extension and so on (at most 1000 tries). Never

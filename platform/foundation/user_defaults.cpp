@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/foundation/files.h"
+#include "platform/foundation/kept_files.h"
 #include "platform/foundation/log.h"
 #include "platform/runtime/device.h"
 #include "platform/runtime/lock_ranks.h"
@@ -22,15 +23,28 @@ UserDefaults::UserDefaults(std::filesystem::path file)
 UserDefaults& UserDefaults::current() { return Device::current().shared<UserDefaults>(); }
 
 void UserDefaults::load() {
-    auto contents = readFile(file_);
-    if (!contents) return;
-    nlohmann::json parsed = nlohmann::json::parse(contents->begin(), contents->end(), nullptr, false);
+    const auto contents = readKeptFile(file_);
+    if (!contents.ok()) {
+        unusable_ = contents.error;
+        systemLog("UserDefaults: the file cannot be used, nothing set now is kept: " + contents.error->description);
+        return;
+    }
+    if (!*contents.value) return;
+    const Bytes& bytes = **contents.value;
+    nlohmann::json parsed = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
     if (parsed.is_object()) {
         values_ = std::move(parsed);
         return;
     }
-    // Kept on disk for inspection; the next write replaces it.
-    systemLog("UserDefaults: " + file_.string() + " is unreadable; starting empty");
+    // Kept for a look, out of the way of the next write.
+    const auto aside = moveDamagedFileAside(file_);
+    if (!aside.ok()) {
+        unusable_ = aside.error;
+        systemLog("UserDefaults: " + file_.string() + " is damaged and cannot be moved aside; starting empty: " + aside.error->text());
+        return;
+    }
+    systemLog("UserDefaults: " + file_.string() + " is damaged; moved it aside as " + aside.value->filename().string() +
+              " and started empty");
 }
 
 std::optional<nlohmann::json> UserDefaults::jsonValue(const std::string& key) const {
@@ -106,6 +120,7 @@ OptionalError UserDefaults::synchronize() {
 }
 
 OptionalError UserDefaults::writeLocked(bool toDisk) {
+    if (unusable_) return unusable_;
     if (file_.has_parent_path()) {
         if (auto error = ensureFolder(file_.parent_path())) return error;
     }

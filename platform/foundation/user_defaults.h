@@ -4,8 +4,8 @@
 // thread-safe.
 //
 // Every change is written through to the file at once (temp file and rename), so a killed process keeps
-// it; synchronize() also forces it to disk. A torn or corrupt file reads as empty and is left in place
-// until the next write replaces it.
+// it; synchronize() also forces it to disk. A torn or corrupt file is moved aside (kept for a look) and the
+// defaults start empty; a file that is there but cannot be used is never replaced: nothing set is kept then.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -61,6 +61,7 @@ private:
     const std::filesystem::path file_;
     mutable RankedMutex mutex_;
     nlohmann::json values_ = nlohmann::json::object();  // guarded by mutex_
+    OptionalError unusable_;  // why the file cannot be used (never replaced then), set once by load()
 };
 
 }  // namespace platform

@@ -26,6 +26,13 @@ struct ContextState;
 struct ObjectState;
 struct SqlText;
 
+// A statement a fetch or count ran, and SQLite's plan for it: the detail lines of EXPLAIN QUERY PLAN in
+// their order ("SEARCH ... USING INDEX ... (a=? AND b>?)", "SCAN ...").
+struct QueryPlan {
+    std::string sql;
+    std::vector<std::string> steps;
+};
+
 class Context {
 public:
     explicit Context(const Model& model);
@@ -56,6 +63,12 @@ public:
     // Whether anything was changed since the last save.
     bool hasChanges() const;
 
+    // While on, every fetch and count (max and min included) also records the plan of its statement, for
+    // tests that check which index serves a query. Off by default; turning it off drops what was recorded.
+    void recordQueryPlans(bool on);
+    // The plans recorded since the last take, oldest first.
+    std::vector<QueryPlan> takeQueryPlans();
+
 private:
     friend class Store;
     void attach(std::unique_ptr<SqliteConnection> connection);
@@ -68,12 +81,16 @@ private:
     OptionalError beginWrite();
     // The cached statement for sql with its binds bound, ready to step.
     Result<CachedStatement> run(const SqlText& sql);
+    // Records sql's plan when plans are recorded.
+    OptionalError recordPlan(const SqlText& sql);
     Result<std::optional<Object>> extremum(std::string_view entityName, const std::string& attribute,
                                            const std::optional<Predicate>& predicate, bool largest);
 
     const Model& model_;
     std::shared_ptr<ContextState> state_;
     std::unique_ptr<SqliteConnection> connection_;
+    bool recordingPlans_ = false;  // guarded by the store lock, as plans_
+    std::vector<QueryPlan> plans_;
 };
 
 }  // namespace platform::store

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/foundation/files.h"
+#include "platform/foundation/kept_files.h"
 #include "platform/store/sqlite_connection.h"
 #include "platform/store/store_error.h"
 
@@ -32,6 +33,9 @@ std::vector<std::filesystem::path> fileWithCompanions(const std::filesystem::pat
 
 OptionalError checkSqliteHeader(const std::filesystem::path& file) {
     static const std::string kHeader("SQLite format 3\0", 16);
+    for (const auto& path : fileWithCompanions(file)) {
+        if (auto error = checkKeptFile(path)) return error;
+    }
     std::error_code failure;
     const auto size = std::filesystem::file_size(file, failure);
     if (failure || size == 0) return std::nullopt;

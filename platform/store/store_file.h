@@ -13,9 +13,11 @@ namespace platform::store {
 // The file followed by its companions' paths (which need not exist).
 std::vector<std::filesystem::path> fileWithCompanions(const std::filesystem::path& file);
 
-// Nothing when the file is missing, empty or starts with SQLite's header; a Damaged error otherwise.
-// Checked before SQLite sees the file: SQLite deletes the companions of a file it cannot read when it
-// closes it, and they belong with the damaged file.
+// Nothing when the file is missing, empty or starts with SQLite's header; a Damaged error otherwise. A file
+// or companion that is there but cannot be opened for reading and writing answers checkKeptFile's error,
+// which is no damage: such a file is never moved aside nor replaced. Checked before SQLite sees the file:
+// SQLite deletes the companions of a file it cannot read when it closes it, and they belong with the
+// damaged file.
 OptionalError checkSqliteHeader(const std::filesystem::path& file);
 
 // Whether error says the file holds no readable database (SQLite's "not a database" or "malformed", or

@@ -1,5 +1,10 @@
 // Older and newer pages of a conversation: when the cloud is asked for more, what comes back and in which
 // status, and where a private group's history starts for a member who joined late.
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "tests/conversations/messages_cloud_fixture.h"
@@ -39,10 +44,9 @@ protected:
     test::MessagesAnswer& previous(const std::string& conversationId, const std::optional<MyTD_Message>& first,
                                    bool onlyOnDB) {
         answer_ = {};
-        const std::vector<std::string> shown = first ? std::vector<std::string>{first->details.messageId}
-                                                     : std::vector<std::string>{};
+        const std::vector<MyTD_Message> shown = first ? std::vector<MyTD_Message>{*first} : std::vector<MyTD_Message>{};
         answer_.during(
-            [&] { messages().getPreviousMessages(conversationId, first, shown, 25, onlyOnDB, answer_.completion()); });
+            [&] { messages().getPreviousMessages(conversationId, shown, 25, onlyOnDB, answer_.completion()); });
         world_.drain();
         return answer_;
     }
@@ -140,6 +144,70 @@ TEST_F(MyTD_Messages_PagesTest, AnOlderPageOfNoMessageBringsNothing) {
     }
 }
 
+// The screens' older page of no message is empty too: the store reads a limit below 1 as none, so it
+// answered the whole stored history.
+TEST_F(MyTD_Messages_PagesTest, TheScreensOlderPageOfNoMessageIsEmpty) {
+    const std::vector<std::string> sent = history("c", "1_V_1", 3);
+    storeConversation("c", "1_V_1");
+    std::vector<MyTD_Message> stored;
+    for (const std::string& id : sent) stored.push_back(receive("c", id));
+    for (const int64_t limit : {0, -1}) {
+        for (const bool onlyOnDB : {true, false}) {
+            SCOPED_TRACE(std::to_string(limit) + (onlyOnDB ? ", store only" : ", cloud too"));
+            log_.clear();
+            test::MessagesAnswer answer;
+            answer.during([&] {
+                messages().getPreviousMessages("c", {stored[2]}, limit, onlyOnDB, answer.completion());
+            });
+            world_.drain();
+            EXPECT_EQ(answer.calls, 1);
+            EXPECT_TRUE(answer.inCall);
+            EXPECT_FALSE(answer.error);
+            ASSERT_TRUE(answer.value);
+            EXPECT_TRUE(answer.value->empty());
+            EXPECT_FALSE(log_.contains("checkPreviousMessages")) << "the cloud was not asked";
+        }
+    }
+}
+
+// The anchor shares its millisecond with two others: the opening lists each once, with a whole page of
+// older messages after them; what a short newer page leaves of that millisecond comes with the older one.
+TEST_F(MyTD_Messages_PagesTest, TheOpeningAroundAnAnchorOfABusyMillisecondListsEachOnce) {
+    storeConversation("c", "1_V_1");
+    const auto store = [&](const std::string& id, int64_t created) {
+        MyTD_Message message = newMessage("c", "1_V_1", id);
+        message.details.messageId = id;
+        message.details.timestamp_creation = created;
+        message.details.senderId = bob_;
+        return messageTable().insertUpdateMessage(message);
+    };
+    for (const auto& [id, created] : std::vector<std::pair<std::string, int64_t>>{
+             {"o1", 1000}, {"o2", 2000}, {"o3", 3000}, {"b1", 4000}, {"b3", 4000}, {"n1", 5000}}) {
+        store(id, created);
+    }
+    const MyTD_Message anchor = store("b2", 4000);
+
+    struct Case {
+        const char* name;
+        int64_t newerLimit;
+        int64_t olderLimit;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"every newer one, two older", -1, 2, {"b1", "b2", "b3", "n1", "o2", "o3"}},
+        {"one newer, one older", 1, 1, {"b1", "b2", "b3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> listed = ids(messages().getMessagesAround("c", anchor, c.newerLimit, c.olderLimit));
+        std::sort(listed.begin(), listed.end());
+        EXPECT_EQ(listed, c.expected);
+    }
+    std::vector<std::string> newest = ids(messages().getMessagesAround("c", std::nullopt, -1, 3));
+    std::sort(newest.begin(), newest.end());
+    EXPECT_EQ(newest, (std::vector<std::string>{"b1", "b3", "n1"})) << "without an anchor, the newest page";
+}
+
 TEST_F(MyTD_Messages_PagesTest, PrivateGroupPageStartsWhenTheMemberJoined) {
     const std::vector<std::string> sent = history("g", "PRIVATE_GROUP", 4);
     const int64_t joined = cloud("conversations/g/messages/" + sent[2] + "/details/timestamp_creation").get<int64_t>();
@@ -172,9 +240,9 @@ TEST_F(MyTD_Messages_PagesTest, NextPageIsStoredMessagesAfterTheLastShown) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::MessagesAnswer answer;
-        const std::vector<std::string> shown = c.last ? std::vector<std::string>{c.last->details.messageId}
-                                                      : std::vector<std::string>{};
-        answer.during([&] { messages().getNextMessages("c", c.last, shown, c.limit, answer.completion()); });
+        const std::vector<MyTD_Message> shown =
+            c.last ? std::vector<MyTD_Message>{*c.last} : std::vector<MyTD_Message>{};
+        answer.during([&] { messages().getNextMessages("c", shown, c.limit, answer.completion()); });
         EXPECT_TRUE(answer.inCall);
         EXPECT_EQ(ids(*answer.value), c.expected);
     }

@@ -290,8 +290,10 @@ TEST_F(MyTD_Messages_SendTest, ARefusedUploadFailsWithoutARowAndTheResendGoesUnd
     EXPECT_EQ(cached->data, file);
     EXPECT_EQ(cached->thumbnail_data, thumbnail);
 
-    // Back in the group, the resend reads the cached bytes and sends under a new id.
+    // Back in the group, and renamed meanwhile, the resend reads the cached bytes and sends under a new id,
+    // with the name she has now (the rules admit no other).
     shareConversation("c2", "PRIVATE_GROUP", {{ana_, "ACTIVE"}, {bob_, "ACTIVE"}});
+    nameMember("Anna", "Rossi");
     test::MessageAnswer resent;
     messages().sendMessageFailed(*failed.value, resent.completion());
     world_.drain();
@@ -300,6 +302,7 @@ TEST_F(MyTD_Messages_SendTest, ARefusedUploadFailsWithoutARowAndTheResendGoesUnd
     EXPECT_NE(secondId, firstId);
     EXPECT_FALSE(resent.value->media.file_url.empty());
     EXPECT_EQ(cloud("conversations/c2/messages/" + secondId + "/details/messageId"), secondId);
+    EXPECT_EQ(cloud("conversations/c2/messages/" + secondId + "/details/sender_fullname"), "Anna Rossi");
 
     // Nothing cached: the generic error at once. A text message: nothing at all.
     MyTD_Message uncached = *failed.value;

@@ -32,6 +32,22 @@ protected:
     MyTD_Conversations_DBManager& conversationTable() { return *MyTandivo::dbManager().conversationsDBManager(); }
     MyTD_UnreadMessagesCounter_Manager& unread() { return *MyTandivo::dataManager().unreadMessageManager(); }
 
+    // A phone as UsersCloudTest starts it, whose member's stored name is also in the member's public record
+    // in the cloud, where the log-in start puts it: the rules take a message's sender name from there.
+    std::string startPhone(const std::string& name, const std::string& email, bool withLocalRecords = true) {
+        const std::string uid = UsersCloudTest::startPhone(name, email, withLocalRecords);
+        if (withLocalRecords) publishName();
+        return uid;
+    }
+    // The current phone's member's stored name written to the member's public record, past the rules.
+    void publishName() {
+        const auto details = logged().getUserLoggedPublicDetails();
+        ASSERT_TRUE(details);
+        const std::string path = "users/" + details->userId + "/public/details/";
+        setCloud(path + "firstname", details->firstname);
+        setCloud(path + "lastname", details->lastname);
+    }
+
     // A conversation's info node: its type and each member's status.
     static nlohmann::json infoNode(const std::string& conversationId, const std::string& type,
                                    const std::map<std::string, std::string>& memberStatuses) {
@@ -69,13 +85,15 @@ protected:
         logged().saveUserPrivateConversation(row);
     }
 
-    // Gives the current phone's member a stored name: the sender's full name of what the phone sends.
+    // Gives the current phone's member a name, stored and in the cloud: the sender's full name of what the
+    // phone sends.
     void nameMember(const std::string& firstname, const std::string& lastname) {
         MyTD_User_Public_Details details = logged().getUserLoggedPublicDetails().value_or(MyTD_User_Public_Details{});
         details.firstname = firstname;
         details.lastname = lastname;
         logged().saveUserPublicDetails(details);
         ASSERT_EQ(logged().getUserLoggedPublicDetails()->fullname(), firstname + " " + lastname);
+        publishName();
     }
 
     // A new message of the current phone's member, as the send side hands it to the send write.
@@ -86,6 +104,7 @@ protected:
         message.details.conversation_type = type;
         message.details.message_type = messageType;
         message.details.senderId = MyTandivo::dataManager().getUserLoggedId().value_or("");
+        if (const auto sender = logged().getUserLoggedPublicDetails()) message.details.sender_fullname = sender->fullname();
         message.details.text = text;
         message.details.timestamp_creation = MyTD_Utils::getCurrentTimestampNumber();
         for (const std::string& userId : recipients) {

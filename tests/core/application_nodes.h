@@ -20,6 +20,8 @@
 namespace tandivo::test {
 
 struct ApplicationNodes {
+    static constexpr const char* kLastname = "Member";
+
     // A path below the application's environment root, as a raw client addresses it.
     static std::string path(const std::string& below) { return std::string(kEnvironmentRootName) + "/" + below; }
 
@@ -45,6 +47,14 @@ struct ApplicationNodes {
         return groupRecord(conversationId, creatorId, withAdmin).getDictionary(DATA_FOR_SERVER_CREATION);
     }
 
+    // A new one-to-one of creatorId, its only member until the creator invites the other one.
+    static nlohmann::json oneToOne(const std::string& conversationId, const std::string& creatorId) {
+        MyTD_Conversation made = groupRecord(conversationId, creatorId, "DISABLED");
+        made.details.conversation_type = "1_V_1";
+        made.details.name.clear();
+        return made.getDictionary(DATA_FOR_SERVER_CREATION);
+    }
+
     // A member entry with the given status, written in mode (the invitation's by default).
     static nlohmann::json member(const std::string& userId, const std::string& status,
                                  std::string_view mode = DATA_FOR_SERVER_INVITATION_CREATED) {
@@ -67,6 +77,7 @@ struct ApplicationNodes {
     }
 
     // A new text message of senderId in a conversation of type, its receipts "PENDING" for each recipient.
+    // The sender's name is the one a public part of publicPart(senderId, senderId) gives the sender.
     static nlohmann::json message(const std::string& messageId, const std::string& conversationId, const std::string& senderId,
                                   const std::string& text, const std::vector<std::string>& recipients = {},
                                   const std::string& type = "PRIVATE_GROUP") {
@@ -76,7 +87,7 @@ struct ApplicationNodes {
         made.details.conversation_type = type;
         made.details.message_type = "TEXT";
         made.details.senderId = senderId;
-        made.details.sender_fullname = "Sender " + senderId;
+        made.details.sender_fullname = fullname(senderId);
         made.details.text = text;
         for (const std::string& userId : recipients) {
             MyTD_Message_Recipient recipient;
@@ -106,9 +117,11 @@ struct ApplicationNodes {
         MyTD_User_Public made;
         made.details.userId = userId;
         made.details.firstname = firstname;
-        made.details.lastname = "Member";
+        made.details.lastname = kLastname;
         return made.getDictionary(DATA_FOR_SERVER_CREATION);
     }
+    // The full name the application writes for a member whose public part is publicPart(userId, firstname).
+    static std::string fullname(const std::string& firstname) { return firstname + " " + kLastname; }
     static nlohmann::json searchCopy(const std::string& userId, const std::string& firstname) {
         MyTD_User_Public_Details made;
         made.userId = userId;

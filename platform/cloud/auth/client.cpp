@@ -9,6 +9,7 @@
 #include "platform/cloud/errors.h"
 #include "platform/cloud/service_call.h"
 #include "platform/foundation/files.h"
+#include "platform/foundation/kept_files.h"
 #include "platform/foundation/log.h"
 #include "platform/runtime/device.h"
 #include "platform/runtime/lock_ranks.h"
@@ -32,11 +33,9 @@ bool isEndedSession(const Error& error) {
 }
 
 // The saved session: who is signed in and the refresh token, never the password nor the identity token.
-std::optional<AuthSession> loadSavedSession(const std::filesystem::path& file) {
-    const auto bytes = readFile(file);
-    if (!bytes) return std::nullopt;
+std::optional<AuthSession> savedSessionOf(const Bytes& bytes) {
     try {
-        const auto document = nlohmann::json::parse(textOf(*bytes));
+        const auto document = nlohmann::json::parse(textOf(bytes));
         AuthSession session;
         session.user = AuthUser{document.at("uid").get<std::string>(), document.at("email").get<std::string>()};
         session.refreshToken = document.at("refreshToken").get<std::string>();
@@ -74,7 +73,13 @@ AuthClient::AuthClient(Device& device)
     reachability_ = device.observeReachability([this](bool reachable) {
         if (reachable) postToMain(device_, [this] { renewIfWaiting(); });
     });
-    const auto saved = loadSavedSession(sessionFile_);
+    const auto kept = readKeptFile(sessionFile_);
+    if (!kept.ok()) {
+        sessionFileUnusable_ = true;
+        systemLog("AuthClient: the saved session cannot be used and is left as it is; signed out: " + kept.error->description);
+        return;
+    }
+    const auto saved = *kept.value ? savedSessionOf(**kept.value) : std::nullopt;
     if (!saved) return;
     if (device.reachable()) {
         auto answer = server_.refresh(saved->refreshToken);
@@ -171,7 +176,9 @@ bool AuthClient::adopt(const AuthSession& session, std::optional<uint64_t> expec
         renewal_.cancel();
         renewWhenReachable_ = false;
         if (!previous || previous->refreshToken != session.refreshToken) {
-            if (auto error = saveSession(sessionFile_, session)) {
+            if (sessionFileUnusable_) {
+                systemLog("AuthClient: the session file cannot be used, the session will not survive a restart");
+            } else if (auto error = saveSession(sessionFile_, session)) {
                 systemLog("AuthClient: the session cannot be saved and will not survive a restart: " + error->text());
             }
         }
@@ -193,7 +200,7 @@ OptionalError AuthClient::endSession(std::optional<uint64_t> expectedGeneration,
         ++generation_;
         renewal_.cancel();
         renewWhenReachable_ = false;
-        error = removeSavedSession(sessionFile_);
+        if (!sessionFileUnusable_) error = removeSavedSession(sessionFile_);
     }
     publishCredentials();
     if (previous) {

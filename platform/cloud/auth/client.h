@@ -77,6 +77,7 @@ private:
     Device& device_;
     AuthServer& server_;
     std::filesystem::path sessionFile_;
+    bool sessionFileUnusable_ = false;  // there but unusable at construction: never replaced nor removed
     ClientListeners<std::optional<AuthUser>> listeners_;
 
     mutable RankedMutex mutex_;

@@ -8,6 +8,7 @@
 
 #include "platform/cloud/errors.h"
 #include "platform/foundation/files.h"
+#include "platform/foundation/kept_files.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/utf8.h"
 #include "platform/foundation/world_settings.h"
@@ -34,8 +35,15 @@ std::string tokenSecret(const World& world, const std::filesystem::path& folder)
     if (auto error = ensureFolder(folder)) systemLog("AuthServer: cannot make its folder: " + error->text());
     if (std::string configured = world.setting("auth.tokenSecret"); !configured.empty()) return configured;
     const auto file = folder / "token_secret";
-    if (auto kept = readFile(file); kept && !kept->empty()) return textOf(*kept);
+    const auto kept = readKeptFile(file);
     std::string made = crypto::hex(crypto::randomBytes(32));
+    if (!kept.ok()) {
+        // Replacing it would void every token signed with the secret it holds.
+        systemLog("AuthServer: the kept token secret cannot be used, tokens signed now will not survive a restart: " +
+                  kept.error->description);
+        return made;
+    }
+    if (*kept.value && !(*kept.value)->empty()) return textOf(**kept.value);
     if (auto error = writeFileAtomically(file, bytesOf(made), 0600)) {
         systemLog("AuthServer: cannot keep the token secret, tokens will not survive a restart: " + error->text());
     }

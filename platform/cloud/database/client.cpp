@@ -407,7 +407,10 @@ void DatabaseClient::addRequestLocked(Request request, Deliveries& deliveries) {
     std::vector<DatabasePath> changed;
     for (const auto& put : request.puts) changed.push_back(put.first);
     // Kept on disk before it leaves, so that a restart finds every request whose answer it has not seen.
-    if (disk_ && request.transactionId == 0) request.savedKey = disk_->requestMade(request.message);
+    if (disk_ && request.transactionId == 0) {
+        request.savedKey = disk_->requestMade(request.message);
+        scheduleJournalSyncLocked();
+    }
     sendLocked(request.message);
     pending_.add(request.id, request.puts);
     requests_.push_back(std::move(request));
@@ -590,6 +593,23 @@ void DatabaseClient::requestAnsweredLocked(const Request& request) {
     if (!disk_ || request.savedKey == 0) return;
     disk_->requestAnswered(request.savedKey);
     compactRequestsIfDueLocked();
+}
+
+void DatabaseClient::scheduleJournalSyncLocked() {
+    if (journalSyncScheduled_) return;
+    journalSyncScheduled_ = true;
+    // Once for the requests made until it runs, as the server syncs its log once for the writes it answers
+    // together: online or not, a power cut loses no request once synced. The records of answers ride along
+    // (one lost to a power cut only sends its request again). Off the main queue, which a disk's flush
+    // would hold up.
+    DeviceScope scope(device_);
+    device_.world().globalQueue(Priority::Utility).async([weak = weak_from_this()] {
+        auto self = weak.lock();
+        if (!self) return;
+        std::lock_guard lock(self->mutex_);
+        self->journalSyncScheduled_ = false;
+        if (self->disk_) self->disk_->syncJournal();
+    });
 }
 
 void DatabaseClient::compactRequestsIfDueLocked() {

@@ -125,6 +125,7 @@ private:
     // Rewrites the kept requests whole when the journal of changes has grown enough.
     void compactRequestsIfDueLocked();
     void scheduleCacheSaveLocked();
+    void scheduleJournalSyncLocked();
     void saveCacheLocked() const;
 
     // ---- main queue ----
@@ -157,6 +158,7 @@ private:
     DatabaseListenerRegistry registry_;                        // guarded by mutex_
     std::unique_ptr<DatabaseClientCache> disk_;                // guarded by mutex_; null without persistence
     bool cacheSaveScheduled_ = false;                          // guarded by mutex_
+    bool journalSyncScheduled_ = false;                        // guarded by mutex_
     std::map<uint64_t, Transaction> transactions_;             // guarded by mutex_
     std::map<DatabasePath, std::deque<uint64_t>> transactionQueues_;  // guarded by mutex_
     DatabasePushKey pushKeys_;                                 // guarded by mutex_

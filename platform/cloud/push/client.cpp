@@ -9,6 +9,7 @@
 #include "platform/cloud/push/topic.h"
 #include "platform/cloud/service_call.h"
 #include "platform/foundation/files.h"
+#include "platform/foundation/kept_files.h"
 #include "platform/foundation/log.h"
 #include "platform/media/crypto.h"
 #include "platform/runtime/device.h"
@@ -44,10 +45,15 @@ PushClient::PushClient(Device& device)
       server_(device.world().shared<PushServer>()),
       stateFile_(device.libraryFolder() / kStateFileName),
       mutex_(lock_rank::kCloudClient, "PushClient") {
-    const auto bytes = readFile(stateFile_);
-    if (!bytes) return;
+    const auto bytes = readKeptFile(stateFile_);
+    if (!bytes.ok()) {
+        stateUnusable_ = true;
+        systemLog("PushClient: the saved state cannot be used and is left as it is: " + bytes.error->description);
+        return;
+    }
+    if (!*bytes.value) return;
     try {
-        const auto document = nlohmann::json::parse(textOf(*bytes));
+        const auto document = nlohmann::json::parse(textOf(**bytes.value));
         permission_ = optionalField<bool>(document, "permission");
         deviceToken_ = optionalField<std::string>(document, "deviceToken");
         registrationToken_ = optionalField<std::string>(document, "registrationToken");
@@ -60,6 +66,7 @@ PushClient::PushClient(Device& device)
 }
 
 void PushClient::saveState() const {
+    if (stateUnusable_) return;
     const nlohmann::json document{{"permission", jsonOf(permission_)},
                                   {"deviceToken", jsonOf(deviceToken_)},
                                   {"registrationToken", jsonOf(registrationToken_)}};

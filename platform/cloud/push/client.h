@@ -66,6 +66,7 @@ private:
     Device& device_;
     PushServer& server_;
     std::filesystem::path stateFile_;
+    bool stateUnusable_ = false;  // the file is there but cannot be used: never replaced
     ClientListeners<PushMessage> messageListeners_;
 
     mutable RankedMutex mutex_;

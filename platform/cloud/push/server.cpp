@@ -8,6 +8,7 @@
 #include "platform/cloud/push/client.h"
 #include "platform/cloud/push/topic.h"
 #include "platform/foundation/files.h"
+#include "platform/foundation/kept_files.h"
 #include "platform/foundation/log.h"
 #include "platform/media/crypto.h"
 #include "platform/runtime/device.h"
@@ -29,10 +30,15 @@ PushServer::PushServer(World& world)
 }
 
 void PushServer::load() {
-    const auto bytes = readFile(file_);
-    if (!bytes) return;
+    const auto bytes = readKeptFile(file_);
+    if (!bytes.ok()) {
+        fileUnusable_ = true;
+        systemLog("PushServer: the registrations file cannot be used and is left as it is: " + bytes.error->description);
+        return;
+    }
+    if (!*bytes.value) return;
     try {
-        const auto document = nlohmann::json::parse(textOf(*bytes));
+        const auto document = nlohmann::json::parse(textOf(**bytes.value));
         for (const auto& [token, item] : document.items()) {
             registrations_[token] = Registration{item.at("device").get<std::string>(), item.at("topics").get<std::set<std::string>>()};
         }
@@ -49,6 +55,7 @@ void PushServer::setAsideDamagedFile(const std::string& damage) {
     std::error_code failure;
     std::filesystem::rename(file_, aside, failure);
     if (failure) {
+        fileUnusable_ = true;  // the next save would replace it
         systemLog("PushServer: the registrations file is damaged (" + damage + ") and is ignored; moving it aside failed: " +
                   failure.message());
         return;
@@ -59,6 +66,7 @@ void PushServer::setAsideDamagedFile(const std::string& damage) {
 }
 
 OptionalError PushServer::save() const {
+    if (fileUnusable_) return pushError(PushError::Unavailable, "The registrations file " + file_.string() + " cannot be used.");
     nlohmann::json document = nlohmann::json::object();
     for (const auto& [token, registration] : registrations_) {
         document[token] = {{"device", registration.deviceName}, {"topics", registration.topics}};

@@ -63,6 +63,7 @@ private:
 
     World& world_;
     std::filesystem::path file_;
+    bool fileUnusable_ = false;  // there but unusable, or damaged and not moved aside: never replaced
     mutable RankedMutex mutex_;
     std::map<std::string, Registration> registrations_;  // by token; guarded by mutex_
     std::map<std::string, bool> permissions_;            // by Device name; guarded by mutex_

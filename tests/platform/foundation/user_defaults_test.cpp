@@ -98,7 +98,7 @@ TEST(UserDefaults, NonFiniteRealIsRefusedAndTheOldValueKept) {
     EXPECT_TRUE(capture.contains("non-finite"));
 }
 
-TEST(UserDefaults, CorruptFileReadsAsEmptyAndIsReplacedOnlyByTheNextWrite) {
+TEST(UserDefaults, CorruptFileReadsAsEmptyAndIsKeptAside) {
     const std::vector<std::pair<const char*, std::string>> cases = {
         {"torn", R"({"MY_TD_CURRENT_USER_USERID": "u1", "counter)"},
         {"not an object", R"(["u1"])"},
@@ -114,14 +114,15 @@ TEST(UserDefaults, CorruptFileReadsAsEmptyAndIsReplacedOnlyByTheNextWrite) {
         {
             UserDefaults defaults(file);
             EXPECT_FALSE(defaults.stringValue("MY_TD_CURRENT_USER_USERID"));
-            EXPECT_EQ(platform::textOf(*platform::readFile(file)), contents) << "opening does not destroy the file";
+            EXPECT_EQ(platform::textOf(*platform::readFile(folder.path() / "user_defaults.json.damaged-1")), contents)
+                << "the damaged file is kept aside, out of the way of the next write";
             defaults.setString("DEVICE_UUID", "d-2");
             EXPECT_FALSE(defaults.synchronize());
         }
         UserDefaults reopened(file);
         EXPECT_EQ(reopened.stringValue("DEVICE_UUID"), "d-2");
         EXPECT_EQ(modeOf(file), 0600u);
-        EXPECT_TRUE(capture.contains("unreadable"));
+        EXPECT_TRUE(capture.contains("is damaged; moved it aside as user_defaults.json.damaged-1"));
     }
 }
 

@@ -6,8 +6,10 @@
 
 #include "platform/foundation/files.h"
 #include "platform/foundation/log.h"
+#include "platform/store/store_file.h"
 #include "tests/platform/store/store_fixture.h"
 #include "tests/support/file_mode.h"
+#include "tests/support/plain_user.h"
 
 namespace platform::store::test {
 namespace {
@@ -100,6 +102,41 @@ TEST_F(StoreTest, AFileThatIsOnlyBusyIsNeverMovedAside) {
 
     open();
     EXPECT_EQ(idsWhere(std::nullopt), std::set<std::string>{"kept"});
+}
+
+// The superuser's file (or companion) with no permissions, the process a plain user: it cannot be read, which
+// is no damage. Moved aside, a fresh store would take the place of every message it holds.
+TEST_F(StoreTest, AFileOrCompanionThePlainUserMayNotOpenIsNeverMovedAside) {
+    const auto user = tandivo::test::plainUser();
+    if (!user) GTEST_SKIP() << "no plain user to run as";
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        SCOPED_TRACE(std::string("objects.sqlite") + suffix);
+        open();
+        insert("kept", "ana");
+        ASSERT_FALSE(context().save());
+        close();
+        writeText(suffixed(file(), "-wal"), "");
+        writeText(suffixed(file(), "-shm"), "");
+        const auto unusable = suffixed(file(), suffix);
+        tandivo::test::giveTo(*user, file().parent_path());
+        tandivo::test::makeUnusable(unusable);
+
+        EXPECT_TRUE(tandivo::test::runAs(*user, [&] {
+            // The check the chat stores make before SQLite sees a file.
+            const auto header = checkSqliteHeader(file());
+            if (!header || isDamage(*header)) return false;
+            Store store(file(), messageModel());
+            const auto error = store.open();
+            return error && error->description.find(unusable.string()) != std::string::npos &&
+                   !store.movedAsideTo();
+        })) << "no damage: the store refuses to open, naming the file, and moves nothing aside";
+        ::chmod(unusable.c_str(), 0600);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(file().parent_path()), {}), 3) << "nothing else made";
+        open();
+        EXPECT_EQ(idsWhere(std::nullopt), std::set<std::string>{"kept"});
+        close();
+        for (const char* left : {"", "-wal", "-shm"}) std::filesystem::remove(suffixed(file(), left));
+    }
 }
 
 TEST_F(StoreTest, ANewAttributeAndEntityAreAddedWhenAnOlderFileOpens) {

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/foundation/files.h"
+#include "platform/foundation/kept_files.h"
 #include "platform/foundation/log.h"
 #include "platform/media/crypto.h"
 
@@ -26,10 +27,17 @@ std::string sessionKey(std::string_view refreshToken) { return media::crypto::sh
 AuthAccountStore::AuthAccountStore(std::filesystem::path file) : file_(std::move(file)) { load(); }
 
 void AuthAccountStore::load() {
-    const auto bytes = readFile(file_);
-    if (!bytes) return;
+    const auto bytes = readKeptFile(file_);
+    if (!bytes.ok()) {
+        // Every commit would replace it with only the accounts made since: refused instead.
+        unusable_ = bytes.error;
+        systemLog("AuthAccountStore: the account file cannot be used, no account can be made or signed in: " +
+                  bytes.error->description);
+        return;
+    }
+    if (!*bytes.value) return;
     try {
-        const auto document = nlohmann::json::parse(textOf(*bytes));
+        const auto document = nlohmann::json::parse(textOf(**bytes.value));
         Contents loaded;
         for (const auto& item : document.at("accounts")) {
             AuthAccount account{item.at("uid").get<std::string>(),       item.at("email").get<std::string>(),
@@ -40,15 +48,20 @@ void AuthAccountStore::load() {
         loaded.sessions = document.at("sessions").get<std::map<std::string, std::string>>();
         contents_ = std::move(loaded);
     } catch (const nlohmann::json::exception& error) {
-        auto aside = file_;
-        aside += ".damaged";
-        std::error_code ignored;
-        std::filesystem::rename(file_, aside, ignored);
-        systemLog("AuthAccountStore: damaged account file moved aside to " + aside.string() + ": " + error.what());
+        const auto aside = moveDamagedFileAside(file_);
+        if (!aside.ok()) {
+            // Left in place, it would be replaced by the next commit.
+            unusable_ = aside.error;
+            systemLog(std::string("AuthAccountStore: the account file is damaged (") + error.what() +
+                      ") and cannot be moved aside: " + aside.error->text());
+            return;
+        }
+        systemLog("AuthAccountStore: damaged account file moved aside to " + aside.value->string() + ": " + error.what());
     }
 }
 
 OptionalError AuthAccountStore::commit(Contents next) {
+    if (unusable_) return unusable_;
     nlohmann::json accounts = nlohmann::json::array();
     for (const auto& [uid, account] : next.accounts) {
         accounts.push_back({{"uid", account.uid},

@@ -26,7 +26,8 @@ struct AuthAccount {
 
 class AuthAccountStore {
 public:
-    // Loads the file; a damaged file is moved aside (kept for inspection) and the store starts empty.
+    // Loads the file; a damaged file is moved aside (kept for inspection) and the store starts empty. A file
+    // that is there but cannot be used is left as it is: the store then holds nothing and refuses every change.
     explicit AuthAccountStore(std::filesystem::path file);
     AuthAccountStore(const AuthAccountStore&) = delete;
     AuthAccountStore& operator=(const AuthAccountStore&) = delete;
@@ -55,6 +56,7 @@ private:
 
     std::filesystem::path file_;
     Contents contents_;
+    OptionalError unusable_;  // why the file cannot be used, when it cannot
 };
 
 }  // namespace platform::cloud

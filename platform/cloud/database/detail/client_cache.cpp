@@ -1,12 +1,12 @@
 #include "platform/cloud/database/detail/client_cache.h"
 
-#include <fstream>
 #include <map>
 #include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/foundation/files.h"
+#include "platform/foundation/kept_files.h"
 #include "platform/foundation/log.h"
 
 namespace platform::cloud {
@@ -29,9 +29,14 @@ bool replaceFile(const std::filesystem::path& path, const std::string& contents,
 }
 
 nlohmann::json readJson(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    if (!in) return nullptr;
-    auto json = nlohmann::json::parse(in, nullptr, false);
+    const auto kept = readKeptFile(path);
+    if (!kept.ok()) {
+        systemLog("database: cannot read " + kept.error->description);
+        return nullptr;
+    }
+    if (!*kept.value) return nullptr;
+    const Bytes& bytes = **kept.value;
+    auto json = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
     if (json.is_discarded()) {
         systemLog("database: ignoring the damaged " + path.string());
         return nullptr;
@@ -49,6 +54,15 @@ DatabaseClientCache::DatabaseClientCache(std::filesystem::path folder) : folder_
 
 DatabaseClientCache::Saved DatabaseClientCache::load() {
     Saved saved;
+    // Read as missing, each would be replaced by what this run keeps, and the requests it holds lost.
+    for (const char* name : {kCacheName, kRequestsName, kJournalName}) {
+        if (auto error = checkKeptFile(folder_ / name)) {
+            unusable_ = true;
+            systemLog("database: the saved state cannot be used and is left as it is, nothing is kept on disk: " +
+                      error->description);
+            return saved;
+        }
+    }
     const auto cache = readJson(folder_ / kCacheName);
     if (cache.is_object() && cache.contains("tree") && cache.contains("complete") && cache["complete"].is_array()) {
         if (auto tree = Node::fromJson(cache["tree"], 0, kMaxTreeDepth); tree.ok()) {
@@ -94,7 +108,14 @@ DatabaseClientCache::Saved DatabaseClientCache::load() {
     // already holds (the journal was not yet emptied when the process ended) are passed over.
     const auto journalPath = folder_ / kJournalName;
     uint64_t goodEnd = 0;
-    for (const auto& record : JournalFile::read(journalPath)) {
+    const auto records = JournalFile::read(journalPath);
+    if (!records.ok()) {
+        // Cut to nothing, its requests would be gone.
+        systemLog("database: cannot read the request journal, nothing is kept on disk: " + records.error->text());
+        unusable_ = true;
+        return Saved{};
+    }
+    for (const auto& record : *records.value) {
         const auto json = nlohmann::json::parse(record.text, nullptr, false);
         if (!json.is_object() || !json.contains("sequence") || !json["sequence"].is_number_unsigned()) break;
         const auto sequence = json["sequence"].get<uint64_t>();
@@ -110,11 +131,7 @@ DatabaseClientCache::Saved DatabaseClientCache::load() {
         ++journaled_;
         goodEnd = record.end;
     }
-    std::error_code ignored;
-    if (std::filesystem::exists(journalPath, ignored) && std::filesystem::file_size(journalPath, ignored) != goodEnd) {
-        systemLog("database: cutting a torn record off the end of " + journalPath.string());
-    }
-    if (auto journal = JournalFile::open(journalPath, goodEnd); journal.ok()) {
+    if (auto journal = JournalFile::open(journalPath, goodEnd, journaled_); journal.ok()) {
         journal_ = std::move(*journal.value);
     } else {
         systemLog("database: keeping the requests without a journal: " + journal.error->text());
@@ -137,6 +154,7 @@ void DatabaseClientCache::requestAnswered(uint64_t key) {
 }
 
 void DatabaseClientCache::appendRecord(const nlohmann::json& record) {
+    if (unusable_) return;
     ++journaled_;
     OptionalError error = journal_ ? journal_->append(journalText(record)) : std::nullopt;
     if (error) systemLog("database: cannot add to the request journal: " + error->text());
@@ -144,7 +162,14 @@ void DatabaseClientCache::appendRecord(const nlohmann::json& record) {
     if (!journal_ || error) unjournaled_ = true;
 }
 
-bool DatabaseClientCache::compactionDue() const { return unjournaled_ || journaled_ > kJournalSlack + 2 * kept_; }
+bool DatabaseClientCache::compactionDue() const {
+    return !unusable_ && (unjournaled_ || journaled_ > kJournalSlack + 2 * kept_);
+}
+
+void DatabaseClientCache::syncJournal() {
+    if (!journal_) return;
+    if (auto error = journal_->sync()) systemLog("database: cannot sync the request journal: " + error->text());
+}
 
 void DatabaseClientCache::replaceRequests(const std::vector<SavedRequest>& requests) {
     nlohmann::json list = nlohmann::json::array();
@@ -161,6 +186,7 @@ void DatabaseClientCache::replaceRequests(const std::vector<SavedRequest>& reque
 
 void DatabaseClientCache::saveCache(const NodePtr& cache, const std::vector<DatabasePath>& complete,
                                     const std::vector<DatabaseClientWindows::Saved>& windows) {
+    if (unusable_) return;
     nlohmann::json paths = nlohmann::json::array();
     for (const auto& path : complete) paths.push_back(path.text());
     nlohmann::json windowList = nlohmann::json::array();
@@ -168,10 +194,6 @@ void DatabaseClientCache::saveCache(const NodePtr& cache, const std::vector<Data
     // Not synced: a cache lost to a power cut (or left damaged, and then ignored) is fetched again.
     replaceFile(folder_ / kCacheName, nlohmann::json{{"tree", cache->toJson()}, {"complete", paths}, {"windows", windowList}}.dump(),
                 Durability::Process);
-    // The journal's records reach the disk here too, at most as often as the cache does.
-    if (journal_) {
-        if (auto error = journal_->sync()) systemLog("database: cannot sync the request journal: " + error->text());
-    }
 }
 
 }  // namespace platform::cloud

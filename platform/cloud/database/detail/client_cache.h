@@ -6,9 +6,12 @@
 // after a power cut a lost or damaged cache is fetched again). The requests are a list
 // (requests.json) and a journal beside it (requests.log): a request made and a request answered append one
 // line each, written before the client sends the request or hands out its answer, so a Device killed at any
-// moment restarts with exactly the requests it had made and not seen answered. When the journal has
-// grown well past the list, the client writes the list anew and the journal starts again. Owned by the
-// DatabaseClient, used under its lock.
+// moment restarts with exactly the requests it had made and not seen answered. The client syncs the journal
+// once for each batch of requests made, online or not, so a power cut loses none once its batch is synced;
+// it may send again a request whose answer came just before the cut. When the journal has
+// grown well past the list, the client writes the list anew and the journal starts again. When one of the
+// files is there but cannot be used, none is read or written: the client runs without them, and they stay
+// as they are. Owned by the DatabaseClient, used under its lock.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -49,8 +52,10 @@ public:
     bool compactionDue() const;
     // Writes the unanswered requests as the list and empties the journal.
     void replaceRequests(const std::vector<SavedRequest>& requests);
-    // Replaces the cache file, and makes the journal's records durable on disk (they survive a killed process
-    // as soon as they are written; this makes them survive a power cut too).
+    // Makes the journal's records durable on disk (they survive a killed process as soon as they are
+    // written; this makes them survive a power cut too).
+    void syncJournal();
+    // Replaces the cache file.
     void saveCache(const NodePtr& cache, const std::vector<DatabasePath>& complete,
                    const std::vector<DatabaseClientWindows::Saved>& windows);
 
@@ -63,6 +68,7 @@ private:
     size_t kept_ = 0;                       // requests the files hold
     size_t journaled_ = 0;                  // records in the journal
     bool unjournaled_ = false;              // a change the journal could not keep: the list must be rewritten
+    bool unusable_ = false;                 // a file is there but cannot be used: nothing is read or written
 };
 
 }  // namespace platform::cloud

@@ -7,7 +7,8 @@
 #include <unistd.h>
 
 #include "platform/cloud/errors.h"
-#include "platform/foundation/files.h"
+#include "platform/foundation/kept_files.h"
+#include "platform/foundation/log.h"
 
 namespace platform::cloud {
 namespace {
@@ -41,11 +42,14 @@ Error fileError(const std::string& what, const std::filesystem::path& path) {
 
 }  // namespace
 
-std::vector<JournalFile::Record> JournalFile::read(const std::filesystem::path& path) {
+Result<std::vector<JournalFile::Record>> JournalFile::read(const std::filesystem::path& path) {
+    using R = Result<std::vector<Record>>;
     std::vector<Record> records;
-    const auto contents = readFile(path);
-    if (!contents) return records;
-    const std::string_view all(reinterpret_cast<const char*>(contents->data()), contents->size());
+    const auto kept = readKeptFile(path);
+    if (!kept.ok()) return R::failure(databaseError(DatabaseError::Unavailable, kept.error->description));
+    if (!*kept.value) return R::success(std::move(records));
+    const Bytes& contents = **kept.value;
+    const std::string_view all(reinterpret_cast<const char*>(contents.data()), contents.size());
     size_t start = 0;
     while (start < all.size()) {
         const size_t newline = all.find('\n', start);
@@ -57,10 +61,10 @@ std::vector<JournalFile::Record> JournalFile::read(const std::filesystem::path& 
         records.push_back({std::string(text), newline + 1});
         start = newline + 1;
     }
-    return records;
+    return R::success(std::move(records));
 }
 
-Result<std::unique_ptr<JournalFile>> JournalFile::open(const std::filesystem::path& path, uint64_t keepBytes) {
+Result<std::unique_ptr<JournalFile>> JournalFile::open(const std::filesystem::path& path, uint64_t keepBytes, uint64_t keepRecords) {
     using R = Result<std::unique_ptr<JournalFile>>;
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0) return R::failure(fileError("Cannot open", path));
@@ -70,12 +74,21 @@ Result<std::unique_ptr<JournalFile>> JournalFile::open(const std::filesystem::pa
         ::close(fd);
         return R::failure(std::move(error));
     }
+    if (static_cast<uint64_t>(size) != keepBytes) {
+        systemLog("database: cut " + std::to_string(static_cast<uint64_t>(size) - keepBytes) +
+                  " bytes of a torn or damaged write off the end of " + path.string() + ", after its " +
+                  std::to_string(keepRecords) + " whole records");
+    }
     return R::success(std::unique_ptr<JournalFile>(new JournalFile(path, fd, keepBytes)));
 }
 
 JournalFile::JournalFile(std::filesystem::path path, int fd, uint64_t size) : path_(std::move(path)), fd_(fd), size_(size) {}
 
-JournalFile::~JournalFile() { ::close(fd_); }
+JournalFile::~JournalFile() {
+    // A clean end leaves every record on disk.
+    if (unsynced_) ::fdatasync(fd_);
+    ::close(fd_);
+}
 
 OptionalError JournalFile::append(std::string_view text) {
     std::string line = checksum(text);

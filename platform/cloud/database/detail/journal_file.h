@@ -23,12 +23,15 @@ public:
     };
 
     // The records of the file's whole, intact lines, up to the first torn or damaged one (none when missing).
-    static std::vector<Record> read(const std::filesystem::path& path);
+    // A file that is there but cannot be read and written answers an error (DatabaseError::Unavailable)
+    // naming it: it is never to be taken for an empty one.
+    static Result<std::vector<Record>> read(const std::filesystem::path& path);
     // Opens path for appending (making it, owner-only, when missing) and cuts it to keepBytes: what read()
-    // accepted, so that a torn tail is gone before anything follows it. Errors (DatabaseError::Unavailable)
-    // name the file.
-    static Result<std::unique_ptr<JournalFile>> open(const std::filesystem::path& path, uint64_t keepBytes);
+    // accepted (keepRecords records), so that a torn tail is gone before anything follows it; a cut is logged
+    // with the bytes it takes. Errors (DatabaseError::Unavailable) name the file.
+    static Result<std::unique_ptr<JournalFile>> open(const std::filesystem::path& path, uint64_t keepBytes, uint64_t keepRecords);
 
+    // Syncs what is still unsynced.
     ~JournalFile();
     JournalFile(const JournalFile&) = delete;
     JournalFile& operator=(const JournalFile&) = delete;

@@ -1,13 +1,13 @@
 #include "platform/cloud/database/detail/log.h"
 
 #include <algorithm>
-#include <fstream>
 #include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/cloud/errors.h"
 #include "platform/foundation/files.h"
+#include "platform/foundation/kept_files.h"
 #include "platform/foundation/log.h"
 
 namespace platform::cloud {
@@ -34,25 +34,31 @@ struct Loaded {
     uint64_t sequence = 0;
 };
 
-// The snapshot's tree, or an empty tree when there is none. A damaged snapshot is kept aside, never overwritten.
-Loaded readSnapshot(const std::filesystem::path& folder) {
-    Loaded loaded;
+// The snapshot's tree, or an empty tree when there is none. A damaged snapshot is kept aside, never
+// overwritten; one that is there but cannot be used is an error: read as none, the next snapshot would
+// replace it.
+Result<Loaded> readSnapshot(const std::filesystem::path& folder) {
     const auto path = folder / kSnapshotName;
-    std::ifstream in(path);
-    if (!in) return loaded;
-    const auto json = nlohmann::json::parse(in, nullptr, false);
+    const auto kept = readKeptFile(path);
+    if (!kept.ok()) return Result<Loaded>::failure(databaseError(DatabaseError::Unavailable, kept.error->description));
+    Loaded loaded;
+    if (!*kept.value) return Result<Loaded>::success(loaded);
+    const Bytes& bytes = **kept.value;
+    const auto json = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
     if (!json.is_discarded() && json.contains("sequence") && json["sequence"].is_number_unsigned() && json.contains("tree")) {
         if (auto tree = Node::fromJson(json["tree"], 0, kMaxTreeDepth); tree.ok()) {
             loaded.root = *tree.value;
             loaded.sequence = json["sequence"].get<uint64_t>();
-            return loaded;
+            return Result<Loaded>::success(loaded);
         }
     }
-    const auto aside = folder / (std::string(kSnapshotName) + ".damaged");
-    std::error_code ignored;
-    std::filesystem::rename(path, aside, ignored);
-    systemLog("database: the snapshot " + path.string() + " is damaged; kept as " + aside.string());
-    return loaded;
+    const auto aside = moveDamagedFileAside(path);
+    if (!aside.ok()) {
+        return Result<Loaded>::failure(databaseError(DatabaseError::Unavailable, "The snapshot " + path.string() +
+                                                                                     " is damaged and cannot be moved aside: " + aside.error->text()));
+    }
+    systemLog("database: the snapshot " + path.string() + " is damaged; kept as " + aside.value->string());
+    return Result<Loaded>::success(loaded);
 }
 
 }  // namespace
@@ -62,14 +68,19 @@ Result<std::unique_ptr<DatabaseLog>> DatabaseLog::open(const std::filesystem::pa
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     ::chmod(folder.c_str(), 0700);
-    Loaded loaded = readSnapshot(folder);
+    // Both files are looked at before either is changed.
+    const auto logPath = folder / kLogName;
+    auto logRead = JournalFile::read(logPath);
+    if (!logRead.ok()) return R::failure(*logRead.error);
+    auto snapshot = readSnapshot(folder);
+    if (!snapshot.ok()) return R::failure(*snapshot.error);
+    Loaded loaded = std::move(*snapshot.value);
 
     // Replays the log's whole lines after the snapshot; the first torn or damaged line ends it and is cut off.
-    const auto logPath = folder / kLogName;
     uint64_t sequence = loaded.sequence;
     uint64_t lines = 0;
     uint64_t goodEnd = 0;
-    for (const auto& line : JournalFile::read(logPath)) {
+    for (const auto& line : *logRead.value) {
         const auto record = nlohmann::json::parse(line.text, nullptr, false);
         const auto puts = readPuts(record);
         if (!puts || !record.contains("sequence") || !record["sequence"].is_number_unsigned()) break;
@@ -81,10 +92,7 @@ Result<std::unique_ptr<DatabaseLog>> DatabaseLog::open(const std::filesystem::pa
         ++lines;
         goodEnd = line.end;
     }
-    if (std::filesystem::exists(logPath) && std::filesystem::file_size(logPath, error) != goodEnd) {
-        systemLog("database: cutting a torn write off the end of " + logPath.string());
-    }
-    auto file = JournalFile::open(logPath, goodEnd);
+    auto file = JournalFile::open(logPath, goodEnd, lines);
     if (!file.ok()) return R::failure(*file.error);
     root = loaded.root;
     return R::success(std::unique_ptr<DatabaseLog>(

@@ -10,6 +10,7 @@
 #include "platform/cloud/errors.h"
 #include "platform/cloud/storage/detail/path.h"
 #include "platform/foundation/files.h"
+#include "platform/foundation/kept_files.h"
 #include "platform/foundation/log.h"
 #include "platform/media/crypto.h"
 
@@ -104,6 +105,8 @@ void StorageObjectStore::discardBlob(const std::string& blob) const {
 }
 
 OptionalError StorageObjectStore::commit(const StoredObject& object) {
+    // find() cannot tell such a file from a missing one, and replacing it would lose the file it names.
+    if (auto error = checkKeptFile(metadataFile(object.metadata.path))) return diskError(*error);
     const auto replaced = find(object.metadata.path);
     const nlohmann::json document{{"path", object.metadata.path},        {"contentType", object.metadata.contentType},
                                   {"size", object.metadata.size},        {"updatedAtMs", object.metadata.updatedAtMs},

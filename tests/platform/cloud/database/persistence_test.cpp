@@ -80,7 +80,8 @@ TEST_F(DatabasePersistenceTest, ATornLastWriteIsCutOffAndTheRestKept) {
         LogCapture log;
         auto world = startWorld();
         auto& server = world->shared<DatabaseServer>();
-        EXPECT_TRUE(log.contains("cutting a torn write off the end"));
+        EXPECT_TRUE(log.contains("database: cut 48 bytes of a torn or damaged write off the end of " + logFile().string() +
+                                 ", after its 2 whole records"));
         EXPECT_EQ(server.value("n"), json::parse("[0,1,2,3,4,5]"));
         EXPECT_FALSE(server.setValue("n/6", 60)) << "writes go on after the cut";
     }
@@ -110,7 +111,7 @@ TEST_F(DatabasePersistenceTest, ADamagedLineEndsTheReplayAndADamagedSnapshotIsKe
     }
     auto world = startWorld();
     EXPECT_TRUE(world->shared<DatabaseServer>().value("").is_null());
-    EXPECT_TRUE(std::filesystem::exists(folder.path() / "database" / "snapshot.json.damaged"));
+    EXPECT_TRUE(std::filesystem::exists(folder.path() / "database" / "snapshot.json.damaged-1"));
     EXPECT_TRUE(log.contains("is damaged"));
 }
 

@@ -1,0 +1,37 @@
+#!/bin/sh
+# The tandivo executable asked to stop by a signal while it runs (--until-stopped): it reports what it
+# reports at any stop, says which signal asked, stops cleanly with status 0, and starts again on what it
+# left.
+#   stop_signal.sh <tandivo> INT|TERM
+set -u
+tandivo=$1
+signal=$2
+work=$(mktemp -d) || exit 1
+pid=""
+trap '[ -z "$pid" ] || kill -KILL $pid 2>/dev/null; rm -rf "$work"' EXIT
+out="$work/out"
+: >"$out"
+TANDIVO_DATA="$work/data" "$tandivo" --until-stopped >"$out" 2>"$work/err" &
+pid=$!
+tries=0
+until grep -q "running until stopped" "$out"; do
+    tries=$((tries + 1))
+    [ $tries -le 600 ] && kill -0 $pid 2>/dev/null || { echo "FAIL: it never came to run until stopped"; cat "$out"; exit 1; }
+    sleep 0.1
+done
+kill -"$signal" $pid
+wait $pid
+code=$?
+pid=""
+cat "$out"
+
+status=0
+[ $code -eq 0 ] || { echo "FAIL: exit status $code"; status=1; }
+grep -qx "tandivo: stopping, asked by SIG$signal" "$out" || { echo "FAIL: no line saying SIG$signal asked"; status=1; }
+grep -q "^tandivo: badges: total 0 " "$out" || { echo "FAIL: the badges were not reported"; status=1; }
+[ "$(tail -n 1 "$out")" = "tandivo: stopped cleanly" ] || { echo "FAIL: it did not end saying it stopped cleanly"; status=1; }
+again=$(TANDIVO_DATA="$work/data" "$tandivo" 2>&1)
+code=$?
+[ $code -eq 0 ] && printf '%s\n' "$again" | grep -q "screen on top: the log-in screen" ||
+    { echo "FAIL: it does not start again on what it left (status $code)"; status=1; }
+exit $status

@@ -1,0 +1,122 @@
+// Every file the cloud services and a Device's clients keep, there but unusable for the process (the
+// superuser's, with no permissions, while the process runs as a plain user): a World started on the
+// folder and used as before neither reads it as missing nor replaces it.
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/cloud/auth/client.h"
+#include "platform/cloud/database/database.h"
+#include "platform/cloud/push/client.h"
+#include "platform/cloud/storage/client.h"
+#include "platform/foundation/user_defaults.h"
+#include "platform/runtime/device.h"
+#include "platform/runtime/world.h"
+#include "tests/support/plain_user.h"
+#include "tests/support/test_world.h"
+
+namespace platform::cloud {
+namespace {
+
+// A start of the World on folder and what a member does there: signs up, writes enough for a snapshot and
+// for the request journal to be folded into its list, stores a file, subscribes to a topic, sets a default.
+void useWorld(const std::filesystem::path& folder, const std::string& email) {
+    WorldOptions options;
+    options.dataFolder = folder;
+    options.settings = {{"database.storage", "disk"}, {"database.snapshotEvery", "4"}};
+    auto world = World::create(options);
+    auto device = world->makeDevice("phone");
+    DeviceScope scope(*device);
+    auto database = Database::of(*device);
+    database.setPersistenceEnabled(true);
+    device->shared<AuthClient>().signUp(email, "Pass-word-1234", [](const auto&) {});
+    world->drain();
+    for (int i = 0; i < 150; ++i) database.reference("notes/n" + std::to_string(i)).setValue(nlohmann::json(i));
+    device->shared<StorageClient>().put("files/note.txt", bytesOf(email), "text/plain", {}, [](const auto&) {});
+    device->shared<PushClient>().requestPermission([](bool) {});
+    device->shared<PushClient>().subscribe("news", [](const OptionalError&) {});
+    device->shared<UserDefaults>().setString("member", email);
+    world->drain();
+}
+
+struct FileState {
+    ino_t inode = 0;
+    off_t size = 0;
+    mode_t mode = 0;
+    uid_t owner = 0;
+    bool operator==(const FileState&) const = default;
+};
+
+void PrintTo(const FileState& state, std::ostream* out) {
+    *out << "inode " << state.inode << ", " << state.size << " bytes, mode " << std::oct << state.mode << std::dec << ", owner "
+         << state.owner;
+}
+
+FileState stateOf(const std::filesystem::path& file) {
+    struct stat info {};
+    EXPECT_EQ(::lstat(file.c_str(), &info), 0) << file;
+    return {info.st_ino, info.st_size, info.st_mode & 07777, info.st_uid};
+}
+
+std::string contentsOf(const std::filesystem::path& file) {
+    std::ostringstream text;
+    text << std::ifstream(file, std::ios::binary).rdbuf();
+    return text.str();
+}
+
+TEST(UnusableKeptFile, AWorldUsedAgainNeitherReadsItAsMissingNorReplacesIt) {
+    const auto user = tandivo::test::plainUser();
+    if (!user) GTEST_SKIP() << "no plain user to run the World as";
+    std::vector<std::string> kept = {"auth/token_secret",
+                                     "auth/accounts.json",
+                                     "database/log",
+                                     "database/snapshot.json",
+                                     "push/registrations.json",
+                                     "devices/phone/library/auth_session.json",
+                                     "devices/phone/library/push_state.json",
+                                     "devices/phone/library/user_defaults.json",
+                                     "devices/phone/library/database/cache.json",
+                                     "devices/phone/library/database/requests.json",
+                                     "devices/phone/library/database/requests.log"};
+    {
+        // The stored file's metadata, named after its path's hash.
+        tandivo::test::TempFolder probe;
+        useWorld(probe.path() / "data", "ana@example.com");
+        for (const auto& entry : std::filesystem::directory_iterator(probe.path() / "data" / "storage" / "objects")) {
+            kept.push_back("storage/objects/" + entry.path().filename().string());
+        }
+    }
+    ASSERT_EQ(kept.size(), 12u);
+    for (const auto& name : kept) {
+        SCOPED_TRACE(name);
+        tandivo::test::TempFolder root;
+        const auto folder = root.path() / "data";
+        useWorld(folder, "ana@example.com");
+        const auto file = folder / name;
+        ASSERT_TRUE(std::filesystem::is_regular_file(file));
+        const std::string contents = contentsOf(file);
+        tandivo::test::giveTo(*user, folder);
+        tandivo::test::makeUnusable(file);
+        const FileState unusable = stateOf(file);
+
+        EXPECT_TRUE(tandivo::test::runAs(*user, [&] {
+            useWorld(folder, "bruno@example.com");
+            return true;
+        })) << "the World used again ran to its end";
+
+        EXPECT_EQ(stateOf(file), unusable) << "the same file, neither replaced nor changed";
+        ::chmod(file.c_str(), 0600);
+        EXPECT_EQ(contentsOf(file), contents);
+    }
+}
+
+}  // namespace
+}  // namespace platform::cloud
