@@ -4,6 +4,7 @@
 
 #include "platform/foundation/string_tables.h"
 #include "platform/ui/bar_heights.h"
+#include "platform/ui/bar_title.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
@@ -49,6 +50,9 @@ AltConversationHeader::AltConversationHeader()
     headerIcon->setIdentifier("headerIcon");
     headerIcon->setContentMode(ContentMode::AspectFill);
     titleDetails->setTextColor(Color::darkGray());
+    // A long conversation name takes two lines or shrinks before it is cut.
+    BarTitle::prepare(*titleCentered);
+    titleCentered->setAlignment(TextAlignment::Left);
     for (const auto& view : std::initializer_list<std::shared_ptr<View>>{
              headerButtonLeft, headerIcon, titleCentered, titleUp, titleDetails, headerButtonProfile, headerButtonRight,
              headerButtonSettings}) {

@@ -8,16 +8,18 @@
 namespace tandivo {
 namespace {
 
-// "MMMM dd" in American English, in the Device's time zone. A formatter serves one thread at a time and
-// layouts are made on any queue, so the one made is used under its lock.
+// The month and day in the Device's language, order and time zone ("December 13" in English, "13 dicembre"
+// on an Italian phone, which shows its dates in Italian everywhere else). A formatter serves one thread at a time and layouts are made on
+// any queue, so the one made is used under its lock, made again when the Device's settings differ.
 std::string formattedDate(int64_t ms) {
     static std::mutex lock;
     static std::optional<platform::DateFormatter> formatter;
+    static platform::LocaleValue madeFor;
+    const platform::LocaleValue locale = platform::LocaleSettings::current().get();
     const std::lock_guard<std::mutex> hold(lock);
-    if (!formatter) {
-        platform::LocaleValue locale = platform::LocaleSettings::current().get();
-        locale.preferredLanguages = {"en-US"};
-        formatter.emplace("MMMM dd", locale);
+    if (!formatter || madeFor != locale) {
+        formatter.emplace(platform::DateFormatter::bestPattern("MMMMdd", locale), locale);
+        madeFor = locale;
     }
     return formatter->format(ms);
 }

@@ -62,6 +62,8 @@ void ChatMessagesTVC::loadView() {
 void ChatMessagesTVC::viewDidLoad() {
     tableView_->setEstimatedRowHeight(kEstimatedRowHeight);
     tableView_->setRowHeight(TableView::kAutomaticDimension);
+    // Bubbles stand apart by themselves: no lines between the rows.
+    tableView_->setSeparatorStyle(TableView::SeparatorStyle::None);
     tableView_->registerCell<ChatInfoMessageCell>(kCellMessageInfo);
     tableView_->registerCell<ChatImageMessageRightCell>(kCellImageRight);
     tableView_->registerCell<ChatImageMessageLeftCell>(kCellImageLeft);

@@ -1,6 +1,7 @@
 #include "chat_engine_ui/ChatProfilePhotoSheet.h"
 
 #include "chat_engine/ChatImageUtil.h"
+#include "chat_engine/ChatLocal.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/string_tables.h"
 #include "platform/ui/application.h"
@@ -21,7 +22,7 @@ void ChatProfilePhotoSheet::present(platform::ui::ViewController& host, std::wea
         };
     };
     auto sheet = platform::ui::ViewController::create<platform::ui::AlertController>(
-        "", "Change Profile Photo", platform::ui::AlertController::Style::ActionSheet);
+        "", ChatLocal::translate("Change Profile Photo"), platform::ui::AlertController::Style::ActionSheet);
     if (leading) sheet->addAction(std::move(*leading));
     // A Device without a camera is offered the library only.
     if (platform::ui::Application::current().cameraAvailable()) {

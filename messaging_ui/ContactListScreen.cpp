@@ -24,6 +24,8 @@ void ContactListScreen::viewDidLoad() {
     });
     searchBar_ = std::make_shared<platform::ui::SearchBar>();
     searchBar_->setIdentifier("searchBar");
+    // An empty field says what it is for.
+    searchBar_->setPlaceholder(platform::localizedString("strlocUsersSearchPlaceholder"));
     searchBar_->setDelegate(weak);
     tableView_ = std::make_shared<platform::ui::TableView>();
     tableView_->setIdentifier("tableView");

@@ -37,13 +37,15 @@ namespace {
 using platform::localizedString;
 using Section = MyChatSettingsViewController::Section;
 
+// The media, mute and leave sections have headers of their own: their rows already say the row's text, and
+// a header repeating it reads as a stutter.
 const char* headerKey(Section section) {
     switch (section) {
         case Section::ImageAndName: return "strlocChatSettings_ImageAndName";
-        case Section::Media: return "strlocChatSettings_Media";
+        case Section::Media: return "strlocChatSettings_Media_Header";
         case Section::People: return "strlocChatSettings_People_Title";
-        case Section::Mute: return "strlocChatSettings_Mute";
-        case Section::Left: return "strlocChatSettings_Left";
+        case Section::Mute: return "strlocChatSettings_Mute_Header";
+        case Section::Left: return "strlocChatSettings_Left_Header";
     }
     return "";
 }

@@ -143,6 +143,8 @@ void MyConversationChatViewController::viewDidLoad() {
     tableView_->registerCell<MyMessage_System_TableViewCell>(kCellSystem);
     tableView_->setEstimatedRowHeight(platform::ui::TableView::kEstimatedRowHeight);
     tableView_->setRowHeight(platform::ui::TableView::kAutomaticDimension);
+    // Bubbles stand apart by themselves: no lines between the rows.
+    tableView_->setSeparatorStyle(platform::ui::TableView::SeparatorStyle::None);
     tableView_->setDataSource(weak);
     tableView_->setDelegate(weak);
 
@@ -351,7 +353,7 @@ void MyConversationChatViewController::loadMessages() {
     addMessages(std::move(stored), false, std::nullopt, target, false);
     if (!nothingStored) return;
 
-    // Nothing stored: the newest page from the cloud, shown without scrolling.
+    // Nothing stored: the newest page from the cloud, scrolled to its newest message as a stored history is.
     const auto weak = weakSelf();
     messages->getPreviousMessages(
         conversationId_, {}, kPageSize, false,
@@ -362,7 +364,9 @@ void MyConversationChatViewController::loadMessages() {
                 if (!screen) return;
                 std::vector<MyTD_Message> newest = page.value_or(std::vector<MyTD_Message>{});
                 sortByCreation(newest);
-                screen->addMessages(std::move(newest), true, std::nullopt, std::nullopt, false);
+                std::optional<MyTD_Message> bottom;
+                if (!newest.empty()) bottom = newest.back();
+                screen->addMessages(std::move(newest), true, std::nullopt, bottom, false);
             });
         });
 }

@@ -4,6 +4,7 @@
 
 #include "platform/foundation/string_tables.h"
 #include "platform/ui/bar_heights.h"
+#include "platform/ui/bar_title.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
@@ -59,6 +60,9 @@ MyConversationHeader::MyConversationHeader()
     headerIcon_->setIdentifier("headerIcon");
     headerIcon_->setContentMode(platform::ui::ContentMode::AspectFill);
     titleDetails_->setTextColor(platform::ui::Color::gray());
+    // A long conversation name (a post's discussion) takes two lines or shrinks before it is cut.
+    platform::ui::BarTitle::prepare(*titleCentered_);
+    titleCentered_->setAlignment(platform::ui::TextAlignment::Left);
     for (const auto& part : std::initializer_list<std::shared_ptr<platform::ui::View>>{
              headerButtonLeft_, headerButtonRight_, headerButtonDetails_, headerIcon_, titleCentered_, titleUp_,
              titleDetails_, headerButtonProfile_}) {

@@ -26,6 +26,13 @@ namespace {
 constexpr double kFieldHeight = 28;
 constexpr double kAttachWidth = 40;
 constexpr double kMaxSendButtonWidth = 150;
+// The field's drawn border lies this far inside its frame: the text is clipped inside it, never drawn over
+// or above it when the field scrolls.
+constexpr double kFieldBorder = 2;
+
+Rect insideBorder(const Rect& field) {
+    return {field.minX(), field.minY() + kFieldBorder, field.width(), std::max(0.0, field.height() - 2 * kFieldBorder)};
+}
 
 int64_t milliseconds(double seconds) { return static_cast<int64_t>(std::llround(seconds * 1000)); }
 
@@ -72,13 +79,13 @@ MyConversationInput::MyConversationInput(Rect frame)
     const Rect fieldFrame(kFieldLeft, 9, width - kFieldLeft - sendButtonWidth_ - 1, kFieldHeight);
     fieldBackground_->setFrame(fieldFrame);
     addSubview(fieldBackground_);
-    inputFieldClippingContainer_->setFrame(fieldFrame);
+    inputFieldClippingContainer_->setFrame(insideBorder(fieldFrame));
     inputFieldClippingContainer_->setClipsToBounds(true);
     addSubview(inputFieldClippingContainer_);
 
     inputField_->setIdentifier("inputField");
     inputField_->internalTextView()->setIdentifier("inputTextView");
-    inputField_->setFrame(Rect(inputFieldInternalEdgeInsets_.left, inputFieldInternalEdgeInsets_.top,
+    inputField_->setFrame(Rect(inputFieldInternalEdgeInsets_.left, inputFieldInternalEdgeInsets_.top - kFieldBorder,
                                fieldFrame.width() - inputFieldInternalEdgeInsets_.left, fieldFrame.height()));
     inputField_->setPlaceholder(platform::localizedString("strlocChat_Message"));
     inputField_->setAnimationDurationMs(0);
@@ -107,7 +114,7 @@ void MyConversationInput::layoutSubviews() {
                      width - inputFieldInsets_.left - inputFieldInsets_.right - sendButtonWidth_ - 1,
                      height - inputFieldInsets_.top - inputFieldInsets_.bottom);
     fieldBackground_->setFrame(field);
-    inputFieldClippingContainer_->setFrame(field);
+    inputFieldClippingContainer_->setFrame(insideBorder(field));
     sendButton_->setFrame(Rect(width - sendButtonWidth_, height - kBaseHeight, sendButtonWidth_, kBaseHeight));
     attachButton_->setFrame(Rect(0, height - kBaseHeight, kAttachWidth, kBaseHeight));
 }
@@ -206,7 +213,7 @@ void MyConversationInput::updateInputFieldLayout() {
     inputField_->setDelegate({});
     const double width = parentSize_.width - inputFieldInsets_.left - inputFieldInsets_.right - sendButtonWidth_ - 1 -
                          inputFieldInternalEdgeInsets_.left;
-    inputField_->setFrame(Rect(inputFieldInternalEdgeInsets_.left, inputFieldInternalEdgeInsets_.top, width, 0));
+    inputField_->setFrame(Rect(inputFieldInternalEdgeInsets_.left, inputFieldInternalEdgeInsets_.top - kFieldBorder, width, 0));
     inputField_->setMaxNumberOfLines(maxNumberOfLinesForSize(parentSize_));
     inputField_->refreshHeight();
     inner->setSelectedRange(selection);

@@ -111,7 +111,7 @@ void MyMessageBaseCell::updateFlags(const MyTD_Message& message) {
     sentActivityIndicator_->setHidden(!marks.spinner);
     sentFlag1_->setHidden(!marks.firstTick);
     sentFlag2_->setHidden(!marks.secondTick);
-    sentFlagError_->setHidden(true);
+    sentFlagError_->setHidden(!marks.error);
 }
 
 MyMessageBaseCell::Geometry MyMessageBaseCell::geometry(double width) const {

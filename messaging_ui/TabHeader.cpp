@@ -2,6 +2,7 @@
 
 #include "platform/foundation/string_tables.h"
 #include "platform/ui/bar_heights.h"
+#include "platform/ui/bar_title.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "shell/ScreenHeader.h"
@@ -9,7 +10,7 @@
 namespace tandivo {
 namespace {
 using platform::ui::kStatusBarHeight;
-constexpr double kButtonWidth = 80;
+constexpr double kEdge = 4;
 constexpr double kDotSide = 10;
 }  // namespace
 
@@ -19,7 +20,7 @@ TabHeader::TabHeader(const std::string& title) {
     pageTitle_ = std::make_shared<platform::ui::Label>();
     pageTitle_->setIdentifier("pageTitle");
     pageTitle_->setFont(platform::ui::Font::boldSystem(17));
-    pageTitle_->setAlignment(platform::ui::TextAlignment::Center);
+    platform::ui::BarTitle::prepare(*pageTitle_);
     pageTitle_->setText(title);
     buttonLeft_ = std::make_shared<platform::ui::Button>(platform::localizedString("strloc_lateral_menu_button"));
     buttonLeft_->setIdentifier("buttonLeft");
@@ -48,10 +49,15 @@ std::shared_ptr<platform::ui::Button> TabHeader::rightButton(const std::string& 
 void TabHeader::layoutSubviews() {
     const double width = frame().width();
     const double barHeight = ScreenHeader::kHeight - kStatusBarHeight;
-    buttonLeft_->setFrame({4, kStatusBarHeight, kButtonWidth, barHeight});
-    badge_->setFrame({kButtonWidth - kDotSide, kStatusBarHeight + 8, kDotSide, kDotSide});
-    pageTitle_->setFrame({kButtonWidth + 4, kStatusBarHeight, width - 2 * (kButtonWidth + 4), barHeight});
-    if (right_) right_->setFrame({width - kButtonWidth - 4, kStatusBarHeight, kButtonWidth, barHeight});
+    using platform::ui::BarTitle;
+    const double leftWidth = BarTitle::buttonWidth(*buttonLeft_, width);
+    buttonLeft_->setFrame({kEdge, kStatusBarHeight, leftWidth, barHeight});
+    badge_->setFrame({kEdge + leftWidth - kDotSide, kStatusBarHeight + 8, kDotSide, kDotSide});
+    const double rightWidth = right_ ? BarTitle::buttonWidth(*right_, width) : 0;
+    if (right_) right_->setFrame({width - kEdge - rightWidth, kStatusBarHeight, rightWidth, barHeight});
+    const double left = kEdge + leftWidth + kEdge;
+    const double right = width - kEdge - rightWidth - kEdge;
+    BarTitle::place(*pageTitle_, width, left, right, kStatusBarHeight, barHeight);
 }
 
 }  // namespace tandivo

@@ -18,6 +18,7 @@ constexpr double kMargin = 10;
 constexpr double kDateSide = 60;
 constexpr double kTextLeft = 2 * kMargin + kDateSide;
 constexpr int32_t kMonthCharacters = 3;
+constexpr double kTitleMinimumScale = 0.75;
 
 // The first three characters (never half of one), upper-cased.
 std::string shortMonth(const std::string& month) {
@@ -45,6 +46,8 @@ MyPostEventProfileTableViewCell::MyPostEventProfileTableViewCell() {
     eventTitle_ = std::make_shared<platform::ui::Label>();
     eventTitle_->setIdentifier("eventTitle");
     eventTitle_->setFont(platform::ui::Font::boldSystem(15));
+    // The row has one line for the title: a longer one shrinks before it is cut.
+    eventTitle_->setMinimumScaleFactor(kTitleMinimumScale);
     contentView()->addSubview(eventDate_);
     contentView()->addSubview(eventTitle_);
 }

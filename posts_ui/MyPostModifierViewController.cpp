@@ -53,11 +53,6 @@ constexpr std::array<FieldPlace, 6> kPlaces = {{
 constexpr int kNormalSections = 5;
 constexpr int kEventSections = 6;
 
-// The value, or the placeholder's text when there is none.
-std::string shown(const std::string& value, const char* placeholderKey) {
-    return MyUtils::isStringEmptyOrNull(value) ? localizedString(placeholderKey) : value;
-}
-
 }  // namespace
 
 std::shared_ptr<MyPostModifierViewController> MyPostModifierViewController::initToCreate() {
@@ -218,34 +213,38 @@ std::optional<double> MyPostModifierViewController::heightForRow(platform::ui::T
     return platform::ui::TableView::kAutomaticDimension;
 }
 
-std::string MyPostModifierViewController::rowText(Field field) const {
+MyPostModifierViewController::RowText MyPostModifierViewController::row(Field field) const {
     const MyTD_Post_Details& details = postToUpload_.details;
     const MyTD_Post_Main& main = postToUpload_.main;
+    const auto prompt = [](const char* key) { return RowText{localizedString(key), true}; };
     switch (field) {
         case PostType: {
             const auto types = MyTD_Post::getAllPostType();
             const bool known = std::find(types.begin(), types.end(), details.post_type) != types.end();
-            return known ? MyTD_Post::getPostTypeDescription(details.post_type)
-                         : localizedString("strlocPostCreator_ChoosePostType_PlaceHolder");
+            return known ? RowText{MyTD_Post::getPostTypeDescription(details.post_type)}
+                         : prompt("strlocPostCreator_ChoosePostType_PlaceHolder");
         }
         case Section: {
             const auto sections = MyTandivo::dataManager().sectionsManager();
             const auto section = sections && !MyUtils::isStringEmptyOrNull(details.sectionId)
                                      ? sections->getSection(details.sectionId)
                                      : std::nullopt;
-            return section ? section->details.getTitleWithSpecialization()
-                           : localizedString("strlocPostCreator_ChooseSection_PlaceHolder");
+            return section ? RowText{section->details.getTitleWithSpecialization()}
+                           : prompt("strlocPostCreator_ChooseSection_PlaceHolder");
         }
         case Title:
-            return shown(main.title, isEvent() ? "strlocPostCreator_Choose_Event_Title_PlaceHolder"
-                                               : "strlocPostCreator_ChooseTitle_PlaceHolder");
-        case Message: return shown(main.message, "strlocPostCreator_ChooseMessage_PlaceHolder");
+            if (!MyUtils::isStringEmptyOrNull(main.title)) return {main.title};
+            return prompt(isEvent() ? "strlocPostCreator_Choose_Event_Title_PlaceHolder"
+                                    : "strlocPostCreator_ChooseTitle_PlaceHolder");
+        case Message:
+            return MyUtils::isStringEmptyOrNull(main.message) ? prompt("strlocPostCreator_ChooseMessage_PlaceHolder") : RowText{main.message};
         case EventDate:
-            return main.event_date > 0 ? platform::DateFormatter::current("EEEE dd MMMM").format(main.event_date)
-                                       : localizedString("strlocPostCreator_Choose_Event_Date_PlaceHolder");
-        case Medias: return localizedString("strlocPostCreator_ChooseMedia_PlaceHolder");
+            return main.event_date > 0
+                       ? RowText{platform::DateFormatter::current("EEEE dd MMMM").format(main.event_date)}
+                       : prompt("strlocPostCreator_Choose_Event_Date_PlaceHolder");
+        case Medias: return prompt("strlocPostCreator_ChooseMedia_PlaceHolder");
     }
-    return std::string();
+    return {};
 }
 
 std::shared_ptr<platform::ui::TableViewCell> MyPostModifierViewController::cellForRow(platform::ui::TableView& table,
@@ -260,9 +259,11 @@ std::shared_ptr<platform::ui::TableViewCell> MyPostModifierViewController::cellF
     }
     auto cell = table.dequeue<AutoSingleLabelTableViewCell>(kCellAutoIdentifier);
     MyUtils::resetCell(*cell);
-    cell->myLabel()->setTextColor(platform::ui::Color::black());
+    const RowText shown = field ? row(*field) : RowText{};
+    // A prompt in grey, as the profile's, so it never reads as a value.
+    cell->myLabel()->setTextColor(shown.prompt ? platform::ui::Color::gray() : platform::ui::Color::black());
     cell->setAccessoryType(platform::ui::AccessoryType::DisclosureIndicator);
-    cell->setMyLabelText(field ? rowText(*field) : std::string());
+    cell->setMyLabelText(shown.text);
     return cell;
 }
 

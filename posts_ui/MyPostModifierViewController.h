@@ -105,8 +105,12 @@ private:
     // The field shown in a table section, or none.
     std::optional<Field> fieldAt(int section) const;
     bool isEvent() const;
-    // The text of a one-label row.
-    std::string rowText(Field field) const;
+    // A one-label row: its value, or the prompt that stands for a missing one.
+    struct RowText {
+        std::string text;
+        bool prompt = false;
+    };
+    RowText row(Field field) const;
     void markChanged();
     // Pushes the one-choice picker; chosen gets a first id that is not empty.
     void pushChoice(const std::vector<std::string>& selected, std::vector<std::string> ids,

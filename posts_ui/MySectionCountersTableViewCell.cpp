@@ -39,9 +39,10 @@ void MySectionCountersTableViewCell::layoutSubviews() {
     const auto bounds = contentView()->bounds();
     const double third = bounds.width() / 3;
     const double iconTop = (bounds.height() - kIconSide) / 2;
-    // Each counter in a third of the row: its mark, then its number.
+    // Each counter in a third of the row: its mark, then its number; in the post footers' order (messages,
+    // likes, views), so a member finds each in the same place on both.
     const std::pair<std::shared_ptr<platform::ui::ImageView>, std::shared_ptr<platform::ui::Label>> counters[] = {
-        {likesIcon_, likesLabel_}, {visualizationsIcon_, visualizationsLabel_}, {commentsIcon_, commentsLabel_}};
+        {commentsIcon_, commentsLabel_}, {likesIcon_, likesLabel_}, {visualizationsIcon_, visualizationsLabel_}};
     double x = 0;
     for (const auto& [icon, label] : counters) {
         const double iconX = x + kMargin;

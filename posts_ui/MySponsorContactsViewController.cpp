@@ -6,7 +6,9 @@
 #include "core/MyTandivo.h"
 #include "platform/foundation/string_tables.h"
 #include "platform/runtime/device.h"
+#include "platform/ui/application.h"
 #include "platform/ui/mail_compose_view_controller.h"
+#include "platform/ui/window.h"
 #include "posts_ui/SponsorDeployment.h"
 #include "shell/MyAppDelegate.h"
 #include "shell/ViewAdditions.h"
@@ -75,13 +77,17 @@ void MySponsorContactsViewController::sendEmail(const std::string& address) {
         std::weak_ptr<platform::ui::MailComposeDelegate>(std::static_pointer_cast<MySponsorContactsViewController>(
             shared_from_this())));
     composer->setToRecipients({address});
+    if (auto window = platform::ui::Application::current().mainWindow()) tintBeforeComposer_ = window->tintColor();
     MyAppDelegate::instance()->resetWindowColor();
     present(composer, true);
 }
 
 void MySponsorContactsViewController::didFinish(platform::ui::MailComposeViewController& composer,
                                                 platform::ui::MailComposeResult, const platform::OptionalError&) {
-    MyAppDelegate::instance()->setWindowColor();
+    auto window = platform::ui::Application::current().mainWindow();
+    if (window && tintBeforeComposer_) window->setTintColor(*tintBeforeComposer_);
+    else MyAppDelegate::instance()->setWindowColor();
+    tintBeforeComposer_.reset();
     composer.dismiss(true);
 }
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/ui/color.h"
 #include "platform/ui/mail_compose_delegate.h"
 #include "posts_ui/SponsorLinksScreen.h"
 
@@ -36,6 +37,11 @@ public:
                                                             platform::ui::IndexPath indexPath) override;
     std::optional<std::string> titleForHeader(platform::ui::TableView&, int section) override;
     void didSelectRow(platform::ui::TableView& table, platform::ui::IndexPath indexPath) override;
+
+private:
+    // The window's tint while the composer is up is black; closing it gives back the tint it had before,
+    // so the bars' buttons stay readable on their light bars.
+    std::optional<platform::ui::Color> tintBeforeComposer_;
 };
 
 }  // namespace tandivo

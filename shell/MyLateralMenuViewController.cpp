@@ -39,6 +39,7 @@ constexpr EntryLook kEntryLooks[MyLateralMenuViewController::kEntries] = {
 };
 
 constexpr double kTitleWidth = 320;
+constexpr double kTitleMargin = 15;
 
 }  // namespace
 
@@ -64,7 +65,8 @@ void MyLateralMenuViewController::viewDidLoad() {
     view()->addSubview(tableView_);
     auto title = std::make_shared<platform::ui::Label>(platform::localizedString("strloc_App_Name"));
     // No wider than the part of the menu the container uncovers, so the name is never cut.
-    title->setFrame({0, 40, std::min(kTitleWidth, platform::ui::SideMenuController::kRevealWidth), 40});
+    // Centred on the menu's bar, 15 points in from each side: the title never touches the screen's edge.
+    title->setFrame({0, 40, std::min(kTitleWidth, platform::ui::SideMenuController::kRevealWidth - 2 * kTitleMargin), 40});
     title->setAlignment(platform::ui::TextAlignment::Left);
     title->setFont(platform::ui::Font::boldSystem(20));
     title->setTextColor(MyUtils::colorFromHexString("#74BD91"));

@@ -8,6 +8,11 @@
 #include "shell/ScreenHeader.h"
 
 namespace tandivo {
+namespace {
+
+constexpr double kSideInset = 10;
+
+}  // namespace
 
 MyPrivacyPolicyViewController::MyPrivacyPolicyViewController() { setTitle(platform::localizedString("strlocPrivacyTitle")); }
 
@@ -23,6 +28,8 @@ void MyPrivacyPolicyViewController::viewDidLoad() {
     text_->setIdentifier("text");
     text_->setEditable(false);
     text_->setFont(platform::ui::Font::system(14));
+    // 15 points from each edge, as the other pages' texts (10 of inset and the line's own 5).
+    text_->setTextContainerInset({8, kSideInset, 8, kSideInset});
     text_->setText(platform::localizedString("strlocPrivacyPolicyText"));
     view()->addSubview(header_);
     view()->addSubview(text_);

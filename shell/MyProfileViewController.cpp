@@ -12,6 +12,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/navigation_controller.h"
+#include "platform/ui/tab_bar_controller.h"
 #include "platform/ui/table_view.h"
 #include "shell/AutoSingleLabelTableViewCell.h"
 #include "shell/CircularPictureChooser.h"
@@ -85,6 +86,9 @@ void MyProfileViewController::viewDidLoad() {
 
 void MyProfileViewController::viewWillAppear(bool) {
     ScreenHeader::hideNavigationBar(*this);
+    // A screen it opened (a member's profile) hid the tab bar; a stack that pushed it with the bar hidden
+    // keeps it hidden all the same.
+    if (auto tabs = tabBarController()) tabs->setTabBarHidden(false);
     tableView_->reloadData();
 }
 

@@ -29,7 +29,11 @@ constexpr double kLabelHeight = 20;
 constexpr double kFieldHeight = 36;
 constexpr double kTextViewHeight = 72;
 constexpr double kGap = 10;
-constexpr double kTop = 40;
+constexpr double kStatusBar = 20;
+constexpr double kTitleHeight = 44;
+constexpr double kTop = kStatusBar + kTitleHeight + 8;
+// As the form's text fields round theirs.
+constexpr double kFieldCornerRadius = 5;
 
 // The registration errors of the authentication service that have words of their own.
 const char* registrationMessage(const platform::Error& error) {
@@ -77,6 +81,11 @@ void MyRegistrationViewController::viewDidLoad() {
     recogniser->setCancelsTouchesInView(false);
     scrollView_->addGestureRecognizer(recogniser);
     view()->addSubview(scrollView_);
+    titleLabel_ = std::make_shared<platform::ui::Label>(title());
+    titleLabel_->setIdentifier("pageTitle");
+    titleLabel_->setFont(platform::ui::Font::boldSystem(17));
+    titleLabel_->setAlignment(platform::ui::TextAlignment::Center);
+    scrollView_->addSubview(titleLabel_);
 
     nameTextField_ = makeDelegatedField("nameTextField", "strlocRegistrationNamePlaceHolder");
     surnamelTextField_ = makeDelegatedField("surnamelTextField", "strlocRegistrationSurnamePlaceHolder");
@@ -88,6 +97,7 @@ void MyRegistrationViewController::viewDidLoad() {
     affiliationTextView_->setIdentifier("affiliationTextView");
     affiliationTextView_->setBorderWidth(1);
     affiliationTextView_->setBorderColor(platform::ui::Color::lightGray());
+    affiliationTextView_->setCornerRadius(kFieldCornerRadius);
     specializationTextField_ = makeDelegatedField("specializationTextField", "strlocRegistrationSpecializationPlaceHolder");
     rows_ = {
         {makeLabel("nameLabel", "strlocRegistrationNameLabel"), nameTextField_},
@@ -148,6 +158,7 @@ void MyRegistrationViewController::viewDidLayoutSubviews() {
     const platform::ui::Rect bounds = view()->bounds();
     scrollView_->setFrame(bounds);
     const double width = bounds.width() - 2 * kMargin;
+    titleLabel_->setFrame({kMargin, kStatusBar, width, kTitleHeight});
     double y = kTop;
     for (const auto& [label, input] : rows_) {
         label->setFrame({kMargin, y, width, kLabelHeight});

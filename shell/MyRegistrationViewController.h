@@ -70,6 +70,8 @@ private:
     std::string specializationId_;
     RegistrationSuccess registrationSuccess_;
     std::shared_ptr<platform::ui::ScrollView> scrollView_;
+    // The page's title over the form, as on the other pages.
+    std::shared_ptr<platform::ui::Label> titleLabel_;
     std::shared_ptr<platform::ui::TextField> nameTextField_, surnamelTextField_, emailTextField_, pwdTextField_,
         cityTextField_, specializationTextField_;
     std::shared_ptr<platform::ui::TextView> affiliationTextView_;

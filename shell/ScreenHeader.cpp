@@ -2,6 +2,7 @@
 
 #include "platform/foundation/string_tables.h"
 #include "platform/ui/bar_heights.h"
+#include "platform/ui/bar_title.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/navigation_controller.h"
@@ -9,7 +10,7 @@
 namespace tandivo {
 namespace {
 using platform::ui::kStatusBarHeight;
-constexpr double kButtonWidth = 80;
+constexpr double kEdge = 4;
 }  // namespace
 
 ScreenHeader::ScreenHeader(const std::string& titleIdentifier) {
@@ -20,7 +21,7 @@ ScreenHeader::ScreenHeader(const std::string& titleIdentifier) {
     title_ = std::make_shared<platform::ui::Label>();
     title_->setIdentifier(titleIdentifier);
     title_->setFont(platform::ui::Font::boldSystem(17));
-    title_->setAlignment(platform::ui::TextAlignment::Center);
+    platform::ui::BarTitle::prepare(*title_);
     addSubview(back_);
     addSubview(title_);
 }
@@ -39,9 +40,14 @@ std::shared_ptr<platform::ui::Button> ScreenHeader::rightButton(const std::strin
 void ScreenHeader::layoutSubviews() {
     const double width = frame().width();
     const double barHeight = kHeight - kStatusBarHeight;
-    back_->setFrame({4, kStatusBarHeight, kButtonWidth, barHeight});
-    title_->setFrame({kButtonWidth + 4, kStatusBarHeight, width - 2 * (kButtonWidth + 4), barHeight});
-    if (right_) right_->setFrame({width - kButtonWidth - 4, kStatusBarHeight, kButtonWidth, barHeight});
+    using platform::ui::BarTitle;
+    const double backWidth = BarTitle::buttonWidth(*back_, width);
+    back_->setFrame({kEdge, kStatusBarHeight, backWidth, barHeight});
+    const double rightWidth = right_ ? BarTitle::buttonWidth(*right_, width) : 0;
+    if (right_) right_->setFrame({width - kEdge - rightWidth, kStatusBarHeight, rightWidth, barHeight});
+    const double left = kEdge + backWidth + kEdge;
+    const double right = width - kEdge - rightWidth - kEdge;
+    BarTitle::place(*title_, width, left, right, kStatusBarHeight, barHeight);
 }
 
 void ScreenHeader::hideNavigationBar(platform::ui::ViewController& screen) {

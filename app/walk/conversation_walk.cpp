@@ -241,14 +241,16 @@ std::vector<ScreensWalkStep> ConversationWalk::steps() {
              return problem;
          },
          true, false, ana},
-        {"conversation-history", "A history only the cloud holds: the newest 25 case notes, not scrolled.",
+        {"conversation-history", "A history only the cloud holds: the newest 25 case notes, the newest at the bottom.",
          [this] {
              openConversation(*ana_, "walk-history");
              return std::string();
          },
          true, false, ana},
-        {"conversation-history-refreshing", "Pulled down: the spinner over the first row while the older page loads.",
+        {"conversation-history-refreshing", "Scrolled to the oldest note and pulled down: the spinner over the "
+                                            "first row while the older page loads.",
          [this] {
+             ana_->screen->tableView()->setContentOffset({0, 0});
              ana_->screen->tableView()->refreshControl()->beginRefreshing();
              return std::string();
          },
@@ -269,10 +271,10 @@ std::vector<ScreensWalkStep> ConversationWalk::steps() {
              bar()->inputField()->internalTextView()->becomeFirstResponder();
              world_.advance(kSettleMs);
              if (!(ana_->screen->keyboardHeight() > 0)) return std::string("the keyboard is not up");
-             std::string problem = sendText(*bob_, "walk-history", "Case note 61");
+             std::string problem = sendText(*bob_, "walk-history", "Nota clinica 61");
              world_.advance(kSettleMs);
              const auto& shown = ana_->screen->getAllMessagesShown();
-             if (shown.empty() || shown.back().details.text != "Case note 61") return problem + "the new note is not listed";
+             if (shown.empty() || shown.back().details.text != "Nota clinica 61") return problem + "the new note is not listed";
              const auto row = ana_->screen->tableView()->cellForRow({0, static_cast<int>(shown.size()) - 1});
              if (!row) return problem + "the new note is not in view";
              const double rowBottom = row->convertToWindow(row->bounds()).maxY();

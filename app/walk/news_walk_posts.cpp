@@ -58,7 +58,7 @@ std::string writeNewsWalkPosts(platform::World& world) {
                                          {"file3", attachment("file3", 3)}}}};
     nlohmann::json cases = section("cases", "SECTION_TYPE_NORMAL", "GENERIC_ID", "Casi clinici", 2);
     cases["details"].update({{"color_title_text", "#FFFFFF"}, {"color_title_back", "8B1E3F"},
-                             {"color_desc_text", "TRASPARENT"}, {"color_desc_back", ""}});
+                             {"color_desc_text", "#5A1428"}, {"color_desc_back", "F6E9ED"}});
     const nlohmann::json writes = {
         {"sections/members", section("members", "SECTION_TYPE_NORMAL", "GENERIC_ID", "Membri")},
         {"sections/cases", cases},
@@ -78,7 +78,7 @@ std::string writeNewsWalkPosts(platform::World& world) {
 }
 
 std::string writeSectionLongTitle(platform::World& world) {
-    return write(world, {{"sections/cases/details/title", "Clinical cases of the week from the wards: the cardiology, internal medicine and emergency teams share the cases they found hardest, the tests they asked for, what they decided and how patients fared."}});
+    return write(world, {{"sections/cases/details/title", "Casi clinici della settimana dai reparti: cardiologia, medicina interna e pronto soccorso condividono i casi più difficili, gli esami richiesti, le decisioni prese e come sono andati i pazienti."}});
 }
 
 std::string writeSectionsCardMode(platform::World& world) {

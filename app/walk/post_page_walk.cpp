@@ -93,18 +93,23 @@ std::string PostPageWalk::publish(const std::string& title, const std::string& m
     if (withFiles) {
         const auto pdf = platform::readFile(platform::StringTables::resourcesFolder() / "sample_three_pages.pdf");
         if (!pdf) return "no sample PDF in the resources";
-        const std::vector<std::pair<std::string, platform::Bytes>> files = {
-            {"IMAGE", picture(480, 320, {0x74, 0xBD, 0x91, 0xFF})},
-            {"PDF", *pdf},
-            {"VIDEO", platform::Bytes(4096, 7)},
+        struct File {
+            std::string type;
+            platform::Bytes bytes;
+            std::string caption;
+        };
+        const std::vector<File> files = {
+            {"IMAGE", picture(480, 320, {0x74, 0xBD, 0x91, 0xFF}), "Protocollo di reparto, schema"},
+            {"PDF", *pdf, "Protocollo di reparto, testo"},
+            {"VIDEO", platform::Bytes(4096, 7), "Protocollo di reparto, video"},
         };
         int64_t sequence = 0;
-        for (const auto& [type, bytes] : files) {
+        for (const auto& [type, bytes, caption] : files) {
             ++sequence;
             const platform::media::Rgba colours[] = {{0x74, 0xBD, 0x91, 0xFF}, {0xC0, 0x50, 0x40, 0xFF}, {0x40, 0x60, 0xB0, 0xFF}};
             author_->phone->runAsMain([&] {
                 MyTandivo::dataManager().postsManager()->uploadData(
-                    bytes, picture(320, 160, colours[sequence - 1]), type, "Protocollo di reparto, " + type, "file" + std::to_string(sequence),
+                    bytes, picture(320, 160, colours[sequence - 1]), type, caption, "file" + std::to_string(sequence),
                     postId, sequence, [&](const auto& media, const auto& error) {
                         if (error) problem = "upload: " + error->text();
                         if (media) medias.push_back(*media);

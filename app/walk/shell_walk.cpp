@@ -10,6 +10,7 @@
 #include "app/walk/bubble_gallery.h"
 #include "app/walk/news_walk_posts.h"
 #include "app/walk/walk_member.h"
+#include "app/walk/walk_web_page.h"
 #include "messaging_ui/MyContactProfileViewController.h"
 #include "messaging_ui/MyContactSearchViewController.h"
 #include "messaging_ui/MyContactsViewController.h"
@@ -196,8 +197,8 @@ public:
                  return walkCheck(sections_ && sections_->toShow().size() == 2, "the page does not list 2 sections");
              }},
             {"sections-card-mode", "The layout constant set to cards on the World side, then a pull: each section as "
-                                   "a card, the clinical cases with white text on a wine-red title band and a "
-                                   "clear description band.",
+                                   "a card, the clinical cases with white text on a wine-red title band and "
+                                   "wine-red text on a pale pink description band.",
              [this] {
                  if (auto problem = writeSectionsCardMode(world_); !problem.empty()) return problem;
                  world_.drain();
@@ -314,12 +315,13 @@ public:
                  navigation_->push(ViewController::create<MyPrivacyPolicyViewController>(), true);
                  return std::string();
              }},
-            {"web-page", "The in-app web page of an https address, drawn as a panel with its address.",
+            {"web-page", "The in-app web page of an https address, its page loaded under its address.",
              [this] {
                  navigation_->pop(false);
                  navigation_->push(
                      ViewController::create<MyWebViewViewController>("https://example.org/tandivo", "Tandivo"), true);
-                 return std::string();
+                 world_.drain();
+                 return finishWebPageLoading(navigation_->topViewController());
              }},
             {"bubble-gallery", "The conversation bubbles at 375 (left) and 320 points (right): a date, B's text "
                                "one-to-one and in a group (sender line), A's text sending (clock), sent (one tick), read "
@@ -434,7 +436,7 @@ public:
                  return std::string();
              }},
             {"pdf-closed", "Done in the viewer: the reader and the viewer closed together, the copy removed; back on "
-                           "the news screen.",
+                           "the own profile, the tab bar shown again after the member's profile hid it.",
              [this] {
                  const auto reader = std::dynamic_pointer_cast<MyPdfReaderViewController>(presented());
                  if (!reader) return std::string("no PDF reader");

@@ -4,6 +4,7 @@
 
 #include "app/sponsor_document.h"
 #include "app/walk/walk_member.h"
+#include "app/walk/walk_web_page.h"
 #include "conversations/MyTD_UnreadMessagesCounter_Manager.h"
 #include "core/MyTD_Data_Manager.h"
 #include "core/MyTD_Environment.h"
@@ -171,7 +172,7 @@ std::vector<ScreensWalkStep> SponsorWalk::steps() {
              auto utils = std::dynamic_pointer_cast<MySponsorUtilsViewController>(top());
              utils->didSelectRow(*utils->tableView(), {0, MySponsorUtilsViewController::Das28Row});
              world_.advance(kSettleMs);
-             return std::string();
+             return finishWebPageLoading(top());
          },
          true, false, bea},
         {"sponsor-nota79-overlay", "Back, then \"Nota 79\": the progress overlay while the document comes from the "
@@ -251,6 +252,7 @@ std::vector<ScreensWalkStep> SponsorWalk::steps() {
                                   "window tinted black.",
          [this, top] {
              auto contacts = std::dynamic_pointer_cast<MySponsorContactsViewController>(top());
+             tintBeforeMail_ = platform::ui::Application::current().mainWindow()->tintColor();
              contacts->didSelectRow(*contacts->tableView(), {MySponsorContactsViewController::EmailRow, 0});
              world_.advance(kSettleMs);
              auto composer = std::dynamic_pointer_cast<platform::ui::MailComposeViewController>(
@@ -260,22 +262,22 @@ std::vector<ScreensWalkStep> SponsorWalk::steps() {
                  "no composer to the contact address");
          },
          true, false, bea},
-        {"sponsor-website", "The mail cancelled (the tint white again), then the site row: the site in the in-app web "
-                            "page, titled without its scheme.",
+        {"sponsor-website", "The mail cancelled (the window's tint as before it), then the site row: the site's "
+                            "page loaded in the in-app web page, titled without its scheme.",
          [this, top] {
              auto composer = std::dynamic_pointer_cast<platform::ui::MailComposeViewController>(
                  screens_->root->presentedViewController());
              if (!composer) return std::string("no composer to cancel");
              composer->userFinishes(platform::ui::MailComposeResult::Cancelled);
              world_.advance(kSettleMs);
-             if (platform::ui::Application::current().mainWindow()->tintColor() != platform::ui::Color::white()) {
-                 return std::string("the tint is not white after the composer");
+             if (platform::ui::Application::current().mainWindow()->tintColor() != tintBeforeMail_) {
+                 return std::string("the tint is not the one before the composer");
              }
              auto contacts = std::dynamic_pointer_cast<MySponsorContactsViewController>(top());
              if (!contacts) return std::string("no contacts page");
              contacts->didSelectRow(*contacts->tableView(), {MySponsorContactsViewController::WebsiteRow, 0});
              world_.advance(kSettleMs);
-             return std::string();
+             return finishWebPageLoading(top());
          },
          true, false, bea},
     };

@@ -11,6 +11,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "app/walk/screens_walk_area.h"
+#include "platform/ui/color.h"
 
 namespace platform {
 class Device;
@@ -42,6 +43,7 @@ private:
     platform::World& world_;
     std::shared_ptr<platform::Device> phone_;
     std::unique_ptr<Screens> screens_;
+    platform::ui::Color tintBeforeMail_;
 };
 
 }  // namespace tandivo::app

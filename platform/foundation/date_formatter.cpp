@@ -1,5 +1,6 @@
 #include "platform/foundation/date_formatter.h"
 
+#include <unicode/dtptngen.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 
@@ -7,17 +8,24 @@
 
 namespace platform {
 
+namespace {
+
+// The locale of the language tag; the root locale for a tag ICU cannot read.
+icu::Locale icuLocaleOf(const LocaleValue& locale) {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale icuLocale = icu::Locale::forLanguageTag(locale.languageTag(), status);
+    return U_FAILURE(status) ? icu::Locale::getRoot() : icuLocale;
+}
+
+}  // namespace
+
 struct DateFormatter::Impl {
     std::unique_ptr<icu::SimpleDateFormat> format;
 };
 
 DateFormatter::DateFormatter(const std::string& pattern, const LocaleValue& locale) : impl_(std::make_unique<Impl>()) {
     UErrorCode status = U_ZERO_ERROR;
-    icu::Locale icuLocale = icu::Locale::forLanguageTag(locale.languageTag(), status);
-    if (U_FAILURE(status)) {
-        status = U_ZERO_ERROR;
-        icuLocale = icu::Locale::getRoot();
-    }
+    const icu::Locale icuLocale = icuLocaleOf(locale);
     auto format = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString::fromUTF8(pattern), icuLocale, status);
     if (U_FAILURE(status)) {
         systemLog("DateFormatter: unusable pattern \"" + pattern + "\": " + u_errorName(status));
@@ -25,6 +33,18 @@ DateFormatter::DateFormatter(const std::string& pattern, const LocaleValue& loca
     }
     format->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(locale.timeZoneId)));
     impl_->format = std::move(format);
+}
+
+std::string DateFormatter::bestPattern(const std::string& skeleton, const LocaleValue& locale) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::DateTimePatternGenerator> generator(
+        icu::DateTimePatternGenerator::createInstance(icuLocaleOf(locale), status));
+    if (U_FAILURE(status)) return skeleton;
+    const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString::fromUTF8(skeleton), status);
+    if (U_FAILURE(status)) return skeleton;
+    std::string out;
+    pattern.toUTF8String(out);
+    return out;
 }
 
 DateFormatter DateFormatter::current(const std::string& pattern) {

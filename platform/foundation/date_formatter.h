@@ -14,6 +14,9 @@ public:
     DateFormatter(const std::string& pattern, const LocaleValue& locale);
     // A formatter in the current Device's locale and time zone.
     static DateFormatter current(const std::string& pattern);
+    // The pattern the locale writes the fields of skeleton with ("MMMMdd": "MMMM dd" in English, "dd MMMM"
+    // in Italian); the skeleton itself when the locale has none.
+    static std::string bestPattern(const std::string& skeleton, const LocaleValue& locale);
     ~DateFormatter();
     DateFormatter(DateFormatter&&) noexcept;
     DateFormatter& operator=(DateFormatter&&) noexcept;

@@ -32,7 +32,7 @@ Button::Button(std::string title, Type type) : type_(type) { titles_[ControlStat
 void Button::setTitle(std::optional<std::string> title, ControlState state) {
     assertMainQueue("Button::setTitle");
     setForState(titles_, state, std::move(title));
-    setNeedsLayout();
+    sizeChanged();
 }
 
 std::string Button::title(ControlState state) const {
@@ -55,7 +55,7 @@ Color Button::titleColor(ControlState state) const {
 void Button::setImage(std::optional<media::Image> image, ControlState state) {
     assertMainQueue("Button::setImage");
     setForState(images_, state, std::move(image));
-    setNeedsLayout();
+    sizeChanged();
 }
 
 const media::Image* Button::image(ControlState state) const { return forState(images_, state); }
@@ -63,13 +63,19 @@ const media::Image* Button::image(ControlState state) const { return forState(im
 void Button::setFont(Font font) {
     assertMainQueue("Button::setFont");
     font_ = font;
-    setNeedsLayout();
+    sizeChanged();
 }
 
 void Button::setContentInsets(EdgeInsets insets) {
     assertMainQueue("Button::setContentInsets");
     contentInsets_ = insets;
+    sizeChanged();
+}
+
+void Button::sizeChanged() {
     setNeedsLayout();
+    // Whoever sized the button to its content lays it out again.
+    if (auto parent = superview()) parent->setNeedsLayout();
 }
 
 Size Button::sizeThatFits(Size) const {
@@ -88,8 +94,10 @@ void Button::draw(Canvas& canvas) const {
     const Rect content = Rect{0, 0, frame().width(), frame().height()}.inset(contentInsets_);
     const media::Image* img = currentImage();
     const std::string title = currentTitle();
-    const TextLayout layout = TextMetric::layout(title, font_, 0, 1, LineBreak::TruncateTail);
     const double imageWidth = img ? std::min(img->pointWidth(), content.width()) : 0;
+    // A title wider than the room beside the image ends in "…" rather than run over its neighbours.
+    const TextLayout layout =
+        TextMetric::layout(title, font_, std::max(content.width() - imageWidth, 1.0), 1, LineBreak::TruncateTail);
     const double imageHeight = img ? std::min(img->pointHeight(), content.height()) : 0;
     double x = content.minX() + (content.width() - imageWidth - layout.size.width) / 2;
     if (img) {

@@ -39,6 +39,8 @@ public:
     void draw(Canvas& canvas) const override;
 
 private:
+    void sizeChanged();
+
     Type type_;
     std::map<ControlState, std::string> titles_;
     std::map<ControlState, Color> titleColors_;

@@ -274,11 +274,36 @@ void Canvas::drawImage(const media::Image& image, Rect rect) {
     const RoundedRect box = toDevice(rect, 0);
     const double sx = upright.width() / (box.x1 - box.x0);
     const double sy = upright.height() / (box.y1 - box.y0);
+    // Drawn smaller, each device pixel averages the source pixels it covers (alpha-weighted), so edges of
+    // icons stay smooth instead of stepped; drawn larger or at its size, the nearest source pixel.
+    const bool shrunk = sx > 1 || sy > 1;
     const auto source = [&](double px, double py) {
-        const int ux = std::clamp(static_cast<int>((px - box.x0) * sx), 0, upright.width() - 1);
-        const int uy = std::clamp(static_cast<int>((py - box.y0) * sy), 0, upright.height() - 1);
-        const media::Rgba p = upright.pixel(ux, uy);
-        return Color{p.r / 255.0, p.g / 255.0, p.b / 255.0, p.a / 255.0};
+        const double u = (px - box.x0) * sx;
+        const double v = (py - box.y0) * sy;
+        if (!shrunk) {
+            const int ux = std::clamp(static_cast<int>(u), 0, upright.width() - 1);
+            const int uy = std::clamp(static_cast<int>(v), 0, upright.height() - 1);
+            const media::Rgba p = upright.pixel(ux, uy);
+            return Color{p.r / 255.0, p.g / 255.0, p.b / 255.0, p.a / 255.0};
+        }
+        const int u0 = std::clamp(static_cast<int>(std::floor(u - sx / 2)), 0, upright.width() - 1);
+        const int u1 = std::clamp(static_cast<int>(std::ceil(u + sx / 2)), u0 + 1, upright.width());
+        const int v0 = std::clamp(static_cast<int>(std::floor(v - sy / 2)), 0, upright.height() - 1);
+        const int v1 = std::clamp(static_cast<int>(std::ceil(v + sy / 2)), v0 + 1, upright.height());
+        double r = 0, g = 0, b = 0, a = 0;
+        for (int y = v0; y < v1; ++y) {
+            for (int x = u0; x < u1; ++x) {
+                const media::Rgba p = upright.pixel(x, y);
+                const double alpha = p.a / 255.0;
+                r += p.r / 255.0 * alpha;
+                g += p.g / 255.0 * alpha;
+                b += p.b / 255.0 * alpha;
+                a += alpha;
+            }
+        }
+        const double count = static_cast<double>((u1 - u0) * (v1 - v0));
+        if (a <= 0) return Color{0, 0, 0, 0};
+        return Color{r / a, g / a, b / a, a / count};
     };
     forEachPixel(
         box.x0, box.y0, box.x1, box.y1, &box,

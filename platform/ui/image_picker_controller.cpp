@@ -1,18 +1,48 @@
 #include "platform/ui/image_picker_controller.h"
 
-#include <algorithm>
+#include <iterator>
 
 #include "platform/runtime/device.h"
 #include "platform/ui/application.h"
 #include "platform/ui/stand_in_panel.h"
 #include "platform/ui/system_texts.h"
+#include "platform/ui/view.h"
 
 namespace platform::ui {
 namespace {
 
-// In the order of the picker's video qualities.
-constexpr SystemText kVideoQualityTexts[] = {SystemText::VideoQualityHigh, SystemText::VideoQualityMedium,
-                                             SystemText::VideoQualityLow};
+constexpr int kGridColumns = 4;
+constexpr int kGridRows = 5;
+constexpr double kGridGap = 2;
+// The library's pictures as a member sees them: a grid of thumbnails (here plain tints of a photo's colours).
+constexpr Color kTileColors[] = {Color::rgb(0x9CC7E6), Color::rgb(0x2F6E9E), Color::rgb(0xAFA08A), Color::rgb(0x74BD91),
+                                 Color::rgb(0xD9825B), Color::rgb(0x6B5B95), Color::rgb(0xE8D36A)};
+
+// The grid of pictures under the title; the camera's viewfinder is black with its shutter button.
+std::shared_ptr<View> pickerContent(bool camera, Rect area) {
+    auto content = std::make_shared<View>(area);
+    content->setIdentifier(camera ? "cameraViewfinder" : "photoGrid");
+    if (camera) {
+        content->setBackgroundColor(Color::black());
+        constexpr double kShutter = 64;
+        auto shutter = std::make_shared<View>(
+            Rect{(area.width() - kShutter) / 2, area.height() - kShutter - 24, kShutter, kShutter});
+        shutter->setBackgroundColor(Color::white());
+        shutter->setCornerRadius(kShutter / 2);
+        content->addSubview(shutter);
+        return content;
+    }
+    const double side = (area.width() - (kGridColumns + 1) * kGridGap) / kGridColumns;
+    for (int n = 0; n < kGridColumns * kGridRows; ++n) {
+        const int column = n % kGridColumns;
+        const int row = n / kGridColumns;
+        auto tile = std::make_shared<View>(
+            Rect{kGridGap + column * (side + kGridGap), kGridGap + row * (side + kGridGap), side, side});
+        tile->setBackgroundColor(kTileColors[(n * 3 + row) % std::size(kTileColors)]);
+        content->addSubview(tile);
+    }
+    return content;
+}
 
 }  // namespace
 
@@ -29,14 +59,16 @@ std::string ImagePickerController::presentationProblem(ViewController&) {
 }
 
 void ImagePickerController::loadView() {
-    auto panel = std::make_shared<StandInPanel>(systemText(sourceType_ == SourceType::Camera ? SystemText::Camera : SystemText::Photos));
+    const bool camera = sourceType_ == SourceType::Camera;
+    auto panel = std::make_shared<StandInPanel>(systemText(camera ? SystemText::Camera : SystemText::Photos));
     panel->setIdentifier("imagePicker");
     panel->setFrame(Application::current().screen().bounds());
-    const bool movies = std::find(mediaTypes_.begin(), mediaTypes_.end(), PickedMedia::kMovieType) != mediaTypes_.end();
-    std::vector<std::string> lines{StandInPanel::listed(mediaTypes_)};
-    if (movies) lines.push_back(systemText(kVideoQualityTexts[static_cast<int>(videoQuality_)]));
-    if (allowsEditing_) lines.push_back(systemText(SystemText::Editing));
-    panel->setLines(lines);
+    std::weak_ptr<ImagePickerController> weak = std::static_pointer_cast<ImagePickerController>(shared_from_this());
+    panel->addBarButton("imagePickerCancel", systemText(SystemText::Cancel), true, [weak] {
+        if (auto self = weak.lock()) self->userCancels();
+    });
+    panel->layoutIfNeeded();
+    panel->addSubview(pickerContent(camera, panel->contentArea()));
     setView(std::move(panel));
 }
 

@@ -1,10 +1,18 @@
 #include "platform/ui/label.h"
 
+#include <algorithm>
+
 #include "platform/runtime/device.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/text_metric.h"
 
 namespace platform::ui {
+namespace {
+
+constexpr double kShrinkStep = 0.5;
+constexpr double kTolerance = 1e-9;
+
+}  // namespace
 
 Label::Label() { setUserInteractionEnabled(false); }
 
@@ -69,7 +77,32 @@ void Label::setLineBreak(LineBreak mode) {
     setNeedsLayout();
 }
 
-TextLayout Label::textLayout() const { return TextMetric::layout(runs(), frame().width(), numberOfLines_, lineBreak_); }
+void Label::setMinimumScaleFactor(double factor) {
+    assertMainQueue("Label::setMinimumScaleFactor");
+    minimumScaleFactor_ = std::clamp(factor, 0.1, 1.0);
+    setNeedsLayout();
+}
+
+std::vector<TextRun> Label::shownRuns() const {
+    const std::vector<TextRun> full = runs();
+    if (minimumScaleFactor_ >= 1 || full.empty()) return full;
+    double largest = 0;
+    for (const TextRun& run : full) largest = std::max(largest, run.font.size);
+    if (largest <= 0) return full;
+    // Half a point at a time from the largest font, the others following in proportion.
+    for (double size = largest;; size -= kShrinkStep) {
+        const double scale = std::max(size / largest, minimumScaleFactor_);
+        std::vector<TextRun> scaled = full;
+        for (TextRun& run : scaled) run.font = run.font.withSize(run.font.size * scale);
+        const TextLayout layout = TextMetric::layout(scaled, frame().width(), numberOfLines_, lineBreak_);
+        const bool fitsHeight = numberOfLines_ == 1 || layout.size.height <= frame().height() + kTolerance;
+        if ((!layout.truncated && fitsHeight) || scale <= minimumScaleFactor_) return scaled;
+    }
+}
+
+TextLayout Label::textLayout() const {
+    return TextMetric::layout(shownRuns(), frame().width(), numberOfLines_, lineBreak_);
+}
 
 std::optional<size_t> Label::characterIndex(Point point, Size box) const {
     return TextMetric::layout(runs(), box.width, numberOfLines_, lineBreak_).characterIndexAt(point, box);
@@ -81,9 +114,10 @@ Size Label::sizeThatFits(Size size) const {
 
 void Label::draw(Canvas& canvas) const {
     View::draw(canvas);
-    const TextLayout layout = textLayout();
+    const std::vector<TextRun> shown = shownRuns();
+    const TextLayout layout = TextMetric::layout(shown, frame().width(), numberOfLines_, lineBreak_);
     const double top = (frame().height() - layout.size.height) / 2;
-    canvas.drawText(layout, runs(), {0, top, frame().width(), layout.size.height}, alignment_);
+    canvas.drawText(layout, shown, {0, top, frame().width(), layout.size.height}, alignment_);
 }
 
 }  // namespace platform::ui

@@ -40,9 +40,15 @@ public:
     void setNumberOfLines(int lines);
     LineBreak lineBreak() const { return lineBreak_; }
     void setLineBreak(LineBreak mode);
+    // Below 1, a text that would be cut (or, on more than one line, be higher than the box) is drawn smaller,
+    // down to this share of its font sizes, before it is cut. The default is 1: never smaller.
+    double minimumScaleFactor() const { return minimumScaleFactor_; }
+    void setMinimumScaleFactor(double factor);
 
-    // The text laid out in the current width.
+    // The text laid out in the current width, at the size it is drawn.
     TextLayout textLayout() const;
+    // The runs at the size they are drawn in the current box (smaller than runs() only when shrunk to fit).
+    std::vector<TextRun> shownRuns() const;
     // The UTF-16 index of the character under point when the text is laid out from the top left of a box
     // of that size with this label's lines and break mode (see TextLayout::characterIndexAt).
     std::optional<size_t> characterIndex(Point point, Size box) const;
@@ -60,6 +66,7 @@ private:
     TextAlignment alignment_ = TextAlignment::Left;
     int numberOfLines_ = 1;
     LineBreak lineBreak_ = LineBreak::TruncateTail;
+    double minimumScaleFactor_ = 1;
 };
 
 }  // namespace platform::ui

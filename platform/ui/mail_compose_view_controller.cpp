@@ -28,7 +28,15 @@ void MailComposeViewController::loadView() {
     auto panel = std::make_shared<StandInPanel>(systemText(SystemText::Mail));
     panel->setIdentifier("mailComposer");
     panel->setFrame(Application::current().screen().bounds());
+    panel->setBackgroundColor(Color::white());
     panel->setLines({systemText(SystemText::MailTo) + StandInPanel::listed(to_), systemText(SystemText::MailSubject) + subject_, body_});
+    std::weak_ptr<MailComposeViewController> weak = std::static_pointer_cast<MailComposeViewController>(shared_from_this());
+    panel->addBarButton("mailCancel", systemText(SystemText::Cancel), false, [weak] {
+        if (auto self = weak.lock()) self->userFinishes(MailComposeResult::Cancelled);
+    });
+    panel->addBarButton("mailSend", systemText(SystemText::Send), true, [weak] {
+        if (auto self = weak.lock()) self->userFinishes(MailComposeResult::Sent);
+    });
     setView(std::move(panel));
 }
 

@@ -1,6 +1,7 @@
 #include "platform/ui/navigation_bar.h"
 
 #include "platform/runtime/device.h"
+#include "platform/ui/bar_title.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/navigation_item.h"
@@ -41,7 +42,7 @@ NavigationBar::NavigationBar() {
     setBackgroundColor(Color::rgb(0xF7F7F7));
     titleLabel_ = std::make_shared<Label>();
     titleLabel_->setFont(Font::boldSystem(17));
-    titleLabel_->setAlignment(TextAlignment::Center);
+    BarTitle::prepare(*titleLabel_);
 }
 
 void NavigationBar::clear() {
@@ -115,13 +116,11 @@ void NavigationBar::layoutSubviews() {
         if (!blank(*b)) rightShown = right;
     }
     if (!titleView_) return;
-    // Centred on the bar, narrowed so it never runs under the buttons.
-    const double room = std::max(0.0, std::min(frame().width() / 2 - leftShown, rightShown - frame().width() / 2)) * 2;
     if (titleView_ == titleLabel_) {
-        const double width = std::min(room, titleLabel_->sizeThatFits({}).width);
-        titleLabel_->setFrame({(frame().width() - width) / 2, top, width, height});
+        BarTitle::place(*titleLabel_, frame().width(), leftShown, rightShown, top, height);
     } else {
         // A screen's own title view keeps its width unless that runs under a button (the margins it may take).
+        const double room = std::max(0.0, std::min(frame().width() / 2 - leftShown, rightShown - frame().width() / 2)) * 2;
         const Rect frame = titleView_->frame();
         const double width = std::min(room + 2 * kMargin, frame.width());
         titleView_->setFrame({(this->frame().width() - width) / 2, top + (height - frame.height()) / 2, width, frame.height()});

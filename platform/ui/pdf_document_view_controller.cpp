@@ -80,13 +80,13 @@ void PdfDocumentViewController::layoutChildren() {
 
 void PdfDocumentViewController::showCurrentPage() {
     if (!panel_) return;
-    const std::string name = document_.file.filename().string();
+    // The file is the reader's temporary copy: its name means nothing to a member, so only the page shows.
     if (!document_.pages) {
-        panel_->setLines({name, systemText(SystemText::DocumentNotOpened), error_ ? error_->description : ""});
+        panel_->setLines({systemText(SystemText::DocumentNotOpened), error_ ? error_->description : ""});
         pageView_->setImage(std::nullopt);
         return;
     }
-    panel_->setLines({name, systemText(SystemText::PageOfPages, page_ + 1, pageCount())});
+    panel_->setLines({systemText(SystemText::PageOfPages, page_ + 1, pageCount())});
     const Rect area = pageView_->frame();
     if (area.isEmpty()) return;
     const double scale = Application::current().screen().scale;
@@ -96,7 +96,7 @@ void PdfDocumentViewController::showCurrentPage() {
         pageView_->setImage(std::move(*page.value));
     } else {
         pageView_->setImage(std::nullopt);
-        panel_->setLines({name, systemText(SystemText::PageNotDrawn), page.error->description});
+        panel_->setLines({systemText(SystemText::PageNotDrawn), page.error->description});
     }
 }
 

@@ -1,12 +1,14 @@
 #pragma once
-// A recording stand-in for the platform's player screen: the file or address it plays, whether it is
-// playing, and a Done button ("playerDone") that closes it. Main queue only.
+// A recording stand-in for the platform's player screen: the file or address it plays (recorded, never
+// shown), whether it is playing, a video frame with its play/pause control ("playerPlayPause") and a Done
+// button ("playerDone") that closes it. Main queue only.
 #include <string>
 
 #include "platform/ui/view_controller.h"
 
 namespace platform::ui {
 
+class Button;
 class StandInPanel;
 
 class PlayerViewController : public ViewController {
@@ -33,6 +35,7 @@ private:
     std::string url_;
     bool playing_ = false;
     std::shared_ptr<StandInPanel> panel_;
+    std::shared_ptr<Button> playPause_;
 };
 
 }  // namespace platform::ui

@@ -1,5 +1,7 @@
 #include "platform/ui/stand_in_panel.h"
 
+#include <algorithm>
+
 #include "platform/ui/bar_heights.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
@@ -9,6 +11,7 @@ namespace platform::ui {
 namespace {
 
 constexpr double kMargin = 16;
+constexpr double kButtonInset = 8;
 
 std::string joined(const std::vector<std::string>& items, const char* separator) {
     std::string text;
@@ -38,11 +41,17 @@ void StandInPanel::setLines(const std::vector<std::string>& lines) {
 }
 
 void StandInPanel::addDoneButton(std::string identifier, std::function<void()> action) {
-    auto done = std::make_shared<Button>(systemText(SystemText::Done));
-    done->setIdentifier(std::move(identifier));
-    done->setFrame({8, kStatusBarHeight, 60, kNavigationBarHeight});
-    done->addAction(ControlEvent::TouchUpInside, std::move(action));
-    addSubview(done);
+    addBarButton(std::move(identifier), systemText(SystemText::Done), false, std::move(action));
+}
+
+void StandInPanel::addBarButton(std::string identifier, std::string title, bool onTheRight,
+                                std::function<void()> action) {
+    auto button = std::make_shared<Button>(std::move(title));
+    button->setIdentifier(std::move(identifier));
+    button->addAction(ControlEvent::TouchUpInside, std::move(action));
+    addSubview(button);
+    (onTheRight ? rightButton_ : leftButton_) = std::move(button);
+    setNeedsLayout();
 }
 
 std::string StandInPanel::listed(const std::vector<std::string>& items) { return joined(items, ", "); }
@@ -58,7 +67,20 @@ Rect StandInPanel::contentArea() const {
 
 void StandInPanel::layoutSubviews() {
     const double width = frame().width() - 2 * kMargin;
-    title_->setFrame({kMargin, kStatusBarHeight, width, kNavigationBarHeight});
+    // The title keeps clear of the buttons beside it.
+    double side = 0;
+    if (leftButton_) {
+        const double w = leftButton_->sizeThatFits({}).width;
+        leftButton_->setFrame({kButtonInset, kStatusBarHeight, w, kNavigationBarHeight});
+        side = std::max(side, w + kButtonInset);
+    }
+    if (rightButton_) {
+        const double w = rightButton_->sizeThatFits({}).width;
+        rightButton_->setFrame({frame().width() - kButtonInset - w, kStatusBarHeight, w, kNavigationBarHeight});
+        side = std::max(side, w + kButtonInset);
+    }
+    const double titleInset = std::max(kMargin, side);
+    title_->setFrame({titleInset, kStatusBarHeight, std::max(0.0, frame().width() - 2 * titleInset), kNavigationBarHeight});
     const double height = lines_->text().empty() ? 0 : lines_->sizeThatFits({width, 0}).height;
     lines_->setFrame({kMargin, kStatusBarHeight + kNavigationBarHeight, width, height});
 }

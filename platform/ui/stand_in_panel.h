@@ -19,6 +19,8 @@ public:
     void setLines(const std::vector<std::string>& lines);
     // A "Done" button at the top left with the identifier, running action on a tap (capture weakly).
     void addDoneButton(std::string identifier, std::function<void()> action);
+    // A button beside the title, at the top left or right, as wide as its title, running action on a tap.
+    void addBarButton(std::string identifier, std::string title, bool onTheRight, std::function<void()> action);
     std::string title() const;
     // Items on one line, as "a, b, c".
     static std::string listed(const std::vector<std::string>& items);
@@ -32,6 +34,8 @@ public:
 private:
     std::shared_ptr<Label> title_;
     std::shared_ptr<Label> lines_;
+    std::shared_ptr<View> leftButton_;
+    std::shared_ptr<View> rightButton_;
 };
 
 }  // namespace platform::ui

@@ -31,6 +31,8 @@ constexpr SystemTextEntry kSystemTextEntries[] = {
     {"Video quality medium", "Qualità video media"},
     {"Video quality low", "Qualità video bassa"},
     {"Editing", "Modifica"},
+    {"Choose", "Scegli"},
+    {"Send", "Invia"},
     {"Mail", "Posta"},
     {"To: ", "A: "},
     {"Subject: ", "Oggetto: "},

@@ -24,6 +24,8 @@ enum class SystemText {
     VideoQualityMedium,
     VideoQualityLow,
     Editing,
+    Choose,
+    Send,
     Mail,
     MailTo,
     MailSubject,

@@ -52,6 +52,10 @@ public:
     void setRowHeight(double height);
     double estimatedRowHeight() const { return estimatedRowHeight_; }
     void setEstimatedRowHeight(double height);
+    // Whether the rows draw the thin line under them (the default) or none (a conversation's bubbles).
+    enum class SeparatorStyle { SingleLine, None };
+    SeparatorStyle separatorStyle() const { return separatorStyle_; }
+    void setSeparatorStyle(SeparatorStyle style) { separatorStyle_ = style; }
 
     // Cells of reuseIdentifier are made by factory when the pool has none.
     void registerCell(const std::string& reuseIdentifier, CellFactory factory);
@@ -151,6 +155,7 @@ private:
     std::weak_ptr<TableViewDelegate> delegate_;
     double rowHeight_ = kDefaultRowHeight;
     double estimatedRowHeight_ = 0;
+    SeparatorStyle separatorStyle_ = SeparatorStyle::SingleLine;
     CellReuse<IndexPath, TableViewCell> reuse_;
     std::map<std::pair<int, bool>, std::shared_ptr<View>> sectionViews_;
     std::vector<Section> sections_;

@@ -138,7 +138,10 @@ void TableViewCell::draw(Canvas& canvas) const {
     if (selected_ && selectionStyle_ != CellSelectionStyle::None) {
         canvas.fillRect({0, 0, w, h}, Color::rgb(selectionStyle_ == CellSelectionStyle::Gray ? 0xBFBFBF : 0xD9D9D9));
     }
-    canvas.fillRect({kSideMargin, h - 0.5, w - kSideMargin, 0.5}, Color::rgb(0xC8C7CC));
+    const auto table = table_.lock();
+    if (!table || table->separatorStyle() == TableView::SeparatorStyle::SingleLine) {
+        canvas.fillRect({kSideMargin, h - 0.5, w - kSideMargin, 0.5}, Color::rgb(0xC8C7CC));
+    }
     if (accessoryView_) return;
     const double x = w - kAccessoryWidth + 10;
     if (accessoryType_ == AccessoryType::DisclosureIndicator) {

@@ -14,7 +14,8 @@ enum class LineBreak {
     WordWrap,      // break after spaces, split words longer than a line; cut without a mark at the line limit
     CharWrap,      // break anywhere; cut without a mark at the line limit
     Clip,          // as WordWrap
-    TruncateTail,  // as WordWrap, and the last line kept ends with "…" when text was cut
+    TruncateTail,  // as WordWrap, and the last line kept ends with "…" when text was cut; a word wider than a
+                   // line is never split: the text ends in it, cut with "…"
 };
 
 enum class TextAlignment { Left, Center, Right };

@@ -1,6 +1,7 @@
 #include "platform/ui/text_metric.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <unicode/uchar.h>
 
@@ -57,9 +58,21 @@ private:
     const std::vector<Item>& items_;
 };
 
+// Wide characters (CJK) stand each for a word, so a line may end between them.
+bool insideWord(const Item& before, const Item& after) {
+    return !isSpace(before.codePoint) && !TextMetric::isWide(before.codePoint) && !TextMetric::isWide(after.codePoint);
+}
+
+// Items [begin, end) of one line; splitsWord when the line ends inside a word too long for a line.
+struct LineRange {
+    size_t begin;
+    size_t end;
+    bool splitsWord = false;
+};
+
 // Greedy breaking of one paragraph [begin, end) into line ranges.
 void wrapParagraph(const std::vector<Item>& items, size_t begin, size_t end, double maxWidth, LineBreak mode,
-                   std::vector<std::pair<size_t, size_t>>& out) {
+                   std::vector<LineRange>& out) {
     size_t lineStart = begin;
     double width = 0;
     size_t lastBreak = begin;  // just after the last space of the line; lineStart when there is none
@@ -75,18 +88,18 @@ void wrapParagraph(const std::vector<Item>& items, size_t begin, size_t end, dou
             continue;
         }
         if (mode != LineBreak::CharWrap && lastBreak > lineStart) {
-            out.emplace_back(lineStart, lastBreak);
+            out.push_back({lineStart, lastBreak});
             lineStart = lastBreak;
             width = 0;
             for (size_t k = lineStart; k < i; ++k) width += items[k].advance;
         } else {
-            out.emplace_back(lineStart, i);
+            out.push_back({lineStart, i, mode != LineBreak::CharWrap && insideWord(items[i - 1], item)});
             lineStart = i;
             width = 0;
         }
         lastBreak = lineStart;
     }
-    out.emplace_back(lineStart, end);
+    out.push_back({lineStart, end});
 }
 
 void truncateTail(TextLine& line, const std::vector<TextRun>& runs, size_t fallbackRun, double maxWidth) {
@@ -184,10 +197,16 @@ TextLayout TextMetric::layout(const std::vector<TextRun>& runs, double maxWidth,
     result.length = builder.length();
     size_t paragraphStart = 0;
     size_t paragraphRun = items.front().run;
+    // A label that ends its text with "…" never breaks a word in two: a word wider than its line ends the
+    // text there, cut with the mark.
+    std::optional<size_t> splitLine;
     const auto addParagraph = [&](size_t end) {
-        std::vector<std::pair<size_t, size_t>> ranges;
+        std::vector<LineRange> ranges;
         wrapParagraph(items, paragraphStart, end, maxWidth, mode, ranges);
-        for (auto [b, e] : ranges) result.lines.push_back(builder.make(b, e, paragraphRun));
+        for (const LineRange& range : ranges) {
+            if (range.splitsWord && !splitLine) splitLine = result.lines.size();
+            result.lines.push_back(builder.make(range.begin, range.end, paragraphRun));
+        }
     };
     for (size_t i = 0; i < items.size(); ++i) {
         if (items[i].codePoint != U'\n') continue;
@@ -197,8 +216,10 @@ TextLayout TextMetric::layout(const std::vector<TextRun>& runs, double maxWidth,
     }
     addParagraph(items.size());
 
-    if (maxLines > 0 && result.lines.size() > static_cast<size_t>(maxLines)) {
-        result.lines.resize(static_cast<size_t>(maxLines));
+    size_t kept = maxLines > 0 ? static_cast<size_t>(maxLines) : result.lines.size();
+    if (mode == LineBreak::TruncateTail && splitLine) kept = std::min(kept, *splitLine + 1);
+    if (result.lines.size() > kept) {
+        result.lines.resize(kept);
         result.truncated = true;
         if (mode == LineBreak::TruncateTail) {
             TextLine& last = result.lines.back();

@@ -1,8 +1,9 @@
 #pragma once
 // The one text metric of the toolkit, computable by hand in any test: every character advances 0.6 × the
 // font size (1.2 × for wide characters and emoji, 0 for combining marks and format characters) and a line is
-// 1.2 × the font size high. Lines break at newlines and after spaces; longer words are split; a line limit
-// cuts the text, with "…" for TruncateTail. Pure functions, any thread.
+// 1.2 × the font size high. Lines break at newlines and after spaces; longer words are split, except under
+// TruncateTail, which ends the text in such a word with "…"; a line limit cuts the text, with "…" for
+// TruncateTail. Pure functions, any thread.
 #include <string_view>
 #include <vector>
 

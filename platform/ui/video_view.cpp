@@ -14,6 +14,7 @@ namespace {
 constexpr Color kPanelColor = Color::rgb(0x1C1C1E);
 constexpr Color kPanelTextColor = Color::rgb(0xC7C7CC);
 constexpr double kVideoViewPanelInset = 4;
+constexpr double kPanelMinimumScale = 0.5;
 
 std::string panelText(VideoPanel panel) {
     switch (panel) {
@@ -33,9 +34,10 @@ VideoView::VideoView() : panelLabel_(std::make_shared<Label>()) {
     panelLabel_->setFont(Font::system(15));
     panelLabel_->setTextColor(kPanelTextColor);
     panelLabel_->setAlignment(TextAlignment::Center);
-    // A small view (the own camera's corner) shows the panel's words on as many lines as they need.
+    // A small view (the own camera's corner) shows the panel's words on as many lines as they need, smaller
+    // when one of them is wider than the view: a word is never broken in two.
     panelLabel_->setNumberOfLines(0);
-    panelLabel_->setLineBreak(LineBreak::WordWrap);
+    panelLabel_->setMinimumScaleFactor(kPanelMinimumScale);
     addSubview(panelLabel_);
     showPanel(VideoPanel::Waiting);
 }

@@ -142,7 +142,10 @@ std::shared_ptr<View> View::viewWithIdentifier(const std::string& identifier) {
 
 void View::setHidden(bool hidden) {
     assertMainQueue("View::setHidden");
+    if (hidden_ == hidden) return;
     hidden_ = hidden;
+    // What is shown beside it may take the room it leaves (a bar's title beside its buttons).
+    if (superview_) superview_->setNeedsLayout();
 }
 
 void View::setAlpha(double alpha) {

@@ -16,6 +16,7 @@
 #include "alt_conversation/TGTextLinePositionModifier.h"
 #include "alt_conversation/TGTextMessageCellLayout.h"
 #include "core/MyUtils.h"
+#include "platform/foundation/locale_settings.h"
 #include "platform/runtime/queue.h"
 #include "platform/runtime/world.h"
 #include "platform/ui/text_highlight.h"
@@ -229,17 +230,27 @@ TEST_F(BubbleLayoutsTest, ASystemNoticeIsCentredOnItsBackground) {
     EXPECT_EQ(layout.backgroundImage(), TGSystemMessageCellLayout::systemMessageBackground());
 }
 
-TEST_F(BubbleLayoutsTest, ADateSeparatorShowsMonthAndDayInEnglish) {
+// The separator follows the Device's language: its month's name and the order of month and day.
+TEST_F(BubbleLayoutsTest, ADateSeparatorShowsMonthAndDayInTheDevicesLanguage) {
+    struct Case {
+        const char* language;
+        const char* date;
+        double width;  // the characters of 7.8 points, rounded out
+    };
+    const Case cases[] = {{"en-US", "June 12", 55}, {"it-IT", "12 giugno", 71}};
     MyTD_Message dated = message("d1", false, "");
     dated.details.timestamp_creation = 1781222400000;  // 2026-06-12 00:00 UTC
-    const TGDateMessageCellLayout layout(dated, 375, screen);
-    EXPECT_EQ(layout.reuseIdentifier(), "TGDateMessageCell");
-    EXPECT_TRUE(layout.attributedDate().text() == "June 12" || layout.attributedDate().text() == "June 11")
-        << layout.attributedDate().text();
-    // 7 characters of 7.8 points, rounded out.
-    EXPECT_EQ(layout.dateLabelFrame().size, platform::ui::Size(55, 16));
-    EXPECT_EQ(layout.backgroundImageViewFrame().size.width, 55 + 20);
-    EXPECT_EQ(layout.height(), 16 + 4 + 8);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        ASSERT_FALSE(platform::LocaleSettings::current().setPreferredLanguages({c.language}));
+        ASSERT_FALSE(platform::LocaleSettings::current().setTimeZoneId("UTC"));
+        const TGDateMessageCellLayout layout(dated, 375, screen);
+        EXPECT_EQ(layout.reuseIdentifier(), "TGDateMessageCell");
+        EXPECT_EQ(layout.attributedDate().text(), c.date);
+        EXPECT_EQ(layout.dateLabelFrame().size, platform::ui::Size(c.width, 16));
+        EXPECT_EQ(layout.backgroundImageViewFrame().size.width, c.width + 20);
+        EXPECT_EQ(layout.height(), 16 + 4 + 8);
+    }
 }
 
 TEST_F(BubbleLayoutsTest, LayoutsAreMadeOffTheMainQueue) {

@@ -82,6 +82,7 @@ TEST_F(ChatCreateGroupTest, AMemberCreatesANamedGroupWithAPhotoAndTheListOpensIt
 
     ASSERT_TRUE(tapPhoto());
     EXPECT_EQ(sheetTitles(), (std::vector<std::string>{"Foto", "Foto dalla libreria", "Annulla"}));
+    EXPECT_EQ(robot.alert()->message(), "Cambia la foto del profilo");
     ASSERT_TRUE(robot.tapAlertButton("Foto dalla libreria"));
     ASSERT_TRUE(robot.pickImage(platform::media::Image(800, 600, platform::media::Rgba{30, 120, 200, 255})));
     ASSERT_TRUE(tapPhoto());

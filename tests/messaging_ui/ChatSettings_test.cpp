@@ -119,6 +119,15 @@ TEST_F(ChatSettingsTest, TheAdministratorSeesTheInviteRowAndTheRolesAndMayHandTh
         on("A").shownCell(settings->tableView(), {2, 0}));
     ASSERT_TRUE(invite);
     on("A").onMain([&] { EXPECT_EQ(invite->myLabel()->text(), localizedString("strlocChatSettings_People_Action")); });
+    // Each header says what its section holds, never the text of the row under it.
+    on("A").onMain([&] {
+        auto& table = *settings->tableView();
+        std::vector<std::string> headers;
+        for (int section = 0; section < table.numberOfSections(); ++section) {
+            headers.push_back(settings->titleForHeader(table, section).value_or(""));
+        }
+        EXPECT_EQ(headers, (std::vector<std::string>{"Immagine e nome", "Contenuti condivisi", "Partecipanti", "Notifiche"}));
+    });
     const std::string admin = role("strlocChatSettings_UserStatus_Admin");
     const std::string member = role("strlocChatSettings_UserStatus_Member");
     const std::string pending = role("strlocChatSettings_UserStatus_Pending");

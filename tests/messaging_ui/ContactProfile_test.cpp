@@ -77,6 +77,14 @@ TEST_F(ContactProfileTest, TheSearchOpensTheCloudMembersProfileWithItsRowsAndThe
 
     robot->onMain([&] {
         EXPECT_EQ(robot->find("pageTitle")->displayedText(), localizedString("strlocUsers_ContactProfile_Title"));
+        // "Profilo del membro" needs 183.6 points at 17, the 183 centred beside the 88-point back button
+        // hold it at 16.5: it stays centred on the bar, on one line, a little smaller.
+        auto title = std::dynamic_pointer_cast<platform::ui::Label>(robot->find("pageTitle"));
+        ASSERT_TRUE(title);
+        const auto box = title->convertToWindow(title->bounds());
+        EXPECT_EQ(box.midX(), 187.5);
+        EXPECT_EQ(title->textLayout().lineTexts(), std::vector<std::string>{"Profilo del membro"});
+        EXPECT_DOUBLE_EQ(title->shownRuns().front().font.size, 16.5);
         ASSERT_TRUE(profile->profileImage()->image());
         EXPECT_EQ(profile->profileImage()->image()->pixel(400, 400), kPictureC);
         EXPECT_EQ(profile->profileImage()->cornerRadius(), profile->profileImage()->frame().width() / 2);

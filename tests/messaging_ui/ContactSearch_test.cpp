@@ -1,6 +1,7 @@
 // The users tab's rows and the user search over four members: the stored members at first, searches from
 // the search button only (lower-cased, at most two words, stored and cloud hits merged once each, never
 // the logged member), answers of a replaced search dropped, and the member rows' two layouts.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "platform/ui/progress_overlay.h"
+#include "platform/ui/search_bar.h"
+#include "platform/ui/snapshot.h"
 #include "shell/AutoSingleLabelTableViewCell.h"
 #include "shell/ImageResources.h"
 #include "shell/MyProfilePictureTableViewCell.h"
@@ -156,6 +159,28 @@ TEST_F(ContactSearchTest, SearchesMergeStoredAndCloudHitsOnceEachAndAnEmptySearc
         EXPECT_EQ(listed(search), c.listed) << "\"" << c.text << "\"";
         EXPECT_FALSE(overlayShown(search)) << "\"" << c.text << "\": the overlay is gone once answered";
     }
+}
+
+// The empty field draws its placeholder in grey (nothing in it darker than grey); typed text is black.
+TEST_F(ContactSearchTest, TheEmptySearchFieldSaysWhatItIsFor) {
+    openSearch();
+    auto bar = robot->find<platform::ui::SearchBar>("searchBar");
+    ASSERT_TRUE(bar);
+    const auto darkest = [&] {
+        const auto drawn = platform::ui::Snapshot::render(*bar, 1);
+        int least = 0xFF;
+        for (int y = 10; y < drawn.height() - 10; ++y) {
+            for (int x = 20; x < drawn.width() - 20; ++x) least = std::min<int>(least, drawn.pixel(x, y).r);
+        }
+        return least;
+    };
+    robot->onMain([&] {
+        EXPECT_EQ(bar->placeholder(), "Nome o cognome di un membro");
+        EXPECT_GE(darkest(), 0x7F) << "the placeholder in grey";
+        EXPECT_LT(darkest(), 0xC0) << "and drawn at all";
+        bar->setText("north");
+        EXPECT_LT(darkest(), 0x40);
+    });
 }
 
 TEST_F(ContactSearchTest, TheOverlayShowsWhileASearchIsUnderWay) {

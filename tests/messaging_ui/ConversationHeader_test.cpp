@@ -43,6 +43,34 @@ TEST_F(UiTest, TheHeaderButtonsLeaveTheTitlesTheWidthBetweenThem) {
     });
 }
 
+// A one-line title (a post's discussion) longer than its 175 points (17 characters of 10.2) takes two lines,
+// and one too long for two shrinks before it is cut; never broken inside a word.
+TEST_F(UiTest, TheCentredTitleTakesTwoLinesThenShrinksRatherThanCutAWord) {
+    struct Case {
+        const char* title;
+        std::vector<std::string> lines;
+        double fontSize;
+    };
+    const Case cases[] = {
+        {"Protocollo di reparto", {"Protocollo di", "reparto"}, 17},
+        // 41 characters, three lines at 17: at 13 points (7.8 a character) a line holds 22, and two do.
+        {"Linee guida per la terapia anticoagulante", {"Linee guida per la", "terapia anticoagulante"}, 13},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        onMain([&] {
+            auto header = headerShowing("");
+            header->setTwoLines(false);
+            header->titleCentered()->setText(c.title);
+            header->layoutIfNeeded();
+            const auto title = header->titleCentered();
+            EXPECT_EQ(title->textLayout().lineTexts(), c.lines);
+            EXPECT_DOUBLE_EQ(title->shownRuns().front().font.size, c.fontSize);
+            EXPECT_EQ(textCutProblem(*title, *header), "");
+        });
+    }
+}
+
 TEST_F(UiTest, TheHeaderDetailsLineShowsWholeOnASecondLineWhenOneIsNotEnough) {
     struct Case {
         const char* details;

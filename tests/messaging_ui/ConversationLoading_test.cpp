@@ -74,7 +74,7 @@ TEST_F(ConversationLoadingTest, WithoutUnreadOpensWithTheLastMessageAtTheBottom)
     EXPECT_NEAR(rowInView("A", screen, 25).second, visibleHeight(screen), 0.5);
 }
 
-TEST_F(ConversationLoadingTest, NothingStoredShowsTheNewestCloudPageThenPagesBackToTheStart) {
+TEST_F(ConversationLoadingTest, NothingStoredShowsTheNewestCloudPageAtItsNewestThenPagesBackToTheStart) {
     // Ana's phone follows nothing of c1: the history is in the cloud only.
     use("A");
     messages().stopSynchMessagesForConversation("c1");
@@ -84,9 +84,8 @@ TEST_F(ConversationLoadingTest, NothingStoredShowsTheNewestCloudPageThenPagesBac
 
     auto screen = open("A", "c1");
     EXPECT_EQ(shownTexts(screen), texts(36, 60));
-    double offset = 1;
-    robot("A").onMain([&] { offset = screen->tableView()->contentOffset().y; });
-    EXPECT_EQ(offset, 0) << "not scrolled";
+    // As a stored history opens: the newest message at the bottom, in view.
+    EXPECT_NEAR(rowInView("A", screen, 24).second, visibleHeight(screen), 0.5);
 
     robot("A").onMain([&] { screen->tableView()->refreshControl()->beginRefreshing(); });
     stack("A").snapshot("conversation_refreshing.png");

@@ -1,8 +1,11 @@
 // Sending from the conversation screen: the bar, offline sends and their rows, the header offline.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/foundation/string_tables.h"
 #include "platform/ui/alert_controller.h"
+#include "platform/ui/snapshot.h"
 #include "platform/ui/text_view.h"
 #include "tests/messaging_ui/chat_screen_fixture.h"
 
@@ -58,9 +61,21 @@ TEST_F(ConversationSendingTest, OfflineTheHeaderSaysSoAndASendKeepsItsTextAndNev
     send(newMessage("c1", "1_V_1", "back again?", {ana_}));
     use("A");
     settle();
-    // The failed row is listed with the next newer messages, and shows no mark at all.
+    // The failed row is listed with the next newer messages and shows the error mark, beside its time.
     ASSERT_EQ(shownTexts(screen), (std::vector<std::string>{"are you there", "back again?"}));
-    EXPECT_EQ(marks(*visibleCell("A", screen, "are you there")), "none");
+    auto failed = visibleCell("A", screen, "are you there");
+    EXPECT_EQ(marks(*failed), "error");
+    robot("A").onMain([&] {
+        const auto mark = failed->sentFlagError()->convertToWindow(failed->sentFlagError()->bounds());
+        const auto time = failed->timeLabel()->convertToWindow(failed->timeLabel()->bounds());
+        EXPECT_GE(mark.minX(), time.maxX());
+        EXPECT_EQ(mark.minY(), time.minY());
+        EXPECT_EQ(mark.width(), 15);
+        // The bubbles stand apart with no line under their rows: the row's last line of pixels is empty
+        // beside the bubble.
+        const auto drawn = platform::ui::Snapshot::render(*failed, 1);
+        EXPECT_EQ(drawn.pixel(40, drawn.height() - 1).a, 0);
+    });
 
     ASSERT_TRUE(robot("A").tap("sendButton"));
     settle();
@@ -123,6 +138,16 @@ TEST_F(ConversationSendingTest, TheBarGrowsToSevenLinesThenScrollsAndRidesTheKey
     robot("A").onMain([&] { inset = screen->tableView()->contentInset().bottom; });
     EXPECT_EQ(inset, keyboard + bar->frame().height() - MyConversationInput::kBaseHeight);
     stack("A").snapshot("conversation_bar_at_cap.png");
+    // Scrolled to its last line, the field clips its text inside its border: nothing dark in the field's
+    // top 2 points, where its border is drawn (the field starts 9 points down, 41 in).
+    robot("A").onMain([&] {
+        const auto drawn = platform::ui::Snapshot::render(*bar, 2);
+        int darkest = 0xFF;
+        for (int y = 18; y < 22; ++y) {
+            for (int x = 2 * 41 + 4; x < 2 * 41 + 60; ++x) darkest = std::min<int>(darkest, drawn.pixel(x, y).r);
+        }
+        EXPECT_GT(darkest, 0x60);
+    });
 
     ASSERT_TRUE(robot("A").tap("sendButton"));
     settle();

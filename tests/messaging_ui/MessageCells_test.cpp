@@ -101,7 +101,7 @@ TEST_F(MessageCellsTest, EveryMessageGetsARowByTypeDirectionAndItsOwnConversatio
     }
 }
 
-TEST_F(MessageCellsTest, OutgoingMarksFollowStatusAndReceiptsAndAFailedMessageShowsNone) {
+TEST_F(MessageCellsTest, OutgoingMarksFollowStatusAndReceiptsAndAFailedMessageShowsTheErrorMark) {
     struct Case {
         bool mine;
         const char* type;
@@ -116,8 +116,9 @@ TEST_F(MessageCellsTest, OutgoingMarksFollowStatusAndReceiptsAndAFailedMessageSh
         {true, "1_V_1", "SENT", "RECEIVED", {false, true, false}},
         {true, "1_V_1", "SENT", "READ", {false, true, true}},
         {true, "PUBLIC_GROUP", "SENDING", "", {false, true, true}},
-        {true, "PUBLIC_GROUP", "FAILED", "", {}},
-        {true, "1_V_1", "FAILED", "PENDING", {}},
+        {true, "PUBLIC_GROUP", "FAILED", "", {false, false, false, true}},
+        {true, "1_V_1", "FAILED", "PENDING", {false, false, false, true}},
+        {false, "1_V_1", "FAILED", "PENDING", {}},
         {true, "1_V_1", "READ", "PENDING", {}},
         {true, "1_V_1", "", "PENDING", {}},
     };

@@ -17,6 +17,7 @@
 #include "shell/ImageCenteredNoButtonTableViewCell.h"
 #include "shell/ScreenHeader.h"
 #include "tests/messaging_ui/media_viewer_fixture.h"
+#include "tests/support/ui/text_shown.h"
 
 namespace tandivo::test {
 namespace {
@@ -124,6 +125,25 @@ TEST_F(MyMediaPickerTest, TheModeSetsTheFirstAppearanceTitleConfirmAndBackRule) 
     }
     EXPECT_TRUE(saved.empty());
     EXPECT_EQ(attachment.caption, "Harbour") << "the caller's record is not touched";
+}
+
+// The header's buttons as wide as their 15-point titles (9 points a character, 8 inside each edge): the
+// back button 88, "Scegli un allegato" 178; the title takes the 93 points between them, 4 from each, on
+// two lines of its 17-point font.
+TEST_F(MyMediaPickerTest, TheHeadersButtonsFitTheirTitlesAndTheTitleTheRoomBetween) {
+    open([] { return MyMediaPickerViewController::initForMessage("IMAGE"); });
+    ASSERT_TRUE(robot.cancelImagePicker());
+    robot.onMain([&] {
+        auto header = picker->header();
+        header->layoutIfNeeded();
+        EXPECT_EQ(header->backButton()->frame(), (platform::ui::Rect{4, 20, 88, 44}));
+        EXPECT_EQ(picker->rightButton()->frame(), (platform::ui::Rect{193, 20, 178, 44}));
+        auto title = header->titleLabel();
+        EXPECT_EQ(title->frame(), (platform::ui::Rect{96, 20, 93, 44}));
+        EXPECT_EQ(title->textLayout().lineTexts(), (std::vector<std::string>{"Nuovo", "allegato"}));
+        EXPECT_EQ(textCutProblem(*title, *header), "");
+    });
+    stack.snapshot("media_picker_header.png");
 }
 
 TEST_F(MyMediaPickerTest, APictureIsCroppedPreviewedCaptionedAndHandedBackOnce) {

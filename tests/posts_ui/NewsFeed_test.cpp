@@ -40,7 +40,7 @@ constexpr int64_t kFifthOfMarchNoon = 1772712000000;  // 2026-03-05 12:00 UTC
 TEST_F(NewsFeedTest, ListsThePostsOfEveryNewsSectionNewestFirstAsTheirRows) {
     englishOnB();
     const std::string welcome = publishAsA(draftOfA(kMembersSection, "Welcome", "First post of the season."));
-    MyTD_Post event = draftOfA(kBoardSection, "Cardiology congress", "Programme and speakers.", "TYPE_EVENT");
+    MyTD_Post event = draftOfA(kBoardSection, "Cardiology congress, Turin", "Programme and speakers.", "TYPE_EVENT");
     event.main.event_date = kFifthOfMarchNoon;
     const std::string congress = publishAsA(event);
     MyTD_Post withFiles = draftOfA(kMembersSection, "Slides of the week", std::string(300, 'x'));
@@ -57,7 +57,15 @@ TEST_F(NewsFeedTest, ListsThePostsOfEveryNewsSectionNewestFirstAsTheirRows) {
     // The event: "05" over "MAR" in an 80-point header; its title row takes no room.
     EXPECT_TRUE(row(2, 0).cell<MyPostEventProfileTableViewCell>());
     EXPECT_EQ(row(2, 0).text("eventDate"), "05\nMAR");
-    EXPECT_EQ(row(2, 0).text("eventTitle"), "Cardiology congress");
+    EXPECT_EQ(row(2, 0).text("eventTitle"), "Cardiology congress, Turin");
+    // Its 26 characters need 234 points at 15; the 193 beside the badges hold them whole at 12.
+    auto eventTitle = std::dynamic_pointer_cast<platform::ui::Label>(row(2, 0).find("eventTitle"));
+    ASSERT_TRUE(eventTitle);
+    robot().onMain([&] {
+        EXPECT_EQ(eventTitle->frame().width(), 193);
+        EXPECT_EQ(eventTitle->textLayout().lineTexts(), std::vector<std::string>{"Cardiology congress, Turin"});
+        EXPECT_DOUBLE_EQ(eventTitle->shownRuns().front().font.size, 12);
+    });
     robot().onMain([&] {
         EXPECT_EQ(table()->rectForRow({2, 0}).height(), 80);
         EXPECT_EQ(table()->rectForRow({2, 1}).height(), 0);

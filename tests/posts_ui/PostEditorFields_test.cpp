@@ -52,6 +52,9 @@ TEST_F(PostEditorTest, ANewPostIsCheckedFieldByFieldAndNothingIsWritten) {
     EXPECT_EQ(rowText(Field::Title), "Scrivi un titolo");
     EXPECT_EQ(rowText(Field::Message), "Scrivi il messaggio");
     EXPECT_EQ(rowText(Field::Medias), "Aggiungi un allegato");
+    // The prompts in grey, the chosen type in black.
+    for (const Field prompt : {Field::Section, Field::Title, Field::Message, Field::Medias}) EXPECT_TRUE(rowIsGrey(prompt));
+    EXPECT_FALSE(rowIsGrey(Field::PostType));
     robot().onMain([&] {
         EXPECT_EQ(editor->header()->titleLabel()->text(), "Nuovo post");
         EXPECT_FALSE(editor->postToUpload().details.postId.empty()) << "a new post has its id at once";
@@ -62,6 +65,7 @@ TEST_F(PostEditorTest, ANewPostIsCheckedFieldByFieldAndNothingIsWritten) {
     expectError("strlocPostCreator_Error_No_Changes");
     write(Field::Title, "Grand rounds");
     EXPECT_EQ(rowText(Field::Title), "Grand rounds");
+    EXPECT_FALSE(rowIsGrey(Field::Title));
     ASSERT_TRUE(robot().tap("saveButton"));
     expectError("strlocPostCreator_Error_No_Section");
     pickSection(kNormalSection);

@@ -83,8 +83,10 @@ TEST_F(SectionsPageTest, CardColoursFollowTheSectionOrTheDefaults) {
         EXPECT_EQ(MySectionTableViewCell::cardColor(c.value, fallback), c.expected);
     }
     visualizationMode("CARDS");
+    std::string description;
+    for (int n = 0; n < 40; ++n) description += "dddd ";
     worldSection("red", "b", 1, std::string(200, 'T'),
-                 {{"description", std::string(200, 'd')}, {"color_title_text", "#FFFFFF"}, {"color_title_back", "FF0000"},
+                 {{"description", description}, {"color_title_text", "#FFFFFF"}, {"color_title_back", "FF0000"},
                   {"color_desc_text", "TRASPARENT"}, {"color_desc_back", ""}});
     showSectionsOnB();
     robot().onMain([&] {
@@ -95,7 +97,7 @@ TEST_F(SectionsPageTest, CardColoursFollowTheSectionOrTheDefaults) {
         EXPECT_EQ(card->titleBack()->backgroundColor(), Color::red());
         EXPECT_EQ(card->descriptionText()->textColor(), Color::clear());
         EXPECT_EQ(card->descriptionBack()->backgroundColor(), MySectionTableViewCell::kDefaultDescBack);
-        EXPECT_EQ(card->descriptionText()->text(), std::string(200, 'd'));
+        EXPECT_EQ(card->descriptionText()->text(), description);
         // The 36-point title band holds one line of 19.2 points, the 48-point description band three of
         // 15.6: a text longer than that ends in "…" at the band's last line instead of being clipped.
         const auto endsInEllipsis = [](const platform::ui::Label& label) {
@@ -122,7 +124,7 @@ TEST_F(SectionsPageTest, CardColoursFollowTheSectionOrTheDefaults) {
 }
 
 // Each counter of a section shows beside the mark a post's footer gives the same counter, so the three
-// "(n)" read as likes, openings and messages; each mark and number in its third of the row.
+// "(n)" read as messages, likes and openings, in the footer's order; each mark and number in its third.
 TEST_F(SectionsPageTest, EachSectionCounterShowsBesideTheMarkOfAPostsFooter) {
     worldSection("s1", "b", 1, "First");
     showSectionsOnB();
@@ -135,12 +137,12 @@ TEST_F(SectionsPageTest, EachSectionCounterShowsBesideTheMarkOfAPostsFooter) {
         EXPECT_EQ(counters->visualizationsIcon()->image(), footer->iconVisualizationNo()->image());
         EXPECT_EQ(counters->commentsIcon()->image(), footer->iconComments()->image());
         // 375 points in thirds of 125; marks of 20 centred in the 30-point row, numbers 4 points after them.
-        EXPECT_EQ(frameText(counters->likesIcon()->frame()), "12 5 20 20");
-        EXPECT_EQ(frameText(counters->likesLabel()->frame()), "36 0 89 30");
-        EXPECT_EQ(frameText(counters->visualizationsIcon()->frame()), "137 5 20 20");
-        EXPECT_EQ(frameText(counters->visualizationsLabel()->frame()), "161 0 89 30");
-        EXPECT_EQ(frameText(counters->commentsIcon()->frame()), "262 5 20 20");
-        EXPECT_EQ(frameText(counters->commentsLabel()->frame()), "286 0 89 30");
+        EXPECT_EQ(frameText(counters->commentsIcon()->frame()), "12 5 20 20");
+        EXPECT_EQ(frameText(counters->commentsLabel()->frame()), "36 0 89 30");
+        EXPECT_EQ(frameText(counters->likesIcon()->frame()), "137 5 20 20");
+        EXPECT_EQ(frameText(counters->likesLabel()->frame()), "161 0 89 30");
+        EXPECT_EQ(frameText(counters->visualizationsIcon()->frame()), "262 5 20 20");
+        EXPECT_EQ(frameText(counters->visualizationsLabel()->frame()), "286 0 89 30");
     });
 }
 

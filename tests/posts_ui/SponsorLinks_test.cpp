@@ -130,13 +130,17 @@ TEST_F(SponsorLinksTest, TheSiteRowDropsEverySchemeButItsPageGetsTheWholeAddress
     }
 }
 
-TEST_F(SponsorLinksTest, TheComposerGetsTheOneAddressUnderABlackTintAndWhiteAfterWhateverTheResult) {
+// The composer closed, the tint is the one before it again, not white: the light bar's back button stays
+// readable.
+TEST_F(SponsorLinksTest, TheComposerGetsTheOneAddressUnderABlackTintAndTheFormerTintAfterWhateverTheResult) {
     sponsorConstant("CONTACTS_EMAIL", "info@sponsor.example");
     for (const auto result : {platform::ui::MailComposeResult::Sent, platform::ui::MailComposeResult::Cancelled,
                               platform::ui::MailComposeResult::Failed}) {
         SCOPED_TRACE(static_cast<int>(result));
         auto contacts = openContacts();
         ASSERT_TRUE(contacts);
+        const Color before = tint();
+        ASSERT_NE(before, Color::white());
         ASSERT_TRUE(robot().tapRow(contacts->tableView(), {0, 0}));
         auto composer = robot().mailComposer();
         ASSERT_TRUE(composer);
@@ -145,7 +149,8 @@ TEST_F(SponsorLinksTest, TheComposerGetsTheOneAddressUnderABlackTintAndWhiteAfte
         if (result == platform::ui::MailComposeResult::Sent) snapshot("sponsor-mail-composer.png");
         ASSERT_TRUE(robot().finishMail(result));
         EXPECT_FALSE(presentedOverStack());
-        EXPECT_EQ(tint(), Color::white());
+        EXPECT_EQ(tint(), before);
+        robot().onMain([&] { EXPECT_EQ(contacts->view()->tintColor(), before) << "what its bar draws with"; });
     }
 }
 

@@ -95,6 +95,13 @@ protected:
         if (shown) robot().onMain([&] { text = shown->myLabel()->text(); });
         return text;
     }
+    // Whether the row draws its text in the prompt's grey rather than a value's black.
+    bool rowIsGrey(Field field) {
+        auto shown = std::dynamic_pointer_cast<AutoSingleLabelTableViewCell>(cell(field));
+        bool grey = false;
+        if (shown) robot().onMain([&] { grey = shown->myLabel()->textColor() == platform::ui::Color::gray(); });
+        return grey;
+    }
     std::shared_ptr<MyPostModifierMediaTableViewCell> mediaCell(int index) {
         return std::dynamic_pointer_cast<MyPostModifierMediaTableViewCell>(cell(Field::Medias, index + 1));
     }

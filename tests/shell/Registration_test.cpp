@@ -4,7 +4,9 @@
 
 #include "platform/foundation/format.h"
 #include "platform/foundation/string_tables.h"
+#include "platform/ui/label.h"
 #include "platform/ui/navigation_controller.h"
+#include "platform/ui/snapshot.h"
 #include "platform/ui/text_field.h"
 #include "platform/ui/text_view.h"
 #include "shell/MyLoadingViewController.h"
@@ -176,6 +178,23 @@ TEST_F(Registration, TheSpecializationIsPreselectedByNameAndChosenInThePicker) {
     EXPECT_EQ(top(), screen);
     EXPECT_EQ(text("specializationTextField"), "Tutte");
     robot().onMain([&] { EXPECT_EQ(screen->specializationId(), "GENERIC_ID"); });
+}
+
+// The page says what it is at its top, and every input is rounded alike: the affiliation's box has the
+// fields' 5-point corners, its corner pixel left undrawn.
+TEST_F(Registration, ThePageHasItsTitleAndEveryInputIsRounded) {
+    openRegistration();
+    auto title = robot().find<platform::ui::Label>("pageTitle");
+    ASSERT_TRUE(title);
+    auto affiliation = robot().find("affiliationTextView");
+    robot().onMain([&] {
+        EXPECT_EQ(title->text(), "Registrazione");
+        EXPECT_LT(title->convertToWindow(title->bounds()).maxY(),
+                  robot().find("nameLabel")->convertToWindow(robot().find("nameLabel")->bounds()).minY());
+        const auto drawn = platform::ui::Snapshot::render(*affiliation, 2);
+        EXPECT_EQ(drawn.pixel(0, 0).a, 0) << "a square box draws its corner";
+        EXPECT_GT(drawn.pixel(20, 0).a, 0) << "its border along the top";
+    });
 }
 
 TEST_F(Registration, OnAFreshPhoneTheFirstSpecializationIsPreselected) {

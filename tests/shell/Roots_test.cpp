@@ -27,6 +27,7 @@
 #include "shell/MyLateralMenuMainTableViewCell.h"
 #include "shell/MyProfileViewController.h"
 #include "tests/shell/root_fixture.h"
+#include "tests/support/ui/text_shown.h"
 #include "users/MyTD_Login_User.h"
 
 namespace tandivo::test {
@@ -225,6 +226,20 @@ TEST_P(BadgeTest, TheMenuShowsTheCountsInCircularBadges) {
         }
     });
     if (std::string(GetParam().name) == "OneOfEach") snapshot("side-menu-badges.png");
+}
+
+// The menu's title stands 15 points in from the screen's edge, never against it.
+TEST_F(RootTest, TheMenusTitleKeepsClearOfTheScreensEdge) {
+    launchSideMenuLoggedIn("ana@example.com");
+    ASSERT_TRUE(robot().tap("menuButton"));
+    auto shown = menu();
+    robot().onMain([&] {
+        auto title = std::dynamic_pointer_cast<platform::ui::Label>(shown->navigationItem().titleView());
+        ASSERT_TRUE(title);
+        const auto drawn = title->convertToWindow(title->bounds());
+        EXPECT_EQ(drawn.minX(), 15);
+        EXPECT_EQ(textCutProblem(*title, *title), "");
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, BadgeTest, ::testing::ValuesIn(kBadgeCases),

@@ -70,6 +70,36 @@ TEST_F(SettingsPageTest, OneProfileRowUnderItsOwnTitleWithTheTabBarShown) {
     EXPECT_TRUE(std::dynamic_pointer_cast<MyProfileViewController>(navigation->topViewController()));
 }
 
+// A member's profile opened from the own profile hides the tab bar; back on the own profile it shows again,
+// and the profile's rows end above it, the last (log-out) scrolled whole into view.
+TEST_F(SettingsPageTest, TheOwnProfileShowsTheTabBarAgainAfterAScreenThatHidIt) {
+    ASSERT_TRUE(robot.tapRow(settings->tableView(), {0, 0}));
+    robot.drain();
+    auto profile = std::dynamic_pointer_cast<MyProfileViewController>(navigation->topViewController());
+    ASSERT_TRUE(profile);
+    robot.onMain([&] {
+        navigation->push(ViewController::create<ViewController>(), false);
+        tabs->setTabBarHidden(true);
+    });
+    robot.drain();
+    robot.onMain([&] { navigation->pop(false); });
+    robot.drain();
+    robot.onMain([&] {
+        EXPECT_FALSE(tabs->tabBarHidden());
+        auto table = profile->tableView();
+        const int sections = table->numberOfSections();
+        const platform::ui::IndexPath last{sections - 1, table->numberOfRows(sections - 1) - 1};
+        table->scrollToRow(last, platform::ui::TableView::ScrollPosition::Bottom, false);
+        table->layoutIfNeeded();
+        auto row = table->cellForRow(last);
+        ASSERT_TRUE(row);
+        const auto shown = row->convertToWindow(row->bounds());
+        // 667-point screen, 49-point tab bar.
+        EXPECT_LE(shown.maxY(), 667 - 49 + 0.01);
+        EXPECT_GE(shown.minY(), 64);
+    });
+}
+
 // Popped while its load test runs, the page goes where it lives: its last reference sits in the pop's
 // queued work, and its destructor ends the load test on its phone's main queue.
 TEST_F(SettingsPageTest, PoppedDuringItsLoadTestThePageGoesOnItsMainQueueAndItsSendsEnd) {

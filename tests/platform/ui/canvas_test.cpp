@@ -69,6 +69,31 @@ TEST(CanvasTest, EdgesTakeTheirShareAndTheInsideIsPaintedWhole) {
     }
 }
 
+// A picture drawn smaller averages what each pixel covers: a 4-pixel stripe of black and white drawn into
+// 2 pixels gives two greys of the half it covers, never a black and a white picked from it; a transparent
+// half leaves its colour and halves the cover.
+TEST(CanvasTest, APictureDrawnSmallerAveragesWhatEachPixelCovers) {
+    platform::media::Image stripes(4, 1, Rgba{0, 0, 0, 0xFF});
+    stripes.setPixel(1, 0, Rgba{0xFF, 0xFF, 0xFF, 0xFF});
+    stripes.setPixel(3, 0, Rgba{0xFF, 0xFF, 0xFF, 0xFF});
+    Canvas canvas({2, 1}, 1);
+    canvas.fillRect({0, 0, 2, 1}, Color::white());
+    canvas.drawImage(stripes, {0, 0, 2, 1});
+    const platform::media::Image shrunk = canvas.image();
+    for (int x = 0; x < 2; ++x) {
+        EXPECT_NEAR(shrunk.pixel(x, 0).r, 0x80, 1) << "x " << x;
+    }
+
+    platform::media::Image halfClear(2, 1, Rgba{0xFF, 0, 0, 0xFF});
+    halfClear.setPixel(1, 0, Rgba{0, 0, 0, 0});
+    Canvas over({1, 1}, 1);
+    over.fillRect({0, 0, 1, 1}, Color::white());
+    over.drawImage(halfClear, {0, 0, 1, 1});
+    const Rgba mixed = over.image().pixel(0, 0);
+    EXPECT_EQ(mixed.r, 0xFF);
+    EXPECT_NEAR(mixed.g, 0x80, 1) << "half red over white";
+}
+
 // Near a rounded corner (radius 4: the circle's centre at (4, 4)) each pixel is covered by how far its
 // centre lies inside the circle, plus a half; beside the curve the row is whole.
 TEST(CanvasTest, ARoundedCornerCoversEachPixelByItsDistanceFromTheCurve) {

@@ -1,12 +1,13 @@
 // The recording stand-ins a test plays the user of: the PDF document viewer, the document picker and its
-// copies, the mail composer, the image picker's camera and movies, and the player; each drawn as a
-// labelled panel.
+// copies, the mail composer, the image picker's camera and movies, and the player; each drawn as a member
+// sees it there.
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "platform/foundation/files.h"
 #include "platform/ui/application.h"
+#include "platform/ui/button.h"
 #include "platform/ui/document_picker_view_controller.h"
 #include "platform/ui/image_picker_controller.h"
 #include "platform/ui/image_view.h"
@@ -110,7 +111,8 @@ TEST_F(PickersAndViewersTest, AThreePagePdfOpensWithItsPageCountAndDoneAsksToClo
     });
     present(viewer);
     EXPECT_EQ(host->presented, 1);
-    EXPECT_EQ(panelLines(), (std::vector<std::string>{"minutes.pdf", "Page 1 of 3"}));
+    // The file is a temporary copy: its name is no caption.
+    EXPECT_EQ(panelLines(), (std::vector<std::string>{"Page 1 of 3"}));
     auto page = robot.find<ImageView>("documentPage");
     ASSERT_NE(page, nullptr);
     onMain([&] {
@@ -128,7 +130,7 @@ TEST_F(PickersAndViewersTest, AThreePagePdfOpensWithItsPageCountAndDoneAsksToClo
         viewer->showPage(3);
         EXPECT_EQ(viewer->currentPage(), 2) << "a page past the end is ignored";
     });
-    EXPECT_EQ(panelLines(), (std::vector<std::string>{"minutes.pdf", "Page 3 of 3"}));
+    EXPECT_EQ(panelLines(), (std::vector<std::string>{"Page 3 of 3"}));
     robot.picture("pdf_viewer_page_3_of_3");
 
     ASSERT_TRUE(robot.tap("documentDone"));
@@ -147,8 +149,8 @@ TEST_F(PickersAndViewersTest, AFileThatIsNoPdfIsAnErrorAndAnEmptyPanelSayingSo) 
         });
         present(viewer);
         const auto lines = panelLines();
-        ASSERT_GE(lines.size(), 2u);
-        EXPECT_EQ(lines[1], "This document cannot be opened");
+        ASSERT_GE(lines.size(), 1u);
+        EXPECT_EQ(lines[0], "This document cannot be opened");
         auto page = robot.find<ImageView>("documentPage");
         ASSERT_NE(page, nullptr);
         onMain([&] { EXPECT_FALSE(page->image().has_value()); });
@@ -240,8 +242,15 @@ TEST_F(PickersAndViewersTest, AMailComposerNeedsADeviceThatCanSendMail) {
     EXPECT_EQ(host->presented, 1);
     EXPECT_EQ(panelLines()[0], "To: board@example.org, help@example.org");
     robot.picture("mail_composer");
-    ASSERT_TRUE(robot.finishMail(MailComposeResult::Sent));
+    ASSERT_TRUE(robot.tap("mailSend"));
     EXPECT_EQ(host->heard, (std::vector<std::string>{"mail sent"}));
+    EXPECT_EQ(robot.topScreen(), host);
+
+    auto cancelled = make<MailComposeViewController>();
+    onMain([&] { cancelled->setMailComposeDelegate(host); });
+    present(cancelled);
+    ASSERT_TRUE(robot.tap("mailCancel"));
+    EXPECT_EQ(host->heard, (std::vector<std::string>{"mail sent", "mail cancelled"}));
     EXPECT_EQ(robot.topScreen(), host);
 }
 
@@ -265,7 +274,9 @@ TEST_F(PickersAndViewersTest, TheCameraNeedsADeviceWithACameraAndMoviesKeepTheir
     });
     present(movies);
     EXPECT_EQ(host->presented, 1);
-    EXPECT_EQ(panelLines(), (std::vector<std::string>{"public.movie", "Video quality low"}));
+    onMain([&] { EXPECT_EQ(movies->videoQuality(), ImagePickerController::VideoQuality::Low); });
+    EXPECT_EQ(panelLines(), std::vector<std::string>{}) << "a type id means nothing to a member";
+    EXPECT_TRUE(robot.find("photoGrid"));
     robot.picture("movie_picker");
     ASSERT_TRUE(robot.pickMovie("/tmp/clip.mov"));
     EXPECT_EQ(host->heard, (std::vector<std::string>{"public.movie /tmp/clip.mov"}));
@@ -276,8 +287,20 @@ TEST_F(PickersAndViewersTest, ThePlayerPlaysItsFileUntilDone) {
     auto player = make<PlayerViewController>((folder.path() / "clip.mp4").string());
     present(player);
     onMain([&] { player->play(); });
-    EXPECT_EQ(panelLines().back(), "Playing");
+    // A video frame with its controls, never the file's path.
+    EXPECT_EQ(panelLines(), std::vector<std::string>{});
+    auto control = robot.find<Button>("playerPlayPause");
+    ASSERT_TRUE(control);
+    onMain([&] {
+        EXPECT_EQ(control->currentTitle(), "\u275A\u275A");
+        EXPECT_EQ(robot.find("playerFrame")->frame(), (Rect{0, (667 - 210.9375) / 2, 375, 210.9375}));
+    });
     robot.picture("player");
+    ASSERT_TRUE(robot.tap("playerPlayPause"));
+    onMain([&] {
+        EXPECT_FALSE(player->playing());
+        EXPECT_EQ(control->currentTitle(), "\u25B6");
+    });
     ASSERT_TRUE(robot.tap("playerDone"));
     onMain([&] { EXPECT_FALSE(player->playing()); });
     EXPECT_EQ(robot.topScreen(), host);

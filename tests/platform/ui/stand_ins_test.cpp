@@ -2,8 +2,10 @@
 // application's own lifecycle, addresses and orientation.
 #include <gtest/gtest.h>
 
+#include "platform/ui/button.h"
 #include "platform/ui/crop_view_controller.h"
 #include "platform/ui/image_picker_controller.h"
+#include "platform/ui/snapshot.h"
 #include "platform/ui/web_view.h"
 #include "platform/ui/window.h"
 #include "tests/support/ui/ui_test.h"
@@ -50,13 +52,31 @@ TEST_F(UiTest, TheTestPlaysThePickerAndTheCropScreen) {
         screen->choose();
     });
     robot.drain();
+    // What a member sees of the library: a grid of pictures and a way out, never the types asked for.
+    onMain([&] {
+        auto grid = robot.find("photoGrid");
+        ASSERT_TRUE(grid);
+        EXPECT_EQ(grid->subviews().size(), 20u);
+        EXPECT_EQ(grid->subviews()[0]->frame(), (Rect{2, 2, 91.25, 91.25}));
+        EXPECT_EQ(robot.find<Button>("imagePickerCancel")->currentTitle(), "Cancel");
+        EXPECT_EQ(robot.find("standInLines")->displayedText(), "");
+    });
     Image photo(40, 30, Rgba{10, 20, 30, 255});
     photo.setPixel(4, 0, Rgba{255, 0, 0, 255});  // just left of the centred square (x 5 to 34): cropped away
     ASSERT_TRUE(robot.pickImage(photo));
     auto crop = robot.cropScreen();
     ASSERT_TRUE(crop);
     EXPECT_TRUE(crop->squareAspectRatio());
-    ASSERT_TRUE(robot.crop());
+    // The circular guide, 16 points inside the picture's 375 x 603 area, and the two buttons under it.
+    onMain([&] {
+        auto guide = robot.find("cropGuide");
+        ASSERT_TRUE(guide);
+        EXPECT_EQ(guide->frame(), (Rect{16, 130, 343, 343}));
+        EXPECT_EQ(guide->cornerRadius(), 171.5);
+        EXPECT_EQ(robot.find<Button>("cropCancel")->currentTitle(), "Cancel");
+        EXPECT_EQ(robot.find<Button>("cropChoose")->frame().maxX(), 375 - 16);
+    });
+    ASSERT_TRUE(robot.tap("cropChoose"));
     ASSERT_EQ(screen->cropped.size(), 1u);
     EXPECT_EQ(screen->cropped[0].width(), 30);
     EXPECT_EQ(screen->cropped[0].height(), 30);
@@ -65,7 +85,7 @@ TEST_F(UiTest, TheTestPlaysThePickerAndTheCropScreen) {
 
     onMain([&] { screen->choose(); });
     robot.drain();
-    ASSERT_TRUE(robot.cancelImagePicker());  // the default answer to a cancel dismisses the picker
+    ASSERT_TRUE(robot.tap("imagePickerCancel"));  // the default answer to a cancel dismisses the picker
     EXPECT_EQ(robot.topScreen(), screen);
 }
 
@@ -76,9 +96,15 @@ TEST_F(UiTest, TheWebPageRecordsAddressesAndLoadsOnlyAddresses) {
         EXPECT_FALSE(page.load("not an address"));
         EXPECT_TRUE(page.load("https://example.org/privacy"));
         EXPECT_TRUE(page.loading());
+        // Loading: the address over the grey ground; loaded: a page under it (white, its heading dark).
+        page.setFrame({0, 0, 375, 400});
+        EXPECT_EQ(Snapshot::render(page, 1).pixel(20, 70), (Rgba{0xF2, 0xF2, 0xF7, 0xFF}));
         page.finishLoading();
         EXPECT_FALSE(page.loading());
         EXPECT_EQ(page.loadedAddresses(), (std::vector<std::string>{"https://example.org/privacy"}));
+        const Image loaded = Snapshot::render(page, 1);
+        EXPECT_EQ(loaded.pixel(20, 70), (Rgba{0x3A, 0x3A, 0x3C, 0xFF}));
+        EXPECT_EQ(loaded.pixel(20, 50), (Rgba{0xFF, 0xFF, 0xFF, 0xFF}));
     });
 }
 

@@ -133,7 +133,12 @@ TEST_F(TableViewTest, AReusedCellThatWasNotResetShowsStaleText) {
 
 TEST_F(TableViewTest, AutomaticHeightsAreMeasuredWhenRowsComeIntoView) {
     auto rows = std::make_shared<Rows>(3, true);
-    rows->texts = {"x", std::string(40, 'a'), std::string(80, 'b')};
+    const auto words = [](int count) {
+        std::string text;
+        for (int n = 0; n < count; ++n) text += "word ";
+        return text;
+    };
+    rows->texts = {"x", words(8), words(16)};
     std::shared_ptr<ListScreen> screen;
     onMain([&] {
         screen = ViewController::create<ListScreen>(rows);
@@ -149,8 +154,8 @@ TEST_F(TableViewTest, AutomaticHeightsAreMeasuredWhenRowsComeIntoView) {
     });
     robot.drain();
     onMain([&] {
-        // 17-point text: 10.2 points a character, 20.4 a line; 345 points of line hold 33 characters;
-        // 11 points above and below; at least 44.
+        // 17-point text: 10.2 points a character, 20.4 a line; 345 points of line hold 33 characters, six
+        // words of "word "; 11 points above and below; at least 44.
         EXPECT_DOUBLE_EQ(screen->table->rectForRow({0, 0}).height(), 44);
         EXPECT_NEAR(screen->table->rectForRow({0, 1}).height(), 2 * 20.4 + 22, 1e-9);
         EXPECT_NEAR(screen->table->rectForRow({0, 2}).height(), 3 * 20.4 + 22, 1e-9);

@@ -53,6 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
         MetricCase{"Newlines", "a\n\nb", 0, 0, kWrap, {"a", "", "b"}, {6, 36}, false},
         MetricCase{"TruncationKeepsWholeWords", "hello world", 60, 1, kTail, {"hello…"}, {36, 12}, true},
         MetricCase{"TruncationCutsToFit", "abcdefghijkl", 36, 1, kTail, {"abcde…"}, {36, 12}, true},
+        MetricCase{"TruncationNeverSplitsAWord", "ab cdefghijkl mn", 36, 0, kTail, {"ab", "cdefg…"}, {36, 24}, true},
+        MetricCase{"TruncationKeepsWideCharactersApart", "日本語の", 36, 0, kTail, {"日本語", "の"}, {36, 24}, false},
         MetricCase{"LineLimitWithoutMark", "a\nb\nc", 0, 2, kWrap, {"a", "b"}, {6, 24}, true},
         MetricCase{"LineLimitNotReached", "a\nb", 0, 2, kTail, {"a", "b"}, {6, 24}, false}),
     [](const ::testing::TestParamInfo<MetricCase>& tested) { return tested.param.name; });

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/foundation/locale_settings.h"
 #include "platform/ui/label.h"
 #include "platform/ui/snapshot.h"
 #include "platform/ui/video_view.h"
@@ -57,19 +58,34 @@ TEST_F(UiTest, AVideoViewShowsItsPanelOrTheNewestFrameAndTheDumpSaysWhich) {
 }
 
 // A panel's words wrap in a view too narrow for them on one line (the own camera's 72-point corner holds
-// 7 characters of 9 points between its 4-point insets), never cut to "video…".
-TEST_F(UiTest, APanelsWordsWrapInANarrowVideoView) {
-    onMain([&] {
-        auto view = std::make_shared<VideoView>();
-        view->setFrame({0, 0, 72, 96});
-        view->showPanel(VideoPanel::Off);
-        view->layoutIfNeeded();
-        ASSERT_EQ(view->subviews().size(), 1u);
-        auto label = std::dynamic_pointer_cast<Label>(view->subviews().front());
-        ASSERT_TRUE(label);
-        EXPECT_GT(label->textLayout().lines.size(), 1u) << "on one line the words are wider than 64 points";
-        EXPECT_EQ(textCutProblem(*label, *view), "");
-    });
+// 7 characters of 9 points between its 4-point insets), never cut to "video…" and never broken inside a
+// word: "oscurato" (8 characters) takes the font down to 13 points (7.8 a character, 62.4 for the word).
+TEST_F(UiTest, APanelsWordsWrapInANarrowVideoViewAndShrinkRatherThanBreakAWord) {
+    struct Case {
+        const char* language;
+        std::vector<std::string> lines;
+        double fontSize;
+    };
+    const Case cases[] = {
+        {"en-US", {"video", "off"}, 15},
+        {"it-IT", {"video", "oscurato"}, 13},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        onMain([&] {
+            ASSERT_FALSE(platform::LocaleSettings::current().setPreferredLanguages({c.language}));
+            auto view = std::make_shared<VideoView>();
+            view->setFrame({0, 0, 72, 96});
+            view->showPanel(VideoPanel::Off);
+            view->layoutIfNeeded();
+            ASSERT_EQ(view->subviews().size(), 1u);
+            auto label = std::dynamic_pointer_cast<Label>(view->subviews().front());
+            ASSERT_TRUE(label);
+            EXPECT_EQ(label->textLayout().lineTexts(), c.lines);
+            EXPECT_DOUBLE_EQ(label->shownRuns().front().font.size, c.fontSize);
+            EXPECT_EQ(textCutProblem(*label, *view), "");
+        });
+    }
 }
 
 TEST_F(UiTest, AVideoViewDrawsItsFrameAspectFillAndItsPanelDark) {
