@@ -85,10 +85,10 @@ TEST_F(CheckedScreenTest, EachCheckFindsItsFaultOnABrokenScreenAndPassesTheSound
     const Case cases[] = {
         {"a text beyond its view",
          [](View& screen, bool broken) {
-             // "Importa una copia" is 153 points wide; a button keeps 8 points on each side of its title.
-             screen.addSubview(button("Importa una copia", {100, 100, broken ? 80.0 : 170.0, 44}));
+             // Two lines of 20.4 points, centred on the label: their ink is 1.7 points within each line's box.
+             screen.addSubview(label("Importa una copia", {20, 100, 100, broken ? 20.0 : 44.0}, 0));
          },
-         "Button \"Importa una copia\" in FixtureScreen at 100 100 80 44: its text runs 36.5 pt past the view's left edge"},
+         "Label \"Importa una copia\" in FixtureScreen at 20 100 100 20: its text runs 8.7 pt past the view's top edge"},
         {"a text beyond the screen",
          [](View& screen, bool broken) { screen.addSubview(label("Documenti", {broken ? 300.0 : 200.0, 100, 120, 30})); },
          "Label \"Documenti\" in FixtureScreen at 300 100 120 30: its text runs 16.8 pt past the screen's right edge"},
@@ -102,7 +102,11 @@ TEST_F(CheckedScreenTest, EachCheckFindsItsFaultOnABrokenScreenAndPassesTheSound
          "Label \"Annulla\" in FixtureScreen at 20 100 100 30: its text lies on that of Label \"Fine\" in FixtureScreen at 80 "
          "110 60 30"},
         {"a word broken across lines",
-         [](View& screen, bool broken) { screen.addSubview(label("video oscurato", {20, 100, broken ? 64.0 : 90.0, 90}, 0)); },
+         [](View& screen, bool broken) {
+             auto wrapped = label("video oscurato", {20, 100, broken ? 64.0 : 90.0, 90}, 0);
+             wrapped->setLineBreak(LineBreak::WordWrap);
+             screen.addSubview(wrapped);
+         },
          "Label \"video oscurato\" in FixtureScreen at 20 100 64 90: breaks a word across lines: \"oscura / to\""},
         {"a text of several lines cut",
          [](View& screen, bool broken) {
