@@ -110,7 +110,7 @@ void ChatGroupInfoVC::setupUI() {
     labels_[Name] = group.name.value_or("");
     labels_[Members] = group.membersFull ? ChatUtil::groupMembersFullnamesAsStringForUI(*group.membersFull)
                                          : ChatUtil::groupMembersAsStringForUI(group.members);
-    labels_[Id] = platform::format("Id: %@", {profileId_});
+    labels_[Id] = platform::format(kIdFormat, {profileId_});
     labels_[CreatedBy] = platform::format(ChatLocal::translate("group created by"), {group.ownerFullname()});
     labels_[CreatedOn] = platform::format(ChatLocal::translate("group created on"),
                                           {platform::DateFormatter::current("dd LLLL yyyy").format(group.createdOn)});

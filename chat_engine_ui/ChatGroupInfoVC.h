@@ -36,6 +36,8 @@ public:
     static constexpr const char* kSegueGroupMembers = "GroupMembers";
     static constexpr const char* kSegueChangeGroupName = "ChangeGroupName";
     static constexpr const char* kSegueImagePreview = "imagePreview";
+    // The id row's text, fixed in code rather than taken from the string table.
+    static constexpr const char* kIdFormat = "Id: %@";
     enum Row { Name, Members, Id, CreatedBy, CreatedOn, Admin, RowCount };
 
     // Set before the view loads; members changed on the member list show on return.

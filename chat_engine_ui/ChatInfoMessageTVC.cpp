@@ -1,7 +1,10 @@
 #include "chat_engine_ui/ChatInfoMessageTVC.h"
 
+#include <iterator>
+
 #include <nlohmann/json.hpp>
 
+#include "chat_engine/ChatLocal.h"
 #include "chat_engine_ui/ChatInfoMessageAttributesTVC.h"
 #include "chat_engine_ui/ChatPropertyCell.h"
 #include "platform/foundation/date_formatter.h"
@@ -13,10 +16,13 @@
 namespace tandivo::chat {
 namespace {
 
-constexpr const char* kCaptions[] = {"mtype",          "subtype",     "date",     "status",
-                                     "senderFullname", "senderId",    "recipientFullname",
-                                     "recipientId",    "language",    "channel",  "messageId",
-                                     "attributes"};
+// The rows' captions are the Chat table's texts of these keys, in the order of Row.
+constexpr const char* kCaptionKeys[] = {
+    "message info mtype",       "message info subtype",           "message info date",
+    "message info status",      "message info senderFullname",    "message info senderId",
+    "message info recipientFullname", "message info recipientId", "message info language",
+    "message info channel",     "message info messageId",         "message info attributes"};
+static_assert(std::size(kCaptionKeys) == ChatInfoMessageTVC::RowCount, "one caption per row");
 
 }  // namespace
 
@@ -46,7 +52,7 @@ void ChatInfoMessageTVC::loadView() {
 }
 
 void ChatInfoMessageTVC::viewDidLoad() {
-    setTitle("Message info");
+    setTitle(kTitle);
     const auto weak = std::static_pointer_cast<ChatInfoMessageTVC>(shared_from_this());
     tableView_->registerCell<ChatPropertyCell>(ChatPropertyCell::kReuseIdentifier);
     tableView_->setDataSource(std::weak_ptr<ChatInfoMessageTVC>(weak));
@@ -64,14 +70,14 @@ void ChatInfoMessageTVC::viewDidLoad() {
     values_[Channel] = m.channel_type.value_or("");
     values_[MessageId] = m.messageId.value_or("");
     const bool hasAttributes = m.attributes && m.attributes->is_object() && !m.attributes->empty();
-    values_[Attributes] = hasAttributes ? platform::format("%lu attributes", {m.attributes->size()}) : "-";
+    values_[Attributes] = hasAttributes ? platform::format(kAttributesFormat, {m.attributes->size()}) : "-";
 }
 
 std::shared_ptr<platform::ui::TableViewCell> ChatInfoMessageTVC::cellForRow(platform::ui::TableView& table,
                                                                            platform::ui::IndexPath indexPath) {
     auto cell = table.dequeue<ChatPropertyCell>(ChatPropertyCell::kReuseIdentifier);
     const auto row = static_cast<size_t>(indexPath.row);
-    cell->keyLabel->setText(row < RowCount ? kCaptions[row] : "");
+    cell->keyLabel->setText(row < RowCount ? ChatLocal::translate(kCaptionKeys[row]) : "");
     cell->valueLabel->setText(row < RowCount ? values_[row] : "");
     cell->setAccessoryType(indexPath.row == Attributes ? platform::ui::AccessoryType::DisclosureIndicator
                                                        : platform::ui::AccessoryType::None);

@@ -24,6 +24,9 @@ class ChatInfoMessageTVC : public platform::ui::ViewController,
                            public platform::ui::TableViewDelegate {
 public:
     static constexpr const char* kSegueAttributes = "attributes";
+    // The title and the attributes row's format, fixed in code rather than taken from a string table.
+    static constexpr const char* kTitle = "Message info";
+    static constexpr const char* kAttributesFormat = "%lu attributes";
     enum Row { Mtype, Subtype, Date, Status, SenderFullname, SenderId, RecipientFullname, RecipientId, Language,
                Channel, MessageId, Attributes, RowCount };
 

@@ -1,5 +1,6 @@
 #include "messaging_ui/TabHeader.h"
 
+#include "platform/foundation/string_tables.h"
 #include "platform/ui/bar_heights.h"
 #include "platform/ui/bar_title.h"
 #include "platform/ui/button.h"
@@ -21,7 +22,7 @@ TabHeader::TabHeader(const std::string& title) {
     pageTitle_->setFont(platform::ui::Font::boldSystem(17));
     platform::ui::BarTitle::prepare(*pageTitle_);
     pageTitle_->setText(title);
-    buttonLeft_ = std::make_shared<platform::ui::Button>("Menu");
+    buttonLeft_ = std::make_shared<platform::ui::Button>(platform::localizedString("strloc_lateral_menu_button"));
     buttonLeft_->setIdentifier("buttonLeft");
     buttonLeft_->setHidden(true);
     badge_ = std::make_shared<platform::ui::View>();

@@ -3,6 +3,7 @@
 #include "conversations/MyTD_UnreadMessagesCounter_Manager.h"
 #include "core/MyTD_Data_Manager.h"
 #include "core/MyTandivo.h"
+#include "platform/foundation/string_tables.h"
 #include "platform/ui/button.h"
 #include "platform/ui/view_controller.h"
 
@@ -19,7 +20,7 @@ LateralMenuButton::LateralMenuButton(platform::ui::ViewController& screen, std::
     // The menu button carries the dot, so the bar shows both as one item.
     auto holder = std::make_shared<platform::ui::View>();
     holder->setFrame({0, 0, kMenuButtonWidth, kMenuButtonHeight});
-    button_ = std::make_shared<platform::ui::Button>("Menu");
+    button_ = std::make_shared<platform::ui::Button>(platform::localizedString("strloc_lateral_menu_button"));
     button_->setIdentifier("menuButton");
     button_->setFrame({0, 0, kMenuButtonWidth, kMenuButtonHeight});
     button_->addAction(platform::ui::ControlEvent::TouchUpInside, std::move(action));

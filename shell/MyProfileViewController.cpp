@@ -174,10 +174,10 @@ std::shared_ptr<platform::ui::TableViewCell> MyProfileViewController::cellForRow
         case City: showValue(*cell, details.city, "strlocProfileCityPlaceHolder"); break;
         default:
             if (indexPath.row == 0) {
-                cell->setMyLabelText(platform::format("Email:\n%@", {details.email}));
+                cell->setMyLabelText(platform::format(kEmailRowFormat, {details.email}));
                 cell->setAccessoryType(platform::ui::AccessoryType::None);
             } else {
-                cell->setMyLabelText("Logout");
+                cell->setMyLabelText(kLogoutRowText);
                 cell->myLabel()->setTextColor(platform::ui::Color::red());
             }
     }

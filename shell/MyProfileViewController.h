@@ -31,6 +31,9 @@ class MyProfileViewController : public platform::ui::ViewController,
 public:
     static constexpr const char* kCellAutoIdentifier = "bCellAutoIdentifier";
     static constexpr const char* kCellProfileIdentifier = "bCellProfileIdentifier";
+    // The two row texts fixed in code rather than taken from the string table.
+    static constexpr const char* kEmailRowFormat = "Email:\n%@";
+    static constexpr const char* kLogoutRowText = "Logout";
     enum Section { Picture, Name, Surname, Affiliation, Specialization, City, Info, SectionCount };
 
     // Back: pops, or first asks when something is unsaved. Save: always allowed.

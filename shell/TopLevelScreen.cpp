@@ -15,7 +15,7 @@ void TopLevelScreen::viewDidLoad() {
     navigationItem().setTitle(platform::localizedString(titleKey_));
     if (!MySystem::withLateralMenu()) return;
     platform::ui::BarButtonItem menu;
-    menu.title = "Menu";
+    menu.title = platform::localizedString("strloc_lateral_menu_button");
     menu.identifier = "menuButton";
     menu.action = [weak = std::weak_ptr<ViewController>(shared_from_this())] {
         if (auto self = std::static_pointer_cast<TopLevelScreen>(weak.lock())) self->onClick_LateralMenu();

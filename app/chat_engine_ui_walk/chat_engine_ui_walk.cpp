@@ -1,8 +1,9 @@
 // `chat_engine_ui_walk [folder]`: the chat screens as a person sees them. Members A, B and C on a fresh
 // temporary World with the chat backend, signed in with the engine started; each step acts as a member
-// would and writes a numbered PNG of A's screen with a line in index.md. Built on the engine's test
-// fixtures, so a step that finds a problem fails the walk. Until the conversation screen exists, A's
-// conversation with B is shown in the message table inside a stand-in of it holding A's id.
+// would and writes a numbered PNG of A's screen with a line in index.md, the screen checked as drawn (the
+// toolkit's checked snapshot, as the screens walk's). Built on the engine's test fixtures, so a step that
+// finds a problem fails the walk. Until the conversation screen exists, A's conversation with B is shown
+// in the message table inside a stand-in of it holding A's id.
 // `chat_engine_ui_walk --part <part> [folder]` plays one part alone (the list, or the conversation) on a
 // fresh World of its own, so that the parts play side by side (the tests play each part as one entry).
 #include <gtest/gtest.h>
@@ -26,7 +27,10 @@
 #include "chat_engine_ui/ChatStatusTitle.h"
 #include "chat_engine_ui/ChatTextMessageLeftCell.h"
 #include "chat_engine_ui/ChatTextMessageRightCell.h"
+#include "platform/cloud/database/server.h"
+#include "platform/ui/application.h"
 #include "platform/ui/button.h"
+#include "platform/ui/checked_screen.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "platform/ui/popup_menu.h"
@@ -388,6 +392,23 @@ protected:
         };
     }
 
+    // What the chat screens may show besides the string tables: what the members wrote to the cloud and
+    // A's conversation with B holds, the titles of the walk's own host screens and the texts the chat
+    // screens fix in code.
+    nlohmann::json shownData() {
+        nlohmann::json data = nlohmann::json::array({world.world().shared<platform::cloud::DatabaseServer>().value("/"),
+                                                     ChatGroupInfoVC::kIdFormat, ChatInfoMessageTVC::kTitle,
+                                                     ChatInfoMessageTVC::kAttributesFormat});
+        onMain([&] {
+            for (const ChatMessage& message : handlerAB->messages()) data.push_back(message.asCloudMessage());
+            if (tabs) {
+                for (const auto& tab : tabs->viewControllers()) data.push_back(tab->title());
+            }
+            if (hostNavigation_) data.push_back(hostNavigation_->viewControllers().front()->title());
+        });
+        return data;
+    }
+
     // The failures reported so far in this walk.
     static int problems() {
         return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
@@ -410,11 +431,17 @@ protected:
             std::string number = std::to_string(i + 1);
             if (number.size() < 2) number.insert(0, "0");
             const std::string file = number + "-" + all[i].name + ".png";
-            tandivo::test::UiRobot pictured{world, world.device(all[i].member)};
-            const auto written = pictured.snapshot(folder / file);
-            EXPECT_FALSE(written) << written->text();
+            const nlohmann::json data = shownData();
+            std::string found;
+            world.device(all[i].member).runAsMain([&] {
+                for (const std::string& problem :
+                     platform::ui::writeCheckedScreen(platform::ui::Application::current(), folder / file, data)) {
+                    ADD_FAILURE() << file << ": " << problem;
+                    found += (found.empty() ? ": " : "; ") + problem;
+                }
+            });
             const bool failed = problems() > problemsBefore;
-            index << "- `" << file << "`: " << all[i].description << (failed ? " **Problem found**" : "") << "\n";
+            index << "- `" << file << "`: " << all[i].description << (failed ? " **Problem found" + found + "**" : "") << "\n";
             std::printf("chat screens walk: %s %s\n", file.c_str(), failed ? "FAILED" : "ok");
             if (HasFatalFailure()) return;
         }

@@ -159,6 +159,7 @@ std::vector<ScreensWalkStep> ChatsWalk::steps() {
              world_.drain();
              auto editor = top<TextEditorViewController>(*tess_);
              if (!editor) return std::string("no name editor");
+             noteEntered("Reparto");
              editor->inputField()->setText("Reparto");
              editor->savePressed();
              world_.drain();
@@ -239,6 +240,7 @@ std::vector<ScreensWalkStep> ChatsWalk::steps() {
              world_.drain();
              auto editor = top<TextEditorViewController>(*tess_);
              if (!editor) return std::string("no name editor");
+             noteEntered("Giro di reparto");
              editor->inputField()->setText("Giro di reparto");
              editor->savePressed();
              world_.advance(kSettleMs);

@@ -195,6 +195,7 @@ std::vector<ScreensWalkStep> ConversationWalk::pickerSteps() {
              auto editor = topOf<TextEditorViewController>(ana_->stack);
              if (!editor) return std::string("no caption editor");
              auto input = editor->inputField();
+             noteEntered("Porto");
              if (!input->replace({0, input->length()}, u"Porto")) return std::string("the caption was refused");
              editor->savePressed();
              world_.advance(kSettleMs);
@@ -235,6 +236,7 @@ std::vector<ScreensWalkStep> ConversationWalk::pickerSteps() {
              std::filesystem::copy_file(platform::MainBundle::current().folder() / "sample_three_pages.pdf", report,
                                         std::filesystem::copy_options::overwrite_existing, error);
              if (error) return "report.pdf not written: " + error.message();
+             noteEntered(report.filename().string());
              const auto picked = documents->userPicks(report);
              if (!picked.ok()) return "report.pdf refused: " + picked.error->text();
              world_.advance(kSettleMs);

@@ -104,6 +104,7 @@ std::string PostEditorWalk::choose(int row) {
 std::string PostEditorWalk::write(const std::string& text) {
     auto editor = std::dynamic_pointer_cast<TextEditorViewController>(screens_->stack->topViewController());
     if (!editor) return "no text editor on top";
+    noteEntered(text);
     editor->inputField()->setText(text);
     editor->savePressed();
     world_.advance(kSettleMs);

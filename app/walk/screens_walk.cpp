@@ -4,6 +4,8 @@
 #include <fstream>
 #include <memory>
 
+#include <nlohmann/json.hpp>
+
 #include "app/walk/chats_walk.h"
 #include "app/walk/conversation_walk.h"
 #include "app/walk/live_video_walk.h"
@@ -13,11 +15,13 @@
 #include "app/walk/slide_show_walk.h"
 #include "app/walk/sponsor_walk.h"
 #include "app/walk/video_test_walk.h"
+#include "app/walk/walk_fixed_texts.h"
 #include "app/walk/walk_world.h"
+#include "platform/cloud/database/server.h"
 #include "platform/runtime/device.h"
 #include "platform/runtime/world.h"
 #include "platform/ui/application.h"
-#include "platform/ui/snapshot.h"
+#include "platform/ui/checked_screen.h"
 
 namespace tandivo::app {
 namespace {
@@ -50,6 +54,14 @@ std::string numbered(size_t number, const std::string& name) {
     std::string prefix = std::to_string(number);
     if (prefix.size() < 2) prefix.insert(0, 2 - prefix.size(), '0');
     return prefix + "-" + name + ".png";
+}
+
+// What the walk's screens may show besides the string tables: what its members wrote to the cloud or
+// entered on their phones, and the texts the application fixes in code. On a phone's main queue.
+nlohmann::json shownData(platform::World& world, const std::vector<ScreensWalkArea*>& areas) {
+    nlohmann::json data = nlohmann::json::array({world.shared<platform::cloud::DatabaseServer>().value("/"), walkFixedTexts()});
+    for (const ScreensWalkArea* area : areas) data.push_back(area->enteredTexts());
+    return data;
 }
 
 // The areas started on a walk World, let go in the reverse order of their making, as scoped objects are:
@@ -115,10 +127,9 @@ int playAreas(const std::vector<const AreaEntry*>& entries, const std::filesyste
                 device->runAsMain([&] { problem = step.action(); });
                 if (step.settle) world.drain();
                 device->runAsMain([&] {
-                    platform::ui::Application::current().layoutNow();
-                    const auto picture = platform::ui::Snapshot::renderScreen(platform::ui::Application::current());
-                    if (auto written = platform::ui::Snapshot::writePng(picture, folder / file)) {
-                        problem += (problem.empty() ? "" : "; ") + written->text();
+                    for (const std::string& found : platform::ui::writeCheckedScreen(
+                             platform::ui::Application::current(), folder / file, shownData(world, areas))) {
+                        problem += (problem.empty() ? "" : "; ") + found;
                     }
                 });
             }

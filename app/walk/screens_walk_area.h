@@ -38,6 +38,16 @@ public:
     virtual platform::Device* phone() { return nullptr; }
     // Ends the phone's process and starts a new one on its data folder (outside any main-queue task).
     virtual void relaunchPhone() {}
+
+    // What the area's members typed or picked on their phones so far, which the cloud may not hold yet:
+    // data its screens may show.
+    const std::vector<std::string>& enteredTexts() const { return entered_; }
+
+protected:
+    void noteEntered(std::string text) { entered_.push_back(std::move(text)); }
+
+private:
+    std::vector<std::string> entered_;
 };
 
 // A step's answer: "" when holds, else problem.

@@ -655,6 +655,7 @@ private:
         if (!shown) return "no editor on top";
         auto input = shown->inputField();
         input->setSelectedRange({0, input->length()});
+        noteEntered(text);
         return walkCheck(input->replace({0, input->length()}, platform::ui::utf16::fromUtf8(text)),
                          "the edit was refused");
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <mutex>
+#include <system_error>
 
 #include <nlohmann/json.hpp>
 
@@ -45,6 +46,22 @@ std::string StringTables::text(const std::string& key, const std::string& table)
     const Table& entries = tableLocked(table);
     auto it = entries.find(key);
     return it == entries.end() ? key : it->second;
+}
+
+std::vector<std::string> StringTables::allTexts() const {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_ / "strings", error)) {
+        if (entry.path().extension() == ".json") names.push_back(entry.path().stem().string());
+    }
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> texts;
+    std::lock_guard lock(mutex_);
+    for (const std::string& name : names) {
+        if (!plainName(name)) continue;
+        for (const auto& [key, text] : tableLocked(name)) texts.push_back(text);
+    }
+    return texts;
 }
 
 const StringTables::Table& StringTables::tableLocked(const std::string& name) const {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/runtime/ranked_mutex.h"
 
@@ -26,6 +27,9 @@ public:
     // The text of key in table; the key itself when the table or the key is missing, or the table name is
     // not a plain name (letters, digits, '_' and '-').
     std::string text(const std::string& key, const std::string& table = kDefaultTable) const;
+    // Every text of every table in the folder (formats with their placeholders as written), table by table
+    // in name order.
+    std::vector<std::string> allTexts() const;
 
 private:
     using Table = std::map<std::string, std::string>;

@@ -51,6 +51,15 @@ void Canvas::clip(Rect rect, double radius) { state_.clips.push_back(toDevice(re
 
 void Canvas::multiplyAlpha(double alpha) { state_.alpha *= std::clamp(alpha, 0.0, 1.0); }
 
+std::optional<Rect> Canvas::clipBounds() const {
+    std::optional<Rect> bounds;
+    for (const RoundedRect& clip : state_.clips) {
+        const Rect box{clip.x0 / scale_, clip.y0 / scale_, (clip.x1 - clip.x0) / scale_, (clip.y1 - clip.y0) / scale_};
+        bounds = bounds ? bounds->intersection(box) : box;
+    }
+    return bounds;
+}
+
 Canvas::RoundedRect Canvas::toDevice(Rect rect, double radius) const {
     const double x0 = (state_.origin.x + rect.minX()) * scale_;
     const double y0 = (state_.origin.y + rect.minY()) * scale_;
@@ -350,11 +359,13 @@ void Canvas::drawGlyph(char32_t codePoint, const Font& font, double penX, double
 }
 
 void Canvas::drawText(const TextLayout& layout, const std::vector<TextRun>& runs, Rect box, TextAlignment alignment) {
+    std::vector<Rect> placed;
     double top = box.minY();
     for (const TextLine& line : layout.lines) {
         double left = box.minX();
         if (alignment == TextAlignment::Center) left += (box.width() - line.width) / 2;
         if (alignment == TextAlignment::Right) left += box.width() - line.width;
+        if (textObserver_) placed.push_back({state_.origin.x + left, state_.origin.y + top, line.width, line.height});
         for (const PlacedGlyph& glyph : line.glyphs) {
             if (glyph.run < runs.size() && runs[glyph.run].background) {
                 fillRect({left + glyph.x, top, glyph.advance, line.height}, *runs[glyph.run].background);
@@ -373,6 +384,7 @@ void Canvas::drawText(const TextLayout& layout, const std::vector<TextRun>& runs
         }
         top += line.height;
     }
+    if (textObserver_) textObserver_(layout, runs, placed);
 }
 
 media::Image Canvas::image() const {

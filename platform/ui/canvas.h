@@ -2,6 +2,8 @@
 // The rasteriser behind snapshots: an RGBA bitmap drawn in points at a scale, with a stack of origins,
 // clips (rounded rectangles) and opacity; fills and strokes of rounded rectangles and ellipses, images and
 // text glyphs placed exactly where TextMetric puts them. Antialiased by coverage. One owner, any thread.
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "platform/media/image.h"
@@ -30,6 +32,11 @@ public:
     // Narrows drawing to rect (current coordinates) with rounded corners of radius.
     void clip(Rect rect, double radius);
     void multiplyAlpha(double alpha);
+    // Where the current coordinates start, in canvas points; the opacity drawing takes now; the box the
+    // clips let through, in canvas points (none: nothing clips).
+    Point origin() const { return state_.origin; }
+    double alpha() const { return state_.alpha; }
+    std::optional<Rect> clipBounds() const;
 
     void fillRect(Rect rect, Color color, double radius = 0);
     // A border of width drawn inside rect.
@@ -41,6 +48,11 @@ public:
     void drawImage(const media::Image& image, Rect rect);
     // The layout's lines from the top of box; each line is aligned within box's width.
     void drawText(const TextLayout& layout, const std::vector<TextRun>& runs, Rect box, TextAlignment alignment);
+    // Told of every text as drawText places it: each line's box (its glyphs' advances by its height) in
+    // canvas points. Empty: nobody is told.
+    using TextObserver =
+        std::function<void(const TextLayout& layout, const std::vector<TextRun>& runs, const std::vector<Rect>& lines)>;
+    void setTextObserver(TextObserver observer) { textObserver_ = std::move(observer); }
 
     // The pixels drawn so far, at the canvas scale.
     media::Image image() const;
@@ -92,6 +104,7 @@ private:
     std::vector<float> pixels_;  // premultiplied RGBA
     State state_;
     std::vector<State> saved_;
+    TextObserver textObserver_;
 };
 
 }  // namespace platform::ui

@@ -30,6 +30,12 @@ std::shared_ptr<View> makeItemView(const BarButtonItem& item) {
     return button;
 }
 
+// A button with neither a picture nor a letter only holds room: a member sees nothing there.
+bool blank(const View& item) {
+    const auto* button = dynamic_cast<const Button*>(&item);
+    return button && !button->currentImage() && button->currentTitle().find_first_not_of(' ') == std::string::npos;
+}
+
 }  // namespace
 
 NavigationBar::NavigationBar() {
@@ -87,28 +93,37 @@ void NavigationBar::setTitleColor(Color color) {
 void NavigationBar::layoutSubviews() {
     const double top = statusBarHeight_;
     const double height = frame().height() - top;
-    double left = kMargin;
     const auto place = [&](const std::shared_ptr<View>& button, double x) {
         const Size size = button->sizeThatFits({});
         button->setFrame({x, top + (height - size.height) / 2, size.width, size.height});
         return size.width;
     };
-    if (backButton_) left += place(backButton_, left) + kMargin;
-    for (const auto& b : leftItemViews_) left += place(b, left) + kMargin;
+    // left and right: where the next button goes on each side; leftShown and rightShown: where the buttons
+    // a member sees end, which the title keeps clear of.
+    double left = kMargin;
+    double leftShown = left;
+    if (backButton_) leftShown = left += place(backButton_, left) + kMargin;
+    for (const auto& b : leftItemViews_) {
+        left += place(b, left) + kMargin;
+        if (!blank(*b)) leftShown = left;
+    }
     double right = frame().width() - kMargin;
+    double rightShown = right;
     for (const auto& b : rightItemViews_) {
-        const double width = b->sizeThatFits({}).width;
-        right -= width;
+        right -= b->sizeThatFits({}).width;
         place(b, right);
         right -= kMargin;
+        if (!blank(*b)) rightShown = right;
     }
     if (!titleView_) return;
     if (titleView_ == titleLabel_) {
-        BarTitle::place(*titleLabel_, frame().width(), left, right, top, height);
+        BarTitle::place(*titleLabel_, frame().width(), leftShown, rightShown, top, height);
     } else {
-        Rect frame = titleView_->frame();
-        titleView_->setFrame({(this->frame().width() - frame.width()) / 2, top + (height - frame.height()) / 2, frame.width(),
-                              frame.height()});
+        // A screen's own title view keeps its width unless that runs under a button (the margins it may take).
+        const double room = std::max(0.0, std::min(frame().width() / 2 - leftShown, rightShown - frame().width() / 2)) * 2;
+        const Rect frame = titleView_->frame();
+        const double width = std::min(room + 2 * kMargin, frame.width());
+        titleView_->setFrame({(this->frame().width() - width) / 2, top + (height - frame.height()) / 2, width, frame.height()});
     }
 }
 

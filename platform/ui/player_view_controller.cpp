@@ -50,6 +50,11 @@ void PlayerViewController::showState() {
     if (playPause_) playPause_->setTitle(playing_ ? kPauseGlyph : kPlayGlyph);
 }
 
+void PlayerViewController::viewWillLayoutSubviews() {
+    // Only a presented player can be closed: one shown inside another screen (a video behind it) has no Done.
+    if (auto done = panel_->viewWithIdentifier("playerDone")) done->setHidden(!presentingViewController());
+}
+
 void PlayerViewController::loadView() {
     panel_ = std::make_shared<StandInPanel>(systemText(SystemText::Player));
     panel_->setIdentifier("player");

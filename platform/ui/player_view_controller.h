@@ -28,6 +28,7 @@ public:
 
 protected:
     void loadView() override;
+    void viewWillLayoutSubviews() override;
 
 private:
     void showState();

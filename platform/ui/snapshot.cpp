@@ -7,6 +7,7 @@
 #include "platform/runtime/device.h"
 #include "platform/ui/application.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/drawn_scene.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/window.h"
 
@@ -27,12 +28,21 @@ void drawShadow(Canvas& canvas, const Shadow& shadow, Rect box, double cornerRad
     canvas.fillRect(shape, shadow.color.withAlpha(shadow.color.a * std::min(1.0, shadow.opacity)), cornerRadius);
 }
 
-void drawTree(Canvas& canvas, const View& view) {
+// Notes each view as it is drawn; the canvas tells it the texts, which belong to the view drawn last.
+void noteView(Canvas& canvas, DrawnScene* drawn, const View& view) {
+    if (!drawn) return;
+    const Rect frame{canvas.origin(), view.frame().size};
+    drawn->views.push_back({view.shared_from_this(), frame, canvas.clipBounds(),
+                            view.backgroundColor().a * canvas.alpha()});
+}
+
+void drawTree(Canvas& canvas, const View& view, DrawnScene* drawn) {
     if (view.hidden() || view.alpha() < View::kInvisibleAlpha) return;
     const Rect box{0, 0, view.frame().width(), view.frame().height()};
     canvas.save();
     canvas.multiplyAlpha(view.alpha());
     drawShadow(canvas, view.shadow(), box, view.cornerRadius());
+    noteView(canvas, drawn, view);
     canvas.save();
     // Clipping cuts the view's own content too (a circular picture), not only its subviews.
     if (view.clipsToBounds()) canvas.clip(box, view.cornerRadius());
@@ -41,7 +51,7 @@ void drawTree(Canvas& canvas, const View& view) {
     for (const auto& child : view.subviews()) {
         canvas.save();
         canvas.translate(child->frame().minX(), child->frame().minY());
-        drawTree(canvas, *child);
+        drawTree(canvas, *child, drawn);
         canvas.restore();
     }
     canvas.restore();
@@ -54,7 +64,7 @@ void drawTree(Canvas& canvas, const View& view) {
 media::Image Snapshot::render(const View& view, double scale) {
     assertMainQueue("Snapshot::render");
     Canvas canvas(view.frame().size, scale);
-    drawTree(canvas, view);
+    drawTree(canvas, view, nullptr);
     return canvas.image();
 }
 
@@ -65,15 +75,24 @@ std::shared_ptr<ImageView> Snapshot::snapshotView(const View& view) {
     return shown;
 }
 
-media::Image Snapshot::renderScreen(Application& application) {
+media::Image Snapshot::renderScreen(Application& application, DrawnScene* drawn) {
     assertMainQueue("Snapshot::renderScreen");
     const ScreenProfile& screen = application.screen();
     Canvas canvas({screen.width, screen.height}, screen.scale);
+    if (drawn) {
+        *drawn = DrawnScene{{0, 0, screen.width, screen.height}, {}, {}};
+        canvas.setTextObserver([&canvas, drawn](const TextLayout& layout, const std::vector<TextRun>& runs,
+                                                const std::vector<Rect>& lines) {
+            std::string text;
+            for (const TextRun& run : runs) text += run.text;
+            drawn->texts.push_back({drawn->views.size() - 1, std::move(text), layout, lines, canvas.clipBounds()});
+        });
+    }
     for (const auto& window : application.windows()) {
         window->layoutIfNeeded();
         canvas.save();
         canvas.translate(window->frame().minX(), window->frame().minY());
-        drawTree(canvas, *window);
+        drawTree(canvas, *window, drawn);
         canvas.restore();
     }
     return canvas.image();

@@ -12,6 +12,7 @@
 namespace platform::ui {
 
 class Application;
+struct DrawnScene;
 class ImageView;
 class View;
 
@@ -19,8 +20,9 @@ class Snapshot {
 public:
     // view and everything visible inside it, at scale pixels per point.
     static media::Image render(const View& view, double scale);
-    // Every visible window of the application, bottom to top, at the screen's scale.
-    static media::Image renderScreen(Application& application);
+    // Every visible window of the application, bottom to top, at the screen's scale; with drawn, also what
+    // was drawn where (drawn is replaced).
+    static media::Image renderScreen(Application& application, DrawnScene* drawn = nullptr);
     // A view showing view as it looks now, at the screen's scale, in view's frame; it does not follow
     // later changes (a stand-in while the real view moves).
     static std::shared_ptr<ImageView> snapshotView(const View& view);

@@ -44,7 +44,7 @@ TEST_F(UiTest, AMessageWithoutSubtypeOrAttributesShowsDashesAndThreeAttributesAr
 }
 
 // Every caption and value of a message's information shows whole on its row, the longest caption
-// ("recipientFullname") among them.
+// ("Id destinatario") among them.
 TEST_F(UiTest, EveryCaptionAndValueShowsWholeOnItsRow) {
     std::shared_ptr<ChatInfoMessageTVC> info;
     onMain([&] {
@@ -64,10 +64,14 @@ TEST_F(UiTest, EveryCaptionAndValueShowsWholeOnItsRow) {
             platform::ui::ViewController::create<platform::ui::NavigationController>(info));
     });
     robot.drain();
+    // The captions are the Chat table's, in the community's language.
+    const char* captions[] = {"Tipo",   "Sottotipo", "Data",         "Stato",        "Mittente", "Id mittente",
+                              "Destinatario", "Id destinatario", "Lingua", "Canale", "Id messaggio", "Attributi"};
     for (int row = 0; row < ChatInfoMessageTVC::RowCount; ++row) {
         auto cell = std::dynamic_pointer_cast<tandivo::chat::ChatPropertyCell>(robot.shownCell(info->tableView(), {0, row}));
         ASSERT_TRUE(cell) << row;
         onMain([&] {
+            EXPECT_EQ(cell->keyLabel->text(), captions[row]);
             EXPECT_EQ(textCutProblem(*cell->keyLabel, *cell), "") << row;
             EXPECT_EQ(textCutProblem(*cell->valueLabel, *cell), "") << row;
             EXPECT_FALSE(cell->keyLabel->frame().intersects(cell->valueLabel->frame())) << row;

@@ -1,7 +1,7 @@
 #pragma once
 // Members A, B and C as in ChatUiFixture, with a host of the chat screens on a Device: a tab bar whose
 // chat tab (the "conversations-tabbar-index" of the bundle, 0) holds the conversation list's navigation
-// scene made by the factory, and a plain "Elsewhere" screen at the other tab; members writing each other
+// scene made by the factory, and a plain "Altrove" screen at the other tab; members writing each other
 // or a group through their engines, a minute of World time apart by default, and the list's rows and cells.
 #include <memory>
 #include <string>
@@ -28,7 +28,7 @@ protected:
             auto scene = ChatUIManager::getInstance().getConversationsViewController();
             list = std::dynamic_pointer_cast<ChatConversationsVC>(scene->viewControllers().front());
             auto elsewhere = platform::ui::ViewController::create<platform::ui::ViewController>();
-            elsewhere->setTitle("Elsewhere");
+            elsewhere->setTitle("Altrove");
             scene->setTitle("Chat");
             tabs = platform::ui::ViewController::create<platform::ui::TabBarController>();
             tabs->setViewControllers({scene, elsewhere});

@@ -283,6 +283,20 @@ TEST_F(PickersAndViewersTest, TheCameraNeedsADeviceWithACameraAndMoviesKeepTheir
     EXPECT_EQ(robot.topScreen(), host);
 }
 
+// Shown inside another screen (a video behind it), a player has nothing to close: no Done.
+TEST_F(PickersAndViewersTest, APlayerInsideAnotherScreenHasNoDone) {
+    auto player = make<PlayerViewController>((folder.path() / "clip.mp4").string());
+    onMain([&] {
+        host->view()->addSubview(player->view());
+        player->view()->setFrame({0, 100, 375, 200});
+    });
+    robot.drain();
+    onMain([&] {
+        application().layoutNow();
+        EXPECT_TRUE(player->view()->viewWithIdentifier("playerDone")->hidden());
+    });
+}
+
 TEST_F(PickersAndViewersTest, ThePlayerPlaysItsFileUntilDone) {
     auto player = make<PlayerViewController>((folder.path() / "clip.mp4").string());
     present(player);

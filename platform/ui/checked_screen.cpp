@@ -1,0 +1,37 @@
+#include "platform/ui/checked_screen.h"
+
+#include <nlohmann/json.hpp>
+
+#include "platform/foundation/locale_settings.h"
+#include "platform/ui/application.h"
+#include "platform/ui/drawn_scene.h"
+#include "platform/ui/known_words.h"
+#include "platform/ui/screen_check.h"
+#include "platform/ui/snapshot.h"
+
+namespace platform::ui {
+namespace {
+
+constexpr const char* kTablesLanguage = "it";
+
+}  // namespace
+
+std::vector<std::string> writeCheckedScreen(Application& application, const std::filesystem::path& png,
+                                            const nlohmann::json& data) {
+    application.layoutNow();
+    DrawnScene drawn;
+    const media::Image picture = Snapshot::renderScreen(application, &drawn);
+    std::vector<std::string> problems;
+    if (auto error = Snapshot::writePng(picture, png)) problems.push_back(error->text());
+    std::optional<KnownWords> words;
+    if (LocaleSettings::current().get().languageCode() == kTablesLanguage) {
+        words = KnownWords::ofDevice();
+        words->addAll(data);
+    }
+    for (const ScreenProblem& problem : screenProblems(application, drawn, words ? &*words : nullptr)) {
+        problems.push_back(problem.text());
+    }
+    return problems;
+}
+
+}  // namespace platform::ui

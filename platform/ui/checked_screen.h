@@ -1,0 +1,20 @@
+#pragma once
+// A screens walk's picture of one step: the screen drawn into a PNG and checked as drawn (screen_check.h).
+// On a Device that speaks the string tables' language (Italian) its words are checked too, against the
+// tables, the toolkit's texts and, as data, every text inside data (what the walk's members wrote). Both
+// screens walks take their pictures here. Main queue only.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace platform::ui {
+
+class Application;
+
+// The problems found, each as a line naming the view; a picture that could not be written is one of them.
+std::vector<std::string> writeCheckedScreen(Application& application, const std::filesystem::path& png,
+                                            const nlohmann::json& data);
+
+}  // namespace platform::ui

@@ -1,0 +1,122 @@
+#include "platform/ui/known_words.h"
+
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <functional>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/foundation/date_formatter.h"
+#include "platform/foundation/string_tables.h"
+#include "platform/ui/system_texts.h"
+#include "platform/ui/utf16.h"
+
+namespace platform::ui {
+namespace {
+
+constexpr int64_t kDayMs = 24 * 60 * 60 * 1000;
+// Noon of 15 January 2026, UTC: twelve steps of 31 days from it land in twelve months, seven of a day in
+// seven weekdays.
+constexpr int64_t kMidJanuaryMs = 1768478400000;
+
+bool isWordCharacter(char32_t c) { return u_isalnum(static_cast<UChar32>(c)); }
+
+// Calls found(folded, word, dataLike) for every word of text: a run of letters and digits, joined by '-' or
+// '_' between them, case folded and as written. A word with a digit, or a joined one with a capital after
+// its first letter (a generated id, a constant's name), is like data.
+void forEachWord(std::string_view text,
+                 const std::function<void(const std::u32string&, const std::u32string&, bool)>& found) {
+    std::u32string word;
+    std::u32string folded;
+    bool digit = false;
+    bool joined = false;
+    bool innerCapital = false;
+    const auto flush = [&] {
+        if (!word.empty()) found(folded, word, digit || (joined && innerCapital));
+        word.clear();
+        folded.clear();
+        digit = joined = innerCapital = false;
+    };
+    const std::u32string points = utf16::codePoints(text);
+    for (size_t i = 0; i < points.size(); ++i) {
+        const char32_t c = points[i];
+        const bool joiner = (c == U'-' || c == U'_') && !word.empty() && i + 1 < points.size() &&
+                            isWordCharacter(points[i + 1]);
+        if (!isWordCharacter(c) && !joiner) {
+            flush();
+            continue;
+        }
+        joined = joined || joiner;
+        digit = digit || u_isdigit(static_cast<UChar32>(c));
+        innerCapital = innerCapital || (!word.empty() && u_isupper(static_cast<UChar32>(c)));
+        word.push_back(c);
+        folded.push_back(static_cast<char32_t>(u_foldCase(static_cast<UChar32>(c), U_FOLD_CASE_DEFAULT)));
+    }
+    flush();
+}
+
+// text without its printf placeholders ("%@", "%d", "%1$@", "%.1f"), which stand for data.
+std::string withoutPlaceholders(std::string_view text) {
+    std::string kept;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            kept += text[i];
+            continue;
+        }
+        size_t j = i + 1;
+        while (j < text.size() && std::string_view("0123456789$.-+# 'hlqzjt").find(text[j]) != std::string_view::npos) ++j;
+        i = j < text.size() ? j : text.size();
+        kept += ' ';
+    }
+    return kept;
+}
+
+}  // namespace
+
+KnownWords KnownWords::ofDevice() {
+    KnownWords known;
+    for (const std::string& text : StringTables::shared().allTexts()) known.add(withoutPlaceholders(text));
+    for (int i = 0; i <= static_cast<int>(SystemText::VideoEnded); ++i) {
+        known.add(withoutPlaceholders(systemText(static_cast<SystemText>(i))));
+    }
+    for (const char* pattern : {"MMMM", "MMM", "LLLL", "LLL"}) {
+        const DateFormatter months = DateFormatter::current(pattern);
+        for (int month = 0; month < 12; ++month) known.add(months.format(kMidJanuaryMs + month * 31 * kDayMs));
+    }
+    for (const char* pattern : {"EEEE", "EEE", "cccc", "ccc"}) {
+        const DateFormatter days = DateFormatter::current(pattern);
+        for (int day = 0; day < 7; ++day) known.add(days.format(kMidJanuaryMs + day * kDayMs));
+    }
+    return known;
+}
+
+void KnownWords::add(std::string_view text) {
+    forEachWord(text, [this](const std::u32string& folded, const std::u32string&, bool dataLike) {
+        if (!dataLike) words_.insert(folded);
+    });
+}
+
+void KnownWords::addAll(const nlohmann::json& value) {
+    if (value.is_string()) add(value.get_ref<const std::string&>());
+    if (value.is_structured()) {
+        for (const auto& child : value) addAll(child);
+    }
+}
+
+std::vector<std::string> KnownWords::unknown(std::string_view text) const {
+    std::vector<std::u32string> missing;
+    forEachWord(text, [&](const std::u32string& folded, const std::u32string& word, bool dataLike) {
+        if (dataLike || words_.count(folded) || std::find(missing.begin(), missing.end(), word) != missing.end()) return;
+        missing.push_back(word);
+    });
+    std::vector<std::string> shown;
+    for (const std::u32string& word : missing) {
+        std::string utf8;
+        for (const char32_t c : word) utf8 += utf16::fromCodePoint(c);
+        shown.push_back(std::move(utf8));
+    }
+    return shown;
+}
+
+}  // namespace platform::ui

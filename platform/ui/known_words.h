@@ -1,0 +1,33 @@
+#pragma once
+// The words a screen may show on a Device: those of every string table, of the toolkit's own texts and of
+// the Device's names of months and days, and those of the data its members wrote, which the caller adds. A
+// text passes when each of its words is one of them, case aside: a format's placeholders are no words, so
+// they hold any data that passes on its own. A word is a run of letters and digits, joined by '-' or '_'
+// between them; one with a digit (a time, a count) or joined with a capital inside (a generated id) is data
+// whatever it holds. Made on the Device's main queue; a value.
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace platform::ui {
+
+class KnownWords {
+public:
+    // The words of the string tables, of the toolkit's texts in the Device's language and of its calendar.
+    static KnownWords ofDevice();
+
+    // Adds the words of text, or of every text inside value (keys aside).
+    void add(std::string_view text);
+    void addAll(const nlohmann::json& value);
+
+    // The words of text that are not known, in order, each once; none when it passes.
+    std::vector<std::string> unknown(std::string_view text) const;
+
+private:
+    std::unordered_set<std::u32string> words_;
+};
+
+}  // namespace platform::ui

@@ -1,0 +1,177 @@
+#include "platform/ui/screen_text_checks.h"
+
+#include <unicode/uchar.h>
+
+#include <set>
+#include <string>
+
+#include "platform/ui/drawn_scene_index.h"
+#include "platform/ui/known_words.h"
+#include "platform/ui/text_input.h"
+#include "platform/ui/text_view.h"
+#include "platform/ui/utf16.h"
+
+namespace platform::ui {
+namespace {
+
+using Index = DrawnSceneIndex;
+
+// One line of a text as shown: its glyphs' ink (the line's box without the leading above and below the
+// font's size) and the part of it the clips let through.
+struct ShownLine {
+    const TextLine* line;
+    Rect ink;
+    Rect visible;
+};
+
+// The texts one view drew, in order.
+struct ViewTexts {
+    size_t view = 0;
+    std::vector<const DrawnText*> texts;
+    std::vector<ShownLine> lines;
+};
+
+Rect inkOf(const Rect& line) {
+    const double leading = line.height() / 12;  // a line is 1.2 × the font size high
+    return {line.minX(), line.minY() + leading, line.width(), line.height() - 2 * leading};
+}
+
+std::vector<ViewTexts> textsByView(const DrawnScene& scene) {
+    std::vector<ViewTexts> byView;
+    for (const DrawnText& text : scene.texts) {
+        if (byView.empty() || byView.back().view != text.view) byView.push_back({text.view, {}, {}});
+        byView.back().texts.push_back(&text);
+        for (size_t i = 0; i < text.lines.size() && i < text.layout.lines.size(); ++i) {
+            const Rect ink = inkOf(text.lines[i]);
+            byView.back().lines.push_back({&text.layout.lines[i], ink, Index::clipped(ink, text.clip)});
+        }
+    }
+    return byView;
+}
+
+Rect unionOf(const Rect& a, const Rect& b) {
+    if (a.isEmpty()) return b;
+    const double x0 = std::min(a.minX(), b.minX());
+    const double y0 = std::min(a.minY(), b.minY());
+    return {x0, y0, std::max(a.maxX(), b.maxX()) - x0, std::max(a.maxY(), b.maxY()) - y0};
+}
+
+bool isWordCharacter(char32_t c) { return u_isalnum(static_cast<UChar32>(c)); }
+
+size_t utf16Length(char32_t c) { return c > 0xFFFF ? 2 : 1; }
+
+// The word characters that end line (after its last space) and begin next, when next goes on inside the
+// word line ends in; "" when the lines part at a space or a line end.
+std::string brokenWord(const TextLine& line, const TextLine& next) {
+    if (line.glyphs.empty() || next.glyphs.empty()) return "";
+    const PlacedGlyph& last = line.glyphs.back();
+    const PlacedGlyph& first = next.glyphs.front();
+    if (first.index != last.index + utf16Length(last.codePoint)) return "";
+    if (!isWordCharacter(last.codePoint) || !isWordCharacter(first.codePoint)) return "";
+    std::string head;
+    for (auto it = line.glyphs.rbegin(); it != line.glyphs.rend() && isWordCharacter(it->codePoint); ++it) {
+        head.insert(0, utf16::fromCodePoint(it->codePoint));
+    }
+    std::string tail;
+    for (const PlacedGlyph& glyph : next.glyphs) {
+        if (!isWordCharacter(glyph.codePoint)) break;
+        tail += utf16::fromCodePoint(glyph.codePoint);
+    }
+    return head + " / " + tail;
+}
+
+// What a member typed into an input is data, whatever its words.
+bool typedByMember(const View& view) {
+    const auto* input = dynamic_cast<const TextInput*>(&view);
+    if (!input || input->textUtf16().empty()) return false;
+    const auto* block = dynamic_cast<const TextView*>(&view);
+    return !block || block->editable();
+}
+
+void checkPlace(const Index& index, const ViewTexts& shown, std::vector<ScreenProblem>& problems) {
+    const DrawnView& drawn = index.scene().views[shown.view];
+    Rect ink;
+    Rect visible;
+    for (const ShownLine& line : shown.lines) {
+        ink = unionOf(ink, line.ink);
+        if (!line.visible.isEmpty()) visible = unionOf(visible, line.visible);
+    }
+    // A text view scrolls what does not fit it.
+    if (!dynamic_cast<const TextView*>(drawn.view.get()) && !Index::within(ink, drawn.frame)) {
+        problems.push_back({index.describe(shown.view), "its text runs " + Index::beyond(ink, drawn.frame, "the view")});
+    }
+    const Rect screen = index.screenBox(shown.view);
+    if (!Index::within(visible, screen) && (visible.intersects(screen) || index.meantOnScreen(shown.view))) {
+        problems.push_back({index.describe(shown.view), "its text runs " + Index::beyond(visible, screen, "the screen")});
+    }
+}
+
+void checkLines(const Index& index, const ViewTexts& shown, std::vector<ScreenProblem>& problems) {
+    for (const DrawnText* text : shown.texts) {
+        if (text->layout.truncated && text->layout.lines.size() > 1) {
+            problems.push_back({index.describe(shown.view), "its text of " + std::to_string(text->layout.lines.size()) +
+                                                                " lines is cut with \"…\""});
+            break;
+        }
+    }
+    for (size_t i = 0; i + 1 < shown.lines.size(); ++i) {
+        const std::string word = brokenWord(*shown.lines[i].line, *shown.lines[i + 1].line);
+        if (!word.empty()) problems.push_back({index.describe(shown.view), "breaks a word across lines: \"" + word + "\""});
+    }
+}
+
+void checkWords(const Index& index, const ViewTexts& shown, const KnownWords& words, std::vector<ScreenProblem>& problems) {
+    if (typedByMember(*index.scene().views[shown.view].view)) return;
+    std::set<std::string> checked;
+    for (const DrawnText* text : shown.texts) {
+        if (!checked.insert(text->text).second) continue;
+        std::string list;
+        for (const std::string& word : words.unknown(text->text)) list += (list.empty() ? "\"" : ", \"") + word + "\"";
+        if (!list.empty()) {
+            problems.push_back({index.describe(shown.view), "says " + list + ", from neither the string tables nor the data"});
+        }
+    }
+}
+
+// Texts of one layer that show on one another: where both show, unless something opaque was drawn over the
+// first before the second.
+void checkOverlaps(const Index& index, const std::vector<ViewTexts>& byView, std::vector<ScreenProblem>& problems) {
+    for (size_t a = 0; a < byView.size(); ++a) {
+        for (size_t b = a + 1; b < byView.size(); ++b) {
+            const size_t first = byView[a].view;
+            const size_t second = byView[b].view;
+            if (index.layer(first) != index.layer(second)) continue;
+            bool found = false;
+            for (const ShownLine& one : byView[a].lines) {
+                for (const ShownLine& other : byView[b].lines) {
+                    if (!Index::overlap(one.visible, other.visible)) continue;
+                    if (index.paintedOver(one.visible.intersection(other.visible), first, second)) continue;
+                    found = true;
+                    break;
+                }
+                if (found) break;
+            }
+            if (found) problems.push_back({index.describe(first), "its text lies on that of " + index.describe(second)});
+        }
+    }
+}
+
+}  // namespace
+
+void checkScreenTexts(const Index& index, const KnownWords* words, std::vector<ScreenProblem>& problems) {
+    std::vector<ViewTexts> byView = textsByView(index.scene());
+    std::erase_if(byView, [](const ViewTexts& shown) {
+        for (const ShownLine& line : shown.lines) {
+            if (!line.visible.isEmpty()) return false;
+        }
+        return true;
+    });
+    for (const ViewTexts& shown : byView) {
+        checkPlace(index, shown, problems);
+        checkLines(index, shown, problems);
+        if (words) checkWords(index, shown, *words, problems);
+    }
+    checkOverlaps(index, byView, problems);
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,194 @@
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "platform/foundation/locale_settings.h"
+#include "platform/ui/alert_controller.h"
+#include "platform/ui/button.h"
+#include "platform/ui/checked_screen.h"
+#include "platform/ui/label.h"
+#include "platform/ui/progress_overlay.h"
+#include "platform/ui/scroll_view.h"
+#include "platform/ui/switch_control.h"
+#include "tests/support/ui/ui_test.h"
+
+namespace tandivo::test {
+namespace {
+
+using namespace platform::ui;
+
+// A screen of its own that a case fills with views.
+class FixtureScreen : public ViewController {};
+
+std::shared_ptr<Label> label(const std::string& text, Rect frame, int lines = 1) {
+    auto made = std::make_shared<Label>(text);
+    made->setFrame(frame);
+    made->setNumberOfLines(lines);
+    return made;
+}
+
+// A button a member can use: it has something to do on a tap.
+std::shared_ptr<Button> button(const std::string& title, Rect frame) {
+    auto made = std::make_shared<Button>(title);
+    made->setFrame(frame);
+    made->addAction(ControlEvent::TouchUpInside, [] {});
+    return made;
+}
+
+std::shared_ptr<View> panel(Rect frame) {
+    auto made = std::make_shared<View>(frame);
+    made->setBackgroundColor(Color::white());
+    return made;
+}
+
+class CheckedScreenTest : public UiTest {
+protected:
+    void SetUp() override { speak("it-IT"); }
+
+    void speak(const std::string& language) {
+        onMain([&] { ASSERT_FALSE(platform::LocaleSettings::current().setPreferredLanguages({language})); });
+    }
+
+    // The problems of a fresh screen that fill made.
+    std::vector<std::string> problemsOf(const std::function<void(View& screen)>& fill,
+                                        const nlohmann::json& data = nlohmann::json::array()) {
+        auto screen = showAsRoot<FixtureScreen>();
+        onMain([&] { fill(*screen->view()); });
+        return picture(data);
+    }
+
+    std::vector<std::string> picture(const nlohmann::json& data = nlohmann::json::array()) {
+        std::vector<std::string> problems;
+        onMain([&] { problems = writeCheckedScreen(application(), world.folder() / "checked.png", data); });
+        return problems;
+    }
+};
+
+std::string joined(const std::vector<std::string>& problems) {
+    std::string text;
+    for (const auto& problem : problems) text += problem + "\n";
+    return text;
+}
+
+// Each check fires on a screen broken its way, naming the view and what is wrong, and keeps quiet on the
+// same screen made sound. The screen is 375 × 667 points; a label's 17-point character is 10.2 points
+// wide, a button's 15-point one 9.
+TEST_F(CheckedScreenTest, EachCheckFindsItsFaultOnABrokenScreenAndPassesTheSoundOne) {
+    struct Case {
+        const char* check;
+        std::function<void(View&, bool broken)> fill;
+        const char* found;  // the one problem of the broken screen
+    };
+    const Case cases[] = {
+        {"a text beyond its view",
+         [](View& screen, bool broken) {
+             // Two lines of 20.4 points, centred on the label: their ink is 1.7 points within each line's box.
+             screen.addSubview(label("Importa una copia", {20, 100, 100, broken ? 20.0 : 44.0}, 0));
+         },
+         "Label \"Importa una copia\" in FixtureScreen at 20 100 100 20: its text runs 8.7 pt past the view's top edge"},
+        {"a text beyond the screen",
+         [](View& screen, bool broken) { screen.addSubview(label("Documenti", {broken ? 300.0 : 200.0, 100, 120, 30})); },
+         "Label \"Documenti\" in FixtureScreen at 300 100 120 30: its text runs 16.8 pt past the screen's right edge"},
+        {"two texts on one another",
+         [](View& screen, bool broken) {
+             screen.addSubview(label("Annulla", {20, 100, 100, 30}));
+             // The sound screen puts an opaque panel between them: the first shows no more where they meet.
+             if (!broken) screen.addSubview(panel({60, 90, 100, 50}));
+             screen.addSubview(label("Fine", {80, 110, 60, 30}));
+         },
+         "Label \"Annulla\" in FixtureScreen at 20 100 100 30: its text lies on that of Label \"Fine\" in FixtureScreen at 80 "
+         "110 60 30"},
+        {"a word broken across lines",
+         [](View& screen, bool broken) {
+             auto wrapped = label("video oscurato", {20, 100, broken ? 64.0 : 90.0, 90}, 0);
+             wrapped->setLineBreak(LineBreak::WordWrap);
+             screen.addSubview(wrapped);
+         },
+         "Label \"video oscurato\" in FixtureScreen at 20 100 64 90: breaks a word across lines: \"oscura / to\""},
+        {"a text of several lines cut",
+         [](View& screen, bool broken) {
+             screen.addSubview(label("Impossibile aprire questo documento", {20, 100, 150, 70}, broken ? 2 : 3));
+         },
+         "Label \"Impossibile aprire questo documento\" in FixtureScreen at 20 100 150 70: its text of 2 lines is cut with "
+         "\"…\""},
+        {"two controls on one another",
+         [](View& screen, bool broken) {
+             screen.addSubview(button("Fine", {20, 200, 100, 44}));
+             screen.addSubview(button("Annulla", {broken ? 100.0 : 140.0, 200, 100, 44}));
+         },
+         "Button \"Fine\" in FixtureScreen at 20 200 100 44: lies on Button \"Annulla\" in FixtureScreen at 100 200 100 44"},
+        {"a control outside the screen",
+         [](View& screen, bool broken) {
+             auto toggle = std::make_shared<Switch>();
+             toggle->setFrame({broken ? 340.0 : 300.0, 200, 51, 31});
+             screen.addSubview(toggle);
+         },
+         "Switch in FixtureScreen at 340 200 51 31: lies 16 pt past the screen's right edge"},
+        {"a control under another view",
+         [](View& screen, bool broken) {
+             screen.addSubview(button("Fine", {20, 300, 100, 44}));
+             screen.addSubview(panel({broken ? 60.0 : 130.0, 290, 100, 60}));
+         },
+         "Button \"Fine\" in FixtureScreen at 20 300 100 44: lies under View in FixtureScreen at 60 290 100 60"},
+        {"a word neither from the tables nor from the data",
+         [](View& screen, bool broken) {
+             // A member's name (data), a string table's text, counts in a toolkit format's placeholders and a
+             // generated id pass.
+             screen.addSubview(label(broken ? "Bruno Bson: Photo from library"
+                                            : "Bruno Bson: Foto dalla libreria, pagina 3 di 12, -OgK-SXkhbcXGEDg_xy",
+                                     {20, 100, 340, 70}, 0));
+         },
+         "Label \"Bruno Bson: Photo from library\" in FixtureScreen at 20 100 340 70: says \"Photo\", \"from\", \"library\", from "
+         "neither the string tables nor the data"},
+    };
+    const nlohmann::json data = {{"members", {{"b1", {{"name", "Bruno Bson"}}}}}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(joined(problemsOf([&](View& screen) { c.fill(screen, true); }, data)), std::string(c.found) + "\n")
+            << c.check;
+        EXPECT_EQ(joined(problemsOf([&](View& screen) { c.fill(screen, false); }, data)), "") << c.check;
+    }
+}
+
+// Only an Italian phone's words are held to the tables, which are Italian.
+TEST_F(CheckedScreenTest, AnotherLanguagesPhoneLeavesTheWordsUnchecked) {
+    speak("en-GB");
+    EXPECT_EQ(joined(problemsOf([](View& screen) { screen.addSubview(label("Import a copy", {20, 100, 200, 30})); })), "");
+}
+
+// What a presented alert or a screen's own progress overlay covers takes no taps on purpose; a blank button
+// that only holds room is no control; the views of a parked side panel are not meant on the screen; a row
+// half scrolled out of its list shows what its list lets through.
+TEST_F(CheckedScreenTest, ViewsCoveredParkedOrScrolledOnPurposeAreNoProblem) {
+    auto screen = showAsRoot<FixtureScreen>();
+    std::shared_ptr<FixtureScreen> menu;
+    onMain([&] {
+        auto list = std::make_shared<ScrollView>();
+        list->setFrame({0, 400, 375, 267});
+        list->addSubview(label("Documenti", {20, 250, 200, 40}));
+        list->addSubview(button("Annulla", {20, 300, 100, 44}));
+        screen->view()->addSubview(list);
+        menu = ViewController::create<FixtureScreen>();
+        screen->view()->addSubview(button("Fine", {20, 300, 100, 44}));
+        auto spacer = std::make_shared<Button>(std::string(20, ' '));
+        spacer->setFrame({0, 300, 200, 44});
+        screen->view()->addSubview(spacer);
+        menu->view()->setFrame({-260, 0, 260, 667});
+        menu->view()->addSubview(button("Annulla", {10, 100, 100, 44}));
+        screen->view()->addSubview(menu->view());
+        ProgressOverlay::showOn(*screen->view(), false);
+    });
+    EXPECT_EQ(joined(picture()), "");
+    onMain([&] {
+        auto alert = ViewController::create<AlertController>("Errore", "", AlertController::Style::Alert);
+        alert->addAction({"Fine", AlertAction::Style::Default, nullptr});
+        screen->present(alert, false);
+    });
+    robot.drain();
+    EXPECT_EQ(joined(picture()), "");
+}
+
+}  // namespace
+}  // namespace tandivo::test
