@@ -85,6 +85,11 @@ std::vector<std::string> ChatMessageDelivery::membersOf(const std::string& tenan
     return groupMembers(world_.shared<cloud::DatabaseServer>().value(chatPath({tenantRoot(tenant), "groups", group})));
 }
 
+bool ChatMessageDelivery::isMember(const std::string& tenant, const std::string& group, const std::string& uid) const {
+    const auto members = membersOf(tenant, group);
+    return std::find(members.begin(), members.end(), uid) != members.end();
+}
+
 std::string ChatMessageDelivery::groupName(const std::string& tenant, const std::string& group) const {
     return textOr(world_.shared<cloud::DatabaseServer>().value(chatPath({tenantRoot(tenant), "groups", group})), "name");
 }
@@ -210,8 +215,11 @@ void ChatMessageDelivery::received(const std::string& tenant, const std::string&
         chatPath({tenantRoot(tenant), "users", owner, "messages", conversation, messageId}));
     const std::string sender = textOr(message, "sender");
     if (sender.empty() || sender == owner) return;
+    const bool group = isGroupMessage(message);
+    // A copy is its owner's to write: only a member's receipt counts in a group.
+    if (group && !isMember(tenant, conversation, owner)) return;
     // The sender files a direct conversation under its recipient, the copy's owner.
-    const std::string senderConversation = isGroupMessage(message) ? conversation : owner;
+    const std::string senderConversation = group ? conversation : owner;
     raise(tenant, chatPath({"users", sender, "messages", senderConversation, messageId}), kReceived);
 }
 
@@ -219,6 +227,8 @@ void ChatMessageDelivery::seen(const std::string& tenant, const std::string& own
     auto& database = world_.shared<cloud::DatabaseServer>();
     const json row = database.value(chatPath({tenantRoot(tenant), "users", owner, "conversations", conversation}));
     const bool group = textOr(row, "channel_type") == "group";
+    // A row is its owner's to write: only a member's reading counts in a group.
+    if (group && !isMember(tenant, conversation, owner)) return;
     std::vector<std::string> senders;
     if (group) {
         for (const auto& member : membersOf(tenant, conversation)) {

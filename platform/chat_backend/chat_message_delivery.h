@@ -19,7 +19,8 @@
 // carry the message format's keys only, so one message costs each recipient at most one copy and one
 // conversation row, each within the rules' bounds of a message. The sender's copy of a group message turns
 // 250 when the first member's client marks it received, and 300 when the first member opens the
-// conversation.
+// conversation; a receipt or a reading by one who is not a member now (a copy and a row are their owner's
+// to write, whatever they claim) raises nothing.
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -64,6 +65,8 @@ private:
     std::string contactName(const std::string& tenant, const std::string& uid) const;
     // The members of group (none when it does not exist).
     std::vector<std::string> membersOf(const std::string& tenant, const std::string& group) const;
+    // Whether uid is among the members of group now.
+    bool isMember(const std::string& tenant, const std::string& group, const std::string& uid) const;
     // The group's stored name; "" when it has none.
     std::string groupName(const std::string& tenant, const std::string& group) const;
     // Sets status at the message path (relative to the tenant) unless it is gone or already at least status.

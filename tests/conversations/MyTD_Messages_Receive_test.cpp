@@ -178,7 +178,8 @@ TEST_F(MyTD_Messages_ReceiveTest, PublicAndSystemMessagesCarryNoReceipts) {
 
     use("B");
     const std::string publicId = send(newMessage("pub", "PUBLIC_GROUP", "to all"));
-    const std::string systemId = send(newMessage("c1", "1_V_1", "Bob joined", {}, "SYSTEM"));
+    const MyTD_Message joined = newNotice("c1", "1_V_1");
+    const std::string systemId = send(joined);
     use("A");
 
     EXPECT_EQ(storedStatus(publicId), "RECEIVED");
@@ -191,7 +192,7 @@ TEST_F(MyTD_Messages_ReceiveTest, PublicAndSystemMessagesCarryNoReceipts) {
     EXPECT_TRUE(cloud("conversations/pub/messages/" + publicId + "/recipients").is_null());
 
     EXPECT_EQ(conversationTable().getConversationById("c1")->last_message.messageId, systemId);
-    EXPECT_EQ(messages().getLastMessageForConversation("c1")->details.text, "Bob joined");
+    EXPECT_EQ(messages().getLastMessageForConversation("c1")->details.text, joined.details.text);
     EXPECT_TRUE(cloud("conversations/c1/messages/" + systemId + "/recipients").is_null());
     EXPECT_EQ(storedStatus(systemId), "RECEIVED");
 }

@@ -189,6 +189,7 @@ TEST_F(MyTD_Messages_SendTest, RecipientsFollowTheStoredConversationsType) {
         shareConversation(cid, type, cloudMembers);
         if (*row.storedType) storeSharedConversation(cid, type, members);
         MyTD_Message message = newMessage(cid, row.ownType, "hi", {}, row.messageType);
+        if (message.details.message_type == "SYSTEM") message.details.text = newNotice(cid, row.ownType).details.text;
         message.details.timestamp_creation = row.creation;
         const size_t hooksBefore = pushHookCalls();
 

@@ -16,6 +16,8 @@
 #include "conversations/MyTD_Messages_NetworkManager.h"
 #include "conversations/MyTD_UnreadMessagesCounter_Manager.h"
 #include "core/MyTD_CloudPath.h"
+#include "platform/foundation/format.h"
+#include "platform/foundation/string_tables.h"
 #include "tests/users/users_cloud_fixture.h"
 #include "users/MyTD_User_Private_Conversation.h"
 
@@ -114,6 +116,15 @@ protected:
             message.recipients.insertUpdateRecipient(recipient);
         }
         return message;
+    }
+
+    // A notice ("SYSTEM") of the current phone's member joining, worded as the application words it: the
+    // string table's text around the member's name.
+    MyTD_Message newNotice(const std::string& conversationId, const std::string& type) {
+        MyTD_Message notice = newMessage(conversationId, type, "", {}, "SYSTEM");
+        notice.details.text = platform::format(platform::localizedString("strloc_mytd_Message_System_Join"),
+                                               {notice.details.sender_fullname});
+        return notice;
     }
 
     // Sends through the send write on the current phone and answers the message's id ("" on failure).

@@ -178,6 +178,8 @@ protected:
         else if (made == "message")
             value = Nodes::message(field("id"), field("cid"), field("sender"), "hi",
                                    spec.value("recipients", std::vector<std::string>{}), field("type"));
+        else if (made == "systemMessage")
+            value = Nodes::systemMessage(field("id"), field("cid"), field("sender"), field("key"), field("type"));
         else if (made == "conversation") {
             MyTD_Conversation record = Nodes::groupRecord(field("cid"), field("creator"), field("withAdmin"));
             record.details.conversation_type = field("type");
@@ -270,6 +272,41 @@ TEST_F(MyTD_RuleRolesTest, EveryTableHoldsRowByRow) {
             SCOPED_TRACE(row.branch + " " + row.op + " " + row.kind + " by " + row.role + ": " + row.entry.value("what", ""));
             EXPECT_EQ(table.files ? asksFile(row) : asks(row), row.allowed);
         }
+    }
+}
+
+// A notice shows its text alone, without its sender: the cloud admits one only as the application words it,
+// the string table's text around the sender's own name; any other text goes as a message under the name.
+TEST_F(MyTD_RuleRolesTest, ANoticeIsWordedAsTheApplicationWordsItAroundTheSendersOwnName) {
+    const std::string own = Nodes::fullname("active");
+    struct Case {
+        const char* what;
+        std::string key;   // the string table's notice the application writes, or "" for the text below
+        std::string text;  // the text written instead, when key is ""
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"the member's joining", "strloc_mytd_Message_System_Join", "", true},
+        {"the member's joining the video", "strloc_mytd_Message_System_Join_Streaming", "", true},
+        {"the member's leaving", "strloc_mytd_Message_System_Left", "", true},
+        {"the conversation's making", "strloc_mytd_Message_System_Initialization", "", true},
+        {"another member's leaving", "", Nodes::fullname("owner") + " ha lasciato la conversazione", false},
+        {"a text of the sender's own", "", own + " è il nuovo amministratore", false},
+        {"a joining with more after it", "", own + " è entrato nella conversazione, scrivete a lui", false},
+        {"a joining without the name", "", "è entrato nella conversazione", false},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.what);
+        ASSERT_FALSE(server().setValue(kEnvironmentRootName, scene("active", false)));
+        json notice =
+            Nodes::systemMessage("n1", "open", "active", each.key.empty() ? "strloc_mytd_Message_System_Join" : each.key);
+        if (each.key.empty()) notice["details"]["text"] = each.text;
+        const std::string at = Nodes::path("conversations/open/messages/n1");
+        EXPECT_EQ(!peers_.at("active")->write(at, notice), each.accepted);
+        // The same text as a message goes, shown under the sender's name.
+        json message = Nodes::message("n1", "open", "active", notice["details"]["text"].get<std::string>());
+        ASSERT_FALSE(server().setValue(at, nullptr));
+        EXPECT_FALSE(peers_.at("active")->write(at, message));
     }
 }
 

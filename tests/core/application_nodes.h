@@ -1,8 +1,8 @@
 #pragma once
 // The nodes the application writes, made by its own records in the modes its managers use, for a peer that
 // writes them by hand as a member would (tests/support/cloud_peer.h): a group, a member entry, an invitation,
-// a message, a post, a member's public part and search copy. Each is what the application's own write of
-// that node holds, the server's time included, so that a test changes only what it means to change.
+// a message, a notice, a post, a member's public part and search copy. Each is what the application's own
+// write of that node holds, the server's time included, so that a test changes only what it means to change.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +14,8 @@
 #include "conversations/MyTD_Message.h"
 #include "core/MyTD_Environment.h"
 #include "core/MyTD_RecordMode.h"
+#include "platform/foundation/format.h"
+#include "platform/foundation/string_tables.h"
 #include "posts/MyTD_Post.h"
 #include "users/MyTD_User_Public.h"
 
@@ -95,6 +97,22 @@ struct ApplicationNodes {
             recipient.status = "PENDING";
             made.recipients.insertUpdateRecipient(recipient);
         }
+        return made.getDictionary(DATA_FOR_SERVER_CREATION);
+    }
+
+    // A new notice of senderId (a "SYSTEM" message) as the application writes it: the string table's text
+    // of textKey around the sender's name, without receipts.
+    static nlohmann::json systemMessage(const std::string& messageId, const std::string& conversationId,
+                                        const std::string& senderId, const std::string& textKey,
+                                        const std::string& type = "PRIVATE_GROUP") {
+        MyTD_Message made;
+        made.details.messageId = messageId;
+        made.details.conversationId = conversationId;
+        made.details.conversation_type = type;
+        made.details.message_type = "SYSTEM";
+        made.details.senderId = senderId;
+        made.details.sender_fullname = fullname(senderId);
+        made.details.text = platform::format(platform::localizedString(textKey), {made.details.sender_fullname});
         return made.getDictionary(DATA_FOR_SERVER_CREATION);
     }
 

@@ -166,7 +166,7 @@ TEST_F(MessageCellsTest, LongTextsAndUnbrokenWordsShowWhole) {
 
 TEST_F(MessageCellsTest, ASystemMessageShowsItsTimeAndTextOnTwoLinesInARoundedBox) {
     use("B");
-    MyTD_Message notice = newMessage("c1", "1_V_1", "Bob Bianchi joined", {}, "SYSTEM");
+    const MyTD_Message notice = newNotice("c1", "1_V_1");
     send(notice);
     auto screen = open("A", "c1");
     std::shared_ptr<MyMessage_System_TableViewCell> cell;
@@ -175,7 +175,7 @@ TEST_F(MessageCellsTest, ASystemMessageShowsItsTimeAndTextOnTwoLinesInARoundedBo
     });
     ASSERT_TRUE(cell);
     // The World starts at 00:00 UTC and the notice was stamped moments later.
-    EXPECT_EQ(cell->textView()->text(), "00:00\nBob Bianchi joined");
+    EXPECT_EQ(cell->textView()->text(), "00:00\n" + notice.details.text);
     EXPECT_EQ(cell->textView()->cornerRadius(), MyMessage_System_TableViewCell::kCornerRadius);
 }
 
@@ -189,18 +189,19 @@ TEST_F(MessageCellsTest, AMessageSentAtTenShowsTenOnBothPhonesAndTheHeaderTheLas
     auto onB = open("B", "c1");
     typeAndSend("A", "ten o'clock");
     use("B");
-    send(newMessage("c1", "1_V_1", "Bob Bianchi joined", {}, "SYSTEM"));
+    const std::string joined = newNotice("c1", "1_V_1").details.text;
+    send(newNotice("c1", "1_V_1"));
     settle();
     for (const auto& [phoneName, screen] : {std::pair{"A", onA}, std::pair{"B", onB}}) {
         use(phoneName);
         settle();
         auto cell = visibleCell(phoneName, screen, "ten o'clock");
         ASSERT_TRUE(cell) << phoneName;
-        auto notice = visibleCell<MyMessage_System_TableViewCell>(phoneName, screen, "Bob Bianchi joined");
+        auto notice = visibleCell<MyMessage_System_TableViewCell>(phoneName, screen, joined);
         ASSERT_TRUE(notice) << phoneName;
         robot(phoneName).onMain([&] {
             EXPECT_EQ(cell->timeLabel()->text(), "10:00") << phoneName;
-            EXPECT_EQ(notice->textView()->text(), "10:00\nBob Bianchi joined") << phoneName;
+            EXPECT_EQ(notice->textView()->text(), "10:00\n" + joined) << phoneName;
         });
     }
     use("A");

@@ -49,6 +49,26 @@ TEST_F(GroupSyncTest, AGroupMessageReachesTheMembersOnlyAndANonMembersNobody) {
     EXPECT_EQ(value("users/A/messages/team-of-twenty-chars/m1/status"), 300);
 }
 
+// A copy and a row are their owner's to write, a sender and a channel included: one who is not a member of
+// the group (never was, or was taken out) marks nothing of its members received or read.
+TEST_F(GroupSyncTest, AReceiptOrAReadingByOneOutsideTheGroupRaisesNothing) {
+    ASSERT_FALSE(write("A", "users/A/messages/team-of-twenty-chars/m1", textMessage("to all", "group")));
+    ASSERT_FALSE(write("A", "groups/team-of-twenty-chars/members/C", nullptr));
+    for (const char* uid : {"C", "D"}) {
+        SCOPED_TRACE(uid);
+        const std::string own = std::string("users/") + uid;
+        ASSERT_FALSE(write(uid, own + "/messages/team-of-twenty-chars/m1", textMessage("mine", "group")));
+        ASSERT_FALSE(write(uid, own + "/messages/team-of-twenty-chars/m1", {{"sender", "A"}, {"status", 200}}, true));
+        ASSERT_FALSE(write(uid, own + "/conversations/team-of-twenty-chars",
+                           {{"channel_type", "group"}, {"is_new", true}, {"timestamp", 1}}));
+        ASSERT_FALSE(write(uid, own + "/conversations/team-of-twenty-chars", {{"is_new", false}}, true));
+        EXPECT_EQ(value("users/A/messages/team-of-twenty-chars/m1/status"), 100);
+    }
+    // A member's reading still counts.
+    ASSERT_FALSE(write("B", "users/B/conversations/team-of-twenty-chars", {{"is_new", false}}, true));
+    EXPECT_EQ(value("users/A/messages/team-of-twenty-chars/m1/status"), 300);
+}
+
 TEST_F(GroupSyncTest, AMemberTakenOutKeepsACopyWithoutThemselves) {
     ASSERT_FALSE(write("A", "groups/team-of-twenty-chars/members/C", nullptr));
     const json expected = {{"A", 1}, {"B", 1}};
