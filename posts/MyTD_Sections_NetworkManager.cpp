@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/MyTD_CloudListener.h"
 #include "core/MyTD_DBManager.h"
 #include "core/MyTD_Data_Manager.h"
 #include "core/MyTD_Environment.h"
@@ -16,6 +17,7 @@
 #include "platform/foundation/log.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/runtime/device.h"
+#include "platform/runtime/queue.h"
 #include "platform/runtime/world.h"
 #include "posts/MyTD_Sections_DBManager.h"
 #include "posts/MyTD_Sections_Manager.h"
@@ -157,7 +159,7 @@ void MyTD_Sections_NetworkManager::listenOnce(const DatabaseReference& ref, Data
     const auto handle = ref.observe(
         eventType,
         [label, deliver = std::move(deliver)](const DataSnapshot& snapshot, const auto&) {
-            onBackground([label, deliver, snapshot] {
+            MyTD_CloudListener::deliveryQueue().async([label, deliver, snapshot] {
                 log(label + ":response");
                 // A node that is gone (deleted details, say) leaves what is stored as it was.
                 if (snapshot.exists()) deliver(snapshot);
