@@ -54,8 +54,21 @@ MyTD_PushManager::MyTD_PushManager(platform::Device& device) : device_(device) {
 
 void MyTD_PushManager::initialize() {
     MyTD_Utils::logCurrentMethod("MyTD_PushManager:initialize");
-    std::lock_guard lock(stateMutex_);
-    pushToken_.clear();
+    {
+        std::lock_guard lock(stateMutex_);
+        pushToken_.clear();
+    }
+    tokenRefresh_ = device_.shared<platform::cloud::PushClient>().observeTokenRefresh(
+        [this](const std::string& token) { tokenRenewed(token); });
+}
+
+void MyTD_PushManager::tokenRenewed(const std::string& token) {
+    {
+        std::lock_guard lock(stateMutex_);
+        pushToken_ = token;
+    }
+    std::lock_guard lock(synchObject_);
+    for (const std::string& topic : subscriptions()) subscribe(topic);
 }
 
 void MyTD_PushManager::registerForPushNotifications(DeviceTokenCompletion didRegister) {
@@ -100,6 +113,11 @@ void MyTD_PushManager::registerForPushChannel(const std::string& topic) {
     }
     std::lock_guard lock(synchObject_);
     if (isAlreadySubscribed(topic)) return;
+    subscribe(topic);
+    addSubscription(topic);
+}
+
+void MyTD_PushManager::subscribe(const std::string& topic) {
     device_.shared<platform::cloud::PushClient>().subscribe(topic, [this, topic](const platform::OptionalError& error) {
         if (!error) {
             platform::systemLog("Subscribed to channel " + topic);
@@ -109,7 +127,6 @@ void MyTD_PushManager::registerForPushChannel(const std::string& topic) {
         platform::systemLog("Subscription to channel " + topic + " failed: " + error->description);
         removeSubscription(topic);
     });
-    addSubscription(topic);
 }
 
 void MyTD_PushManager::unRegisterForPushChannel(const std::string& topic) {
