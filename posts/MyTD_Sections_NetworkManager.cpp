@@ -18,7 +18,6 @@
 #include "platform/foundation/notification_center.h"
 #include "platform/runtime/device.h"
 #include "platform/runtime/queue.h"
-#include "platform/runtime/world.h"
 #include "posts/MyTD_Sections_DBManager.h"
 #include "posts/MyTD_Sections_Manager.h"
 
@@ -32,9 +31,6 @@ using Reference = MyTD_Sections_NetworkManager::Reference;
 
 void log(const std::string& method) { MyTD_Utils::logCurrentMethod("MyTD_Sections_NetworkManager:" + method); }
 
-void onBackground(std::function<void()> work) {
-    platform::Device::current().world().globalQueue(platform::Priority::Background).async(std::move(work));
-}
 
 MyTD_Sections_Manager& sectionsManager() { return *MyTandivo::dataManager().sectionsManager(); }
 
@@ -190,7 +186,7 @@ void MyTD_Sections_NetworkManager::checkSection(const std::string& sectionId, Se
     const Reference ref = getSectionPath(sectionId);
     if (!ref.ok()) {
         platform::systemLog("MyTD_Sections_NetworkManager:checkSection with error: " + ref.error->description);
-        onBackground([completion = std::move(completion), error = *ref.error] {
+        MyTD_CloudListener::deliveryQueue().async([completion = std::move(completion), error = *ref.error] {
             if (completion) completion(std::nullopt, error);
         });
         return;
