@@ -7,11 +7,13 @@
 
 #include "core/MyTD_Data_Manager.h"
 #include "core/MyTD_Environment.h"
+#include "core/MyTD_NetworkManager.h"
 #include "core/MyTD_SpecializationManager.h"
 #include "core/MyTD_Utils.h"
 #include "platform/cloud/push/client.h"
 #include "platform/cloud/push/topic.h"
 #include "platform/foundation/log.h"
+#include "platform/foundation/notification_center.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/net/url_address.h"
 #include "platform/net/service_loader.h"
@@ -60,6 +62,11 @@ void MyTD_PushManager::initialize() {
     }
     tokenRefresh_ = device_.shared<platform::cloud::PushClient>().observeTokenRefresh(
         [this](const std::string& token) { tokenRenewed(token); });
+    // A start without network leaves the kept token unchecked, and a topic already listed is never asked
+    // for again: the token is checked as soon as the cloud can be reached.
+    connected_ = platform::NotificationCenter::current().addObserver(
+        MyTD_EVENT_CONNECTED,
+        [this](const platform::Notification&) { device_.shared<platform::cloud::PushClient>().registrationToken(nullptr); });
 }
 
 void MyTD_PushManager::tokenRenewed(const std::string& token) {

@@ -43,6 +43,7 @@ public:
 
     // Forgets the kept token and starts following the push client's refreshed registration tokens: under
     // each, every listed topic is subscribed again, since the topics of a token the service lost went with it.
+    // Each time the cloud can be reached again the kept token is checked (MyTD_EVENT_CONNECTED).
     // MyTandivo::configure calls it once.
     void initialize();
 
@@ -108,6 +109,7 @@ private:
     mutable platform::RankedMutex stateMutex_{platform::lock_rank::kLeaf, "MyTD_PushManager.state"};
     std::string pushToken_;  // guarded by stateMutex_
     platform::Subscription tokenRefresh_;
+    platform::Subscription connected_;
 };
 
 }  // namespace tandivo
