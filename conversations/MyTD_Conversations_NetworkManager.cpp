@@ -20,8 +20,7 @@
 #include "platform/cloud/database/snapshot.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/notification_center.h"
-#include "platform/runtime/device.h"
-#include "platform/runtime/world.h"
+#include "platform/runtime/queue.h"
 
 namespace tandivo {
 namespace {
@@ -112,12 +111,9 @@ void MyTD_Conversations_NetworkManager::checkConversation(const std::string& con
     const Reference ref = getConversation(conversationId);
     if (!ref.ok()) {
         platform::systemLog(label("checkConversation ") + conversationId + " with error: " + ref.error->description);
-        platform::Device::current()
-            .world()
-            .globalQueue(platform::Priority::Background)
-            .async([completion = std::move(completion)] {
-                if (completion) completion(std::nullopt, MyTD_Utils::createGenericErrorWithCode(0));
-            });
+        MyTD_CloudListener::deliveryQueue().async([completion = std::move(completion)] {
+            if (completion) completion(std::nullopt, MyTD_Utils::createGenericErrorWithCode(0));
+        });
         return;
     }
     MyTandivo::networkManager().readValueOnce(

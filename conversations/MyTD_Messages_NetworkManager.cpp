@@ -24,8 +24,7 @@
 #include "platform/cloud/database/snapshot.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/notification_center.h"
-#include "platform/runtime/device.h"
-#include "platform/runtime/world.h"
+#include "platform/runtime/queue.h"
 #include "users/MyTD_User_Logged_Manager.h"
 
 namespace tandivo {
@@ -44,9 +43,8 @@ constexpr MyTD_MethodLog log{kClass};
 MyTD_Messages_Manager& messagesManager() { return *MyTandivo::dataManager().messagesManager(); }
 MyTD_Messages_DBManager& messagesTable() { return *MyTandivo::dbManager().messagesDBManager(); }
 
-platform::Queue& background() {
-    return platform::Device::current().world().globalQueue(platform::Priority::Background);
-}
+// Answers given without the cloud come where the cloud's answers come.
+platform::Queue& background() { return MyTD_CloudListener::deliveryQueue(); }
 
 // A path that could not be made answers its error later on the background queue, as a refused read would.
 template <class Answer>

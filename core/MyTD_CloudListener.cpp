@@ -1,5 +1,6 @@
 #include "core/MyTD_CloudListener.h"
 
+#include <memory>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -8,9 +9,23 @@
 #include "platform/cloud/database/snapshot.h"
 #include "platform/foundation/log.h"
 #include "platform/runtime/device.h"
+#include "platform/runtime/queue.h"
 #include "platform/runtime/world.h"
 
 namespace tandivo {
+namespace {
+
+// One per Device: serial, so that two events of one node are never stored out of order.
+struct DeliveryQueue {
+    explicit DeliveryQueue(platform::Device& device) : queue(device.world().makeSerialQueue("cloud deliveries")) {}
+    std::shared_ptr<platform::Queue> queue;
+};
+
+}  // namespace
+
+platform::Queue& MyTD_CloudListener::deliveryQueue() {
+    return *platform::Device::current().shared<DeliveryQueue>().queue;
+}
 
 platform::cloud::ObserverHandle MyTD_CloudListener::observeInBackground(const platform::cloud::DatabaseQuery& query,
                                                                         platform::cloud::DatabaseEventType type,
@@ -21,13 +36,10 @@ platform::cloud::ObserverHandle MyTD_CloudListener::observeInBackground(const pl
         type,
         [responseLabel = std::move(responseLabel), deliver = std::move(deliver)](
             const platform::cloud::DataSnapshot& snapshot, const auto&) {
-            platform::Device::current()
-                .world()
-                .globalQueue(platform::Priority::Background)
-                .async([responseLabel, deliver, key = snapshot.key().value_or(""), value = snapshot.value()] {
-                    MyTD_Utils::logCurrentMethod(responseLabel);
-                    if (!value.is_null()) deliver(key, value);
-                });
+            deliveryQueue().async([responseLabel, deliver, key = snapshot.key().value_or(""), value = snapshot.value()] {
+                MyTD_Utils::logCurrentMethod(responseLabel);
+                if (!value.is_null()) deliver(key, value);
+            });
         },
         [cancelText = std::move(cancelText), cancelled = std::move(cancelled)](const platform::Error& error) {
             platform::systemLog(cancelText + error.description);

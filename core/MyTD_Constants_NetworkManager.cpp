@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "core/MyTD_CloudListener.h"
 #include "core/MyTD_Constants_DBManager.h"
 #include "core/MyTD_DBManager.h"
 #include "core/MyTD_Environment.h"
@@ -12,7 +13,7 @@
 #include "platform/foundation/log.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/runtime/device.h"
-#include "platform/runtime/world.h"
+#include "platform/runtime/queue.h"
 
 namespace tandivo {
 namespace {
@@ -58,7 +59,7 @@ void MyTD_Constants_NetworkManager::synchConstants() {
     const auto handle = ref.observe(
         platform::cloud::DatabaseEventType::Value,
         [](const DataSnapshot& snapshot, const auto&) {
-            platform::Device::current().world().globalQueue(platform::Priority::Background).async([snapshot] {
+            MyTD_CloudListener::deliveryQueue().async([snapshot] {
                 MyTD_Utils::logCurrentMethod("MyTD_Constants_NetworkManager:synchConstants:response");
                 if (storeConstants(snapshot) == 0) return;
                 platform::NotificationCenter::current().post(MyTD_EVENT_CONSTANTS_UPDATED);

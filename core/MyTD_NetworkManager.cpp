@@ -10,6 +10,7 @@
 #include "conversations/MyTD_Conversations_NetworkManager.h"
 #include "conversations/MyTD_Invitations_NetworkManager.h"
 #include "conversations/MyTD_Messages_NetworkManager.h"
+#include "core/MyTD_CloudListener.h"
 #include "core/MyTD_Constants_NetworkManager.h"
 #include "core/MyTD_Environment.h"
 #include "core/MyTD_ManagerHelpers.h"
@@ -19,6 +20,7 @@
 #include "platform/foundation/log.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/runtime/device.h"
+#include "platform/runtime/queue.h"
 #include "platform/runtime/world.h"
 #include "posts/MyTD_Posts_NetworkManager.h"
 #include "posts/MyTD_Sections_NetworkManager.h"
@@ -128,13 +130,13 @@ void MyTD_NetworkManager::checkVersion(VersionCompletion completion) {
 void MyTD_NetworkManager::readValueOnce(const platform::cloud::DatabaseQuery& query, std::string label,
                                         SnapshotCompletion completion) {
     // The database answers once, by the value or by the cancel; either way the answer moves off the
-    // main queue before the completion parses it.
+    // main queue before the completion parses it, behind the listener deliveries raised before it, so that
+    // what it stores is never older than what they stored.
     auto answer = [completion = std::move(completion)](std::optional<DataSnapshot> snapshot,
                                                        std::optional<platform::Error> error) {
-        platform::Device::current().world().globalQueue(platform::Priority::Background).async(
-            [completion, snapshot = std::move(snapshot), error = std::move(error)] {
-                if (completion) completion(snapshot, error);
-            });
+        MyTD_CloudListener::deliveryQueue().async([completion, snapshot = std::move(snapshot), error = std::move(error)] {
+            if (completion) completion(snapshot, error);
+        });
     };
     query.observeSingle(
         DatabaseEventType::Value,
@@ -212,11 +214,15 @@ void MyTD_NetworkManager::updateChildValuesOnRef(const DatabaseReference& ref, n
         if (completion) completion(genericError(), ref);
         return;
     }
-    ref.updateChildValues(std::move(values),
-                          [ref, completion = std::move(completion)](const std::optional<platform::Error>& error,
-                                                                    const DatabaseReference&) {
-                              if (completion) completion(error, ref);
-                          });
+    // The answer waits behind the listener deliveries the database raised before it: a refused write's undo
+    // is stored by then, so the caller that reads the store again sees what the cloud holds.
+    ref.updateChildValues(std::move(values), [ref, completion = std::move(completion)](
+                                                 const std::optional<platform::Error>& error, const DatabaseReference&) {
+        if (!completion) return;
+        MyTD_CloudListener::deliveryQueue().async([ref, completion, error] {
+            platform::Device::current().mainQueue().async([ref, completion, error] { completion(error, ref); });
+        });
+    });
 }
 
 void MyTD_NetworkManager::addValueToCounter(const DatabaseReference& ref, int32_t value) {

@@ -80,11 +80,12 @@ public:
     // The last answer of the connection watch; false before the first.
     bool isConnected() const;
 
-    // The minimum version once, answered on the background global queue: (value, none), or (none, the
+    // The minimum version once, answered as readValueOnce answers: (value, none), or (none, the
     // generic error) when the node does not exist, or (none, the database's error) when it refuses the read.
     void checkVersion(VersionCompletion completion);
 
-    // One value read of query, answered exactly once on the background global queue: (snapshot, none), or,
+    // One value read of query, answered exactly once on the delivery queue (MyTD_CloudListener), behind the
+    // listener deliveries raised before it: (snapshot, none), or,
     // when the database cancels the read, (none, its error) after a log line "<label> with error: ...".
     void readValueOnce(const platform::cloud::DatabaseQuery& query, std::string label, SnapshotCompletion completion);
 
@@ -112,7 +113,8 @@ public:
     // Writes ------------------------------------------------------------------------------------------------
 
     // values (relative paths below ref to values) as one multi-path update. Online: completion on the main
-    // queue with the database's answer and ref. Offline: nothing is written (nor queued) and the completion
+    // queue with the database's answer and ref, once the listener deliveries raised before that answer are
+    // stored (MyTD_CloudListener::deliveryQueue). Offline: nothing is written (nor queued) and the completion
     // runs at once, on the calling thread, with the generic error and ref.
     void updateChildValuesOnRef(const platform::cloud::DatabaseReference& ref, nlohmann::json values,
                                 WriteCompletion completion);

@@ -7,11 +7,13 @@
 
 #include "core/MyTD_Data_Manager.h"
 #include "core/MyTD_Environment.h"
+#include "core/MyTD_NetworkManager.h"
 #include "core/MyTD_SpecializationManager.h"
 #include "core/MyTD_Utils.h"
 #include "platform/cloud/push/client.h"
 #include "platform/cloud/push/topic.h"
 #include "platform/foundation/log.h"
+#include "platform/foundation/notification_center.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/net/url_address.h"
 #include "platform/net/service_loader.h"
@@ -54,8 +56,26 @@ MyTD_PushManager::MyTD_PushManager(platform::Device& device) : device_(device) {
 
 void MyTD_PushManager::initialize() {
     MyTD_Utils::logCurrentMethod("MyTD_PushManager:initialize");
-    std::lock_guard lock(stateMutex_);
-    pushToken_.clear();
+    {
+        std::lock_guard lock(stateMutex_);
+        pushToken_.clear();
+    }
+    tokenRefresh_ = device_.shared<platform::cloud::PushClient>().observeTokenRefresh(
+        [this](const std::string& token) { tokenRenewed(token); });
+    // A start without network leaves the kept token unchecked, and a topic already listed is never asked
+    // for again: the token is checked as soon as the cloud can be reached.
+    connected_ = platform::NotificationCenter::current().addObserver(
+        MyTD_EVENT_CONNECTED,
+        [this](const platform::Notification&) { device_.shared<platform::cloud::PushClient>().registrationToken(nullptr); });
+}
+
+void MyTD_PushManager::tokenRenewed(const std::string& token) {
+    {
+        std::lock_guard lock(stateMutex_);
+        pushToken_ = token;
+    }
+    std::lock_guard lock(synchObject_);
+    for (const std::string& topic : subscriptions()) subscribe(topic);
 }
 
 void MyTD_PushManager::registerForPushNotifications(DeviceTokenCompletion didRegister) {
@@ -100,6 +120,11 @@ void MyTD_PushManager::registerForPushChannel(const std::string& topic) {
     }
     std::lock_guard lock(synchObject_);
     if (isAlreadySubscribed(topic)) return;
+    subscribe(topic);
+    addSubscription(topic);
+}
+
+void MyTD_PushManager::subscribe(const std::string& topic) {
     device_.shared<platform::cloud::PushClient>().subscribe(topic, [this, topic](const platform::OptionalError& error) {
         if (!error) {
             platform::systemLog("Subscribed to channel " + topic);
@@ -109,7 +134,6 @@ void MyTD_PushManager::registerForPushChannel(const std::string& topic) {
         platform::systemLog("Subscription to channel " + topic + " failed: " + error->description);
         removeSubscription(topic);
     });
-    addSubscription(topic);
 }
 
 void MyTD_PushManager::unRegisterForPushChannel(const std::string& topic) {

@@ -13,6 +13,7 @@
 #include "platform/foundation/error.h"
 #include "platform/runtime/lock_ranks.h"
 #include "platform/runtime/ranked_mutex.h"
+#include "platform/runtime/subscription.h"
 
 namespace platform {
 class Device;
@@ -40,7 +41,10 @@ public:
     MyTD_PushManager(const MyTD_PushManager&) = delete;
     MyTD_PushManager& operator=(const MyTD_PushManager&) = delete;
 
-    // Forgets the kept token; MyTandivo::configure calls it once.
+    // Forgets the kept token and starts following the push client's refreshed registration tokens: under
+    // each, every listed topic is subscribed again, since the topics of a token the service lost went with it.
+    // Each time the cloud can be reached again the kept token is checked (MyTD_EVENT_CONNECTED).
+    // MyTandivo::configure calls it once.
     void initialize();
 
     // Asks for permission to notify (the answer is not needed here), then registers for remote
@@ -89,6 +93,10 @@ public:
                                                  const std::string& title, const std::string& pushId);
 
 private:
+    // Asks the service for topic; a refusal takes it off the list again. Callers hold synchObject_.
+    void subscribe(const std::string& topic);
+    // A refreshed registration token: kept, and every listed topic subscribed under it.
+    void tokenRenewed(const std::string& token);
     // Callers hold synchObject_.
     std::vector<std::string> subscriptions() const;
     void storeSubscriptions(const std::vector<std::string>& topics);
@@ -100,6 +108,8 @@ private:
     mutable platform::RankedMutex synchObject_{platform::lock_rank::kPushSubscriptions, "MyTD_PushManager.synchObject"};
     mutable platform::RankedMutex stateMutex_{platform::lock_rank::kLeaf, "MyTD_PushManager.state"};
     std::string pushToken_;  // guarded by stateMutex_
+    platform::Subscription tokenRefresh_;
+    platform::Subscription connected_;
 };
 
 }  // namespace tandivo

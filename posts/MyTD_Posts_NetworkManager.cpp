@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/MyTD_CloudListener.h"
 #include "core/MyTD_CloudPath.h"
 #include "core/MyTD_DBManager.h"
 #include "core/MyTD_Data_Manager.h"
@@ -19,8 +20,7 @@
 #include "platform/cloud/database/snapshot.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/notification_center.h"
-#include "platform/runtime/device.h"
-#include "platform/runtime/world.h"
+#include "platform/runtime/queue.h"
 #include "posts/MyTD_Posts_DBManager.h"
 #include "posts/MyTD_Posts_Manager.h"
 
@@ -223,8 +223,7 @@ void MyTD_Posts_NetworkManager::checkPost(const std::string& postId, PostComplet
     const Reference ref = getPost(postId);
     if (!ref.ok()) {
         logFailure("checkPost", *ref.error);
-        platform::Device::current().world().globalQueue(platform::Priority::Background).async(
-            [answer, error = *ref.error] { answer(std::nullopt, error); });
+        MyTD_CloudListener::deliveryQueue().async([answer, error = *ref.error] { answer(std::nullopt, error); });
         return;
     }
     MyTandivo::networkManager().readValueOnce(

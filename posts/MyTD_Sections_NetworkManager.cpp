@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/MyTD_CloudListener.h"
 #include "core/MyTD_DBManager.h"
 #include "core/MyTD_Data_Manager.h"
 #include "core/MyTD_Environment.h"
@@ -17,7 +18,7 @@
 #include "platform/foundation/log.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/runtime/device.h"
-#include "platform/runtime/world.h"
+#include "platform/runtime/queue.h"
 #include "posts/MyTD_Sections_DBManager.h"
 #include "posts/MyTD_Sections_Manager.h"
 
@@ -31,9 +32,6 @@ using Reference = MyTD_Sections_NetworkManager::Reference;
 
 constexpr MyTD_MethodLog log{"MyTD_Sections_NetworkManager:"};
 
-void onBackground(std::function<void()> work) {
-    platform::Device::current().world().globalQueue(platform::Priority::Background).async(std::move(work));
-}
 
 MyTD_Sections_Manager& sectionsManager() { return *MyTandivo::dataManager().sectionsManager(); }
 
@@ -158,7 +156,7 @@ void MyTD_Sections_NetworkManager::listenOnce(const DatabaseReference& ref, Data
     const auto handle = ref.observe(
         eventType,
         [label, deliver = std::move(deliver)](const DataSnapshot& snapshot, const auto&) {
-            onBackground([label, deliver, snapshot] {
+            MyTD_CloudListener::deliveryQueue().async([label, deliver, snapshot] {
                 log(label + ":response");
                 // A node that is gone (deleted details, say) leaves what is stored as it was.
                 if (snapshot.exists()) deliver(snapshot);
@@ -189,7 +187,7 @@ void MyTD_Sections_NetworkManager::checkSection(const std::string& sectionId, Se
     const Reference ref = getSectionPath(sectionId);
     if (!ref.ok()) {
         platform::systemLog("MyTD_Sections_NetworkManager:checkSection with error: " + ref.error->description);
-        onBackground([completion = std::move(completion), error = *ref.error] {
+        MyTD_CloudListener::deliveryQueue().async([completion = std::move(completion), error = *ref.error] {
             if (completion) completion(std::nullopt, error);
         });
         return;

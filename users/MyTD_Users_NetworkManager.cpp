@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/MyTD_CloudListener.h"
 #include "core/MyTD_CloudPath.h"
 #include "core/MyTD_DBManager.h"
 #include "core/MyTD_Data_Manager.h"
@@ -14,8 +15,7 @@
 #include "core/MyTD_RecordMode.h"
 #include "core/MyTD_Utils.h"
 #include "core/MyTandivo.h"
-#include "platform/runtime/device.h"
-#include "platform/runtime/world.h"
+#include "platform/runtime/queue.h"
 #include "users/MyTD_User_Logged_Manager.h"
 #include "users/MyTD_Users_Private_DBManager.h"
 #include "users/MyTD_Users_Public_Manager.h"
@@ -44,12 +44,9 @@ void readOnce(const Reference& ref, std::string label, MyTD_NetworkManager::Snap
         return;
     }
     platform::systemLog(label + " with error: " + ref.error->description);
-    platform::Device::current()
-        .world()
-        .globalQueue(platform::Priority::Background)
-        .async([completion = std::move(completion), error = *ref.error] {
-            if (completion) completion(std::nullopt, error);
-        });
+    MyTD_CloudListener::deliveryQueue().async([completion = std::move(completion), error = *ref.error] {
+        if (completion) completion(std::nullopt, error);
+    });
 }
 
 platform::Error nodeMissing() { return MyTD_Utils::createGenericErrorWithCode(kUserNodeMissingCode); }

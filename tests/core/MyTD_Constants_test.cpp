@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/MyTD_CloudListener.h"
 #include "core/MyTD_Constants_DBManager.h"
 #include "core/MyTD_Constants_Manager.h"
 #include "core/MyTD_Constants_NetworkManager.h"
@@ -38,15 +39,14 @@ protected:
     MyTD_Constants_DBManager& table() { return *MyTandivo::dbManager().constantsDBManager(); }
     MyTD_Constants_NetworkManager& cloud() { return *core().constantsNetworkManager(); }
 
-    // The constants events since the last call, each with whether it came on the background global queue.
+    // The constants events since the last call, each with whether it came on the cloud delivery queue.
     std::vector<bool> takeConstantsEvents() { return std::exchange(constantsEvents, {}); }
 
     std::vector<bool> constantsEvents;
     platform::Subscription constantsRecording = platform::NotificationCenter::current().addObserver(
         MyTD_EVENT_CONSTANTS_UPDATED, [this](const platform::Notification& note) {
             EXPECT_TRUE(note.userInfo->empty()) << note.userInfo->dump();
-            constantsEvents.push_back(platform::Queue::current() ==
-                                      &world.world().globalQueue(platform::Priority::Background));
+            constantsEvents.push_back(platform::Queue::current() == &MyTD_CloudListener::deliveryQueue());
         });
 };
 
@@ -151,7 +151,7 @@ TEST_F(ConstantsTest, OneConstantIsReadOnceIntoTheTable) {
         std::optional<platform::Error> error;
         cloud().checkConstant(c.id, [&](const std::optional<MyTD_Constant>& constant, const std::optional<platform::Error>& e) {
             ++calls;
-            onBackground = platform::Queue::current() == &world.world().globalQueue(platform::Priority::Background);
+            onBackground = platform::Queue::current() == &MyTD_CloudListener::deliveryQueue();
             answered = constant;
             error = e;
         });

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/MyTD_CloudListener.h"
 #include "core/MyTD_Utils.h"
 #include "platform/cloud/errors.h"
 #include "platform/cloud/storage/address.h"
@@ -201,7 +202,7 @@ TEST_F(MyTD_NetworkManagerTest, CheckVersionAnswersOnceOnTheBackgroundQueue) {
         });
         world.drain();
         EXPECT_EQ(answer.calls, 1);
-        EXPECT_EQ(answer.queue, &world.world().globalQueue(platform::Priority::Background));
+        EXPECT_EQ(answer.queue, &MyTD_CloudListener::deliveryQueue());
         EXPECT_EQ(answer.value, c.value);
         EXPECT_EQ(answer.error, c.error);
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -196,6 +197,47 @@ TEST_F(PushManagerTest, APublicationNeedsBothDeploymentValuesAndNeverLogsTheKey)
                               {"priority", "high"},
                               {"notification", {{"body", "Body"}, {"title", "Title"}}}}));
     EXPECT_FALSE(log.contains(key));
+}
+
+// The service set its damaged registrations file aside: the phone's kept token is unknown there, and the
+// topics listed under it are subscribed again under the token the next start registers.
+TEST(PushManagerRestartTest, EveryListedTopicIsSubscribedAgainUnderTheNewToken) {
+    TestWorld world;
+    const Topics listed{"conversation-1", "invitations_u1", kNewsAll};
+    std::string firstToken;
+    {
+        platform::Device& phone = world.device("phone");
+        platform::DeviceScope scope(phone);
+        MyTandivo::pushManager().initialize();
+        for (const std::string& topic : listed) MyTandivo::pushManager().registerForPushChannel(topic);
+        phone.shared<platform::cloud::PushClient>().registrationToken([&](const auto& answer) {
+            if (answer.ok()) firstToken = *answer.value;
+        });
+        world.drain();
+        ASSERT_EQ(world.world().shared<platform::cloud::PushServer>().topicsOf("phone"), listed);
+        ASSERT_FALSE(firstToken.empty());
+    }
+    std::ofstream(world.folder() / "push" / "registrations.json", std::ios::trunc) << "{\"torn";
+    world.restart();
+
+    platform::Device& phone = world.device("phone");
+    platform::DeviceScope scope(phone);
+    MyTandivo::pushManager().initialize();
+    auto& server = world.world().shared<platform::cloud::PushServer>();
+    ASSERT_TRUE(server.topicsOf("phone").empty()) << "the fresh file holds nobody";
+    std::optional<std::string> token;
+    phone.shared<platform::cloud::PushClient>().registrationToken([&](const auto& answer) {
+        if (answer.ok()) token = *answer.value;
+    });
+    world.drain();
+    ASSERT_TRUE(token);
+    EXPECT_NE(*token, firstToken);
+    EXPECT_TRUE(server.knowsToken(*token));
+    EXPECT_EQ(MyTandivo::pushManager().getPushToken(), *token);
+    EXPECT_EQ(server.topicsOf("phone"), listed);
+    EXPECT_EQ(phone.shared<platform::UserDefaults>().stringValue(KEY_ALL_PUSH_SUBSCRIPTIONS),
+              "conversation-1,invitations_u1," + kNewsAll)
+        << "the list as it was";
 }
 
 }  // namespace

@@ -142,7 +142,7 @@ protected:
     }
 
     // The post events recorded since the last call on phone as "<event> <post id>"; each must have come on
-    // the background global queue.
+    // that phone's cloud delivery queue.
     std::vector<std::string> takePostEvents(const std::string& phoneName) {
         std::vector<std::string> taken;
         std::vector<Event> kept;
@@ -152,7 +152,7 @@ protected:
                 continue;
             }
             if (event.name.rfind("MyTD_EVENT_POST_", 0) != 0 || event.name == MyTD_EVENT_POST_UPDATED_MAIN_MEDIA) continue;
-            EXPECT_EQ(event.queue, background()) << event.name;
+            EXPECT_EQ(event.queue, background(phoneName)) << event.name;
             taken.push_back(event.name + " " + event.userInfo.value(MyTD_EVENT_USERINFO_POST_ID, ""));
         }
         events_ = std::move(kept);

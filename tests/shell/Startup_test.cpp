@@ -1,6 +1,10 @@
 // The application's launch as the phone runs it: the launch screen's wait, the root in the stored mode
 // covered by the log-in screen, the road into the application by taps, the push and notification
 // callbacks as the log shows them, the store saved on going inactive, and the portrait rule.
+#include <fstream>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -198,6 +202,43 @@ TEST_F(LaunchTest, PushTokensAndMessagesAreLoggedWithoutTheirSecretsAndNothingSh
             {{"gcm.message_id", "m-1"}}, [&](MyAppDelegate::PresentationOptions given) { options = given; });
     });
     EXPECT_EQ(options, MyAppDelegate::PresentationOptions::None);
+}
+
+// The cloud's push service set its damaged registrations file aside and started an empty one: the phone's
+// kept token means nothing there any more, so the next launch registers again with its topics, at once or,
+// launched without network, as soon as the cloud can be reached.
+TEST_F(LaunchTest, AfterADamagedPushRegistrationsFileTheNextLaunchRegistersAgainAndTheNewsArrive) {
+    const std::vector<std::string> news{"test_marsek_news_ALL"};
+    for (const bool network : {true, false}) {
+        SCOPED_TRACE(network ? "launched online" : "launched without network");
+        launchAndWait();
+        ASSERT_EQ(world_.world().shared<platform::cloud::PushServer>().topicsOf("phone"), news);
+        std::ofstream(world_.folder() / "push" / "registrations.json", std::ios::trunc) << "{\"torn";
+
+        log_.clear();
+        restartWithTheCloud(network);
+        EXPECT_TRUE(log_.contains("moved it aside as registrations.json.damaged-"));
+        auto& push = world_.world().shared<platform::cloud::PushServer>();
+        if (!network) {
+            EXPECT_TRUE(push.topicsOf("phone").empty()) << "nothing reaches the service yet";
+            world_.world().setReachable(phone(), true);
+            robot().advance(1000);
+        }
+        EXPECT_EQ(push.topicsOf("phone"), news);
+        log_.clear();
+        platform::cloud::PushMessage notification;
+        notification.title = "Nuovo articolo";
+        notification.body = "Le novità della settimana";
+        ASSERT_EQ(push.sendToTopic("test_marsek_news_ALL", notification).value, 1);
+        robot().drain();
+        EXPECT_TRUE(log_.contains("Message ID: ")) << "the application received it";
+
+        // The registration is on disk again: the launch after that finds its token known.
+        log_.clear();
+        restartWithTheCloud();
+        EXPECT_FALSE(log_.contains("registering again"));
+        EXPECT_EQ(world_.world().shared<platform::cloud::PushServer>().topicsOf("phone"), news);
+    }
 }
 
 TEST_F(LaunchTest, GoingInactiveSavesWhatTheStoreHasNotSavedYet) {

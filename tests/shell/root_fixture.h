@@ -2,8 +2,9 @@
 // The application as the phone launches it: a World serving the application's rules and this build's
 // minimum version, phones launched through the application delegate (the launch screen, then the root in
 // its mode covered by the log-in screen), accounts made at the authentication service, members logged in
-// by taps (also into the side-menu root), restarts on the same data folder (also with the network cut), a
-// stand-in for the unread counters' numbers, and pictures of the main states (PNGs when asked).
+// by taps (also into the side-menu root), restarts on the same data folder (also with the network cut, or
+// with the cloud's services), a stand-in for the unread counters' numbers, and pictures of the main states
+// (PNGs when asked).
 #include <memory>
 #include <optional>
 #include <string>
@@ -78,6 +79,18 @@ protected:
         const std::string name = name_;
         closePhone();
         world_.dropDevice(name);
+        launchAndWait(name);
+    }
+
+    // The executable's next run: the cloud's services end and start again on their data folder with the
+    // phone (its rules loaded again, as the executable does), and the application launches; with network
+    // false, the phone's network is cut from the start.
+    void restartWithTheCloud(bool network = true) {
+        const std::string name = name_;
+        closePhone();
+        world_.restart();
+        EXPECT_FALSE(MyTD_CloudRules::loadRules(world_.world()));
+        world_.world().setReachable(world_.device(name), network);
         launchAndWait(name);
     }
 

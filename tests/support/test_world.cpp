@@ -44,12 +44,17 @@ TestWorld::TestWorld(std::map<std::string, std::string> settings) {
     platform::setFailureHandler([](const std::string& message) { ADD_FAILURE() << message; });
     // Dates and texts must not depend on the machine a test runs on.
     platform::LocaleSettings::setProcessDefaults({{"en-US"}, "UTC"});
-    platform::WorldOptions options;
-    options.dataFolder = folder_;
-    options.mode = platform::WorldOptions::Mode::Deterministic;
-    options.seed = seedFromEnvironment();
-    options.settings = std::move(settings);
-    world_ = platform::World::create(std::move(options));
+    options_.dataFolder = folder_;
+    options_.mode = platform::WorldOptions::Mode::Deterministic;
+    options_.seed = seedFromEnvironment();
+    options_.settings = std::move(settings);
+    world_ = platform::World::create(options_);
+}
+
+void TestWorld::restart() {
+    devices_.clear();
+    world_.reset();
+    world_ = platform::World::create(options_);
 }
 
 TestWorld::~TestWorld() {

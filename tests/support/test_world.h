@@ -26,6 +26,10 @@ public:
     platform::Device& device(const std::string& name);
     std::shared_ptr<platform::Device> devicePtr(const std::string& name);
     void dropDevice(const std::string& name);
+    // The World's process ends and starts again on the same data folder and settings, as the executable's
+    // next run: every Device is dropped first (each starts again when next asked for), and what the World's
+    // services keep on disk is all they have.
+    void restart();
 
     void drain() { world_->drain(); }
     void advance(int64_t ms) { world_->advance(ms); }
@@ -38,6 +42,7 @@ public:
 
 private:
     std::filesystem::path folder_;
+    platform::WorldOptions options_;
     std::shared_ptr<platform::World> world_;
     std::map<std::string, std::shared_ptr<platform::Device>> devices_;
 };

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "core/MyTD_CloudListener.h"
 #include "core/MyTD_CloudRules.h"
 #include "core/MyTD_DBManager.h"
 #include "core/MyTD_Data_Manager.h"
@@ -140,7 +141,12 @@ protected:
     MyTD_Users_Private_DBManager& privateTable() { return *MyTandivo::dbManager().usersPrivateDBManager(); }
     platform::cloud::DatabaseServer& server() { return world_.world().shared<platform::cloud::DatabaseServer>(); }
 
-    platform::Queue* background() { return &world_.world().globalQueue(platform::Priority::Background); }
+    // Where a phone's cloud answers and listener deliveries run, in the order the database raised them: the
+    // named phone's, or the current one's.
+    platform::Queue* background(const std::string& phoneName = "") {
+        platform::DeviceScope scope(phoneName.empty() ? phone() : world_.device(phoneName));
+        return &MyTD_CloudListener::deliveryQueue();
+    }
     platform::Queue* mainQueue() { return &phone().mainQueue(); }
 
     // The cloud below the environment root, seen from outside the phones, past the rules.

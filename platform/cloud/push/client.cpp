@@ -61,6 +61,7 @@ PushClient::PushClient(Device& device)
         permission_.reset();
         deviceToken_.reset();
         registrationToken_.reset();
+        tokenLost_ = true;
         systemLog(std::string("PushClient: the saved state is damaged and is ignored: ") + error.what());
     }
 }
@@ -120,25 +121,35 @@ void PushClient::registrationToken(TokenCompletion completion) {
         std::lock_guard lock(mutex_);
         kept = registrationToken_;
     }
-    if (kept) {
-        if (completion) postToMain(device_, [completion = std::move(completion), token = *kept] { completion(Result<std::string>::success(token)); });
-        return;
-    }
+    // Cut off, the kept token is the best answer there is: it is checked at the next call that reaches the
+    // service.
     callService(
-        device_, Result<std::string>::failure(unavailable()),
+        device_, kept ? Result<std::string>::success(*kept) : Result<std::string>::failure(unavailable()),
         [this] { return Result<std::string>::success(ensureRegistered()); },
         [completion = std::move(completion)](const Result<std::string>& answer) {
             if (completion) completion(answer);
         });
 }
 
+Subscription PushClient::observeTokenRefresh(std::function<void(const std::string& token)> listener) {
+    return tokenListeners_.add(device_, std::move(listener));
+}
+
 std::string PushClient::ensureRegistered() {
-    std::lock_guard lock(mutex_);
-    if (!registrationToken_) {
+    std::string token;
+    {
+        std::lock_guard lock(mutex_);
+        if (registrationToken_ && server_.knowsToken(*registrationToken_)) return *registrationToken_;
+        if (registrationToken_) systemLog("PushClient: the service no longer knows the kept registration token; registering again");
+        const bool refresh = registrationToken_ || tokenLost_;
         registrationToken_ = server_.registerDevice(device_.name());
+        tokenLost_ = false;
         saveState();
+        if (!refresh) return *registrationToken_;
+        token = *registrationToken_;
     }
-    return *registrationToken_;
+    tokenListeners_.post(device_, token);
+    return token;
 }
 
 void PushClient::subscribe(const std::string& topic, ErrorCompletion completion) {

@@ -42,8 +42,15 @@ public:
     void registerForRemoteNotifications(TokenCompletion completion);
     std::optional<std::string> deviceToken() const;
 
-    // The registration token: the kept one, else asked of the service (Unavailable when cut off).
+    // The registration token: the kept one while the service still knows it, else a new one asked of the
+    // service (a service that lost its registrations no longer knows the kept one). Cut off: the kept one
+    // unchecked, or Unavailable when there is none.
     void registrationToken(TokenCompletion completion);
+
+    // Every registration token that replaces one this Device held: the service no longer knew the kept
+    // one, or the kept one was lost with a damaged state file. Subscriptions belong to a token, so the
+    // application subscribes its topics again under the new one.
+    Subscription observeTokenRefresh(std::function<void(const std::string& token)> listener);
 
     // InvalidTopic (at once, nothing asked), Unavailable, SubscriptionFailed.
     void subscribe(const std::string& topic, ErrorCompletion completion);
@@ -56,7 +63,8 @@ public:
     void receive(const PushMessage& message);
 
 private:
-    // The registration token, registering first when there is none. Runs on a global queue.
+    // The registration token, registering first when there is none or the service does not know the kept
+    // one (then the refresh listeners hear of it). Runs on a global queue.
     std::string ensureRegistered();
     // Caller holds mutex_.
     void saveState() const;
@@ -68,11 +76,13 @@ private:
     std::filesystem::path stateFile_;
     bool stateUnusable_ = false;  // the file is there but cannot be used: never replaced
     ClientListeners<PushMessage> messageListeners_;
+    ClientListeners<std::string> tokenListeners_;
 
     mutable RankedMutex mutex_;
     std::optional<bool> permission_;               // guarded by mutex_
     std::optional<std::string> deviceToken_;       // guarded by mutex_
     std::optional<std::string> registrationToken_;  // guarded by mutex_
+    bool tokenLost_ = false;                        // guarded by mutex_; a damaged state file held one
 };
 
 }  // namespace platform::cloud

@@ -94,6 +94,11 @@ std::string PushServer::registerDevice(const std::string& deviceName) {
     return token;
 }
 
+bool PushServer::knowsToken(const std::string& token) const {
+    std::lock_guard lock(mutex_);
+    return registrations_.contains(token);
+}
+
 OptionalError PushServer::subscribe(const std::string& token, const std::string& topic) {
     if (auto error = checkPushTopic(topic)) return error;
     std::lock_guard lock(mutex_);

@@ -1,7 +1,8 @@
 #pragma once
 // The World's push-messaging service: the notification-permission answer of each Device (set by the World),
 // registration tokens, topic subscriptions (kept in the World's data folder, so a restarted Device keeps
-// them; a damaged file is moved aside and a fresh one started), World-side sends to a topic or to one registration token, and failure injection for tests. A World service
+// them; a damaged file is moved aside and a fresh one started, and the Devices register again), World-side
+// sends to a topic or to one registration token, and failure injection for tests. A World service
 // (world.shared<PushServer>()); every operation is thread-safe and answers at once.
 #include <cstdint>
 #include <filesystem>
@@ -32,6 +33,8 @@ public:
 
     // A new registration token for the Device; earlier tokens of that Device end with their subscriptions.
     std::string registerDevice(const std::string& deviceName);
+    // Whether token is a registration this service holds (it holds none of a registrations file it set aside).
+    bool knowsToken(const std::string& token) const;
     // InvalidTopic; SubscriptionFailed for an unknown token or an injected failure.
     OptionalError subscribe(const std::string& token, const std::string& topic);
     // InvalidTopic; SubscriptionFailed for an unknown token. Unsubscribing a topic not subscribed is no error.

@@ -197,12 +197,14 @@ std::optional<std::string> DatabaseView::previousKey(std::string_view key) const
     return std::prev(it)->first.key;
 }
 
+bool DatabaseView::precedes(std::string_view a, std::string_view b) const {
+    // A shown child of an indexed view is in range_, where it sorts as the query orders it.
+    return indexed() ? spec_.less(find(a)->first, find(b)->first) : compareKeys(a, b) < 0;
+}
+
 void DatabaseView::inOrder(std::vector<std::string_view>& keys) const {
     if (keys.size() < 2) return;
-    std::sort(keys.begin(), keys.end(), [this](std::string_view a, std::string_view b) {
-        // A shown child of an indexed view is in range_, where it sorts as the query orders it.
-        return indexed() ? spec_.less(find(a)->first, find(b)->first) : compareKeys(a, b) < 0;
-    });
+    std::sort(keys.begin(), keys.end(), [this](std::string_view a, std::string_view b) { return precedes(a, b); });
 }
 
 std::vector<ViewEvent> DatabaseView::update(const NodePtr& node, const Keys* keys, const Admission* admit, bool value) {
@@ -272,17 +274,23 @@ std::vector<ViewEvent> DatabaseView::update(const NodePtr& node, const Keys* key
         if (!membership.was && membership.is) added_.push_back(key);
     }
     inOrder(added_);
-    for (const std::string_view key : added_) {
-        events.push_back({DatabaseEventType::ChildAdded, std::string(key), valueOf(key, true), previousKey(key)});
-    }
     stayed_.clear();
     for (const auto& child : moved) {
         auto it = std::find_if(changes.begin(), changes.end(), [&](const auto& change) { return change.first == child.key; });
         if (it != changes.end() ? (it->second.was && it->second.is) : shown(child.key)) stayed_.push_back(child.key);
     }
     inOrder(stayed_);
-    for (const std::string_view key : stayed_) {
-        events.push_back({DatabaseEventType::ChildChanged, std::string(key), valueOf(key, true), previousKey(key)});
+    // Added and changed children go out together in the query's order, each naming the sibling before it in the
+    // final order: that sibling is either untouched by this update or went out earlier, so it stands where it
+    // ends by the time a listener puts the child after it. All the additions first would name siblings that a
+    // later change still moves.
+    auto added = added_.begin();
+    auto stayed = stayed_.begin();
+    while (added != added_.end() || stayed != stayed_.end()) {
+        const bool adding = stayed == stayed_.end() || (added != added_.end() && precedes(*added, *stayed));
+        const std::string_view key = adding ? *added++ : *stayed++;
+        events.push_back({adding ? DatabaseEventType::ChildAdded : DatabaseEventType::ChildChanged, std::string(key),
+                          valueOf(key, true), previousKey(key)});
     }
     const bool valueChanged = spec_.filtered() ? !events.empty() : !Node::equal(old, node);
     if (value && valueChanged) events.push_back({DatabaseEventType::Value, std::string(), shownNode(), std::nullopt});

@@ -90,6 +90,8 @@ private:
     bool shown(std::string_view key) const;
     // The sibling before the child shown under key, in the query's order.
     std::optional<std::string> previousKey(std::string_view key) const;
+    // Whether shown child a comes before shown child b in the query's order.
+    bool precedes(std::string_view a, std::string_view b) const;
     // Puts shown children's keys in the query's order.
     void inOrder(std::vector<std::string_view>& keys) const;
     // The location as a value event shows it: node_ itself, or the admitted children in range when admitting.

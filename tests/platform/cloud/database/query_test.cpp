@@ -136,7 +136,9 @@ TEST(DatabaseQueryTest, ViewEventsFollowTheWindowUnderRandomChanges) {
 }
 
 // Several children change in one update, as a window message brings an entering and a leaving child together:
-// the view announces exactly the children that entered and left, and its window stays the one computed from scratch.
+// the view announces exactly the children that entered and left, its window stays the one computed from scratch,
+// and a listener that applies each event as it arrives (removes, puts an added or changed child after the sibling
+// named) holds that window after every update: each sibling named is in its final place by then.
 TEST(DatabaseQueryTest, ViewFollowsSeveralChangesInOneUpdate) {
     QueryParams first = ordered(QueryParams::Order::Child, "rank");
     first.limitFirst = 4;
@@ -153,6 +155,7 @@ TEST(DatabaseQueryTest, ViewFollowsSeveralChangesInOneUpdate) {
         DatabaseView view(spec);
         NodePtr data = Node::null();
         view.start(data);
+        std::list<std::string> shown;
         for (int step = 0; step < 800; ++step) {
             const std::vector<std::string> before = keysOf(spec, data);
             std::set<std::string> changed;
@@ -170,7 +173,11 @@ TEST(DatabaseQueryTest, ViewFollowsSeveralChangesInOneUpdate) {
             for (const auto& event : view.update(data, &changedKeys)) {
                 if (event.type == DatabaseEventType::ChildAdded) added.insert(event.key);
                 if (event.type == DatabaseEventType::ChildRemoved) removed.insert(event.key);
+                if (event.type != DatabaseEventType::Value) shown.remove(event.key);
                 if (event.type != DatabaseEventType::ChildAdded && event.type != DatabaseEventType::ChildChanged) continue;
+                const auto sibling = event.previousKey ? std::find(shown.begin(), shown.end(), *event.previousKey) : shown.end();
+                ASSERT_TRUE(!event.previousKey || sibling != shown.end()) << where << ": " << *event.previousKey << " is not shown";
+                shown.insert(event.previousKey ? std::next(sibling) : shown.begin(), event.key);
                 // The sibling before it is the one before it in the final window.
                 const auto at = std::find(after.begin(), after.end(), event.key);
                 ASSERT_NE(at, after.end()) << where;
@@ -181,6 +188,7 @@ TEST(DatabaseQueryTest, ViewFollowsSeveralChangesInOneUpdate) {
                 for (const auto& key : taken) left.erase(key);
                 return left;
             };
+            ASSERT_EQ(std::vector<std::string>(shown.begin(), shown.end()), after) << where << ", applied as the events came";
             ASSERT_EQ(added, without(after, before)) << where;
             ASSERT_EQ(removed, without(before, after)) << where;
             std::vector<std::string> current;

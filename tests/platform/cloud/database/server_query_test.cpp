@@ -1,5 +1,9 @@
 #include <algorithm>
+#include <optional>
 #include <random>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -436,6 +440,67 @@ TEST(DatabaseRulesIndexTest, IndexesAreReadPerLocationAndBadOnesRefused) {
         auto parsed = RuleSet::parse(json{{"rules", {{"list", {{".indexOn", bad}}}}}});
         ASSERT_FALSE(parsed.ok()) << bad;
         EXPECT_NE(parsed.error->description.find("/list/.indexOn"), std::string::npos) << parsed.error->description;
+    }
+}
+
+// A listener that applies each child event as it arrives (takes the child out, puts an added or changed one
+// right after the sibling named, first when none) holds the server's window after every update, however many
+// children one update moves in, out and within a limited window.
+TEST_F(DatabaseServerQueryTest, AListenerApplyingEachEventAsItComesHoldsTheServersWindowUnderRandomUpdates) {
+    struct Case {
+        const char* what;
+        bool first;
+        size_t limit;
+    };
+    for (const Case c : {Case{"the first four by rank", true, 4}, Case{"the last three by rank", false, 3}}) {
+        SCOPED_TRACE(c.what);
+        const std::string readerName = std::string("reader of ") + c.what;
+        Device& reader = world.device(readerName);
+        const auto byRank = at(reader, "items").orderByChild("rank");
+        const auto window = c.first ? byRank.limitToFirst(c.limit) : byRank.limitToLast(c.limit);
+        std::vector<std::string> shown;
+        std::string fault;
+        const auto put = [&](const DataSnapshot& child, const std::optional<std::string>& previous) {
+            std::erase(shown, *child.key());
+            auto at = shown.begin();
+            if (previous) {
+                at = std::find(shown.begin(), shown.end(), *previous);
+                if (at == shown.end()) {
+                    fault = *child.key() + " named " + *previous + ", which is not shown";
+                    return;
+                }
+                ++at;
+            }
+            shown.insert(at, *child.key());
+        };
+        window.observe(DatabaseEventType::ChildAdded, put);
+        window.observe(DatabaseEventType::ChildChanged, put);
+        window.observe(DatabaseEventType::ChildRemoved, [&](const DataSnapshot& child, const auto&) { std::erase(shown, *child.key()); });
+
+        std::mt19937 random(7);
+        for (int step = 0; step < 300; ++step) {
+            json changes = json::object();
+            for (size_t count = 1 + random() % 4; changes.size() < count;) {
+                const std::string key = "c" + std::to_string(10 + random() % 12);
+                changes[key] = random() % 4 == 0 ? json(nullptr) : json{{"rank", static_cast<int>(random() % 30)}};
+            }
+            ASSERT_FALSE(server().update("items", changes));
+            world.drain();
+            ASSERT_EQ(fault, "") << "step " << step;
+
+            // The server's window: its children by rank, ties by key (all keys alike in length), cut to the limit.
+            std::vector<std::pair<int, std::string>> ranked;
+            const json items = server().value("items");
+            if (items.is_object()) {
+                for (const auto& [key, child] : items.items()) ranked.emplace_back(child["rank"].get<int>(), key);
+            }
+            std::sort(ranked.begin(), ranked.end());
+            const size_t count = std::min(c.limit, ranked.size());
+            std::vector<std::string> expected;
+            for (size_t i = c.first ? 0 : ranked.size() - count; expected.size() < count; ++i) expected.push_back(ranked[i].second);
+            ASSERT_EQ(shown, expected) << "step " << step << ": " << changes.dump();
+        }
+        world.dropDevice(readerName);  // its listeners write into this case's list
     }
 }
 

@@ -226,6 +226,65 @@ TEST_F(PushClientTest, ARemovedMessageListenerHearsNothing) {
     EXPECT_TRUE(a.messages.empty());
 }
 
+// The service lost its registrations (its damaged file set aside): the kept token is checked at the next call
+// that reaches it and replaced, and the application hears of the new token; cut off, the kept one stands.
+TEST_F(PushClientTest, AKeptTokenTheServiceNoLongerKnowsIsReplacedAtTheNextCallThatReachesIt) {
+    std::optional<Result<std::string>> first;
+    client("a").registrationToken([&](const Result<std::string>& got) { first = got; });
+    t.drain();
+    ASSERT_TRUE(first && first->ok());
+    ASSERT_EQ(subscribe("a", "news_ALL"), std::nullopt);
+    std::ofstream(t.folder() / "push" / "registrations.json", std::ios::trunc) << "{\"torn";
+    t.restart();
+
+    std::vector<std::string> heard;
+    const auto heardSubscription = client("a").observeTokenRefresh([&](const std::string& token) { heard.push_back(token); });
+    // Cut off: the kept token, unchecked, and nothing registered.
+    t.world().setReachable(t.device("a"), false);
+    std::optional<Result<std::string>> offline;
+    client("a").registrationToken([&](const Result<std::string>& got) { offline = got; });
+    t.drain();
+    ASSERT_TRUE(offline && offline->ok());
+    EXPECT_EQ(*offline->value, *first->value);
+    EXPECT_TRUE(heard.empty());
+
+    // Back online, a subscribe is the call that reaches the service: it registers first, then subscribes.
+    t.world().setReachable(t.device("a"), true);
+    ASSERT_EQ(subscribe("a", "news_ALL"), std::nullopt);
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_NE(heard[0], *first->value);
+    EXPECT_TRUE(server().knowsToken(heard[0]));
+    EXPECT_FALSE(server().knowsToken(*first->value));
+    std::optional<Result<std::string>> online;
+    client("a").registrationToken([&](const Result<std::string>& got) { online = got; });
+    t.drain();
+    ASSERT_TRUE(online && online->ok());
+    EXPECT_EQ(*online->value, heard[0]) << "kept, now known";
+    EXPECT_EQ(heard.size(), 1u);
+
+    Inbox a;
+    listen("a", a);
+    EXPECT_EQ(send("news_ALL", "after the loss"), 1);
+    EXPECT_EQ(a.messages.size(), 1u);
+}
+
+// The Device's own state file is damaged: the token it held is lost, the service still holds that
+// registration with its topics, and the registration that replaces it is heard as a refresh (the earlier
+// token ends with its subscriptions).
+TEST_F(PushClientTest, ATokenLostWithADamagedStateFileIsReplacedAndHeardAsARefresh) {
+    ASSERT_EQ(subscribe("a", "news_ALL"), std::nullopt);
+    t.dropDevice("a");
+    std::ofstream(t.device("a").libraryFolder() / "push_state.json", std::ios::trunc) << "{\"permission\": tr";
+    std::vector<std::string> heard;
+    const auto heardSubscription = client("a").observeTokenRefresh([&](const std::string& token) { heard.push_back(token); });
+    std::optional<Result<std::string>> token;
+    client("a").registrationToken([&](const Result<std::string>& got) { token = got; });
+    t.drain();
+    ASSERT_TRUE(token && token->ok());
+    EXPECT_EQ(heard, std::vector<std::string>{*token->value});
+    EXPECT_TRUE(server().topicsOf("a").empty()) << "the topics went with the lost token";
+}
+
 // A damaged registrations file is kept aside once, and the fresh one keeps what follows across restarts.
 TEST(PushServerRestart, ADamagedRegistrationsFileIsMovedAsideOnceAndAFreshOneStarted) {
     tandivo::test::TempFolder folder;
