@@ -87,9 +87,9 @@ TEST_F(FanOutBoundsTest, BeyondTheBoundsTheSendersWriteIsRefused) {
     ASSERT_FALSE(write("A", std::string("groups/") + kGroup, groupOf(100)));
     const std::string message = std::string("users/A/messages/") + kGroup + "/";
     const auto with = [](const char* key, json value) {
-        json message = largestMessage();
-        message[key] = std::move(value);
-        return message;
+        json made = largestMessage();
+        made[key] = std::move(value);
+        return made;
     };
     json tooManyAttributes = largestMessage();
     tooManyAttributes["attributes"]["one-more"] = "a";

@@ -58,7 +58,9 @@ TEST(KeptFiles, AMissingFileIsNothingAndOneInTheWayIsAnErrorNamingIt) {
         ASSERT_TRUE(read.ok()) << read.error->text();
         EXPECT_FALSE(checked);
         ASSERT_EQ(read.value->has_value(), c.contents.has_value());
-        if (c.contents) EXPECT_EQ(platform::textOf(**read.value), *c.contents);
+        if (c.contents) {
+            EXPECT_EQ(platform::textOf(**read.value), *c.contents);
+        }
     }
 }
 
