@@ -15,6 +15,7 @@ namespace {
 constexpr double kAccessoryWidth = 33;
 constexpr double kImageSide = 40;
 constexpr double kSideMargin = 15;
+static_assert(TableViewCell::kImageIndent == kImageSide + kSideMargin);
 
 }  // namespace
 
@@ -72,12 +73,18 @@ double TableViewCell::accessoryWidth() const {
     return accessoryType_ == AccessoryType::None ? 0 : kAccessoryWidth;
 }
 
+void TableViewCell::setTextIndent(double points) {
+    assertMainQueue("TableViewCell::setTextIndent");
+    textIndent_ = points;
+    setNeedsLayout();
+}
+
 Rect TableViewCell::contentFrame(double width, double height) const {
     return {0, 0, std::max(0.0, width - accessoryWidth()), height};
 }
 
 Rect TableViewCell::textFrame(double contentWidth) const {
-    const double left = kSideMargin + (imageView_->image() ? kImageSide + kSideMargin : 0);
+    const double left = kSideMargin + (imageView_->image() ? kImageIndent : textIndent_);
     return {left, 0, std::max(0.0, contentWidth - left - kSideMargin), 0};
 }
 
