@@ -24,6 +24,8 @@ TableViewCell::TableViewCell(CellStyle style) : View(Rect{0, 0, 320, kMinimumHei
     contentView_ = std::make_shared<View>();
     textLabel_ = std::make_shared<Label>();
     imageView_ = std::make_shared<ImageView>();
+    // A row's picture is an icon, often drawn smaller than the 40 points it is shown at.
+    imageView_->setMagnification(Canvas::Magnification::Linear);
     contentView_->addSubview(imageView_);
     contentView_->addSubview(textLabel_);
     if (style_ != CellStyle::Default) {
