@@ -49,7 +49,7 @@ void TGMediaImageMessageCellLayout::calculateLayout() {
     const double right = rightInset();
     const auto mw = static_cast<float>(maximumContentWidth(left, right));
     const double timeWidth = fittingWidth(attributedTime());
-    const double st = out && !mytd_message().isStatusFailed() ? kStatusSide : 0;
+    const double st = out ? kStatusSide : 0;
     const double uh = usernameHeight(out);
     const double uw = uh > 0 ? fittingWidth(attributedUsername()) : 0;
     const double unameW = std::min(uw, static_cast<double>(mw));

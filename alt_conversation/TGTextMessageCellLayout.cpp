@@ -56,7 +56,7 @@ void TGTextMessageCellLayout::calculateLayout() {
     if (!textLayout_) return;
 
     const double tbw = std::ceil(textLayout_->boundingSize().width);
-    const double st = out && !mytd_message().isStatusFailed() ? kStatusSide : 0;
+    const double st = out ? kStatusSide : 0;
     const double unameW = std::min(uw, mw);
     usernameLabelFrame_ = {left, bubbleViewMargin.top, unameW, uh};
 

@@ -11,6 +11,7 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/tab_bar_controller.h"
 #include "platform/ui/table_view.h"
+#include "platform/ui/table_view_cell.h"
 #include "posts/MyTD_Posts_NetworkManager.h"
 #include "posts_ui/MyPostSectionViewController.h"
 #include "posts_ui/MySectionBadgeTableViewCell.h"
@@ -133,8 +134,10 @@ std::shared_ptr<platform::ui::TableViewCell> MySponsorViewController::cellForRow
     const auto row = rowAt(indexPath);
     if (!row) return nullptr;
     if (*row == Row::Utils || *row == Row::Contacts) {
+        // Their texts line up with those of the rows with an icon.
         return SponsorLinksScreen::linkRow(
-            table, platform::localizedString(*row == Row::Utils ? "strlocSponsor_Utils" : "strlocSponsor_Contacts"));
+            table, platform::localizedString(*row == Row::Utils ? "strlocSponsor_Utils" : "strlocSponsor_Contacts"),
+            platform::ui::TableViewCell::kImageIndent);
     }
     auto cell = table.dequeue<MySectionBadgeTableViewCell>(MySectionBadgeTableViewCell::kReuseIdentifier);
     if (!cell) return nullptr;

@@ -53,11 +53,12 @@ std::optional<double> SponsorLinksScreen::heightForRow(platform::ui::TableView&,
 }
 
 std::shared_ptr<platform::ui::TableViewCell> SponsorLinksScreen::linkRow(platform::ui::TableView& table,
-                                                                        const std::string& text) {
+                                                                        const std::string& text, double textIndent) {
     auto cell = table.dequeue<AutoSingleLabelTableViewCell>(kCellAutoIdentifier);
     if (!cell) return nullptr;
     MyUtils::resetCell(*cell);
     cell->setMyLabelText(text);
+    cell->setTextIndent(textIndent);
     cell->setAccessoryType(platform::ui::AccessoryType::DisclosureIndicator);
     return cell;
 }

@@ -31,9 +31,10 @@ public:
     void reloadData();
     void onClick_back();
 
-    // A cleared one-label row of table (registered under kCellAutoIdentifier) showing text, with the
-    // disclosure indicator; the sponsor page's plain rows too.
-    static std::shared_ptr<platform::ui::TableViewCell> linkRow(platform::ui::TableView& table, const std::string& text);
+    // A cleared one-label row of table (registered under kCellAutoIdentifier) showing text after
+    // textIndent, with the disclosure indicator; the sponsor page's plain rows too.
+    static std::shared_ptr<platform::ui::TableViewCell> linkRow(platform::ui::TableView& table, const std::string& text,
+                                                                double textIndent = 0);
 
     std::optional<std::string> titleForFooter(platform::ui::TableView&, int) override { return ""; }
     std::optional<double> heightForRow(platform::ui::TableView&, platform::ui::IndexPath) override;

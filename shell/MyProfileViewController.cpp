@@ -134,12 +134,13 @@ std::shared_ptr<platform::ui::TableViewCell> MyProfileViewController::pictureCel
     auto cell = table.dequeue<MyProfilePictureTableViewCell>(kCellProfileIdentifier);
     MyUtils::resetCell(*cell);
     cell->label()->setText(localizedString("strlocProfilePicturePlaceHolder"));
+    // The row keeps its chevron once a picture is chosen: tapping it chooses again.
+    cell->setAccessoryType(platform::ui::AccessoryType::DisclosureIndicator);
     if (imageData_) {
         if (auto chosen = platform::media::Image::decode(*imageData_); chosen.ok()) cell->setImage(*chosen.value);
         return cell;
     }
     cell->setImage(ImageResources::imageNamed(kEmptyProfileImage));
-    cell->setAccessoryType(platform::ui::AccessoryType::DisclosureIndicator);
     const auto weak = weakSelf();
     std::weak_ptr<MyProfilePictureTableViewCell> weakCell = cell;
     toSave_.details.getImageWithCompletion(

@@ -325,9 +325,10 @@ public:
              }},
             {"bubble-gallery", "The conversation bubbles at 375 (left) and 320 points (right): a date, B's text "
                                "one-to-one and in a group (sender line), A's text sending (clock), sent (one tick), read "
-                               "(two ticks) and failed (no mark), the \"start\" command on its highlight, bold and italic "
+                               "(two ticks) and failed (the error mark), the \"start\" command on its highlight, bold and italic "
                                "markdown and a link in the link colour, B's "
-                               "picture with a caption (its thumbnail not fetched), A's failed picture, a system notice.",
+                               "picture with a caption (its thumbnail not fetched), A's failed picture (the error mark), a "
+                               "system notice.",
              [this] {
                  navigation_->pop(false);
                  navigation_->push(makeBubbleGalleryScreen(), false);

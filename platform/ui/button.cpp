@@ -101,7 +101,9 @@ void Button::draw(Canvas& canvas) const {
     const double imageHeight = img ? std::min(img->pointHeight(), content.height()) : 0;
     double x = content.minX() + (content.width() - imageWidth - layout.size.width) / 2;
     if (img) {
-        canvas.drawImage(*img, {x, content.midY() - imageHeight / 2, imageWidth, imageHeight});
+        // A button's picture is an icon: shown larger than drawn, its edges stay smooth.
+        canvas.drawImage(*img, {x, content.midY() - imageHeight / 2, imageWidth, imageHeight},
+                         Canvas::Magnification::Linear);
         x += imageWidth;
     }
     const TextRun run{title, font_, titleColor(state())};

@@ -10,6 +10,30 @@ namespace platform::ui {
 
 namespace {
 
+// The picture at (u, v) in pixel centres, blended from its four nearest pixels by their alpha, edges
+// repeated.
+Color bilinear(const media::Image& image, double u, double v) {
+    const int x0 = static_cast<int>(std::floor(u));
+    const int y0 = static_cast<int>(std::floor(v));
+    const double fx = u - x0;
+    const double fy = v - y0;
+    double r = 0, g = 0, b = 0, a = 0;
+    for (int dy = 0; dy < 2; ++dy) {
+        for (int dx = 0; dx < 2; ++dx) {
+            const double weight = (dx ? fx : 1 - fx) * (dy ? fy : 1 - fy);
+            const media::Rgba p = image.pixel(std::clamp(x0 + dx, 0, image.width() - 1),
+                                              std::clamp(y0 + dy, 0, image.height() - 1));
+            const double alpha = p.a / 255.0 * weight;
+            r += p.r / 255.0 * alpha;
+            g += p.g / 255.0 * alpha;
+            b += p.b / 255.0 * alpha;
+            a += alpha;
+        }
+    }
+    if (a <= 0) return Color{0, 0, 0, 0};
+    return Color{r / a, g / a, b / a, a};
+}
+
 // The pixels of this thread's last canvas, kept for the next one: screens are drawn one after another at
 // one size, and memory that large, asked for afresh, costs a page fault for every 4 KB the drawing touches.
 thread_local std::vector<float> spareCanvasPixels;
@@ -268,18 +292,21 @@ void Canvas::fillEllipse(Rect rect, Color color) {
         kNoRun);
 }
 
-void Canvas::drawImage(const media::Image& image, Rect rect) {
+void Canvas::drawImage(const media::Image& image, Rect rect, Magnification magnification) {
     if (image.empty()) return;
     const media::Image upright = image.upright();
     const RoundedRect box = toDevice(rect, 0);
     const double sx = upright.width() / (box.x1 - box.x0);
     const double sy = upright.height() / (box.y1 - box.y0);
     // Drawn smaller, each device pixel averages the source pixels it covers (alpha-weighted), so edges of
-    // icons stay smooth instead of stepped; drawn larger or at its size, the nearest source pixel.
+    // icons stay smooth instead of stepped; drawn larger, the nearest source pixel or, filtered, the four
+    // nearest blended; at its size, the pixel itself.
     const bool shrunk = sx > 1 || sy > 1;
+    const bool blended = !shrunk && magnification == Magnification::Linear && (sx < 1 || sy < 1);
     const auto source = [&](double px, double py) {
         const double u = (px - box.x0) * sx;
         const double v = (py - box.y0) * sy;
+        if (blended) return bilinear(upright, u - 0.5, v - 0.5);
         if (!shrunk) {
             const int ux = std::clamp(static_cast<int>(u), 0, upright.width() - 1);
             const int uy = std::clamp(static_cast<int>(v), 0, upright.height() - 1);

@@ -44,8 +44,11 @@ public:
     void fillEllipse(Rect rect, Color color);
     // The triangle a, b, c (current coordinates), antialiased at its edges.
     void fillTriangle(Point a, Point b, Point c, Color color);
+    // How a picture drawn larger than its pixels is sampled: Nearest keeps each pixel a sharp block (a
+    // zoomed photo's exact pixels), Linear blends the four nearest (an icon's smooth edges).
+    enum class Magnification { Nearest, Linear };
     // The image as shown (orientation applied), stretched to rect.
-    void drawImage(const media::Image& image, Rect rect);
+    void drawImage(const media::Image& image, Rect rect, Magnification magnification = Magnification::Nearest);
     // The layout's lines from the top of box; each line is aligned within box's width.
     void drawText(const TextLayout& layout, const std::vector<TextRun>& runs, Rect box, TextAlignment alignment);
     // Told of every text as drawText places it: each line's box (its glyphs' advances by its height) in

@@ -54,7 +54,7 @@ void ImageView::draw(Canvas& canvas) const {
     canvas.save();
     canvas.clip({0, 0, frame().width(), frame().height()}, 0);
     if (capInsets_) StretchableImage(*image_, *capInsets_).draw(canvas, {{0, 0}, frame().size});
-    else canvas.drawImage(*image_, imageRect());
+    else canvas.drawImage(*image_, imageRect(), magnification_);
     canvas.restore();
 }
 

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/media/image.h"
+#include "platform/ui/canvas.h"
 #include "platform/ui/stretchable_image.h"
 #include "platform/ui/view.h"
 
@@ -28,6 +29,9 @@ public:
     const std::optional<EdgeInsets>& capInsets() const { return capInsets_; }
     ContentMode contentMode() const { return contentMode_; }
     void setContentMode(ContentMode mode) { contentMode_ = mode; }
+    // Nearest by default, so a zoomed photo keeps its pixels; icons shown larger than drawn set Linear.
+    Canvas::Magnification magnification() const { return magnification_; }
+    void setMagnification(Canvas::Magnification magnification) { magnification_ = magnification; }
 
     // Where the picture lands in the bounds (may reach outside them for AspectFill and Center).
     Rect imageRect() const;
@@ -40,6 +44,7 @@ private:
     std::optional<media::Image> image_;
     std::optional<EdgeInsets> capInsets_;
     ContentMode contentMode_ = ContentMode::ScaleToFill;
+    Canvas::Magnification magnification_ = Canvas::Magnification::Nearest;
 };
 
 }  // namespace platform::ui

@@ -15,6 +15,7 @@ namespace {
 constexpr double kAccessoryWidth = 33;
 constexpr double kImageSide = 40;
 constexpr double kSideMargin = 15;
+static_assert(TableViewCell::kImageIndent == kImageSide + kSideMargin);
 
 }  // namespace
 
@@ -23,6 +24,8 @@ TableViewCell::TableViewCell(CellStyle style) : View(Rect{0, 0, 320, kMinimumHei
     contentView_ = std::make_shared<View>();
     textLabel_ = std::make_shared<Label>();
     imageView_ = std::make_shared<ImageView>();
+    // A row's picture is an icon, often drawn smaller than the 40 points it is shown at.
+    imageView_->setMagnification(Canvas::Magnification::Linear);
     contentView_->addSubview(imageView_);
     contentView_->addSubview(textLabel_);
     if (style_ != CellStyle::Default) {
@@ -72,12 +75,18 @@ double TableViewCell::accessoryWidth() const {
     return accessoryType_ == AccessoryType::None ? 0 : kAccessoryWidth;
 }
 
+void TableViewCell::setTextIndent(double points) {
+    assertMainQueue("TableViewCell::setTextIndent");
+    textIndent_ = points;
+    setNeedsLayout();
+}
+
 Rect TableViewCell::contentFrame(double width, double height) const {
     return {0, 0, std::max(0.0, width - accessoryWidth()), height};
 }
 
 Rect TableViewCell::textFrame(double contentWidth) const {
-    const double left = kSideMargin + (imageView_->image() ? kImageSide + kSideMargin : 0);
+    const double left = kSideMargin + (imageView_->image() ? kImageIndent : textIndent_);
     return {left, 0, std::max(0.0, contentWidth - left - kSideMargin), 0};
 }
 

@@ -24,6 +24,9 @@ class TableViewCell : public View {
 public:
     static constexpr double kMinimumHeight = 44;
     static constexpr double kPadding = 11;
+    // Where the text of a row with an image starts, past the leading margin: a row without one indented
+    // by this lines its text up with such rows.
+    static constexpr double kImageIndent = 55;
 
     explicit TableViewCell(CellStyle style = CellStyle::Default);
 
@@ -40,6 +43,10 @@ public:
     // Replaces the accessory type's mark while set.
     std::shared_ptr<View> accessoryView() const { return accessoryView_; }
     void setAccessoryView(std::shared_ptr<View> view);
+
+    // Extra room before the text of a row without an image (0 by default; a row with an image ignores it).
+    double textIndent() const { return textIndent_; }
+    void setTextIndent(double points);
 
     CellSelectionStyle selectionStyle() const { return selectionStyle_; }
     void setSelectionStyle(CellSelectionStyle style) { selectionStyle_ = style; }
@@ -77,6 +84,7 @@ private:
     std::shared_ptr<Label> detailTextLabel_;
     std::shared_ptr<ImageView> imageView_;
     AccessoryType accessoryType_ = AccessoryType::None;
+    double textIndent_ = 0;
     std::shared_ptr<View> accessoryView_;
     CellSelectionStyle selectionStyle_ = CellSelectionStyle::Default;
     bool selected_ = false;

@@ -1,46 +1,42 @@
 #include "platform/video/video_camera.h"
 
-#include <cstring>
+#include <cstdint>
 #include <mutex>
 
 #include "platform/runtime/device.h"
 #include "platform/runtime/lock_ranks.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/image_view.h"
-#include "platform/ui/text_metric.h"
 #include "platform/video/video_error.h"
 
 namespace platform::video {
 namespace {
 
-// The classic seven bars, left to right, over the upper two thirds; the caption below them.
+// The classic seven bars, left to right, over the upper two thirds; below them a band tinted by the
+// Device and the side, where a marker moves with the frame number. No text: a member sees a picture.
 constexpr ui::Color kBars[] = {ui::Color::rgb(0xC0C0C0), ui::Color::rgb(0xC0C000), ui::Color::rgb(0x00C0C0),
                                ui::Color::rgb(0x00C000), ui::Color::rgb(0xC000C0), ui::Color::rgb(0xC00000),
                                ui::Color::rgb(0x0000C0)};
-constexpr ui::Color kCaptionBackground = ui::Color::rgb(0x101010);
-constexpr double kCaptionFontSize = 20;
+constexpr media::Rgba kMarker{0xEB, 0xEB, 0xEB, 0xFF};
 
 constexpr double kWidth = VideoCamera::kFrameWidth;
 constexpr double kHeight = VideoCamera::kFrameHeight;
 constexpr double kBarsHeight = kHeight * 2 / 3;
-constexpr double kLineHeight = kCaptionFontSize * ui::TextMetric::kLineHeightEm;
-constexpr double kNameTop = kBarsHeight + 8;
-constexpr double kNumberTop = kNameTop + kLineHeight + 4;
+constexpr double kMarkerSide = 16;
+constexpr double kMarkerStep = 8;
+constexpr double kMarkerTop = kBarsHeight + (kHeight - kBarsHeight - kMarkerSide) / 2;
+constexpr int64_t kMarkerPositions = static_cast<int64_t>((kWidth - kMarkerSide) / kMarkerStep) + 1;
 
 size_t indexOf(VideoCameraPosition position) { return position == VideoCameraPosition::Front ? 0 : 1; }
 
-// One caption line, centred across the frame's width, on the caption's background.
-void drawCaption(ui::Canvas& canvas, const std::string& text, double top) {
-    const std::vector<ui::TextRun> runs{{text, ui::Font::boldSystem(kCaptionFontSize), ui::Color::white()}};
-    const ui::TextLayout layout = ui::TextMetric::layout(runs, kWidth - 16, 1, ui::LineBreak::TruncateTail);
-    canvas.drawText(layout, runs, {8, top, kWidth - 16, kLineHeight}, ui::TextAlignment::Center);
-}
-
-media::Image captionLine(const std::string& text) {
-    ui::Canvas canvas({kWidth, kLineHeight}, 1);
-    canvas.fillRect({0, 0, kWidth, kLineHeight}, kCaptionBackground);
-    drawCaption(canvas, text, 0);
-    return canvas.image();
+// A dark colour of the Device's own (FNV-1a of its name), bluer on the back side, so pictures of two
+// Devices or two sides differ without a caption.
+ui::Color bandColour(const std::string& deviceName, VideoCameraPosition position) {
+    uint32_t hash = 2166136261u;
+    for (const unsigned char c : deviceName) hash = (hash ^ c) * 16777619u;
+    const auto channel = [hash](int shift) { return static_cast<uint32_t>(0x10 + ((hash >> shift) & 0x3F)); };
+    const uint32_t blue = position == VideoCameraPosition::Back ? 0x60 + channel(16) : channel(16);
+    return ui::Color::rgb((channel(0) << 16) | (channel(8) << 8) | blue);
 }
 
 }  // namespace
@@ -53,8 +49,7 @@ media::Image VideoCamera::patternBase(VideoCameraPosition position) const {
         const double x1 = kWidth * (i + 1) / barCount;
         canvas.fillRect({x0, 0, x1 - x0, kBarsHeight}, kBars[i]);
     }
-    canvas.fillRect({0, kBarsHeight, kWidth, kHeight - kBarsHeight}, kCaptionBackground);
-    drawCaption(canvas, deviceName_ + "  " + videoCameraSide(position), kNameTop);
+    canvas.fillRect({0, kBarsHeight, kWidth, kHeight - kBarsHeight}, bandColour(deviceName_, position));
     return canvas.image();
 }
 
@@ -99,8 +94,8 @@ std::shared_ptr<const media::Image> VideoCamera::frame(VideoCameraPosition posit
     return pattern(position, number);
 }
 
-// Bars and the caption's first line are the same in every frame of a side: drawn once, copied per frame,
-// and only the frame number is drawn anew.
+// Bars and band are the same in every frame of a side: drawn once, copied per frame, and only the marker
+// is drawn anew, one step further each frame.
 std::shared_ptr<const media::Image> VideoCamera::pattern(VideoCameraPosition position, int64_t number) const {
     std::shared_ptr<const media::Image> base;
     {
@@ -114,10 +109,11 @@ std::shared_ptr<const media::Image> VideoCamera::pattern(VideoCameraPosition pos
         patterns_[indexOf(position)] = base;
     }
     auto frame = std::make_shared<media::Image>(*base);
-    const media::Image caption = captionLine("#" + std::to_string(number));
-    const int top = static_cast<int>(kNumberTop);
-    for (int y = 0; y < caption.height() && top + y < frame->height(); ++y) {
-        std::memcpy(frame->row(top + y), caption.row(y), caption.stride());
+    const int64_t step = ((number % kMarkerPositions) + kMarkerPositions) % kMarkerPositions;
+    const int x0 = static_cast<int>(kMarkerStep * static_cast<double>(step));
+    const int y0 = static_cast<int>(kMarkerTop);
+    for (int y = y0; y < y0 + static_cast<int>(kMarkerSide); ++y) {
+        for (int x = x0; x < x0 + static_cast<int>(kMarkerSide); ++x) frame->setPixel(x, y, kMarker);
     }
     return frame;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The Device's camera stand-in, with a front and a back source. Each side shows a still picture a test or
-// the walk sets, else a test pattern (colour bars, the Device's name, the side, the frame number). Every
+// the walk sets, else a test pattern (colour bars over a band tinted by the Device and the side, with a marker
+// that moves one step a frame; no text, and the frame carries its number beside the picture). Every
 // frame is a 320 × 240 picture made once and shared by all who show it. Owned by the Device
 // (device.shared<VideoCamera>()); thread-safe.
 #include <cstdint>

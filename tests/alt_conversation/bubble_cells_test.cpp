@@ -93,6 +93,7 @@ std::string marks(const TGDeliveryStatusView& view) {
     if (!view.clockView()->hidden() && !view.clockView()->indicator()->hidden()) shown += "clock ";
     if (!view.checkmark1ImageView()->hidden()) shown += "tick1 ";
     if (!view.checkmark2ImageView()->hidden()) shown += "tick2 ";
+    if (!view.errorImageView()->hidden()) shown += "error ";
     return shown.empty() ? "none" : shown.substr(0, shown.size() - 1);
 }
 
@@ -128,10 +129,10 @@ TEST_F(BubbleCellsTest, DeliveryMarksFollowTheMessage) {
         {"A's message sending", true, "SENDING", "SENT", "clock"},
         {"A's message sent", true, "SENT", "SENT", "tick1"},
         {"A's message read by all", true, "SENT", "READ", "tick1 tick2"},
-        {"A's message failed", true, "FAILED", "SENT", "none"},
+        {"A's message failed", true, "FAILED", "SENT", "error"},
         {"A's message received", true, "RECEIVED", "RECEIVED", "none"},
         {"A's sending message in a public group", true, "SENDING", "", "tick1 tick2"},
-        {"A's failed message in a public group", true, "FAILED", "", "none"},
+        {"A's failed message in a public group", true, "FAILED", "", "error"},
     };
     for (const MarkCase& c : cases) {
         MyTD_Message shown = message("m1", c.mine, "hello", "GROUP", c.status);

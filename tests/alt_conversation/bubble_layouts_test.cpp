@@ -50,11 +50,11 @@ TEST_F(BubbleLayoutsTest, OwnHelloSitsRightWithItsTimeAndMarkUnderTheText) {
     EXPECT_EQ(hello->height(), 64);
     EXPECT_EQ(hello->bubbleImage(), TGBubbleStyle::fullOutgoingBubbleImage());
 
-    // A failed message leaves no room for a mark: the time ends 4 before the right inset.
+    // A failed message keeps the mark's place, where its error mark shows: laid out as the sent one.
     const auto failed = text(message("m2", true, "hello", "1_V_1", "FAILED"));
-    EXPECT_EQ(failed->bubbleViewFrame(), Rect(297, 4, 76, 56));
-    EXPECT_EQ(failed->deliveryStatusViewFrame(), Rect(61, 33, 0, 0));
-    EXPECT_EQ(failed->timeLabelFrame().maxX(), 76 - 15 - 4);
+    EXPECT_EQ(failed->bubbleViewFrame(), Rect(285, 4, 88, 56));
+    EXPECT_EQ(failed->deliveryStatusViewFrame(), Rect(58, 33, 15, 15));
+    EXPECT_EQ(failed->timeLabelFrame(), Rect(18, 33, 36, 15));
     EXPECT_TRUE(log.contains("TGTextMessageCellLayout:calculateLayout"));
 }
 
@@ -93,14 +93,15 @@ TEST_F(BubbleLayoutsTest, EdgeCasesAtBothPhoneWidths) {
         EXPECT_EQ(shortOwn->textLabelFrame().size.width, 36 + 12 + 15);
         EXPECT_EQ(shortOwn->deliveryStatusViewFrame().maxX(), shortOwn->bubbleViewFrame().size.width - 15);
 
-        // A failed picture's time ends 8 before the right inset.
-        const auto failedPicture = image(picture("p0", true, 150, 100), c.width);
-        EXPECT_EQ(failedPicture->deliveryStatusViewFrame().maxX(), failedPicture->bubbleViewFrame().size.width - 15 - 4);
+        // A picture's mark ends 4 before the right inset, a failed one's error mark too.
+        const auto sentPicture = image(picture("p0", true, 150, 100), c.width);
+        EXPECT_EQ(sentPicture->deliveryStatusViewFrame().maxX(), sentPicture->bubbleViewFrame().size.width - 15 - 4);
         MyTD_Message failed = picture("p1", true, 150, 100);
         failed.status = "FAILED";
         const auto failedImage = image(failed, c.width);
-        EXPECT_EQ(failedImage->timeLabelFrame().maxX(), failedImage->bubbleViewFrame().size.width - 15 - 8);
-        EXPECT_EQ(failedImage->deliveryStatusViewFrame().size, platform::ui::Size(0, 0));
+        EXPECT_EQ(failedImage->deliveryStatusViewFrame().maxX(), failedImage->bubbleViewFrame().size.width - 15 - 4);
+        EXPECT_EQ(failedImage->deliveryStatusViewFrame().size, platform::ui::Size(15, 15));
+        EXPECT_EQ(failedImage->timeLabelFrame().maxX(), failedImage->deliveryStatusViewFrame().minX() - 4);
 
         const auto wide = image(picture("p2", false, 1000, 500), c.width);
         EXPECT_EQ(wide->thumbnailImageViewFrame(), Rect(15, 8, c.picture, c.picture / 2));

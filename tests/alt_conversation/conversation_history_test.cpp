@@ -207,7 +207,7 @@ TEST_F(ConversationHistoryTest, OfflineSendKeepsTheTextAndOnlineItReachesBOnce) 
     world_.drain();
     EXPECT_EQ(a.texts(), (std::vector<std::string>{"offline hello", "offline hello"}));
     EXPECT_EQ(a.marks(0), "1");
-    EXPECT_EQ(a.marks(1), "none");
+    EXPECT_EQ(a.marks(1), "error");
     OpenedConversation b = open("B");
     EXPECT_EQ(b.texts(), std::vector<std::string>{"offline hello"});
 }

@@ -41,7 +41,7 @@ struct OpenedConversation {
         robot->onMain([&] { shown = screen->getAllMessagesShown(); });
         return shown;
     }
-    // The delivery mark the item's cell shows ("clock", "1", "2" or "none"), scrolled into view first.
+    // The delivery mark the item's cell shows ("clock", "1", "2", "error" or "none"), scrolled into view first.
     std::string marks(int item) {
         std::string shown = "no cell";
         robot->onMain([&] {
@@ -54,6 +54,7 @@ struct OpenedConversation {
             if (visible && !status.clockView()->hidden()) shown = "clock";
             else if (visible && !status.checkmark2ImageView()->hidden()) shown = "2";
             else if (visible && !status.checkmark1ImageView()->hidden()) shown = "1";
+            else if (visible && !status.errorImageView()->hidden()) shown = "error";
             else shown = "none";
         });
         return shown;

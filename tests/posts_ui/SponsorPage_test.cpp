@@ -68,9 +68,13 @@ TEST_F(SponsorPageTest, TheSponsorNewsRowShowsOnlyWhenTheConstantIsExactlyEnable
                   localizedString("strlocSponsor_Contacts"));
         auto admin = menuRow(1, 0).cell<MySectionBadgeTableViewCell>();
         ASSERT_TRUE(admin);
+        auto utils = menuRow(0, 0).cell<AutoSingleLabelTableViewCell>();
         robot().onMain([&] {
             EXPECT_EQ(admin->myTextLabel()->text(), localizedString("strlocAdmin_News"));
             EXPECT_EQ(admin->iconImageView()->image(), ImageResources::imageNamed("icon_circle.png"));
+            // One indent for the rows with and without an icon: 15 of margin, 40 of icon, 15 again.
+            EXPECT_EQ(admin->myTextLabel()->frame().minX(), 70);
+            EXPECT_EQ(utils->myLabel()->frame().minX(), 70);
         });
         if (rows.size() == 3) {
             auto news = menuRow(2, 0).cell<MySectionBadgeTableViewCell>();

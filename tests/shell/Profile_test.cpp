@@ -183,6 +183,7 @@ TEST_F(ProfileTest, TheCroppedPictureShowsAtOnceAndIsSavedAsTwoUprightPngs) {
         EXPECT_EQ(row->pictureView()->image()->width(), 800) << "the new picture before any save";
         EXPECT_EQ(row->pictureView()->cornerRadius(), row->pictureView()->frame().width() / 2) << "a circle";
         EXPECT_TRUE(row->pictureView()->clipsToBounds());
+        EXPECT_EQ(row->accessoryType(), platform::ui::AccessoryType::DisclosureIndicator) << "the row keeps its chevron";
     });
 
     ASSERT_TRUE(robot.tap("rightButton"));

@@ -94,6 +94,29 @@ TEST(CanvasTest, APictureDrawnSmallerAveragesWhatEachPixelCovers) {
     EXPECT_NEAR(mixed.g, 0x80, 1) << "half red over white";
 }
 
+// A picture drawn larger keeps sharp blocks by default (a zoomed photo's exact pixels); filtered, the
+// pixels between two source pixels blend them: a black and a white pixel drawn 4 wide run from black
+// through greys to white.
+TEST(CanvasTest, APictureDrawnLargerBlendsNeighboursOnlyWhenFiltered) {
+    platform::media::Image pair(2, 1, Rgba{0, 0, 0, 0xFF});
+    pair.setPixel(1, 0, Rgba{0xFF, 0xFF, 0xFF, 0xFF});
+    const struct {
+        Canvas::Magnification magnification;
+        int reds[4];
+    } cases[] = {
+        {Canvas::Magnification::Nearest, {0, 0, 0xFF, 0xFF}},
+        {Canvas::Magnification::Linear, {0, 0x40, 0xBF, 0xFF}},
+    };
+    for (const auto& c : cases) {
+        Canvas canvas({4, 1}, 1);
+        canvas.drawImage(pair, {0, 0, 4, 1}, c.magnification);
+        const platform::media::Image enlarged = canvas.image();
+        for (int x = 0; x < 4; ++x) {
+            EXPECT_NEAR(enlarged.pixel(x, 0).r, c.reds[x], 1) << "x " << x;
+        }
+    }
+}
+
 // Near a rounded corner (radius 4: the circle's centre at (4, 4)) each pixel is covered by how far its
 // centre lies inside the circle, plus a half; beside the curve the row is whole.
 TEST(CanvasTest, ARoundedCornerCoversEachPixelByItsDistanceFromTheCurve) {

@@ -29,6 +29,26 @@ TEST(VideoCamera, ThePatternShowsBarsAndDiffersByDeviceSideAndFrame) {
     EXPECT_NE(*other.frame(VideoCameraPosition::Front, 1), *first) << "the Device's name";
 }
 
+// The band under the bars carries no caption: its tint everywhere but the 16-point marker, which sits 8
+// points further right each frame.
+TEST(VideoCamera, TheBandUnderTheBarsHoldsItsTintAndAMovingMarkerOnly) {
+    TestWorld t;
+    auto& camera = t.device("lia").shared<VideoCamera>();
+    const Rgba marker{0xEB, 0xEB, 0xEB, 0xFF};
+    for (const int number : {0, 1, 7}) {
+        SCOPED_TRACE(number);
+        const auto frame = camera.frame(VideoCameraPosition::Front, number);
+        const Rgba tint = frame->pixel(319, 239);
+        const int markerLeft = 8 * number;
+        for (int y = 160; y < 240; ++y) {
+            for (int x = 0; x < 320; ++x) {
+                const bool inMarker = x >= markerLeft && x < markerLeft + 16 && y >= 192 && y < 208;
+                ASSERT_EQ(frame->pixel(x, y), inMarker ? marker : tint) << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST(VideoCamera, APictureFillsEveryFrameOfItsSideUntilTakenBack) {
     TestWorld t;
     auto& camera = t.device("a").shared<VideoCamera>();
