@@ -132,10 +132,17 @@ const std::vector<LiveTile>& MyLiveStreamingInterface::tiles(int layout) const {
     return layout == 6 ? tiles06_ : layout == 4 ? tiles04_ : tiles01_;
 }
 
+void MyLiveStreamingInterface::setListedRows(size_t rows) {
+    if (rows == listedRows_) return;
+    listedRows_ = rows;
+    setNeedsLayout();
+}
+
 void MyLiveStreamingInterface::layoutSubviews() {
     const Rect content = ScreenHeader::placeAtTop(*header, bounds());
     const double width = content.width();
-    const double listHeight = kListRows * MyLiveStreamingUserTableViewCell::kHeight;
+    const double listHeight =
+        std::min(static_cast<double>(listedRows_), kListRows) * MyLiveStreamingUserTableViewCell::kHeight;
     // The strip under the tiles holds the controls on its left and the own camera on its right, so the own
     // picture covers no tile: it is as high as the taller of the two.
     const double buttonsHeight = kControlRows * (kControlHeight + kGap) + kGap;

@@ -4,6 +4,7 @@
 // layout buttons on the left and the own picture on the right (covering no tile), and the participants
 // list at the bottom. Holds no state
 // of the session; the screen wires the buttons and fills the tiles. Main queue only.
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -43,10 +44,15 @@ public:
     std::shared_ptr<platform::ui::Button> visualization_button_06;
     std::shared_ptr<platform::ui::TableView> partecepants_tableView;
 
+    // How many participants the list under the controls holds: it is as high as their rows, up to four, so
+    // an empty list leaves the tiles the room instead of an empty band.
+    void setListedRows(size_t rows);
+
     void layoutSubviews() override;
     std::string kindName() const override { return "MyLiveStreamingInterface"; }
 
 private:
+    size_t listedRows_ = 0;
     std::vector<LiveTile> tiles01_;
     std::vector<LiveTile> tiles04_;
     std::vector<LiveTile> tiles06_;

@@ -47,7 +47,9 @@ void MyLiveStreamingViewController::layoutPass() {
     fill(currentVisualizationType_);
     // The rows fill themselves (names, flags) when made: the same participants in the same order need none
     // made again, however many passes come.
-    if (streamsNotShown() != listedBefore || !listedOnce_) interface_->partecepants_tableView->reloadData();
+    const std::vector<Element> listed = streamsNotShown();
+    interface_->setListedRows(listed.size());
+    if (listed != listedBefore || !listedOnce_) interface_->partecepants_tableView->reloadData();
     listedOnce_ = true;
     refreshMyGUI();
 }
