@@ -78,18 +78,25 @@ struct ApplicationNodes {
         return made.getDictionary(DATA_FOR_SERVER_CREATION);
     }
 
+    // A message's details as the application fills them for senderId, who signs with the public name.
+    static MyTD_Message newMessage(const std::string& messageId, const std::string& conversationId,
+                                   const std::string& senderId, const std::string& type, const char* messageType) {
+        MyTD_Message made;
+        made.details.messageId = messageId;
+        made.details.conversationId = conversationId;
+        made.details.conversation_type = type;
+        made.details.message_type = messageType;
+        made.details.senderId = senderId;
+        made.details.sender_fullname = fullname(senderId);
+        return made;
+    }
+
     // A new text message of senderId in a conversation of type, its receipts "PENDING" for each recipient.
     // The sender's name is the one a public part of publicPart(senderId, senderId) gives the sender.
     static nlohmann::json message(const std::string& messageId, const std::string& conversationId, const std::string& senderId,
                                   const std::string& text, const std::vector<std::string>& recipients = {},
                                   const std::string& type = "PRIVATE_GROUP") {
-        MyTD_Message made;
-        made.details.messageId = messageId;
-        made.details.conversationId = conversationId;
-        made.details.conversation_type = type;
-        made.details.message_type = "TEXT";
-        made.details.senderId = senderId;
-        made.details.sender_fullname = fullname(senderId);
+        MyTD_Message made = newMessage(messageId, conversationId, senderId, type, "TEXT");
         made.details.text = text;
         for (const std::string& userId : recipients) {
             MyTD_Message_Recipient recipient;
@@ -105,13 +112,7 @@ struct ApplicationNodes {
     static nlohmann::json systemMessage(const std::string& messageId, const std::string& conversationId,
                                         const std::string& senderId, const std::string& textKey,
                                         const std::string& type = "PRIVATE_GROUP") {
-        MyTD_Message made;
-        made.details.messageId = messageId;
-        made.details.conversationId = conversationId;
-        made.details.conversation_type = type;
-        made.details.message_type = "SYSTEM";
-        made.details.senderId = senderId;
-        made.details.sender_fullname = fullname(senderId);
+        MyTD_Message made = newMessage(messageId, conversationId, senderId, type, "SYSTEM");
         made.details.text = platform::format(platform::localizedString(textKey), {made.details.sender_fullname});
         return made.getDictionary(DATA_FOR_SERVER_CREATION);
     }
