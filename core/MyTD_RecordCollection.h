@@ -45,7 +45,8 @@ public:
         return getDictionary(MyTD_RecordOutput{recordModeFromText(mode)});
     }
     nlohmann::json getDictionary(const MyTD_RecordOutput& output) const {
-        const std::string label = std::string(Self::kRecordName) + ":getDictionary";
+        std::string label(Self::kRecordName);
+        label += ":getDictionary";
         MyTD_Utils::logCurrentMethod(label);
         nlohmann::json dictionary = nlohmann::json::object();
         for (const Element& element : elements) {
