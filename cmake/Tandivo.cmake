@@ -6,6 +6,12 @@ set(TANDIVO_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor 
 # each file of those targets, so a file that uses one of these headers without including it still builds; a
 # build with TANDIVO_PRECOMPILED_HEADERS=OFF compiles every file exactly as written and shows such a file.
 option(TANDIVO_PRECOMPILED_HEADERS "Share one precompiled prefix of the standard and JSON headers" ON)
+# With <string> precompiled, GCC 12 reports std::string's own copies, inlined from a concatenation, as
+# reaching past the string's bounds; the same files without the prefix report nothing, and the files named
+# change with every inlining decision. Those three diagnostics stay on in a build without the prefix.
+if(TANDIVO_PRECOMPILED_HEADERS AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND TANDIVO_WARNINGS -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
+endif()
 set(TANDIVO_PREFIX_HEADERS
   <algorithm> <array> <atomic> <chrono> <cmath> <cstddef> <cstdint> <filesystem> <fstream> <functional> <map>
   <memory> <mutex> <optional> <set> <sstream> <string> <string_view> <unordered_map> <utility> <variant> <vector>

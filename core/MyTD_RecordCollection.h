@@ -45,8 +45,7 @@ public:
         return getDictionary(MyTD_RecordOutput{recordModeFromText(mode)});
     }
     nlohmann::json getDictionary(const MyTD_RecordOutput& output) const {
-        std::string label(Self::kRecordName);
-        label += ":getDictionary";
+        const std::string label = std::string(Self::kRecordName) + ":getDictionary";
         MyTD_Utils::logCurrentMethod(label);
         nlohmann::json dictionary = nlohmann::json::object();
         for (const Element& element : elements) {

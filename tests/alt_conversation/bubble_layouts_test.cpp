@@ -162,7 +162,7 @@ TEST_F(BubbleLayoutsTest, LongTextsStayWithinTheWidestWidthWithEveryRowCounted) 
     rows.paddingTop = rows.paddingBottom = 2;
     // 257 points hold 25 characters of 10.2.
     std::string words;
-    while (words.size() < 20000) words.append(24, 'a').append(" ");
+    while (words.size() < 20000) words += std::string(24, 'a') + " ";
     const struct {
         const char* name;
         std::string body;
