@@ -125,7 +125,7 @@ void RestoreNewest40_ChatDB(benchmark::State& state) {
             benchmark::DoNotOptimize(messages);
         }
     });
-    if (rows != state.iterations() * 40) state.SkipWithError("restored the wrong number of messages");
+    if (rows != static_cast<size_t>(state.iterations()) * 40) state.SkipWithError("restored the wrong number of messages");
 }
 
 void RestoreNewest40_RawSqlite(benchmark::State& state) {
@@ -143,7 +143,7 @@ void RestoreNewest40_RawSqlite(benchmark::State& state) {
         }
         sqlite3_reset(raw.statement);
     }
-    if (rows != state.iterations() * 40) state.SkipWithError("restored the wrong number of messages");
+    if (rows != static_cast<size_t>(state.iterations()) * 40) state.SkipWithError("restored the wrong number of messages");
 }
 
 // Each iteration inserts into a fresh file; making and removing the files is not timed.

@@ -1,6 +1,46 @@
-# One static library per folder (or list of folders), its sources found by glob so that new files need no edit here.
 set(TANDIVO_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Wno-missing-field-initializers)
 
+# Precompiled headers: the standard library and the JSON library (and for the tests the test framework) are
+# parsed once per build instead of once per file, which was most of the compile time of a typical file. Every
+# target takes the prefix of one of two holders, so the headers compile twice in all. The prefix is forced into
+# each file of those targets, so a file that uses one of these headers without including it still builds; a
+# build with TANDIVO_PRECOMPILED_HEADERS=OFF compiles every file exactly as written and shows such a file.
+option(TANDIVO_PRECOMPILED_HEADERS "Share one precompiled prefix of the standard and JSON headers" ON)
+# With <string> precompiled, GCC 12 reports std::string's own copies, inlined from a concatenation, as
+# reaching past the string's bounds; the same files without the prefix report nothing, and the files named
+# change with every inlining decision. Those three diagnostics stay on in a build without the prefix.
+if(TANDIVO_PRECOMPILED_HEADERS AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND TANDIVO_WARNINGS -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
+endif()
+set(TANDIVO_PREFIX_HEADERS
+  <algorithm> <array> <atomic> <chrono> <cmath> <cstddef> <cstdint> <filesystem> <fstream> <functional> <map>
+  <memory> <mutex> <optional> <set> <sstream> <string> <string_view> <unordered_map> <utility> <variant> <vector>
+  <nlohmann/json.hpp>)
+
+# A holder compiles only its prefix: the common headers and the given ones, under the definitions of the given
+# libraries. Those must be the definitions the prefix's headers read in every user (the test framework's),
+# since the compiler refuses a prefix built under other definitions and parses the headers again.
+function(tandivo_prefix_holder name)
+  cmake_parse_arguments(PARSE_ARGV 1 holder "" "" "HEADERS;LIBRARIES")
+  if(NOT TANDIVO_PRECOMPILED_HEADERS)
+    return()
+  endif()
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/prefix/${name}.cpp CONTENT "// The ${name} prefix's own unit.\n")
+  add_library(${name} OBJECT ${CMAKE_BINARY_DIR}/prefix/${name}.cpp)
+  # -Wpedantic changes the predefined macros, so the holder compiles with the users' warnings.
+  target_compile_options(${name} PRIVATE ${TANDIVO_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${holder_LIBRARIES})
+  target_precompile_headers(${name} PRIVATE ${TANDIVO_PREFIX_HEADERS} ${holder_HEADERS})
+endfunction()
+
+# The target compiles with the holder's prefix.
+function(tandivo_use_prefix target holder)
+  if(TANDIVO_PRECOMPILED_HEADERS)
+    target_precompile_headers(${target} REUSE_FROM ${holder})
+  endif()
+endfunction()
+
+# One static library per folder (or list of folders), its sources found by glob so that new files need no edit here.
 function(tandivo_library name dirs)
   set(sources)
   foreach(dir IN LISTS dirs)
@@ -12,6 +52,7 @@ function(tandivo_library name dirs)
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_compile_options(${name} PRIVATE ${TANDIVO_WARNINGS})
     target_link_libraries(${name} PUBLIC ${ARGN})
+    tandivo_use_prefix(${name} tandivo_prefix)
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
@@ -28,6 +69,7 @@ function(tandivo_test_folder name dir)
   add_executable(${name} ${sources})
   target_compile_options(${name} PRIVATE ${TANDIVO_WARNINGS})
   target_link_libraries(${name} PRIVATE tandivo_test_support ${ARGN} GTest::gtest GTest::gmock)
+  tandivo_use_prefix(${name} tandivo_test_prefix)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300
     ENVIRONMENT "TANDIVO_RESOURCES=${PROJECT_SOURCE_DIR}/resources")
 endfunction()
