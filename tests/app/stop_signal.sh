@@ -4,6 +4,7 @@
 # left.
 #   stop_signal.sh <tandivo> INT|TERM
 set -u
+. "$(dirname "$0")/until_running.sh"
 tandivo=$1
 signal=$2
 work=$(mktemp -d) || exit 1
@@ -13,12 +14,7 @@ out="$work/out"
 : >"$out"
 TANDIVO_DATA="$work/data" "$tandivo" --until-stopped >"$out" 2>"$work/err" &
 pid=$!
-tries=0
-until grep -q "running until stopped" "$out"; do
-    tries=$((tries + 1))
-    [ $tries -le 600 ] && kill -0 $pid 2>/dev/null || { echo "FAIL: it never came to run until stopped"; cat "$out"; exit 1; }
-    sleep 0.1
-done
+wait_until_running $pid "$out" "it never came to run until stopped"
 kill -"$signal" $pid
 wait $pid
 code=$?

@@ -7,6 +7,7 @@
 #   unreadable_kept_file.sh <tandivo> <tandivo_used_data_folder> <resources folder>
 # Exits 77 (skipped) when run by the superuser and there is no plain user to run the executable as.
 set -u
+. "$(dirname "$0")/until_running.sh"
 tandivo=$1
 used=$2
 resources=$3
@@ -46,12 +47,7 @@ run ./tandivo_used_data_folder "$folder" >/dev/null 2>&1 || { echo "FAIL: the fo
 (cd "$work" && exec env TANDIVO_DATA="$folder" TANDIVO_RESOURCES="$work/resources" $as_user ./tandivo --until-stopped) \
     >"$work/killed.out" 2>&1 &
 pid=$!
-tries=0
-until grep -q "running until stopped" "$work/killed.out"; do
-    tries=$((tries + 1))
-    [ $tries -le 600 ] && kill -0 $pid 2>/dev/null || { echo "FAIL: the run to kill never settled"; cat "$work/killed.out"; exit 1; }
-    sleep 0.1
-done
+wait_until_running $pid "$work/killed.out" "the run to kill never settled"
 kill -KILL $pid
 wait $pid 2>/dev/null
 pid=""
