@@ -199,7 +199,9 @@ void MyConversationViewController::setupNavigationItems() {
             users.getPartecipantsList([weak, hop](const std::string& names, const auto& error) {
                 if (error) return;
                 hop([weak, names] {
-                    if (auto self = weak.lock()) self->header_->titleDetails->setText(names);
+                    auto self = weak.lock();
+                    if (!self || !MyTandivo::networkManager().isConnected()) return;
+                    self->header_->titleDetails->setText(names);
                 });
             });
         });

@@ -24,6 +24,7 @@ using namespace platform::ui;
 namespace {
 
 constexpr Font kSendFont = Font::mediumSystem(17);
+constexpr double kSendTitleInset = 4;
 // The field picture's round ends, which keep their size.
 constexpr int kFieldCap = 14;
 constexpr double kFieldFontSize = 16;
@@ -84,6 +85,8 @@ TGChatInputTextPanel::TGChatInputTextPanel(Rect frame)
     sendButton_->setTitleColor(rgb255(0, 126, 229, 1));
     sendButton_->setTitleColor(rgb255(142, 142, 147, 1), ControlState::Disabled);
     sendButton_->setFont(kSendFont);
+    // The button is its title's width plus 8: the title keeps all of it, 4 a side.
+    sendButton_->setContentInsets({0, kSendTitleInset, 0, kSendTitleInset});
     sendButton_->setEnabled(false);
     sendButton_->setHidden(true);
     addSubview(sendButton_);
@@ -101,7 +104,7 @@ void TGChatInputTextPanel::setUp() {
 }
 
 double TGChatInputTextPanel::sendButtonWidthFor(const std::string& title) {
-    return std::min(kSendButtonMaxWidth, TextMetric::width(title, kSendFont) + 8);
+    return std::min(kSendButtonMaxWidth, TextMetric::width(title, kSendFont) + 2 * kSendTitleInset);
 }
 
 double TGChatInputTextPanel::heightForInputFieldHeight(double fieldHeight) {

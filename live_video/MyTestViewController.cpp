@@ -127,9 +127,9 @@ void MyTestViewController::viewWillLayoutSubviews() {
     for (const auto& slotView : {video01_, video02_}) {
         for (const auto& shown : slotView->subviews()) shown->setFrame(slotView->bounds());
     }
-    previewView_->setFrame({width - kPreviewWidth - kMargin,
-                            bounds.height() - kPreviewHeight - 2 * kRowHeight - 2 * kMargin, kPreviewWidth,
-                            kPreviewHeight});
+    // The own picture under the second slot, at the right: clear of the sample video's controls below its
+    // picture and of the rows at the bottom.
+    previewView_->setFrame({width - kPreviewWidth - kMargin, 20 + kSlotHeight + kMargin, kPreviewWidth, kPreviewHeight});
     double y = bounds.height() - 2 * kRowHeight - kMargin;
     roomLabel_->setFrame({kMargin, y - kRowHeight, width - 2 * kMargin, kRowHeight});
     roomTextField_->setFrame({kMargin, y, width - 2 * kMargin, kRowHeight});

@@ -286,6 +286,12 @@ MyTD_Conversation::ImageCompletion MyConversationChatViewController::iconComplet
     };
 }
 
+// Offline the details line keeps saying so: a last-online time or the participants answered from the store
+// would otherwise hide that nothing sent now goes out.
+void MyConversationChatViewController::showDetailsWhileConnected(const std::string& details) {
+    if (MyTandivo::networkManager().isConnected()) header_->setDetails(details);
+}
+
 void MyConversationChatViewController::setupHeaderPrivateGroup(const MyTD_Conversation& conversation) {
     header_->setTwoLines(true);
     requestName(conversation);
@@ -294,7 +300,7 @@ void MyConversationChatViewController::setupHeaderPrivateGroup(const MyTD_Conver
                                                const std::optional<platform::Error>& error) {
         if (error || !names) return;
         hop([weak, names] {
-            if (auto screen = weak.lock()) screen->header_->setDetails(*names);
+            if (auto screen = weak.lock()) screen->showDetailsWhileConnected(*names);
         });
     });
 }
@@ -314,7 +320,7 @@ void MyConversationChatViewController::setupHeaderOneToOne(const MyTD_Conversati
             if (!screen) return;
             screen->header_->titleUp()->setText(user->details.fullname());
             screen->header_->titleCentered()->setText(user->details.fullname());
-            screen->header_->setDetails(platform::format(
+            screen->showDetailsWhileConnected(platform::format(
                 "%@:%@", {platform::localizedString("strlocChat_Header_LastOnline"),
                           MyTD_Utils::timeFromNowToString(user->status.last_online_timestamp_AsDate())}));
         });

@@ -182,6 +182,8 @@ private:
     void setupHeaderPrivateGroup(const MyTD_Conversation& conversation);
     void setupHeaderOneToOne(const MyTD_Conversation& conversation);
     void setupHeaderPublicGroup(const MyTD_Conversation& conversation);
+    // An answered details line (last online, participants), shown unless the phone is offline.
+    void showDetailsWhileConnected(const std::string& details);
 
     std::string conversationId_;
     std::optional<MyTD_Conversation> conversation_;

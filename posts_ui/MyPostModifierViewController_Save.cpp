@@ -141,8 +141,9 @@ void MyPostModifierViewController::modifyPost() {
 void MyPostModifierViewController::postSavedSuccess() {
     onMainLater([](MyPostModifierViewController& editor) {
         editor.overlay_.hideHUD();
-        const std::string done = localizedString("strlocAlertSuccessTitle");
-        ViewAdditions::alertWithTitle(done, done);
+        // "Done" twice tells nothing: the message says what was done.
+        ViewAdditions::alertWithTitle(localizedString("strlocAlertSuccessTitle"),
+                                      localizedString(editor.isToModify_ ? "strlocSaveDone" : "strlocPostPublished"));
         if (const auto navigation = editor.navigationController()) navigation->pop(true);
     });
 }

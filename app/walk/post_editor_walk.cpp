@@ -18,8 +18,10 @@
 #include "platform/ui/table_view.h"
 #include "platform/ui/text_input.h"
 #include "platform/ui/window.h"
+#include "posts_ui/MyNewsViewController.h"
 #include "posts_ui/MyPostModifierViewController.h"
 #include "shell/MyPickerStringMultiValueKeyViewController.h"
+#include "shell/MySystem.h"
 #include "shell/TextEditorViewController.h"
 #include "users/MyTD_Login_Manager.h"
 
@@ -39,6 +41,7 @@ constexpr int64_t kSettleMs = 500;
 
 struct PostEditorWalk::Screens {
     std::shared_ptr<platform::ui::NavigationController> stack;
+    std::shared_ptr<MyNewsViewController> feed;
     std::shared_ptr<MyPostModifierViewController> editor;
 };
 
@@ -46,6 +49,7 @@ PostEditorWalk::~PostEditorWalk() {
     // The screens belong to the phone: they go on its main queue, before it does.
     phone_->runAsMain([&] {
         screens_->editor.reset();
+        screens_->feed.reset();
         screens_->stack.reset();
     });
     world_.drain();
@@ -59,6 +63,8 @@ std::string PostEditorWalk::startMember() {
     platform::systemLog("walk: " + publishVideoSessionConstants(world_));
     std::string problem;
     MyTandivo::configure();
+    // The phone's first launch decides its root mode before anything is stored: the tab bar's.
+    MySystem::withLateralMenu();
     MyTandivo::loginManager().registerNewUser("Edie", "Editor", "edie@example.org", kPassword, "Torino",
                                               "Ospedale Molinette", "GENERIC_ID", [&](const auto&, const auto& error) {
                                                   if (error) problem = "registration of edie: " + error->text();
@@ -69,9 +75,9 @@ std::string PostEditorWalk::startMember() {
         if (error) problem = "log-in start of edie: " + error->text();
     });
     world_.drain();
-    auto root = ViewController::create<ViewController>();
-    root->setTitle("Inizio");
-    screens_->stack = ViewController::create<platform::ui::NavigationController>(root);
+    // The news page, whose add button opens the editor, as the member's own does.
+    screens_->feed = ViewController::create<MyNewsViewController>();
+    screens_->stack = ViewController::create<platform::ui::NavigationController>(screens_->feed);
     platform::ui::Application::current().mainWindow()->setRootViewController(screens_->stack);
     world_.drain();
     return problem;
@@ -79,8 +85,8 @@ std::string PostEditorWalk::startMember() {
 
 void PostEditorWalk::openEditor() {
     screens_->stack->popToRoot(false);
-    screens_->editor = MyPostModifierViewController::initToCreate();
-    screens_->stack->push(screens_->editor, true);
+    screens_->feed->onClick_AddNews();
+    screens_->editor = std::dynamic_pointer_cast<MyPostModifierViewController>(screens_->stack->topViewController());
     world_.advance(kSettleMs);
 }
 
@@ -183,7 +189,8 @@ std::vector<ScreensWalkStep> PostEditorWalk::steps() {
              return walkCheck(hud && hud->text() == "Caricamento dell'allegato 1…", "the overlay does not count the first");
          },
          false, false, edie},
-        {"post-editor-published", "Uploaded and published: the success alert, the editor popped.",
+        {"post-editor-published", "Uploaded and published: the success alert over the news page, the editor "
+                                  "popped.",
          [this] {
              world_.advance(kSettleMs);
              return walkCheck(screens_->stack->topViewController() == screens_->stack->viewControllers().front(),

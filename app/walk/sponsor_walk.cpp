@@ -112,7 +112,8 @@ std::string SponsorWalk::start() {
 
     phone_ = world_.makeDevice("bea");
     const WalkRegistration registered = registerWalkMember(
-        world_, *phone_, {"Bea", "Bruni", "bea@example.org", "Torino", "Ospedale Molinette"}, kPassword);
+        world_, *phone_, {"Bea", "Bruni", "bea@example.org", "Torino", "Ospedale Molinette"}, kPassword,
+        WalkLaunch::AfterLogIn);
     if (!registered.problem.empty()) return "bea " + registered.problem;
     phone_->runAsMain([&] {
         screens_->root = MyAppDelegate::makeRoot();

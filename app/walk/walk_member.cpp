@@ -4,15 +4,19 @@
 #include "core/MyTandivo.h"
 #include "platform/runtime/device.h"
 #include "platform/runtime/world.h"
+#include "shell/MySystem.h"
 #include "users/MyTD_Login_Manager.h"
 
 namespace tandivo::app {
 
 WalkRegistration registerWalkMember(platform::World& world, platform::Device& device, const WalkMember& member,
-                                    const std::string& password) {
+                                    const std::string& password, WalkLaunch launch) {
     WalkRegistration made;
     device.runAsMain([&] {
         MyTandivo::configure();
+        // A first launch decides the root mode before anything is stored: the tab bar, whatever mode the
+        // member's log-in then brings for the next launch, and the top-level screens agree with that root.
+        if (launch == WalkLaunch::First) MySystem::withLateralMenu();
         MyTandivo::loginManager().registerNewUser(member.first, member.last, member.email, password, member.city,
                                                   member.affiliation, "GENERIC_ID",
                                                   [&](const auto& uid, const auto& error) {

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/walk/news_walk_posts.h"
+#include "app/walk/walk_like_counter.h"
 #include "core/MyTD_CloudRules.h"
 #include "core/MyTD_Constants_Manager.h"
 #include "core/MyTD_Environment.h"
@@ -21,6 +22,7 @@ WalkWorld::WalkWorld() {
 }
 
 WalkWorld::~WalkWorld() {
+    likes_.reset();
     world_.reset();
     std::error_code ignored;
     if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
@@ -48,6 +50,7 @@ std::string WalkWorld::prepare() {
         return "root mode: " + error->text();
     }
     if (std::string problem = writeNewsWalkPosts(*world_); !problem.empty()) return "news posts: " + problem;
+    if (std::string problem = countWalkLikes(*world_, likes_); !problem.empty()) return "like counts: " + problem;
     return "";
 }
 

@@ -156,6 +156,12 @@ void TextView::draw(Canvas& canvas) const {
     const Rect box = textBox();
     canvas.save();
     canvas.clip({0, 0, frame().width(), frame().height()}, cornerRadius());
+    // Text taller than the view scrolls inside its text area: the padding above and below, along the field's
+    // border, never shows a sliver of the lines scrolled past.
+    if (contentHeight() > frame().height()) {
+        const EdgeInsets in = textInsets();
+        canvas.clip({0, in.top, frame().width(), std::max(0.0, frame().height() - in.top - in.bottom)}, 0);
+    }
     if (const RichTextLayout* layout = shownLayout()) {
         layout->draw(canvas, box.origin);
     } else {

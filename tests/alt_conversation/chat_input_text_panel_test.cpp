@@ -1,5 +1,6 @@
 // The conversation screen's input panel: its measures, its line caps by container height, the send and
 // microphone toggle, the trimmed send, the keyboard and a new width.
+#include "platform/ui/button.h"
 #include "platform/ui/keyboard.h"
 #include "platform/ui/text_input.h"
 #include "tests/alt_conversation/conversation_screen_fixture.h"
@@ -108,6 +109,11 @@ TEST_F(ChatInputTextPanelTest, FieldGrowsToTheCapOfItsContainerThenScrolls) {
     ASSERT_TRUE(robot().paste("messageField", tenLines));
     world_.drain();
     EXPECT_EQ(panel_->inputField()->frame().height(), panel_->inputField()->heightForLines(7));
+    // Beside the grown field the send button shows "Invia" whole: 59 points hold its 51 and the insets.
+    const auto send = panel_->sendButton();
+    EXPECT_FALSE(send->hidden());
+    EXPECT_DOUBLE_EQ(send->frame().width(), 59);
+    EXPECT_LE(send->sizeThatFits({}).width, send->frame().width());
     opened_.stack->snapshot("alt-conversation-panel-cap.png");
 }
 

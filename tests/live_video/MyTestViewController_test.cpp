@@ -79,6 +79,13 @@ TEST_F(RoomsSampleTest, AFetchedTokenJoinsTheRoomAndTheSlotsFollowTheParticipant
     EXPECT_EQ(screen->videoPlayer()->url(), kSample);
     EXPECT_TRUE(screen->videoPlayer()->playing());
     EXPECT_TRUE(audioDeviceEnabled());
+    // The own picture leaves the sample video's controls free to tap.
+    const auto controls = robot.find("playerControls");
+    const auto preview = robot.find("previewView");
+    ASSERT_TRUE(controls && preview);
+    robot.onMain([&] {
+        EXPECT_FALSE(controls->convertToWindow(controls->bounds()).intersects(preview->convertToWindow(preview->bounds())));
+    });
     stack.snapshot("rooms-sample-alone.png");
 
     VideoPeer& b = roomPeer("b");

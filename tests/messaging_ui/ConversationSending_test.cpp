@@ -38,6 +38,32 @@ protected:
     }
 };
 
+// Going offline with the screen open: the header's own answers (last online, participants) come back from
+// the store and must not hide the offline notice again.
+TEST_F(ConversationSendingTest, GoingOfflineWhileOpenTheHeaderKeepsSayingSoUntilBackOnline) {
+    share("g1", "PRIVATE_GROUP", {{"A", ana_}, {"B", bob_}});
+    use("A");
+    for (const char* conversationId : {"c1", "g1"}) {
+        SCOPED_TRACE(conversationId);
+        auto screen = open("A", conversationId);
+        const auto details = screen->header()->titleDetails();
+        const std::string online = details->text();
+        EXPECT_NE(online, "Non connesso");
+        EXPECT_FALSE(online.empty());
+
+        setOnline(false);
+        settle();
+        EXPECT_EQ(details->text(), "Non connesso");
+        EXPECT_FALSE(details->hidden());
+
+        setOnline(true);
+        settle();
+        EXPECT_EQ(details->text(), online);
+        robot("A").onMain([&] { stack("A").navigation->pop(false); });
+        settle();
+    }
+}
+
 TEST_F(ConversationSendingTest, OfflineTheHeaderSaysSoAndASendKeepsItsTextAndNeverSpins) {
     setOnline(false);
     auto screen = open("A", "c1");

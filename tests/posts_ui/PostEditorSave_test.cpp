@@ -47,7 +47,7 @@ protected:
         newPostWithThreePictures("Before");
         const std::string postId = save();
         robot().drain();
-        expectAlert("strlocAlertSuccessTitle", localizedString("strlocAlertSuccessTitle"));
+        expectAlert("strlocAlertSuccessTitle", "Il post è stato pubblicato.");
         use("B");
         posts().getPost(postId, nullptr);  // the post page follows its post
         world_.drain();
@@ -97,7 +97,7 @@ TEST_F(PostEditorSaveTest, AMemberPublishesAPostWithThreeAttachmentsThatAnotherM
     }
     ASSERT_TRUE(overlayReaches(localizedString("strlocPostCreator_Saving_Creating_Post")));
     robot().drain();
-    expectAlert("strlocAlertSuccessTitle", localizedString("strlocAlertSuccessTitle"));
+    expectAlert("strlocAlertSuccessTitle", "Il post è stato pubblicato.");
     EXPECT_EQ(top(), stack().root) << "the editor pops";
     EXPECT_EQ(storedFiles, 6) << "each file and thumbnail once";
 
@@ -134,7 +134,7 @@ TEST_F(PostEditorSaveTest, ARefusedUploadKeepsEverythingAndTheNextSaveUploadsOnl
     storedFiles = 0;
     save();
     robot().drain();
-    expectAlert("strlocAlertSuccessTitle", localizedString("strlocAlertSuccessTitle"));
+    expectAlert("strlocAlertSuccessTitle", "Il post è stato pubblicato.");
     EXPECT_EQ(storedFiles, 4) << "the second and third attachments only";
     EXPECT_EQ(captionsOnB(postId), (std::vector<std::string>{"1 First", "2 Second", "3 Third"}));
 }
@@ -163,7 +163,7 @@ TEST_F(PostEditorSaveTest, AFailedPublicationKeepsTheFieldsAndTheRetryMakesOneDi
     setCloud("posts/" + postId, nullptr);
     save();
     robot().drain();
-    expectAlert("strlocAlertSuccessTitle", localizedString("strlocAlertSuccessTitle"));
+    expectAlert("strlocAlertSuccessTitle", "Il post è stato pubblicato.");
     EXPECT_EQ(discussionsOf(postId), 1u);
     EXPECT_FALSE(cloud("posts/" + postId + "/details/conversationId").get<std::string>().empty());
     EXPECT_EQ(cloud("posts/" + postId + "/main/title"), "Retried");
@@ -197,7 +197,7 @@ TEST_F(PostEditorSaveTest, ARefusedPublicationLeavesNoFileAndTheNextSaveUploadsE
     pickSection(kMembersSection);
     save();
     robot().drain();
-    expectAlert("strlocAlertSuccessTitle", localizedString("strlocAlertSuccessTitle"));
+    expectAlert("strlocAlertSuccessTitle", "Il post è stato pubblicato.");
     EXPECT_EQ(files.paths().size(), 6u);
     EXPECT_EQ(captionsOnB(postId), (std::vector<std::string>{"1 First", "2 Second", "3 Third"}));
 }
@@ -227,7 +227,7 @@ TEST_F(PostEditorSaveTest, ARefusedChangeLeavesNoNewFileAndTheNextSaveUploadsThe
     pickSection(kMembersSection);
     save();
     robot().drain();
-    expectAlert("strlocAlertSuccessTitle", localizedString("strlocAlertSuccessTitle"));
+    expectAlert("strlocAlertSuccessTitle", "Le modifiche sono state salvate.");
     EXPECT_EQ(files.paths().size(), 2u) << "the new picture uploaded again";
     EXPECT_EQ(captionsOnB(postId), (std::vector<std::string>{"1 First", "2 Second", "3 Third", "4 Fourth"}));
 }
@@ -257,7 +257,7 @@ TEST_F(PostEditorSaveTest, AChangeReachesTheOtherPhoneAndKeepsAnAttachmentTheCac
     ASSERT_TRUE(robot().tap(mediaCell(1)->trashButton()));
     save();
     robot().drain();
-    expectAlert("strlocAlertSuccessTitle", localizedString("strlocAlertSuccessTitle"));
+    expectAlert("strlocAlertSuccessTitle", "Le modifiche sono state salvate.");
     EXPECT_EQ(top(), stack().root);
     EXPECT_EQ(storedFiles, 0) << "nothing uploaded again";
 
@@ -273,7 +273,7 @@ TEST_F(PostEditorSaveTest, AnotherMembersPostIsRefusedAndLeftAsItWas) {
     newPostWithThreePictures("Ana's");
     const std::string postId = save();
     robot().drain();
-    expectAlert("strlocAlertSuccessTitle", localizedString("strlocAlertSuccessTitle"));
+    expectAlert("strlocAlertSuccessTitle", "Il post è stato pubblicato.");
     use("B");
     posts().getPost(postId, nullptr);
     world_.drain();

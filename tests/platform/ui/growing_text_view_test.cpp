@@ -120,6 +120,30 @@ TEST_F(GrowingTextViewTest, APasteOfTenLinesGoesStraightToTheCap) {
     EXPECT_NEAR(textOffset(), 5 * 19.2, 1e-9);
 }
 
+// Past the cap the text scrolls inside the field's text area: the 8 points of padding under the top border
+// stay clear of the lines scrolled past, at the end and part way up (line 5 runs from -1.2 to 18 points
+// there, its digit's top in the padding).
+TEST_F(GrowingTextViewTest, ScrolledTextNeverShowsInThePaddingAlongTheBorder) {
+    // The dark pixels of the field's inside (41 to 339 points across) from top to bottom points, at 2 pixels
+    // a point.
+    const auto darkPixels = [this](double top, double bottom) {
+        const auto drawn = robot.picture("growing_input_scrolled");
+        int dark = 0;
+        for (int y = static_cast<int>(2 * top); y < static_cast<int>(2 * bottom); ++y) {
+            for (int x = 2 * 41; x < 2 * 339; ++x) dark += drawn.pixel(x, y).r < 128 ? 1 : 0;
+        }
+        return dark;
+    };
+    ASSERT_TRUE(robot.paste("inputField", "1\n2\n3\n4\n5\n6\n7\n8\n9\n10"));
+    for (const double offset : {96.0, 86.0}) {
+        SCOPED_TRACE(offset);
+        onMain([&] { screen->input->internalTextView()->setContentOffsetY(offset); });
+        // Inside the border (400 to 401 points) and above the text area (from 408).
+        EXPECT_EQ(darkPixels(401.5, 408), 0);
+        EXPECT_GT(darkPixels(408, 504), 0) << "the lines inside the text area show";
+    }
+}
+
 TEST_F(GrowingTextViewTest, LongWordsWrapIntoNewLinesToo) {
     // 290 points of line at 9.6 points a character: 30 characters fit.
     ASSERT_TRUE(robot.type("inputField", std::string(30, 'x')));
