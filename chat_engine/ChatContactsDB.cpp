@@ -23,6 +23,8 @@ using platform::store::Value;
 constexpr const char* kCreateContacts =
     "create table if not exists contacts (contactId text primary key, firstname text, lastname text, fullname text, "
     "email text, imageurl text, createdon real)";
+// The table as kCreateContacts makes it.
+const ChatStoreTable kContactsTable{"contacts", {"contactId", "firstname", "lastname", "fullname", "email", "imageurl", "createdon"}};
 constexpr const char* kInsertContact =
     "insert into contacts (contactId, firstname, lastname, fullname, email, imageurl, createdon) values (?, ?, ?, ?, "
     "?, ?, ?)";
@@ -76,7 +78,7 @@ bool ChatContactsDB::createDBWithName(const std::string& userId) {
     }
     const auto path = documents_ / platform::format("%@_contacts.db", {userId});
     platform::systemLog(platform::format("Using contacts database: %@", {path.string()}));
-    const auto state = prepareStoreFile(path, {"contacts"});
+    const auto state = prepareStoreFile(path, {kContactsTable}).state;
     if (state == ChatStoreFileState::Unusable) return false;
     const bool exists = state == ChatStoreFileState::Sound;
     platform::systemLog(platform::format(exists ? "Database %@ already exists. Opening." : "Database %@ not exists. Creating...",

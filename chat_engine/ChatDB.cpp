@@ -27,6 +27,14 @@ constexpr const char* kCreateConversations =
     "sender_fullname, recipient text, recipient_fullname text, last_message_text text, convers_with text, "
     "convers_with_fullname text, is_new integer, timestamp real, status integer, channel_type text)";
 constexpr const char* kUpgrade = "alter table conversations add column archived integer";
+// The tables as kCreateMessages and kCreateConversations make them, and kUpgrade changes them.
+const std::vector<ChatStoreTable> kTables{
+    {"messages", {"messageId", "conversationId", "text_body", "sender", "recipient", "status", "timestamp", "type", "channel_type",
+                  "snapshot", "media", "document", "link"}},
+    {"conversations",
+     {"conversationId", "user", "sender", "sender_fullname", "recipient", "recipient_fullname", "last_message_text",
+      "convers_with", "convers_with_fullname", "is_new", "timestamp", "status", "channel_type"},
+     {"archived"}}};
 
 constexpr const char* kInsertMessage =
     "insert into messages (messageId, conversationId, sender, recipient, text_body, status, timestamp, type, "
@@ -90,7 +98,8 @@ bool ChatDB::createDBWithName(const std::string& userId) {
     platform::systemLog(platform::format("Using chat database: %@", {path.string()}));
     std::error_code error;
     if (std::filesystem::exists(path, error)) platform::systemLog(platform::format("Database %@ already exists. Opening.", {path.string()}));
-    switch (prepareStoreFile(path, {"messages", "conversations"})) {
+    const auto prepared = prepareStoreFile(path, kTables);
+    switch (prepared.state) {
     case ChatStoreFileState::Sound: upgradeSchema(path); return true;
     case ChatStoreFileState::Unusable: databasePath_.reset(); return false;
     case ChatStoreFileState::Fresh: break;
@@ -112,7 +121,38 @@ bool ChatDB::createDBWithName(const std::string& userId) {
     } else {
         platform::systemLog("Failed to create table conversations");
     }
+    if (messagesMade && prepared.aside) recoverUnsentMessages(*prepared.aside, userId);
     return messagesMade && conversationsMade;
+}
+
+void ChatDB::recoverUnsentMessages(const std::filesystem::path& aside, const std::string& userId) {
+    // The cloud gives back everything else; these exist nowhere but in the file set aside. Read from a copy:
+    // SQLite would play back or drop the companions kept with the file.
+    std::error_code failure;
+    if (std::filesystem::file_size(aside, failure) == 0 || failure) return;
+    const auto copy = documents_ / (aside.filename().string() + ".reading");
+    std::filesystem::copy_file(aside, copy, std::filesystem::copy_options::overwrite_existing, failure);
+    std::filesystem::copy_file(aside.string() + "-wal", copy.string() + "-wal", std::filesystem::copy_options::overwrite_existing, failure);
+    auto connection = platform::store::SqliteConnection::open(copy);
+    auto rows = connection.ok() ? queryRows(**connection.value, std::string(kSelectMessages) + "WHERE sender = ? AND status < ?",
+                                            {Value(userId), bound(ChatMessage::kStatusSent)}, &messageFromStatement)
+                                : SqlRows<ChatMessage>{{}, connection.error};
+    connection = {};
+    std::error_code ignored;
+    removeSqliteFile(copy, ignored);
+    size_t recovered = 0;
+    for (auto& message : rows.records) {
+        message.status = ChatMessage::kStatusFailed;
+        if (message.messageId && message.conversationId() && insertMessage(message)) ++recovered;
+    }
+    const std::string name = aside.filename().string();
+    if (rows.error) {
+        platform::systemLog(platform::format("Read back %@ unsent messages from %@, then it failed (%@): a message written "
+                                             "there after them and never sent is lost",
+                                             {recovered, name, rows.error->text()}));
+    } else if (recovered > 0) {
+        platform::systemLog(platform::format("Read back %@ unsent messages from %@, to be sent again", {recovered, name}));
+    }
 }
 
 void ChatDB::upgradeSchema(const std::filesystem::path& path) {

@@ -48,7 +48,9 @@ public:
 
     // Points the store at userId's file and makes sure its tables exist: true when the file could be
     // opened and, for a new file, both tables were made. An existing file that is damaged is moved aside
-    // and a fresh one made in its place (prepareStoreFile). An id that is not one plain path
+    // and a fresh one made in its place (prepareStoreFile), which the cloud fills again; the member's
+    // messages that never reached the cloud are read back from the file set aside, as failed, for the
+    // member to send again. An id that is not one plain path
     // component names no file: logged, false, and the store is left on no file.
     bool createDBWithName(const std::string& userId);
     // Adds the archived column to the conversations table; on a file that has it the failure is only
@@ -100,6 +102,9 @@ private:
     std::vector<ChatConversation> queryConversations(const char* where, const std::string& sql,
                                                      const Values& values);
     void logSql(const char* label, const std::string& sql) const;
+    // Copies userId's messages that never reached the cloud from a damaged file set aside into the current
+    // one, as failed; says in the log what it could not read back.
+    void recoverUnsentMessages(const std::filesystem::path& aside, const std::string& userId);
     static ChatMessage messageFromStatement(const platform::store::CachedStatement& statement);
     static ChatConversation conversationFromStatement(const platform::store::CachedStatement& statement);
 

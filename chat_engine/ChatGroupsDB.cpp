@@ -22,6 +22,8 @@ using platform::store::Value;
 constexpr const char* kCreateGroups =
     "create table if not exists groups (groupId text primary key, user text, groupName text, owner text, members text, "
     "createdOn real)";
+// The table as kCreateGroups makes it.
+const ChatStoreTable kGroupsTable{"groups", {"groupId", "user", "groupName", "owner", "members", "createdOn"}};
 constexpr const char* kInsertGroup =
     "insert into groups (groupId, user, groupName, owner, members, createdOn) values (?, ?, ?, ?, ?, ?)";
 constexpr const char* kUpdateGroup = "UPDATE groups SET groupName = ?, owner = ?, members = ? WHERE groupId = ?";
@@ -58,7 +60,7 @@ bool ChatGroupsDB::createDBWithName(const std::string& userId) {
     platform::systemLog(platform::format("Using groups database: %@", {path.string()}));
     std::error_code error;
     if (std::filesystem::exists(path, error)) platform::systemLog(platform::format("Database %@ already exists.", {path.string()}));
-    switch (prepareStoreFile(path, {"groups"})) {
+    switch (prepareStoreFile(path, {kGroupsTable}).state) {
     case ChatStoreFileState::Sound: return true;
     case ChatStoreFileState::Unusable: databasePath_.reset(); return false;
     case ChatStoreFileState::Fresh: break;

@@ -40,25 +40,39 @@ bool removeSqliteFile(const std::filesystem::path& file, std::error_code& error)
 bool runSql(platform::store::SqliteConnection& connection, const std::string& sql, const SqlValues& values,
             const char* failure);
 
-// The records of sql's rows, each read by fromStatement.
+// The records of sql's rows that were read, each by fromStatement, and the error that stopped the reading.
+template <class Record>
+struct SqlRows {
+    std::vector<Record> records;
+    platform::OptionalError error;
+};
+
+template <class Record>
+SqlRows<Record> queryRows(platform::store::SqliteConnection& connection, const std::string& sql, const SqlValues& values,
+                          Record (*fromStatement)(const platform::store::CachedStatement&)) {
+    SqlRows<Record> rows;
+    auto statement = connection.prepare(sql);
+    rows.error = statement.error;
+    if (!rows.error) rows.error = statement.value->bind(values);
+    while (!rows.error) {
+        auto step = statement.value->step();
+        if (!step.ok()) rows.error = step.error;
+        else if (!*step.value) break;
+        else rows.records.push_back(fromStatement(*statement.value));
+    }
+    return rows;
+}
+
+// The records of sql's rows, each read by fromStatement; a failure is logged with the store's line.
 template <class Record>
 std::vector<Record> querySql(platform::store::SqliteConnection& connection, const std::string& sql, const SqlValues& values,
                              const char* failure, Record (*fromStatement)(const platform::store::CachedStatement&)) {
-    std::vector<Record> records;
-    auto statement = connection.prepare(sql);
-    platform::OptionalError error = statement.error;
-    if (!error) error = statement.value->bind(values);
-    while (!error) {
-        auto step = statement.value->step();
-        if (!step.ok()) error = step.error;
-        else if (!*step.value) break;
-        else records.push_back(fromStatement(*statement.value));
-    }
-    if (error) {
+    auto rows = queryRows(connection, sql, values, fromStatement);
+    if (rows.error) {
         platform::systemLog(failure);
-        logSqliteError(*error);
+        logSqliteError(*rows.error);
     }
-    return records;
+    return std::move(rows.records);
 }
 
 // Milliseconds since 1970 as the stores keep times: real seconds.

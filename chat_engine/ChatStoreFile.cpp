@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <set>
 #include <system_error>
 #include <unistd.h>
 
@@ -19,8 +20,6 @@ namespace {
 
 using platform::store::StoreErrorCode;
 
-constexpr const char* kCheckFile = "PRAGMA quick_check(1)";
-
 // The first column of sql's first row as text ("" for no row), or the error that stopped it.
 platform::Result<std::string> firstText(platform::store::SqliteConnection& connection, const std::string& sql,
                                         const SqlValues& values = {}) {
@@ -34,22 +33,43 @@ platform::Result<std::string> firstText(platform::store::SqliteConnection& conne
     return Answer::success(textColumn(*statement.value, 0).value_or(""));
 }
 
-// "select count(*) ... in (?, ?)" with the names bound.
-platform::Result<std::string> countTables(platform::store::SqliteConnection& connection,
-                                          const std::vector<std::string>& tables) {
-    std::string placeholders;
-    SqlValues names;
-    for (const auto& table : tables) {
-        placeholders += placeholders.empty() ? "?" : ", ?";
-        names.emplace_back(table);
+// The columns of a table as the file holds them (none when it has no such table), or the error that stopped it.
+platform::Result<std::set<std::string>> columnsOf(platform::store::SqliteConnection& connection, const std::string& table) {
+    using Answer = platform::Result<std::set<std::string>>;
+    auto statement = connection.prepare("select name from pragma_table_info(?)");
+    if (!statement.ok()) return Answer::failure(*statement.error);
+    if (auto error = statement.value->bind({platform::store::Value(table)})) return Answer::failure(*error);
+    std::set<std::string> columns;
+    while (true) {
+        auto step = statement.value->step();
+        if (!step.ok()) return Answer::failure(*step.error);
+        if (!*step.value) return Answer::success(std::move(columns));
+        columns.insert(textColumn(*statement.value, 0).value_or(""));
     }
-    return firstText(connection,
-                     "select count(*) from sqlite_master where type = 'table' and name in (" + placeholders + ")", names);
+}
+
+// Why the file's tables are not the store's, or nothing when they are.
+platform::Result<std::string> shapeProblem(platform::store::SqliteConnection& connection, const std::vector<ChatStoreTable>& tables) {
+    using Answer = platform::Result<std::string>;
+    const auto version = firstText(connection, "PRAGMA user_version");
+    if (!version.ok()) return Answer::failure(*version.error);
+    if (*version.value != std::to_string(kChatStoreSchemaVersion)) return Answer::success("it has schema version " + *version.value);
+    for (const auto& table : tables) {
+        const auto found = columnsOf(connection, table.name);
+        if (!found.ok()) return Answer::failure(*found.error);
+        if (found.value->empty()) return Answer::success("it lacks the table " + table.name);
+        std::set<std::string> expected(table.columns.begin(), table.columns.end());
+        for (const auto& added : table.addedByUpgrade) {
+            if (found.value->count(added)) expected.insert(added);
+        }
+        if (*found.value != expected) return Answer::success("its table " + table.name + " has other columns");
+    }
+    return Answer::success("");
 }
 
 // Nothing when the existing file at path serves; else why not: a damage error (platform::store::isDamage)
 // or another failure to open it.
-platform::OptionalError checkExistingFile(const std::filesystem::path& path, const std::vector<std::string>& tables) {
+platform::OptionalError checkExistingFile(const std::filesystem::path& path, const std::vector<ChatStoreTable>& tables) {
     // Opened as the store opens it before anything is judged: a file the store may not open is no damage,
     // even an empty one.
     const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
@@ -63,46 +83,39 @@ platform::OptionalError checkExistingFile(const std::filesystem::path& path, con
     if (auto damage = platform::store::checkSqliteHeader(path)) return damage;
     auto connection = platform::store::SqliteConnection::open(path);
     if (!connection.ok()) return connection.error;
-    // A file cut short fails here already, with SQLite's "malformed".
-    const auto checked = firstText(**connection.value, kCheckFile);
-    if (!checked.ok()) return checked.error;
-    if (*checked.value != "ok") {
-        return platform::store::storeError(StoreErrorCode::Damaged, name + " fails its check: " + *checked.value);
-    }
-    const auto found = countTables(**connection.value, tables);
-    if (!found.ok()) return found.error;
-    if (*found.value != std::to_string(tables.size())) {
-        return platform::store::storeError(StoreErrorCode::Damaged, name + " lacks its tables");
-    }
+    if (auto damage = platform::store::checkStoreIntegrity(**connection.value, name)) return damage;
+    const auto problem = shapeProblem(**connection.value, tables);
+    if (!problem.ok()) return problem.error;
+    if (!problem.value->empty()) return platform::store::storeError(StoreErrorCode::Damaged, name + " is another build's: " + *problem.value);
     return std::nullopt;
 }
 
 }  // namespace
 
-ChatStoreFileState prepareStoreFile(const std::filesystem::path& path, const std::vector<std::string>& tables) {
+PreparedStoreFile prepareStoreFile(const std::filesystem::path& path, const std::vector<ChatStoreTable>& tables) {
     std::error_code error;
     const bool exists = std::filesystem::exists(path, error);
     if (error) {
         platform::systemLog(platform::format("Store %@ cannot be reached: %@", {path.filename().string(), error.message()}));
-        return ChatStoreFileState::Unusable;
+        return {ChatStoreFileState::Unusable};
     }
-    if (!exists) return ChatStoreFileState::Fresh;
+    if (!exists) return {ChatStoreFileState::Fresh};
     const auto problem = checkExistingFile(path, tables);
-    if (!problem) return ChatStoreFileState::Sound;
+    if (!problem) return {ChatStoreFileState::Sound};
     if (!platform::store::isDamage(*problem)) {
         platform::systemLog("Failed to open database.");
         logSqliteError(*problem);
-        return ChatStoreFileState::Unusable;
+        return {ChatStoreFileState::Unusable};
     }
     auto aside = platform::store::moveAside(path);
     if (!aside.ok()) {
         platform::systemLog(platform::format("Store %@ cannot be used (%@) and could not be moved aside: %@",
                                              {path.filename().string(), problem->text(), aside.error->text()}));
-        return ChatStoreFileState::Unusable;
+        return {ChatStoreFileState::Unusable};
     }
     platform::systemLog(platform::format("Store %@ could not be used (%@); moved it aside as %@ and made a fresh one",
                                          {path.filename().string(), problem->text(), aside.value->filename().string()}));
-    return ChatStoreFileState::Fresh;
+    return {ChatStoreFileState::Fresh, *aside.value};
 }
 
 }  // namespace tandivo::chat

@@ -10,6 +10,7 @@
 
 #include "platform/foundation/file_descriptor.h"
 #include "platform/foundation/files.h"
+#include "platform/foundation/log.h"
 
 namespace platform {
 namespace {
@@ -67,6 +68,17 @@ Result<std::optional<Bytes>> readKeptFile(const std::filesystem::path& path) {
         contents.insert(contents.end(), buffer, buffer + n);
     }
     return Answer::success(std::move(contents));
+}
+
+OptionalError setDamagedFileAside(const std::filesystem::path& file, std::string_view owner, std::string_view why) {
+    const std::string damaged = std::string(owner) + ": " + file.string() + " is damaged (" + std::string(why) + ")";
+    auto aside = moveDamagedFileAside(file);
+    if (!aside.ok()) {
+        systemLog(damaged + " and cannot be moved aside; left as it is: " + aside.error->text());
+        return aside.error;
+    }
+    systemLog(damaged + "; moved it aside as " + aside.value->filename().string() + " and started a fresh one");
+    return std::nullopt;
 }
 
 OptionalError checkKeptFolder(const std::filesystem::path& folder) {

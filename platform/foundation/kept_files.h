@@ -5,6 +5,7 @@
 // what it holds. Whether contents that were read are damaged is the owner's to judge. Stateless; any thread.
 #include <filesystem>
 #include <optional>
+#include <string_view>
 
 #include "platform/foundation/bytes.h"
 #include "platform/foundation/error.h"
@@ -18,6 +19,12 @@ OptionalError checkKeptFile(const std::filesystem::path& path);
 // The contents of a kept file, an empty optional when it is missing, and checkKeptFile's error when it is
 // there but unusable (or fails while being read).
 Result<std::optional<Bytes>> readKeptFile(const std::filesystem::path& path);
+
+// Moves a kept file whose contents its owner found damaged to damagedFileAside(file), kept for a look and
+// out of the way of a fresh one, with one log line: "<owner>: <file> is damaged (<why>); moved it aside as
+// <name> and started a fresh one". When it cannot be moved, logs that and answers why: the owner must then
+// neither read nor write it, since a fresh file written in its place would replace it.
+OptionalError setDamagedFileAside(const std::filesystem::path& file, std::string_view owner, std::string_view why);
 
 // Looks at everything under folder, changing nothing, and answers the first entry that cannot be used: a
 // folder that cannot be listed, entered and written into, or a file checkKeptFile refuses. Leftovers of an

@@ -1,10 +1,12 @@
 #include "platform/store/schema.h"
 
-#include <set>
+#include <map>
+#include <variant>
 #include <string>
 
 #include "platform/store/sql_builder.h"
 #include "platform/store/sqlite_connection.h"
+#include "platform/store/store_error.h"
 
 namespace platform::store {
 namespace {
@@ -24,19 +26,44 @@ std::string columnDefinition(const Attribute& attribute) {
     return sqlName(attribute.name) + " " + columnType(attribute.type);
 }
 
-// The names of the table's columns; empty when the table does not exist.
-Result<std::set<std::string>> existingColumns(SqliteConnection& connection, const Entity& entity) {
-    using Answer = Result<std::set<std::string>>;
+// A column as the file declares it.
+struct Column {
+    std::string type;
+    bool required = false;  // NOT NULL without a default: every insert must name it
+};
+
+// The table's columns by name; empty when the table does not exist.
+Result<std::map<std::string, Column>> existingColumns(SqliteConnection& connection, const Entity& entity) {
+    using Answer = Result<std::map<std::string, Column>>;
     auto statement = connection.prepare("PRAGMA table_info(" + sqlName(entity.name) + ")");
     if (!statement.ok()) return Answer::failure(std::move(*statement.error));
-    std::set<std::string> columns;
+    std::map<std::string, Column> columns;
     while (true) {
         auto row = statement.value->step();
         if (!row.ok()) return Answer::failure(std::move(*row.error));
         if (!*row.value) break;
-        columns.insert(std::get<std::string>(statement.value->column(1, AttributeType::Text)));
+        const auto& step = *statement.value;
+        const bool noDefault = std::holds_alternative<std::monostate>(step.column(4, AttributeType::Text));
+        columns[std::get<std::string>(step.column(1, AttributeType::Text))] =
+            Column{std::get<std::string>(step.column(2, AttributeType::Text)), step.integer(3) != 0 && noDefault};
     }
     return Answer::success(std::move(columns));
+}
+
+// Why the table cannot serve the entity, or nothing: another build's table whose writes would fail (a
+// declared attribute of another type in a strict table, or a column every insert must name).
+OptionalError otherShape(const Entity& entity, const std::map<std::string, Column>& columns) {
+    for (const auto& [name, column] : columns) {
+        const auto index = entity.attributeIndex(name);
+        if (index && column.type != columnType(entity.attributes[*index].type)) {
+            return storeError(StoreErrorCode::Damaged, "the column " + entity.name + "." + name + " is of another type");
+        }
+        if (!index && column.required) {
+            return storeError(StoreErrorCode::Damaged, "the table " + entity.name + " requires a column " + name +
+                                                           " this build does not know");
+        }
+    }
+    return std::nullopt;
 }
 
 OptionalError applyEntity(SqliteConnection& connection, const Entity& entity) {
@@ -49,6 +76,7 @@ OptionalError applyEntity(SqliteConnection& connection, const Entity& entity) {
         }
         if (auto error = connection.execute(sql + ") STRICT")) return error;
     } else {
+        if (auto error = otherShape(entity, *columns.value)) return error;
         for (const Attribute& attribute : entity.attributes) {
             if (columns.value->count(attribute.name)) continue;
             const std::string sql =
@@ -67,10 +95,25 @@ OptionalError applyEntity(SqliteConnection& connection, const Entity& entity) {
     return std::nullopt;
 }
 
+// Another schema version is another build's file, whatever its tables.
+OptionalError checkSchemaVersion(SqliteConnection& connection) {
+    auto statement = connection.prepare("PRAGMA user_version");
+    if (!statement.ok()) return statement.error;
+    auto row = statement.value->step();
+    if (!row.ok()) return row.error;
+    const auto version = *row.value ? std::get<int64_t>(statement.value->column(0, AttributeType::Integer)) : 0;
+    if (version != kSchemaVersion) return storeError(StoreErrorCode::Damaged, "schema version " + std::to_string(version));
+    return std::nullopt;
+}
+
 }  // namespace
 
 OptionalError applySchema(SqliteConnection& connection, const Model& model) {
     if (auto error = connection.execute("BEGIN IMMEDIATE")) return error;
+    if (auto error = checkSchemaVersion(connection)) {
+        connection.execute("ROLLBACK");
+        return error;
+    }
     for (const auto& entity : model.entities()) {
         if (auto error = applyEntity(connection, *entity)) {
             connection.execute("ROLLBACK");

@@ -74,6 +74,8 @@ Result<std::unique_ptr<SqliteConnection>> Store::openFile() const {
     auto connection = SqliteConnection::open(file_);
     if (!connection.ok()) return connection;
     SqliteConnection& db = **connection.value;
+    // A file cut short opens, and fails only at the first read of what it lost.
+    if (auto error = checkStoreIntegrity(db, file_.filename().string())) return Answer::failure(std::move(*error));
     if (auto error = db.useWriteAheadLog()) return Answer::failure(std::move(*error));
     if (auto error = applySchema(db, model_)) return Answer::failure(std::move(*error));
     return connection;

@@ -23,6 +23,22 @@ std::filesystem::path storeFileWithSuffix(const std::filesystem::path& file, con
     return std::filesystem::path(file.string() + suffix);
 }
 
+// A write-ahead log that does not begin with its magic number holds nothing SQLite would play back: the
+// transactions it held would be gone without a word. Missing or empty, it holds none.
+OptionalError checkWriteAheadLogHeader(const std::filesystem::path& wal) {
+    const int fd = ::open(wal.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? std::nullopt : OptionalError(posixError(errno, "open", wal));
+    unsigned char magic[4] = {};
+    const ssize_t read = ::read(fd, magic, sizeof magic);
+    ::close(fd);
+    if (read == 0) return std::nullopt;
+    // 0x377f0682 or 0x377f0683, big-endian: the byte order of the frames' checksums.
+    if (read == 4 && magic[0] == 0x37 && magic[1] == 0x7f && magic[2] == 0x06 && (magic[3] == 0x82 || magic[3] == 0x83)) {
+        return std::nullopt;
+    }
+    return storeError(StoreErrorCode::Damaged, wal.filename().string() + " is not a write-ahead log");
+}
+
 }  // namespace
 
 std::vector<std::filesystem::path> fileWithCompanions(const std::filesystem::path& file) {
@@ -44,8 +60,21 @@ OptionalError checkSqliteHeader(const std::filesystem::path& file) {
     if (fd < 0) return posixError(errno, "open", file);
     const ssize_t read = ::read(fd, header.data(), header.size());
     ::close(fd);
-    if (read == ssize_t(header.size()) && header == kHeader) return std::nullopt;
-    return storeError(StoreErrorCode::Damaged, file.filename().string() + " is not a store file");
+    if (read != ssize_t(header.size()) || header != kHeader) {
+        return storeError(StoreErrorCode::Damaged, file.filename().string() + " is not a store file");
+    }
+    return checkWriteAheadLogHeader(storeFileWithSuffix(file, "-wal"));
+}
+
+OptionalError checkStoreIntegrity(SqliteConnection& connection, const std::string& name) {
+    auto statement = connection.prepare("PRAGMA quick_check(1)");
+    if (!statement.ok()) return statement.error;
+    auto row = statement.value->step();
+    if (!row.ok()) return row.error;
+    const auto verdict = *row.value ? statement.value->column(0, AttributeType::Text) : Value();
+    const auto* text = std::get_if<std::string>(&verdict);
+    if (text && *text == "ok") return std::nullopt;
+    return storeError(StoreErrorCode::Damaged, name + " fails its check: " + (text ? *text : std::string("no answer")));
 }
 
 bool isDamage(const Error& error) {

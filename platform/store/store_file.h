@@ -6,19 +6,28 @@
 #include <filesystem>
 #include <vector>
 
+#include <string>
+
 #include "platform/foundation/error.h"
 
 namespace platform::store {
 
+class SqliteConnection;
+
 // The file followed by its companions' paths (which need not exist).
 std::vector<std::filesystem::path> fileWithCompanions(const std::filesystem::path& file);
 
-// Nothing when the file is missing, empty or starts with SQLite's header; a Damaged error otherwise. A file
+// Nothing when the file is missing, empty or starts with SQLite's header, and its write-ahead log is
+// missing, empty or starts with its own; a Damaged error otherwise. A file
 // or companion that is there but cannot be opened for reading and writing answers checkKeptFile's error,
 // which is no damage: such a file is never moved aside nor replaced. Checked before SQLite sees the file:
 // SQLite deletes the companions of a file it cannot read when it closes it, and they belong with the
 // damaged file.
 OptionalError checkSqliteHeader(const std::filesystem::path& file);
+
+// Nothing when SQLite's quick check finds the open file sound; a Damaged error naming it otherwise (a file
+// cut short answers here, or with SQLite's own "malformed"), or the error that stopped the check.
+OptionalError checkStoreIntegrity(SqliteConnection& connection, const std::string& name);
 
 // Whether error says the file holds no readable database (SQLite's "not a database" or "malformed", or
 // a Damaged error of the store).

@@ -17,6 +17,7 @@
 #include "chat_engine/ChatGroupsHandler.h"
 #include "chat_engine/ChatPresenceHandler.h"
 #include "platform/foundation/log.h"
+#include "platform/store/sqlite_connection.h"
 #include "tests/support/chat_engine_fixture.h"
 
 namespace tandivo::chat::test {
@@ -240,6 +241,88 @@ TEST_F(ChatEngineStartTest, DamagedStoresOfGroupsContactsAndMessagesAreMovedAsid
     EXPECT_EQ(storedGroup->name, "Squad");
     EXPECT_EQ(storedContact->firstname, "Beatrice");
 }
+
+// The file of an older build, whose conversations lack the column an upgrade adds, is no damage: it is
+// kept, and upgraded.
+TEST_F(ChatEngineStartTest, AnOlderBuildsMessageStoreIsKeptAndUpgraded) {
+    auto toB = handlerOn(a, "B");
+    connect(a, toB);
+    std::string sentId;
+    onMain(a, [&] { toB->sendTextMessage("da tenere", [&](const ChatMessage& message, const platform::OptionalError&) { sentId = *message.messageId; }); });
+    world.drain();
+    onMain(a, [] { ASSERT_TRUE(ChatDB::getSharedInstance().createDBWithName("Z")); });
+    {
+        auto connection = platform::store::SqliteConnection::open(a.documentsFolder() / "A_chat.db");
+        ASSERT_TRUE(connection.ok());
+        ASSERT_FALSE((*connection.value)->execute("alter table conversations drop column archived"));
+    }
+    platform::LogCapture log;
+    onMain(a, [] { ASSERT_TRUE(ChatDB::getSharedInstance().createDBWithName("A")); });
+    EXPECT_FALSE(std::filesystem::exists(a.documentsFolder() / "A_chat.db.damaged-1"));
+    EXPECT_TRUE(log.contains("Table conversations successfully altered."));
+    ASSERT_TRUE(storedMessage(a, sentId));
+    EXPECT_EQ(storedMessage(a, sentId)->text, "da tenere");
+}
+
+// A message A wrote that the cloud never took lives only in A's store. When that file is set aside, the
+// message is read back from it into the fresh one and offered as failed, to be sent again; when the file
+// set aside cannot be read at all, the log says that what only it held is lost.
+struct UnsentCase {
+    const char* name;
+    std::vector<const char*> sql;  // run on the file, which stays readable; or
+    bool garbage;                  // the file overwritten with bytes no store can read
+    bool readBack;
+};
+void PrintTo(const UnsentCase& c, std::ostream* out) { *out << c.name; }
+
+class UnsentMessageTest : public ChatEngineStartTest, public ::testing::WithParamInterface<UnsentCase> {};
+
+TEST_P(UnsentMessageTest, ComesBackFromTheStoreSetAsideOrTheLossIsNamed) {
+    startEngine(a, "A");
+    auto toB = handlerOn(a, "B");
+    connect(a, toB);
+    const std::string text(ChatMessage::kMaxTextBytes + 1, 'x');  // the cloud refuses it: it stays on the phone
+    std::string unsentId;
+    onMain(a, [&] { toB->sendTextMessage(text, [&](const ChatMessage& message, const platform::OptionalError&) { unsentId = *message.messageId; }); });
+    world.drain();
+    ASSERT_EQ(storedMessage(a, unsentId)->status, ChatMessage::kStatusFailed);
+    onMain(a, [] {
+        ChatManager::getInstance()->dispose();
+        ASSERT_TRUE(ChatDB::getSharedInstance().createDBWithName("Z"));
+    });
+    const auto file = a.documentsFolder() / "A_chat.db";
+    if (GetParam().garbage) {
+        std::ofstream(file, std::ios::trunc) << std::string(4096, '\x5a');
+    } else {
+        auto connection = platform::store::SqliteConnection::open(file);
+        ASSERT_TRUE(connection.ok());
+        for (const char* sql : GetParam().sql) ASSERT_FALSE((*connection.value)->execute(sql)) << sql;
+    }
+
+    platform::LogCapture log;
+    startEngine(a, "A");
+    ASSERT_TRUE(std::filesystem::exists(a.documentsFolder() / "A_chat.db.damaged-1"));
+    const auto restored = handlerOn(a, "B");
+    if (GetParam().readBack) {
+        EXPECT_TRUE(log.contains("Read back 1 unsent messages from A_chat.db.damaged-1, to be sent again"));
+        ASSERT_TRUE(storedMessage(a, unsentId));
+        EXPECT_EQ(storedMessage(a, unsentId)->text, text);
+        ASSERT_EQ(restored->messages().size(), 1u) << "the conversation shows it";
+        EXPECT_EQ(restored->messages().front().messageId, unsentId);
+        EXPECT_EQ(restored->messages().front().status, ChatMessage::kStatusFailed) << "offered to be sent again";
+    } else {
+        EXPECT_FALSE(storedMessage(a, unsentId));
+        EXPECT_TRUE(log.contains("Read back 0 unsent messages from A_chat.db.damaged-1, then it failed"));
+        EXPECT_TRUE(log.contains("never sent is lost"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, UnsentMessageTest,
+    ::testing::Values(UnsentCase{"OfALaterSchemaVersion", {"PRAGMA user_version = 5"}, false, true},
+                      UnsentCase{"WithAColumnMore", {"alter table messages add column reactions text"}, false, true},
+                      UnsentCase{"Garbage", {}, true, false}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ChatEngineStartTest, WithoutGroupsModeSignInStartsPresenceAndContactsAndEverySignInAPass) {
     onMain(a, [&] {

@@ -33,16 +33,16 @@ bool isEndedSession(const Error& error) {
 }
 
 // The saved session: who is signed in and the refresh token, never the password nor the identity token.
-std::optional<AuthSession> savedSessionOf(const Bytes& bytes) {
+// The session a kept file holds; why not when it holds none (damaged, or of another shape).
+Result<AuthSession> savedSessionOf(const Bytes& bytes) {
     try {
         const auto document = nlohmann::json::parse(textOf(bytes));
         AuthSession session;
         session.user = AuthUser{document.at("uid").get<std::string>(), document.at("email").get<std::string>()};
         session.refreshToken = document.at("refreshToken").get<std::string>();
-        return session;
+        return Result<AuthSession>::success(std::move(session));
     } catch (const nlohmann::json::exception& error) {
-        systemLog(std::string("AuthClient: the saved session is damaged and is ignored: ") + error.what());
-        return std::nullopt;
+        return Result<AuthSession>::failure(Error{"json", error.id, error.what()});
     }
 }
 
@@ -79,8 +79,14 @@ AuthClient::AuthClient(Device& device)
         systemLog("AuthClient: the saved session cannot be used and is left as it is; signed out: " + kept.error->description);
         return;
     }
-    const auto saved = *kept.value ? savedSessionOf(**kept.value) : std::nullopt;
-    if (!saved) return;
+    if (!*kept.value) return;
+    const auto read = savedSessionOf(**kept.value);
+    if (!read.ok()) {
+        // Signed out; kept aside rather than replaced by the next session, for a look.
+        sessionFileUnusable_ = setDamagedFileAside(sessionFile_, "AuthClient", read.error->description).has_value();
+        return;
+    }
+    const auto& saved = read.value;
     if (device.reachable()) {
         auto answer = server_.refresh(saved->refreshToken);
         if (answer.ok()) {

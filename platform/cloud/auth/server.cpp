@@ -30,6 +30,11 @@ constexpr size_t kMinPasswordLength = 6;
 constexpr size_t kMaxEmailLength = 254;
 constexpr size_t kMaxUidLength = 128;
 
+// As the folder keeps it: 32 random bytes in hex.
+bool isTokenSecret(std::string_view text) {
+    return text.size() == 64 && text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
 // The configured secret, else the one kept in the folder, else a new one kept there for the next start.
 std::string tokenSecret(const World& world, const std::filesystem::path& folder) {
     if (auto error = ensureFolder(folder)) systemLog("AuthServer: cannot make its folder: " + error->text());
@@ -43,7 +48,12 @@ std::string tokenSecret(const World& world, const std::filesystem::path& folder)
                   kept.error->description);
         return made;
     }
-    if (*kept.value && !(*kept.value)->empty()) return textOf(**kept.value);
+    if (*kept.value) {
+        std::string secret = textOf(**kept.value);
+        if (isTokenSecret(secret)) return secret;
+        // A secret cut short or overwritten signs nothing its tokens were signed with; kept for a look.
+        if (setDamagedFileAside(file, "AuthServer", "not a token secret; the tokens it signed end")) return made;
+    }
     if (auto error = writeFileAtomically(file, bytesOf(made), 0600)) {
         systemLog("AuthServer: cannot keep the token secret, tokens will not survive a restart: " + error->text());
     }

@@ -52,18 +52,26 @@ PushClient::PushClient(Device& device)
         return;
     }
     if (!*bytes.value) return;
+    std::string damage;
     try {
         const auto document = nlohmann::json::parse(textOf(**bytes.value));
-        permission_ = optionalField<bool>(document, "permission");
-        deviceToken_ = optionalField<std::string>(document, "deviceToken");
-        registrationToken_ = optionalField<std::string>(document, "registrationToken");
+        if (document.is_object()) {
+            permission_ = optionalField<bool>(document, "permission");
+            deviceToken_ = optionalField<std::string>(document, "deviceToken");
+            registrationToken_ = optionalField<std::string>(document, "registrationToken");
+        } else {
+            damage = "not an object";
+        }
     } catch (const nlohmann::json::exception& error) {
-        permission_.reset();
-        deviceToken_.reset();
-        registrationToken_.reset();
-        tokenLost_ = true;
-        systemLog(std::string("PushClient: the saved state is damaged and is ignored: ") + error.what());
+        damage = error.what();
     }
+    if (damage.empty()) return;
+    permission_.reset();
+    deviceToken_.reset();
+    registrationToken_.reset();
+    tokenLost_ = true;
+    // Kept aside rather than replaced by the next save, for a look.
+    stateUnusable_ = setDamagedFileAside(stateFile_, "PushClient", damage).has_value();
 }
 
 void PushClient::saveState() const {

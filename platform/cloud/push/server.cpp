@@ -39,6 +39,10 @@ void PushServer::load() {
     if (!*bytes.value) return;
     try {
         const auto document = nlohmann::json::parse(textOf(**bytes.value));
+        if (!document.is_object()) {
+            setAsideDamagedFile("not an object");
+            return;
+        }
         for (const auto& [token, item] : document.items()) {
             registrations_[token] = Registration{item.at("device").get<std::string>(), item.at("topics").get<std::set<std::string>>()};
         }

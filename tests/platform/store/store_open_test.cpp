@@ -81,6 +81,71 @@ TEST_F(StoreTest, AFileDamagedPastItsHeaderIsMovedAsideToo) {
     EXPECT_EQ(idsWhere(std::nullopt), std::set<std::string>{"fresh"});
 }
 
+// A file of another build, whose writes would fail or whose meaning this build cannot know, goes aside as
+// a damaged one does; an older build's file, missing what was declared since or keeping what no longer is,
+// stays and serves.
+TEST_F(StoreTest, AFileOfAnotherBuildIsMovedAsideAndAnOlderBuildsServes) {
+    struct Case {
+        const char* what;
+        std::vector<const char*> sql;  // run on a store file holding one saved row
+        bool movedAside;
+    };
+    const std::vector<Case> cases = {
+        {"another schema version", {"PRAGMA user_version = 4"}, true},
+        {"a column of another type", {"drop table Message", "create table Message (messageId TEXT, ownerId TEXT, body BLOB)"}, true},
+        {"a column every insert must name", {"drop table Message", "create table Message (messageId TEXT, ownerId TEXT, sender TEXT not null)"}, true},
+        {"a column no longer declared", {"alter table Message add column retired TEXT"}, false},
+        {"a column declared since", {"alter table Message drop column payload"}, false},
+    };
+    for (const Case& held : cases) {
+        SCOPED_TRACE(held.what);
+        close();
+        for (const auto& path : fileWithCompanions(file())) std::filesystem::remove(path);
+        for (int n = 1; n <= 2; ++n) std::filesystem::remove(suffixed(file(), ".damaged-" + std::to_string(n)));
+        open();
+        insert("old", "ana");
+        ASSERT_FALSE(context().save());
+        close();
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file().c_str(), &db), SQLITE_OK);
+        for (const char* sql : held.sql) EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+        sqlite3_close(db);
+
+        LogCapture log;
+        EXPECT_EQ(open().movedAsideTo().has_value(), held.movedAside);
+        EXPECT_EQ(log.contains("moved it aside as objects.sqlite.damaged-1"), held.movedAside);
+        insert("new", "ana");
+        EXPECT_FALSE(context().save()) << "it stores again";
+        const std::set<std::string> kept = held.movedAside ? std::set<std::string>{"new"} : std::set<std::string>{"old", "new"};
+        EXPECT_EQ(idsWhere(std::nullopt), kept);
+    }
+}
+
+// Cut short, or beside a write-ahead log the disk overwrote, a file SQLite would still open goes aside:
+// read on, it would fail at the first page it lost, or play back nothing of what the log held.
+TEST_F(StoreTest, AFileCutShortOrItsLogOverwrittenIsMovedAside) {
+    for (const char* damage : {"cut", "log"}) {
+        SCOPED_TRACE(damage);
+        close();
+        for (const auto& path : fileWithCompanions(file())) std::filesystem::remove(path);
+        std::filesystem::remove(suffixed(file(), ".damaged-1"));
+        std::filesystem::remove(suffixed(file(), ".damaged-1-wal"));
+        open();
+        for (int i = 0; i < 200; ++i) insert("m" + std::to_string(i), std::string(200, 'a'));
+        ASSERT_FALSE(context().save());
+        close();
+        if (std::string(damage) == "cut") {
+            std::filesystem::resize_file(file(), std::filesystem::file_size(file()) / 2);
+        } else {
+            writeText(suffixed(file(), "-wal"), std::string(4096, 'Z'));
+        }
+        LogCapture log;
+        ASSERT_TRUE(open().movedAsideTo());
+        EXPECT_TRUE(log.contains("moved it aside as objects.sqlite.damaged-1"));
+        EXPECT_EQ(idsWhere(std::nullopt), std::set<std::string>{});
+    }
+}
+
 TEST_F(StoreTest, AFileThatIsOnlyBusyIsNeverMovedAside) {
     open();
     insert("kept", "ana");

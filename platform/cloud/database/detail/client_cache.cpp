@@ -28,20 +28,119 @@ bool replaceFile(const std::filesystem::path& path, const std::string& contents,
     return !error;
 }
 
-nlohmann::json readJson(const std::filesystem::path& path) {
-    const auto kept = readKeptFile(path);
+// The whole contents of a kept file (an empty optional when it is missing), or nothing when it fails to be read.
+std::optional<std::optional<Bytes>> readBytes(const std::filesystem::path& path) {
+    auto kept = readKeptFile(path);
     if (!kept.ok()) {
         systemLog("database: cannot read " + kept.error->description);
-        return nullptr;
+        return std::nullopt;
     }
-    if (!*kept.value) return nullptr;
-    const Bytes& bytes = **kept.value;
-    auto json = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (json.is_discarded()) {
-        systemLog("database: ignoring the damaged " + path.string());
-        return nullptr;
+    return std::move(*kept.value);
+}
+
+// The unanswered requests a list holds, by key, and what of it could not be read.
+struct RequestList {
+    std::map<uint64_t, ClientMessage> requests;
+    uint64_t sequence = 0;
+    size_t unreadable = 0;  // records (or lines) that are not whole requests
+    bool whole = true;      // the file reads as a list, damaged nowhere between its records
+    bool damaged() const { return !whole || unreadable > 0; }
+};
+
+bool addEntry(RequestList& list, const nlohmann::json& entry) {
+    if (!entry.is_object() || !entry.contains("key") || !entry["key"].is_number_unsigned() || !entry.contains("message")) return false;
+    auto message = clientMessageFromJson(entry["message"]);
+    if (!message.ok()) return false;
+    list.requests.emplace(entry["key"].get<uint64_t>(), *message.value);
+    return true;
+}
+
+// A list torn or damaged on the disk: each of its lines holds one request (see writeRequestList), so every
+// line still whole is kept, and only the damaged ones are lost.
+RequestList salvageRequestList(const std::string& text) {
+    RequestList list;
+    list.whole = false;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == ',') line.pop_back();
+        if (line.empty() || line == "]}") continue;
+        if (line.rfind("{\"sequence\":", 0) == 0) {
+            const auto head = nlohmann::json::parse(line + "]}", nullptr, false);
+            if (head.is_object() && head["sequence"].is_number_unsigned()) {
+                list.sequence = head["sequence"].get<uint64_t>();
+                continue;
+            }
+        }
+        if (!addEntry(list, nlohmann::json::parse(line, nullptr, false))) ++list.unreadable;
     }
-    return json;
+    // A lost head took the numbering with it: the keys still read are the least it reached.
+    if (!list.requests.empty()) list.sequence = std::max(list.sequence, list.requests.rbegin()->first);
+    return list;
+}
+
+// The list: {"sequence": n, "requests": [{"key": k, "message": ...}, ...]}, or, as an older version wrote it, a
+// plain array of messages, which read as keys 1, 2, ... By key is the order they were made in.
+RequestList readRequestList(const Bytes& bytes) {
+    const auto json = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    RequestList list;
+    if (json.is_array()) {
+        for (const auto& message : json) {
+            ++list.sequence;
+            if (auto read = clientMessageFromJson(message); read.ok()) list.requests.emplace(list.sequence, *read.value);
+            else ++list.unreadable;
+        }
+        return list;
+    }
+    if (json.is_object() && json.contains("sequence") && json["sequence"].is_number_unsigned() && json.contains("requests") &&
+        json["requests"].is_array()) {
+        list.sequence = json["sequence"].get<uint64_t>();
+        for (const auto& entry : json["requests"]) {
+            if (!addEntry(list, entry)) ++list.unreadable;
+        }
+        return list;
+    }
+    return salvageRequestList(textOf(bytes));
+}
+
+// One request a line, so that damage on the disk costs only the lines it touches.
+std::string writeRequestList(uint64_t sequence, const std::vector<DatabaseClientCache::SavedRequest>& requests) {
+    std::string text = "{\"sequence\":" + std::to_string(sequence) + ",\"requests\":[\n";
+    for (size_t i = 0; i < requests.size(); ++i) {
+        text += journalText({{"key", requests[i].key}, {"message", toJson(requests[i].message)}});
+        text += i + 1 < requests.size() ? ",\n" : "\n";
+    }
+    return text + "]}\n";
+}
+
+// The cache's tree and what it holds whole; nothing when it is not a cache.
+std::optional<DatabaseClientCache::Saved> readCache(const Bytes& bytes) {
+    const auto cache = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    if (!cache.is_object() || !cache.contains("tree") || !cache.contains("complete") || !cache["complete"].is_array()) return std::nullopt;
+    auto tree = Node::fromJson(cache["tree"], 0, kMaxTreeDepth);
+    if (!tree.ok()) return std::nullopt;
+    DatabaseClientCache::Saved saved;
+    saved.cache = *tree.value;
+    for (const auto& text : cache["complete"]) {
+        auto path = text.is_string() ? DatabasePath::parse(text.get<std::string>()) : Result<DatabasePath>{};
+        if (path.ok() && path.value) saved.complete.push_back(*path.value);
+    }
+    for (const auto& window : cache.value("windows", nlohmann::json::array())) {
+        if (!window.is_object() || !window.contains("path") || !window["path"].is_string() || !window.contains("query") ||
+            !window["query"].is_object() || !window.contains("keys") || !window["keys"].is_array())
+            continue;
+        auto path = DatabasePath::parse(window["path"].get<std::string>());
+        if (!path.ok()) continue;
+        DatabaseClientWindows::Saved kept{*path.value, window["query"], {}};
+        for (const auto& key : window["keys"]) {
+            if (key.is_string() && !validateKey(key.get<std::string>())) kept.keys.push_back(key.get<std::string>());
+        }
+        saved.windows.push_back(std::move(kept));
+    }
+    return saved;
 }
 
 }  // namespace
@@ -53,67 +152,46 @@ DatabaseClientCache::DatabaseClientCache(std::filesystem::path folder) : folder_
 }
 
 DatabaseClientCache::Saved DatabaseClientCache::load() {
-    Saved saved;
     // Read as missing, each would be replaced by what this run keeps, and the requests it holds lost.
     for (const char* name : {kCacheName, kRequestsName, kJournalName}) {
         if (auto error = checkKeptFile(folder_ / name)) {
-            unusable_ = true;
             systemLog("database: the saved state cannot be used and is left as it is, nothing is kept on disk: " +
                       error->description);
-            return saved;
+            return unusable();
         }
     }
-    const auto cache = readJson(folder_ / kCacheName);
-    if (cache.is_object() && cache.contains("tree") && cache.contains("complete") && cache["complete"].is_array()) {
-        if (auto tree = Node::fromJson(cache["tree"], 0, kMaxTreeDepth); tree.ok()) {
-            saved.cache = *tree.value;
-            for (const auto& text : cache["complete"]) {
-                auto path = text.is_string() ? DatabasePath::parse(text.get<std::string>()) : Result<DatabasePath>{};
-                if (path.ok() && path.value) saved.complete.push_back(*path.value);
-            }
-            for (const auto& window : cache.value("windows", nlohmann::json::array())) {
-                if (!window.is_object() || !window.contains("path") || !window["path"].is_string() || !window.contains("query") ||
-                    !window["query"].is_object() || !window.contains("keys") || !window["keys"].is_array())
-                    continue;
-                auto path = DatabasePath::parse(window["path"].get<std::string>());
-                if (!path.ok()) continue;
-                DatabaseClientWindows::Saved kept{*path.value, window["query"], {}};
-                for (const auto& key : window["keys"]) {
-                    if (key.is_string() && !validateKey(key.get<std::string>())) kept.keys.push_back(key.get<std::string>());
-                }
-                saved.windows.push_back(std::move(kept));
-            }
-        }
+    Saved saved;
+    const auto cacheBytes = readBytes(folder_ / kCacheName);
+    if (!cacheBytes) return unusable();
+    if (*cacheBytes) {
+        if (auto cache = readCache(**cacheBytes)) saved = std::move(*cache);
+        // A cache is fetched again; kept aside all the same, for a look at what damaged it.
+        else if (setDamagedFileAside(folder_ / kCacheName, "database", "not a cache")) return unusable();
     }
 
-    // The list: {"sequence": n, "requests": [{"key": k, "message": ...}, ...]}, or, as an older version wrote it, a
-    // plain array of messages, which read as keys 1, 2, ... By key is the order they were made in.
-    std::map<uint64_t, ClientMessage> requests;
-    const auto list = readJson(folder_ / kRequestsName);
-    if (list.is_array()) {
-        for (const auto& json : list) {
-            ++sequence_;
-            if (auto message = clientMessageFromJson(json); message.ok()) requests.emplace(sequence_, *message.value);
-        }
-    } else if (list.is_object() && list.contains("sequence") && list["sequence"].is_number_unsigned() && list.contains("requests") &&
-               list["requests"].is_array()) {
-        sequence_ = list["sequence"].get<uint64_t>();
-        for (const auto& entry : list["requests"]) {
-            if (!entry.is_object() || !entry.contains("key") || !entry["key"].is_number_unsigned() || !entry.contains("message")) continue;
-            if (auto message = clientMessageFromJson(entry["message"]); message.ok()) requests.emplace(entry["key"].get<uint64_t>(), *message.value);
-        }
-    }
+    const auto listBytes = readBytes(folder_ / kRequestsName);
+    if (!listBytes) return unusable();
+    RequestList list = *listBytes ? readRequestList(**listBytes) : RequestList{};
+    std::map<uint64_t, ClientMessage>& requests = list.requests;
+    sequence_ = list.sequence;
 
     // The journal's records after the list's: a request made, or the answer that ends one. Records the list
     // already holds (the journal was not yet emptied when the process ended) are passed over.
     const auto journalPath = folder_ / kJournalName;
+    bool listReplaced = false;
     uint64_t goodEnd = 0;
     const auto records = JournalFile::read(journalPath);
     if (!records.ok()) {
         // Cut to nothing, its requests would be gone.
         systemLog("database: cannot read the request journal, nothing is kept on disk: " + records.error->text());
-        unusable_ = true;
-        return Saved{};
+        return unusable();
+    }
+    // Before anything replaces it, and before the requests still read in it go out.
+    if (list.damaged()) {
+        const std::string why = std::to_string(list.requests.size()) + " whole requests kept, " +
+                                std::to_string(list.unreadable) + " lines torn or unreadable";
+        if (setDamagedFileAside(folder_ / kRequestsName, "database", why)) return unusable();
+        listReplaced = true;
     }
     for (const auto& record : *records.value) {
         const auto json = nlohmann::json::parse(record.text, nullptr, false);
@@ -136,9 +214,17 @@ DatabaseClientCache::Saved DatabaseClientCache::load() {
     } else {
         systemLog("database: keeping the requests without a journal: " + journal.error->text());
     }
-    kept_ = requests.size();
     for (auto& [key, message] : requests) saved.requests.push_back({key, std::move(message)});
+    kept_ = saved.requests.size();
+    // Folded into the list at each start: a list set aside is written anew at once, and the journal holds
+    // only what this run adds.
+    if (listReplaced || journaled_ > 0) replaceRequests(saved.requests);
     return saved;
+}
+
+DatabaseClientCache::Saved DatabaseClientCache::unusable() {
+    unusable_ = true;
+    return Saved{};
 }
 
 uint64_t DatabaseClientCache::requestMade(const ClientMessage& message) {
@@ -172,10 +258,8 @@ void DatabaseClientCache::syncJournal() {
 }
 
 void DatabaseClientCache::replaceRequests(const std::vector<SavedRequest>& requests) {
-    nlohmann::json list = nlohmann::json::array();
-    for (const auto& request : requests) list.push_back({{"key", request.key}, {"message", toJson(request.message)}});
     // On disk before the journal it replaces is emptied.
-    if (!replaceFile(folder_ / kRequestsName, journalText({{"sequence", sequence_}, {"requests", list}}), Durability::Disk)) return;
+    if (!replaceFile(folder_ / kRequestsName, writeRequestList(sequence_, requests), Durability::Disk)) return;
     kept_ = requests.size();
     journaled_ = 0;
     unjournaled_ = !journal_;

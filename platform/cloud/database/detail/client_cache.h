@@ -1,7 +1,10 @@
 #pragma once
 // A Device's database state on disk while offline persistence is on, in <library>/database: the confirmed cache
 // with the locations it holds whole (so listeners are answered from it after a restart, even offline) and the
-// requests the server has not answered yet (so they still go out, in order). The cache file is replaced whole,
+// requests the server has not answered yet (so they still go out, in order). A cache or a list damaged on the
+// disk is moved aside as <file>.damaged-N with one log line: the cache is fetched again, and every request
+// still whole in the list is kept (the list holds one request a line, so damage costs only the lines it
+// touches). The cache file is replaced whole,
 // through a temporary file and a rename, so a killed process leaves the old or the new copy (it is not synced:
 // after a power cut a lost or damaged cache is fetched again). The requests are a list
 // (requests.json) and a journal beside it (requests.log): a request made and a request answered append one
@@ -9,7 +12,7 @@
 // moment restarts with exactly the requests it had made and not seen answered. The client syncs the journal
 // once for each batch of requests made, online or not, so a power cut loses none once its batch is synced;
 // it may send again a request whose answer came just before the cut. When the journal has
-// grown well past the list, the client writes the list anew and the journal starts again. When one of the
+// grown well past the list, and at each start, the list is written anew and the journal starts again. When one of the
 // files is there but cannot be used, none is read or written: the client runs without them, and they stay
 // as they are. Owned by the DatabaseClient, used under its lock.
 #include <cstdint>
@@ -61,6 +64,8 @@ public:
 
 private:
     void appendRecord(const nlohmann::json& record);
+    // Marks the files as unusable and answers nothing saved.
+    Saved unusable();
 
     std::filesystem::path folder_;
     std::unique_ptr<JournalFile> journal_;  // null when it cannot be opened: requests then live in the list only

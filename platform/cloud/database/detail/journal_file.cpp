@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/cloud/errors.h"
+#include "platform/foundation/files.h"
 #include "platform/foundation/kept_files.h"
 #include "platform/foundation/log.h"
 
@@ -69,15 +70,25 @@ Result<std::unique_ptr<JournalFile>> JournalFile::open(const std::filesystem::pa
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0) return R::failure(fileError("Cannot open", path));
     const off_t size = ::lseek(fd, 0, SEEK_END);
+    if (size >= 0 && static_cast<uint64_t>(size) != keepBytes) {
+        // What the cut takes may be more than a torn last line (damage in the middle ends the reading there):
+        // the file as it was is kept for a look before anything of it goes.
+        const auto aside = damagedFileAside(path);
+        std::error_code failure;
+        std::filesystem::copy_file(path, aside, failure);
+        if (failure) {
+            ::close(fd);
+            return R::failure(databaseError(DatabaseError::Unavailable, "Cannot keep a copy of the damaged " + path.string() +
+                                                                            " before cutting it: " + failure.message()));
+        }
+        systemLog("database: cut " + std::to_string(static_cast<uint64_t>(size) - keepBytes) +
+                  " bytes of a torn or damaged write off the end of " + path.string() + ", after its " +
+                  std::to_string(keepRecords) + " whole records; the file as it was is kept as " + aside.filename().string());
+    }
     if (size < 0 || (static_cast<uint64_t>(size) != keepBytes && ::ftruncate(fd, static_cast<off_t>(keepBytes)) != 0)) {
         auto error = fileError("Cannot cut", path);
         ::close(fd);
         return R::failure(std::move(error));
-    }
-    if (static_cast<uint64_t>(size) != keepBytes) {
-        systemLog("database: cut " + std::to_string(static_cast<uint64_t>(size) - keepBytes) +
-                  " bytes of a torn or damaged write off the end of " + path.string() + ", after its " +
-                  std::to_string(keepRecords) + " whole records");
     }
     return R::success(std::unique_ptr<JournalFile>(new JournalFile(path, fd, keepBytes)));
 }

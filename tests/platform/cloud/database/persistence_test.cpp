@@ -100,11 +100,17 @@ TEST_F(DatabasePersistenceTest, ADamagedLineEndsTheReplayAndADamagedSnapshotIsKe
         log.seekp(20);
         log.put('X');  // the first logged write after the snapshot no longer matches its checksum
     }
+    const auto damaged = std::filesystem::file_size(logFile());
     LogCapture log;
     {
         auto world = startWorld();
         EXPECT_EQ(world->shared<DatabaseServer>().value("n"), json::parse("[0,1,2,3]"));
     }
+    // What the cut took is not gone: the log as it was is kept aside.
+    const auto aside = folder.path() / "database" / "log.damaged-1";
+    ASSERT_TRUE(std::filesystem::exists(aside));
+    EXPECT_EQ(std::filesystem::file_size(aside), damaged);
+    EXPECT_TRUE(log.contains("the file as it was is kept as log.damaged-1"));
     {
         std::ofstream snapshot(folder.path() / "database" / "snapshot.json", std::ios::trunc);
         snapshot << "{not json";
@@ -161,6 +167,51 @@ TEST_F(DatabasePersistenceTest, AKilledDeviceSendsExactlyTheRequestsItHadNotSeen
     EXPECT_TRUE(server.value("answered").is_null());
     EXPECT_EQ(server.value("flag"), "changed since");
     EXPECT_EQ(shown, json::parse(R"({"first":1,"second":2})"));
+}
+
+// The list keeps one request a line: a byte the disk changed in the middle costs that request only, the
+// ones before and after it go out, and the damaged list is kept aside as it was found.
+TEST_F(DatabasePersistenceTest, ADamagedLineInTheRequestListCostsThatRequestOnly) {
+    const auto list = folder.path() / "devices" / "phone" / "library" / "database" / "requests.json";
+    {
+        auto world = startWorld();
+        auto device = world->makeDevice("phone");
+        ASSERT_FALSE(Database::of(*device).setPersistenceEnabled(true));
+        world->setReachable(*device, false);
+        int answered = 0;
+        for (int i = 1; i <= 3; ++i) write(*device, "offline/n" + std::to_string(i), i, answered);
+        world->drain();
+    }
+    {
+        // The first write of a start folds the journal into the list; this one stays in the journal.
+        auto world = startWorld();
+        auto device = world->makeDevice("phone");
+        world->setReachable(*device, false);
+        ASSERT_FALSE(Database::of(*device).setPersistenceEnabled(true));
+        int answered = 0;
+        write(*device, "offline/n4", 4, answered);
+        world->drain();
+    }
+    std::string text;
+    {
+        std::ifstream in(list);
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const size_t second = text.find("/offline/n2");
+    ASSERT_NE(second, std::string::npos) << text;
+    text[second + 1] = '\x01';
+    std::ofstream(list, std::ios::trunc) << text;
+
+    LogCapture log;
+    auto world = startWorld();
+    auto device = world->makeDevice("phone");
+    ASSERT_FALSE(Database::of(*device).setPersistenceEnabled(true));
+    Database::of(*device).reference("offline").keepSynced(true);
+    world->drain();
+    EXPECT_EQ(world->shared<DatabaseServer>().value("offline"), json::parse(R"({"n1":1,"n3":3,"n4":4})"));
+    EXPECT_TRUE(log.contains("(2 whole requests kept, 1 lines torn or unreadable); moved it aside as requests.json.damaged-1"));
+    std::ifstream aside(list.string() + ".damaged-1");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), {}), text);
 }
 
 TEST_F(DatabasePersistenceTest, UnsentRequestsAnOlderVersionKeptAsAPlainListStillGoOut) {
