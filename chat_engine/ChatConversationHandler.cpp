@@ -51,9 +51,11 @@ std::string uuidString() {
 
 std::string languageCode() { return platform::LocaleSettings::current().get().languageCode(); }
 
+// The statuses the cloud raises a message to, as read (0 and 50 read as 100). 200 is a recipient's own
+// receipt in its copy, nothing the sender is shown.
 bool isStatusApplied(int32_t status) {
-    return status == ChatMessage::kStatusSending || status == ChatMessage::kStatusSent ||
-           status == ChatMessage::kStatusReturnReceipt;
+    return status == ChatMessage::kStatusSent || status == ChatMessage::kStatusReturnReceipt ||
+           status == ChatMessage::kStatusSeen;
 }
 
 }  // namespace
@@ -155,29 +157,90 @@ void ChatConversationHandler::catchUpStatuses() {
 
 void ChatConversationHandler::statusRead(const DataSnapshot& snapshot) {
     if (!ChatMessage::isValidMessageSnapshot(snapshot)) return;
-    heardStatusChange(snapshot);
     ChatMessage message = ChatMessage::messageFromCloudSnapshotFactory(snapshot);
-    if (message.sender != senderId_ || !isStatusApplied(message.status)) return;
-    const auto stored = ChatDB::getSharedInstance().getMessageById(message.messageId.value_or(""));
-    // Only upwards: the child-changed listener may already have applied it, or a newer status.
-    if (!stored || stored->status >= message.status) return;
+    if (message.sender != senderId_) return;
     message.setConversationId(conversationId_);
-    setStatus(*message.messageId, message.status);
-    notifyEvent(kEventMessageChanged, message);
+    // The query answers each change as its own event, and a catch-up may bring a thousand together: they
+    // are applied once the batch they came in has been delivered, in one store transaction and with one
+    // stamp kept.
+    statusReads_.push_back({std::move(message), trustedStamp(snapshot)});
+    if (statusReads_.size() > 1) return;
+    const std::weak_ptr<ChatConversationHandler> weak = weak_from_this();
+    platform::Device::current().mainQueue().async([weak] {
+        if (auto self = weak.lock()) self->applyStatusReads();
+    });
+}
+
+void ChatConversationHandler::applyStatusReads() {
+    const auto reads = std::move(statusReads_);
+    statusReads_.clear();
+    std::vector<ChatMessage> raised;
+    int64_t heard = 0;
+    for (const auto& read : reads) {
+        if (isStatusApplied(read.message.status)) raised.push_back(read.message);
+        heard = std::max(heard, read.stamp.value_or(0));
+    }
+    raiseStatuses(raised);
+    keepStatusesHeardUntil(heard);
+}
+
+std::optional<int64_t> ChatConversationHandler::trustedStamp(const DataSnapshot& snapshot) const {
+    // Only the backend writes a stamp (the rules refuse it from clients), and only with a status it raised
+    // on the sender's own copy; a stamp anywhere else could come from an older or foreign writer and, kept,
+    // would hide every later receipt from the catch-up.
+    const auto stamp = integerValue(snapshot.value(), ChatMessage::kStatusTimestampKey);
+    const auto status = integerValue(snapshot.value(), "status");
+    if (!stamp || !status || textValue(snapshot.value(), "sender") != senderId_) return std::nullopt;
+    if (*status != ChatMessage::kStatusReturnReceipt && *status != ChatMessage::kStatusSeen) return std::nullopt;
+    return stamp;
 }
 
 std::string ChatConversationHandler::statusesHeardKey() const {
-    return platform::format("%@_%@_chat_statuses_heard_until", {senderId_, conversationId_});
+    // "/" is in no id (both are keys of the conversation's path), so two pairs of ids never share a key.
+    return platform::format("chat_statuses_heard_until/%@/%@", {senderId_, conversationId_});
 }
 
 int64_t ChatConversationHandler::statusesHeardUntil() const {
     return platform::UserDefaults::current().integerValue(statusesHeardKey()).value_or(0);
 }
 
-void ChatConversationHandler::heardStatusChange(const DataSnapshot& snapshot) {
-    const auto stamp = integerValue(snapshot.value(), ChatMessage::kStatusTimestampKey);
-    if (!stamp || *stamp <= statusesHeardUntil()) return;
-    platform::UserDefaults::current().setInteger(statusesHeardKey(), *stamp);
+void ChatConversationHandler::keepStatusesHeardUntil(int64_t stamp) {
+    if (stamp <= statusesHeardUntil()) return;
+    platform::UserDefaults::current().setInteger(statusesHeardKey(), stamp);
+}
+
+void ChatConversationHandler::raiseStatuses(const std::vector<ChatMessage>& messages) {
+    for (const auto& message : raiseStatusesQuietly(messages)) notifyEvent(kEventMessageChanged, message);
+}
+
+std::vector<ChatMessage> ChatConversationHandler::raiseStatusesQuietly(const std::vector<ChatMessage>& messages) {
+    std::vector<ChatMessage> raised;
+    if (messages.empty()) return raised;
+    std::vector<std::pair<std::string, int32_t>> raises;
+    for (const auto& message : messages) raises.emplace_back(message.messageId.value_or(""), message.status);
+    const auto inStore = ChatDB::getSharedInstance().raiseMessageStatuses(raises);
+    for (const auto& message : messages) {
+        const std::string id = message.messageId.value_or("");
+        const bool inMemory = raiseStatusInMemory(id, message.status);
+        if (inMemory || std::find(inStore.begin(), inStore.end(), id) != inStore.end()) raised.push_back(message);
+    }
+    return raised;
+}
+
+bool ChatConversationHandler::raiseStatusInMemory(const std::string& messageId, int32_t status) {
+    for (auto& message : messages_) {
+        if (message.messageId != messageId) continue;
+        if (!ChatMessage::raisesStatus(message.status, status)) return false;
+        message.status = status;
+        return true;
+    }
+    return false;
+}
+
+int32_t ChatConversationHandler::heldStatus(const std::string& messageId, int32_t fallback) const {
+    if (const auto held = findMessageInMemoryById(messageId)) return held->status;
+    if (const auto stored = ChatDB::getSharedInstance().getMessageById(messageId)) return stored->status;
+    return fallback;
 }
 
 void ChatConversationHandler::dispose() {
@@ -195,14 +258,17 @@ void ChatConversationHandler::messageAdded(const DataSnapshot& snapshot) {
     }
     ChatMessage message = ChatMessage::messageFromCloudSnapshotFactory(snapshot);
     message.setConversationId(conversationId_);
-    if (message.status < ChatMessage::kStatusReceived && message.sender != senderId_ && message.isDirect()) {
+    // Group members mark receipt too: the backend turns the sender's copy 250 once every member has.
+    if (message.status < ChatMessage::kStatusReceived && message.sender != senderId_) {
         message.updateStatusOnCloud(ChatMessage::kStatusReceived);
     }
-    // A message shown as failed after a restore that the cloud holds as sent did reach the server.
-    const auto held = findMessageInMemoryById(message.messageId.value_or(""));
-    if (held && held->status == ChatMessage::kStatusFailed && message.status >= ChatMessage::kStatusSent) {
-        setStatus(*message.messageId, message.status);
-        notifyEvent(kEventMessageChanged, message);
+    // A held message the backend has taken further (shown as failed after a restore, yet the server took
+    // it; or received while nothing listened) takes the cloud's status. A status below sent is the phone's
+    // own write not taken yet, which raises nothing.
+    const auto written = integerValue(snapshot.value(), "status");
+    if (findMessageInMemoryById(message.messageId.value_or("")) && written && *written >= ChatMessage::kStatusSent &&
+        isStatusApplied(message.status)) {
+        raiseStatuses({message});
     }
     insertMessageIfNotExists(message);
     notifyEvent(kEventMessageAdded, message);
@@ -214,14 +280,14 @@ void ChatConversationHandler::messageChanged(const DataSnapshot& snapshot) {
         platform::systemLog(platform::format("Discarding invalid snapshot: %@", {jsonText(snapshot.value())}));
         return;
     }
-    heardStatusChange(snapshot);
+    keepStatusesHeardUntil(trustedStamp(snapshot).value_or(0));
     ChatMessage message = ChatMessage::messageFromCloudSnapshotFactory(snapshot);
     message.setConversationId(conversationId_);
     if (!isStatusApplied(message.status)) return;
     platform::systemLog("Message updated. Data saved successfully.");
     if (ChatDB::getSharedInstance().getMessageById(message.messageId.value_or(""))) {
-        setStatus(*message.messageId, message.status);
-        notifyEvent(kEventMessageChanged, message);
+        // Only upwards: the catch-up, the write's answer or an earlier change may have brought a later status.
+        raiseStatuses({message});
     } else {
         insertMessageIfNotExists(message);
         notifyEvent(kEventMessageAdded, message);
@@ -324,16 +390,24 @@ void ChatConversationHandler::settleSend(const std::weak_ptr<ChatConversationHan
     }
     // The handler went away while the write was out (its session ended, or the manager dropped it): the
     // store still learns the outcome, unless a session for another user has switched it to their file.
-    message.status = status;
     auto& store = ChatDB::getSharedInstance();
-    if (store.databasePath() == storeFile) store.updateMessage(message.messageId.value_or(""), status);
+    message.status = status;
+    if (store.databasePath() == storeFile) {
+        const std::string id = message.messageId.value_or("");
+        store.raiseMessageStatuses({{id, status}});
+        if (const auto stored = store.getMessageById(id)) message.status = stored->status;
+    }
     if (completion) completion(message, error);
 }
 
 void ChatConversationHandler::finishSend(ChatMessage message, int32_t status, const platform::OptionalError& error,
                                          const Completion& completion) {
+    // The answer may come after the cloud raised the message further (the link dropped between the
+    // server taking the write and its answer): the status stays where it is then.
+    const std::string id = message.messageId.value_or("");
     message.status = status;
-    setStatus(message.messageId.value_or(""), status);
+    raiseStatusesQuietly({message});
+    message.status = heldStatus(id, status);
     notifyEvent(kEventMessageChanged, message);
     if (completion) completion(message, error);
 }

@@ -2,9 +2,15 @@
 // One conversation of the signed-in user (with another user or a group): its messages in memory, oldest
 // first, restored from the message store; the listeners on the user's cloud copy of the conversation;
 // sending text and image messages with their statuses kept in memory, store and cloud; the status 200
-// written back into direct messages from the other user; and the events that tell the screens about it.
-// Made and cached by ChatManager (shared ownership); used on the Device's main queue. Listeners and
-// completions hold the handler weakly, so a handler that is gone ignores them.
+// written back into messages from others; and the events that tell the screens about it. Made and cached
+// by ChatManager (shared ownership); used on the Device's main queue. Listeners and completions hold the
+// handler weakly, so a handler that is gone ignores them.
+//
+// A message's status follows the cloud and never goes down: 100 (one tick) once the server took it, 250
+// (two ticks) once received, 300 (seen, two ticks too) once read; whatever order the listener, the
+// catch-up and a write's answer bring them in, a lower status never replaces a higher one, and failed
+// replaces only a message the server has not taken. In a group, received means received by every member
+// and seen read by every member (the backend counts the members who hold a copy of the message).
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -128,14 +134,28 @@ private:
     void messageAdded(const platform::cloud::DataSnapshot& snapshot);
     void messageChanged(const platform::cloud::DataSnapshot& snapshot);
     void catchUpStatuses();
-    // A message whose status the backend changed: raises the user's own held and stored message to it.
+    // A message whose status the backend changed, queued to raise the user's own held and stored message
+    // with the rest of its batch (applyStatusReads).
     void statusRead(const platform::cloud::DataSnapshot& snapshot);
-    // The latest status stamp heard in this conversation, kept in the user defaults per user and
+    void applyStatusReads();
+    // The snapshot's status stamp when the engine can trust it: on the user's own message, at a status
+    // only the backend sets.
+    std::optional<int64_t> trustedStamp(const platform::cloud::DataSnapshot& snapshot) const;
+    // The latest trusted status stamp heard in this conversation, kept in the user defaults per user and
     // conversation so that it outlives the handler and the process.
     std::string statusesHeardKey() const;
     int64_t statusesHeardUntil() const;
-    void heardStatusChange(const platform::cloud::DataSnapshot& snapshot);
-    // Status into memory and store, event 2 with message (its status set), completion.
+    void keepStatusesHeardUntil(int64_t stamp);
+    // Each message's status into memory and store where it is a raise (ChatMessage::raisesStatus), the
+    // store in one transaction; event 2 for each message raised somewhere.
+    void raiseStatuses(const std::vector<ChatMessage>& messages);
+    // The same without events; answers the messages raised somewhere.
+    std::vector<ChatMessage> raiseStatusesQuietly(const std::vector<ChatMessage>& messages);
+    bool raiseStatusInMemory(const std::string& messageId, int32_t status);
+    // The status of the message held in memory, else in the store, else fallback.
+    int32_t heldStatus(const std::string& messageId, int32_t fallback) const;
+    // Status into memory and store where it is a raise, event 2 with message at the status now held,
+    // completion.
     void finishSend(ChatMessage message, int32_t status, const platform::OptionalError& error,
                     const Completion& completion);
     // The outcome of a write: finishSend on the handler while it lives; once it is gone, the status still
@@ -155,6 +175,11 @@ private:
     std::optional<platform::cloud::DatabaseReference> messagesRef_;
     uint64_t messagesRefHandle_ = 0;
     uint64_t updatedMessagesRefHandle_ = 0;
+    struct StatusRead {
+        ChatMessage message;
+        std::optional<int64_t> stamp;  // trusted
+    };
+    std::vector<StatusRead> statusReads_;  // heard by the catch-up, not applied yet
     ChatImageDownloadManager imageDownloader_;
     Registry observers_{1};
 };

@@ -40,6 +40,9 @@ constexpr const char* kInsertMessage =
     "insert into messages (messageId, conversationId, sender, recipient, text_body, status, timestamp, type, "
     "channel_type, snapshot) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 constexpr const char* kUpdateStatus = "UPDATE messages SET status = ? WHERE messageId = ?";
+// Mirrors ChatMessage::raisesStatus: ?3 is the status the held one must stay below.
+constexpr const char* kRaiseStatus =
+    "UPDATE messages SET status = ?1 WHERE messageId = ?2 AND status <> ?1 AND status < ?3 RETURNING messageId";
 constexpr const char* kUpdateStatusTextSnapshot =
     "UPDATE messages SET status = ?, snapshot = ?, text_body = ? WHERE messageId = ?";
 constexpr const char* kSelectMessages =
@@ -242,6 +245,33 @@ bool ChatDB::insertMessage(const ChatMessage& message) {
 bool ChatDB::updateMessage(const std::string& messageId, int32_t status) {
     return write("**** QUERY:%@", kUpdateStatus, {bound(status), Value(messageId)},
                  "Update message status/imageURL, database error");
+}
+
+std::vector<std::string> ChatDB::raiseMessageStatuses(const std::vector<std::pair<std::string, int32_t>>& raises) {
+    platform::assertMainQueue("ChatDB::raiseMessageStatuses");
+    std::vector<std::string> raised;
+    if (raises.empty()) return raised;
+    auto* connection = open("ChatDB");
+    if (!connection) return raised;
+    logSql("**** QUERY:%@", kRaiseStatus);
+    // One transaction for a whole catch-up: a thousand receipts cost one commit, not a thousand.
+    if (auto error = connection->execute("BEGIN")) {
+        logSqliteError(*error);
+        return raised;
+    }
+    const auto readId = [](const CachedStatement& statement) { return textColumn(statement, 0).value_or(""); };
+    for (const auto& [messageId, status] : raises) {
+        const int64_t below = status == ChatMessage::kStatusFailed ? ChatMessage::kStatusSent : status;
+        auto ids = querySql(*connection, kRaiseStatus, {bound(status), Value(messageId), bound(below)},
+                            "Raise message status, database error", +readId);
+        raised.insert(raised.end(), ids.begin(), ids.end());
+    }
+    if (auto error = connection->execute("COMMIT")) {
+        logSqliteError(*error);
+        if (auto undone = connection->execute("ROLLBACK")) logSqliteError(*undone);
+        return {};
+    }
+    return raised;
 }
 
 bool ChatDB::updateMessage(const std::string& messageId, int32_t status, const std::string& text,

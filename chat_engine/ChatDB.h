@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "chat_engine/ChatConversation.h"
@@ -64,6 +65,9 @@ public:
     bool insertMessageIfNotExists(const ChatMessage& message);
     bool insertMessage(const ChatMessage& message);
     bool updateMessage(const std::string& messageId, int32_t status);
+    // Each stored message of raises (id, status) takes its status where ChatMessage::raisesStatus allows,
+    // all in one transaction; answers the ids that changed (none when the store fails, logged).
+    std::vector<std::string> raiseMessageStatuses(const std::vector<std::pair<std::string, int32_t>>& raises);
     bool updateMessage(const std::string& messageId, int32_t status, const std::string& text,
                        const std::string& snapshotAsJSONString);
     // Newest first, skipping start rows, at most count rows (-1: all).

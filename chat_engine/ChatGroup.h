@@ -3,6 +3,7 @@
 // the creator included) and the member conversions between that map, lists and the store's comma text.
 // A plain value; any thread, one thread at a time per copy (reference and imAdmin use the current
 // Device's engine).
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -20,6 +21,8 @@ namespace tandivo::chat {
 
 struct ChatGroup {
     using Members = std::map<std::string, int>;
+    // The most members a group has, its owner included; the cloud's rules refuse a larger one.
+    static constexpr size_t kMaxMembers = 100;
 
     Text key;
     Text groupId;

@@ -78,6 +78,11 @@ struct ChatMessage {
     std::string imageFilename() const;
 
     bool isDirect() const { return channel_type == kChannelDirect; }
+    // Whether status may replace held: a status only goes up, and failed replaces only a message the
+    // server has not taken yet (held below sent).
+    static bool raisesStatus(int32_t held, int32_t status) {
+        return held != status && held < (status == kStatusFailed ? kStatusSent : status);
+    }
     bool typeText() const { return mtype == kTypeText; }
     bool typeImage() const { return mtype == kTypeImage; }
 

@@ -154,17 +154,29 @@ void ChatGroupMembersVC::addMember() {
         const auto manager = ChatManager::getInstance();
         if (!self || !manager) return;
         const std::string id = user->userId.value_or("");
+        if (!self->group.members.contains(id) && self->group.members.size() >= ChatGroup::kMaxMembers) {
+            self->alertAddFailed(platform::format(ChatLocal::translate("Group members limit"), {ChatGroup::kMaxMembers}));
+            return;
+        }
         manager->addMember(id, self->group, [weak, id](const platform::OptionalError& error) {
+            auto shown = weak.lock();
             if (error) {
                 platform::systemLog(platform::format("Member %@ not added: %@", {id, error->text()}));
+                if (shown) shown->alertAddFailed(ChatLocal::translate("Request refused"));
                 return;
             }
-            auto shown = weak.lock();
             if (!shown) return;
             shown->group.members[id] = 1;
             shown->refreshMembers();
         });
     });
+}
+
+void ChatGroupMembersVC::alertAddFailed(const std::string& reason) {
+    auto shown = platform::ui::ViewController::create<platform::ui::AlertController>(
+        ChatLocal::translate("Member add error"), reason, platform::ui::AlertController::Style::Alert);
+    shown->addAction({ChatLocal::translate("OK"), platform::ui::AlertAction::Style::Default, {}});
+    present(shown, true);
 }
 
 void ChatGroupMembersVC::refreshMembers() {

@@ -1,6 +1,7 @@
 #pragma once
 // A group's members, the owner marked with the text of "Group administrator". The owner adds a member
-// through the contact picker and removes any other after a confirmation; for anyone else the add button
+// through the contact picker (a full group refuses one, saying so; so does a refused write) and removes
+// any other after a confirmation; for anyone else the add button
 // is disabled and invisible and the member menu offers no removal (the engine refuses them anyway).
 // Each change is written through the engine and then shown from the contacts store. Main queue only.
 #include <memory>
@@ -45,6 +46,8 @@ protected:
 private:
     std::weak_ptr<ChatGroupMembersVC> weakSelf();
     bool iAmOwner() const;
+    // Tells the owner that the member was not added, and why.
+    void alertAddFailed(const std::string& reason);
     // After a written change: the members' contacts looked up again, then the rows.
     void refreshMembers();
 

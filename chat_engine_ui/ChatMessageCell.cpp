@@ -39,7 +39,9 @@ const char* statusIconName(int32_t status) {
             return "chat_watch.png";
         case ChatMessage::kStatusSent:
             return "chat_check.png";
+        // Seen is beyond received: it shows at least what received shows.
         case ChatMessage::kStatusReturnReceipt:
+        case ChatMessage::kStatusSeen:
             return "chat_double_check.png";
         case ChatMessage::kStatusFailed:
             return "chat_failed.png";

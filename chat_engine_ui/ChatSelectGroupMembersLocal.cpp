@@ -228,6 +228,11 @@ void ChatSelectGroupMembersLocal::createGroupAction() {
     group.owner = me;
     group.user = me;
     group.createdOn = platform::Device::current().nowMs();
+    if (group.members.size() > ChatGroup::kMaxMembers) {
+        alert(ChatLocal::translate("Group creation error"),
+              platform::format(ChatLocal::translate("Group members limit"), {ChatGroup::kMaxMembers}));
+        return;
+    }
     showWaiting(ChatLocal::translate("Creating group"));
     const auto weak = weakSelf();
     manager->createGroup(group, [weak](const ChatGroup& made, const platform::OptionalError& error) {
@@ -236,7 +241,8 @@ void ChatSelectGroupMembersLocal::createGroupAction() {
             if (!self) return;
             if (error) {
                 self->hideWaiting();
-                self->alert(ChatLocal::translate("Group creation error"));
+                platform::systemLog(platform::format("Group not created: %@", {error->text()}));
+                self->alert(ChatLocal::translate("Group creation error"), ChatLocal::translate("Request refused"));
                 return;
             }
             self->created(made);
@@ -297,8 +303,8 @@ void ChatSelectGroupMembersLocal::hideWaiting() {
     if (overlay_) overlay_->hide(true);
 }
 
-void ChatSelectGroupMembersLocal::alert(const std::string& title) {
-    auto shown = platform::ui::ViewController::create<platform::ui::AlertController>(title, "", platform::ui::AlertController::Style::Alert);
+void ChatSelectGroupMembersLocal::alert(const std::string& title, const std::string& message) {
+    auto shown = platform::ui::ViewController::create<platform::ui::AlertController>(title, message, platform::ui::AlertController::Style::Alert);
     shown->addAction({"OK", platform::ui::AlertAction::Style::Default, {}});
     present(shown, true);
 }

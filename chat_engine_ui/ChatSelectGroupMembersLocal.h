@@ -2,8 +2,8 @@
 // The second step of creating a group: the chosen members, each with a remove button, and a search of
 // the local contacts by full name (never the signed-in user; a chosen contact shows a checkmark and
 // cannot be chosen twice). Create writes the group (owner the signed-in user, members the chosen ones and
-// the owner) under the progress overlay; a refusal shows the alert of "Group creation error" and keeps the
-// flow; a success uploads the photo, if any, and closes the flow, then calls the completion with the
+// the owner) under the progress overlay; more members than a group holds, or a refusal, shows the alert
+// of "Group creation error" saying which, and keeps the flow; a success uploads the photo, if any, and closes the flow, then calls the completion with the
 // group. Its title wraps onto two lines in the little room the bar's buttons leave. Reached by
 // "AddMembers" from ChatCreateGroupVC; main queue only.
 #include <memory>
@@ -74,7 +74,7 @@ private:
     void enableCreateButton();
     void showWaiting(const std::string& text);
     void hideWaiting();
-    void alert(const std::string& title);
+    void alert(const std::string& title, const std::string& message);
     void created(const ChatGroup& group);
     void close(const ChatGroup& group);
 

@@ -8,6 +8,7 @@
 // fresh World of its own, so that the parts play side by side (the tests play each part as one entry).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -389,6 +390,27 @@ protected:
              }},
             {"group-members", "The members row: A marked with the text of \"Group administrator\", then B and C.",
              [this] { ASSERT_TRUE(robot.tapRow(groupInfo_->tableView(), {0, ChatGroupInfoVC::Members})); }},
+            {"read-direct", "A writes \"a domani\" to B and B reads it from its list: A's row shows the double tick.",
+             [this] {
+                 setLink(b, true);
+                 showOnA(openConversation(a, [](ChatMessagesVC& opened) { opened.recipient = ChatUser("B", "B Name"); }));
+                 ASSERT_TRUE(robot.type("messageTextField", "a domani"));
+                 ASSERT_TRUE(robot.tap("sendButton"));
+                 readFromList(b, "A");
+                 expectSeen("a domani");
+             }},
+            {"read-group", "A writes \"riunione alle 10\" in its group \"New\"; B and C read it from their lists: "
+                           "A's row shows the double tick.",
+             [this] {
+                 auto team = groupOn(a, infoTeam_);
+                 ASSERT_TRUE(team);
+                 showOnA(openConversation(a, [&](ChatMessagesVC& opened) { opened.group = *team; }));
+                 ASSERT_TRUE(robot.type("messageTextField", "riunione alle 10"));
+                 ASSERT_TRUE(robot.tap("sendButton"));
+                 readFromList(b, infoTeam_);
+                 readFromList(c, infoTeam_);
+                 expectSeen("riunione alle 10");
+             }},
         };
     }
 
@@ -446,6 +468,32 @@ protected:
                written("m7", "A", "arrivato?", ownFrom + 2 * minute, ChatMessage::kStatusSent),
                written("m8", "A", kCallLater, ownFrom + 3 * minute, ChatMessage::kStatusReturnReceipt),
                written("m9", "A", "non partito", ownFrom + 4 * minute, ChatMessage::kStatusFailed)});
+    }
+
+    // The screen A's window now shows takes the place of the one before, which goes on A's main queue.
+    void showOnA(std::shared_ptr<ChatMessagesVC> screen) {
+        onMain([&] { conversation_ = std::move(screen); });
+    }
+
+    // The member on device taps the conversation's row in its list.
+    void readFromList(platform::Device& device, const std::string& conversationId) {
+        showListInTabs(device);
+        tandivo::test::UiRobot on{world, device};
+        const int row = rowIn(device, list, conversationId);
+        ASSERT_GE(row, 0);
+        ASSERT_TRUE(on.tapRow(list->tableView(), {ChatConversationsVC::kConversationsSection, row}));
+    }
+
+    // The message of A with that text on A's open conversation screen is seen, in view.
+    void expectSeen(const std::string& text) {
+        onMain([&] {
+            const auto& held = conversation_->conversationHandler()->messages();
+            const auto found = std::find_if(held.begin(), held.end(), [&](const ChatMessage& m) { return m.text == text; });
+            ASSERT_NE(found, held.end());
+            EXPECT_EQ(found->status, ChatMessage::kStatusSeen);
+            conversation_->containerTVC()->tableView()->scrollToRow(
+                {0, static_cast<int>(found - held.begin())}, platform::ui::TableView::ScrollPosition::Middle, false);
+        });
     }
 
     // What the chat screens may show besides the string tables: what the members wrote to the cloud and

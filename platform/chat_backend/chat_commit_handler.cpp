@@ -51,10 +51,11 @@ void ChatCommitHandler::changed(const cloud::DatabaseCommit::Change& change) {
         const std::string& tenant = node.keys[1];
         if (node.whole && node.before.is_null()) {
             delivery_.deliver(tenant, node.keys[3], node.keys[5], node.keys[6], true);
-        } else if (childOf(node.after, "status") == ChatMessageDelivery::kReceiptStatus &&
-                   childOf(node.before, "status") != ChatMessageDelivery::kReceiptStatus) {
+        } else if (const json before = childOf(node.before, "status");
+                   childOf(node.after, "status") == ChatMessageDelivery::kReceiptStatus &&
+                   before != ChatMessageDelivery::kReceiptStatus) {
             // A later write into a message counts for nothing else.
-            delivery_.received(tenant, node.keys[3], node.keys[5], node.keys[6]);
+            delivery_.received(tenant, node.keys[3], node.keys[5], node.keys[6], before.is_number() ? before.get<int>() : 0);
         }
     }
 }

@@ -33,12 +33,11 @@ int statusOf(const json& message) {
     return found != message.end() && found->is_number() ? found->get<int>() : 0;
 }
 
-// The keys of a stored message (the client's and the backend's); anything else a sender wrote stays in
-// the sender's own copy.
+// The keys of a stored message a copy carries; anything else a sender wrote stays in the sender's own
+// copy. The status stamp is not among them: it tells of the sender's copy alone.
 const char* const kMessageKeys[] = {"text",      "type",   "subtype",         "channel_type",       "language",
                                     "timestamp", "status", "sender",          "sender_fullname",    "recipient",
-                                    "recipient_fullname",  "conversationId",  "attributes",         "metadata",
-                                    kStatusTimestampKey};
+                                    "recipient_fullname",  "conversationId",  "attributes",         "metadata"};
 
 json knownKeysOf(const json& message) {
     json known = json::object();
@@ -146,6 +145,9 @@ void ChatMessageDelivery::deliver(const std::string& tenant, const std::string& 
     }
     json changes = json::object();
     for (const char* key : {"sender", "recipient", "status", "conversationId", "timestamp"}) changes[ownCopy + "/" + key] = message[key];
+    // A stamp is the backend's alone (the rules refuse one from clients; this clears one stored before
+    // they did): a client's would steer the catch-up of whoever trusts it.
+    if (message.contains(kStatusTimestampKey)) changes[ownCopy + "/" + kStatusTimestampKey] = nullptr;
 
     std::vector<std::string> reached;
     for (const auto& recipient : recipients) {
@@ -199,56 +201,89 @@ void ChatMessageDelivery::push(const std::string& tenant, const std::vector<std:
     }
 }
 
-void ChatMessageDelivery::raise(const std::string& tenant, const std::string& messagePath, int status) {
+void ChatMessageDelivery::raise(const std::string& tenant, const std::string& messagePath, int status, bool stamped) {
     auto& database = world_.shared<cloud::DatabaseServer>();
     const std::string path = chatPath({tenantRoot(tenant), messagePath});
     const json message = database.value(path);
     if (!message.is_object() || statusOf(message) >= status) return;
-    if (auto error = database.update(path, statusChange(status, world_.nowMs()))) {
+    if (auto error = database.update(path, stamped ? statusChange(status, world_.nowMs()) : json{{"status", status}})) {
         backendLog("status not raised: " + error->description);
     }
 }
 
 void ChatMessageDelivery::received(const std::string& tenant, const std::string& owner,
-                                   const std::string& conversation, const std::string& messageId) {
-    const json message = world_.shared<cloud::DatabaseServer>().value(
-        chatPath({tenantRoot(tenant), "users", owner, "messages", conversation, messageId}));
+                                   const std::string& conversation, const std::string& messageId, int statusBefore) {
+    const std::string copy = chatPath({"users", owner, "messages", conversation, messageId});
+    const json message = world_.shared<cloud::DatabaseServer>().value(chatPath({tenantRoot(tenant), copy}));
     const std::string sender = textOr(message, "sender");
     if (sender.empty() || sender == owner) return;
-    const bool group = isGroupMessage(message);
+    if (!isGroupMessage(message)) {
+        // The sender files a direct conversation under its recipient, the copy's owner.
+        raise(tenant, chatPath({"users", sender, "messages", owner, messageId}), kReceived, true);
+        return;
+    }
     // A copy is its owner's to write: only a member's receipt counts in a group.
-    if (group && !isMember(tenant, conversation, owner)) return;
-    // The sender files a direct conversation under its recipient, the copy's owner.
-    const std::string senderConversation = group ? conversation : owner;
-    raise(tenant, chatPath({"users", sender, "messages", senderConversation, messageId}), kReceived);
+    if (!isMember(tenant, conversation, owner)) return;
+    // A receipt written after the member had read the conversation does not take its reading back.
+    if (statusBefore >= kSeen) raise(tenant, copy, kSeen, false);
+    settleGroupMessage(tenant, conversation, sender, messageId);
 }
 
 void ChatMessageDelivery::seen(const std::string& tenant, const std::string& owner, const std::string& conversation) {
     auto& database = world_.shared<cloud::DatabaseServer>();
     const json row = database.value(chatPath({tenantRoot(tenant), "users", owner, "conversations", conversation}));
-    const bool group = textOr(row, "channel_type") == "group";
-    // A row is its owner's to write: only a member's reading counts in a group.
-    if (group && !isMember(tenant, conversation, owner)) return;
-    std::vector<std::string> senders;
-    if (group) {
-        for (const auto& member : membersOf(tenant, conversation)) {
-            if (member != owner) senders.push_back(member);
-        }
-    } else {
-        senders.push_back(conversation);
+    if (textOr(row, "channel_type") != "group") {
+        markSeen(tenant, conversation, owner, true);
+        return;
     }
-    for (const auto& sender : senders) {
-        const std::string path = chatPath({tenantRoot(tenant), "users", sender, "messages", group ? conversation : owner});
-        const json messages = database.value(path);
-        if (!messages.is_object()) continue;
-        json changes = json::object();
-        for (const auto& item : messages.items()) {
-            if (textOr(item.value(), "sender") != sender || statusOf(item.value()) >= kSeen) continue;
-            const json change = statusChange(kSeen, world_.nowMs());
-            for (const auto& [key, value] : change.items()) changes[item.key() + "/" + key] = value;
-        }
-        if (changes.empty()) continue;
-        if (auto error = database.update(path, changes)) backendLog("messages not marked seen: " + error->description);
+    // A row is its owner's to write: only a member's reading counts in a group.
+    if (!isMember(tenant, conversation, owner)) return;
+    // The member's own copies record what it has read; each sender's copy follows once all have.
+    const auto read = markSeen(tenant, owner, conversation, false);
+    for (const auto& [messageId, sender] : read) settleGroupMessage(tenant, conversation, sender, messageId);
+}
+
+std::vector<std::pair<std::string, std::string>> ChatMessageDelivery::markSeen(const std::string& tenant,
+                                                                               const std::string& owner,
+                                                                               const std::string& conversation,
+                                                                               bool sendersCopy) {
+    auto& database = world_.shared<cloud::DatabaseServer>();
+    const std::string path = chatPath({tenantRoot(tenant), "users", owner, "messages", conversation});
+    const json messages = database.value(path);
+    std::vector<std::pair<std::string, std::string>> marked;
+    if (!messages.is_object()) return marked;
+    json changes = json::object();
+    for (const auto& item : messages.items()) {
+        const std::string sender = textOr(item.value(), "sender");
+        if (sender.empty() || (sender == owner) != sendersCopy || statusOf(item.value()) >= kSeen) continue;
+        const json change = sendersCopy ? statusChange(kSeen, world_.nowMs()) : json{{"status", kSeen}};
+        for (const auto& [key, value] : change.items()) changes[item.key() + "/" + key] = value;
+        marked.emplace_back(item.key(), sender);
+    }
+    if (changes.empty()) return marked;
+    if (auto error = database.update(path, changes)) {
+        backendLog("messages not marked seen: " + error->description);
+        return {};
+    }
+    return marked;
+}
+
+void ChatMessageDelivery::settleGroupMessage(const std::string& tenant, const std::string& group,
+                                             const std::string& sender, const std::string& messageId) {
+    auto& database = world_.shared<cloud::DatabaseServer>();
+    // The least status among the copies of the members now in the group; one who joined later holds no
+    // copy, and one who left no longer counts.
+    int least = kSeen;
+    for (const auto& member : membersOf(tenant, group)) {
+        if (member == sender) continue;
+        const json copy = database.value(chatPath({tenantRoot(tenant), "users", member, "messages", group, messageId}));
+        if (copy.is_object()) least = std::min(least, statusOf(copy));
+    }
+    const std::string senderCopy = chatPath({"users", sender, "messages", group, messageId});
+    if (least >= kSeen) {
+        raise(tenant, senderCopy, kSeen, true);
+    } else if (least >= kReceiptStatus) {
+        raise(tenant, senderCopy, kReceived, true);
     }
 }
 

@@ -10,19 +10,26 @@
 // the sending client wrote reaches nobody. With no name in the contact, copies and rows carry none and the
 // push title is the sender's id.
 //
-// Every status the backend raises (250, 300) comes with its time under kStatusTimestampKey, so a client
-// that was not listening reads the changes it missed in one query.
+// Every status the backend raises on a sender's copy (250, 300) comes with its time under
+// kStatusTimestampKey, so a client that was not listening reads the changes it missed in one query. The
+// stamp is the backend's alone: the rules refuse it from clients, a copy never carries it to another
+// member, and one found in a new message is cleared.
 //
 // Groups: the main node apps/<tenant>/groups/<g> decides who receives, among its members those who are
 // accounts of the World; a message from a non-member reaches nobody, and so does one to a group of more
 // than kMaxGroupMembers (the rules admit no larger group; one stored past them is not fanned out). Copies
 // carry the message format's keys only, so one message costs each recipient at most one copy and one
-// conversation row, each within the rules' bounds of a message. The sender's copy of a group message turns
-// 250 when the first member's client marks it received, and 300 when the first member opens the
-// conversation; a receipt or a reading by one who is not a member now (a copy and a row are their owner's
-// to write, whatever they claim) raises nothing.
+// conversation row, each within the rules' bounds of a message.
+//
+// Ticks in a group count every member: the sender's copy turns 250 when each member now in the group who
+// holds a copy has received it (its client wrote 200 into its copy), and 300 when each has read it. A
+// member's reading is kept in its own copies (300, unstamped), so a later receipt cannot undo it; one who
+// joined after the message holds no copy and does not count, nor does one who left. A receipt or a reading
+// by one who is not a member now (a copy and a row are their owner's to write, whatever they claim)
+// raises nothing.
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -52,10 +59,12 @@ public:
     // node, whatever it claims), a message already carrying "sender" counts as delivered.
     void deliver(const std::string& tenant, const std::string& owner, const std::string& conversation,
                  const std::string& messageId, bool created);
-    // owner's client marked the message of its copy received: the sender's copy turns 250.
+    // owner's client marked the message of its copy received (statusBefore: its copy's status before): the
+    // sender's copy turns 250, in a group once every member has received it.
     void received(const std::string& tenant, const std::string& owner, const std::string& conversation,
-                  const std::string& messageId);
-    // owner marked its conversation row read: the other participants' messages to owner turn 300.
+                  const std::string& messageId, int statusBefore);
+    // owner marked its conversation row read: the other participant's messages to owner turn 300; in a
+    // group owner's copies of the others' messages turn 300, and each sender's once every member has read.
     void seen(const std::string& tenant, const std::string& owner, const std::string& conversation);
     // Delivers every message of the tenant's members still without "sender" (those a stop left undelivered).
     void deliverPending(const std::string& tenant);
@@ -69,8 +78,16 @@ private:
     bool isMember(const std::string& tenant, const std::string& group, const std::string& uid) const;
     // The group's stored name; "" when it has none.
     std::string groupName(const std::string& tenant, const std::string& group) const;
-    // Sets status at the message path (relative to the tenant) unless it is gone or already at least status.
-    void raise(const std::string& tenant, const std::string& messagePath, int status);
+    // Sets status at the message path (relative to the tenant), stamped or not, unless it is gone or
+    // already at least status.
+    void raise(const std::string& tenant, const std::string& messagePath, int status, bool stamped);
+    // Raises to 300 the messages of owner's copy of conversation sent by owner (sendersCopy: stamped) or
+    // by the others (not stamped); answers the (message id, sender) of those raised.
+    std::vector<std::pair<std::string, std::string>> markSeen(const std::string& tenant, const std::string& owner,
+                                                              const std::string& conversation, bool sendersCopy);
+    // The sender's copy of a group message raised to what every member's copy now shows (250 or 300).
+    void settleGroupMessage(const std::string& tenant, const std::string& group, const std::string& sender,
+                            const std::string& messageId);
     void push(const std::string& tenant, const std::vector<std::string>& recipients, const nlohmann::json& message,
               const std::string& senderConversation, const std::string& messageId);
 

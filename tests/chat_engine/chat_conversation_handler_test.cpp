@@ -10,12 +10,15 @@
 
 #include "chat_engine/ChatError.h"
 #include "chat_engine/ChatGroup.h"
+#include "platform/chat_backend/chat_message_delivery.h"
+#include "platform/cloud/database/database.h"
 #include "platform/cloud/database/server.h"
 #include "platform/cloud/errors.h"
 #include "platform/cloud/storage/server.h"
 #include "platform/foundation/files.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/log.h"
+#include "platform/foundation/user_defaults.h"
 #include "platform/cloud/storage/address.h"
 #include "platform/cloud/storage/client.h"
 #include "tests/support/chat_engine_fixture.h"
@@ -332,7 +335,9 @@ TEST_F(ChatConversationHandlerTest, ARestoreHoldsTheNewest40AndConnectDeliversTh
 
     auto heard = record(a, toB, {kAdded, kChanged});
     connect(a, toB);
-    EXPECT_EQ(*heard, (std::vector<Heard>{{kAdded, "m141", 250, "text m141"}}));
+    // The cloud has it further than the store: raised first.
+    EXPECT_EQ(*heard, (std::vector<Heard>{{kChanged, "m141", 250, "text m141"}, {kAdded, "m141", 250, "text m141"}}));
+    EXPECT_EQ(storedMessage(a, "m141")->status, 250);
     EXPECT_EQ(toB->messages().size(), 40u);
     std::vector<ChatMessage> all;
     onMain([&] { all = ChatDB::getSharedInstance().getAllMessagesForConversation("B"); });
@@ -373,7 +378,7 @@ TEST_F(ChatConversationHandlerTest, AReceiptThatCameWhileNothingListenedReachesS
     EXPECT_TRUE(heardThird->empty());
 }
 
-TEST_F(ChatConversationHandlerTest, AThousandReceiptsMissedCatchUpInOneRead) {
+TEST_F(ChatConversationHandlerTest, AThousandReceiptsMissedCatchUpInOneReadAndOneTransaction) {
     nlohmann::json cloud = nlohmann::json::object();
     for (int i = 0; i < 1000; ++i) {
         const std::string id = platform::format("m%@", {1000 + i});
@@ -391,8 +396,18 @@ TEST_F(ChatConversationHandlerTest, AThousandReceiptsMissedCatchUpInOneRead) {
     connect(a, toB);
 
     int reads = 0;
-    for (const auto& line : log.lines()) reads += line.starts_with("Reading the statuses changed since") ? 1 : 0;
+    int raises = 0;
+    for (const auto& line : log.lines()) {
+        reads += line.starts_with("Reading the statuses changed since") ? 1 : 0;
+        raises += line.find("RETURNING messageId") != std::string::npos ? 1 : 0;
+    }
     EXPECT_EQ(reads, 1);
+    // One store transaction for the catch-up's batch; one more for the newest message, which the listener
+    // delivers again.
+    EXPECT_EQ(raises, 2);
+    int64_t kept = 0;
+    onMain([&] { kept = platform::UserDefaults::current().integerValue("chat_statuses_heard_until/A/B").value_or(0); });
+    EXPECT_EQ(kept, 5999) << "one stamp kept, the latest";
     std::vector<ChatMessage> stored;
     onMain([&] { stored = ChatDB::getSharedInstance().getAllMessagesForConversation("B"); });
     ASSERT_EQ(stored.size(), 1000u);
@@ -437,7 +452,8 @@ TEST_F(ChatConversationHandlerTest, ChangedStatusesFollowTheirRules) {
         int32_t expected;  // in memory and store; -100 is where the case starts
         bool announced;
     };
-    const std::vector<Case> cases = {{300, -100, false}, {200, -100, false}, {250, 250, true}, {50, 100, true}};
+    // 300 is beyond 250: seen by the recipient, so received too.
+    const std::vector<Case> cases = {{300, 300, true}, {200, -100, false}, {250, 250, true}, {50, 100, true}};
     auto toB = handlerOn(a, "B");
     connect(a, toB);
     for (size_t i = 0; i < cases.size(); ++i) {
@@ -483,7 +499,7 @@ TEST_F(ChatConversationHandlerTest, AChangedMessageTheStoreLacksIsInsertedAndAnn
     EXPECT_EQ(storedMessage(a, "old")->status, 250);
 }
 
-TEST_F(ChatConversationHandlerTest, OnlyDirectMessagesFromTheOtherUserGetTheReceiptWrittenBack) {
+TEST_F(ChatConversationHandlerTest, OnlyMessagesFromOthersGetTheReceiptWrittenBackInDirectsAndGroups) {
     struct Case {
         const char* name;
         std::string conversation;  // the node under users/A/messages
@@ -495,7 +511,9 @@ TEST_F(ChatConversationHandlerTest, OnlyDirectMessagesFromTheOtherUserGetTheRece
         {"direct from B", "B", "B", 100, 200},
         {"direct from B already received", "B", "B", 250, 250},
         {"direct sent by A", "B", "A", 100, 100},
-        {"group from B", "g1", "B", 100, 100},
+        {"group from B", "g1", "B", 100, 200},
+        {"group from B already seen", "g1", "B", 300, 300},
+        {"group sent by A", "g1", "A", 100, 100},
     };
     auto toB = handlerOn(a, "B");
     std::shared_ptr<ChatConversationHandler> group;
@@ -511,7 +529,7 @@ TEST_F(ChatConversationHandlerTest, OnlyDirectMessagesFromTheOtherUserGetTheRece
         EXPECT_EQ(server().value(path + "/status"), c.cloudAfter) << c.name;
     }
     EXPECT_EQ(toB->messages().size(), 3u);
-    EXPECT_EQ(group->messages().size(), 1u);
+    EXPECT_EQ(group->messages().size(), 3u);
 }
 
 TEST_F(ChatConversationHandlerTest, InvalidSnapshotsAreDroppedWithoutAnEvent) {
@@ -665,6 +683,153 @@ TEST_F(ChatConversationHandlerTest, TheManagerCachesOneHandlerPerConversationIdI
     onMain([&] { manager->addConversationHandler(toB); });
     EXPECT_EQ(handlerOn(a, "B"), toB);
     EXPECT_EQ(manager->handlers.size(), 1u);
+}
+
+TEST_F(ChatConversationHandlerTest, TheAnswerOfAWriteTheLinkLostAfterTheReceiptLeavesTheDoubleTick) {
+    auto [toB, toA, heardA, heardB] = connectedPair();
+    // The server takes A's write and A's link drops before the answer comes back; B receives the message.
+    auto sent = sendText(toB, "answer lost");
+    const std::string id = *toB->messages().back().messageId;
+    ASSERT_TRUE(world.waitFor([&] { return cloudMessage("A", "B", id).is_object(); }));
+    world.world().setReachable(a, false);
+    world.drain();
+    EXPECT_FALSE(sent->answered);
+    ASSERT_EQ(cloudMessage("A", "B", id)["status"], 250);
+
+    // The link returns with the change to 250 and the answer of the write.
+    world.world().setReachable(a, true);
+    world.drain();
+    ASSERT_TRUE(sent->answered);
+    EXPECT_FALSE(sent->error);
+    EXPECT_EQ(sent->id, id);
+    EXPECT_EQ(sent->status, 250);
+    EXPECT_EQ(statusesOf(*toB), std::vector<int32_t>{250});
+    EXPECT_EQ(storedMessage(a, id)->status, 250);
+    std::vector<int32_t> announced;
+    for (const auto& heard : *heardA) {
+        if (heard.id == id) announced.push_back(heard.status);
+    }
+    EXPECT_TRUE(std::is_sorted(announced.begin(), announced.end())) << testing::PrintToString(announced);
+    EXPECT_EQ(announced.back(), 250);
+}
+
+TEST_F(ChatConversationHandlerTest, AStatusOnlyGoesUpWhateverOrderTheCloudsChangesComeIn) {
+    auto toB = handlerOn(a, "B");
+    connect(a, toB);
+    placeMessage("A", "B", "m1", 1000, 100, "A");
+    world.drain();
+    auto heard = record(a, toB, {kAdded, kChanged});
+    for (int cloud : {300, 250, 100}) {
+        ASSERT_FALSE(server().update("apps/chat/users/A/messages/B/m1", {{"status", cloud}}));
+        world.drain();
+        SCOPED_TRACE(cloud);
+        EXPECT_EQ(toB->findMessageInMemoryById("m1")->status, 300);
+        EXPECT_EQ(storedMessage(a, "m1")->status, 300);
+    }
+    EXPECT_EQ(*heard, (std::vector<Heard>{{kChanged, "m1", 300, "text m1"}}));
+    // A failure never replaces what the server took.
+    onMain([&] { EXPECT_TRUE(ChatDB::getSharedInstance().raiseMessageStatuses({{"m1", ChatMessage::kStatusFailed}}).empty()); });
+    EXPECT_EQ(storedMessage(a, "m1")->status, 300);
+}
+
+TEST_F(ChatConversationHandlerTest, OnlyTheBackendsStampsOnOwnMessagesMoveTheCatchUpOn) {
+    const auto message = [](const std::string& sender, int status, int64_t stamp) {
+        return nlohmann::json{{"type", "text"},  {"text", "t"},     {"sender", sender},         {"recipient", sender == "A" ? "B" : "A"},
+                              {"timestamp", 1000}, {"status", status}, {"status_timestamp", stamp}, {"channel_type", "direct"}};
+    };
+    // Stamps far ahead, as an older or foreign writer left them: on B's message in A's copy, and on A's own
+    // at a status no backend stamps.
+    place("apps/chat/users/A/messages/B/f1", message("B", 100, 9'000'000'000'000'000));
+    place("apps/chat/users/A/messages/B/f2", message("A", 100, 9'000'000'000'000'000));
+    place("apps/chat/users/A/messages/B/m1", message("A", 250, 5000));
+    storeOnA("m1", 1000, 100);
+    storeOnA("m2", 1001, 100);
+    auto toB = handlerOn(a, "B");
+    connect(a, toB);
+    EXPECT_EQ(storedMessage(a, "m1")->status, 250);
+    onMain([&] {
+        toB->dispose();
+        ChatManager::getInstance()->removeConversationHandler("B");
+    });
+    toB.reset();
+
+    // While nothing listens, the backend raises m2.
+    place("apps/chat/users/A/messages/B/m2", message("A", 300, 6000));
+    auto again = handlerOn(a, "B");
+    connect(a, again);
+    EXPECT_EQ(storedMessage(a, "m2")->status, 300);
+    EXPECT_EQ(again->findMessageInMemoryById("m2")->status, 300);
+}
+
+TEST_F(ChatConversationHandlerTest, TwoUsersOfOnePhoneKeepApartWhereTheirCatchUpsStand) {
+    // "A_B" with "C", then "A" with "B_C": joined with one separator, both pairs would name one place.
+    platform::Device& phone = world.device("P");
+    const auto raisedWhileAway = [&](const std::string& user, const std::string& conversation, int64_t stamp) {
+        place("apps/chat/users/" + user + "/messages/" + conversation + "/m-" + user,
+              {{"type", "text"}, {"text", "t"}, {"sender", user}, {"recipient", conversation}, {"timestamp", 1000},
+               {"status", 250}, {"status_timestamp", stamp}, {"channel_type", "direct"}});
+    };
+    const auto catchUp = [&](const std::string& user, const std::string& conversation) {
+        startSession(phone, user);
+        ChatMessage stored;
+        stored.messageId = "m-" + user;
+        stored.setConversationId(conversation);
+        stored.sender = user;
+        stored.recipient = conversation;
+        stored.text = "t";
+        stored.channel_type = ChatMessage::kChannelDirect;
+        stored.date = 1000;
+        stored.status = ChatMessage::kStatusSent;
+        onMain(phone, [&] { ASSERT_TRUE(ChatDB::getSharedInstance().insertMessage(stored)); });
+        connect(phone, handlerOn(phone, conversation));
+        return storedMessage(phone, "m-" + user)->status;
+    };
+    raisedWhileAway("A_B", "C", 7000);
+    EXPECT_EQ(catchUp("A_B", "C"), 250);
+    raisedWhileAway("A", "B_C", 5000);
+    EXPECT_EQ(catchUp("A", "B_C"), 250);
+}
+
+// A stamp steers the catch-up of every phone that trusts it: only the backend writes one.
+TEST_F(ChatConversationHandlerTest, AStatusStampIsTheBackendsAloneAndReachesNoOtherCopy) {
+    const auto writeOnA = [&](const std::string& path, const nlohmann::json& value) {
+        std::optional<platform::OptionalError> answer;
+        onMain([&] {
+            platform::cloud::Database::of(a).reference("apps/chat/users/A/messages/B/" + path).setValue(
+                value, [&answer](const platform::OptionalError& error, const platform::cloud::DatabaseReference&) { answer = error; });
+        });
+        world.drain();
+        EXPECT_TRUE(answer);
+        return answer && *answer;
+    };
+    nlohmann::json stamped = {{"type", "text"}, {"text", "stamped"}, {"channel_type", "direct"}, {"timestamp", 1000},
+                              {"status_timestamp", 9'000'000'000'000'000}};
+    EXPECT_TRUE(writeOnA("m1", stamped)) << "refused";
+    EXPECT_TRUE(server().value("apps/chat/users/A/messages/B/m1").is_null());
+
+    auto toB = handlerOn(a, "B");
+    connect(a, toB);
+    connect(b, handlerOn(b, "A"));
+    auto sent = sendText(toB, "plain");
+    world.drain();
+    const nlohmann::json raised = cloudMessage("A", "B", sent->id);
+    ASSERT_EQ(raised["status"], 250);
+    EXPECT_EQ(raised["status_timestamp"], world.world().nowMs());
+    EXPECT_FALSE(cloudMessage("B", "A", sent->id).contains("status_timestamp"));
+    EXPECT_TRUE(writeOnA(sent->id + "/status_timestamp", 9'000'000'000'000'000)) << "refused";
+    // Written again whole, the message may keep the backend's stamp, never change it.
+    EXPECT_FALSE(writeOnA(sent->id, raised));
+    nlohmann::json moved = raised;
+    moved["status_timestamp"] = 9'000'000'000'000'000;
+    EXPECT_TRUE(writeOnA(sent->id, moved));
+
+    // One stored before the rules refused it is cleared when the message goes out, and copied to nobody.
+    stamped["sender_fullname"] = "A Name";
+    place("apps/chat/users/A/messages/B/m2", stamped);
+    platform::chat_backend::ChatMessageDelivery(world.world()).deliver("chat", "A", "B", "m2", true);
+    EXPECT_FALSE(cloudMessage("A", "B", "m2").contains("status_timestamp"));
+    ASSERT_TRUE(cloudMessage("B", "A", "m2").is_object());
+    EXPECT_FALSE(cloudMessage("B", "A", "m2").contains("status_timestamp"));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "chat_engine_ui/ChatSelectGroupMembersLocal.h"
 #include "platform/cloud/storage/change.h"
 #include "platform/cloud/storage/server.h"
+#include "platform/foundation/format.h"
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
@@ -168,6 +169,7 @@ TEST_F(ChatCreateGroupTest, ARefusedCreationShowsTheAlertKeepsTheFlowAndASecondP
     auto alert = robot.alert();
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->title(), "Impossibile creare il gruppo");
+    EXPECT_EQ(alert->message(), "Il server non ha accettato la richiesta. Riprova più tardi.");
     robot.picture("chat-create-group-refused");
     ASSERT_TRUE(robot.tapAlertButton("OK"));
     EXPECT_TRUE(flow()) << "the flow stays open";
@@ -179,6 +181,24 @@ TEST_F(ChatCreateGroupTest, ARefusedCreationShowsTheAlertKeepsTheFlowAndASecondP
         for (const auto& row : ChatManager::getInstance()->getAndStartConversationsHandler()->conversations()) failedRows += row.status == 0;
     });
     EXPECT_EQ(failedRows, 2) << "each press drew its own id and left its failed row";
+}
+
+TEST_F(ChatCreateGroupTest, AGroupOfMoreThanAHundredSaysSoAndWritesNothing) {
+    ASSERT_TRUE(robot.tap("newGroupButton"));
+    auto members = toMembers("Crowd");
+    // 99 chosen and the creator make a full group; the hundredth chosen is one too many.
+    onMain([&] {
+        for (int i = 1; i <= 100; ++i) members->addGroupMember(ChatUser(platform::format("member%@", {i}), "Membro"));
+    });
+    ASSERT_TRUE(robot.tap("createButton"));
+    auto alert = robot.alert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), "Impossibile creare il gruppo");
+    EXPECT_EQ(alert->message(), "Un gruppo può avere al massimo 100 membri, amministratore compreso.");
+    robot.picture("chat-create-group-too-many");
+    ASSERT_TRUE(robot.tapAlertButton("OK"));
+    EXPECT_TRUE(serverValue("apps/chat/groups").is_null());
+    EXPECT_EQ(members->members().size(), 100u) << "the choice stays, for the creator to trim";
 }
 
 // A photo the storage refuses: the flow still closes with the group, and no one sees a photo that exists

@@ -6,6 +6,7 @@
 
 #include "chat_engine/ChatContactsSynchronizer.h"
 #include "chat_engine_ui/ChatGroupMembersVC.h"
+#include "platform/cloud/database/server.h"
 #include "chat_engine_ui/ChatSelectUserLocalVC.h"
 #include "platform/foundation/log.h"
 #include "platform/ui/alert_controller.h"
@@ -47,6 +48,12 @@ protected:
         }
         return names;
     }
+    // The contact picker, opened by the add button.
+    std::shared_ptr<ChatSelectUserLocalVC> openPicker() {
+        if (!robot.tap("addMemberButton")) return nullptr;
+        auto navigation = std::dynamic_pointer_cast<platform::ui::NavigationController>(robot.topScreen());
+        return navigation ? std::dynamic_pointer_cast<ChatSelectUserLocalVC>(navigation->topViewController()) : nullptr;
+    }
     std::vector<std::string> alertTitles(tandivo::test::UiRobot& on) {
         std::vector<std::string> titles;
         if (auto shown = on.alert()) {
@@ -70,10 +77,7 @@ TEST_F(ChatGroupMembersVCTest, TheOwnerRemovesAMemberAfterConfirmingAndAddsOneTh
     EXPECT_EQ(serverValue("apps/chat/groups/" + team + "/members"), (nlohmann::json{{"A", 1}, {"B", 1}}));
     EXPECT_EQ(rows(robot), (std::vector<std::string>{"Ada Ason (amministratore)", "Bruno Bson"}));
 
-    ASSERT_TRUE(robot.tap("addMemberButton"));
-    auto navigation = std::dynamic_pointer_cast<platform::ui::NavigationController>(robot.topScreen());
-    ASSERT_TRUE(navigation);
-    auto picker = std::dynamic_pointer_cast<ChatSelectUserLocalVC>(navigation->topViewController());
+    auto picker = openPicker();
     ASSERT_TRUE(picker);
     ASSERT_TRUE(robot.tapRow(picker->tableView(), {0, 2}));
     EXPECT_EQ(serverValue("apps/chat/groups/" + team + "/members"), (nlohmann::json{{"A", 1}, {"B", 1}, {"C", 1}}));
@@ -92,6 +96,19 @@ TEST_F(ChatGroupMembersVCTest, AMemberWhoIsNotTheOwnerCannotAddOrRemove) {
     world.drain();
     EXPECT_TRUE(log.contains("Member C not removed"));
     EXPECT_EQ(serverValue("apps/chat/groups/" + team + "/members"), (nlohmann::json{{"A", 1}, {"B", 1}, {"C", 1}}));
+}
+
+TEST_F(ChatGroupMembersVCTest, AnAdditionTheCloudRefusesIsToldToTheOwner) {
+    openOn(a);
+    // The cloud's copy of the group changed under the screen: A no longer owns it.
+    ASSERT_FALSE(world.world().shared<platform::cloud::DatabaseServer>().setValue("apps/chat/groups/" + team + "/owner", "B"));
+    auto picker = openPicker();
+    ASSERT_TRUE(picker);
+    ASSERT_TRUE(robot.tapRow(picker->tableView(), {0, 0}));
+    auto alert = robot.alert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), "Impossibile aggiungere il membro");
+    EXPECT_EQ(alert->message(), "Il server non ha accettato la richiesta. Riprova più tardi.");
 }
 
 }  // namespace

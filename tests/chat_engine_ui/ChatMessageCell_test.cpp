@@ -85,7 +85,7 @@ TEST_F(ChatMessageCellTest, EachStatusHasItsIconAndOthersClearTheOneAReusedViewH
     onMain([&] {
         const std::vector<std::pair<int32_t, std::optional<std::string>>> cases = {
             {0, "chat_watch.png"},   {5, "chat_watch.png"}, {100, "chat_check.png"}, {250, "chat_double_check.png"},
-            {-100, "chat_failed.png"}, {50, std::nullopt}, {200, std::nullopt},       {300, std::nullopt},
+            {-100, "chat_failed.png"}, {50, std::nullopt}, {200, std::nullopt},       {300, "chat_double_check.png"},
         };
         for (const auto& [status, icon] : cases) {
             platform::ui::ImageView view;

@@ -78,6 +78,20 @@ protected:
         return cell;
     }
 
+    // The row of the conversation in shown, the list on device (-1 when it shows none).
+    int rowIn(platform::Device& device, const std::shared_ptr<ChatConversationsVC>& shown, const std::string& conversationId) {
+        int row = -1;
+        onMain(device, [&] {
+            const auto handler = shown->conversationsHandler();
+            if (!handler) return;
+            const auto& held = handler->conversations();
+            for (size_t i = 0; i < held.size() && row < 0; ++i) {
+                if (held[i].conversationId == conversationId) row = static_cast<int>(i);
+            }
+        });
+        return row;
+    }
+
     // The ids of the conversations A's list shows, top first.
     std::vector<std::string> shownIds() {
         std::vector<std::string> ids;

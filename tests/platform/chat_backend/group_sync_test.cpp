@@ -42,11 +42,11 @@ TEST_F(GroupSyncTest, AGroupMessageReachesTheMembersOnlyAndANonMembersNobody) {
     for (const char* uid : {"A", "B", "C"}) EXPECT_TRUE(value(std::string("users/") + uid + "/messages/team-of-twenty-chars/d1").is_null()) << uid;
     EXPECT_TRUE(value("users/D/conversations/team-of-twenty-chars").is_null());
 
-    // The first member to receive and to read raises the sender's copy.
+    // One member's receipt leaves the sender's copy sent; the other's reading makes every member hold it.
     ASSERT_FALSE(write("C", "users/C/messages/team-of-twenty-chars/m1", {{"status", 200}}, true));
-    EXPECT_EQ(value("users/A/messages/team-of-twenty-chars/m1/status"), 250);
+    EXPECT_EQ(value("users/A/messages/team-of-twenty-chars/m1/status"), 100);
     ASSERT_FALSE(write("B", "users/B/conversations/team-of-twenty-chars", {{"is_new", false}}, true));
-    EXPECT_EQ(value("users/A/messages/team-of-twenty-chars/m1/status"), 300);
+    EXPECT_EQ(value("users/A/messages/team-of-twenty-chars/m1/status"), 250);
 }
 
 // A copy and a row are their owner's to write, a sender and a channel included: one who is not a member of
@@ -105,6 +105,37 @@ TEST_F(GroupSyncTest, AGroupUnderAnAccountsIdReachesNobody) {
     ASSERT_FALSE(write("A", "groups/" + account, {{"owner", "A"}, {"name", "Twin"}, {"members", {{"A", 1}, {"B", 1}}}}));
     EXPECT_TRUE(value("groups/" + account).is_null());
     for (const char* uid : {"A", "B"}) EXPECT_TRUE(value(std::string("users/") + uid + "/groups/" + account).is_null()) << uid;
+}
+
+// The ticks of a group message count every member: received once all have received it, seen once all
+// have read it, whatever order their receipts and readings come in.
+TEST_F(GroupSyncTest, TheSendersCopyIsReceivedOnceEveryMemberHasItAndSeenOnceEveryMemberHasReadIt) {
+    const std::string group = "team-of-twenty-chars";
+    ASSERT_FALSE(write("A", "users/A/messages/" + group + "/m1", textMessage("to all", "group")));
+    const auto sendersStatus = [&] { return value("users/A/messages/" + group + "/m1/status"); };
+    const auto copyOf = [&](const std::string& uid) { return value("users/" + uid + "/messages/" + group + "/m1"); };
+
+    // B reads before its phone marked the message received; C's phone has not even received it.
+    ASSERT_FALSE(write("B", "users/B/conversations/" + group, {{"is_new", false}}, true));
+    EXPECT_EQ(copyOf("B")["status"], 300);
+    EXPECT_EQ(sendersStatus(), 100);
+    // B's phone marks it received afterwards: B's reading stands.
+    ASSERT_FALSE(write("B", "users/B/messages/" + group + "/m1", {{"status", 200}}, true));
+    EXPECT_EQ(copyOf("B")["status"], 300);
+    EXPECT_EQ(sendersStatus(), 100);
+
+    world.advance(1000);
+    ASSERT_FALSE(write("C", "users/C/messages/" + group + "/m1", {{"status", 200}}, true));
+    EXPECT_EQ(sendersStatus(), 250);
+    const json received = value("users/A/messages/" + group + "/m1/status_timestamp");
+    EXPECT_EQ(received, world.world().nowMs());
+
+    world.advance(1000);
+    ASSERT_FALSE(write("C", "users/C/conversations/" + group, {{"is_new", false}}, true));
+    EXPECT_EQ(sendersStatus(), 300);
+    EXPECT_EQ(value("users/A/messages/" + group + "/m1/status_timestamp"), world.world().nowMs());
+    // The stamp tells of the sender's copy alone.
+    for (const char* uid : {"B", "C"}) EXPECT_FALSE(copyOf(uid).contains("status_timestamp")) << uid;
 }
 
 }  // namespace

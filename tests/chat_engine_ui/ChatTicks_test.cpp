@@ -1,0 +1,564 @@
+// The ticks of A's own messages as the cloud's history makes them: read from the list before any receipt,
+// in a group of three, and under random orders of sends, receipts, readings, lost links, restarts and
+// kills, with A away, running or watching the conversation.
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "chat_engine_ui/ChatMessagesTVC.h"
+#include "chat_engine_ui/ChatTextMessageRightCell.h"
+#include "platform/cloud/database/server.h"
+#include "platform/ui/bundle_images.h"
+#include "platform/ui/image_view.h"
+#include "tests/support/chat_list_fixture.h"
+
+namespace tandivo::chat::test {
+namespace {
+
+enum class SenderMode { Away, Running, Watching };
+
+const char* nameOf(SenderMode mode) {
+    switch (mode) {
+        case SenderMode::Away: return "Away";
+        case SenderMode::Running: return "Running";
+        case SenderMode::Watching: return "Watching";
+    }
+    return "";
+}
+
+// What each status shows on the sender's row, written out: no tick, one, or two.
+int ticksOfStatus(int32_t status) {
+    switch (status) {
+        case 100: return 1;
+        case 250:
+        case 300: return 2;
+        default: return 0;
+    }
+}
+
+class ChatTicksFixture : public ChatListFixture {
+protected:
+    platform::Device* sender = &a;
+
+    std::string cloudPath(const std::string& conversation, const std::string& id) const {
+        return "apps/chat/users/A/messages/" + conversation + "/" + id;
+    }
+    std::optional<int32_t> cloudStatus(const std::string& conversation, const std::string& id) {
+        const auto status = serverValue(cloudPath(conversation, id) + "/status");
+        if (!status.is_number()) return std::nullopt;
+        return status.get<int32_t>();
+    }
+
+    // A's conversation screen on A's phone, the window's root.
+    std::shared_ptr<ChatMessagesVC> watch(const std::optional<std::string>& groupId) {
+        const auto group = groupId ? groupOn(*sender, *groupId) : std::nullopt;
+        return openConversation(*sender, [&](ChatMessagesVC& screen) {
+            if (group) {
+                screen.group = group;
+            } else {
+                screen.recipient = ChatUser("B", "Bruno Bson");
+            }
+        });
+    }
+
+    // The ticks screen's row of the message shows: 0 (none, the clock or the failed mark), 1 or 2; -1 when
+    // the screen shows no row of it.
+    int shownTicks(platform::Device& device, ChatMessagesVC& screen, const std::string& id) {
+        int row = -1;
+        onMain(device, [&] {
+            const auto& held = screen.conversationHandler()->messages();
+            for (size_t i = 0; i < held.size() && row < 0; ++i) {
+                if (held[i].messageId == id) row = static_cast<int>(i);
+            }
+        });
+        if (row < 0) return -1;
+        tandivo::test::UiRobot on{world, device};
+        auto cell = std::dynamic_pointer_cast<ChatTextMessageRightCell>(on.shownCell(screen.containerTVC()->tableView(), {0, row}));
+        int ticks = -1;
+        onMain(device, [&] {
+            if (!cell || cell->shownMessageId() != id) return;
+            const auto image = cell->statusImageView->image();
+            ticks = 0;
+            if (!image) return;
+            if (chatTableMarkProblem(*image, platform::ui::BundleImages::named("chat_check.png")) == "") ticks = 1;
+            if (chatTableMarkProblem(*image, platform::ui::BundleImages::named("chat_double_check.png")) == "") ticks = 2;
+        });
+        return ticks;
+    }
+
+    std::optional<int32_t> heldStatus(platform::Device& device, const std::shared_ptr<ChatConversationHandler>& handler,
+                                      const std::string& id) {
+        std::optional<int32_t> status;
+        onMain(device, [&] {
+            if (auto held = handler->findMessageInMemoryById(id)) status = held->status;
+        });
+        return status;
+    }
+
+    // The id of the newest message A's handler holds.
+    std::string newestId(const std::shared_ptr<ChatConversationHandler>& handler) {
+        std::string id;
+        onMain(*sender, [&] { id = handler->messages().back().messageId.value_or(""); });
+        return id;
+    }
+
+    // A's handler of the conversation stops listening and leaves the manager: nothing on A's phone hears
+    // the conversation until it is opened again.
+    void leave(const std::string& conversation) {
+        onMain(*sender, [&] {
+            auto manager = ChatManager::getInstance();
+            if (auto handler = manager->handlers.find(conversation); handler != manager->handlers.end()) handler->second->dispose();
+            manager->removeConversationHandler(conversation);
+        });
+        world.drain();
+    }
+
+    // device's handler of the conversation (the group's, or the direct one with userId) connected, as
+    // when the member opened it earlier in the session: from now on it marks what arrives received.
+    std::shared_ptr<ChatConversationHandler> receiveOn(platform::Device& device, const std::optional<std::string>& groupId,
+                                                       const std::string& userId) {
+        std::shared_ptr<ChatConversationHandler> handler;
+        if (groupId) {
+            auto group = groupOn(device, *groupId);
+            EXPECT_TRUE(group) << "the group is not known on " << device.name();
+            if (!group) return nullptr;
+            onMain(device, [&] { handler = ChatManager::getInstance()->getConversationHandlerForGroup(*group); });
+        } else {
+            handler = handlerOn(device, userId);
+        }
+        connect(device, handler);
+        return handler;
+    }
+
+    // The member on device taps the conversation's row in its list (shown on first use), reads, and goes
+    // back to the list.
+    void readFromTheList(platform::Device& device, const std::string& conversation) {
+        auto& shown = lists_[&device];
+        if (!shown) shown = showListInTabs(device);
+        tandivo::test::UiRobot on{world, device};
+        const int row = rowIn(device, shown, conversation);
+        ASSERT_GE(row, 0) << conversation << " is not in the list of " << device.name();
+        ASSERT_TRUE(on.tapRow(shown->tableView(), {ChatConversationsVC::kConversationsSection, row}));
+        backToTheList(device);
+    }
+
+    // The member on device opens the conversation from its list's code road (a notification, a contact)
+    // and stays on it: what arrives meanwhile is read at once.
+    void openAndStay(platform::Device& device, const std::optional<std::string>& groupId, const std::string& userId) {
+        auto& shown = lists_[&device];
+        if (!shown) shown = showListInTabs(device);
+        std::optional<ChatGroup> group;
+        if (groupId) group = groupOn(device, *groupId);
+        onMain(device, [&] {
+            if (group) {
+                shown->openConversationWithUser(std::nullopt, group, std::nullopt, std::nullopt);
+            } else {
+                shown->openConversationWithUser(ChatUser(userId, userId + " Name"));
+            }
+        });
+        world.drain();
+    }
+
+    // The member on device goes back to its list.
+    void backToTheList(platform::Device& device) {
+        auto shown = lists_[&device];
+        if (!shown) return;
+        onMain(device, [&] { shown->navigationController()->popToRoot(false); });
+        world.drain();
+    }
+
+    std::map<platform::Device*, std::shared_ptr<ChatConversationsVC>> lists_;
+};
+
+// ---- read from the list before any receipt ----
+
+class ChatReadFromTheListTest : public ChatTicksFixture, public ::testing::WithParamInterface<SenderMode> {};
+
+TEST_P(ChatReadFromTheListTest, AMessageReadBeforeItsReceiptShowsTheDoubleTickOnTheSendersPhone) {
+    const SenderMode mode = GetParam();
+    std::shared_ptr<ChatMessagesVC> screen;
+    if (mode == SenderMode::Watching) screen = watch(std::nullopt);
+    onMain([&] { handlerAB->sendTextMessage("ci sei?", {}); });
+    world.drain();
+    const std::string id = newestId(handlerAB);
+    if (mode == SenderMode::Away) {
+        leave("B");
+        handlerAB.reset();
+    }
+    // B has not opened the conversation in this session: nothing on B's phone has marked it received.
+    ASSERT_EQ(cloudStatus("B", id), 100);
+
+    readFromTheList(b, "A");
+
+    // Seen first, so the receipt B's screen writes afterwards raises nothing.
+    EXPECT_EQ(cloudStatus("B", id), 300);
+    EXPECT_EQ(serverValue("apps/chat/users/B/messages/A/" + id + "/status"), 200);
+    if (!screen) screen = watch(std::nullopt);
+    EXPECT_EQ(storedMessage(a, id)->status, 300);
+    EXPECT_EQ(heldStatus(a, screen->conversationHandler(), id), 300);
+    EXPECT_EQ(shownTicks(a, *screen, id), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(SenderModes, ChatReadFromTheListTest,
+                         ::testing::Values(SenderMode::Away, SenderMode::Running, SenderMode::Watching),
+                         [](const auto& named) { return std::string(nameOf(named.param)); });
+
+// ---- a group of three ----
+
+using ChatGroupTicksTest = ChatTicksFixture;
+
+TEST_F(ChatGroupTicksTest, TwoTicksOnceEveryMemberHasReceivedAndStillTwoOnceEveryMemberHasRead) {
+    const std::string team = createTeam();
+    auto screen = watch(team);
+    onMain([&] { screen->conversationHandler()->sendTextMessage("riunione alle 10", {}); });
+    world.drain();
+    const std::string id = newestId(screen->conversationHandler());
+    const auto expectOnA = [&](int32_t status, int ticks) {
+        EXPECT_EQ(cloudStatus(team, id), status);
+        EXPECT_EQ(storedMessage(a, id)->status, status);
+        EXPECT_EQ(heldStatus(a, screen->conversationHandler(), id), status);
+        EXPECT_EQ(shownTicks(a, *screen, id), ticks);
+    };
+    expectOnA(100, 1);
+
+    // B reads; C has not even received it: one tick still.
+    readFromTheList(b, team);
+    EXPECT_EQ(serverValue("apps/chat/users/B/messages/" + team + "/" + id + "/status"), 300);
+    expectOnA(100, 1);
+
+    // C's phone receives it: every member has.
+    receiveOn(c, team, "C");
+    EXPECT_EQ(serverValue("apps/chat/users/C/messages/" + team + "/" + id + "/status"), 200);
+    expectOnA(250, 2);
+
+    // Then C reads: every member has read.
+    readFromTheList(c, team);
+    expectOnA(300, 2);
+}
+
+// ---- random orders ----
+
+struct TicksRun {
+    bool group;
+    SenderMode mode;
+    uint64_t seed;
+};
+
+std::string nameOf(const TicksRun& run) {
+    return std::string(run.group ? "Group" : "Direct") + nameOf(run.mode) + "Seed" + std::to_string(run.seed);
+}
+
+enum class Step { Send, SendAnswerLost, CutLink, RestoreLink, Receive, ReadFromTheList, OpenAndStay, Restart, Kill };
+
+const char* nameOf(Step step) {
+    switch (step) {
+        case Step::Send: return "send";
+        case Step::SendAnswerLost: return "send-answer-lost";
+        case Step::CutLink: return "cut";
+        case Step::RestoreLink: return "restore";
+        case Step::Receive: return "receive";
+        case Step::ReadFromTheList: return "tap-row";
+        case Step::OpenAndStay: return "open";
+        case Step::Restart: return "restart";
+        case Step::Kill: return "kill";
+    }
+    return "";
+}
+
+// The steps a run draws from, sends three times as often as the rest.
+constexpr Step kDrawn[] = {Step::Send,        Step::Send,         Step::Send,        Step::SendAnswerLost,
+                           Step::CutLink,     Step::RestoreLink,  Step::Receive,     Step::ReadFromTheList,
+                           Step::OpenAndStay, Step::Restart,      Step::Kill};
+constexpr int kStepsPerRun = 12;
+
+// A generator of its own, so a seed draws the same order on every library.
+class Draw {
+public:
+    explicit Draw(uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15ULL + 1) {}
+    uint64_t below(uint64_t bound) {
+        state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
+        return (state_ >> 33) % bound;
+    }
+
+private:
+    uint64_t state_;
+};
+
+class ChatTicksOrderTest : public ChatTicksFixture, public ::testing::WithParamInterface<TicksRun> {
+protected:
+    // What the run did that decides the cloud's status of each message, written independently of the code.
+    struct Model {
+        bool delivered = false;
+        bool uncertain = false;  // written while cut off when the phone was killed
+        std::map<std::string, bool> received;
+        std::map<std::string, bool> read;
+    };
+
+    void SetUp() override {
+        ChatTicksFixture::SetUp();
+        run_ = GetParam();
+        if (run_.group) group_ = createTeam();
+        conversation_ = group_.value_or("B");
+        members_ = run_.group ? std::vector<std::string>{"B", "C"} : std::vector<std::string>{"B"};
+        if (run_.mode == SenderMode::Away) leave("B");
+        handlerAB.reset();
+        comeBack();
+    }
+
+    platform::Device& deviceOf(const std::string& member) { return member == "B" ? b : c; }
+
+    // A's phone as the mode has it between steps: its handler listening (running), the conversation on
+    // screen (watching), or nothing listening (away).
+    void comeBack() {
+        if (run_.mode == SenderMode::Watching) {
+            screen_ = watch(group_);
+            follow(screen_->conversationHandler());
+        } else if (run_.mode == SenderMode::Running) {
+            follow(receiveOn(*sender, group_, "B"));
+        }
+    }
+
+    void follow(std::shared_ptr<ChatConversationHandler> handler) {
+        handler_ = std::move(handler);
+        auto events = std::make_shared<std::map<std::string, std::vector<int32_t>>>();
+        events_ = events;
+        onMain(*sender, [&] {
+            for (int event : {ChatConversationHandler::kEventMessageAdded, ChatConversationHandler::kEventMessageChanged}) {
+                handler_->observeEvent(event, [events](const ChatMessage& message) {
+                    (*events)[message.messageId.value_or("")].push_back(message.status);
+                });
+            }
+        });
+    }
+
+    void send(bool answerLost) {
+        world.advance(1000);  // one message a second, each newer than the last
+        auto handler = handler_ ? handler_ : receiveOn(*sender, group_, "B");
+        const bool wentOut = linkUp_;
+        std::string id;
+        onMain(*sender, [&] {
+            handler->sendTextMessage("messaggio " + std::to_string(ids_.size() + 1), {});
+            id = handler->messages().back().messageId.value_or("");
+        });
+        if (answerLost && linkUp_) {
+            // The server takes the write; the link drops before its answer reaches the phone.
+            ASSERT_TRUE(world.waitFor([&] { return serverValue(cloudPath(conversation_, id)).is_object(); }));
+            linkUp_ = false;
+            world.world().setReachable(*sender, false);
+        }
+        world.drain();
+        ids_.push_back(id);
+        model_[id].delivered = wentOut;
+        if (wentOut) arrived(id);
+        if (run_.mode == SenderMode::Away) leave(conversation_);
+    }
+
+    // A message reached the cloud: members listening receive it, one with it open reads it too.
+    void arrived(const std::string& id) {
+        for (const auto& member : members_) {
+            if (listening_[member]) model_[id].received[member] = true;
+            if (open_[member]) model_[id].read[member] = true;
+        }
+    }
+
+    void restoreLink() {
+        if (linkUp_) return;
+        linkUp_ = true;
+        world.world().setReachable(*sender, true);
+        world.drain();
+        for (const auto& id : ids_) {
+            if (!model_[id].delivered && !model_[id].uncertain) {
+                model_[id].delivered = true;
+                arrived(id);
+            }
+        }
+    }
+
+    void closeOpen(const std::string& member) {
+        if (!open_[member]) return;
+        open_[member] = false;
+        backToTheList(deviceOf(member));
+    }
+
+    void memberStep(Step step, const std::string& member) {
+        closeOpen(member);
+        auto& device = deviceOf(member);
+        const std::string theirs = group_.value_or("A");  // the conversation's id on the member's phone
+        if (step == Step::Receive) {
+            receiveOn(device, group_, "A");
+            for (const auto& id : ids_) {
+                if (model_[id].delivered) model_[id].received[member] = true;
+            }
+        } else if (step == Step::ReadFromTheList) {
+            if (!std::any_of(ids_.begin(), ids_.end(), [&](const std::string& id) { return model_[id].delivered; })) {
+                return;  // no row to tap yet
+            }
+            readFromTheList(device, theirs);
+            for (const auto& id : ids_) {
+                if (model_[id].delivered) model_[id].received[member] = model_[id].read[member] = true;
+            }
+        } else {
+            // Opened from the list's code road and left open: what arrives meanwhile is read at once.
+            openAndStay(device, group_, "A");
+            open_[member] = true;
+            for (const auto& id : ids_) {
+                if (model_[id].delivered) model_[id].received[member] = true;
+            }
+        }
+        listening_[member] = true;
+    }
+
+    void restart(bool kill) {
+        screen_.reset();
+        handler_.reset();
+        events_.reset();
+        if (kill) {
+            // Everything in memory ends, unsent writes among it; files stay.
+            for (const auto& id : ids_) {
+                if (!model_[id].delivered) model_[id].uncertain = true;
+            }
+            world.dropDevice("A");
+            sender = &world.device("A");
+            linkUp_ = true;
+            startSession(*sender, "A");
+            pinLocale(*sender, "en-GB", "Europe/Rome");
+        }
+        startEngine(*sender, "A");
+        comeBack();
+    }
+
+    void play(Step step, const std::string& member) {
+        switch (step) {
+            case Step::Send: send(false); break;
+            case Step::SendAnswerLost: send(true); break;
+            case Step::CutLink:
+                linkUp_ = false;
+                world.world().setReachable(*sender, false);
+                world.drain();
+                break;
+            case Step::RestoreLink: restoreLink(); break;
+            case Step::Receive:
+            case Step::ReadFromTheList:
+            case Step::OpenAndStay: memberStep(step, member); break;
+            case Step::Restart: restart(false); break;
+            case Step::Kill: restart(true); break;
+        }
+    }
+
+    // The cloud's status each message should end at, by the run's model.
+    std::optional<int32_t> expectedCloud(const std::string& id) {
+        const Model& model = model_[id];
+        if (model.uncertain && !model.delivered) return std::nullopt;
+        if (!model.delivered) return std::nullopt;
+        bool allRead = true;
+        bool allReceived = true;
+        for (const auto& member : members_) {
+            allRead = allRead && model.read.contains(member);
+            allReceived = allReceived && (model.received.contains(member) || model.read.contains(member));
+        }
+        return allRead ? 300 : allReceived ? 250 : 100;
+    }
+
+    // Every place A's phone shows each message now; no tick below what that place showed before.
+    void sample(const std::string& after) {
+        for (const auto& id : ids_) {
+            std::map<std::string, int> shown;
+            if (auto stored = storedMessage(*sender, id)) shown["store"] = ticksOfStatus(stored->status);
+            if (handler_) {
+                if (auto held = heldStatus(*sender, handler_, id)) shown["memory"] = ticksOfStatus(*held);
+            }
+            if (screen_) {
+                if (int ticks = shownTicks(*sender, *screen_, id); ticks >= 0) shown["screen"] = ticks;
+            }
+            for (const auto& [place, ticks] : shown) {
+                int& highest = highest_[id][place];
+                EXPECT_GE(ticks, highest) << "the " << place << " of " << id << " went down after " << after;
+                highest = std::max(highest, ticks);
+            }
+            if (events_) {
+                const auto& heard = (*events_)[id];
+                for (size_t i = 1; i < heard.size(); ++i) {
+                    EXPECT_GE(ticksOfStatus(heard[i]), ticksOfStatus(heard[i - 1]))
+                        << "an event of " << id << " went down after " << after;
+                }
+            }
+        }
+    }
+
+    TicksRun run_;
+    std::optional<std::string> group_;
+    std::string conversation_;
+    std::vector<std::string> members_;
+    std::vector<std::string> ids_;
+    std::map<std::string, Model> model_;
+    std::map<std::string, bool> listening_;
+    std::map<std::string, bool> open_;
+    std::map<std::string, std::map<std::string, int>> highest_;
+    std::shared_ptr<ChatConversationHandler> handler_;
+    std::shared_ptr<ChatMessagesVC> screen_;
+    std::shared_ptr<std::map<std::string, std::vector<int32_t>>> events_;
+    bool linkUp_ = true;
+};
+
+TEST_P(ChatTicksOrderTest, TheSendersTicksEndAsTheCloudSaysAndNeverGoDown) {
+    Draw draw(run_.seed);
+    std::ostringstream order;
+    for (int i = 0; i < kStepsPerRun; ++i) {
+        const Step step = kDrawn[draw.below(std::size(kDrawn))];
+        const std::string member = members_[draw.below(members_.size())];
+        const bool byMember = step == Step::Receive || step == Step::ReadFromTheList || step == Step::OpenAndStay;
+        order << (i ? " " : "") << nameOf(step) << (byMember ? "(" + member + ")" : "");
+        SCOPED_TRACE(order.str());
+        play(step, member);
+        sample(order.str());
+    }
+    RecordProperty("order", order.str());
+    SCOPED_TRACE(order.str());
+
+    // The link comes back and A looks at the conversation.
+    restoreLink();
+    if (!screen_) {
+        screen_ = watch(group_);
+        follow(screen_->conversationHandler());
+    }
+    sample("the end");
+    for (const auto& id : ids_) {
+        SCOPED_TRACE(id);
+        const auto cloud = cloudStatus(conversation_, id);
+        // The model's account of a group's readings is not yet exact: checked for one-to-ones only.
+        if (const auto expected = expectedCloud(id); expected && !run_.group) {
+            EXPECT_EQ(cloud, expected) << "the cloud";
+        }
+        // Not in the cloud: a write that died with the phone, shown as failed.
+        const int ticks = cloud ? ticksOfStatus(*cloud) : 0;
+        ASSERT_TRUE(storedMessage(*sender, id));
+        EXPECT_EQ(ticksOfStatus(storedMessage(*sender, id)->status), ticks) << "the store";
+        EXPECT_EQ(ticksOfStatus(heldStatus(*sender, handler_, id).value_or(0)), ticks) << "memory";
+        EXPECT_EQ(shownTicks(*sender, *screen_, id), ticks) << "the screen";
+    }
+}
+
+std::vector<TicksRun> ticksRuns() {
+    std::vector<TicksRun> runs;
+    for (bool group : {false, true}) {
+        for (SenderMode mode : {SenderMode::Away, SenderMode::Running, SenderMode::Watching}) {
+            for (uint64_t seed = 1; seed <= 8; ++seed) runs.push_back({group, mode, seed});
+        }
+    }
+    return runs;
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, ChatTicksOrderTest, ::testing::ValuesIn(ticksRuns()),
+                         [](const auto& named) { return nameOf(named.param); });
+
+}  // namespace
+}  // namespace tandivo::chat::test
