@@ -12,6 +12,7 @@ namespace platform {
 
 enum class Work {
     NodesCompared,  // database nodes compared by content
+    JournalSyncs,   // flushes of an append-only journal to disk
     kKinds
 };
 
