@@ -6,7 +6,8 @@ using platform::store::AttributeType;
 
 platform::store::Entity DB_Messages::entity() {
     // Indexed by the key columns its table's queries look rows up by; the unread count and the oldest
-    // unread message go by status (then time), so neither walks the conversation's history.
+    // unread message go by status (then time), so neither walks the conversation's history; the member's
+    // unread totals by kind of conversation go by status and kind.
     return {kEntityName,
             {{messageId, AttributeType::Text},
              {ownerId, AttributeType::Text},
@@ -21,7 +22,8 @@ platform::store::Entity DB_Messages::entity() {
              {json_recipients, AttributeType::Text}},
             {{ownerId, messageId},
              {ownerId, conversationId, timestamp_creation},
-             {ownerId, conversationId, status, timestamp_creation}}};
+             {ownerId, conversationId, status, timestamp_creation},
+             {ownerId, status, conversation_type}}};
 }
 
 platform::store::FetchRequest DB_Messages::fetchRequest() { return {kEntityName}; }

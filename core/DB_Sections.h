@@ -14,6 +14,10 @@ public:
     static constexpr const char* sectionId = "sectionId";
     static constexpr const char* json_details = "json_details";
     static constexpr const char* json_counters = "json_counters";
+    // The details' type and specialization, which the lists go by (empty when the details have none; none
+    // at all in a row stored before the columns were).
+    static constexpr const char* section_type = "section_type";
+    static constexpr const char* section_specialization = "section_specialization";
 
     static platform::store::Entity entity();
     // A request for every row of the entity, to narrow with a predicate, sorts and a limit.

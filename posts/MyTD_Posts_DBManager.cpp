@@ -83,13 +83,15 @@ std::vector<MyTD_Post> MyTD_Posts_DBManager::listShown(const std::optional<std::
     return db.withLoggedOwner([&](const std::string& owner) {
         Predicate predicate = ofOwner(owner);
         if (sectionId) predicate = predicate && Predicate::equal(DB_Posts::sectionId, *sectionId);
-        const auto rows = MyTandivo::coreDataManager().fetchEntitiesOfType(DB_Posts::kEntityName, predicate);
+        // Newest first, as the index of the owner (and section) holds them: the list is a range of it.
+        const auto rows = MyTandivo::coreDataManager().fetchEntitiesOfType(DB_Posts::kEntityName, predicate, 0,
+                                                                           DB_Posts::timestamp_creation, false);
         std::vector<MyTD_Post> shown;
         for (const Object& row : rows.value_or(std::vector<Object>{})) {
             MyTD_Post post = postFromDB(row);
             if (post.details.isStatusAvailable()) shown.push_back(std::move(post));
         }
-        // The store returns rows in no set order: the id settles equal times, so lists never reshuffle.
+        // The id settles equal times, so lists never reshuffle.
         std::sort(shown.begin(), shown.end(), [](const MyTD_Post& a, const MyTD_Post& b) {
             if (a.details.timestamp_creation != b.details.timestamp_creation) {
                 return a.details.timestamp_creation > b.details.timestamp_creation;

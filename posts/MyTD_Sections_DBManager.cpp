@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -15,11 +16,13 @@
 #include "core/MyTD_Utils.h"
 #include "core/MyTandivo.h"
 #include "platform/foundation/log.h"
+#include "platform/store/predicate.h"
 
 namespace tandivo {
 namespace {
 
 using platform::store::Object;
+using platform::store::Predicate;
 
 constexpr const char* kClass = "MyTD_Sections_DBManager:";
 
@@ -30,6 +33,19 @@ constexpr MyTD_DBColumnWriter put{"MyTD_Sections_DBManager:save"};
 constexpr MyTD_DBJsonColumnReader fillFrom{"MyTD_Sections_DBManager:sectionFromDB"};
 
 MyTD_DBKeyedRow::Key keyOf(const std::string& sectionId) { return {{DB_Sections::sectionId, sectionId}}; }
+
+// The rows matching on the list columns, in their index's order (specialization, then insertion), so that
+// reading the range sorts nothing.
+std::vector<Object> inIndexOrder(const Predicate& predicate) {
+    return MyTandivo::coreDataManager()
+        .fetchEntitiesOfType(DB_Sections::kEntityName, predicate, 0, DB_Sections::section_specialization, true)
+        .value_or(std::vector<Object>{});
+}
+
+void putListColumns(Object& row, const MyTD_Section_Details& details) {
+    put(row, DB_Sections::section_type, details.section_type);
+    put(row, DB_Sections::section_specialization, details.section_specialization);
+}
 
 }  // namespace
 
@@ -72,22 +88,29 @@ std::vector<MyTD_Section> MyTD_Sections_DBManager::getAllSectionsOfType(const st
 std::vector<MyTD_Section> MyTD_Sections_DBManager::listShown(const std::string& sectionType,
                                                              const std::optional<std::string>& specialization) {
     std::lock_guard lock(MyTandivo::dbManager().dbSynchObject());
-    // Type and specialization live only in the JSON: every row is read and filtered here.
-    const auto rows = MyTandivo::coreDataManager().fetchAllEntitiesOfType(DB_Sections::kEntityName);
+    fillListColumnsOfOlderRows();
+    Predicate predicate = Predicate::equal(DB_Sections::section_type, sectionType);
+    if (specialization) predicate = predicate && Predicate::equal(DB_Sections::section_specialization, *specialization);
     std::vector<MyTD_Section> shown;
-    for (const Object& row : rows.value_or(std::vector<Object>{})) {
+    for (const Object& row : inIndexOrder(predicate)) {
         MyTD_Section section = sectionFromDB(row);
-        const MyTD_Section_Details& details = section.details;
-        if (details.section_type != sectionType) continue;
-        if (specialization && details.section_specialization != *specialization) continue;
-        if (details.isStatusAvailable()) shown.push_back(std::move(section));
+        if (section.details.isStatusAvailable()) shown.push_back(std::move(section));
     }
-    // The store returns rows in no set order: the id settles equal sequences, so lists never reshuffle.
+    // The id settles equal sequences, so lists never reshuffle.
     std::sort(shown.begin(), shown.end(), [](const MyTD_Section& a, const MyTD_Section& b) {
         if (a.details.sequence != b.details.sequence) return a.details.sequence < b.details.sequence;
         return a.details.sectionId < b.details.sectionId;
     });
     return shown;
+}
+
+void MyTD_Sections_DBManager::fillListColumnsOfOlderRows() {
+    // A row stored before the list columns were has none there (a row written since has them, empty or not):
+    // filled once from its details, so that the lists find it.
+    std::vector<Object> older = inIndexOrder(Predicate::equal(DB_Sections::section_type, platform::store::Value()));
+    if (older.empty()) return;
+    for (Object& row : older) putListColumns(row, sectionFromDB(row).details);
+    MyTandivo::coreDataManager().saveWithCompletion([] {});
 }
 
 // Insert or update --------------------------------------------------------------------------------------
@@ -154,6 +177,7 @@ void MyTD_Sections_DBManager::save(const MyTD_Section& section) {
     if (!row) return;
     put(*row, DB_Sections::json_counters, section.counters.getJson(DATA_FOR_DATABASE));
     put(*row, DB_Sections::json_details, section.details.getJson(DATA_FOR_DATABASE));
+    putListColumns(*row, section.details);
     MyTandivo::coreDataManager().saveWithCompletion([] {});
 }
 

@@ -65,6 +65,7 @@ private:
     template <class Part>
     Part updatePart(const std::string& sectionId, Part MyTD_Section::*part, const nlohmann::json& dictionary);
     std::vector<MyTD_Section> listShown(const std::string& sectionType, const std::optional<std::string>& specialization);
+    void fillListColumnsOfOlderRows();
 };
 
 }  // namespace tandivo

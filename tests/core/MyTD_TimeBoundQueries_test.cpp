@@ -13,6 +13,7 @@
 #include "platform/foundation/log.h"
 #include "platform/store/context.h"
 #include "posts/MyTD_Posts_DBManager.h"
+#include "posts/MyTD_Sections_DBManager.h"
 #include "tests/core/data_layer_fixture.h"
 #include "users/MyTD_Users_Private_DBManager.h"
 
@@ -21,17 +22,19 @@ namespace {
 
 class MyTD_TimeBoundQueriesTest : public test::DataLayerTest {
 protected:
-    // The plans of the statements query ran.
+    // The plans of the statements query ran, one after another.
     std::vector<std::string> plansOf(const std::function<void()>& query) {
+        std::vector<std::string> steps;
+        for (const auto& plan : statementsOf(query)) steps.insert(steps.end(), plan.steps.begin(), plan.steps.end());
+        return steps;
+    }
+    std::vector<platform::store::QueryPlan> statementsOf(const std::function<void()>& query) {
         platform::store::Context& store = MyTandivo::coreDataManager().managedObjectContext();
         store.recordQueryPlans(true);
         query();
-        std::vector<std::string> steps;
-        for (const auto& plan : store.takeQueryPlans()) {
-            for (const auto& step : plan.steps) steps.push_back(step);
-        }
+        auto plans = store.takeQueryPlans();
         store.recordQueryPlans(false);
-        return steps;
+        return plans;
     }
 
     platform::LogCapture quiet_;
@@ -95,6 +98,55 @@ TEST_F(MyTD_TimeBoundQueriesTest, EveryTimeBoundIsARangeOfAnIndex) {
         ASSERT_FALSE(steps.empty());
         EXPECT_EQ(steps.front(), c.search);
         for (size_t i = 1; i < steps.size(); ++i) EXPECT_EQ(steps[i], "USE TEMP B-TREE FOR RIGHT PART OF ORDER BY");
+    }
+}
+
+// The lists and totals a member's history grows under: each statement they run reaches its rows as one range of
+// an index (equal keys, no bound left to filter row by row), and sorts at most the rows of one millisecond.
+TEST_F(MyTD_TimeBoundQueriesTest, EveryListAndTotalIsARangeOfAnIndex) {
+    auto& messages = *MyTandivo::dbManager().messagesDBManager();
+    auto& posts = *MyTandivo::dbManager().postsDBManager();
+    auto& sections = *MyTandivo::dbManager().sectionsDBManager();
+    const std::string byOwnerTime = "SEARCH DB_Posts USING INDEX index:DB_Posts(ownerId,timestamp_creation) (ownerId=?)";
+    const std::string bySection =
+        "SEARCH DB_Posts USING INDEX index:DB_Posts(ownerId,sectionId,timestamp_creation) (ownerId=? AND sectionId=?)";
+    const std::string ofType = "SEARCH DB_Sections USING INDEX index:DB_Sections(section_type,section_specialization) ";
+    const std::string unreadOfKind =
+        "SEARCH DB_Messages USING INDEX index:DB_Messages(ownerId,status,conversation_type) "
+        "(ownerId=? AND status=? AND conversation_type=?)";
+    struct Case {
+        const char* query;
+        std::function<void()> run;
+        std::vector<std::string> searches;  // each statement's first step, in the order they run
+    };
+    const std::vector<Case> cases = {
+        {"posts of a section", [&] { posts.getAllPostsForSection("s1"); }, {bySection}},
+        {"every post", [&] { posts.getAllPosts(); }, {byOwnerTime}},
+        // The first statement looks for rows stored before the list columns were.
+        {"sections of a type", [&] { sections.getAllSectionsOfType("NORMAL"); },
+         {ofType + "(section_type=?)", ofType + "(section_type=?)"}},
+        {"sections of a type and specialization", [&] { sections.getAllSectionsOfType("SPONSOR", "ALL"); },
+         {ofType + "(section_type=?)", ofType + "(section_type=? AND section_specialization=?)"}},
+        {"unread of a conversation", [&] { messages.getUnreadMessagesNum("c", 0); },
+         {"SEARCH DB_Messages USING INDEX index:DB_Messages(ownerId,conversationId,status,timestamp_creation) "
+          "(ownerId=? AND conversationId=? AND status=?)"}},
+        {"unread in public groups", [&] { messages.getUnreadMessagesNumPublic(); }, {unreadOfKind}},
+        // Two kinds: the member's unread rows of every kind, as one range past the rows without one.
+        {"unread in private conversations", [&] { messages.getUnreadMessagesNumPrivate(); },
+         {"SEARCH DB_Messages USING INDEX index:DB_Messages(ownerId,status,conversation_type) "
+          "(ownerId=? AND status=? AND conversation_type>?)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        const auto statements = statementsOf(c.run);
+        ASSERT_EQ(statements.size(), c.searches.size());
+        for (size_t s = 0; s < statements.size(); ++s) {
+            SCOPED_TRACE(statements[s].sql);
+            const auto& steps = statements[s].steps;
+            ASSERT_FALSE(steps.empty());
+            EXPECT_EQ(steps.front(), c.searches[s]);
+            for (size_t i = 1; i < steps.size(); ++i) EXPECT_EQ(steps[i], "USE TEMP B-TREE FOR RIGHT PART OF ORDER BY");
+        }
     }
 }
 

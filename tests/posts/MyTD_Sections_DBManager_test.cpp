@@ -1,5 +1,6 @@
 // The sections table: sections shared by every member, merged whole or by part, listed by type and exact
 // specialization in sequence order with hidden ones left out, and writes that name no section.
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,6 +57,28 @@ TEST_F(MyTD_Sections_DBManagerTest, ListsByTypeAndExactSpecializationInSequenceO
     const auto hidden = sections().getSectionById("hidden");
     ASSERT_TRUE(hidden) << "a hidden section is still found by id";
     EXPECT_FALSE(hidden->details.isStatusAvailable());
+}
+
+// The lists go by the type and specialization columns: a row stored before they were (nothing there) is
+// listed by its details and has them from then on, and a section whose details change type changes list.
+TEST_F(MyTD_Sections_DBManagerTest, RowsStoredBeforeTheListColumnsAndChangedTypesAreListedByTheirDetails) {
+    storeSection("older", "SECTION_TYPE_NORMAL", "CARDIO", 1);
+    storeSection("moved", "SECTION_TYPE_NORMAL", "CARDIO", 2);
+    {
+        std::lock_guard lock(MyTandivo::coreDataManager().storeLock());
+        auto row = sections().getDBSectionById("older");
+        ASSERT_TRUE(row);
+        for (const char* column : {DB_Sections::section_type, DB_Sections::section_specialization}) {
+            ASSERT_FALSE(row->set(column, platform::store::Value()));
+        }
+        MyTandivo::coreDataManager().saveForced();
+    }
+    sections().insertUpdateSectionDetails("moved", {{"section_type", "SECTION_TYPE_SPONSOR"}, {"section_specialization", "ALL"}});
+
+    EXPECT_EQ(sectionIds(sections().getAllSectionsOfType("SECTION_TYPE_NORMAL", "CARDIO")), Ids{"older"});
+    EXPECT_EQ(sectionIds(sections().getAllSectionsOfType("SECTION_TYPE_SPONSOR", "ALL")), Ids{"moved"});
+    EXPECT_EQ(sections().getDBSectionById("older")->text(DB_Sections::section_type), "SECTION_TYPE_NORMAL");
+    EXPECT_EQ(sections().getDBSectionById("older")->text(DB_Sections::section_specialization), "CARDIO");
 }
 
 TEST_F(MyTD_Sections_DBManagerTest, PartsMergeIntoTheRowOfTheGivenIdAndEveryMemberSharesIt) {

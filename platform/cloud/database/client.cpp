@@ -12,6 +12,7 @@
 #include "platform/media/crypto.h"
 #include "platform/runtime/device.h"
 #include "platform/runtime/lock_ranks.h"
+#include "platform/runtime/queue.h"
 #include "platform/runtime/world.h"
 
 namespace platform::cloud {
@@ -600,16 +601,41 @@ void DatabaseClient::scheduleJournalSyncLocked() {
     journalSyncScheduled_ = true;
     // Once for the requests made until it runs, as the server syncs its log once for the writes it answers
     // together: online or not, a power cut loses no request once synced. The records of answers ride along
-    // (one lost to a power cut only sends its request again). Off the main queue, which a disk's flush
-    // would hold up.
+    // (one lost to a power cut only sends its request again). It waits for the end of the task making the
+    // request when that runs on a serial queue (the main queue), so that the requests one task makes share
+    // one flush on a threaded World too, as on the tests' World where nothing else runs meanwhile.
+    DeviceScope scope(device_);
+    Queue* writer = Queue::current();
+    if (writer && writer->serial()) {
+        writer->async([weak = weak_from_this()] {
+            if (auto self = weak.lock()) self->postJournalSync();
+        });
+    } else {
+        postJournalSync();
+    }
+}
+
+void DatabaseClient::postJournalSync() {
+    // Off the main queue, which a disk's flush would hold up.
     DeviceScope scope(device_);
     device_.world().globalQueue(Priority::Utility).async([weak = weak_from_this()] {
-        auto self = weak.lock();
-        if (!self) return;
-        std::lock_guard lock(self->mutex_);
-        self->journalSyncScheduled_ = false;
-        if (self->disk_) self->disk_->syncJournal();
+        if (auto self = weak.lock()) self->syncJournal();
     });
+}
+
+void DatabaseClient::syncJournal() {
+    // The flush runs off the lock, which every write takes: writes go on meanwhile, and a request made
+    // during it schedules the next sync. disk_ is made at the start and lives as long as the client.
+    std::optional<JournalFile::PendingSync> pending;
+    {
+        std::lock_guard lock(mutex_);
+        journalSyncScheduled_ = false;
+        if (disk_) pending = disk_->beginJournalSync();
+    }
+    if (!pending) return;
+    const OptionalError outcome = disk_->runJournalSync(*pending);
+    std::lock_guard lock(mutex_);
+    disk_->endJournalSync(*pending, outcome);
 }
 
 void DatabaseClient::compactRequestsIfDueLocked() {

@@ -126,6 +126,9 @@ private:
     void compactRequestsIfDueLocked();
     void scheduleCacheSaveLocked();
     void scheduleJournalSyncLocked();
+    // Queues the journal's sync off the main queue; syncJournal runs it, off the lock but for its two ends.
+    void postJournalSync();
+    void syncJournal();
     void saveCacheLocked() const;
 
     // ---- main queue ----

@@ -227,7 +227,14 @@ TEST_F(StoreTest, ANewAttributeAndEntityAreAddedWhenAnOlderFileOpens) {
     ASSERT_TRUE(note.ok());
     ASSERT_FALSE(context().save());
 
+    context().recordQueryPlans(true);
     EXPECT_EQ(idsWhere(P::equal("caption", "now")), std::set<std::string>{"old"});
+    const auto plans = context().takeQueryPlans();
+    context().recordQueryPlans(false);
+    ASSERT_EQ(plans.size(), 1u);
+    ASSERT_FALSE(plans.front().steps.empty());
+    EXPECT_EQ(plans.front().steps.front(), "SEARCH Message USING INDEX index:Message(caption) (caption=?)")
+        << "the older file has the new index too";
     EXPECT_EQ(*context().count("Note", std::nullopt).value, 1);
 }
 

@@ -252,9 +252,17 @@ bool DatabaseClientCache::compactionDue() const {
     return !unusable_ && (unjournaled_ || journaled_ > kJournalSlack + 2 * kept_);
 }
 
-void DatabaseClientCache::syncJournal() {
-    if (!journal_) return;
-    if (auto error = journal_->sync()) systemLog("database: cannot sync the request journal: " + error->text());
+std::optional<JournalFile::PendingSync> DatabaseClientCache::beginJournalSync() const {
+    return journal_ ? journal_->beginSync() : std::nullopt;
+}
+
+OptionalError DatabaseClientCache::runJournalSync(const JournalFile::PendingSync& pending) const {
+    return journal_->runSync(pending);
+}
+
+void DatabaseClientCache::endJournalSync(const JournalFile::PendingSync& pending, const OptionalError& outcome) {
+    if (outcome) systemLog("database: cannot sync the request journal: " + outcome->text());
+    journal_->endSync(pending, outcome);
 }
 
 void DatabaseClientCache::replaceRequests(const std::vector<SavedRequest>& requests) {

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -56,8 +57,11 @@ public:
     // Writes the unanswered requests as the list and empties the journal.
     void replaceRequests(const std::vector<SavedRequest>& requests);
     // Makes the journal's records durable on disk (they survive a killed process as soon as they are
-    // written; this makes them survive a power cut too).
-    void syncJournal();
+    // written; this makes them survive a power cut too), in JournalFile's three steps so that the client's
+    // lock is free while the disk flushes: begin and end under it, run without it. A failure is logged.
+    std::optional<JournalFile::PendingSync> beginJournalSync() const;
+    OptionalError runJournalSync(const JournalFile::PendingSync& pending) const;
+    void endJournalSync(const JournalFile::PendingSync& pending, const OptionalError& outcome);
     // Replaces the cache file.
     void saveCache(const NodePtr& cache, const std::vector<DatabasePath>& complete,
                    const std::vector<DatabaseClientWindows::Saved>& windows);

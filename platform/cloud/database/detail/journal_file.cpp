@@ -1,5 +1,6 @@
 #include "platform/cloud/database/detail/journal_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "platform/foundation/files.h"
 #include "platform/foundation/kept_files.h"
 #include "platform/foundation/log.h"
+#include "platform/foundation/work_count.h"
 
 namespace platform::cloud {
 namespace {
@@ -97,7 +99,7 @@ JournalFile::JournalFile(std::filesystem::path path, int fd, uint64_t size) : pa
 
 JournalFile::~JournalFile() {
     // A clean end leaves every record on disk.
-    if (unsynced_) ::fdatasync(fd_);
+    if (unsynced()) ::fdatasync(fd_);
     ::close(fd_);
 }
 
@@ -114,21 +116,37 @@ OptionalError JournalFile::append(std::string_view text) {
         return error;
     }
     size_ += line.size();
-    unsynced_ = true;
+    ++appended_;
     return std::nullopt;
 }
 
 OptionalError JournalFile::sync() {
-    if (!unsynced_) return std::nullopt;
-    if (::fdatasync(fd_) != 0) return fileError("Cannot write", path_);
-    unsynced_ = false;
+    const auto pending = beginSync();
+    if (!pending) return std::nullopt;
+    OptionalError outcome = runSync(*pending);
+    endSync(*pending, outcome);
+    return outcome;
+}
+
+std::optional<JournalFile::PendingSync> JournalFile::beginSync() const {
+    if (!unsynced()) return std::nullopt;
+    return PendingSync{fd_, appended_};
+}
+
+OptionalError JournalFile::runSync(const PendingSync& pending) const {
+    countWork(Work::JournalSyncs);
+    if (::fdatasync(pending.fd) != 0) return fileError("Cannot write", path_);
     return std::nullopt;
+}
+
+void JournalFile::endSync(const PendingSync& pending, const OptionalError& outcome) {
+    if (!outcome) synced_ = std::max(synced_, pending.appended);
 }
 
 OptionalError JournalFile::clear() {
     if (::ftruncate(fd_, 0) != 0) return fileError("Cannot empty", path_);
     size_ = 0;
-    unsynced_ = false;
+    synced_ = appended_;
     return std::nullopt;
 }
 

@@ -3,10 +3,12 @@
 // database's files that grow by one record per change (the server's log, a Device's pending requests). A record
 // is written with one write() before append() returns, so a killed process keeps it; sync() makes what was
 // written survive a power cut as well. Reading stops at the first line that is torn or does not match its
-// checksum. One owner, under its lock; not thread-safe by itself.
+// checksum. One owner, under its lock; not thread-safe by itself, but a sync can run off the lock (see
+// beginSync).
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,7 +42,18 @@ public:
     OptionalError append(std::string_view text);
     // Makes every record appended so far durable on disk (fdatasync); nothing to do when none is new.
     OptionalError sync();
-    bool unsynced() const { return unsynced_; }
+    bool unsynced() const { return synced_ != appended_; }
+
+    // A sync in three steps, so that the owner's lock is not held while the disk flushes: begun under the
+    // lock (none when nothing is new), run without it (appends may go on meanwhile; they wait for the next
+    // sync), ended under the lock again with what running answered. The file must outlive the running.
+    struct PendingSync {
+        int fd = -1;
+        uint64_t appended = 0;  // the records the sync covers: those appended before it began
+    };
+    std::optional<PendingSync> beginSync() const;
+    OptionalError runSync(const PendingSync& pending) const;
+    void endSync(const PendingSync& pending, const OptionalError& outcome);
     // Empties the file: its records are kept elsewhere now.
     OptionalError clear();
     uint64_t size() const { return size_; }
@@ -53,7 +66,8 @@ private:
     std::filesystem::path path_;
     int fd_;
     uint64_t size_;
-    bool unsynced_ = false;
+    uint64_t appended_ = 0;  // records appended since the file opened
+    uint64_t synced_ = 0;    // of them, those known to be on disk (or cut away)
 };
 
 }  // namespace platform::cloud

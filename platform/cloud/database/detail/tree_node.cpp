@@ -7,6 +7,7 @@
 #include "platform/cloud/database/detail/key_order.h"
 #include "platform/cloud/errors.h"
 #include "platform/foundation/utf8.h"
+#include "platform/foundation/work_count.h"
 
 namespace platform::cloud {
 namespace {
@@ -172,6 +173,7 @@ NodePtr Node::withChild(const std::string& key, const NodePtr& childNode) const 
 }
 
 bool Node::equal(const NodePtr& a, const NodePtr& b) {
+    countWork(Work::NodesCompared);
     if (a == b) return true;
     if (a->isNumber() && b->isNumber()) {
         if (a->kind() == Kind::Integer && b->kind() == Kind::Integer) return a->integerValue() == b->integerValue();

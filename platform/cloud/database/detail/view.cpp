@@ -183,6 +183,14 @@ void DatabaseView::insertEntry(QueryEntry added, NodePtr value, Changes& changes
     mark(changes, key, true);
 }
 
+bool DatabaseView::valueChanged(const NodePtr& old, const NodePtr& node, const std::vector<ViewEvent>& events) const {
+    if (spec_.filtered()) return !events.empty();
+    // Every child whose shown value changed is in moved_: comparing the whole location instead would walk
+    // every child at every change of one. Only a location that is a value itself has no children to tell.
+    if (!moved_.empty()) return true;
+    return !old->isObject() && !node->isObject() && !Node::equal(old, node);
+}
+
 bool DatabaseView::shown(std::string_view key) const {
     if (!indexed()) return !node_->child(key)->isNull();
     const auto it = find(key);
@@ -292,8 +300,7 @@ std::vector<ViewEvent> DatabaseView::update(const NodePtr& node, const Keys* key
         events.push_back({adding ? DatabaseEventType::ChildAdded : DatabaseEventType::ChildChanged, std::string(key),
                           valueOf(key, true), previousKey(key)});
     }
-    const bool valueChanged = spec_.filtered() ? !events.empty() : !Node::equal(old, node);
-    if (value && valueChanged) events.push_back({DatabaseEventType::Value, std::string(), shownNode(), std::nullopt});
+    if (value && valueChanged(old, node, events)) events.push_back({DatabaseEventType::Value, std::string(), shownNode(), std::nullopt});
     // The keys in the scratch lists may point into the candidates; the values are let go now.
     moved.clear();
     changes.clear();

@@ -96,6 +96,8 @@ private:
     void inOrder(std::vector<std::string_view>& keys) const;
     // The location as a value event shows it: node_ itself, or the admitted children in range when admitting.
     NodePtr shownNode() const;
+    // Whether an update from old to node changed what a value event shows, given its child events and moved_.
+    bool valueChanged(const NodePtr& old, const NodePtr& node, const std::vector<ViewEvent>& events) const;
     // Keeps windowNode_ (when built) up to date with the children a change moved.
     void updateWindowNode(const std::vector<Moved>& moved);
 

@@ -1,0 +1,30 @@
+#pragma once
+// Counts of the work done by roads whose cost must not grow with the history a Device holds: a test or a
+// bench reads a count before and after one step and compares the difference at two history sizes, which
+// shows a cost that grows where a timing would only blur it. Process-wide, safe on any thread (relaxed:
+// a tally, never a synchronisation).
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+namespace platform {
+
+enum class Work {
+    NodesCompared,  // database nodes compared by content
+    JournalSyncs,   // flushes of an append-only journal to disk
+    kKinds
+};
+
+namespace detail {
+inline std::array<std::atomic<uint64_t>, static_cast<size_t>(Work::kKinds)> workCounts{};
+}
+
+inline void countWork(Work work, uint64_t amount = 1) {
+    detail::workCounts[static_cast<size_t>(work)].fetch_add(amount, std::memory_order_relaxed);
+}
+
+// Everything counted of work so far in this process.
+inline uint64_t workDone(Work work) { return detail::workCounts[static_cast<size_t>(work)].load(std::memory_order_relaxed); }
+
+}  // namespace platform
