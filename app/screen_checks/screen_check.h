@@ -8,9 +8,12 @@
 #include <vector>
 
 namespace platform::ui {
-
 class Application;
 struct DrawnScene;
+}  // namespace platform::ui
+
+namespace tandivo::screen_checks {
+
 class KnownWords;
 
 struct ScreenProblem {
@@ -20,6 +23,6 @@ struct ScreenProblem {
 };
 
 // drawn: what Snapshot::renderScreen drew of application just now. words: none leaves the words unchecked.
-std::vector<ScreenProblem> screenProblems(Application& application, const DrawnScene& drawn, const KnownWords* words);
+std::vector<ScreenProblem> screenProblems(platform::ui::Application& application, const platform::ui::DrawnScene& drawn, const KnownWords* words);
 
-}  // namespace platform::ui
+}  // namespace tandivo::screen_checks

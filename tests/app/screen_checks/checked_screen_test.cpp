@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "app/screen_checks/checked_screen.h"
 #include "platform/foundation/locale_settings.h"
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/button.h"
-#include "platform/ui/checked_screen.h"
 #include "platform/ui/label.h"
 #include "platform/ui/progress_overlay.h"
 #include "platform/ui/scroll_view.h"
@@ -62,7 +62,7 @@ protected:
 
     std::vector<std::string> picture(const nlohmann::json& data = nlohmann::json::array()) {
         std::vector<std::string> problems;
-        onMain([&] { problems = writeCheckedScreen(application(), world.folder() / "checked.png", data); });
+        onMain([&] { problems = screen_checks::writeCheckedScreen(application(), world.folder() / "checked.png", data); });
         return problems;
     }
 };

@@ -12,7 +12,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-namespace platform::ui {
+namespace tandivo::screen_checks {
 
 class KnownWords {
 public:
@@ -30,4 +30,4 @@ private:
     std::unordered_set<std::u32string> words_;
 };
 
-}  // namespace platform::ui
+}  // namespace tandivo::screen_checks

@@ -10,11 +10,13 @@
 #include <nlohmann/json_fwd.hpp>
 
 namespace platform::ui {
-
 class Application;
+}  // namespace platform::ui
+
+namespace tandivo::screen_checks {
 
 // The problems found, each as a line naming the view; a picture that could not be written is one of them.
-std::vector<std::string> writeCheckedScreen(Application& application, const std::filesystem::path& png,
+std::vector<std::string> writeCheckedScreen(platform::ui::Application& application, const std::filesystem::path& png,
                                             const nlohmann::json& data);
 
-}  // namespace platform::ui
+}  // namespace tandivo::screen_checks

@@ -4,13 +4,13 @@
 // and, given words, no word a text may not hold. Main queue only.
 #include <vector>
 
-#include "platform/ui/screen_check.h"
+#include "app/screen_checks/screen_check.h"
 
-namespace platform::ui {
+namespace tandivo::screen_checks {
 
 class DrawnSceneIndex;
 class KnownWords;
 
 void checkScreenTexts(const DrawnSceneIndex& index, const KnownWords* words, std::vector<ScreenProblem>& problems);
 
-}  // namespace platform::ui
+}  // namespace tandivo::screen_checks
