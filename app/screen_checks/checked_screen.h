@@ -1,8 +1,8 @@
 #pragma once
 // A screens walk's picture of one step: the screen drawn into a PNG and checked as drawn (screen_check.h).
 // On a Device that speaks the string tables' language (Italian) its words are checked too, against the
-// tables, the toolkit's texts and, as data, every text inside data (what the walk's members wrote). Both
-// screens walks take their pictures here. Main queue only.
+// tables, the toolkit's texts and, as data, every text inside data: what the screens were given to show
+// (shown_fields.h), never every value stored. Both screens walks take their pictures here. Main queue only.
 #include <filesystem>
 #include <string>
 #include <vector>

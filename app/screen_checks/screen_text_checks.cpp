@@ -8,6 +8,7 @@
 #include "app/screen_checks/drawn_scene_index.h"
 #include "app/screen_checks/known_words.h"
 #include "app/screen_checks/word_character.h"
+#include "platform/ui/summary_label.h"
 #include "platform/ui/text_input.h"
 #include "platform/ui/text_view.h"
 #include "platform/ui/utf16.h"
@@ -109,8 +110,9 @@ void checkPlace(const Index& index, const ViewTexts& shown, std::vector<ScreenPr
 }
 
 void checkLines(const Index& index, const ViewTexts& shown, std::vector<ScreenProblem>& problems) {
+    const View& view = *index.scene().views[shown.view].view;
     for (const DrawnText* text : shown.texts) {
-        if (text->layout.truncated && text->layout.lines.size() > 1) {
+        if (!SummaryLabel::cutAllowed(view, text->layout)) {
             problems.push_back({index.describe(shown.view), "its text of " + std::to_string(text->layout.lines.size()) +
                                                                 " lines is cut with \"…\""});
             break;
