@@ -41,7 +41,7 @@ AltConversationHeader::AltConversationHeader()
       headerButtonSettings(button("\u22EF", "headerButtonSettings")),
       headerButtonProfile(std::make_shared<Button>(Button::Type::Custom)),
       headerIcon(std::make_shared<ImageView>()),
-      titleCentered(label("titleCentered", Font::boldSystem(17))),
+      titleCentered(BarTitle::make("titleCentered", Font::boldSystem(17))),
       titleUp(label("titleUp", Font::boldSystem(15))),
       titleDetails(label("titleDetails", Font::system(12))) {
     setIdentifier("conversationHeader");
@@ -51,7 +51,6 @@ AltConversationHeader::AltConversationHeader()
     headerIcon->setContentMode(ContentMode::AspectFill);
     titleDetails->setTextColor(Color::darkGray());
     // A long conversation name takes two lines or shrinks before it is cut.
-    BarTitle::prepare(*titleCentered);
     titleCentered->setAlignment(TextAlignment::Left);
     for (const auto& view : std::initializer_list<std::shared_ptr<View>>{
              headerButtonLeft, headerIcon, titleCentered, titleUp, titleDetails, headerButtonProfile, headerButtonRight,

@@ -50,7 +50,7 @@ MyConversationHeader::MyConversationHeader()
       headerButtonDetails_(headerGlyphButton("\u22EF", "headerButtonDetails")),
       headerButtonProfile_(std::make_shared<platform::ui::Button>(platform::ui::Button::Type::Custom)),
       headerIcon_(std::make_shared<platform::ui::ImageView>()),
-      titleCentered_(titleLabel("titleCentered", platform::ui::Font::boldSystem(17))),
+      titleCentered_(platform::ui::BarTitle::make("titleCentered", platform::ui::Font::boldSystem(17))),
       titleUp_(titleLabel("titleUp", platform::ui::Font::boldSystem(kNameSize))),
       titleDetails_(titleLabel("titleDetails", platform::ui::Font::system(kDetailsSize))) {
     setIdentifier("conversationHeader");
@@ -61,7 +61,6 @@ MyConversationHeader::MyConversationHeader()
     headerIcon_->setContentMode(platform::ui::ContentMode::AspectFill);
     titleDetails_->setTextColor(platform::ui::Color::gray());
     // A long conversation name (a post's discussion) takes two lines or shrinks before it is cut.
-    platform::ui::BarTitle::prepare(*titleCentered_);
     titleCentered_->setAlignment(platform::ui::TextAlignment::Left);
     for (const auto& part : std::initializer_list<std::shared_ptr<platform::ui::View>>{
              headerButtonLeft_, headerButtonRight_, headerButtonDetails_, headerIcon_, titleCentered_, titleUp_,

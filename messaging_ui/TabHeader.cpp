@@ -17,10 +17,7 @@ constexpr double kDotSide = 10;
 TabHeader::TabHeader(const std::string& title) {
     setIdentifier("tabHeader");
     setBackgroundColor(platform::ui::Color::rgb(0xF7F7F7));
-    pageTitle_ = std::make_shared<platform::ui::Label>();
-    pageTitle_->setIdentifier("pageTitle");
-    pageTitle_->setFont(platform::ui::Font::boldSystem(17));
-    platform::ui::BarTitle::prepare(*pageTitle_);
+    pageTitle_ = platform::ui::BarTitle::make("pageTitle", platform::ui::Font::boldSystem(17));
     pageTitle_->setText(title);
     buttonLeft_ = std::make_shared<platform::ui::Button>(platform::localizedString("strloc_lateral_menu_button"));
     buttonLeft_->setIdentifier("buttonLeft");

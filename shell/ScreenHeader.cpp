@@ -18,10 +18,7 @@ ScreenHeader::ScreenHeader(const std::string& titleIdentifier) {
     setBackgroundColor(platform::ui::Color::rgb(0xF7F7F7));
     back_ = std::make_shared<platform::ui::Button>(platform::localizedString("strlocBack"));
     back_->setIdentifier("backButton");
-    title_ = std::make_shared<platform::ui::Label>();
-    title_->setIdentifier(titleIdentifier);
-    title_->setFont(platform::ui::Font::boldSystem(17));
-    platform::ui::BarTitle::prepare(*title_);
+    title_ = platform::ui::BarTitle::make(titleIdentifier, platform::ui::Font::boldSystem(17));
     addSubview(back_);
     addSubview(title_);
 }

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/screen_checks/checked_screen.h"
 #include "app/walk/chats_walk.h"
 #include "app/walk/conversation_walk.h"
 #include "app/walk/live_video_walk.h"
@@ -21,7 +22,6 @@
 #include "platform/runtime/device.h"
 #include "platform/runtime/world.h"
 #include "platform/ui/application.h"
-#include "platform/ui/checked_screen.h"
 
 namespace tandivo::app {
 namespace {
@@ -127,7 +127,7 @@ int playAreas(const std::vector<const AreaEntry*>& entries, const std::filesyste
                 device->runAsMain([&] { problem = step.action(); });
                 if (step.settle) world.drain();
                 device->runAsMain([&] {
-                    for (const std::string& found : platform::ui::writeCheckedScreen(
+                    for (const std::string& found : screen_checks::writeCheckedScreen(
                              platform::ui::Application::current(), folder / file, shownData(world, areas))) {
                         problem += (problem.empty() ? "" : "; ") + found;
                     }

@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "platform/ui/label.h"
+#include "platform/ui/summary_label.h"
 #include "platform/ui/text_metric.h"
 #include "platform/ui/view.h"
 
 namespace platform::ui {
 namespace {
 
-constexpr int kTitleLines = 2;
 constexpr double kTitleMinimumScale = 0.6;
 constexpr double kButtonShare = 0.5;
 // A title a little wider than the centred room stays centred, a little smaller, rather than off-centre.
@@ -17,11 +17,13 @@ constexpr double kCentredShrink = 0.85;
 
 }  // namespace
 
-void BarTitle::prepare(Label& title) {
-    title.setAlignment(TextAlignment::Center);
-    title.setNumberOfLines(kTitleLines);
-    title.setLineBreak(LineBreak::TruncateTail);
-    title.setMinimumScaleFactor(kTitleMinimumScale);
+std::shared_ptr<SummaryLabel> BarTitle::make(const std::string& identifier, Font font) {
+    auto title = std::make_shared<SummaryLabel>(SummaryLabel::kTitleLines);
+    if (!identifier.empty()) title->setIdentifier(identifier);
+    title->setFont(font);
+    title->setAlignment(TextAlignment::Center);
+    title->setMinimumScaleFactor(kTitleMinimumScale);
+    return title;
 }
 
 void BarTitle::place(Label& title, double barWidth, double left, double right, double top, double height) {
@@ -32,7 +34,7 @@ void BarTitle::place(Label& title, double barWidth, double left, double right, d
         title.setFrame({(barWidth - centredWidth) / 2, top, centredWidth, height});
         return;
     }
-    title.setNumberOfLines(kTitleLines);
+    title.setNumberOfLines(SummaryLabel::kTitleLines);
     title.setFrame({left, top, std::max(0.0, right - left), height});
 }
 

@@ -40,9 +40,7 @@ bool blank(const View& item) {
 
 NavigationBar::NavigationBar() {
     setBackgroundColor(Color::rgb(0xF7F7F7));
-    titleLabel_ = std::make_shared<Label>();
-    titleLabel_->setFont(Font::boldSystem(17));
-    BarTitle::prepare(*titleLabel_);
+    titleLabel_ = BarTitle::make("", Font::boldSystem(17));
 }
 
 void NavigationBar::clear() {

@@ -4,13 +4,16 @@
 // view, nor outside the view holding it). Main queue only.
 #include <vector>
 
-#include "platform/ui/screen_check.h"
+#include "app/screen_checks/screen_check.h"
 
 namespace platform::ui {
-
 class Application;
+}  // namespace platform::ui
+
+namespace tandivo::screen_checks {
+
 class DrawnSceneIndex;
 
-void checkScreenControls(Application& application, const DrawnSceneIndex& index, std::vector<ScreenProblem>& problems);
+void checkScreenControls(platform::ui::Application& application, const DrawnSceneIndex& index, std::vector<ScreenProblem>& problems);
 
-}  // namespace platform::ui
+}  // namespace tandivo::screen_checks

@@ -1,15 +1,17 @@
-#include "platform/ui/screen_check.h"
+#include "app/screen_checks/screen_check.h"
 
+#include "app/screen_checks/drawn_scene_index.h"
+#include "app/screen_checks/screen_control_checks.h"
+#include "app/screen_checks/screen_text_checks.h"
 #include "platform/runtime/device.h"
 #include "platform/ui/drawn_scene.h"
-#include "platform/ui/drawn_scene_index.h"
-#include "platform/ui/screen_control_checks.h"
-#include "platform/ui/screen_text_checks.h"
 
-namespace platform::ui {
+namespace tandivo::screen_checks {
+
+using namespace platform::ui;
 
 std::vector<ScreenProblem> screenProblems(Application& application, const DrawnScene& drawn, const KnownWords* words) {
-    assertMainQueue("screenProblems");
+    platform::assertMainQueue("screenProblems");
     const DrawnSceneIndex index(drawn);
     std::vector<ScreenProblem> problems;
     checkScreenTexts(index, words, problems);
@@ -17,4 +19,4 @@ std::vector<ScreenProblem> screenProblems(Application& application, const DrawnS
     return problems;
 }
 
-}  // namespace platform::ui
+}  // namespace tandivo::screen_checks

@@ -1,6 +1,6 @@
 #pragma once
 // The words a screen may show on a Device: those of every string table, of the toolkit's own texts and of
-// the Device's names of months and days, and those of the data its members wrote, which the caller adds. A
+// the Device's names of months and days, and those of the data the screen was given, which the caller adds. A
 // text passes when each of its words is one of them, case aside: a format's placeholders are no words, so
 // they hold any data that passes on its own. A word is a run of letters and digits, joined by '-' or '_'
 // between them; one with a digit (a time, a count) or joined with a capital inside (a generated id) is data
@@ -12,7 +12,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-namespace platform::ui {
+namespace tandivo::screen_checks {
 
 class KnownWords {
 public:
@@ -30,4 +30,4 @@ private:
     std::unordered_set<std::u32string> words_;
 };
 
-}  // namespace platform::ui
+}  // namespace tandivo::screen_checks

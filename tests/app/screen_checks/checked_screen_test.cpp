@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "app/screen_checks/checked_screen.h"
+#include "app/screen_checks/shown_fields.h"
 #include "platform/foundation/locale_settings.h"
 #include "platform/ui/alert_controller.h"
+#include "platform/ui/bar_title.h"
 #include "platform/ui/button.h"
-#include "platform/ui/checked_screen.h"
 #include "platform/ui/label.h"
 #include "platform/ui/progress_overlay.h"
 #include "platform/ui/scroll_view.h"
+#include "platform/ui/summary_label.h"
 #include "platform/ui/switch_control.h"
 #include "tests/support/ui/ui_test.h"
 
@@ -62,7 +65,7 @@ protected:
 
     std::vector<std::string> picture(const nlohmann::json& data = nlohmann::json::array()) {
         std::vector<std::string> problems;
-        onMain([&] { problems = writeCheckedScreen(application(), world.folder() / "checked.png", data); });
+        onMain([&] { problems = screen_checks::writeCheckedScreen(application(), world.folder() / "checked.png", data); });
         return problems;
     }
 };
@@ -149,6 +152,66 @@ TEST_F(CheckedScreenTest, EachCheckFindsItsFaultOnABrokenScreenAndPassesTheSound
         EXPECT_EQ(joined(problemsOf([&](View& screen) { c.fill(screen, true); }, data)), std::string(c.found) + "\n")
             << c.check;
         EXPECT_EQ(joined(problemsOf([&](View& screen) { c.fill(screen, false); }, data)), "") << c.check;
+    }
+}
+
+// One rule for texts cut with "…": a bar's title, made as the headers make it, ends in "…" after two lines
+// and passes; the same text cut on two lines by a label that stands for nothing shown elsewhere fails.
+TEST_F(CheckedScreenTest, ATitleCutAfterTwoLinesAsTheHeadersMakeItPassesAndAnyOtherCutTextFails) {
+    // 126 characters: at 17 points shrunk to 0.6 (6.12 points a character) two lines of 255 points hold 82.
+    const std::string title = "Casi clinici della settimana dai reparti di cardiologia, medicina interna e pronto "
+                              "soccorso con gli esami e le decisioni prese";
+    ASSERT_EQ(title.size(), 126u);
+    const nlohmann::json data = nlohmann::json::array({title});
+    bool cut = false;
+    EXPECT_EQ(joined(problemsOf(
+                  [&](View& screen) {
+                      auto header = BarTitle::make("pageTitle", Font::boldSystem(17));
+                      header->setText(title);
+                      BarTitle::place(*header, 375, 60, 315, 20, 44);
+                      screen.addSubview(header);
+                      const TextLayout layout = header->textLayout();
+                      cut = layout.truncated && layout.lines.size() == 2;
+                  },
+                  data)),
+              "");
+    EXPECT_TRUE(cut) << "the title was not cut after two lines";
+    EXPECT_EQ(joined(problemsOf([&](View& screen) { screen.addSubview(label(title, {60, 20, 255, 44}, 2)); }, data)),
+              "Label \"Casi clinici della settimana dai reparti…\" in FixtureScreen at 60 20 255 44: its text of 2 lines is "
+              "cut with \"…\"\n");
+}
+
+// The words a screen may hold beyond the tables are the fields screens show of the stored records, never the
+// codes stored beside them: a message's status, a conversation's kind, a message's type shown as words fail.
+TEST_F(CheckedScreenTest, StoredCodesShownAsWordsFailAndTheShownFieldsPass) {
+    const nlohmann::json cloud = {
+        {"conversations",
+         {{"c1",
+           {{"details", {{"conversationId", "c1"}, {"conversation_type", "PRIVATE_GROUP"}, {"name", "Reparto"}}},
+            {"messages",
+             {{"m1", {{"status", "SENT"}, {"message_type", "IMAGE"}, {"text", "Foto del giro"}}},
+              {"m2", {{"status", "OPEN"}, {"message_type", "TEXT"}, {"type", "GROUP"}}}}}}}}},
+        {"users", {{"u1", {{"public", {{"details", {{"firstname", "Bruno"}, {"lastname", "Bson"}}}}}}}}}};
+    const nlohmann::json data = screen_checks::shownFields(cloud, screen_checks::applicationShownFields());
+    const struct {
+        const char* shown;
+        const char* found;  // "" when it passes
+    } cases[] = {
+        {"Sent", "says \"Sent\""},
+        {"Group", "says \"Group\""},
+        {"Image", "says \"Image\""},
+        {"Text, Open", "says \"Text\", \"Open\""},
+        {"Reparto: Bruno Bson", ""},
+        {"Foto del giro", ""},
+    };
+    for (const auto& c : cases) {
+        const std::string problems = joined(problemsOf([&](View& screen) { screen.addSubview(label(c.shown, {20, 100, 300, 30})); }, data));
+        if (*c.found == '\0') {
+            EXPECT_EQ(problems, "") << c.shown;
+        } else {
+            EXPECT_NE(problems.find(std::string(c.found) + ", from neither the string tables nor the data"), std::string::npos)
+                << c.shown << ": " << problems;
+        }
     }
 }
 

@@ -1,4 +1,4 @@
-#include "platform/ui/drawn_scene_index.h"
+#include "app/screen_checks/drawn_scene_index.h"
 
 #include <cmath>
 #include <cstdio>
@@ -6,7 +6,10 @@
 #include "platform/ui/view.h"
 #include "platform/ui/view_controller.h"
 
-namespace platform::ui {
+namespace tandivo::screen_checks {
+
+using namespace platform::ui;
+
 namespace {
 
 constexpr size_t kShownTextLength = 40;
@@ -128,4 +131,4 @@ std::string DrawnSceneIndex::beyond(const Rect& box, const Rect& outer, const st
     return pointsText(worst.first) + " pt past " + outerName + "'s " + worst.second + " edge";
 }
 
-}  // namespace platform::ui
+}  // namespace tandivo::screen_checks

@@ -18,6 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/screen_checks/checked_screen.h"
 #include "chat_engine/ChatContactsSynchronizer.h"
 #include "chat_engine/ChatLocal.h"
 #include "chat_engine_ui/ChatArchivedConversationsTVC.h"
@@ -31,7 +32,6 @@
 #include "platform/cloud/database/server.h"
 #include "platform/ui/application.h"
 #include "platform/ui/button.h"
-#include "platform/ui/checked_screen.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "platform/ui/popup_menu.h"
@@ -539,7 +539,7 @@ protected:
             std::string found;
             world.device(all[i].member).runAsMain([&] {
                 for (const std::string& problem :
-                     platform::ui::writeCheckedScreen(platform::ui::Application::current(), folder / file, data)) {
+                     screen_checks::writeCheckedScreen(platform::ui::Application::current(), folder / file, data)) {
                     ADD_FAILURE() << file << ": " << problem;
                     found += (found.empty() ? ": " : "; ") + problem;
                 }

@@ -1,15 +1,18 @@
-#include "platform/ui/checked_screen.h"
+#include "app/screen_checks/checked_screen.h"
 
 #include <nlohmann/json.hpp>
 
+#include "app/screen_checks/known_words.h"
+#include "app/screen_checks/screen_check.h"
 #include "platform/foundation/locale_settings.h"
 #include "platform/ui/application.h"
 #include "platform/ui/drawn_scene.h"
-#include "platform/ui/known_words.h"
-#include "platform/ui/screen_check.h"
 #include "platform/ui/snapshot.h"
 
-namespace platform::ui {
+namespace tandivo::screen_checks {
+
+using namespace platform::ui;
+
 namespace {
 
 constexpr const char* kTablesLanguage = "it";
@@ -20,11 +23,11 @@ std::vector<std::string> writeCheckedScreen(Application& application, const std:
                                             const nlohmann::json& data) {
     application.layoutNow();
     DrawnScene drawn;
-    const media::Image picture = Snapshot::renderScreen(application, &drawn);
+    const platform::media::Image picture = Snapshot::renderScreen(application, &drawn);
     std::vector<std::string> problems;
     if (auto error = Snapshot::writePng(picture, png)) problems.push_back(error->text());
     std::optional<KnownWords> words;
-    if (LocaleSettings::current().get().languageCode() == kTablesLanguage) {
+    if (platform::LocaleSettings::current().get().languageCode() == kTablesLanguage) {
         words = KnownWords::ofDevice();
         words->addAll(data);
     }
@@ -34,4 +37,4 @@ std::vector<std::string> writeCheckedScreen(Application& application, const std:
     return problems;
 }
 
-}  // namespace platform::ui
+}  // namespace tandivo::screen_checks

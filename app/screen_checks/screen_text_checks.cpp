@@ -1,17 +1,22 @@
-#include "platform/ui/screen_text_checks.h"
+#include "app/screen_checks/screen_text_checks.h"
 
 #include <unicode/uchar.h>
 
 #include <set>
 #include <string>
 
-#include "platform/ui/drawn_scene_index.h"
-#include "platform/ui/known_words.h"
+#include "app/screen_checks/drawn_scene_index.h"
+#include "app/screen_checks/known_words.h"
+#include "app/screen_checks/word_character.h"
+#include "platform/ui/summary_label.h"
 #include "platform/ui/text_input.h"
 #include "platform/ui/text_view.h"
 #include "platform/ui/utf16.h"
 
-namespace platform::ui {
+namespace tandivo::screen_checks {
+
+using namespace platform::ui;
+
 namespace {
 
 using Index = DrawnSceneIndex;
@@ -55,8 +60,6 @@ Rect unionOf(const Rect& a, const Rect& b) {
     const double y0 = std::min(a.minY(), b.minY());
     return {x0, y0, std::max(a.maxX(), b.maxX()) - x0, std::max(a.maxY(), b.maxY()) - y0};
 }
-
-bool isWordCharacter(char32_t c) { return u_isalnum(static_cast<UChar32>(c)); }
 
 size_t utf16Length(char32_t c) { return c > 0xFFFF ? 2 : 1; }
 
@@ -107,8 +110,9 @@ void checkPlace(const Index& index, const ViewTexts& shown, std::vector<ScreenPr
 }
 
 void checkLines(const Index& index, const ViewTexts& shown, std::vector<ScreenProblem>& problems) {
+    const View& view = *index.scene().views[shown.view].view;
     for (const DrawnText* text : shown.texts) {
-        if (text->layout.truncated && text->layout.lines.size() > 1) {
+        if (!SummaryLabel::cutAllowed(view, text->layout)) {
             problems.push_back({index.describe(shown.view), "its text of " + std::to_string(text->layout.lines.size()) +
                                                                 " lines is cut with \"…\""});
             break;
@@ -174,4 +178,4 @@ void checkScreenTexts(const Index& index, const KnownWords* words, std::vector<S
     checkOverlaps(index, byView, problems);
 }
 
-}  // namespace platform::ui
+}  // namespace tandivo::screen_checks

@@ -13,8 +13,10 @@
 #include "platform/ui/geometry.h"
 
 namespace platform::ui {
-
 class View;
+}  // namespace platform::ui
+
+namespace tandivo::screen_checks {
 
 class DrawnSceneIndex {
 public:
@@ -24,46 +26,46 @@ public:
     static constexpr double kOverlap = 1.0;
     static constexpr double kCovering = 0.5;
 
-    explicit DrawnSceneIndex(const DrawnScene& scene);
+    explicit DrawnSceneIndex(const platform::ui::DrawnScene& scene);
     DrawnSceneIndex(const DrawnSceneIndex&) = delete;
     DrawnSceneIndex& operator=(const DrawnSceneIndex&) = delete;
 
-    const DrawnScene& scene() const { return scene_; }
+    const platform::ui::DrawnScene& scene() const { return scene_; }
     // The index of view among the drawn ones, if it was drawn.
-    std::optional<size_t> indexOf(const View& view) const;
+    std::optional<size_t> indexOf(const platform::ui::View& view) const;
     // The part of box the clips let through (empty when none).
-    static Rect clipped(const Rect& box, const std::optional<Rect>& clip);
+    static platform::ui::Rect clipped(const platform::ui::Rect& box, const std::optional<platform::ui::Rect>& clip);
     // The part of view i the clips let through.
-    Rect visible(size_t i) const { return clipped(scene_.views[i].frame, scene_.views[i].clip); }
+    platform::ui::Rect visible(size_t i) const { return clipped(scene_.views[i].frame, scene_.views[i].clip); }
     // The presented layer of view i: the index of its window's child holding it (of the window itself for
     // the window). A higher layer was drawn over a lower one.
     size_t layer(size_t i) const { return layers_[i]; }
     // Whether a view drawn after view `after`, up to view `upTo`, painted region over with its background.
-    bool paintedOver(const Rect& region, size_t after, size_t upTo) const;
+    bool paintedOver(const platform::ui::Rect& region, size_t after, size_t upTo) const;
     // Whether view i is meant to be on the screen: its screen's view (its own, or the nearest one holding
     // it) shows on it; a screen parked beside it (a closed side menu) is not.
     bool meantOnScreen(size_t i) const;
     // The box view i is to keep within: the screen, or the frame of its screen's view where a container
     // slid that view partly off the screen (the content beside an open side menu).
-    Rect screenBox(size_t i) const;
+    platform::ui::Rect screenBox(size_t i) const;
     // Whether view `cover` lies over all that shows of view i's screen: a screen's cover (a progress
     // overlay, the side menu's cover of the content) that takes its taps on purpose.
     bool coversScreenOf(size_t cover, size_t i) const;
     // Kind, identifier, text, screen and frame of view i.
     std::string describe(size_t i) const;
     // Whether two boxes share at least kOverlap both ways; whether inner lies in outer but for kSlack.
-    static bool overlap(const Rect& a, const Rect& b);
-    static bool within(const Rect& inner, const Rect& outer);
+    static bool overlap(const platform::ui::Rect& a, const platform::ui::Rect& b);
+    static bool within(const platform::ui::Rect& inner, const platform::ui::Rect& outer);
     // How far box passes outer on its worst side: "12 pt past <outerName>'s right edge".
-    static std::string beyond(const Rect& box, const Rect& outer, const std::string& outerName);
+    static std::string beyond(const platform::ui::Rect& box, const platform::ui::Rect& outer, const std::string& outerName);
 
 private:
     // The index of the view of view i's screen (its own, or the nearest one holding it; else its window).
     std::optional<size_t> screenViewOf(size_t i) const;
 
-    const DrawnScene& scene_;
-    std::unordered_map<const View*, size_t> indexes_;
+    const platform::ui::DrawnScene& scene_;
+    std::unordered_map<const platform::ui::View*, size_t> indexes_;
     std::vector<size_t> layers_;
 };
 
-}  // namespace platform::ui
+}  // namespace tandivo::screen_checks

@@ -1,4 +1,4 @@
-#include "platform/ui/known_words.h"
+#include "app/screen_checks/known_words.h"
 
 #include <unicode/uchar.h>
 
@@ -7,20 +7,22 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/screen_checks/word_character.h"
 #include "platform/foundation/date_formatter.h"
 #include "platform/foundation/string_tables.h"
 #include "platform/ui/system_texts.h"
 #include "platform/ui/utf16.h"
 
-namespace platform::ui {
+namespace tandivo::screen_checks {
+
+using namespace platform::ui;
+
 namespace {
 
 constexpr int64_t kDayMs = 24 * 60 * 60 * 1000;
 // Noon of 15 January 2026, UTC: twelve steps of 31 days from it land in twelve months, seven of a day in
 // seven weekdays.
 constexpr int64_t kMidJanuaryMs = 1768478400000;
-
-bool isWordCharacter(char32_t c) { return u_isalnum(static_cast<UChar32>(c)); }
 
 // Calls found(folded, word, dataLike) for every word of text: a run of letters and digits, joined by '-' or
 // '_' between them, case folded and as written. A word with a digit, or a joined one with a capital after
@@ -76,16 +78,16 @@ std::string withoutPlaceholders(std::string_view text) {
 
 KnownWords KnownWords::ofDevice() {
     KnownWords known;
-    for (const std::string& text : StringTables::shared().allTexts()) known.add(withoutPlaceholders(text));
+    for (const std::string& text : platform::StringTables::shared().allTexts()) known.add(withoutPlaceholders(text));
     for (int i = 0; i <= static_cast<int>(SystemText::VideoEnded); ++i) {
         known.add(withoutPlaceholders(systemText(static_cast<SystemText>(i))));
     }
     for (const char* pattern : {"MMMM", "MMM", "LLLL", "LLL"}) {
-        const DateFormatter months = DateFormatter::current(pattern);
+        const platform::DateFormatter months = platform::DateFormatter::current(pattern);
         for (int month = 0; month < 12; ++month) known.add(months.format(kMidJanuaryMs + month * 31 * kDayMs));
     }
     for (const char* pattern : {"EEEE", "EEE", "cccc", "ccc"}) {
-        const DateFormatter days = DateFormatter::current(pattern);
+        const platform::DateFormatter days = platform::DateFormatter::current(pattern);
         for (int day = 0; day < 7; ++day) known.add(days.format(kMidJanuaryMs + day * kDayMs));
     }
     return known;
@@ -119,4 +121,4 @@ std::vector<std::string> KnownWords::unknown(std::string_view text) const {
     return shown;
 }
 
-}  // namespace platform::ui
+}  // namespace tandivo::screen_checks

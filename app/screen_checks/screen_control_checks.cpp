@@ -1,14 +1,17 @@
-#include "platform/ui/screen_control_checks.h"
+#include "app/screen_checks/screen_control_checks.h"
 
 #include <memory>
 
+#include "app/screen_checks/drawn_scene_index.h"
 #include "platform/ui/application.h"
 #include "platform/ui/button.h"
 #include "platform/ui/control.h"
-#include "platform/ui/drawn_scene_index.h"
 #include "platform/ui/window.h"
 
-namespace platform::ui {
+namespace tandivo::screen_checks {
+
+using namespace platform::ui;
+
 namespace {
 
 using Index = DrawnSceneIndex;
@@ -92,4 +95,4 @@ void checkScreenControls(Application& application, const Index& index, std::vect
     }
 }
 
-}  // namespace platform::ui
+}  // namespace tandivo::screen_checks
