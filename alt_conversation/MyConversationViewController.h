@@ -17,6 +17,7 @@
 #include "alt_conversation/TGChatInputTextPanelDelegate.h"
 #include "conversations/MyTD_Conversation.h"
 #include "conversations/MyTD_Message.h"
+#include "conversations/MyTD_MessagesPageLimit.h"
 #include "platform/foundation/bytes.h"
 #include "platform/runtime/subscription.h"
 #include "platform/ui/chat_collection_controller.h"
@@ -36,10 +37,10 @@ class MyConversationViewController : public platform::ui::ChatCollectionControll
                                      public TGChatInputTextPanelDelegate {
 public:
     static constexpr const char* kLayoutQueueLabel = "com.harvelin.tandivo.chat.layout";
-    static constexpr int64_t kPreviousPageSize = 25;
-    static constexpr int64_t kNextPageSize = 50;
+    static constexpr MyTD_MessagesPageLimit kPreviousPageSize = MyTD_MessagesPageLimit::atMost(25);
+    static constexpr MyTD_MessagesPageLimit kNextPageSize = MyTD_MessagesPageLimit::atMost(50);
     // Every stored message after the anchor (an arriving message, a return to the screen).
-    static constexpr int64_t kAllNewer = 0;
+    static constexpr MyTD_MessagesPageLimit kAllNewer = MyTD_MessagesPageLimit::all();
     // A first load this short asks for older messages at once.
     static constexpr size_t kFewMessages = 19;
     static constexpr double kOlderEdgeSlack = 100;
@@ -76,7 +77,7 @@ public:
     void fetchPreviousMessages();
     // Stored messages not shown yet from the millisecond of the newest shown one the cloud delivered on;
     // limit kAllNewer for all of them. A request that comes while one runs waits and runs after it.
-    void fetchNextMessages(int64_t limit);
+    void fetchNextMessages(MyTD_MessagesPageLimit limit);
     // Gives a shown message's layout (and its cell, when on screen) the newer copy; whether it is shown.
     bool checkAndUpdateMessage(const MyTD_Message& message);
     // Newest first.
@@ -138,8 +139,7 @@ private:
     void addMessages(std::vector<MyTD_Message> messages, Insertion insertion, Done done);
     void insertMeasured(std::vector<MyTD_Message> messages,
                         std::vector<std::shared_ptr<platform::ui::ChatCellLayout>> layouts, const Insertion& insertion);
-    void pageAnswered(Direction direction, const std::optional<std::vector<MyTD_Message>>& messages,
-                      const std::optional<platform::Error>& error, int64_t limit,
+    void pageAnswered(Direction direction, const std::vector<MyTD_Message>& messages, MyTD_MessagesPageLimit limit,
                       const std::optional<std::string>& newestShown);
     void endAddMessages(Direction direction);
     void endAddMessagesInternal(Direction direction);

@@ -172,16 +172,13 @@ void MyConversationViewController::fetchPreviousMessages() {
     if (noMorePrevious_) return endAddMessagesInternal(Direction::Older);
     showHUD();
     messagesManager().getPreviousMessages(
-        conversationId_, getAllMessagesShown(), kPreviousPageSize, false,
-        [weak = weakSelf(), hop = MainQueueHop()](const auto& messages, const auto& error) {
-            hop([weak, messages, error] {
-                auto self = weak.lock();
-                if (self) self->pageAnswered(Direction::Older, messages, error, kPreviousPageSize, {});
-            });
+        conversationId_, getAllMessagesShown(), kPreviousPageSize, MyTD_Messages_Manager::PageSource::StoreThenCloud,
+        [weak = weakSelf()](std::vector<MyTD_Message> messages) {
+            if (auto self = weak.lock()) self->pageAnswered(Direction::Older, messages, kPreviousPageSize, {});
         });
 }
 
-void MyConversationViewController::fetchNextMessages(int64_t limit) {
+void MyConversationViewController::fetchNextMessages(MyTD_MessagesPageLimit limit) {
     platform::assertMainQueue("MyConversationViewController::fetchNextMessages");
     if (checkingNext_) {
         // An arriving message is never dropped: it is asked for once the running request ends.
@@ -198,26 +195,21 @@ void MyConversationViewController::fetchNextMessages(int64_t limit) {
     showHUD();
     messagesManager().getNextMessages(
         conversationId_, getAllMessagesShown(), limit,
-        [weak = weakSelf(), hop = MainQueueHop(), limit, newestShown](const auto& messages, const auto& error) {
-            hop([weak, messages, error, limit, newestShown] {
-                if (auto self = weak.lock()) self->pageAnswered(Direction::Newer, messages, error, limit, newestShown);
-            });
+        [weak = weakSelf(), limit, newestShown](std::vector<MyTD_Message> messages) {
+            if (auto self = weak.lock()) self->pageAnswered(Direction::Newer, messages, limit, newestShown);
         });
 }
 
-void MyConversationViewController::pageAnswered(Direction direction,
-                                                const std::optional<std::vector<MyTD_Message>>& messages,
-                                                const std::optional<platform::Error>& error, int64_t limit,
+void MyConversationViewController::pageAnswered(Direction direction, const std::vector<MyTD_Message>& messages,
+                                                MyTD_MessagesPageLimit limit,
                                                 const std::optional<std::string>& newestShown) {
-    const bool nothingNew =
-        !messages || std::none_of(messages->begin(), messages->end(), [this](const MyTD_Message& message) {
-            return !shownIds_.count(message.details.messageId);
-        });
-    if (error || nothingNew) {
-        if (!error && direction == Direction::Newer) noMoreNext_ = true;
+    const bool nothingNew = std::none_of(messages.begin(), messages.end(), [this](const MyTD_Message& message) {
+        return !shownIds_.count(message.details.messageId);
+    });
+    if (nothingNew) {
+        if (direction == Direction::Newer) noMoreNext_ = true;
         // Offline, an empty older page says nothing about the cloud.
-        const bool older = direction == Direction::Older;
-        if (!error && older && MyTandivo::networkManager().isConnected()) noMorePrevious_ = true;
+        if (direction == Direction::Older && MyTandivo::networkManager().isConnected()) noMorePrevious_ = true;
         return endAddMessagesInternal(direction);
     }
     Insertion insertion;
@@ -226,7 +218,7 @@ void MyConversationViewController::pageAnswered(Direction direction,
         if (limit != kAllNewer) insertion.keepAtNewestEdge = newestShown;
     }
     const bool settle = insertion.keepAtNewestEdge.has_value();
-    addMessages(*messages, insertion, [weak = weakSelf(), direction, settle] {
+    addMessages(messages, insertion, [weak = weakSelf(), direction, settle] {
         auto self = weak.lock();
         if (!self) return;
         if (settle) self->endAddMessages(direction);

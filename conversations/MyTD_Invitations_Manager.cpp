@@ -28,7 +28,6 @@ constexpr MyTD_MethodLog log{"MyTD_Invitations_Manager:"};
 
 MyTD_Invitations_DBManager& table() { return *MyTandivo::dbManager().invitationsDBManager(); }
 MyTD_Invitations_NetworkManager& cloud() { return *MyTandivo::networkManager().invitationsNetworkManager(); }
-MyTD_User_Logged_Manager& logged() { return *MyTandivo::dataManager().userLoggedManager(); }
 
 using Completion = MyTD_Invitations_Manager::Completion;
 
@@ -138,7 +137,7 @@ void MyTD_Invitations_Manager::newInvitationReceived(const MyTD_Invitation& invi
                 if (completion) completion(error ? error : MyTD_Utils::createGenericErrorWithCode(0));
                 return;
             }
-            auto row = logged().getUserLoggedPrivateConversation(conversationId);
+            auto row = loggedManager().getUserLoggedPrivateConversation(conversationId);
             if (!row) {
                 row.emplace();
                 row->conversationId = conversationId;
@@ -147,10 +146,11 @@ void MyTD_Invitations_Manager::newInvitationReceived(const MyTD_Invitation& invi
                 row->status_notifications = "DISABLED";
             }
             row->timestamp_invited = invited;
-            logged().updateUserPrivateConversation(*row, [completion](const std::optional<platform::Error>& failed) {
-                if (failed) return answerGeneric(completion);
-                if (completion) completion(std::nullopt);
-            });
+            loggedManager().updateUserPrivateConversation(
+                *row, [completion](const std::optional<platform::Error>& failed) {
+                    if (failed) return answerGeneric(completion);
+                    if (completion) completion(std::nullopt);
+                });
         });
 }
 
@@ -187,12 +187,12 @@ void MyTD_Invitations_Manager::rejectInvitation(const MyTD_Invitation& invitatio
     const std::string conversationId = invitation.details.conversationId;
     const auto stored = MyTandivo::dbManager().conversationsDBManager()->getConversationById(conversationId);
     MyTD_User_Private_Conversation row =
-        logged().getUserLoggedPrivateConversation(conversationId).value_or(MyTD_User_Private_Conversation{});
+        loggedManager().getUserLoggedPrivateConversation(conversationId).value_or(MyTD_User_Private_Conversation{});
     row.conversationId = conversationId;
     row.conversation_type = stored ? stored->details.conversation_type : "";
     row.status = "REJECTED";
     row.status_notifications = "DISABLED";
-    logged().updateUserPrivateConversation(row, [both, stored, conversationId](const std::optional<platform::Error>&) {
+    const auto rejectInConversation = [both, stored, conversationId](const std::optional<platform::Error>&) {
         const MyTD_Conversation_User* own =
             stored ? stored->users.getUserById(loggedUserId().value_or("")) : nullptr;
         if (!own) return both->answer(MyTD_Utils::createGenericErrorWithCode(0));
@@ -203,7 +203,8 @@ void MyTD_Invitations_Manager::rejectInvitation(const MyTD_Invitation& invitatio
             [both](const std::optional<MyTD_Conversation_User>&, const std::optional<platform::Error>& error) {
                 both->answer(error);
             });
-    });
+    };
+    loggedManager().updateUserPrivateConversation(row, rejectInConversation);
 }
 
 }  // namespace tandivo

@@ -1,6 +1,7 @@
 #include "conversations/MyTD_MessagesPageBound.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace tandivo {
 namespace {
@@ -25,13 +26,13 @@ const MyTD_Message& oldest(const std::vector<MyTD_Message>& shown) {
 
 }  // namespace
 
-std::optional<MyTD_MessagesPageBound> MyTD_MessagesPageBound::olderThan(const std::vector<MyTD_Message>& shown) {
-    if (shown.empty()) return std::nullopt;
+MyTD_MessagesPageBound MyTD_MessagesPageBound::olderThan(const std::vector<MyTD_Message>& shown) {
+    if (shown.empty()) return MyTD_MessagesPageBound{std::numeric_limits<int64_t>::max(), {}};
     return at(oldest(shown), shown);
 }
 
-std::optional<MyTD_MessagesPageBound> MyTD_MessagesPageBound::newerThan(const std::vector<MyTD_Message>& shown) {
-    if (shown.empty()) return std::nullopt;
+MyTD_MessagesPageBound MyTD_MessagesPageBound::newerThan(const std::vector<MyTD_Message>& shown) {
+    if (shown.empty()) return MyTD_MessagesPageBound{0, {}};
     const MyTD_Message* newest = nullptr;
     for (const MyTD_Message& message : shown) {
         if (isDelivered(message) && (!newest || earlier(*newest, message))) newest = &message;

@@ -1,7 +1,7 @@
 // The receive side of the messages domain: listener control, saving, receipts, reading, pages and queries.
 #include "conversations/MyTD_Messages_Manager.h"
 
-#include <limits>
+#include <memory>
 #include <mutex>
 #include <utility>
 
@@ -20,6 +20,8 @@
 #include "core/MyTD_NetworkManager.h"
 #include "core/MyTD_Utils.h"
 #include "core/MyTandivo.h"
+#include "platform/runtime/device.h"
+#include "platform/runtime/queue.h"
 #include "users/MyTD_User_Logged_Manager.h"
 
 namespace tandivo {
@@ -30,6 +32,41 @@ constexpr size_t kStoredPageEnough = 5;
 
 MyTD_Messages_NetworkManager& cloud() { return *MyTandivo::networkManager().messagesNetworkManager(); }
 MyTD_Messages_DBManager& table() { return *MyTandivo::dbManager().messagesDBManager(); }
+
+// Hands a page to its completion on the main queue of the Device that asked, as a task of its own: a
+// screen may rely on the page never arriving inside the call that asked for it, whatever the page's source.
+class PageAnswer {
+public:
+    explicit PageAnswer(MyTD_Messages_Manager::PageCompletion completion)
+        : completion_(std::move(completion)), device_(platform::Device::current().weak_from_this()) {}
+
+    void operator()(std::vector<MyTD_Message> page) {
+        const auto device = device_.lock();
+        if (!completion_ || !device) return;
+        device->mainQueue().async(
+            [completion = std::move(completion_), page = std::move(page)]() mutable { completion(std::move(page)); });
+    }
+
+private:
+    MyTD_Messages_Manager::PageCompletion completion_;
+    std::weak_ptr<platform::Device> device_;
+};
+
+std::vector<MyTD_Message> olderStored(const std::string& conversationId, const std::vector<MyTD_Message>& shown,
+                                      MyTD_MessagesPageLimit limit) {
+    if (limit.isNone()) return {};
+    const auto bound = MyTD_MessagesPageBound::olderThan(shown);
+    return table().getPreviousMessagesForConversation(conversationId, bound.timestamp, limit.queryLimit(),
+                                                      bound.shownIds);
+}
+
+std::vector<MyTD_Message> newerStored(const std::string& conversationId, const std::vector<MyTD_Message>& shown,
+                                      MyTD_MessagesPageLimit limit) {
+    if (limit.isNone()) return {};
+    const auto bound = MyTD_MessagesPageBound::newerThan(shown);
+    return table().getNextMessagesForConversation(conversationId, bound.timestamp, limit.queryLimit(),
+                                                  bound.shownIds);
+}
 
 bool hasReceipts(const MyTD_Message& message) {
     const std::string& type = message.details.conversation_type;
@@ -212,56 +249,41 @@ void MyTD_Messages_Manager::uploadStatusMessageRead(MyTD_Message message, Comple
 // Pages and queries ------------------------------------------------------------------------------------------
 
 void MyTD_Messages_Manager::getPreviousMessages(const std::string& conversationId,
-                                                const std::vector<MyTD_Message>& shown, int64_t limit, bool onlyOnDB,
-                                                MessagesCompletion completion) {
+                                                const std::vector<MyTD_Message>& shown, MyTD_MessagesPageLimit limit,
+                                                PageSource source, PageCompletion completion) {
     log("getPreviousMessages");
-    // A page of no message: the store and the cloud read a limit below 1 as none, the whole history.
-    if (limit < 1) {
-        if (completion) completion(std::vector<MyTD_Message>{}, std::nullopt);
-        return;
-    }
-    // With nothing shown the page is the newest one: no stored time reaches past the largest.
-    const auto bound = MyTD_MessagesPageBound::olderThan(shown)
-                           .value_or(MyTD_MessagesPageBound{std::numeric_limits<int64_t>::max(), {}});
-    std::vector<MyTD_Message> stored =
-        table().getPreviousMessagesForConversation(conversationId, bound.timestamp, limit, bound.shownIds);
-    if (onlyOnDB || stored.size() >= kStoredPageEnough) {
-        if (completion) completion(stored, std::nullopt);
-        return;
+    PageAnswer answer(std::move(completion));
+    std::vector<MyTD_Message> stored = olderStored(conversationId, shown, limit);
+    if (limit.isNone() || source == PageSource::StoreOnly || stored.size() >= kStoredPageEnough) {
+        return answer(std::move(stored));
     }
     cloud().checkPreviousMessages(
-        conversationId, limit,
-        [stored, completion = std::move(completion)](const std::optional<std::vector<MyTD_Message>>& fromCloud,
-                                                     const std::optional<platform::Error>&) {
-            std::vector<MyTD_Message> page = stored;
-            if (fromCloud) page.insert(page.end(), fromCloud->begin(), fromCloud->end());
-            if (completion) completion(page, std::nullopt);
+        conversationId, limit.queryLimit(),
+        [stored = std::move(stored), answer = std::move(answer)](
+            const std::optional<std::vector<MyTD_Message>>& fromCloud, const std::optional<platform::Error>&) mutable {
+            if (fromCloud) stored.insert(stored.end(), fromCloud->begin(), fromCloud->end());
+            answer(std::move(stored));
         });
 }
 
 void MyTD_Messages_Manager::getNextMessages(const std::string& conversationId, const std::vector<MyTD_Message>& shown,
-                                            int64_t limit, MessagesCompletion completion) {
+                                            MyTD_MessagesPageLimit limit, PageCompletion completion) {
     log("getNextMessages");
-    const auto bound = MyTD_MessagesPageBound::newerThan(shown).value_or(MyTD_MessagesPageBound{});
-    auto page = table().getNextMessagesForConversation(conversationId, bound.timestamp, limit, bound.shownIds);
-    if (completion) completion(page, std::nullopt);
+    PageAnswer(std::move(completion))(newerStored(conversationId, shown, limit));
 }
 
 std::vector<MyTD_Message> MyTD_Messages_Manager::getMessagesAround(const std::string& conversationId,
                                                                   const std::optional<MyTD_Message>& anchor,
-                                                                  int64_t newerLimit, int64_t olderLimit) {
+                                                                  MyTD_MessagesPageLimit newerLimit,
+                                                                  MyTD_MessagesPageLimit olderLimit) {
     std::vector<MyTD_Message> around;
-    const auto keep = [&around](const std::optional<std::vector<MyTD_Message>>& page,
-                                const std::optional<platform::Error>&) {
-        if (page) around.insert(around.end(), page->begin(), page->end());
-    };
     if (anchor) {
+        around = newerStored(conversationId, {*anchor}, newerLimit);
         around.push_back(*anchor);
-        getNextMessages(conversationId, {*anchor}, newerLimit, keep);
     }
     // Bounded by all of them: the anchor's millisecond may hold others, which came with the newer page.
-    const std::vector<MyTD_Message> newer = around;
-    getPreviousMessages(conversationId, newer, olderLimit, true, keep);
+    std::vector<MyTD_Message> older = olderStored(conversationId, around, olderLimit);
+    around.insert(around.end(), older.begin(), older.end());
     return around;
 }
 

@@ -6,9 +6,9 @@
 // message), applies the delivery and read receipts, marks shown messages read and serves the conversation
 // screens' pages and queries from the message table. Held by the data manager (MyTandivo dataManager
 // messagesManager); holds no state and no lock. saveMessage and saveMessageRecipient run on the background
-// queue of the listener handlers; the rest on the caller's thread. Send completions come on the main
-// queue (the cloud write's or the upload's), or at once on the calling thread when the write is refused
-// (offline, bad id).
+// queue of the listener handlers; the rest on the caller's thread. Pages are answered later on the main
+// queue; send completions come on the main queue (the cloud write's or the upload's), or at once on the
+// calling thread when the write is refused (offline, bad id).
 //
 // Receipts never go down: a message counts as read when its row is "READ", when it is the one the user's
 // read pointer names, when it is older than the pointer's time, or when the user's own entry in the
@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "conversations/MyTD_Message.h"
+#include "conversations/MyTD_MessagesPageLimit.h"
 #include "core/MyTD_ManagerHelpers.h"
 #include "platform/foundation/bytes.h"
 #include "platform/foundation/error.h"
@@ -32,8 +33,10 @@ struct MyTD_Conversation;
 class MyTD_Messages_Manager {
 public:
     using Completion = std::function<void(const std::optional<platform::Error>& error)>;
-    using MessagesCompletion = std::function<void(const std::optional<std::vector<MyTD_Message>>& messages,
-                                                  const std::optional<platform::Error>& error)>;
+    // A page of messages, newest first.
+    using PageCompletion = std::function<void(std::vector<MyTD_Message> page)>;
+    // Where an older page may come from: the store alone, or the cloud too when the store holds too few.
+    enum class PageSource { StoreOnly, StoreThenCloud };
 
     // (the message, none) once sent, (none, the error) otherwise; a refused upload gives both: (the message
     // "FAILED", the error).
@@ -116,24 +119,22 @@ public:
     // Pages and queries ---------------------------------------------------------------------------------------
 
     // The pages next to the messages a screen shows (in any order), each bounded as MyTD_MessagesPageBound
-    // says.
+    // says, newest first. Every page is answered on the main queue of the Device that asked, always after the
+    // call has returned, and never with an error: a cloud that refuses or has nothing older leaves the stored
+    // page as it is.
 
-    // Up to limit stored messages older than those shown (the newest stored ones when none is shown), newest
-    // first; for a limit below 1, none, answered at once. With onlyOnDB or at least 5 of them: answered at
-    // once on the calling thread. Otherwise the cloud's older page follows them, answered on the background
-    // queue; a refused or empty cloud page leaves the stored page alone. Never an error.
+    // Up to limit stored messages older than those shown (the newest stored ones when none is shown). From
+    // StoreThenCloud with fewer than 5 of them stored, the cloud's older page follows them.
     void getPreviousMessages(const std::string& conversationId, const std::vector<MyTD_Message>& shown,
-                             int64_t limit, bool onlyOnDB, MessagesCompletion completion);
-    // The stored messages newer than those shown (every one when none is shown), newest first, at most limit
-    // (below 1: no limit); answered at once on the calling thread, never with an error.
-    void getNextMessages(const std::string& conversationId, const std::vector<MyTD_Message>& shown, int64_t limit,
-                         MessagesCompletion completion);
-    // The stored messages a screen opens on, in no set order: the anchor, the messages after it (at most
-    // newerLimit; below 1, every one) and the page of up to olderLimit before those; without an anchor, the
-    // newest olderLimit messages.
+                             MyTD_MessagesPageLimit limit, PageSource source, PageCompletion completion);
+    // Up to limit stored messages newer than those shown (every one when none is shown); never from the cloud.
+    void getNextMessages(const std::string& conversationId, const std::vector<MyTD_Message>& shown,
+                         MyTD_MessagesPageLimit limit, PageCompletion completion);
+    // The stored messages a screen opens on, read at once, in no set order: the anchor, up to newerLimit
+    // messages after it and up to olderLimit before those; without an anchor, the newest olderLimit messages.
     std::vector<MyTD_Message> getMessagesAround(const std::string& conversationId,
-                                                const std::optional<MyTD_Message>& anchor, int64_t newerLimit,
-                                                int64_t olderLimit);
+                                                const std::optional<MyTD_Message>& anchor,
+                                                MyTD_MessagesPageLimit newerLimit, MyTD_MessagesPageLimit olderLimit);
 
     std::optional<MyTD_Message> getMessageById(const std::string& messageId);
     std::optional<MyTD_Message> getFirstUnreadMessageForConversation(const std::string& conversationId);

@@ -12,6 +12,8 @@ void MyTD_MethodLog::operator()(std::string_view method) const {
 
 std::optional<std::string> loggedUserId() { return MyTandivo::dataManager().getUserLoggedId(); }
 
+MyTD_User_Logged_Manager& loggedManager() { return *MyTandivo::dataManager().userLoggedManager(); }
+
 platform::Error genericError() { return MyTD_Utils::createGenericErrorWithCode(0); }
 
 }  // namespace tandivo

@@ -1,6 +1,6 @@
 #pragma once
 // The small steps the data layer's managers share: their method trace, who is logged in on the current
-// Device, and the answer of a call that failed with the generic error. Any thread.
+// Device and the manager of their records, and the answer of a call that failed with the generic error. Any thread.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,8 +20,12 @@ private:
     std::string_view classPrefix_;
 };
 
+class MyTD_User_Logged_Manager;
+
 // The id of the user logged in on the current Device, or none.
 std::optional<std::string> loggedUserId();
+// The current Device's manager of the logged user's records (made by the data manager at launch).
+MyTD_User_Logged_Manager& loggedManager();
 
 // The error of a call that failed for no reason the caller can act on: the generic error, code 0.
 platform::Error genericError();

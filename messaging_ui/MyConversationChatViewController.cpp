@@ -177,7 +177,7 @@ void MyConversationChatViewController::viewWillAppear(bool) {
     header_->headerButtonRight()->setHidden(!ConversationVideoCall::isEnabled());
     // Nothing was followed while another screen covered this one.
     if (appearedBefore_) {
-        fetchNextMessages(-1);
+        fetchNextMessages(MyTD_MessagesPageLimit::all());
         refreshVisibleMessages();
     }
     appearedBefore_ = true;
@@ -350,7 +350,8 @@ void MyConversationChatViewController::loadMessages() {
 
     // The target and what follows it, and one page before them: older history comes by paging, so opening
     // costs the same however long the history is.
-    std::vector<MyTD_Message> stored = messages->getMessagesAround(conversationId_, target, -1, kPageSize);
+    std::vector<MyTD_Message> stored =
+        messages->getMessagesAround(conversationId_, target, MyTD_MessagesPageLimit::all(), kPageSize);
 
     toShow_.clear();
     shownIds_.clear();
@@ -361,20 +362,15 @@ void MyConversationChatViewController::loadMessages() {
 
     // Nothing stored: the newest page from the cloud, scrolled to its newest message as a stored history is.
     const auto weak = weakSelf();
-    messages->getPreviousMessages(
-        conversationId_, {}, kPageSize, false,
-        [weak, hop = MainQueueHop()](const std::optional<std::vector<MyTD_Message>>& page,
-                                     const std::optional<platform::Error>&) {
-            hop([weak, page] {
-                auto screen = weak.lock();
-                if (!screen) return;
-                std::vector<MyTD_Message> newest = page.value_or(std::vector<MyTD_Message>{});
-                sortByCreation(newest);
-                std::optional<MyTD_Message> bottom;
-                if (!newest.empty()) bottom = newest.back();
-                screen->addMessages(std::move(newest), true, std::nullopt, bottom, false);
-            });
-        });
+    messages->getPreviousMessages(conversationId_, {}, kPageSize, MyTD_Messages_Manager::PageSource::StoreThenCloud,
+                                  [weak](std::vector<MyTD_Message> newest) {
+                                      auto screen = weak.lock();
+                                      if (!screen) return;
+                                      sortByCreation(newest);
+                                      std::optional<MyTD_Message> bottom;
+                                      if (!newest.empty()) bottom = newest.back();
+                                      screen->addMessages(std::move(newest), true, std::nullopt, bottom, false);
+                                  });
 }
 
 void MyConversationChatViewController::fetchPreviousMessages(bool showProgress) {
@@ -394,30 +390,21 @@ void MyConversationChatViewController::fetchPreviousMessages(bool showProgress) 
     if (showProgress) overlay_.showHUD(*view(), "");
     const auto weak = weakSelf();
     messages->getPreviousMessages(
-        conversationId_, toShow_, kPageSize, false,
-        [weak, anchor, hop = MainQueueHop()](const std::optional<std::vector<MyTD_Message>>& page,
-                                             const std::optional<platform::Error>& error) {
-            hop([weak, anchor, page, error] {
-                auto screen = weak.lock();
-                if (!screen) return;
-                if (error) {
-                    // Nothing to add, but the next pull may ask again.
-                    screen->endAddMessages();
-                } else {
-                    std::vector<MyTD_Message> older = page.value_or(std::vector<MyTD_Message>{});
-                    // Offline the cloud could not be asked: the history's start is not known yet.
-                    if (older.empty() && MyTandivo::networkManager().isConnected()) {
-                        screen->noMorePreviousDBMessagesToLoad_ = true;
-                    }
-                    sortByCreation(older);
-                    screen->addMessages(std::move(older), true, anchor, std::nullopt, false);
-                }
-                if (auto control = screen->tableView_->refreshControl()) control->endRefreshing();
-            });
+        conversationId_, toShow_, kPageSize, MyTD_Messages_Manager::PageSource::StoreThenCloud,
+        [weak, anchor](std::vector<MyTD_Message> older) {
+            auto screen = weak.lock();
+            if (!screen) return;
+            // Offline the cloud could not be asked: the history's start is not known yet.
+            if (older.empty() && MyTandivo::networkManager().isConnected()) {
+                screen->noMorePreviousDBMessagesToLoad_ = true;
+            }
+            sortByCreation(older);
+            screen->addMessages(std::move(older), true, anchor, std::nullopt, false);
+            if (auto control = screen->tableView_->refreshControl()) control->endRefreshing();
         });
 }
 
-void MyConversationChatViewController::fetchNextMessages(int64_t limit) {
+void MyConversationChatViewController::fetchNextMessages(MyTD_MessagesPageLimit limit) {
     platform::assertMainQueue("MyConversationChatViewController::fetchNextMessages");
     if (checkingNextMessages_) {
         nextMessagesPending_ = true;
@@ -425,28 +412,21 @@ void MyConversationChatViewController::fetchNextMessages(int64_t limit) {
     }
     checkingNextMessages_ = true;
     const auto messages = messagesManager();
-    if ((limit > 1 && noMoreNextDBMessagesToLoad_) || !messages) return endAddMessages();
+    if ((limit != MyTD_MessagesPageLimit::all() && noMoreNextDBMessagesToLoad_) || !messages) return endAddMessages();
     const auto weak = weakSelf();
     messages->getNextMessages(
         conversationId_, toShow_, limit,
-        [weak, hop = MainQueueHop()](const std::optional<std::vector<MyTD_Message>>& page,
-                                     const std::optional<platform::Error>& error) {
-            hop([weak, page, error] {
-                auto screen = weak.lock();
-                if (!screen) return;
-                if (error) {
-                    screen->endAddMessages();
-                } else {
-                    std::vector<MyTD_Message> newer = page.value_or(std::vector<MyTD_Message>{});
-                    // The answer is newest first: while the user scrolls, the view stays where it is.
-                    const bool moving = screen->tableView_->dragging() || screen->tableView_->decelerating();
-                    const std::optional<MyTD_Message> bottom =
-                        moving || newer.empty() ? std::nullopt : std::optional<MyTD_Message>(newer.front());
-                    sortByCreation(newer);
-                    screen->addMessages(std::move(newer), false, std::nullopt, bottom, false);
-                }
-                if (!page || page->empty()) screen->noMoreNextDBMessagesToLoad_ = true;
-            });
+        [weak](std::vector<MyTD_Message> newer) {
+            auto screen = weak.lock();
+            if (!screen) return;
+            const bool none = newer.empty();
+            // The answer is newest first: while the user scrolls, the view stays where it is.
+            const bool moving = screen->tableView_->dragging() || screen->tableView_->decelerating();
+            const std::optional<MyTD_Message> bottom =
+                moving || none ? std::nullopt : std::optional<MyTD_Message>(newer.front());
+            sortByCreation(newer);
+            screen->addMessages(std::move(newer), false, std::nullopt, bottom, false);
+            if (none) screen->noMoreNextDBMessagesToLoad_ = true;
         });
 }
 
@@ -573,7 +553,7 @@ void MyConversationChatViewController::endAddMessagesInternal() {
     overlay_.hideHUD();
     checkingPreviuosMessages_ = false;
     checkingNextMessages_ = false;
-    if (std::exchange(nextMessagesPending_, false)) fetchNextMessages(-1);
+    if (std::exchange(nextMessagesPending_, false)) fetchNextMessages(MyTD_MessagesPageLimit::all());
 }
 
 // Events ---------------------------------------------------------------------------------------------------
@@ -597,7 +577,7 @@ void MyConversationChatViewController::addObservers() {
     observerMessageChatChanges_ =
         center.addObserver(MyTD_EVENT_MESSAGE_ADDED, main, [weak, ofThisConversation](const platform::Notification& note) {
             if (!ofThisConversation(note)) return;
-            if (auto screen = weak.lock()) screen->fetchNextMessages(-1);
+            if (auto screen = weak.lock()) screen->fetchNextMessages(MyTD_MessagesPageLimit::all());
         });
     observerMessageRecipientChanges_ = center.addObserver(
         MyTD_EVENT_MESSAGE_UPDATED_RECIPIENTS, main, [weak, ofThisConversation](const platform::Notification& note) {

@@ -17,6 +17,7 @@
 
 #include "conversations/MyTD_Conversation.h"
 #include "conversations/MyTD_Message.h"
+#include "conversations/MyTD_MessagesPageLimit.h"
 #include "platform/runtime/subscription.h"
 #include "platform/ui/geometry.h"
 #include "platform/ui/table_view_data_source.h"
@@ -41,7 +42,7 @@ class MyConversationChatViewController : public platform::ui::ViewController,
                                          public platform::ui::TableViewDataSource,
                                          public platform::ui::TableViewDelegate {
 public:
-    static constexpr int64_t kPageSize = 25;
+    static constexpr MyTD_MessagesPageLimit kPageSize = MyTD_MessagesPageLimit::atMost(25);
     static constexpr int64_t kEndAddMessagesDelayMs = 10;
 
     static constexpr const char* kCellText_In = "bCellMessage_Text_In_Identifier";
@@ -81,8 +82,8 @@ public:
     void fetchPreviousMessagesForRefresh() { fetchPreviousMessages(false); }
     void fetchPreviousMessages(bool showProgress);
     // The stored messages not shown yet from the millisecond of the newest shown one the cloud delivered
-    // on (-1: all of them). Asked again while one runs, it runs once more at that one's end.
-    void fetchNextMessages(int64_t limit);
+    // on, at most limit. Asked again while one runs, it runs once more at that one's end.
+    void fetchNextMessages(MyTD_MessagesPageLimit limit);
     // Marks the messages (own ones followed until read by all, others' received ones read), then on a
     // later turn of the main queue merges those not shown yet in creation order, before (onPrevious) or
     // after what shows, and scrolls the row of a target to the top or bottom of the view.

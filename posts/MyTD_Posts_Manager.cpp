@@ -33,7 +33,6 @@ constexpr MyTD_MethodLog log{"MyTD_Posts_Manager:"};
 
 MyTD_Posts_DBManager& table() { return *MyTandivo::dbManager().postsDBManager(); }
 MyTD_Posts_NetworkManager& cloud() { return *MyTandivo::networkManager().postsNetworkManager(); }
-MyTD_User_Logged_Manager& logged() { return *MyTandivo::dataManager().userLoggedManager(); }
 
 // Asks for the author's public record with a completion that does nothing: the users' managers store it and
 // keep it live.
@@ -305,7 +304,7 @@ bool MyTD_Posts_Manager::isCreatorByPostId(const std::string& postId) {
 }
 
 std::optional<MyTD_User_Private_Post> MyTD_Posts_Manager::loggedRow(const std::string& postId) {
-    return logged().getUserLoggedPrivatePost(postId);
+    return loggedManager().getUserLoggedPrivatePost(postId);
 }
 
 bool MyTD_Posts_Manager::isFavorite(const std::string& postId) {
@@ -341,13 +340,13 @@ std::optional<MyTD_Post> MyTD_Posts_Manager::withLikes(const std::string& postId
 
 std::optional<MyTD_Post> MyTD_Posts_Manager::setLike(const std::string& postId, Completion completion) {
     log("setLike");
-    logged().setLikeToPost(postId, std::move(completion));
+    loggedManager().setLikeToPost(postId, std::move(completion));
     return withLikes(postId, +1);
 }
 
 std::optional<MyTD_Post> MyTD_Posts_Manager::setNotLike(const std::string& postId, Completion completion) {
     log("setNotLike");
-    logged().setUnlikeToPost(postId, std::move(completion));
+    loggedManager().setUnlikeToPost(postId, std::move(completion));
     return withLikes(postId, -1);
 }
 
@@ -382,20 +381,20 @@ void MyTD_Posts_Manager::changeFavorite(const std::string& postId, bool favorite
         }
     };
     if (favorite) {
-        logged().setFavoriteToPost(postId, follow);
+        loggedManager().setFavoriteToPost(postId, follow);
     } else {
-        logged().setUnfavoriteToPost(postId, follow);
+        loggedManager().setUnfavoriteToPost(postId, follow);
     }
 }
 
 void MyTD_Posts_Manager::setVisualized(const std::string& postId, Completion completion) {
     log("setVisualized");
-    logged().setVisualizedPost(postId, std::move(completion));
+    loggedManager().setVisualizedPost(postId, std::move(completion));
 }
 
 void MyTD_Posts_Manager::setPreviewisualized(const std::string& postId, Completion completion) {
     log("setPreviewisualized");
-    logged().setPreviewVisualizedPost(postId, std::move(completion));
+    loggedManager().setPreviewVisualizedPost(postId, std::move(completion));
 }
 
 }  // namespace tandivo

@@ -29,9 +29,8 @@ constexpr double kLabelHeight = 20;
 constexpr double kFieldHeight = 36;
 constexpr double kTextViewHeight = 72;
 constexpr double kGap = 10;
-constexpr double kStatusBar = 20;
-constexpr double kTitleHeight = 44;
-constexpr double kTop = kStatusBar + kTitleHeight + 8;
+// The form's title sits where a navigation bar would.
+constexpr double kTop = platform::ui::kStatusBarHeight + platform::ui::kNavigationBarHeight + 8;
 // As the form's text fields round theirs.
 constexpr double kFieldCornerRadius = 5;
 
@@ -158,7 +157,7 @@ void MyRegistrationViewController::viewDidLayoutSubviews() {
     const platform::ui::Rect bounds = view()->bounds();
     scrollView_->setFrame(bounds);
     const double width = bounds.width() - 2 * kMargin;
-    titleLabel_->setFrame({kMargin, kStatusBar, width, kTitleHeight});
+    titleLabel_->setFrame({kMargin, platform::ui::kStatusBarHeight, width, platform::ui::kNavigationBarHeight});
     double y = kTop;
     for (const auto& [label, input] : rows_) {
         label->setFrame({kMargin, y, width, kLabelHeight});

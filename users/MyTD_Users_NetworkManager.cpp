@@ -51,7 +51,6 @@ void readOnce(const Reference& ref, std::string label, MyTD_NetworkManager::Snap
 
 platform::Error nodeMissing() { return MyTD_Utils::createGenericErrorWithCode(kUserNodeMissingCode); }
 
-MyTD_User_Logged_Manager& loggedManager() { return *MyTandivo::dataManager().userLoggedManager(); }
 
 // A public part goes where the member's records live: the logged user's through the logged-user manager,
 // another member's through the public-user manager.

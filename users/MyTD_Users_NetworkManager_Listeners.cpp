@@ -10,6 +10,7 @@
 #include "core/MyTD_CloudListener.h"
 #include "core/MyTD_DBManager.h"
 #include "core/MyTD_Data_Manager.h"
+#include "core/MyTD_ManagerHelpers.h"
 #include "core/MyTD_NetworkManager.h"
 #include "core/MyTD_RecordMode.h"
 #include "core/MyTD_StartBoundary.h"
@@ -59,7 +60,6 @@ ObserverHandle observePublicPart(const DatabaseReference& ref, const std::string
                                });
 }
 
-MyTD_User_Logged_Manager& loggedManager() { return *MyTandivo::dataManager().userLoggedManager(); }
 MyTD_Users_Private_DBManager& privateTable() { return *MyTandivo::dbManager().usersPrivateDBManager(); }
 
 // The cancel texts of the private listeners: "<label> UserID <uid> with error: ".

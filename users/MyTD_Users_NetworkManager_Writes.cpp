@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/MyTD_Data_Manager.h"
+#include "core/MyTD_ManagerHelpers.h"
 #include "core/MyTD_NetworkManager.h"
 #include "core/MyTD_RecordMode.h"
 #include "core/MyTD_Utils.h"
@@ -22,7 +23,6 @@ namespace {
 using Reference = MyTD_Users_NetworkManager::Reference;
 using Completion = MyTD_Users_NetworkManager::Completion;
 
-MyTD_User_Logged_Manager& loggedManager() { return *MyTandivo::dataManager().userLoggedManager(); }
 
 // The details in update mode. A creation time the device does not know (0) is left out, so the one the
 // server stamped at creation stays.

@@ -1,7 +1,7 @@
 // Where the pages next to the shown messages end: the millisecond of the shown message that bounds them
 // and every shown message of that millisecond, which the page leaves out; the newer page never starts at
-// an own message that carries this Device's clock.
-#include <optional>
+// an own message that carries this Device's clock; with nothing shown, the pages reach every message.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,22 +25,20 @@ struct Bound {
     std::vector<std::string> shownIds;
 };
 
-void expectBound(const std::optional<MyTD_MessagesPageBound>& bound, const std::optional<Bound>& expected) {
-    ASSERT_EQ(bound.has_value(), expected.has_value());
-    if (!bound) return;
-    EXPECT_EQ(bound->timestamp, expected->timestamp);
-    EXPECT_EQ(bound->shownIds, expected->shownIds);
+void expectBound(const MyTD_MessagesPageBound& bound, const Bound& expected) {
+    EXPECT_EQ(bound.timestamp, expected.timestamp);
+    EXPECT_EQ(bound.shownIds, expected.shownIds);
 }
 
 TEST(MyTD_MessagesPageBoundTest, OlderPagesEndAtTheOldestShownAndNewerAtTheNewestDelivered) {
     struct Case {
         const char* name;
         std::vector<MyTD_Message> shown;
-        std::optional<Bound> older;
-        std::optional<Bound> newer;
+        Bound older;
+        Bound newer;
     };
     const std::vector<Case> cases = {
-        {"nothing shown: no bound", {}, std::nullopt, std::nullopt},
+        {"nothing shown: the newest page, every newer message", {}, Bound{INT64_MAX, {}}, Bound{0, {}}},
         {"one message", {shownMessage("a", 5000)}, Bound{5000, {"a"}}, Bound{5000, {"a"}}},
         {"in any order, two of each end's millisecond",
          {shownMessage("c", 7000), shownMessage("a", 5000), shownMessage("d", 7000), shownMessage("b", 5000),

@@ -1,6 +1,7 @@
 // Older and newer pages of a conversation: when the cloud is asked for more, what comes back and in which
 // status, and where a private group's history starts for a member who joined late.
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +15,9 @@ namespace {
 
 class MyTD_Messages_PagesTest : public test::TwoMembersTest {
 protected:
+    using Limit = MyTD_MessagesPageLimit;
+    using Source = MyTD_Messages_Manager::PageSource;
+
     // Bob sends count messages a second apart into a conversation ana belongs to; answers their ids, oldest
     // first. Ana does not follow it, so nothing is stored on her phone.
     std::vector<std::string> history(const std::string& conversationId, const std::string& type, int count) {
@@ -42,13 +46,19 @@ protected:
     }
 
     test::MessagesAnswer& previous(const std::string& conversationId, const std::optional<MyTD_Message>& first,
-                                   bool onlyOnDB) {
+                                   Source source) {
         answer_ = {};
         const std::vector<MyTD_Message> shown = first ? std::vector<MyTD_Message>{*first} : std::vector<MyTD_Message>{};
-        answer_.during(
-            [&] { messages().getPreviousMessages(conversationId, shown, 25, onlyOnDB, answer_.completion()); });
+        answer_.during([&] {
+            messages().getPreviousMessages(conversationId, shown, Limit::atMost(25), source, page(answer_));
+        });
         world_.drain();
         return answer_;
+    }
+
+    // A page completion that records into answer as the other completions do.
+    static MyTD_Messages_Manager::PageCompletion page(test::MessagesAnswer& answer) {
+        return [&answer](std::vector<MyTD_Message> messages) { answer.record(messages, std::nullopt); };
     }
 
     static std::vector<std::string> ids(const std::vector<MyTD_Message>& page) {
@@ -64,14 +74,14 @@ TEST_F(MyTD_Messages_PagesTest, CloudIsAskedOnlyWhenFewerThanFiveOlderAreStored)
     struct Case {
         const char* name;
         int storedOlder;
-        bool onlyOnDB;
+        Source source;
         bool cloudAsked;
     };
     const std::vector<Case> cases = {
-        {"four stored", 4, false, true},
-        {"five stored", 5, false, false},
-        {"local only, four stored", 4, true, false},
-        {"local only, none stored", 0, true, false},
+        {"four stored", 4, Source::StoreThenCloud, true},
+        {"five stored", 5, Source::StoreThenCloud, false},
+        {"local only, four stored", 4, Source::StoreOnly, false},
+        {"local only, none stored", 0, Source::StoreOnly, false},
     };
     int conversation = 0;
     for (const Case& c : cases) {
@@ -83,15 +93,14 @@ TEST_F(MyTD_Messages_PagesTest, CloudIsAskedOnlyWhenFewerThanFiveOlderAreStored)
         const MyTD_Message first = receive(conversationId, sent[7]);
         for (int i = 7 - c.storedOlder; i < 7; ++i) receive(conversationId, sent[i]);
 
-        const auto& answer = previous(conversationId, first, c.onlyOnDB);
+        log_.clear();
+        const auto& answer = previous(conversationId, first, c.source);
         ASSERT_EQ(answer.calls, 1);
-        EXPECT_FALSE(answer.error);
-        EXPECT_EQ(answer.inCall, !c.cloudAsked);
+        EXPECT_EQ(log_.contains("checkPreviousMessages"), c.cloudAsked);
         std::vector<std::string> expected;
         for (int i = 6; i >= 7 - c.storedOlder; --i) expected.push_back(sent[i]);
         if (c.cloudAsked) {
             for (int i = 0; i < 7 - c.storedOlder; ++i) expected.push_back(sent[i]);
-            EXPECT_EQ(answer.queue, background());
         }
         EXPECT_EQ(ids(*answer.value), expected);
         EXPECT_EQ(storedStatus(sent[0]), c.cloudAsked ? "RECEIVED" : "(none)");
@@ -106,13 +115,11 @@ TEST_F(MyTD_Messages_PagesTest, EmptyOrRefusedCloudPageAnswersTheStoredPage) {
     for (int i = 0; i < 2; ++i) receive("c", sent[i]);
 
     const std::vector<std::string> stored = {sent[1], sent[0]};
-    EXPECT_EQ(ids(*previous("c", first, false).value), stored) << "nothing older in the cloud";
-    EXPECT_FALSE(answer_.error);
+    EXPECT_EQ(ids(*previous("c", first, Source::StoreThenCloud).value), stored) << "nothing older in the cloud";
 
     setCloud("conversations/c/info/users/" + ana_ + "/status", "LEFT");
-    EXPECT_EQ(ids(*previous("c", first, false).value), stored) << "the cloud refuses the read";
+    EXPECT_EQ(ids(*previous("c", first, Source::StoreThenCloud).value), stored) << "the cloud refuses the read";
     EXPECT_EQ(answer_.calls, 1);
-    EXPECT_FALSE(answer_.error);
 
     test::MessagesAnswer direct;
     messagesCloud().checkPreviousMessages("c", 25, direct.completion());
@@ -144,29 +151,69 @@ TEST_F(MyTD_Messages_PagesTest, AnOlderPageOfNoMessageBringsNothing) {
     }
 }
 
-// The screens' older page of no message is empty too: the store reads a limit below 1 as none, so it
+// The screens' older page of no message is empty too: the store reads a limit below 1 as no limit, so it
 // answered the whole stored history.
 TEST_F(MyTD_Messages_PagesTest, TheScreensOlderPageOfNoMessageIsEmpty) {
     const std::vector<std::string> sent = history("c", "1_V_1", 3);
     storeConversation("c", "1_V_1");
     std::vector<MyTD_Message> stored;
     for (const std::string& id : sent) stored.push_back(receive("c", id));
-    for (const int64_t limit : {0, -1}) {
-        for (const bool onlyOnDB : {true, false}) {
-            SCOPED_TRACE(std::to_string(limit) + (onlyOnDB ? ", store only" : ", cloud too"));
+    for (const int64_t count : {0, -1}) {
+        for (const Source source : {Source::StoreOnly, Source::StoreThenCloud}) {
+            SCOPED_TRACE(std::to_string(count) + (source == Source::StoreOnly ? ", store only" : ", cloud too"));
             log_.clear();
             test::MessagesAnswer answer;
             answer.during([&] {
-                messages().getPreviousMessages("c", {stored[2]}, limit, onlyOnDB, answer.completion());
+                messages().getPreviousMessages("c", {stored[2]}, Limit::atMost(count), source, page(answer));
             });
             world_.drain();
             EXPECT_EQ(answer.calls, 1);
-            EXPECT_TRUE(answer.inCall);
-            EXPECT_FALSE(answer.error);
             ASSERT_TRUE(answer.value);
             EXPECT_TRUE(answer.value->empty());
             EXPECT_FALSE(log_.contains("checkPreviousMessages")) << "the cloud was not asked";
         }
+    }
+}
+
+// Every page comes the same way, whether the store alone answers it, the cloud adds to it or it holds
+// nothing: once, on the main queue, after the call that asked has returned. A screen that sets a flag after
+// asking would otherwise see some answers before the flag and some after.
+TEST_F(MyTD_Messages_PagesTest, EveryPageIsAnsweredLaterOnTheMainQueue) {
+    const std::vector<std::string> sent = history("c", "1_V_1", 8);
+    storeConversation("c", "1_V_1");
+    std::vector<MyTD_Message> stored;
+    for (const std::string& id : sent) stored.push_back(receive("c", id));
+    const MyTD_Message second = stored[1];
+    const MyTD_Message newest = stored[7];
+
+    struct Case {
+        const char* name;
+        std::function<void(MyTD_Messages_Manager::PageCompletion)> ask;
+        size_t count;
+    };
+    const std::vector<Case> cases = {
+        {"older, store only", [&](auto done) { messages().getPreviousMessages("c", {newest}, Limit::atMost(25),
+                                                                              Source::StoreOnly, done); }, 7},
+        {"older, enough stored", [&](auto done) { messages().getPreviousMessages("c", {newest}, Limit::atMost(25),
+                                                                                 Source::StoreThenCloud, done); }, 7},
+        {"older, the cloud asked", [&](auto done) { messages().getPreviousMessages("c", {second}, Limit::atMost(25),
+                                                                                   Source::StoreThenCloud, done); }, 1},
+        {"older, none", [&](auto done) { messages().getPreviousMessages("c", {newest}, Limit::atMost(0),
+                                                                        Source::StoreThenCloud, done); }, 0},
+        {"newer, all", [&](auto done) { messages().getNextMessages("c", {second}, Limit::all(), done); }, 6},
+        {"newer, two", [&](auto done) { messages().getNextMessages("c", {second}, Limit::atMost(2), done); }, 2},
+        {"newer, none", [&](auto done) { messages().getNextMessages("c", {second}, Limit::atMost(0), done); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::MessagesAnswer answer;
+        answer.during([&] { c.ask(page(answer)); });
+        EXPECT_EQ(answer.calls, 0) << "answered on the caller's stack";
+        world_.drain();
+        ASSERT_EQ(answer.calls, 1);
+        EXPECT_FALSE(answer.inCall);
+        EXPECT_EQ(answer.queue, mainQueue());
+        EXPECT_EQ(answer.value->size(), c.count);
     }
 }
 
@@ -189,13 +236,14 @@ TEST_F(MyTD_Messages_PagesTest, TheOpeningAroundAnAnchorOfABusyMillisecondListsE
 
     struct Case {
         const char* name;
-        int64_t newerLimit;
-        int64_t olderLimit;
+        Limit newerLimit;
+        Limit olderLimit;
         std::vector<std::string> expected;
     };
     const std::vector<Case> cases = {
-        {"every newer one, two older", -1, 2, {"b1", "b2", "b3", "n1", "o2", "o3"}},
-        {"one newer, one older", 1, 1, {"b1", "b2", "b3"}},
+        {"every newer one, two older", Limit::all(), Limit::atMost(2), {"b1", "b2", "b3", "n1", "o2", "o3"}},
+        {"one newer, one older", Limit::atMost(1), Limit::atMost(1), {"b1", "b2", "b3"}},
+        {"no newer one, two older", Limit::atMost(0), Limit::atMost(2), {"b1", "b2", "b3"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -203,7 +251,8 @@ TEST_F(MyTD_Messages_PagesTest, TheOpeningAroundAnAnchorOfABusyMillisecondListsE
         std::sort(listed.begin(), listed.end());
         EXPECT_EQ(listed, c.expected);
     }
-    std::vector<std::string> newest = ids(messages().getMessagesAround("c", std::nullopt, -1, 3));
+    std::vector<std::string> newest =
+        ids(messages().getMessagesAround("c", std::nullopt, Limit::all(), Limit::atMost(3)));
     std::sort(newest.begin(), newest.end());
     EXPECT_EQ(newest, (std::vector<std::string>{"b1", "b3", "n1"})) << "without an anchor, the newest page";
 }
@@ -213,7 +262,7 @@ TEST_F(MyTD_Messages_PagesTest, PrivateGroupPageStartsWhenTheMemberJoined) {
     const int64_t joined = cloud("conversations/g/messages/" + sent[2] + "/details/timestamp_creation").get<int64_t>();
     storeConversation("g", "PRIVATE_GROUP", joined, 0);
 
-    const auto& answer = previous("g", std::nullopt, false);
+    const auto& answer = previous("g", std::nullopt, Source::StoreThenCloud);
     ASSERT_TRUE(answer.value);
     EXPECT_EQ(ids(*answer.value), (std::vector<std::string>{sent[2], sent[3]}));
     EXPECT_EQ(storedStatus(sent[1]), "(none)");
@@ -228,22 +277,22 @@ TEST_F(MyTD_Messages_PagesTest, NextPageIsStoredMessagesAfterTheLastShown) {
     struct Case {
         const char* name;
         std::optional<MyTD_Message> last;
-        int64_t limit;
+        Limit limit;
         std::vector<std::string> expected;
     };
     const std::vector<Case> cases = {
-        {"no message shown: everything", std::nullopt, 0, {sent[3], sent[2], sent[1], sent[0]}},
-        {"after the second", received[1], 0, {sent[3], sent[2]}},
-        {"limited to one", received[1], 1, {sent[2]}},
-        {"after the newest", received[3], 0, {}},
+        {"no message shown: everything", std::nullopt, Limit::all(), {sent[3], sent[2], sent[1], sent[0]}},
+        {"after the second", received[1], Limit::all(), {sent[3], sent[2]}},
+        {"limited to one", received[1], Limit::atMost(1), {sent[2]}},
+        {"after the newest", received[3], Limit::all(), {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::MessagesAnswer answer;
         const std::vector<MyTD_Message> shown =
             c.last ? std::vector<MyTD_Message>{*c.last} : std::vector<MyTD_Message>{};
-        answer.during([&] { messages().getNextMessages("c", shown, c.limit, answer.completion()); });
-        EXPECT_TRUE(answer.inCall);
+        messages().getNextMessages("c", shown, c.limit, page(answer));
+        world_.drain();
         EXPECT_EQ(ids(*answer.value), c.expected);
     }
 }

@@ -13,6 +13,7 @@
 #include "messaging_ui/MyChatsTableViewCell.h"
 #include "messaging_ui/MyChatsViewController.h"
 #include "messaging_ui/MyContactsInviteViewController.h"
+#include "platform/foundation/string_tables.h"
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/application.h"
 #include "platform/ui/application_alerts.h"
