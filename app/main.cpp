@@ -2,7 +2,8 @@
 // Device, the installation of the application on it. It launches the application as the phone does (the
 // log-in screen logs the last member in again when that member's auto-login is on), reports the screen on
 // top once the launch has settled and stops after a bounded wait, or with --until-stopped when SIGINT or
-// SIGTERM asks it to; either signal stops any run cleanly, with status 0. A data folder it cannot write, or
+// SIGTERM asks it to; either signal, at any moment from the start of the process to its end, stops the run
+// cleanly with status 0 (a stop before the launch settled says so). A data folder it cannot write, or
 // holding a file it cannot read and write, is refused at start with a non-zero status, before anything
 // there changes. With --screens [folder] it plays the screens walk instead, on a World of its own; with
 // --screens-area <area> [folder] one area of it alone, and --screens-areas lists the areas (see
@@ -14,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "app/walk/screens_walk.h"
 #include "app/sponsor_document.h"
@@ -22,7 +24,6 @@
 #include "conversations/MyTD_UnreadMessagesCounter_Manager.h"
 #include "core/MyTD_CloudRules.h"
 #include "core/MyTD_Data_Manager.h"
-#include "core/MyTandivo.h"
 #include "platform/chat_backend/chat_backend_service.h"
 #include "platform/foundation/files.h"
 #include "platform/foundation/kept_files.h"
@@ -78,15 +79,20 @@ std::string launch(platform::World& world, platform::Device& device, tandivo::ap
     };
     auto state = std::make_shared<State>();
     device.mainQueue().async([state] {
+        app::StopSignals::passing("the launch begun");
         auto delegate = MyAppDelegate::instance();
         delegate->applicationDidFinishLaunchingWithOptions([state, weak = std::weak_ptr<MyAppDelegate>(delegate)] {
-            platform::ui::Timer::schedule(kSettlePollMs, true, [state, weak](platform::ui::Timer& timer) {
+            app::StopSignals::passing("the root made under the log-in screen");
+            auto looked = std::make_shared<bool>(false);
+            platform::ui::Timer::schedule(kSettlePollMs, true, [state, weak, looked](platform::ui::Timer& timer) {
+                if (!std::exchange(*looked, true)) app::StopSignals::passing("the first look at the screens");
                 const auto shown = weak.lock();
                 const std::string top = shown ? settledTopScreen(*shown) : "no application";
                 if (top.empty()) return;
                 timer.invalidate();
                 state->top = top;
                 state->settled = true;
+                app::StopSignals::passing("the launch settled");
             });
         });
     });
@@ -96,23 +102,44 @@ std::string launch(platform::World& world, platform::Device& device, tandivo::ap
     return settled ? "none, stopped before the launch settled" : "the launch did not settle in time";
 }
 
-}  // namespace
+// The badges of the counters the root started, once the launch has settled; none when the launch stopped
+// before it started them.
+void reportBadges(platform::Device& device) {
+    auto* data = device.findShared<tandivo::MyTD_Data_Manager>();
+    const auto unread = data ? data->unreadMessageManager() : nullptr;
+    if (!unread) {
+        std::printf("tandivo: badges: none, the launch stopped before the unread counters started\n");
+        return;
+    }
+    std::printf("tandivo: badges: total %lld (news %lld, public unread %lld, private unread %lld)\n",
+                static_cast<long long>(unread->getTotalBadge()), static_cast<long long>(unread->getNewsBadge()),
+                static_cast<long long>(unread->getUnreadMessages_PublicConversations()),
+                static_cast<long long>(unread->getUnreadMessages_PrivateConversations()));
+}
 
-int main(int argc, char** argv) {
+int run(int argc, char** argv, tandivo::app::StopSignals& stop) {
     if (argc > 1 && std::string_view(argv[1]) == "--screens") {
-        return tandivo::app::runScreensWalk(argc > 2 ? argv[2] : "build/screens");
+        return tandivo::app::runScreensWalk(argc > 2 ? argv[2] : "build/screens", stop);
     }
     if (argc > 1 && std::string_view(argv[1]) == "--screens-area") {
         const std::string area = argc > 2 ? argv[2] : "";
-        return tandivo::app::runScreensWalkArea(area, argc > 3 ? argv[3] : "build/screens/" + area);
+        return tandivo::app::runScreensWalkArea(area, argc > 3 ? argv[3] : "build/screens/" + area, stop);
     }
     if (argc > 1 && std::string_view(argv[1]) == "--screens-areas") {
         for (const std::string& area : tandivo::app::screensWalkAreas()) std::printf("%s\n", area.c_str());
         return 0;
     }
     const bool untilStopped = argc > 1 && std::string_view(argv[1]) == "--until-stopped";
-    // Before any thread starts, so that every one holds them back and only the run takes them.
-    auto stop = tandivo::app::StopSignals::hold();
+    // Each step before the launch passes a point; a stop asked by then leaves the later steps out, and what
+    // was made goes as the run returns.
+    const auto stoppedAfter = [&stop](const char* done) {
+        tandivo::app::StopSignals::passing(done);
+        const int signal = stop.requested();
+        if (signal == 0) return false;
+        std::printf("tandivo: stopping, asked by %s before the launch (after %s)\n", tandivo::app::StopSignals::name(signal), done);
+        std::printf("tandivo: stopped cleanly\n");
+        return true;
+    };
     // Refused at once, before anything is kept there: a World on a folder it cannot write would run on in
     // memory and lose the whole session, and a kept file it cannot read would be taken for a missing one.
     // The files are looked at first, since the write probe touches the folder.
@@ -127,6 +154,7 @@ int main(int argc, char** argv) {
     if (const size_t leftovers = platform::removeReplaceLeftovers(folder)) {
         std::printf("tandivo: removed %zu leftover temporary files of an interrupted run\n", leftovers);
     }
+    if (stoppedAfter("the data folder checked")) return 0;
     platform::WorldOptions options;
     options.dataFolder = folder;
     options.mode = platform::WorldOptions::Mode::Threaded;
@@ -137,13 +165,16 @@ int main(int argc, char** argv) {
 
     std::printf("tandivo: data folder %s\n", world->dataFolder().c_str());
     std::printf("tandivo: device \"%s\" keeps its data in %s\n", device->name().c_str(), device->dataFolder().c_str());
+    if (stoppedAfter("the World and the phone made")) return 0;
     if (auto error = tandivo::MyTD_CloudRules::loadRules(*world)) {
         std::printf("tandivo: the cloud rules did not load: %s\n", error->text().c_str());
         return 1;
     }
     std::printf("tandivo: cloud rules loaded for the database and the storage\n");
+    if (stoppedAfter("the cloud rules loaded")) return 0;
     std::printf("tandivo: %s\n", tandivo::app::publishVideoSessionConstants(*world).c_str());
     std::printf("tandivo: %s\n", tandivo::app::publishSponsorDocument(*world).c_str());
+    if (stoppedAfter("the video constants and the sponsor document published")) return 0;
     // Before the data layer: the chat engine reads the backend's address when it is configured.
     const auto chatBackend = world->shared<platform::chat_backend::ChatBackendService>().address();
     if (!chatBackend.ok()) {
@@ -151,26 +182,45 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("tandivo: chat backend answers at %s\n", chatBackend.value->c_str());
+    if (stoppedAfter("the chat backend started")) return 0;
     const auto contacts = world->shared<platform::chat_backend::ChatBackendService>().keepContacts(kChatTenant);
     if (!contacts.ok()) {
         std::printf("tandivo: the chat contacts are not kept: %s\n", contacts.error->text().c_str());
         return 1;
     }
     std::printf("tandivo: chat contacts kept for every account (%d written)\n", *contacts.value);
+    if (stoppedAfter("the chat contacts kept")) return 0;
     std::printf("tandivo: screen on top: %s\n", launch(*world, *device, stop).c_str());
+    tandivo::app::StopSignals::passing("the launch answered");
     if (untilStopped && !stop.requested()) {
         std::printf("tandivo: running until stopped (SIGINT or SIGTERM)\n");
         std::fflush(stdout);
         stop.wait();
     }
-    if (const int signal = stop.requested()) std::printf("tandivo: stopping, asked by %s\n", tandivo::app::StopSignals::name(signal));
+    const auto reportStop = [&stop] {
+        if (const int signal = stop.requested()) std::printf("tandivo: stopping, asked by %s\n", tandivo::app::StopSignals::name(signal));
+    };
+    reportStop();
+    const bool stopReported = stop.requested() != 0;
     world->drain();
-    // The root started the unread counters; what its badges add up to once the launch has settled.
-    const auto unread = tandivo::MyTandivo::dataManager().unreadMessageManager();
-    std::printf("tandivo: badges: total %lld (news %lld, public unread %lld, private unread %lld)\n",
-                static_cast<long long>(unread->getTotalBadge()), static_cast<long long>(unread->getNewsBadge()),
-                static_cast<long long>(unread->getUnreadMessages_PublicConversations()),
-                static_cast<long long>(unread->getUnreadMessages_PrivateConversations()));
+    tandivo::app::StopSignals::passing("the queues drained");
+    reportBadges(*device);
+    tandivo::app::StopSignals::passing("the badges reported");
+    // One that came while the run was ending anyway is answered too.
+    if (!stopReported) reportStop();
     std::printf("tandivo: stopped cleanly\n");
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Before any thread starts, so that every one holds them back and only the run takes them.
+    auto stop = tandivo::app::StopSignals::hold();
+    tandivo::app::StopSignals::passing("the stop signals held");
+    const int status = run(argc, argv, stop);
+    if (const std::string report = tandivo::app::StopSignals::stopPointReport(); !report.empty()) {
+        std::fprintf(stderr, "%s\n", report.c_str());
+    }
+    return status;
 }

@@ -10,6 +10,7 @@
 #include "core/MyTD_NetworkManager.h"
 #include "core/MyTD_SpecializationManager.h"
 #include "core/MyTD_Utils.h"
+#include "platform/cloud/errors.h"
 #include "platform/cloud/push/client.h"
 #include "platform/cloud/push/topic.h"
 #include "platform/foundation/log.h"
@@ -64,9 +65,12 @@ void MyTD_PushManager::initialize() {
         [this](const std::string& token) { tokenRenewed(token); });
     // A start without network leaves the kept token unchecked, and a topic already listed is never asked
     // for again: the token is checked as soon as the cloud can be reached.
-    connected_ = platform::NotificationCenter::current().addObserver(
-        MyTD_EVENT_CONNECTED,
-        [this](const platform::Notification&) { device_.shared<platform::cloud::PushClient>().registrationToken(nullptr); });
+    connected_ = platform::NotificationCenter::current().addObserver(MyTD_EVENT_CONNECTED, [this](const platform::Notification&) {
+        device_.shared<platform::cloud::PushClient>().registrationToken(nullptr);
+        unsubscribeDropped();
+    });
+    // A log-out without network in an earlier run left topics the service still sends to this phone.
+    unsubscribeDropped();
 }
 
 void MyTD_PushManager::tokenRenewed(const std::string& token) {
@@ -75,6 +79,8 @@ void MyTD_PushManager::tokenRenewed(const std::string& token) {
         pushToken_ = token;
     }
     std::lock_guard lock(synchObject_);
+    // The service ended the old token's subscriptions with it: nothing dropped is left to ask for.
+    storeEntries(KEY_DROPPED_PUSH_SUBSCRIPTIONS, {});
     for (const std::string& topic : subscriptions()) subscribe(topic);
 }
 
@@ -119,6 +125,7 @@ void MyTD_PushManager::registerForPushChannel(const std::string& topic) {
         return;
     }
     std::lock_guard lock(synchObject_);
+    forgetDropped(topic);
     if (isAlreadySubscribed(topic)) return;
     subscribe(topic);
     addSubscription(topic);
@@ -138,12 +145,50 @@ void MyTD_PushManager::subscribe(const std::string& topic) {
 
 void MyTD_PushManager::unRegisterForPushChannel(const std::string& topic) {
     MyTD_Utils::logCurrentMethod("MyTD_PushManager:unRegisterForPushChannel");
+    if (platform::cloud::checkPushTopic(topic)) return;  // never subscribed: nothing to drop
     std::lock_guard lock(synchObject_);
-    device_.shared<platform::cloud::PushClient>().unsubscribe(topic, [topic](const platform::OptionalError& error) {
+    removeSubscription(topic);
+    auto dropped = entries(KEY_DROPPED_PUSH_SUBSCRIPTIONS);
+    if (std::find(dropped.begin(), dropped.end(), topic) == dropped.end()) {
+        dropped.push_back(topic);
+        storeEntries(KEY_DROPPED_PUSH_SUBSCRIPTIONS, dropped);
+    }
+    unsubscribe(topic);
+}
+
+void MyTD_PushManager::unsubscribe(const std::string& topic) {
+    device_.shared<platform::cloud::PushClient>().unsubscribe(topic, [this, topic](const platform::OptionalError& error) {
+        const bool unreachable = error && error->domain == platform::cloud::kPushErrorDomain &&
+                                 error->code == static_cast<int>(platform::cloud::PushError::Unavailable);
+        if (unreachable) {
+            platform::systemLog("Unsubscription from channel " + topic + " waits for the network: " + error->description);
+            return;
+        }
+        // An unknown token took its subscriptions with it: the topic is gone from the service either way.
         platform::systemLog(error ? "Unsubscription from channel " + topic + " failed: " + error->description
                                   : "Unsubscribed to channel " + topic);
+        forgetDropped(topic);
     });
-    removeSubscription(topic);
+}
+
+void MyTD_PushManager::unsubscribeDropped() {
+    std::lock_guard lock(synchObject_);
+    for (const std::string& topic : entries(KEY_DROPPED_PUSH_SUBSCRIPTIONS)) unsubscribe(topic);
+}
+
+void MyTD_PushManager::forgetDropped(const std::string& topic) {
+    std::lock_guard lock(synchObject_);
+    auto dropped = entries(KEY_DROPPED_PUSH_SUBSCRIPTIONS);
+    const auto kept = std::remove(dropped.begin(), dropped.end(), topic);
+    if (kept == dropped.end()) return;
+    dropped.erase(kept, dropped.end());
+    storeEntries(KEY_DROPPED_PUSH_SUBSCRIPTIONS, dropped);
+}
+
+bool MyTD_PushManager::isDropped(const std::string& topic) const {
+    std::lock_guard lock(synchObject_);
+    const auto dropped = entries(KEY_DROPPED_PUSH_SUBSCRIPTIONS);
+    return std::find(dropped.begin(), dropped.end(), topic) != dropped.end();
 }
 
 bool MyTD_PushManager::isAlreadySubscribed(const std::string& topic) const {
@@ -174,25 +219,30 @@ void MyTD_PushManager::removeSubscription(const std::string& topic) {
 void MyTD_PushManager::logout() {
     MyTD_Utils::logCurrentMethod("MyTD_PushManager:logout");
     std::lock_guard lock(synchObject_);
-    const std::string newsPrefix = getChannelIdBySpecId("");
     const std::string newsOfAll = newsTopicOfAll();
     for (const std::string& topic : subscriptions()) {
-        if (topic.starts_with(newsPrefix) && topic != newsOfAll) unRegisterForPushChannel(topic);
+        if (topic != newsOfAll) unRegisterForPushChannel(topic);
     }
     storeSubscriptions({});
 }
 
-std::vector<std::string> MyTD_PushManager::subscriptions() const {
-    const auto list = device_.shared<platform::UserDefaults>().stringValue(KEY_ALL_PUSH_SUBSCRIPTIONS);
+std::vector<std::string> MyTD_PushManager::subscriptions() const { return entries(KEY_ALL_PUSH_SUBSCRIPTIONS); }
+
+void MyTD_PushManager::storeSubscriptions(const std::vector<std::string>& topics) {
+    storeEntries(KEY_ALL_PUSH_SUBSCRIPTIONS, topics);
+}
+
+std::vector<std::string> MyTD_PushManager::entries(const char* key) const {
+    const auto list = device_.shared<platform::UserDefaults>().stringValue(key);
     if (MyTD_Utils::isStringEmptyOrNull(list)) return {};
     return splitEntries(*list);
 }
 
-void MyTD_PushManager::storeSubscriptions(const std::vector<std::string>& topics) {
+void MyTD_PushManager::storeEntries(const char* key, const std::vector<std::string>& topics) {
     auto& defaults = device_.shared<platform::UserDefaults>();
-    defaults.setString(KEY_ALL_PUSH_SUBSCRIPTIONS, joinEntries(topics));
+    defaults.setString(key, joinEntries(topics));
     if (auto error = defaults.synchronize()) {
-        platform::systemLog("MyTD_PushManager: the topic list is not on disk: " + error->text());
+        platform::systemLog(std::string("MyTD_PushManager: the topic list ") + key + " is not on disk: " + error->text());
     }
 }
 

@@ -2,7 +2,10 @@
 // The Device's push topics: notification permission, the registration token, topic subscribe and
 // unsubscribe at the push-messaging service, and the list of subscribed topics kept in user defaults
 // ("KEY_ALL_PUSH_SUBSCRIPTIONS", entries joined by ","), including the news topics of the logged member's
-// specialization and of all specializations. One per Device, for the process (MyTandivo pushManager); any
+// specialization and of all specializations. A topic given up leaves the list at once and waits on a second
+// one ("KEY_DROPPED_PUSH_SUBSCRIPTIONS") until the service has heard of it, asked again each time the cloud
+// can be reached: a log-out without network leaves nothing of the member subscribed, and what the service
+// still sends meanwhile is dropped on arrival. One per Device, for the process (MyTandivo pushManager); any
 // thread may call it. The service answers on the Device's main queue; they only log, except a failed
 // subscription, whose topic leaves the list again so that a later registration retries it.
 #include <functional>
@@ -27,6 +30,7 @@ struct MyTD_Message;
 struct MyTD_Post;
 
 inline constexpr const char* KEY_ALL_PUSH_SUBSCRIPTIONS = "KEY_ALL_PUSH_SUBSCRIPTIONS";
+inline constexpr const char* KEY_DROPPED_PUSH_SUBSCRIPTIONS = "KEY_DROPPED_PUSH_SUBSCRIPTIONS";
 // World settings of the HTTP publication to a topic: the service's server key, and the sending service's
 // address as "https://host[:port]". Deployment values, empty unless configured.
 inline constexpr const char* kPushServerKeySetting = "push.server_key";
@@ -43,7 +47,8 @@ public:
 
     // Forgets the kept token and starts following the push client's refreshed registration tokens: under
     // each, every listed topic is subscribed again, since the topics of a token the service lost went with it.
-    // Each time the cloud can be reached again the kept token is checked (MyTD_EVENT_CONNECTED).
+    // Each time the cloud can be reached again the kept token is checked and the dropped topics are asked
+    // for again (MyTD_EVENT_CONNECTED); they are asked for once at once too.
     // MyTandivo::configure calls it once.
     void initialize();
 
@@ -61,11 +66,14 @@ public:
     // "<environment root>_news_<specialization id>"
     std::string getChannelIdBySpecId(const std::string& specializationId) const;
 
-    // Subscribes topic and lists it at once, unless it is listed already. A topic the service refuses as a
-    // name is neither asked for nor listed.
+    // Subscribes topic and lists it at once, unless it is listed already; it is no longer dropped. A topic
+    // the service refuses as a name is neither asked for nor listed.
     void registerForPushChannel(const std::string& topic);
-    // Unsubscribes topic (listed or not) and takes it off the list.
+    // Takes topic off the list (listed or not) and drops it: unsubscribed now, or once the cloud can be
+    // reached when the network is down.
     void unRegisterForPushChannel(const std::string& topic);
+    // Whether topic was dropped and the service may not have heard yet: its messages are not for this phone.
+    bool isDropped(const std::string& topic) const;
 
     // Whether topic is an entry of the stored list.
     bool isAlreadySubscribed(const std::string& topic) const;
@@ -74,8 +82,9 @@ public:
     // Removes topic's entry from the stored list, leaving every other entry as it is.
     void removeSubscription(const std::string& topic);
 
-    // The member logs out: unsubscribes the specialization news topic the list holds (the next member on
-    // this Device may have another specialization), keeps the "ALL" news topic subscribed and stores "".
+    // The member logs out: drops every topic the list holds (the member's conversations, invitations and
+    // specialization news: the next member on this Device is another), keeps the "ALL" news topic
+    // subscribed and stores "".
     void logout();
 
     // Hooks for notifying the other members of something new; members are told through their topics by
@@ -95,11 +104,19 @@ public:
 private:
     // Asks the service for topic; a refusal takes it off the list again. Callers hold synchObject_.
     void subscribe(const std::string& topic);
+    // Asks the service to end topic; once it has (or the topic is gone from it), topic is no longer dropped.
+    // Unreachable, it stays dropped.
+    void unsubscribe(const std::string& topic);
+    void unsubscribeDropped();
+    void forgetDropped(const std::string& topic);
     // A refreshed registration token: kept, and every listed topic subscribed under it.
     void tokenRenewed(const std::string& token);
     // Callers hold synchObject_.
     std::vector<std::string> subscriptions() const;
     void storeSubscriptions(const std::vector<std::string>& topics);
+    // The topic list kept under key, and its replacement.
+    std::vector<std::string> entries(const char* key) const;
+    void storeEntries(const char* key, const std::vector<std::string>& topics);
     std::string newsTopicOfAll() const;
 
     platform::Device& device_;

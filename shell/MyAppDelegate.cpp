@@ -144,6 +144,12 @@ platform::ui::OrientationMask MyAppDelegate::supportedOrientations(platform::ui:
 }
 
 void MyAppDelegate::receivePushMessage(const platform::cloud::PushMessage& message) {
+    // A topic given up at a log-out without network reaches the phone until the service hears of it: its
+    // messages belong to the member who left.
+    if (!message.topic.empty() && MyTandivo::pushManager().isDropped(message.topic)) {
+        platform::systemLog("Dropped a message of channel " + message.topic + ", no longer followed on this phone");
+        return;
+    }
     nlohmann::json payload = message.data.is_object() ? message.data : nlohmann::json::object();
     if (message.title.empty() && message.body.empty()) return messagingDidReceiveMessage(message.messageId, payload);
     payload[kMessageIdKey] = message.messageId;

@@ -1,12 +1,12 @@
 #include "app/walk/screens_walk.h"
 
 #include <cstdio>
-#include <fstream>
 #include <memory>
 
 #include <nlohmann/json.hpp>
 
 #include "app/screen_checks/checked_screen.h"
+#include "app/stop_signals.h"
 #include "app/walk/chats_walk.h"
 #include "app/walk/conversation_walk.h"
 #include "app/walk/live_video_walk.h"
@@ -19,6 +19,7 @@
 #include "app/walk/walk_fixed_texts.h"
 #include "app/walk/walk_world.h"
 #include "platform/cloud/database/server.h"
+#include "platform/foundation/files.h"
 #include "platform/runtime/device.h"
 #include "platform/runtime/world.h"
 #include "platform/ui/application.h"
@@ -81,10 +82,29 @@ private:
     std::vector<std::unique_ptr<ScreensWalkArea>> areas_;
 };
 
+// Replaces folder's index.md with index in one step: a reader, or a walk stopped midway, never sees a torn one.
+bool writeIndex(const std::filesystem::path& folder, const std::string& index) {
+    if (auto error = platform::writeFileAtomically(folder / "index.md", platform::bytesOf(index), 0644,
+                                                   platform::Durability::Process)) {
+        std::printf("tandivo --screens: index.md not written: %s\n", error->text().c_str());
+        return false;
+    }
+    return true;
+}
+
+// The walk asked to stop before its steps began: the folder's index.md stays the previous walk's.
+int stoppedBeforeTheSteps(int signal) {
+    std::printf("tandivo --screens: stopping, asked by %s before the first step; index.md left as it was\n",
+                StopSignals::name(signal));
+    std::printf("tandivo --screens: stopped cleanly\n");
+    return 0;
+}
+
 // Plays the areas on one fresh walk World: each area starts, in order, then their steps play in order into
-// folder under one index that begins with title. Answers 0 when every step passed.
+// folder under one index that begins with title. Answers 0 when every step passed. A stop asked between two
+// steps ends the walk there cleanly, with the index of the steps played and a line saying where it stopped.
 int playAreas(const std::vector<const AreaEntry*>& entries, const std::filesystem::path& folder,
-              const std::string& title) {
+              const std::string& title, StopSignals& stop) {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error) {
@@ -96,8 +116,12 @@ int playAreas(const std::vector<const AreaEntry*>& entries, const std::filesyste
         std::printf("tandivo --screens: the walk's World could not be made: %s\n", problem.c_str());
         return 1;
     }
+    StopSignals::passing("the walk's World made");
+    if (const int signal = stop.requested()) return stoppedBeforeTheSteps(signal);
     platform::World& world = walkWorld.world();
     int failures = 0;
+    int stoppedBy = 0;
+    size_t played = 0;
     {
         StartedAreas started;
         std::vector<ScreensWalkArea*> areas;
@@ -108,14 +132,15 @@ int playAreas(const std::vector<const AreaEntry*>& entries, const std::filesyste
                 return 1;
             }
         }
+        StopSignals::passing("the walk's areas started");
+        if (const int signal = stop.requested()) return stoppedBeforeTheSteps(signal);
         // Every step of every area, with the area it belongs to.
         std::vector<std::pair<ScreensWalkArea*, ScreensWalkStep>> steps;
         for (ScreensWalkArea* area : areas) {
             for (auto& step : area->steps()) steps.emplace_back(area, std::move(step));
         }
-        std::ofstream index(folder / "index.md", std::ios::trunc);
-        index << title;
-        for (size_t i = 0; i < steps.size(); ++i) {
+        std::string index = title;
+        for (size_t i = 0; i < steps.size() && !stoppedBy; ++i) {
             auto& [area, step] = steps[i];
             std::string problem;
             if (step.relaunch) area->relaunchPhone();
@@ -133,14 +158,27 @@ int playAreas(const std::vector<const AreaEntry*>& entries, const std::filesyste
                     }
                 });
             }
-            index << "- `" << file << "`: " << step.description
-                  << (problem.empty() ? "" : " **Problem: " + problem + "**") << "\n";
-            std::printf("tandivo --screens: %s %s%s\n", file.c_str(),
-                        problem.empty() ? "ok" : "FAILED: ", problem.c_str());
+            index += "- `" + file + "`: " + step.description + (problem.empty() ? "" : " **Problem: " + problem + "**") + "\n";
+            std::printf("tandivo --screens: %s %s%s\n", file.c_str(), problem.empty() ? "ok" : "FAILED: ", problem.c_str());
             failures += problem.empty() ? 0 : 1;
             if (!step.settle) world.drain();
+            played = i + 1;
+            StopSignals::passing("a step of the walk pictured");
+            stoppedBy = stop.requested();
         }
+        if (stoppedBy && played < steps.size()) {
+            index += "\nStopped by " + std::string(StopSignals::name(stoppedBy)) + " after step " + std::to_string(played) +
+                     " of " + std::to_string(steps.size()) + ".\n";
+        }
+        if (!writeIndex(folder, index)) ++failures;
         world.drain();
+    }
+    if (stoppedBy) {
+        std::printf("tandivo --screens: stopping, asked by %s after %zu steps; index.md lists them\n",
+                    StopSignals::name(stoppedBy), played);
+        std::printf("tandivo --screens: %d failed, pictures and index.md in %s\n", failures, folder.c_str());
+        std::printf("tandivo --screens: stopped cleanly\n");
+        return failures == 0 ? 0 : 1;
     }
     std::printf("tandivo --screens: %d failed, pictures and index.md in %s\n", failures, folder.c_str());
     return failures == 0 ? 0 : 1;
@@ -154,20 +192,21 @@ std::vector<std::string> screensWalkAreas() {
     return names;
 }
 
-int runScreensWalk(const std::filesystem::path& folder) {
+int runScreensWalk(const std::filesystem::path& folder, StopSignals& stop) {
     std::vector<const AreaEntry*> entries;
     for (const AreaEntry& entry : kAreas) entries.push_back(&entry);
     return playAreas(entries, folder,
-                     "# The screens walk\n\nOne picture per step, on a fresh World with a demo member.\n\n");
+                     "# The screens walk\n\nOne picture per step, on a fresh World with a demo member.\n\n", stop);
 }
 
-int runScreensWalkArea(const std::string& area, const std::filesystem::path& folder) {
+int runScreensWalkArea(const std::string& area, const std::filesystem::path& folder, StopSignals& stop) {
     for (const AreaEntry& entry : kAreas) {
         if (entry.name != area) continue;
         return playAreas({&entry}, folder,
                          "# The screens walk: " + area +
                              "\n\nOne picture per step of this area alone, on a fresh World "
-                             "of its own.\n\n");
+                             "of its own.\n\n",
+                         stop);
     }
     std::string names;
     for (const AreaEntry& entry : kAreas) names += std::string(names.empty() ? "" : ", ") + entry.name;

@@ -11,13 +11,18 @@
 
 namespace tandivo::app {
 
+class StopSignals;
+
 // The areas' names, in the walk's order.
 std::vector<std::string> screensWalkAreas();
 
 // Plays the whole walk into folder (created when missing); answers 0 when every step passed, and prints
-// each step and problem.
-int runScreensWalk(const std::filesystem::path& folder);
-// Plays the area alone into folder; an unknown area is an error naming the areas.
-int runScreensWalkArea(const std::string& area, const std::filesystem::path& folder);
+// each step and problem. A stop asked through stop ends the walk cleanly after the step under way: index.md
+// (always replaced in one step) then lists the steps played and where the walk stopped; before the first step
+// it stays the previous walk's.
+int runScreensWalk(const std::filesystem::path& folder, StopSignals& stop);
+// Plays the area alone into folder, stopping as the whole walk does; an unknown area is an error naming the
+// areas.
+int runScreensWalkArea(const std::string& area, const std::filesystem::path& folder, StopSignals& stop);
 
 }  // namespace tandivo::app

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 
+#include "platform/foundation/files.h"
 #include "platform/runtime/device.h"
 #include "platform/ui/application.h"
 #include "platform/ui/canvas.h"
@@ -101,9 +101,10 @@ media::Image Snapshot::renderScreen(Application& application, DrawnScene* drawn)
 OptionalError Snapshot::writePng(const media::Image& image, const std::filesystem::path& path) {
     auto png = image.encodePng(media::PngEffort::Fast);
     if (!png.ok()) return png.error;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (out) out.write(reinterpret_cast<const char*>(png.value->data()), static_cast<std::streamsize>(png.value->size()));
-    if (!out) return Error{"platform.ui", 1, "cannot write the snapshot to " + path.string()};
+    // Replaced whole: a walk or test ended midway leaves the earlier picture or the new one, never a torn file.
+    if (auto error = writeFileAtomically(path, *png.value, 0644, Durability::Process)) {
+        return Error{"platform.ui", 1, "cannot write the snapshot to " + path.string() + ": " + error->description};
+    }
     return std::nullopt;
 }
 

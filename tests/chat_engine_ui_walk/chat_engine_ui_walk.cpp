@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -30,6 +29,7 @@
 #include "chat_engine_ui/ChatTextMessageLeftCell.h"
 #include "chat_engine_ui/ChatTextMessageRightCell.h"
 #include "platform/cloud/database/server.h"
+#include "platform/foundation/files.h"
 #include "platform/ui/application.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
@@ -523,10 +523,9 @@ protected:
         for (const char* member : {"A", "B", "C"}) pinLocale(world.device(member), "it-IT", "Europe/Rome");
         const auto& folder = walkFolder();
         std::filesystem::create_directories(folder);
-        std::ofstream index(folder / "index.md", std::ios::trunc);
-        index << "# The chat screens walk" << (walkPart().empty() ? "" : ": " + walkPart())
-              << "\n\nOne picture per step of A's screen, on a fresh World with members A, B and C signed in and the "
-                 "chat engine started.\n\n";
+        std::string index = "# The chat screens walk" + (walkPart().empty() ? "" : ": " + walkPart()) +
+                            "\n\nOne picture per step of A's screen, on a fresh World with members A, B and C signed in "
+                            "and the chat engine started.\n\n";
         const auto all = steps();
         for (size_t i = 0; i < all.size(); ++i) {
             const int problemsBefore = problems();
@@ -545,7 +544,12 @@ protected:
                 }
             });
             const bool failed = problems() > problemsBefore;
-            index << "- `" << file << "`: " << all[i].description << (failed ? " **Problem found" + found + "**" : "") << "\n";
+            index += "- `" + file + "`: " + all[i].description + (failed ? " **Problem found" + found + "**" : "") + "\n";
+            // Replaced whole after every step: a walk ended midway leaves the index of the steps it played.
+            if (auto error = platform::writeFileAtomically(folder / "index.md", platform::bytesOf(index), 0644,
+                                                           platform::Durability::Process)) {
+                ADD_FAILURE() << "index.md not written: " << error->text();
+            }
             std::printf("chat screens walk: %s %s\n", file.c_str(), failed ? "FAILED" : "ok");
             if (HasFatalFailure()) return;
         }

@@ -137,6 +137,29 @@ TEST_F(PushManagerTest, AFailedSubscriptionLeavesTheListSoALaterCallRetries) {
     EXPECT_EQ(subscribed(), Topics{"conv-1"});
 }
 
+TEST_F(PushManagerTest, ATopicDroppedWithoutNetworkLeavesTheListAtOnceAndTheServiceAtTheNextChance) {
+    for (const std::string topic : {"conv-1", "conv-2"}) push().registerForPushChannel(topic);
+    world.drain();
+    world.world().setReachable(phone, false);
+    for (const std::string topic : {"conv-1", "conv-2"}) push().unRegisterForPushChannel(topic);
+    world.drain();
+    EXPECT_EQ(storedList(), "");
+    EXPECT_TRUE(push().isDropped("conv-1"));
+    EXPECT_TRUE(push().isDropped("conv-2"));
+    EXPECT_EQ(subscribed(), (Topics{"conv-1", "conv-2"})) << "the service cannot have heard";
+
+    // Back online, followed again before the service heard: no longer dropped. The next start asks the
+    // service again for what still is.
+    world.world().setReachable(phone, true);
+    push().registerForPushChannel("conv-2");
+    EXPECT_FALSE(push().isDropped("conv-2"));
+    push().initialize();
+    world.drain();
+    EXPECT_FALSE(push().isDropped("conv-1"));
+    EXPECT_EQ(subscribed(), Topics{"conv-2"});
+    EXPECT_EQ(storedList(), "conv-2");
+}
+
 TEST_F(PushManagerTest, PermissionIsAskedAndTheDeviceRegisters) {
     std::optional<std::string> deviceToken;
     push().registerForPushNotifications([&](const platform::Result<std::string>& token) { deviceToken = token.value; });

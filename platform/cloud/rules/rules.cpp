@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -53,8 +54,25 @@ OptionalError parseIndexOn(const nlohmann::json& value, const std::string& where
     return std::nullopt;
 }
 
-OptionalError parseTree(const nlohmann::json& json, const std::string& where, RuleSet::Tree& tree) {
+// key as an error shows it: quoted, with control characters escaped.
+std::string quoted(const std::string& key) { return nlohmann::json(key).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
+
+// Why a location's key (a wildcard's without its "$") can never match a stored key, or "".
+std::string keyProblem(std::string_view key) {
+    if (key.empty()) return "a key is never empty";
+    for (const char c : key) {
+        if (std::string_view(".#$[]/").find(c) != std::string_view::npos || static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+            return "a key holds none of . # $ [ ] / or control characters";
+        }
+    }
+    return "";
+}
+
+OptionalError parseTree(const nlohmann::json& json, const std::string& where, int depth, RuleSet::Tree& tree) {
     if (!json.is_object()) return ruleError(where, "expected an object");
+    if (depth > RuleSet::kMaxDepth) {
+        return ruleError(where, "nested more than " + std::to_string(RuleSet::kMaxDepth) + " levels deep");
+    }
     for (const auto& [key, value] : json.items()) {
         const std::string here = where + "/" + key;
         if (key == ".read" || key == ".write" || key == ".validate") {
@@ -74,8 +92,10 @@ OptionalError parseTree(const nlohmann::json& json, const std::string& where, Ru
         } else if (key.starts_with(".")) {
             return ruleError(here, "unsupported rule \"" + key + "\"");
         } else {
+            const std::string problem = keyProblem(key.starts_with("$") ? std::string_view(key).substr(1) : std::string_view(key));
+            if (!problem.empty()) return ruleError(where.empty() ? "/" : where, quoted(key) + " is not a key: " + problem);
             auto child = std::make_shared<RuleSet::Tree>();
-            if (auto error = parseTree(value, here, *child)) return error;
+            if (auto error = parseTree(value, here, depth + 1, *child)) return error;
             if (key.starts_with("$")) {
                 if (!tree.wildcard.empty()) return ruleError(here, "two wildcards at one level (" + tree.wildcard + ")");
                 tree.wildcard = key;
@@ -155,7 +175,7 @@ Result<RuleSet> RuleSet::parse(const nlohmann::json& json) {
     if (!json.is_object() || !json.contains("rules") || json.size() != 1)
         return Result<RuleSet>::failure(ruleError("/", "expected {\"rules\": {...}}"));
     auto tree = std::make_shared<Tree>();
-    if (auto error = parseTree(json["rules"], "", *tree)) return Result<RuleSet>::failure(*error);
+    if (auto error = parseTree(json["rules"], "", 0, *tree)) return Result<RuleSet>::failure(*error);
     return Result<RuleSet>::success(RuleSet(std::move(tree)));
 }
 

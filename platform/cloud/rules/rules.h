@@ -78,9 +78,14 @@ public:
     // Allows everything: the state of a service before the application sets its rules.
     RuleSet();
 
+    // Deepest nesting of locations a rule set may have (below "rules"), and of a condition's parts: far
+    // beyond any path the services take, and shallow enough to be walked without exhausting a stack.
+    static constexpr int kMaxDepth = 64;
+
     // The rule set of {"rules": {...}}. DatabaseError::InvalidArgument naming the location and the fault for anything else: a
     // condition that does not parse, a rule that is neither text nor boolean, two $wildcards at one level,
-    // an unknown ".rule".
+    // an unknown ".rule", a key no stored key can be (empty, or holding . # $ [ ] / or a control character,
+    // but for a wildcard's leading "$"), locations or a condition nested deeper than kMaxDepth.
     static Result<RuleSet> parse(const nlohmann::json& json);
     static Result<RuleSet> parse(std::string_view jsonText);
     // Several files as one rule set, each owning the top-level branches it names. InvalidArgument naming the

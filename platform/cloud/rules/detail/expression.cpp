@@ -1,5 +1,6 @@
 #include "platform/cloud/rules/detail/expression.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -50,12 +51,25 @@ struct RuleSyntax {
     std::shared_ptr<const RuleSyntax> left;  // operand, object of a member or call
     std::shared_ptr<const RuleSyntax> right;
     std::vector<std::shared_ptr<const RuleSyntax>> args;  // arguments of a call, items of a list
+    int height = 1;                                       // levels from here to the deepest part below
 };
 
 namespace {
 
 using Expr = RuleSyntax;
 using ExprPtr = std::shared_ptr<const RuleSyntax>;
+
+// The character of UTF-8 text starting at byte i, whole, for an error to quote; a byte that starts no
+// character is named by its value.
+std::string characterAt(std::string_view text, size_t i) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+    bool whole = length > 0 && i + length <= text.size();
+    for (size_t k = 1; whole && k < length; ++k) whole = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+    if (whole) return "'" + std::string(text.substr(i, length)) + "'";
+    static const char* digits = "0123456789ABCDEF";
+    return std::string("byte 0x") + digits[lead >> 4] + digits[lead & 0xF];
+}
 
 struct Token {
     enum class Kind { End, Number, Text, Ident, Variable, Symbol } kind = Kind::End;
@@ -122,13 +136,45 @@ private:
                     }
                 }
                 if (!matched) {
-                    error = std::string("unexpected character '") + c + "'";
+                    error = "unexpected character " + characterAt(source_, i);
                     return false;
                 }
             }
         }
         tokens_.push_back({Token::Kind::End, "end of condition"});
         return true;
+    }
+
+    // One more level of nesting while it lives: a bracket, a parenthesis or a unary operator, whose parts
+    // the parser reads by calling itself.
+    class Level {
+    public:
+        explicit Level(int& depth) : depth_(depth) { ++depth_; }
+        Level(const Level&) = delete;
+        Level& operator=(const Level&) = delete;
+        ~Level() { --depth_; }
+        bool tooDeep(std::string& error) const {
+            if (depth_ <= RuleSet::kMaxDepth) return false;
+            error = tooDeepText();
+            return true;
+        }
+
+    private:
+        int& depth_;
+    };
+
+    static std::string tooDeepText() { return "the condition is nested more than " + std::to_string(RuleSet::kMaxDepth) + " levels deep"; }
+
+    // expr with its height set from its parts, or nullptr (with error) when that passes the limit: evaluating it
+    // walks it as deep.
+    static ExprPtr finished(const std::shared_ptr<Expr>& expr, std::string& error) {
+        int below = 0;
+        for (const ExprPtr& part : {expr->left, expr->right}) below = std::max(below, part ? part->height : 0);
+        for (const ExprPtr& part : expr->args) below = std::max(below, part->height);
+        expr->height = below + 1;
+        if (expr->height <= RuleSet::kMaxDepth) return expr;
+        error = tooDeepText();
+        return nullptr;
     }
 
     const Token& peek() const { return tokens_[position_]; }
@@ -153,6 +199,15 @@ private:
     static constexpr int kUnaryLevel = 5;
 
     ExprPtr parseBinary(int level, std::string& error) {
+        if (level == 0) {
+            const Level nested(depth_);
+            if (nested.tooDeep(error)) return nullptr;
+            return parseBinaryAt(0, error);
+        }
+        return parseBinaryAt(level, error);
+    }
+
+    ExprPtr parseBinaryAt(int level, std::string& error) {
         if (level == kUnaryLevel) return parseUnary(error);
         ExprPtr left = parseBinary(level + 1, error);
         while (left) {
@@ -172,7 +227,7 @@ private:
             expr->op = found->op;
             expr->left = left;
             expr->right = right;
-            left = expr;
+            left = finished(expr, error);
         }
         return left;
     }
@@ -180,13 +235,15 @@ private:
     ExprPtr parseUnary(std::string& error) {
         for (auto [symbol, op] : {std::pair{"!", Op::Not}, std::pair{"-", Op::Neg}}) {
             if (takeSymbol(symbol)) {
+                const Level nested(depth_);
+                if (nested.tooDeep(error)) return nullptr;
                 ExprPtr operand = parseUnary(error);
                 if (!operand) return nullptr;
                 auto expr = std::make_shared<Expr>();
                 expr->kind = Expr::Kind::Unary;
                 expr->op = op;
                 expr->left = operand;
-                return expr;
+                return finished(expr, error);
             }
         }
         return parsePostfix(error);
@@ -221,7 +278,7 @@ private:
                     member->kind = Expr::Kind::Call;
                     if (!parseItems(")", "the arguments of " + member->name, member->args, error)) return nullptr;
                 }
-                expr = member;
+                expr = finished(member, error);
             } else if (takeSymbol("[")) {
                 // a[b] reads member b of a: the same as a.child(b) for data.
                 ExprPtr key = parseBinary(0, error);
@@ -235,7 +292,7 @@ private:
                 call->name = "child";
                 call->left = expr;
                 call->args.push_back(key);
-                expr = call;
+                expr = finished(call, error);
             } else {
                 break;
             }
@@ -281,7 +338,7 @@ private:
         case Token::Kind::Symbol:
             if (takeSymbol("[")) {
                 expr->kind = Expr::Kind::List;
-                return parseItems("]", "a list", expr->args, error) ? expr : nullptr;
+                return parseItems("]", "a list", expr->args, error) ? finished(expr, error) : nullptr;
             }
             if (takeSymbol("(")) {
                 ExprPtr inner = parseBinary(0, error);
@@ -302,6 +359,7 @@ private:
     std::string_view source_;
     std::vector<Token> tokens_;
     size_t position_ = 0;
+    int depth_ = 0;  // levels of nesting the parser is inside
 };
 
 // ---- Evaluation ----
