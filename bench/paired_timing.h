@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <string>
 
 namespace tandivo {
@@ -16,6 +17,13 @@ public:
 
     static double secondsSince(Clock::time_point start) {
         return std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    // The CPU seconds spent so far by this thread (CLOCK_THREAD_CPUTIME_ID) or the process
+    // (CLOCK_PROCESS_CPUTIME_ID), the kernel's work for it included.
+    static double cpuSeconds(clockid_t clock) {
+        timespec now{};
+        clock_gettime(clock, &now);
+        return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
     }
 
     void add(benchmark::State& state, double stepSeconds, double baselineSeconds) {

@@ -2,8 +2,11 @@
 // as a table manager writes it (under the store lock: look the row up by its key, create it, fill it, save) and read
 // back in pages of 25 as the conversation screen pages, through the data layer's helpers (with their method trace) and
 // through the store's context alone. The baselines are raw SQLite on the same table, indexes and settings (WAL,
-// synchronous=NORMAL): once committing every row, once in one transaction. The ratio is InsertSavingEachRow<DataLayer>
-// (or <StoreOnly>) over InsertSavingEachRow<RawSqlite>.
+// synchronous=NORMAL; the file made by the store from the same model): once committing every row, once in one
+// transaction. InsertSavingEachRow times a layer and raw SQLite in every iteration, each on a fresh file, so its
+// "ratio" counter (layer over raw) is measured in one run on the same machine state; "cpu_ratio" is the same in
+// CPU time. Raw SQLite looks the key up inside its write transaction; the store, asked to fetch before any
+// change, reads in a transaction of its own first (two more file-lock calls per row).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -11,10 +14,13 @@
 #include <mutex>
 #include <string>
 
+#include "bench/paired_timing.h"
 #include "core/DB_Messages.h"
 #include "core/MyTD_CoreDataManager.h"
 #include "core/MyTD_DBManager.h"
 #include "platform/foundation/log.h"
+#include "platform/store/model.h"
+#include "platform/store/store.h"
 #include "tests/support/test_world.h"
 
 namespace tandivo {
@@ -30,6 +36,12 @@ const std::string kDetails =
     R"("senderFullname":"Ana Rossi","message_type":"TEXT",)"
     R"("text":"See you at the congress hall at nine, bring the badge","availability_status":"ENABLED"})";
 const std::string kRecipients = R"({"uid-2":{"userId":"uid-2","status":"PENDING"}})";
+
+platform::store::Model messagesModel() {
+    platform::store::Model model;
+    model.add(DB_Messages::entity());
+    return model;
+}
 
 std::string messageId(int n) { return "msg-" + std::to_string(1'000'000 + n); }
 
@@ -112,7 +124,7 @@ private:
 // The same work on the store's context directly: the store's own cost without the data layer's trace.
 class StoreOnly {
 public:
-    StoreOnly() : store_(folder_.path() / "store.sqlite", model()) { store_.open(); }
+    StoreOnly() : store_(folder_.path() / "store.sqlite", messagesModel()) { store_.open(); }
 
     void upsertMessage(int n) {
         std::lock_guard lock(store_.lock());
@@ -142,32 +154,29 @@ public:
     }
 
 private:
-    static platform::store::Model model() {
-        platform::store::Model model;
-        model.add(DB_Messages::entity());
-        return model;
-    }
-
     test::TempFolder folder_;
     platform::store::Store store_;
 };
 
-// The same table and indexes as the store's model makes, driven by hand.
+// The table and indexes the store's model makes (the store makes the file), driven by hand.
 class RawSqlite {
 public:
     RawSqlite() {
         const auto file = folder_.path() / "raw.sqlite";
-        sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-        exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
-             "CREATE TABLE DB_Messages (messageId TEXT, ownerId TEXT, conversationId TEXT, conversation_type TEXT,"
-             " message_type TEXT, status TEXT, timestamp_creation INTEGER, json_details TEXT, json_media TEXT,"
-             " json_recipients TEXT) STRICT;"
-             "CREATE INDEX m_key ON DB_Messages (ownerId, messageId);"
-             "CREATE INDEX m_page ON DB_Messages (ownerId, conversationId, timestamp_creation);");
+        {
+            platform::store::Store made(file, messagesModel());
+            made.open();
+        }
+        sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
         find_ = prepare("SELECT rowid FROM DB_Messages WHERE messageId IS ? AND ownerId IS ?");
-        insert_ = prepare("INSERT INTO DB_Messages VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        page_ = prepare("SELECT rowid, * FROM DB_Messages WHERE ownerId IS ? AND conversationId IS ? AND "
-                        "timestamp_creation > ? ORDER BY timestamp_creation ASC LIMIT ?");
+        insert_ = prepare("INSERT INTO DB_Messages (messageId, ownerId, conversationId, conversation_type, message_type, status,"
+                          " timestamp_creation, json_details, json_media, json_recipients) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        // Every column, as the store reads a row.
+        page_ = prepare("SELECT rowid, messageId, ownerId, conversationId, conversation_type, message_type, status,"
+                        " timestamp_creation, availability_status, json_details, json_media, json_recipients FROM DB_Messages"
+                        " WHERE ownerId IS ? AND conversationId IS ? AND timestamp_creation > ?"
+                        " ORDER BY timestamp_creation ASC, rowid ASC LIMIT ?");
     }
     ~RawSqlite() {
         for (sqlite3_stmt* statement : {find_, insert_, page_}) sqlite3_finalize(statement);
@@ -212,7 +221,7 @@ public:
             while (sqlite3_step(page_) == SQLITE_ROW) {
                 ++rows;
                 after = sqlite3_column_int64(page_, 7);
-                benchmark::DoNotOptimize(std::string(reinterpret_cast<const char*>(sqlite3_column_text(page_, 8))));
+                benchmark::DoNotOptimize(std::string(reinterpret_cast<const char*>(sqlite3_column_text(page_, 9))));
             }
             sqlite3_reset(page_);
             if (rows == 0) return read;
@@ -237,19 +246,39 @@ private:
     sqlite3_stmt* page_ = nullptr;
 };
 
+struct Spent {
+    double seconds = 0;
+    double cpuSeconds = 0;  // this thread's, the kernel's work for it included
+};
+
+// What writing every row, one save each, takes on a fresh Layer (opened outside the measure).
+template <class Layer>
+Spent spentToInsertSavingEachRow(int rows) {
+    auto layer = std::make_unique<Layer>();
+    layer->readPages();
+    const auto start = PairedTiming::Clock::now();
+    const double cpuStart = PairedTiming::cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+    for (int n = 0; n < rows; ++n) layer->upsertMessage(n);
+    return {PairedTiming::secondsSince(start), PairedTiming::cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpuStart};
+}
+
+// The time shown is the layer's; "ratio" its time over raw SQLite's, "cpu_ratio" the same in CPU time, which
+// the other work of a shared machine blurs less.
 template <class Layer>
 void InsertSavingEachRow(benchmark::State& state) {
+    const int rows = int(state.range(0));
+    PairedTiming timing;
+    double layerCpu = 0;
+    double rawCpu = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        auto layer = std::make_unique<Layer>();
-        layer->readPages();  // opens the file outside the measure
-        state.ResumeTiming();
-        for (int n = 0; n < state.range(0); ++n) layer->upsertMessage(n);
-        state.PauseTiming();
-        layer.reset();
-        state.ResumeTiming();
+        const Spent layer = spentToInsertSavingEachRow<Layer>(rows);
+        const Spent raw = spentToInsertSavingEachRow<RawSqlite>(rows);
+        timing.add(state, layer.seconds, raw.seconds);
+        layerCpu += layer.cpuSeconds;
+        rawCpu += raw.cpuSeconds;
     }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    timing.report(state, "raw_ms", rows);
+    state.counters["cpu_ratio"] = rawCpu > 0 ? layerCpu / rawCpu : 0;
 }
 
 template <class Layer>
@@ -280,15 +309,11 @@ void RawInsertInOneTransaction(benchmark::State& state) {
 BENCHMARK_TEMPLATE(InsertSavingEachRow, DataLayer)
     ->Arg(100)
     ->Arg(10'000)
-    ->Unit(benchmark::kMillisecond)->Iterations(3);
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_TEMPLATE(InsertSavingEachRow, StoreOnly)
     ->Arg(100)
     ->Arg(10'000)
-    ->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_TEMPLATE(InsertSavingEachRow, RawSqlite)
-    ->Arg(100)
-    ->Arg(10'000)
-    ->Unit(benchmark::kMillisecond)->Iterations(3);
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(RawInsertInOneTransaction)
     ->Arg(100)
     ->Arg(10'000)

@@ -19,6 +19,7 @@
 #include "platform/foundation/locale_settings.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/user_defaults.h"
+#include "platform/foundation/work_count.h"
 #include "platform/media/image.h"
 #include "platform/runtime/device.h"
 
@@ -84,13 +85,15 @@ void ChatConversationHandler::restoreMessagesFromDB() {
     platform::systemLog(platform::format("RESTORING ALL MESSAGES FOR CONVERSATION %@", {conversationId_}));
     auto stored = ChatDB::getSharedInstance().getAllMessagesForConversation(conversationId_, 0, ChatDB::kRestoredMessages);
     platform::systemLog(platform::format("Restoring last %@ messages...", {ChatDB::kRestoredMessages}));
-    for (auto message = stored.rbegin(); message != stored.rend(); ++message) messages_.push_back(std::move(*message));
-    // Left sending or uploading by a run that ended: nothing will finish them, so the screen offers them as
-    // failed. The store keeps the old status, so a later delivery by the cloud can still correct it.
-    for (auto& message : messages_) {
-        if (message.status == ChatMessage::kStatusSending || message.status == ChatMessage::kStatusUploading) {
-            message.status = ChatMessage::kStatusFailed;
+    for (auto message = stored.rbegin(); message != stored.rend(); ++message) {
+        if (heldMessage(message->messageId.value_or(""))) continue;
+        // Left sending or uploading by a run that ended: nothing will finish them, so the screen offers them
+        // as failed. The store keeps the old status, so a later delivery by the cloud can still correct it.
+        if (message->status == ChatMessage::kStatusSending || message->status == ChatMessage::kStatusUploading) {
+            message->status = ChatMessage::kStatusFailed;
         }
+        messages_.push_back(std::move(*message));
+        indexHeldFrom(messages_.size() - 1);
     }
 }
 
@@ -228,13 +231,10 @@ std::vector<ChatMessage> ChatConversationHandler::raiseStatusesQuietly(const std
 }
 
 bool ChatConversationHandler::raiseStatusInMemory(const std::string& messageId, int32_t status) {
-    for (auto& message : messages_) {
-        if (message.messageId != messageId) continue;
-        if (!ChatMessage::raisesStatus(message.status, status)) return false;
-        message.status = status;
-        return true;
-    }
-    return false;
+    ChatMessage* held = heldMessage(messageId);
+    if (!held || !ChatMessage::raisesStatus(held->status, status)) return false;
+    held->status = status;
+    return true;
 }
 
 int32_t ChatConversationHandler::heldStatus(const std::string& messageId, int32_t fallback) const {
@@ -507,13 +507,15 @@ void ChatConversationHandler::insertMessageIfNotExists(const ChatMessage& messag
 }
 
 bool ChatConversationHandler::insertMessageInMemoryIfNotExists(const ChatMessage& message) {
-    if (findMessageInMemoryById(message.messageId.value_or(""))) {
+    if (heldMessage(message.messageId.value_or(""))) {
         platform::systemLog("message found, skipping insert");
         return false;
     }
     const auto at = std::upper_bound(messages_.begin(), messages_.end(), message.date,
                                      [](int64_t date, const ChatMessage& held) { return date < held.date; });
+    const auto position = static_cast<size_t>(at - messages_.begin());
     messages_.insert(at, message);
+    indexHeldFrom(position);
     return true;
 }
 
@@ -522,31 +524,41 @@ bool ChatConversationHandler::insertMessageOnDBIfNotExists(const ChatMessage& me
 }
 
 std::optional<ChatMessage> ChatConversationHandler::findMessageInMemoryById(const std::string& messageId) const {
-    const auto found = std::find_if(messages_.begin(), messages_.end(),
-                                    [&](const ChatMessage& message) { return message.messageId == messageId; });
-    if (found == messages_.end()) return std::nullopt;
-    return *found;
+    if (const ChatMessage* held = heldMessage(messageId)) return *held;
+    return std::nullopt;
+}
+
+ChatMessage* ChatConversationHandler::heldMessage(const std::string& messageId) {
+    const auto found = heldAt_.find(messageId);
+    if (found == heldAt_.end()) return nullptr;
+    platform::countWork(platform::Work::HeldMessagesVisited);
+    return &messages_[found->second];
+}
+
+const ChatMessage* ChatConversationHandler::heldMessage(const std::string& messageId) const {
+    return const_cast<ChatConversationHandler*>(this)->heldMessage(messageId);
+}
+
+void ChatConversationHandler::indexHeldFrom(size_t position) {
+    // A message without an id is held but can never be looked up, as no id equals it.
+    for (size_t at = position; at < messages_.size(); ++at) {
+        if (!messages_[at].messageId) continue;
+        platform::countWork(platform::Work::HeldMessagesVisited);
+        heldAt_[*messages_[at].messageId] = at;
+    }
 }
 
 void ChatConversationHandler::updateMessageStatusInMemory(const std::string& messageId, int32_t status) {
-    for (auto& message : messages_) {
-        if (message.messageId == messageId) {
-            message.status = status;
-            return;
-        }
-    }
+    if (ChatMessage* held = heldMessage(messageId)) held->status = status;
 }
 
 void ChatConversationHandler::updateMessageInMemory(const std::string& messageId, int32_t status, const Text& text,
                                                     const Text& imageURL) {
-    for (auto& message : messages_) {
-        if (message.messageId == messageId) {
-            message.status = status;
-            message.text = text;
-            message.setImageURL(imageURL);
-            return;
-        }
-    }
+    ChatMessage* held = heldMessage(messageId);
+    if (!held) return;
+    held->status = status;
+    held->text = text;
+    held->setImageURL(imageURL);
 }
 
 void ChatConversationHandler::updateMessageStatusOnDB(const std::string& messageId, int32_t status) {

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -164,6 +165,11 @@ private:
                            const std::optional<std::filesystem::path>& storeFile, ChatMessage message, int32_t status,
                            const platform::OptionalError& error, const Completion& completion);
     void setStatus(const std::string& messageId, int32_t status);
+    // The held message with that id, found through heldAt_; nothing when none is held.
+    ChatMessage* heldMessage(const std::string& messageId);
+    const ChatMessage* heldMessage(const std::string& messageId) const;
+    // heldAt_ told the positions of messages_ from position on, after an insertion moved them.
+    void indexHeldFrom(size_t position);
 
     ChatUser user_;
     std::string recipientId_;
@@ -171,7 +177,10 @@ private:
     std::string senderId_;
     std::string conversationId_;
     std::string channelType_;
-    std::vector<ChatMessage> messages_;
+    std::vector<ChatMessage> messages_;  // one per id
+    // Where each held message is in messages_, by id: a busy conversation finds the message a change is
+    // about in the same few steps whatever history it holds.
+    std::unordered_map<std::string, size_t> heldAt_;
     std::optional<platform::cloud::DatabaseReference> messagesRef_;
     uint64_t messagesRefHandle_ = 0;
     uint64_t updatedMessagesRefHandle_ = 0;

@@ -63,11 +63,29 @@ std::string formatDate(const std::string& pattern, int64_t dateMs) {
     return formatDateIn(platform::LocaleSettings::current().get(), pattern, dateMs);
 }
 
+// The trace shows whole seconds, and a store write traces three methods: each thread makes the text of a
+// second once for its locale and answers it again until the second or the locale changes.
+std::string traceTimeIn(const platform::LocaleValue& locale, int64_t dateMs) {
+    struct Shown {
+        platform::LocaleValue locale;
+        int64_t second = 0;
+        std::string text;
+    };
+    thread_local std::optional<Shown> last;
+    const int64_t second = dateMs >= 0 ? dateMs / 1000 : (dateMs - 999) / 1000;
+    if (!last || last->second != second || last->locale != locale) {
+        last = Shown{locale, second, formatDateIn(locale, "HH:mm:ss", dateMs)};
+    }
+    return last->text;
+}
+
 std::string traceTime() {
-    if (platform::Device* device = platform::Device::currentOrNull()) return formatDate("HH:mm:ss", device->nowMs());
+    if (platform::Device* device = platform::Device::currentOrNull()) {
+        return traceTimeIn(platform::LocaleSettings::current().get(), device->nowMs());
+    }
     const auto now = std::chrono::system_clock::now().time_since_epoch();
-    return formatDateIn(platform::LocaleSettings::processDefaults(), "HH:mm:ss",
-                        std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+    return traceTimeIn(platform::LocaleSettings::processDefaults(),
+                       std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
 }
 
 // Root-locale rules, so the result does not depend on the Device's language (no Turkish dotless i).

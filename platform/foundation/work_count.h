@@ -11,8 +11,9 @@
 namespace platform {
 
 enum class Work {
-    NodesCompared,  // database nodes compared by content
-    JournalSyncs,   // flushes of an append-only journal to disk
+    NodesCompared,        // database nodes compared by content
+    JournalSyncs,         // flushes of an append-only journal to disk
+    HeldMessagesVisited,  // messages a chat conversation held in memory looked at to find or place one
     kKinds
 };
 

@@ -147,7 +147,7 @@ OptionalError Context::save() {
     if (auto error = requireOpen()) return error;
     if (auto error = flush()) return error;
     if (!connection_->inTransaction()) return std::nullopt;
-    if (auto error = connection_->execute("COMMIT")) {
+    if (auto error = runOnce("COMMIT")) {
         if (!connection_->inTransaction()) error->description += "; SQLite rolled the unsaved changes back";
         return error;
     }
@@ -229,7 +229,15 @@ OptionalError Context::write(ObjectState& object) {
 
 OptionalError Context::beginWrite() {
     if (connection_->inTransaction()) return std::nullopt;
-    return connection_->execute("BEGIN IMMEDIATE");
+    return runOnce("BEGIN IMMEDIATE");
+}
+
+OptionalError Context::runOnce(const std::string& sql) {
+    // Cached as every statement: a save per write would otherwise compile both ends of its transaction anew.
+    auto statement = run(SqlText{sql, {}});
+    if (!statement.ok()) return statement.error;
+    if (auto done = statement.value->step(); !done.ok()) return done.error;
+    return std::nullopt;
 }
 
 Result<CachedStatement> Context::run(const SqlText& sql) {

@@ -79,6 +79,8 @@ private:
     OptionalError flush();
     OptionalError write(ObjectState& state);
     OptionalError beginWrite();
+    // Steps sql, which takes no binds and answers no rows, through the statement cache.
+    OptionalError runOnce(const std::string& sql);
     // The cached statement for sql with its binds bound, ready to step.
     Result<CachedStatement> run(const SqlText& sql);
     // Records sql's plan when plans are recorded.

@@ -63,6 +63,15 @@ TEST_F(MyTD_UtilsTest, TraceLineHasTheTimeOfTheDeviceTheQueueAndTheLabel) {
     setLocale("en-US", "Asia/Tokyo");
     device_.runAsMain([] { MyTD_Utils::logCurrentMethod("A:b"); });
     EXPECT_EQ(capture.lines(), std::vector<std::string>{"\n[18:31:05] thread:<main:phone> - method:A:b"});
+
+    // The last millisecond of that second, then the next second.
+    capture.clear();
+    setNow(romeMs(2025, 12, 13, 10, 31, 5) + 999);
+    device_.runAsMain([] { MyTD_Utils::logCurrentMethod("A:b"); });
+    setNow(romeMs(2025, 12, 13, 10, 31, 6));
+    device_.runAsMain([] { MyTD_Utils::logCurrentMethod("A:b"); });
+    EXPECT_EQ(capture.lines(), (std::vector<std::string>{"\n[18:31:05] thread:<main:phone> - method:A:b",
+                                                         "\n[18:31:06] thread:<main:phone> - method:A:b"}));
 }
 
 TEST_F(MyTD_UtilsTest, GenericErrorHasAnEmptyDomainAndTheCode) {

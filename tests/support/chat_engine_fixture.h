@@ -60,7 +60,9 @@ protected:
 
     // The group "Team" of A (owner), B and C, created on A's Device (C's Device made, its session started
     // by the caller); its id once the creation has settled.
-    std::string createTeam() {
+    std::string createTeam() { return createTeamOf({"A", "B", "C"}); }
+    // The group "Team" of A (owner) and the members given (A among them), created so.
+    std::string createTeamOf(const std::vector<std::string>& members) {
         std::string groupId;
         onMain(a, [&] {
             auto manager = ChatManager::getInstance();
@@ -68,7 +70,7 @@ protected:
             ChatGroup group(groupId, "Team");
             group.owner = "A";
             group.user = "A";
-            group.members = ChatGroup::membersArray2Dictionary({"A", "B", "C"});
+            group.members = ChatGroup::membersArray2Dictionary(members);
             manager->createGroup(group, [](const ChatGroup&, const platform::OptionalError& error) { EXPECT_FALSE(error); });
         });
         world.drain();

@@ -1,0 +1,158 @@
+// How a conversation finds a held message by its id: what one message costs, counted in held messages looked
+// at (A's conversation with B holds 1,000 messages, the one with C 10,000, and each road of a message looks at
+// as many in both), and the right message found wherever a later one was placed.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/foundation/log.h"
+#include "platform/foundation/work_count.h"
+#include "tests/support/chat_engine_fixture.h"
+
+namespace tandivo::chat::test {
+namespace {
+
+std::string heldId(int n) { return "h" + std::to_string(1'000'000 + n); }
+
+class ChatConversationCostTest : public ChatSessionFixture {
+protected:
+    platform::Device& c = world.device("C");
+
+    // A's conversation with one other member, both sides connected.
+    struct Conversation {
+        platform::Device* other;
+        std::string otherId;
+        int held;
+        std::shared_ptr<ChatConversationHandler> ofA;
+        std::shared_ptr<ChatConversationHandler> ofOther;
+    };
+
+    void SetUp() override {
+        ChatSessionFixture::SetUp();
+        startSession(c, "C");
+    }
+
+    // A's copy holds `held` messages, every other one from the other member, all received, before A's side
+    // connects: A's handler holds them all once the listener has delivered them.
+    Conversation conversationHolding(platform::Device& other, const std::string& otherId, int held) {
+        nlohmann::json history = nlohmann::json::object();
+        const int64_t first = world.world().nowMs() - held;  // the newest a millisecond ago
+        for (int n = 0; n < held; ++n) {
+            const bool fromA = n % 2 == 0;
+            history[heldId(n)] = {{"type", "text"}, {"text", "message " + std::to_string(n)},
+                                  {"sender", fromA ? "A" : otherId}, {"recipient", fromA ? otherId : "A"},
+                                  {"timestamp", first + n}, {"status", fromA ? 250 : 200}, {"channel_type", "direct"}};
+        }
+        place("apps/chat/users/A/messages/" + otherId, history);
+        Conversation conversation{&other, otherId, held, handlerOn(a, otherId), handlerOn(other, "A")};
+        connect(a, conversation.ofA);
+        connect(other, conversation.ofOther);
+        return conversation;
+    }
+
+    // The held messages looked at, on every Device, while step runs and everything it starts settles.
+    uint64_t visitsOf(const std::function<void()>& step) {
+        const uint64_t before = platform::workDone(platform::Work::HeldMessagesVisited);
+        step();
+        world.drain();
+        return platform::workDone(platform::Work::HeldMessagesVisited) - before;
+    }
+};
+
+TEST_F(ChatConversationCostTest, EachRoadOfAMessageLooksAtAsManyHeldMessagesWhateverTheHistory) {
+    platform::LogCapture quiet;
+    Conversation shorter = conversationHolding(b, "B", 1'000);
+    Conversation longer = conversationHolding(c, "C", 10'000);
+    ASSERT_EQ(shorter.ofA->messages().size(), 1'000u);
+    ASSERT_EQ(longer.ofA->messages().size(), 10'000u);
+
+    struct Step {
+        const char* name;
+        std::function<void(Conversation&)> act;
+        uint64_t visits;  // held messages looked at, on A's and the other member's Device
+    };
+    const Step steps[] = {
+        {"A sends a message, which comes back received",
+         [&](Conversation& conversation) {
+             onMain(a, [&] { conversation.ofA->sendTextMessage("news", nullptr); });
+         },
+         7},
+        {"the other member sends a message",
+         [&](Conversation& conversation) {
+             onMain(*conversation.other, [&] { conversation.ofOther->sendTextMessage("reply", nullptr); });
+         },
+         7},
+        {"the backend marks one of A's messages in the middle of the history read",
+         [&](Conversation& conversation) {
+             const std::string id = heldId(conversation.held / 2);
+             place("apps/chat/users/A/messages/" + conversation.otherId + "/" + id + "/status", 300);
+         },
+         1},
+        {"the newest message of the history is delivered again",
+         [&](Conversation& conversation) {
+             const std::string path =
+                 "apps/chat/users/A/messages/" + conversation.otherId + "/" + heldId(conversation.held - 1);
+             const nlohmann::json again = serverValue(path);
+             place(path, nullptr);
+             world.drain();
+             place(path, again);
+         },
+         2},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        EXPECT_EQ(visitsOf([&] { step.act(shorter); }), step.visits) << "with 1,000 held";
+        EXPECT_EQ(visitsOf([&] { step.act(longer); }), step.visits) << "with 10,000 held";
+    }
+    EXPECT_EQ(shorter.ofA->messages().size(), 1'002u);
+    EXPECT_EQ(longer.ofA->messages().size(), 10'002u);
+    EXPECT_EQ(longer.ofA->findMessageInMemoryById(heldId(5'000))->status, 300);
+}
+
+TEST_F(ChatConversationCostTest, EveryHeldMessageIsFoundByItsIdWhereverLaterOnesWerePlaced) {
+    auto toB = handlerOn(a, "B");
+    const auto message = [](const std::string& id, int64_t date) {
+        ChatMessage made;
+        made.messageId = id;
+        made.date = date;
+        made.status = ChatMessage::kStatusSent;
+        return made;
+    };
+    onMain([&] {
+        // At the end, before everything, between two, beside one of the same time, and an id held already.
+        for (const auto& [id, date] : std::vector<std::pair<std::string, int64_t>>{
+                 {"m5", 5000}, {"m1", 1000}, {"m3", 3000}, {"m7", 7000}, {"m3b", 3000}}) {
+            EXPECT_TRUE(toB->insertMessageInMemoryIfNotExists(message(id, date))) << id;
+        }
+        EXPECT_FALSE(toB->insertMessageInMemoryIfNotExists(message("m5", 500)));
+        toB->updateMessageStatusInMemory("m3", ChatMessage::kStatusSeen);
+        toB->updateMessageInMemory("m7", ChatMessage::kStatusFailed, std::string("edited"), std::nullopt);
+    });
+
+    std::vector<std::pair<std::string, int64_t>> held;
+    for (const auto& kept : toB->messages()) held.emplace_back(kept.messageId.value_or(""), kept.date);
+    EXPECT_EQ(held, (std::vector<std::pair<std::string, int64_t>>{
+                        {"m1", 1000}, {"m3", 3000}, {"m3b", 3000}, {"m5", 5000}, {"m7", 7000}}));
+    const std::vector<std::tuple<std::string, int64_t, int32_t>> found = {
+        {"m1", 1000, 100}, {"m3", 3000, 300}, {"m3b", 3000, 100}, {"m5", 5000, 100}, {"m7", 7000, -100}};
+    for (const auto& [id, date, status] : found) {
+        SCOPED_TRACE(id);
+        const auto kept = toB->findMessageInMemoryById(id);
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(kept->date, date);
+        EXPECT_EQ(kept->status, status);
+    }
+    EXPECT_EQ(toB->findMessageInMemoryById("m7")->text, "edited");
+    EXPECT_FALSE(toB->findMessageInMemoryById("m2"));
+}
+
+}  // namespace
+}  // namespace tandivo::chat::test
