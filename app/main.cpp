@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "app/walk/screens_walk.h"
+#include "app/kept_file_places.h"
 #include "app/sponsor_document.h"
 #include "app/stop_signals.h"
 #include "app/video_session_constants.h"
@@ -144,7 +145,7 @@ int run(int argc, char** argv, tandivo::app::StopSignals& stop) {
     // memory and lose the whole session, and a kept file it cannot read would be taken for a missing one.
     // The files are looked at first, since the write probe touches the folder.
     const std::filesystem::path folder = std::filesystem::absolute(dataFolder());
-    auto problem = platform::checkKeptFolder(folder);
+    auto problem = platform::checkKeptFolder(folder, tandivo::app::keptFilePlaces());
     if (!problem) problem = platform::checkWritableFolder(folder);
     if (problem) {
         std::fprintf(stderr, "tandivo: the data folder %s cannot be used: %s\n", folder.c_str(), problem->description.c_str());

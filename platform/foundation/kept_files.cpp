@@ -1,10 +1,12 @@
 #include "platform/foundation/kept_files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <fcntl.h>
+#include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,14 +83,22 @@ OptionalError setDamagedFileAside(const std::filesystem::path& file, std::string
     return std::nullopt;
 }
 
-OptionalError checkKeptFolder(const std::filesystem::path& folder) {
+OptionalError checkKeptFolder(const std::filesystem::path& folder, const std::vector<std::string>& filePlaces) {
     std::error_code failure;
     if (!std::filesystem::is_directory(folder, failure)) return std::nullopt;
+    // Its owner would take it for a file it cannot open, and run on without what the file holds.
+    const auto inAFilePlace = [&](const std::filesystem::path& path) {
+        const std::string relative = path.lexically_relative(folder).string();
+        return std::any_of(filePlaces.begin(), filePlaces.end(), [&](const std::string& place) {
+            return ::fnmatch(place.c_str(), relative.c_str(), FNM_PATHNAME) == 0;
+        });
+    };
     std::filesystem::recursive_directory_iterator entry(folder, failure), end;
     for (; !failure && entry != end; entry.increment(failure)) {
         const auto& path = entry->path();
         std::error_code ignored;  // a link to nothing is a missing file, which checkKeptFile lets pass
         if (entry->is_directory(ignored)) {
+            if (inAFilePlace(path)) return Error{"posix", EISDIR, path.string() + " is a folder where a file is kept"};
             if (auto error = checkFolder(path)) return error;
         } else if (!isReplaceLeftover(path)) {
             if (auto error = checkKeptFile(path)) return error;

@@ -5,7 +5,9 @@
 // what it holds. Whether contents that were read are damaged is the owner's to judge. Stateless; any thread.
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/foundation/bytes.h"
 #include "platform/foundation/error.h"
@@ -27,9 +29,11 @@ Result<std::optional<Bytes>> readKeptFile(const std::filesystem::path& path);
 OptionalError setDamagedFileAside(const std::filesystem::path& file, std::string_view owner, std::string_view why);
 
 // Looks at everything under folder, changing nothing, and answers the first entry that cannot be used: a
-// folder that cannot be listed, entered and written into, or a file checkKeptFile refuses. Leftovers of an
-// interrupted replacement are passed over (removeReplaceLeftovers takes them away). Whether folder itself
-// can hold data is checkWritableFolder's to say: a missing folder or one that is no folder passes here.
-OptionalError checkKeptFolder(const std::filesystem::path& folder);
+// folder that cannot be listed, entered and written into, a folder standing in one of filePlaces (patterns
+// of paths relative to folder, as fnmatch takes them with FNM_PATHNAME, where only a file is ever kept), or
+// a file checkKeptFile refuses. Leftovers of an interrupted replacement are passed over
+// (removeReplaceLeftovers takes them away). Whether folder itself can hold data is checkWritableFolder's to
+// say: a missing folder or one that is no folder passes here.
+OptionalError checkKeptFolder(const std::filesystem::path& folder, const std::vector<std::string>& filePlaces = {});
 
 }  // namespace platform

@@ -55,13 +55,21 @@ OptionalError checkSqliteHeader(const std::filesystem::path& file) {
     std::error_code failure;
     const auto size = std::filesystem::file_size(file, failure);
     if (failure || size == 0) return std::nullopt;
-    std::string header(kHeader.size(), '\0');
+    // The header, then the page size (big-endian at offset 16; 1 stands for 65536).
+    unsigned char header[18] = {};
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return posixError(errno, "open", file);
-    const ssize_t read = ::read(fd, header.data(), header.size());
+    const ssize_t read = ::read(fd, header, sizeof header);
     ::close(fd);
-    if (read != ssize_t(header.size()) || header != kHeader) {
+    if (read != ssize_t(sizeof header) || std::string(reinterpret_cast<const char*>(header), kHeader.size()) != kHeader) {
         return storeError(StoreErrorCode::Damaged, file.filename().string() + " is not a store file");
+    }
+    // SQLite reads a file cut inside its last page as one page shorter, and what that page held is gone
+    // without a word when it is not a page the quick check walks.
+    const unsigned pageSize = header[16] == 0 && header[17] == 1 ? 65536u : (unsigned(header[16]) << 8) | header[17];
+    if (pageSize < 512 || size % pageSize != 0) {
+        return storeError(StoreErrorCode::Damaged, file.filename().string() + " is cut short: " + std::to_string(size) +
+                                                       " bytes, not whole pages of " + std::to_string(pageSize));
     }
     return checkWriteAheadLogHeader(storeFileWithSuffix(file, "-wal"));
 }

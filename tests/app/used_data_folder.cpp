@@ -2,7 +2,9 @@
 // leaves there beyond a bare start: an account signed up and its session saved on the phone, a snapshot of
 // the database beside its log, the phone's offline requests and its cache, its push registration and its
 // user defaults. Through the same services and folder layout as the executable, so the files are the ones
-// it keeps. Exits non-zero when a step fails.
+// it keeps. With --another-schema-version <store file> it gives that SQLite file a schema version no build
+// of ours has made, and with --uncheckpointed-log <store file> leaves transactions in its write-ahead log,
+// instead. Exits non-zero when a step fails.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include "platform/cloud/database/server.h"
 #include "platform/cloud/push/client.h"
 #include "platform/foundation/user_defaults.h"
+#include "platform/store/sqlite_connection.h"
 #include "platform/runtime/device.h"
 #include "platform/runtime/world.h"
 
@@ -25,10 +28,43 @@ int fail(const std::string& what) {
     return 1;
 }
 
+// Gives the SQLite store file another schema version than any build of ours has made.
+int giveAnotherSchemaVersion(const std::filesystem::path& file) {
+    auto connection = platform::store::SqliteConnection::open(file);
+    if (!connection.ok()) return fail("cannot open " + file.string() + ": " + connection.error->text());
+    if (auto error = (*connection.value)->execute("PRAGMA user_version = 7")) return fail(error->text());
+    return 0;
+}
+
+// Leaves two transactions in the store's write-ahead log, as a process killed before its checkpoint does:
+// each writes the schema version the file already has, so the store reads the same with or without them.
+int leaveUncheckpointedLog(const std::filesystem::path& file) {
+    auto connection = platform::store::SqliteConnection::open(file);
+    if (!connection.ok()) return fail("cannot open " + file.string() + ": " + connection.error->text());
+    auto& db = **connection.value;
+    if (auto error = db.useWriteAheadLog()) return fail(error->text());
+    if (auto error = db.execute("PRAGMA wal_autocheckpoint = 0")) return fail(error->text());
+    std::string set;
+    {
+        auto version = db.prepare("PRAGMA user_version");
+        if (!version.ok()) return fail(version.error->text());
+        const auto row = version.value->step();
+        if (!row.ok() || !*row.value) return fail("no schema version");
+        set = "PRAGMA user_version = " + std::to_string(version.value->integer(0));
+    }
+    for (int i = 0; i < 2; ++i) {
+        if (auto error = db.execute(set)) return fail(error->text());
+    }
+    std::fflush(nullptr);
+    std::_Exit(0);  // closing would fold the log into the file
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) return fail("usage: used_data_folder <data folder>");
+    if (argc == 3 && std::string(argv[1]) == "--another-schema-version") return giveAnotherSchemaVersion(argv[2]);
+    if (argc == 3 && std::string(argv[1]) == "--uncheckpointed-log") return leaveUncheckpointedLog(argv[2]);
+    if (argc != 2) return fail("usage: used_data_folder <data folder> | --another-schema-version <store file> | --uncheckpointed-log <store file>");
     platform::WorldOptions options;
     options.dataFolder = std::filesystem::absolute(argv[1]);
     options.mode = platform::WorldOptions::Mode::Threaded;

@@ -5,6 +5,7 @@
 // by taps (also into the side-menu root), restarts on the same data folder (also with the network cut, or
 // with the cloud's services), a stand-in for the unread counters' numbers, and pictures of the main states
 // (PNGs when asked).
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -74,11 +75,13 @@ protected:
         launch(name);
         robot().advance(MyAppDelegate::kLaunchScreenMs);
     }
-    // The phone's process ends and the application launches again on the same data folder.
-    void restart() {
+    // The phone's process ends and the application launches again on the same data folder; whileStopped
+    // runs in between (the disk's doing, say).
+    void restart(const std::function<void()>& whileStopped = {}) {
         const std::string name = name_;
         closePhone();
         world_.dropDevice(name);
+        if (whileStopped) whileStopped();
         launchAndWait(name);
     }
 

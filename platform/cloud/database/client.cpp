@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/cloud/auth/client.h"
 #include "platform/cloud/database/detail/local_connection.h"
 #include "platform/cloud/database/detail/update.h"
 #include "platform/cloud/database/server.h"
@@ -63,6 +64,9 @@ DatabaseClient::DatabaseClient(Device& device)
     confirmed_ = nodeWithValueAt(confirmed_, kInfoPath.child("serverTimeOffset"), Node::integer(0));
     view_ = confirmed_;
     registry_.markSynced(kInfoPath);
+    // The saved session is read before the first link: requests kept from an earlier run were made as the
+    // member, and sent before the session is back they would go as nobody and be refused for good.
+    device.shared<AuthClient>();
 }
 
 DatabaseClient::~DatabaseClient() {

@@ -100,6 +100,24 @@ TEST(KeptFiles, TheFolderWalkNamesTheFirstUnusableEntryAndPassesOverLeftovers) {
     EXPECT_EQ(refused->description, inTheWay.string() + " is not a regular file");
 }
 
+// A folder where only a file is ever kept is refused like a file that cannot be opened; the same folder
+// name elsewhere, and a file in the place, pass.
+TEST(KeptFiles, TheFolderWalkRefusesAFolderStandingInAFilesPlace) {
+    TempFolder folder;
+    const auto data = folder.path() / "data";
+    const std::vector<std::string> places = {"auth/token_secret", "devices/*/documents/*.sqlite"};
+    write(data / "auth" / "token_secret", "secret");
+    write(data / "devices" / "phone" / "documents" / "notes" / "store.sqlite", "held");
+    EXPECT_FALSE(platform::checkKeptFolder(data, places)) << "a pattern's star stops at a slash";
+
+    const auto store = data / "devices" / "phone" / "documents" / "store.sqlite";
+    std::filesystem::create_directories(store);
+    const auto refused = platform::checkKeptFolder(data, places);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->description, store.string() + " is a folder where a file is kept");
+    EXPECT_FALSE(platform::checkKeptFolder(data)) << "no places given, no folder refused";
+}
+
 TEST(KeptFiles, OnlyTheLeftoversOfEndedProcessesAreRemoved) {
     TempFolder folder;
     const std::string ours = std::to_string(::getpid());

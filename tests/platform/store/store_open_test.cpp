@@ -121,10 +121,11 @@ TEST_F(StoreTest, AFileOfAnotherBuildIsMovedAsideAndAnOlderBuildsServes) {
     }
 }
 
-// Cut short, or beside a write-ahead log the disk overwrote, a file SQLite would still open goes aside:
-// read on, it would fail at the first page it lost, or play back nothing of what the log held.
+// Cut short (by half, or by a few bytes of its last page), or beside a write-ahead log the disk overwrote,
+// a file SQLite would still open goes aside: read on, it would fail at the first page it lost, lose the
+// last page without a word, or play back nothing of what the log held.
 TEST_F(StoreTest, AFileCutShortOrItsLogOverwrittenIsMovedAside) {
-    for (const char* damage : {"cut", "log"}) {
+    for (const char* damage : {"cut", "torn", "log"}) {
         SCOPED_TRACE(damage);
         close();
         for (const auto& path : fileWithCompanions(file())) std::filesystem::remove(path);
@@ -136,6 +137,8 @@ TEST_F(StoreTest, AFileCutShortOrItsLogOverwrittenIsMovedAside) {
         close();
         if (std::string(damage) == "cut") {
             std::filesystem::resize_file(file(), std::filesystem::file_size(file()) / 2);
+        } else if (std::string(damage) == "torn") {
+            std::filesystem::resize_file(file(), std::filesystem::file_size(file()) - 7);
         } else {
             writeText(suffixed(file(), "-wal"), std::string(4096, 'Z'));
         }

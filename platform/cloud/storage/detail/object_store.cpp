@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string_view>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -44,8 +45,14 @@ std::filesystem::path StorageObjectStore::metadataFile(const std::string& path) 
 std::filesystem::path StorageObjectStore::blobFile(const std::string& blob) const { return blobs_ / blob; }
 
 std::optional<StoredObject> StorageObjectStore::find(const std::string& path) const {
-    const auto bytes = readFile(metadataFile(path));
+    const auto file = metadataFile(path);
+    const auto bytes = readFile(file);
     if (!bytes) return std::nullopt;
+    // Out of the way of the next upload to the path, which would replace it unseen; the blob it names stays.
+    const auto damaged = [&](std::string_view why) -> std::optional<StoredObject> {
+        setDamagedFileAside(file, "storage", why);
+        return std::nullopt;
+    };
     try {
         const auto document = nlohmann::json::parse(textOf(*bytes));
         StoredObject object;
@@ -58,11 +65,11 @@ std::optional<StoredObject> StorageObjectStore::find(const std::string& path) co
         object.metadata.uploader = document.value("uploader", "");
         object.token = document.at("token").get<std::string>();
         object.blob = document.at("blob").get<std::string>();
-        if (object.metadata.path != path || !isBlobName(object.blob)) return std::nullopt;
+        if (object.metadata.path != path) return damaged("the metadata of another path");
+        if (!isBlobName(object.blob)) return damaged("no blob of ours named");
         return object;
     } catch (const nlohmann::json::exception& error) {
-        systemLog(std::string("StorageObjectStore: damaged metadata of a stored file is ignored: ") + error.what());
-        return std::nullopt;
+        return damaged(std::string("not the metadata of a stored file: ") + error.what());
     }
 }
 

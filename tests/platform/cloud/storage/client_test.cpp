@@ -1,4 +1,7 @@
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -17,12 +20,14 @@
 #include "platform/cloud/storage/address.h"
 #include "platform/cloud/storage/client.h"
 #include "platform/cloud/storage/server.h"
+#include "platform/foundation/log.h"
 #include "platform/net/url_loader.h"
 #include "platform/runtime/device.h"
 #include "platform/runtime/failure.h"
 #include "platform/runtime/world.h"
 #include "tests/platform/cloud/storage/storage_fixture.h"
 #include "tests/support/error_code.h"
+#include "tests/support/file_text.h"
 #include "tests/support/test_world.h"
 
 using platform::Bytes;
@@ -307,6 +312,33 @@ TEST_F(StorageClientTest, AnUnreachableDeviceFailsAtOnceWithUnavailable) {
     EXPECT_EQ(answer.error->code, code(StorageError::Unavailable));
     t.world().setReachable(t.device("a"), true);
     EXPECT_EQ(address("a", "x.txt").error->code, code(StorageError::ObjectNotFound));
+}
+
+// A stored file's metadata damaged on the disk is kept aside with one log line, never read as missing and
+// replaced unseen by the next upload to its path: the path holds no file until then.
+TEST_F(StorageClientTest, DamagedMetadataIsSetAsideAndThePathHoldsNoFile) {
+    auto& server = t.world().shared<StorageServer>();
+    ASSERT_TRUE(server.storeFile("docs/a.pdf", platform::bytesOf("first"), "application/pdf").ok());
+    const auto objects = t.folder() / "storage" / "objects";
+    std::filesystem::path metadata;
+    for (const auto& entry : std::filesystem::directory_iterator(objects)) metadata = entry.path();
+    for (const char* damage : {"{\"path\": \"docs/a.p", "[1, 2, 3]"}) {
+        SCOPED_TRACE(damage);
+        std::ofstream(metadata, std::ios::trunc) << damage;
+        platform::LogCapture log;
+        EXPECT_EQ(server.fileAddress("docs/a.pdf").error->code, code(StorageError::ObjectNotFound));
+        const auto aside = metadata.string() + ".damaged-1";
+        EXPECT_EQ(tandivo::test::fileText(aside), damage);
+        const auto lines = log.lines();
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [&](const std::string& line) { return line.find(metadata.filename().string() + ".damaged-1") != std::string::npos; }),
+                  1);
+
+        ASSERT_TRUE(server.storeFile("docs/a.pdf", platform::bytesOf("again"), "application/pdf").ok());
+        EXPECT_TRUE(server.fileAddress("docs/a.pdf").ok());
+        EXPECT_EQ(tandivo::test::fileText(aside), damage) << "the next upload leaves it as it was";
+        std::filesystem::remove(aside);
+    }
 }
 
 TEST(StorageServerRestart, StoredFilesAndTheirAddressesSurviveARestartOfTheWorld) {

@@ -1,0 +1,95 @@
+#!/bin/sh
+# One row of kept_files.table: a copy of the used data folder (kept_files_used.sh), one file damaged as
+# the row says, and the tandivo executable started on it; the outcome checked as the table defines it.
+# Run by the superuser, an unreadable file is the superuser's with no permissions and the executable runs
+# as a plain user (nobody, through setpriv) on a folder otherwise its own.
+#   kept_file_damage.sh <out of kept_files_used.sh> <file> <damage> <outcome>
+set -u
+out=$1
+file=$2
+damage=$3
+outcome=$4
+
+work=$(mktemp -d) || exit 1
+trap 'rm -rf "$work"' EXIT
+chmod 755 "$work"
+folder="$work/data"
+cp -a "$out/used" "$folder" || exit 1
+# A name may be a pattern (files named by a hash): it stands for the one file of the folder it matches.
+# shellcheck disable=SC2086
+set -- "$folder"/$file
+[ $# -eq 1 ] && [ -f "$1" ] || { echo "FAIL: the used folder has no one file $file"; exit 1; }
+path=$1
+file=${path#"$folder/"}
+# The store's companions go aside with it, under its name.
+main=${file%-wal}
+main=${main%-shm}
+suffix=${file#"$main"}
+
+as_user=""
+case "$damage" in
+missing) rm "$path" ;;
+unreadable)
+    if [ "$(id -u)" -eq 0 ]; then
+        if ! command -v setpriv >/dev/null 2>&1 || ! id nobody >/dev/null 2>&1; then
+            echo "skipped: running as the superuser, and there is no plain user (nobody, through setpriv) to run tandivo as"
+            exit 77
+        fi
+        group=$(id -g nobody)
+        chown -R nobody:"$group" "$folder"
+        chown root:root "$path"
+        as_user="setpriv --reuid=nobody --regid=$group --clear-groups"
+    fi
+    chmod 000 "$path" ;;
+folder) rm "$path" && mkdir "$path" ;;
+empty) : >"$path" ;;
+torn)
+    size=$(stat -c %s "$path")
+    [ "$size" -gt 7 ] || { echo "FAIL: $file has $size bytes, nothing to tear"; exit 1; }
+    truncate -s $((size - 7)) "$path" ;;
+garbage) head -c 4096 /dev/zero | tr '\0' 'Z' >"$path" ;;
+shape)
+    case "$file" in
+    *.sqlite) "$out/tandivo_used_data_folder" --another-schema-version "$path" ||
+        { echo "FAIL: could not give $file another schema version"; exit 1; } ;;
+    *-wal | *-shm) cp "$folder/$main" "$path" ;;  # a store file where its log or index belongs
+    *) printf '[1, 2, 3]' >"$path" ;;
+    esac ;;
+*) echo "FAIL: no damage $damage"; exit 1 ;;
+esac
+[ "$damage" = missing ] || [ "$damage" = unreadable ] || [ "$damage" = folder ] || cp "$path" "$work/damaged"
+
+listing() { find "$folder" -exec stat -c '%n %s %a %u %Y' {} + 2>/dev/null | sort; find "$folder" -type f -exec cksum {} + 2>/dev/null | sort; }
+before=$(listing)
+out_text=$( (cd "$out" && exec env TANDIVO_DATA="$folder" TANDIVO_RESOURCES="$out/resources" $as_user ./tandivo) 2>&1)
+code=$?
+aside="$folder/$main.damaged-1$suffix"
+named=$(printf '%s\n' "$out_text" | grep -cF "$(basename "$main").damaged-1")
+
+problem=""
+case "$outcome" in
+refused)
+    [ "$code" -ne 0 ] || problem="exit status 0"
+    [ "$(printf '%s\n' "$out_text" | wc -l)" -eq 1 ] || problem="$problem; more than one line printed"
+    printf '%s\n' "$out_text" | grep -qF "cannot be used: $path " || problem="$problem; no refusal naming it"
+    [ "$before" = "$(listing)" ] || problem="$problem; the folder changed" ;;
+aside | kept)
+    [ "$code" -eq 0 ] && printf '%s\n' "$out_text" | grep -q "stopped cleanly" || problem="status $code, no clean stop"
+    cmp -s "$work/damaged" "$aside" || problem="$problem; $main.damaged-1$suffix does not hold what the disk left"
+    [ "$named" -eq 1 ] || problem="$problem; $named log lines name $main.damaged-1 (one wanted)"
+    if [ "$outcome" = kept ]; then
+        printf '%s\n' "$out_text" | grep -F "$(basename "$main").damaged-1" | grep -q "whole" ||
+            problem="$problem; the line does not tell the whole records kept"
+    fi ;;
+started)
+    [ "$code" -eq 0 ] && printf '%s\n' "$out_text" | grep -q "stopped cleanly" || problem="status $code, no clean stop"
+    [ -z "$(find "$folder" -name '*.damaged-*')" ] || problem="$problem; something was set aside"
+    ! printf '%s\n' "$out_text" | grep -qi "damaged" || problem="$problem; a line tells of damage" ;;
+*) echo "FAIL: no outcome $outcome"; exit 1 ;;
+esac
+if [ -n "$problem" ]; then
+    echo "FAIL: $file $damage, wanted $outcome: $problem"
+    printf '%s\n' "$out_text" | tail -40
+    exit 1
+fi
+echo "$file $damage: $outcome"
