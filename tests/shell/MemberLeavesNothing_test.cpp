@@ -24,6 +24,7 @@
 #include "core/MyTD_Constants_NetworkManager.h"
 #include "core/MyTD_NetworkManager.h"
 #include "core/MyTD_PushManager.h"
+#include "platform/cloud/database/database.h"
 #include "platform/cloud/push/server.h"
 #include "platform/foundation/files.h"
 #include "platform/foundation/user_defaults.h"
@@ -185,7 +186,11 @@ protected:
         if (!online) world_.world().setReachable(phone(), false);
         logOutFromProfileOn(tabBar()->screens().myChatsNavigationController);
         robot().drain();
-        robot().onMain([&] { countedAtLogOut_ = MyTandivo::dataManager().unreadMessageManager()->getCounterByConversation("c1").has_value(); });
+        robot().onMain([&] {
+            countedAtLogOut_ = MyTandivo::dataManager().unreadMessageManager()->getCounterByConversation("c1").has_value();
+        });
+        const auto cache = platform::readFile(phone().libraryFolder() / "database" / "cache.json");
+        cachedAtLogOut_ = cache && std::string(cache->begin(), cache->end()).find(ana_) != std::string::npos;
         EXPECT_EQ(storedTopics(KEY_ALL_PUSH_SUBSCRIPTIONS), Topics{}) << "the phone's list is emptied at once";
         EXPECT_EQ(storedTopics(KEY_DROPPED_PUSH_SUBSCRIPTIONS), online ? Topics{} : anaTopics_);
         if (!online) {
@@ -308,9 +313,27 @@ protected:
         }
     }
 
+    void cacheOfTheDatabase() {
+        EXPECT_FALSE(cachedAtLogOut_) << "the cache on disk holds Ana's nodes once she has logged out";
+        // Read as any code of the process could, offline after a restart: only the cache can answer then.
+        restartWithoutNetwork();
+        std::vector<std::string> heard;
+        std::vector<platform::cloud::ObserverHandle> handles;
+        robot().onMain([&] {
+            for (const std::string& node : {"users/" + ana_ + "/private/conversations", "mailbox/" + ana_ + "/invitations"}) {
+                handles.push_back(platform::cloud::Database::of(phone()).reference("test_marsek/" + node).observe(
+                    platform::cloud::DatabaseEventType::Value,
+                    [&heard, node](const platform::cloud::DataSnapshot&, const std::optional<std::string>&) { heard.push_back(node); }));
+            }
+        });
+        robot().advance(1000);
+        EXPECT_EQ(heard, std::vector<std::string>{});
+    }
+
     std::string ana_;
     std::string carla_;
     Topics anaTopics_;  // the topics of Ana's own at the service while she is logged in
+    bool cachedAtLogOut_ = true;   // whether the database's cache on disk held any node of Ana's then
     bool countedAtLogOut_ = true;  // whether Ana's group still had its unread counter once she had logged out
 };
 
@@ -331,6 +354,8 @@ const std::vector<MemberLeavesNothingTest::Held> MemberLeavesNothingTest::kHeld{
     {"the log-in record of user defaults (current and last member, auto-login)", &MemberLeavesNothingTest::logInRecord},
     {"the files of the data folder", &MemberLeavesNothingTest::filesOfTheDataFolder},
     {"the chat engine's session and stores", &MemberLeavesNothingTest::chatEngine},
+    // Last: it starts the phone again.
+    {"the database's cache of what the member read, kept to answer offline", &MemberLeavesNothingTest::cacheOfTheDatabase},
 };
 
 TEST_P(MemberLeavesNothingTest, CarlaReachesNothingOfAnasAfterHerLogOut) {
