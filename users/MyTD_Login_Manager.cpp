@@ -123,8 +123,10 @@ void MyTD_Login_Manager::logout(ErrorCompletion completion) {
     auto& data = MyTandivo::dataManager();
     if (auto invitations = data.invitationsManager()) invitations->logout();
     if (auto conversations = data.conversationsManager()) conversations->logout();
-    if (auto manager = cloud()) manager->logout();
+    // The listeners end before the sign-out: the database then forgets everything the member read the moment
+    // she is no longer signed in, and nothing of hers is kept on disk to answer the next one.
     MyTandivo::networkManager().removeAllHandlers();
+    if (auto manager = cloud()) manager->logout();
     if (loginUser_) loginUser_->saveLogout();
     MyTandivo::pushManager().logout();
     if (completion) completion(std::nullopt);

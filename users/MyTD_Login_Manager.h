@@ -54,8 +54,8 @@ public:
     // proceeds exactly as after a successful log-in (record saved, MyTD_EVENT_LOGGED_IN posted) and answers
     // true; otherwise answers false and changes nothing. Call on the main queue.
     bool autoLogin();
-    // The log-out sequence, synchronously on the caller's thread: invitations and conversations topics, the
-    // sign-out, every recorded listener, the log-in record, the push topic list, then the completion, then
+    // The log-out sequence, synchronously on the caller's thread: invitations and conversations topics, every
+    // recorded listener, the sign-out, the log-in record, the push topic list, then the completion, then
     // MyTD_EVENT_LOGGED_OUT.
     void logout(ErrorCompletion completion);
 

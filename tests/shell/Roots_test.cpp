@@ -25,7 +25,6 @@
 #include "posts_ui/MySponsorViewController.h"
 #include "shell/ImageResources.h"
 #include "shell/MyLateralMenuMainTableViewCell.h"
-#include "shell/MyProfileViewController.h"
 #include "tests/shell/root_fixture.h"
 #include "tests/support/ui/text_shown.h"
 #include "users/MyTD_Login_User.h"
@@ -71,18 +70,6 @@ protected:
         return status.is_object() ? status.value("last_online_timestamp", int64_t{0}) : 0;
     }
 
-    // The profile pushed on stack, then its log-out row tapped.
-    void logOutFromProfileOn(const std::shared_ptr<NavigationController>& stack) {
-        std::shared_ptr<MyProfileViewController> profile;
-        robot().onMain([&] {
-            profile = ViewController::create<MyProfileViewController>();
-            stack->push(profile, true);
-        });
-        robot().drain();
-        snapshot("profile-on-root.png");
-        ASSERT_TRUE(robot().tapRow(profile->tableView(), {MyProfileViewController::Info, 1}));
-        robot().onMain([&] { EXPECT_NE(stack->topViewController(), profile) << "the profile pops"; });
-    }
     // The log-in screen as a log-out leaves it: the e-mail refilled, no password, auto-login off.
     void expectLogInScreenAfterLogOut(const std::string& email) {
         auto login = loginScreen();

@@ -3,8 +3,8 @@
 // minimum version, phones launched through the application delegate (the launch screen, then the root in
 // its mode covered by the log-in screen), accounts made at the authentication service, members logged in
 // by taps (also into the side-menu root), restarts on the same data folder (also with the network cut, or
-// with the cloud's services), a stand-in for the unread counters' numbers, and pictures of the main states
-// (PNGs when asked).
+// with the cloud's services), a log-out from the profile, a stand-in for the unread counters' numbers, and
+// pictures of the main states (PNGs when asked).
 #include <functional>
 #include <memory>
 #include <optional>
@@ -30,6 +30,7 @@
 #include "shell/MyAppTabBarController.h"
 #include "shell/MyLateralMenuViewController.h"
 #include "shell/MyLoginViewController.h"
+#include "shell/MyProfileViewController.h"
 #include "tests/shell/shell_fixture.h"
 #include "tests/support/test_world.h"
 #include "tests/support/ui/ui_robot.h"
@@ -130,6 +131,19 @@ protected:
         restart();
         ASSERT_TRUE(container());
         ASSERT_FALSE(presented()) << robot().dump();
+    }
+
+    // The profile pushed on stack, then its log-out row tapped.
+    void logOutFromProfileOn(const std::shared_ptr<platform::ui::NavigationController>& stack) {
+        std::shared_ptr<MyProfileViewController> profile;
+        robot().onMain([&] {
+            profile = platform::ui::ViewController::create<MyProfileViewController>();
+            stack->push(profile, true);
+        });
+        robot().drain();
+        snapshot("profile-on-root.png");
+        ASSERT_TRUE(robot().tapRow(profile->tableView(), {MyProfileViewController::Info, 1}));
+        robot().onMain([&] { EXPECT_NE(stack->topViewController(), profile) << "the profile pops"; });
     }
 
     // The side menu of this Device.

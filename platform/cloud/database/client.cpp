@@ -234,6 +234,8 @@ void DatabaseClient::startLocked() {
     reachability_ = device_.observeReachability([weak](bool reachable) {
         if (auto self = weak.lock()) self->reachabilityChanged(reachable);
     });
+    // A session restored at start may appear later: until a member is seen, the cache is taken as theirs.
+    if (const std::string member = device_.credentials().get().userId; !member.empty()) cacheMember_ = member;
     credentials_ = device_.credentials().observe([weak](const CredentialsValue&) {
         if (auto self = weak.lock()) self->credentialsChanged();
     });
@@ -289,6 +291,8 @@ void DatabaseClient::credentialsChanged() {
     Deliveries deliveries;
     {
         std::lock_guard lock(mutex_);
+        if (cacheMember_ && *cacheMember_ != credentials.userId) forgetPreviousMemberLocked();
+        if (cacheMember_ || !credentials.userId.empty()) cacheMember_ = credentials.userId;
         if (!connection_) {
             connectLocked();  // the renewed token may be what the link was waiting for
         } else if (credentials.awaitsIdToken(device_.world().nowMs())) {
@@ -298,6 +302,21 @@ void DatabaseClient::credentialsChanged() {
         }
     }
     flush(deliveries);
+}
+
+void DatabaseClient::forgetPreviousMemberLocked() {
+    // Only the locations listened to now keep their data: the server rechecks those listens under the new
+    // credentials and revokes the ones now refused, while nothing else would ever be asked for again.
+    NodePtr kept = Node::null()->withChild(kInfoKey, nodeAt(confirmed_, kInfoPath));
+    for (const auto& path : registry_.listenedPaths()) kept = nodeWithValueAt(kept, path, nodeAt(confirmed_, path));
+    confirmed_ = kept;
+    registry_.forgetRestored();
+    registry_.markSynced(kInfoPath);  // the client's own node, known whole from the start
+    view_ = confirmed_;
+    for (const auto& request : requests_) {
+        for (const auto& [written, value] : request.puts) view_ = nodeWithValueAt(view_, written, viewAtLocked(written));
+    }
+    saveCacheLocked();
 }
 
 void DatabaseClient::receive(uint64_t generation, ServerMessage message) {

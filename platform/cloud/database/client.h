@@ -9,7 +9,8 @@
 // While the Device is signed in without an identity token to rely on, the link stays down and nothing is sent:
 // it opens once the renewed token is in hand.
 // With offline persistence on, the cache and the unanswered writes are kept on disk and restored at the
-// first use after a restart (transactions and completions are not: they end with the process).
+// first use after a restart (transactions and completions are not: they end with the process). When another
+// member (or nobody) signs in, the cache forgets what the previous one read, but for the locations still listened to.
 // Thread-safe; every callback and completion is delivered on the Device's main queue, later, never inside
 // the call that caused it, and never to a listener already removed.
 //
@@ -21,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -141,6 +143,9 @@ private:
     void runTransactionStep(uint64_t transactionId, std::optional<NodePtr> base);
     void reachabilityChanged(bool reachable);
     void credentialsChanged();
+    // Another member (or nobody) is signed in: what the previous one read is forgotten, but for the locations
+    // still listened to, and the cache on disk follows.
+    void forgetPreviousMemberLocked();
     void flush(Deliveries& deliveries);
 
     Device& device_;
@@ -161,6 +166,7 @@ private:
     DatabaseListenerRegistry registry_;                        // guarded by mutex_
     std::unique_ptr<DatabaseClientCache> disk_;                // guarded by mutex_; null without persistence
     bool cacheSaveScheduled_ = false;                          // guarded by mutex_
+    std::optional<std::string> cacheMember_;                   // guarded by mutex_; signed-in id the cache was read as
     bool journalSyncScheduled_ = false;                        // guarded by mutex_
     std::map<uint64_t, Transaction> transactions_;             // guarded by mutex_
     std::map<DatabasePath, std::deque<uint64_t>> transactionQueues_;  // guarded by mutex_

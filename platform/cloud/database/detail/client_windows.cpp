@@ -1,5 +1,7 @@
 #include "platform/cloud/database/detail/client_windows.h"
 
+#include <iterator>
+
 #include <nlohmann/json.hpp>
 
 namespace platform::cloud {
@@ -43,6 +45,13 @@ std::vector<DatabaseClientWindows::Saved> DatabaseClientWindows::saved() const {
         }
     }
     return all;
+}
+
+void DatabaseClientWindows::forgetRestored(const std::set<const Window*>& inUse) {
+    for (auto at = windows_.begin(); at != windows_.end();) {
+        std::erase_if(at->second, [&](const auto& entry) { return entry.second.restored && !inUse.contains(&entry.second); });
+        at = at->second.empty() ? windows_.erase(at) : std::next(at);
+    }
 }
 
 void DatabaseClientWindows::restore(const Saved& saved) {

@@ -47,6 +47,8 @@ public:
 
     std::vector<Saved> saved() const;
     void restore(const Saved& saved);
+    // Forgets the windows restored from disk that no listen has taken over (inUse: those listens hold).
+    void forgetRestored(const std::set<const Window*>& inUse);
 
 private:
     std::map<DatabasePath, std::map<std::string, Window, std::less<>>> windows_;  // by location, then query

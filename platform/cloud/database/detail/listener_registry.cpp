@@ -219,6 +219,21 @@ bool DatabaseListenerRegistry::synced(const DatabasePath& path) const {
     return found;
 }
 
+std::vector<DatabasePath> DatabaseListenerRegistry::listenedPaths() const {
+    std::vector<DatabasePath> paths;
+    for (const auto& [id, listen] : listens_) paths.push_back(listen.path);
+    return paths;
+}
+
+void DatabaseListenerRegistry::forgetRestored() {
+    restored_ = {};
+    std::set<const DatabaseClientWindows::Window*> inUse;
+    for (const auto& [id, listen] : listens_) {
+        if (listen.window) inUse.insert(listen.window);
+    }
+    windows_.forgetRestored(inUse);
+}
+
 void DatabaseListenerRegistry::markSynced(const DatabasePath& path) { restored_.at(path) = true; }
 
 std::vector<DatabasePath> DatabaseListenerRegistry::syncedPaths() const {

@@ -61,6 +61,11 @@ public:
     bool synced(const DatabasePath& path) const;
     void markSynced(const DatabasePath& path);
     std::vector<DatabasePath> syncedPaths() const;
+    // The locations of the listens made and not ended (answered or not).
+    std::vector<DatabasePath> listenedPaths() const;
+    // Forgets what a restored cache held whole and the restored windows that no listen has taken over: only the
+    // server's answers tell what is known from then on.
+    void forgetRestored();
     // Sends every listen again (a new link).
     void resendListens() const;
     // Silences every listener (the client is going away).

@@ -1,3 +1,5 @@
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -430,6 +432,54 @@ TEST_F(DatabaseClientTest, PersistenceKeepsTheCacheAndUnsentWritesAcrossARestart
     EXPECT_EQ(server().value("notes/n1/text"), "written offline");
     EXPECT_EQ(server().value("notes/n2/text"), "also offline");
     EXPECT_TRUE(server().value("notes/n1/at").is_number_integer());
+}
+
+// What a member read is kept on the phone to answer her offline, never to whoever signs in after her.
+TEST_F(DatabaseClientTest, TheCacheOfOneMemberAnswersNoOtherAfterARestart) {
+    server().setValue("users/ana/private", {{"note", "Ana's"}});
+    struct Case {
+        const char* phone;
+        const char* then;
+        std::function<void(Device&)> signIn;
+        std::vector<std::string> offline;  // what a listen at Ana's node hears offline after the next start
+    };
+    const Case cases[] = {
+        {"p1", "her token renewed", [&](Device& phone) { signIn(phone, "ana"); }, {R"(offline private {"note":"Ana's"})"}},
+        {"p2", "another member", [&](Device& phone) { signIn(phone, "carla"); }, {}},
+        {"p3", "nobody", [](Device& phone) { phone.credentials().set({}); }, {}},
+    };
+    for (const auto& step : cases) {
+        SCOPED_TRACE(step.then);
+        // A first run listens to her node; the next restores it from the cache, follows its link and changes who
+        // is signed in: the link is followed as before.
+        for (const bool first : {true, false}) {
+            Device& phone = world.device(step.phone);
+            ASSERT_FALSE(Database::of(phone).setPersistenceEnabled(true));
+            signIn(phone, "ana");
+            if (first) at(phone, "users/ana/private").observe(DatabaseEventType::Value, recorder.on("first"));
+            if (!first) at(phone, ".info/connected").observe(DatabaseEventType::Value, recorder.on("link"));
+            world.drain();
+            if (!first) {
+                step.signIn(phone);
+                world.world().setReachable(phone, false);
+                world.drain();
+                world.world().setReachable(phone, true);
+            }
+            world.drain();
+            const std::vector<std::string> heard = first ? std::vector<std::string>{R"(first private {"note":"Ana's"})"}
+                                                         : std::vector<std::string>{"link connected false", "link connected true", "link connected false",
+                                                                                    "link connected true"};
+            EXPECT_EQ(recorder.take(), heard);
+            world.dropDevice(step.phone);
+        }
+        Device& phone = world.device(step.phone);
+        world.world().setReachable(phone, false);
+        ASSERT_FALSE(Database::of(phone).setPersistenceEnabled(true));
+        step.signIn(phone);
+        at(phone, "users/ana/private").observe(DatabaseEventType::Value, recorder.on("offline"));
+        world.drain();
+        EXPECT_EQ(recorder.take(), step.offline);
+    }
 }
 
 TEST_F(DatabaseClientTest, PersistenceSettingIsRefusedAfterFirstUse) {
