@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/screen_checks/checked_screen.h"
+#include "app/screen_checks/shown_fields.h"
 #include "app/stop_signals.h"
 #include "app/walk/chats_walk.h"
 #include "app/walk/conversation_walk.h"
@@ -57,10 +58,14 @@ std::string numbered(size_t number, const std::string& name) {
     return prefix + "-" + name + ".png";
 }
 
-// What the walk's screens may show besides the string tables: what its members wrote to the cloud or
-// entered on their phones, and the texts the application fixes in code. On a phone's main queue.
+// What the walk's screens may show besides the string tables: the fields screens show of what its members
+// wrote to the cloud (never the codes stored beside them), what they entered on their phones, and the texts
+// the application fixes in code. On a phone's main queue.
 nlohmann::json shownData(platform::World& world, const std::vector<ScreensWalkArea*>& areas) {
-    nlohmann::json data = nlohmann::json::array({world.shared<platform::cloud::DatabaseServer>().value("/"), walkFixedTexts()});
+    nlohmann::json data = nlohmann::json::array(
+        {screen_checks::shownFields(world.shared<platform::cloud::DatabaseServer>().value("/"),
+                                    screen_checks::applicationShownFields()),
+         walkFixedTexts()});
     for (const ScreensWalkArea* area : areas) data.push_back(area->enteredTexts());
     return data;
 }
