@@ -52,6 +52,9 @@ const AreaEntry kAreas[] = {
     {"video_test", "the video test screens", makeArea<VideoTestWalk>},
 };
 
+constexpr const char* kLongTitle = " with long data (names of 60 characters, a group name of 100, titles of 200, "
+                                   "a message of 65,536 bytes, an address of 4,096 characters)";
+
 std::string numbered(size_t number, const std::string& name) {
     std::string prefix = std::to_string(number);
     if (prefix.size() < 2) prefix.insert(0, 2 - prefix.size(), '0');
@@ -197,18 +200,24 @@ std::vector<std::string> screensWalkAreas() {
     return names;
 }
 
-int runScreensWalk(const std::filesystem::path& folder, StopSignals& stop) {
+int runScreensWalk(const std::filesystem::path& folder, StopSignals& stop, WalkLength length) {
+    setWalkLength(length);
     std::vector<const AreaEntry*> entries;
     for (const AreaEntry& entry : kAreas) entries.push_back(&entry);
     return playAreas(entries, folder,
-                     "# The screens walk\n\nOne picture per step, on a fresh World with a demo member.\n\n", stop);
+                     std::string("# The screens walk") + (length == WalkLength::Long ? kLongTitle : "") +
+                         "\n\nOne picture per step, on a fresh World with a demo member.\n\n",
+                     stop);
 }
 
-int runScreensWalkArea(const std::string& area, const std::filesystem::path& folder, StopSignals& stop) {
+int runScreensWalkArea(const std::string& area, const std::filesystem::path& folder, StopSignals& stop,
+                       WalkLength length) {
+    setWalkLength(length);
     for (const AreaEntry& entry : kAreas) {
         if (entry.name != area) continue;
         return playAreas({&entry}, folder,
-                         "# The screens walk: " + area +
+                         std::string("# The screens walk") + (length == WalkLength::Long ? kLongTitle : "") + ": " +
+                             area +
                              "\n\nOne picture per step of this area alone, on a fresh World "
                              "of its own.\n\n",
                          stop);
