@@ -7,7 +7,7 @@
 // holding a file it cannot read and write, is refused at start with a non-zero status, before anything
 // there changes. With --screens [folder] it plays the screens walk instead, on a World of its own; with
 // --screens-area <area> [folder] one area of it alone, and --screens-areas lists the areas (see
-// screens_walk.h).
+// screens_walk.h); --screens-long [folder] and --screens-long-area <area> [folder] play it with long data.
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -125,6 +125,15 @@ int run(int argc, char** argv, tandivo::app::StopSignals& stop) {
     if (argc > 1 && std::string_view(argv[1]) == "--screens-area") {
         const std::string area = argc > 2 ? argv[2] : "";
         return tandivo::app::runScreensWalkArea(area, argc > 3 ? argv[3] : "build/screens/" + area, stop);
+    }
+    if (argc > 1 && std::string_view(argv[1]) == "--screens-long") {
+        return tandivo::app::runScreensWalk(argc > 2 ? argv[2] : "build/screens/long", stop,
+                                            tandivo::app::WalkLength::Long);
+    }
+    if (argc > 1 && std::string_view(argv[1]) == "--screens-long-area") {
+        const std::string area = argc > 2 ? argv[2] : "";
+        return tandivo::app::runScreensWalkArea(area, argc > 3 ? argv[3] : "build/screens/long/" + area, stop,
+                                                tandivo::app::WalkLength::Long);
     }
     if (argc > 1 && std::string_view(argv[1]) == "--screens-areas") {
         for (const std::string& area : tandivo::app::screensWalkAreas()) std::printf("%s\n", area.c_str());

@@ -35,22 +35,25 @@ MyChatInvitationTableViewCell::MyChatInvitationTableViewCell() {
     messageLabel_ = std::make_shared<platform::ui::Label>();
     messageLabel_->setIdentifier("messageLabel");
     messageLabel_->setFont(platform::ui::Font::system(12));
-    messageLabel_->setNumberOfLines(2);
     messageLabel_->setTextColor(platform::ui::Color::darkGray());
+    // How to answer keeps its own line whatever the inviter's name, which can only push its own line's end.
+    hintLabel_ = std::make_shared<platform::ui::Label>(platform::localizedString("strlocChat_InvitedBy_Info"));
+    hintLabel_->setIdentifier("hintLabel");
+    hintLabel_->setFont(platform::ui::Font::system(12));
+    hintLabel_->setTextColor(platform::ui::Color::darkGray());
     imageThread_ = std::make_shared<platform::ui::ImageView>();
     imageThread_->setIdentifier("imageThread");
     imageThread_->setContentMode(platform::ui::ContentMode::AspectFill);
     imageThread_->setFrame({kMargin, kMargin, kPictureSide, kPictureSide});
     for (const auto& view : std::initializer_list<std::shared_ptr<platform::ui::View>>{imageThread_, titleLabel_,
-                                                                                        dateLabel_, messageLabel_}) {
+                                                                                        dateLabel_, messageLabel_, hintLabel_}) {
         contentView()->addSubview(view);
     }
 }
 
 std::string MyChatInvitationTableViewCell::invitedByText(const std::string& inviterName) {
     using platform::localizedString;
-    return platform::format("%@ %@\n%@", {localizedString("strlocChat_InvitedBy"), inviterName,
-                                          localizedString("strlocChat_InvitedBy_Info")});
+    return platform::format("%@ %@", {localizedString("strlocChat_InvitedBy"), inviterName});
 }
 
 void MyChatInvitationTableViewCell::setInvitation(const MyTD_Invitation& invitation) {
@@ -112,7 +115,8 @@ void MyChatInvitationTableViewCell::layoutSubviews() {
     const double width = std::max(0.0, content.width() - x - kMargin);
     titleLabel_->setFrame({x, kMargin, std::max(0.0, width - kDateWidth - kMargin), kLineHeight + 2});
     dateLabel_->setFrame({x + width - kDateWidth, kMargin, kDateWidth, kLineHeight});
-    messageLabel_->setFrame({x, kMargin + kLineHeight + 4, width, 2 * kLineHeight - 4});
+    messageLabel_->setFrame({x, kMargin + kLineHeight + 4, width, kLineHeight - 2});
+    hintLabel_->setFrame({x, kMargin + 2 * kLineHeight + 2, width, kLineHeight - 2});
 }
 
 }  // namespace tandivo

@@ -1,6 +1,7 @@
 #pragma once
 // The invitation row of the chats tab: the group's round picture and name, the time of the invitation,
-// and who invited the member on two lines. The lookups (the conversation, the inviter) answer later; an
+// who invited the member on one line (a long name ends in "…") and, always on a line of its own below, how
+// to answer. The lookups (the conversation, the inviter) answer later; an
 // answer for an invitation the row no longer shows is dropped, and an inviter who cannot be found leaves
 // an empty name. Made by its table's registration; main queue only.
 #include <memory>
@@ -32,9 +33,10 @@ public:
     std::shared_ptr<platform::ui::Label> dateLabel() const { return dateLabel_; }
     std::shared_ptr<platform::ui::Label> titleLabel() const { return titleLabel_; }
     std::shared_ptr<platform::ui::Label> messageLabel() const { return messageLabel_; }
+    std::shared_ptr<platform::ui::Label> hintLabel() const { return hintLabel_; }
     std::shared_ptr<platform::ui::ImageView> imageThread() const { return imageThread_; }
 
-    // "%@ %@\n%@" of the invited-by text, the inviter's full name and the closing text.
+    // "%@ %@" of the invited-by text and the inviter's full name; the closing text has the line below.
     static std::string invitedByText(const std::string& inviterName);
 
     void layoutSubviews() override;
@@ -47,6 +49,7 @@ private:
     std::shared_ptr<platform::ui::Label> dateLabel_;
     std::shared_ptr<platform::ui::Label> titleLabel_;
     std::shared_ptr<platform::ui::Label> messageLabel_;
+    std::shared_ptr<platform::ui::Label> hintLabel_;
     std::shared_ptr<platform::ui::ImageView> imageThread_;
     std::string invitationId_;
 };

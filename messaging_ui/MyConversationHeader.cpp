@@ -52,7 +52,10 @@ MyConversationHeader::MyConversationHeader()
       headerIcon_(std::make_shared<platform::ui::ImageView>()),
       titleCentered_(platform::ui::BarTitle::make("titleCentered", platform::ui::Font::boldSystem(17))),
       titleUp_(titleLabel("titleUp", platform::ui::Font::boldSystem(kNameSize))),
-      titleDetails_(titleLabel("titleDetails", platform::ui::Font::system(kDetailsSize))) {
+      titleDetails_(std::make_shared<platform::ui::SummaryLabel>(kDetailsMostLines)) {
+    // The participants stand for the group's member list, which a tap on the title shows whole.
+    titleDetails_->setIdentifier("titleDetails");
+    titleDetails_->setFont(platform::ui::Font::system(kDetailsSize));
     setIdentifier("conversationHeader");
     setBackgroundColor(platform::ui::Color::rgb(0xF7F7F7));
     headerButtonLeft_->setIdentifier("backButton");

@@ -2,7 +2,8 @@
 // The top bar the conversation screen draws itself: the back button ("backButton"), the video-call button
 // ("headerButtonRight"), the conversation's round picture ("headerIcon") and its title, either on one line
 // ("titleCentered") or as a name ("titleUp") over a second line ("titleDetails": participants, last-online
-// time or the offline notice). Picture and title together are one more button ("headerButtonProfile").
+// time or the offline notice; ending in "…" after two lines). Picture and title together are one more button
+// ("headerButtonProfile").
 // Built and filled by its screen; main queue only.
 #include <memory>
 #include <optional>
@@ -10,6 +11,7 @@
 
 #include "platform/media/image.h"
 #include "platform/ui/bar_heights.h"
+#include "platform/ui/summary_label.h"
 #include "platform/ui/view.h"
 
 namespace platform::ui {
@@ -63,7 +65,7 @@ private:
     std::shared_ptr<platform::ui::ImageView> headerIcon_;
     std::shared_ptr<platform::ui::Label> titleCentered_;
     std::shared_ptr<platform::ui::Label> titleUp_;
-    std::shared_ptr<platform::ui::Label> titleDetails_;
+    std::shared_ptr<platform::ui::SummaryLabel> titleDetails_;
 };
 
 }  // namespace tandivo

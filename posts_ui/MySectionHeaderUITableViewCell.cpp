@@ -11,10 +11,10 @@ MySectionHeaderUITableViewCell::MySectionHeaderUITableViewCell() {
     imageView()->setIdentifier("imageView");
     imageView()->setContentMode(platform::ui::ContentMode::AspectFill);
     imageView()->setClipsToBounds(true);
-    label()->setIdentifier("label");
-    label()->setFont(platform::ui::Font::boldSystem(17));
-    label()->setNumberOfLines(0);
-    label()->setLineBreak(platform::ui::LineBreak::WordWrap);
+    title_ = std::make_shared<platform::ui::SummaryLabel>();
+    title_->setIdentifier("label");
+    title_->setFont(platform::ui::Font::boldSystem(17));
+    contentView()->addSubview(title_);
 }
 
 void MySectionHeaderUITableViewCell::setSection(const MyTD_Section& section) {
@@ -33,6 +33,8 @@ void MySectionHeaderUITableViewCell::setSection(const MyTD_Section& section) {
 void MySectionHeaderUITableViewCell::layoutSubviews() {
     TableViewCell::layoutSubviews();
     imageView()->setCornerRadius(imageView()->frame().width() / 2);
+    title_->setFrame(textLabel()->frame());
+    title_->fitLinesToHeight();
 }
 
 }  // namespace tandivo

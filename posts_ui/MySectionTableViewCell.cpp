@@ -6,7 +6,6 @@
 #include "platform/ui/application.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
-#include "platform/ui/text_metric.h"
 #include "shell/ImageResources.h"
 #include "posts_ui/MySectionHeaderUITableViewCell.h"
 
@@ -20,18 +19,13 @@ constexpr double kInset = 8;
 // The card's picture placeholder shows at its own size on a plain ground, never stretched over the card.
 constexpr platform::ui::Color kSectionCardPlaceholderGround = platform::ui::Color::rgb(0xEFEFF4);
 
-std::shared_ptr<platform::ui::Label> bandText(const std::string& identifier, platform::ui::Font font) {
-    auto label = std::make_shared<platform::ui::Label>();
+// A band's text stands for the section its card opens: as many lines as the band holds, the last ending in
+// "…" when the text needs more.
+std::shared_ptr<platform::ui::SummaryLabel> bandText(const std::string& identifier, platform::ui::Font font) {
+    auto label = std::make_shared<platform::ui::SummaryLabel>();
     label->setIdentifier(identifier);
     label->setFont(font);
-    label->setLineBreak(platform::ui::LineBreak::TruncateTail);
     return label;
-}
-
-// As many lines as a band of height holds, the last ending in "…" when the text needs more.
-void sectionCardFitBand(platform::ui::Label& label, double height) {
-    const double line = platform::ui::TextMetric::lineHeight(label.font());
-    label.setNumberOfLines(std::max(1, static_cast<int>(height / line)));
 }
 
 }  // namespace
@@ -103,8 +97,8 @@ void MySectionTableViewCell::layoutSubviews() {
     descriptionBack_->setFrame({0, descriptionTop, bounds.width(), kDescriptionBandHeight});
     titleText_->setFrame({kInset, 0, bounds.width() - 2 * kInset, kTitleBandHeight});
     descriptionText_->setFrame({kInset, 0, bounds.width() - 2 * kInset, kDescriptionBandHeight});
-    sectionCardFitBand(*titleText_, kTitleBandHeight);
-    sectionCardFitBand(*descriptionText_, kDescriptionBandHeight);
+    titleText_->fitLinesToHeight();
+    descriptionText_->fitLinesToHeight();
 }
 
 }  // namespace tandivo

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/ui/color.h"
+#include "platform/ui/summary_label.h"
 #include "platform/ui/table_view_cell.h"
 #include "posts/MyTD_Section.h"
 #include "posts_ui/PostCellFill.h"
@@ -52,9 +53,9 @@ private:
     bool showsPlaceholder_ = false;
     std::shared_ptr<platform::ui::ImageView> imageView_;
     std::shared_ptr<platform::ui::View> titleBack_;
-    std::shared_ptr<platform::ui::Label> titleText_;
+    std::shared_ptr<platform::ui::SummaryLabel> titleText_;
     std::shared_ptr<platform::ui::View> descriptionBack_;
-    std::shared_ptr<platform::ui::Label> descriptionText_;
+    std::shared_ptr<platform::ui::SummaryLabel> descriptionText_;
     PostCellFill fill_;
 };
 

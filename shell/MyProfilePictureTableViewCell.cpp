@@ -5,7 +5,7 @@
 #include "core/MyUtils.h"
 #include "platform/foundation/string_tables.h"
 #include "platform/ui/image_view.h"
-#include "platform/ui/label.h"
+#include "platform/ui/summary_label.h"
 #include "shell/ImageResources.h"
 #include "users/MyTD_User_Logged_Manager.h"
 
@@ -19,10 +19,9 @@ MyProfilePictureTableViewCell::MyProfilePictureTableViewCell() {
     picture_ = std::make_shared<platform::ui::ImageView>();
     picture_->setIdentifier("imageView");
     picture_->setContentMode(platform::ui::ContentMode::AspectFill);
-    label_ = std::make_shared<platform::ui::Label>();
+    // A long name (a group's) takes the lines the row holds and ends in "…": its editor shows it whole.
+    label_ = std::make_shared<platform::ui::SummaryLabel>();
     label_->setIdentifier("label");
-    label_->setNumberOfLines(0);
-    label_->setLineBreak(platform::ui::LineBreak::WordWrap);
     contentView()->addSubview(picture_);
     contentView()->addSubview(label_);
 }
@@ -43,6 +42,7 @@ void MyProfilePictureTableViewCell::layoutSubviews() {
     picture_->setFrame({kMargin, (content.height() - kSide) / 2, kSide, kSide});
     const double labelX = kMargin * 2 + kSide;
     label_->setFrame({labelX, 0, std::max(0.0, content.width() - labelX - kMargin), content.height()});
+    label_->fitLinesToHeight();
 }
 
 void MyProfilePictureTableViewCell::showOwnProfile() {

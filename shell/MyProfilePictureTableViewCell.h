@@ -1,14 +1,15 @@
 #pragma once
 // The picture row of the profile: the picture as a circle (corner radius half the picture view's width,
-// clipped) beside a label. Made by the profile's table; main queue only.
+// clipped) beside a label, which ends in "…" after the lines the row holds. Made by the profile's table;
+// main queue only.
 #include <memory>
 
 #include "platform/media/image.h"
+#include "platform/ui/summary_label.h"
 #include "platform/ui/table_view_cell.h"
 
 namespace platform::ui {
 class ImageView;
-class Label;
 }  // namespace platform::ui
 
 namespace tandivo {
@@ -32,7 +33,7 @@ public:
 
 private:
     std::shared_ptr<platform::ui::ImageView> picture_;
-    std::shared_ptr<platform::ui::Label> label_;
+    std::shared_ptr<platform::ui::SummaryLabel> label_;
 };
 
 }  // namespace tandivo

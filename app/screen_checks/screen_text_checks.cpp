@@ -2,6 +2,7 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -83,6 +84,12 @@ std::string brokenWord(const TextLine& line, const TextLine& next) {
     return head + " / " + tail;
 }
 
+// Whether line holds word characters alone: one word, or the head of one.
+bool wordsOnly(const TextLine& line) {
+    return std::all_of(line.glyphs.begin(), line.glyphs.end(),
+                       [](const PlacedGlyph& glyph) { return isWordCharacter(glyph.codePoint); });
+}
+
 // What a member typed into an input is data, whatever its words.
 bool typedByMember(const View& view) {
     const auto* input = dynamic_cast<const TextInput*>(&view);
@@ -118,7 +125,12 @@ void checkLines(const Index& index, const ViewTexts& shown, std::vector<ScreenPr
             break;
         }
     }
+    // A text view holds what members write, whose words may be longer than any line: such a word, its head
+    // filling a line alone, can only break where the line ends. Anywhere else a broken word means a view too
+    // narrow for its text.
+    const bool memberText = dynamic_cast<const TextView*>(&view) != nullptr;
     for (size_t i = 0; i + 1 < shown.lines.size(); ++i) {
+        if (memberText && wordsOnly(*shown.lines[i].line)) continue;
         const std::string word = brokenWord(*shown.lines[i].line, *shown.lines[i + 1].line);
         if (!word.empty()) problems.push_back({index.describe(shown.view), "breaks a word across lines: \"" + word + "\""});
     }

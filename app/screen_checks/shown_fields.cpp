@@ -33,6 +33,15 @@ const std::set<std::string>& chatShownFields() {
     return fields;
 }
 
+const std::set<std::string>& chatMessageInfoShownFields() {
+    static const std::set<std::string> fields = [] {
+        std::set<std::string> made = chatShownFields();
+        made.insert({"type", "subtype", "language", "channel_type", "sender", "recipient"});
+        return made;
+    }();
+    return fields;
+}
+
 nlohmann::json shownFields(const nlohmann::json& records, const std::set<std::string>& fields) {
     nlohmann::json found = nlohmann::json::array();
     collect(records, fields, false, found);

@@ -18,5 +18,8 @@ nlohmann::json shownFields(const nlohmann::json& records, const std::set<std::st
 const std::set<std::string>& applicationShownFields();
 // The fields the chat engine's screens show of its records: names, texts and addresses.
 const std::set<std::string>& chatShownFields();
+// The fields the chat engine's message information screen shows of the one message it was given: besides
+// the names and text, its type, language, channel and the members' ids, codes as they are stored.
+const std::set<std::string>& chatMessageInfoShownFields();
 
 }  // namespace tandivo::screen_checks

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/walk/walk_data.h"
 #include "conversations/MyTD_Conversations_DBManager.h"
 #include "conversations/MyTD_Messages_DBManager.h"
 #include "conversations/MyTD_Messages_Manager.h"
@@ -65,7 +66,7 @@ std::string AltConversationWalk::prepare() {
     other_ = world_.makeDevice("walk-other");
     onOther([&] {
         MyTandivo::configure();
-        MyTandivo::loginManager().registerNewUser("Bruno", "Bianchi", kOtherEmail, kOtherPassword, "Torino",
+        MyTandivo::loginManager().registerNewUser(walkFirstName("Bruno"), walkLastName("Bianchi"), kOtherEmail, kOtherPassword, "Torino",
                                                   "Ospedale Molinette", "GENERIC_ID", [&](const auto&, const auto& error) {
                                                       if (error) problem = "registration: " + error->text();
                                                   });
@@ -87,7 +88,8 @@ std::string AltConversationWalk::prepare() {
     }
     follow(info);
     onOther([&] { follow(info); });
-    for (const char* text : {"Ciao! Domani sei al congresso?", "La sessione inizia alle **9:30** in aula B."}) {
+    for (const std::string& text : {walkTextBytes("Ciao! Domani sei al congresso?", WalkLongLength::kMessageBytes),
+                                    std::string("La sessione inizia alle **9:30** in aula B.")}) {
         otherSends(text);
         world_.advance(60 * 1000);
     }

@@ -1,6 +1,7 @@
 #include "app/walk/chats_walk.h"
 
 #include "app/video_session_constants.h"
+#include "app/walk/walk_data.h"
 #include "app/walk/walk_member.h"
 
 #include "conversations/MyTD_Messages_Manager.h"
@@ -159,8 +160,9 @@ std::vector<ScreensWalkStep> ChatsWalk::steps() {
              world_.drain();
              auto editor = top<TextEditorViewController>(*tess_);
              if (!editor) return std::string("no name editor");
-             noteEntered("Reparto");
-             editor->inputField()->setText("Reparto");
+             const std::string name = walkText("Reparto", WalkLongLength::kGroupName);
+             noteEntered(name);
+             editor->inputField()->setText(name);
              editor->savePressed();
              world_.drain();
              creator->didSelectRow(*creator->tableView(), {MyChatCreatorViewController::Users, 0});
@@ -209,7 +211,7 @@ std::vector<ScreensWalkStep> ChatsWalk::steps() {
              const std::string conversationId = tess_->chats()->conversations().front().details.conversationId;
              tess_->phone->runAsMain([&] {
                  MyTandivo::dataManager().messagesManager()->sendMessageText(
-                     "Si parte alle nove", conversationId, [&](const auto&, const auto& error) {
+                     walkTextBytes("Si parte alle nove", WalkLongLength::kMessageBytes), conversationId, [&](const auto&, const auto& error) {
                          if (error) problem += "send: " + error->text();
                      });
              });
@@ -240,11 +242,12 @@ std::vector<ScreensWalkStep> ChatsWalk::steps() {
              world_.drain();
              auto editor = top<TextEditorViewController>(*tess_);
              if (!editor) return std::string("no name editor");
-             noteEntered("Giro di reparto");
-             editor->inputField()->setText("Giro di reparto");
+             const std::string name = walkText("Giro di reparto", WalkLongLength::kGroupName);
+             noteEntered(name);
+             editor->inputField()->setText(name);
              editor->savePressed();
              world_.advance(kSettleMs);
-             return walkCheck(modify->conversationName() == std::optional<std::string>("Giro di reparto"),
+             return walkCheck(modify->conversationName() == std::optional<std::string>(name),
                               "name not taken");
          },
          true, false, tess_->phone.get()},

@@ -1,4 +1,5 @@
 #include "app/walk/conversation_walk.h"
+#include "app/walk/walk_data.h"
 #include "app/walk/walk_member.h"
 
 #include <nlohmann/json.hpp>
@@ -228,7 +229,7 @@ std::vector<ScreensWalkStep> ConversationWalk::steps() {
         {"conversation-group", "A private group: Bob's and Cleo's names on their messages, the participants in "
                                "the header, and a notice with its time and text on two lines.",
          [this] {
-             std::string problem = sendText(*bob_, "walk-group", "Giro visite alle nove?");
+             std::string problem = sendText(*bob_, "walk-group", walkTextBytes("Giro visite alle nove?", WalkLongLength::kMessageBytes));
              world_.advance(60'000);
              problem += sendText(*cleo_, "walk-group", "Sì, reparto B.");
              world_.advance(60'000);

@@ -1,6 +1,7 @@
 #include "app/walk/live_video_walk.h"
 
 #include "app/walk/video_walk_peer.h"
+#include "app/walk/walk_data.h"
 #include "core/MyTD_Data_Manager.h"
 #include "core/MyTandivo.h"
 #include "live_video/MyLiveStreamingInterface.h"
@@ -60,7 +61,7 @@ std::string LiveVideoWalk::start() {
     std::string problem;
     lia_->device->runAsMain([&] {
         MyTandivo::configure();
-        MyTandivo::loginManager().registerNewUser("Lia", "Leone", "lia@example.org", kPassword, "Torino",
+        MyTandivo::loginManager().registerNewUser(walkFirstName("Lia"), walkLastName("Leone"), "lia@example.org", kPassword, "Torino",
                                                   "Ospedale Molinette", "GENERIC_ID", [&](const auto& uid, const auto& error) {
                                                       if (error) problem = "registration of lia: " + error->text();
                                                       if (uid) lia_->uid = *uid;

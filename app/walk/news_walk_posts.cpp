@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/walk/walk_data.h"
 #include "core/MyTD_Environment.h"
 #include "platform/cloud/database/server.h"
 #include "platform/runtime/world.h"
@@ -19,7 +20,8 @@ nlohmann::json section(const std::string& sectionId, const std::string& type, co
                        const std::string& title, int64_t sequence = 1) {
     return {{"details",
              {{"sectionId", sectionId}, {"section_type", type}, {"section_specialization", specialization},
-              {"title", title}, {"description", "Di che cosa tratta la sezione " + title + "."}, {"sequence", sequence}}}};
+              {"title", walkText(title, WalkLongLength::kTitle)},
+              {"description", "Di che cosa tratta la sezione " + title + "."}, {"sequence", sequence}}}};
 }
 
 std::string write(platform::World& world, const nlohmann::json& writes) {
@@ -51,7 +53,7 @@ nlohmann::json attachment(const std::string& mediaId, int64_t sequence) {
 
 std::string writeNewsWalkPosts(platform::World& world) {
     const int64_t now = world.nowMs();
-    nlohmann::json slides = {{"title", "Diapositive della settimana"},
+    nlohmann::json slides = {{"title", walkText("Diapositive della settimana", WalkLongLength::kTitle)},
                              {"message", "Le diapositive dei seminari di questa settimana, nell'ordine in cui si sono tenuti. " +
                                              std::string(240, '.')},
                              {"medias", {{"file1", attachment("file1", 1)}, {"file2", attachment("file2", 2)},
@@ -64,15 +66,16 @@ std::string writeNewsWalkPosts(platform::World& world) {
         {"sections/cases", cases},
         {"sections/board", section("board", "SECTION_TYPE_ADMIN", "ALL", "Direzione")},
         {std::string("users/") + kAuthor + "/public",
-         {{"details", {{"userId", kAuthor}, {"firstname", "Ana"}, {"lastname", "Rossi"}}}}},
+         {{"details", {{"userId", kAuthor}, {"firstname", walkFirstName("Ana")}, {"lastname", walkLastName("Rossi")}}}}},
         {"posts/welcome", post("welcome", "members", "TYPE_NORMAL", now - 4 * kHourMs,
-                               {{"title", "Benvenuti"}, {"message", "La pagina delle notizie è aperta a tutti i membri."}}, 3)},
+                               {{"title", walkText("Benvenuti", WalkLongLength::kTitle)},
+                                {"message", "La pagina delle notizie è aperta a tutti i membri."}}, 3)},
         {"posts/congress",
          post("congress", "board", "TYPE_EVENT", now - 3 * kHourMs,
-              {{"title", "Congresso di cardiologia"}, {"message", "Programma e relatori."}, {"event_date", kFifthOfMarchNoon}},
+              {{"title", walkText("Congresso di cardiologia", WalkLongLength::kTitle)}, {"message", "Programma e relatori."}, {"event_date", kFifthOfMarchNoon}},
               7)},
         {"posts/slides", post("slides", "members", "TYPE_NORMAL", now - 2 * kHourMs, slides, 1)},
-        {"posts/note", post("note", "board", "TYPE_NORMAL", now - kHourMs, {{"title", "Breve nota"}}, 0)},
+        {"posts/note", post("note", "board", "TYPE_NORMAL", now - kHourMs, {{"title", walkText("Breve nota", WalkLongLength::kTitle)}}, 0)},
     };
     return write(world, writes);
 }

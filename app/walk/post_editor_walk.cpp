@@ -1,6 +1,7 @@
 #include "app/walk/post_editor_walk.h"
 
 #include "app/video_session_constants.h"
+#include "app/walk/walk_data.h"
 #include "core/MyTD_Data_Manager.h"
 #include "core/MyTandivo.h"
 #include "messaging_ui/MyMediaPickerViewController.h"
@@ -65,7 +66,7 @@ std::string PostEditorWalk::startMember() {
     MyTandivo::configure();
     // The phone's first launch decides its root mode before anything is stored: the tab bar's.
     MySystem::withLateralMenu();
-    MyTandivo::loginManager().registerNewUser("Edie", "Editor", "edie@example.org", kPassword, "Torino",
+    MyTandivo::loginManager().registerNewUser(walkFirstName("Edie"), walkLastName("Editor"), "edie@example.org", kPassword, "Torino",
                                               "Ospedale Molinette", "GENERIC_ID", [&](const auto&, const auto& error) {
                                                   if (error) problem = "registration of edie: " + error->text();
                                               });

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/video_session_constants.h"
+#include "app/walk/walk_data.h"
 #include "app/walk/walk_member.h"
 #include "core/MyTD_Data_Manager.h"
 #include "core/MyTandivo.h"
@@ -235,7 +236,7 @@ std::vector<ScreensWalkStep> PostPageWalk::steps() {
              std::string problem;
              author->runAsMain([&] {
                  MyTandivo::dataManager().messagesManager()->sendMessageText(
-                     "Le domande sono benvenute qui.", discussionId_, [&](const auto&, const auto& error) {
+                     walkTextBytes("Le domande sono benvenute qui.", WalkLongLength::kMessageBytes), discussionId_, [&](const auto&, const auto& error) {
                          if (error) problem = "send: " + error->text();
                      });
              });

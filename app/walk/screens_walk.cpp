@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/screen_checks/checked_screen.h"
+#include "app/screen_checks/shown_fields.h"
 #include "app/stop_signals.h"
 #include "app/walk/chats_walk.h"
 #include "app/walk/conversation_walk.h"
@@ -51,16 +52,23 @@ const AreaEntry kAreas[] = {
     {"video_test", "the video test screens", makeArea<VideoTestWalk>},
 };
 
+constexpr const char* kLongTitle = " with long data (names of 60 characters, a group name of 100, titles of 200, "
+                                   "a message of 65,536 bytes, an address of 4,096 characters)";
+
 std::string numbered(size_t number, const std::string& name) {
     std::string prefix = std::to_string(number);
     if (prefix.size() < 2) prefix.insert(0, 2 - prefix.size(), '0');
     return prefix + "-" + name + ".png";
 }
 
-// What the walk's screens may show besides the string tables: what its members wrote to the cloud or
-// entered on their phones, and the texts the application fixes in code. On a phone's main queue.
+// What the walk's screens may show besides the string tables: the fields screens show of what its members
+// wrote to the cloud (never the codes stored beside them), what they entered on their phones, and the texts
+// the application fixes in code. On a phone's main queue.
 nlohmann::json shownData(platform::World& world, const std::vector<ScreensWalkArea*>& areas) {
-    nlohmann::json data = nlohmann::json::array({world.shared<platform::cloud::DatabaseServer>().value("/"), walkFixedTexts()});
+    nlohmann::json data = nlohmann::json::array(
+        {screen_checks::shownFields(world.shared<platform::cloud::DatabaseServer>().value("/"),
+                                    screen_checks::applicationShownFields()),
+         walkFixedTexts()});
     for (const ScreensWalkArea* area : areas) data.push_back(area->enteredTexts());
     return data;
 }
@@ -192,18 +200,24 @@ std::vector<std::string> screensWalkAreas() {
     return names;
 }
 
-int runScreensWalk(const std::filesystem::path& folder, StopSignals& stop) {
+int runScreensWalk(const std::filesystem::path& folder, StopSignals& stop, WalkLength length) {
+    setWalkLength(length);
     std::vector<const AreaEntry*> entries;
     for (const AreaEntry& entry : kAreas) entries.push_back(&entry);
     return playAreas(entries, folder,
-                     "# The screens walk\n\nOne picture per step, on a fresh World with a demo member.\n\n", stop);
+                     std::string("# The screens walk") + (length == WalkLength::Long ? kLongTitle : "") +
+                         "\n\nOne picture per step, on a fresh World with a demo member.\n\n",
+                     stop);
 }
 
-int runScreensWalkArea(const std::string& area, const std::filesystem::path& folder, StopSignals& stop) {
+int runScreensWalkArea(const std::string& area, const std::filesystem::path& folder, StopSignals& stop,
+                       WalkLength length) {
+    setWalkLength(length);
     for (const AreaEntry& entry : kAreas) {
         if (entry.name != area) continue;
         return playAreas({&entry}, folder,
-                         "# The screens walk: " + area +
+                         std::string("# The screens walk") + (length == WalkLength::Long ? kLongTitle : "") + ": " +
+                             area +
                              "\n\nOne picture per step of this area alone, on a fresh World "
                              "of its own.\n\n",
                          stop);

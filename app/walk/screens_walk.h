@@ -4,10 +4,13 @@
 // and `tandivo --screens-area <area> [folder]`: one area alone on a fresh walk World of its own, so that
 // the areas play side by side (the tests play each area as one entry). A new screen adds its steps to the
 // area it belongs to, or a new area to the list in screens_walk.cpp and to the tests' list in
-// app/CMakeLists.txt.
+// app/CMakeLists.txt. Either plays at the plain lengths of the walk's data or, as the long-data walk, at the
+// lengths members reach (walk_data.h).
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "app/walk/walk_data.h"
 
 namespace tandivo::app {
 
@@ -19,10 +22,11 @@ std::vector<std::string> screensWalkAreas();
 // Plays the whole walk into folder (created when missing); answers 0 when every step passed, and prints
 // each step and problem. A stop asked through stop ends the walk cleanly after the step under way: index.md
 // (always replaced in one step) then lists the steps played and where the walk stopped; before the first step
-// it stays the previous walk's.
-int runScreensWalk(const std::filesystem::path& folder, StopSignals& stop);
+// it stays the previous walk's. The long length plays the same steps with the members' longest data.
+int runScreensWalk(const std::filesystem::path& folder, StopSignals& stop, WalkLength length = WalkLength::Plain);
 // Plays the area alone into folder, stopping as the whole walk does; an unknown area is an error naming the
 // areas.
-int runScreensWalkArea(const std::string& area, const std::filesystem::path& folder, StopSignals& stop);
+int runScreensWalkArea(const std::string& area, const std::filesystem::path& folder, StopSignals& stop,
+                       WalkLength length = WalkLength::Plain);
 
 }  // namespace tandivo::app

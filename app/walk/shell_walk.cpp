@@ -9,6 +9,7 @@
 #include "app/walk/alt_conversation_walk.h"
 #include "app/walk/bubble_gallery.h"
 #include "app/walk/news_walk_posts.h"
+#include "app/walk/walk_data.h"
 #include "app/walk/walk_member.h"
 #include "app/walk/walk_web_page.h"
 #include "messaging_ui/MyContactProfileViewController.h"
@@ -319,7 +320,7 @@ public:
              [this] {
                  navigation_->pop(false);
                  navigation_->push(
-                     ViewController::create<MyWebViewViewController>("https://example.org/tandivo", "Tandivo"), true);
+                     ViewController::create<MyWebViewViewController>(walkAddress("https://example.org/tandivo"), "Tandivo"), true);
                  world_.drain();
                  return finishWebPageLoading(navigation_->topViewController());
              }},
@@ -507,8 +508,8 @@ public:
                  search_->searchButtonClicked(*search_->searchBar());
                  world_.drain();
                  const auto& shown = search_->toShow();
-                 return walkCheck(shown.size() == 2 && shown[0].details.lastname == "Northam" &&
-                                  shown[1].details.lastname == "Zanorth",
+                 return walkCheck(shown.size() == 2 && shown[0].details.lastname == walkLastName("Northam") &&
+                                  shown[1].details.lastname == walkLastName("Zanorth"),
                                   "the search did not list Northam and Zanorth");
              }},
             {"member-profile", "Carla Northam's row: her profile with the picture placeholder, name, last-online line, "

@@ -1,5 +1,6 @@
 #include "app/walk/walk_member.h"
 
+#include "app/walk/walk_data.h"
 #include "core/MyTD_Data_Manager.h"
 #include "core/MyTandivo.h"
 #include "platform/runtime/device.h"
@@ -17,7 +18,7 @@ WalkRegistration registerWalkMember(platform::World& world, platform::Device& de
         // A first launch decides the root mode before anything is stored: the tab bar, whatever mode the
         // member's log-in then brings for the next launch, and the top-level screens agree with that root.
         if (launch == WalkLaunch::First) MySystem::withLateralMenu();
-        MyTandivo::loginManager().registerNewUser(member.first, member.last, member.email, password, member.city,
+        MyTandivo::loginManager().registerNewUser(walkFirstName(member.first), walkLastName(member.last), member.email, password, member.city,
                                                   member.affiliation, "GENERIC_ID",
                                                   [&](const auto& uid, const auto& error) {
                                                       if (error) made.problem = "registration: " + error->text();

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/screen_checks/checked_screen.h"
+#include "app/screen_checks/shown_fields.h"
 #include "chat_engine/ChatContactsSynchronizer.h"
 #include "chat_engine/ChatLocal.h"
 #include "chat_engine_ui/ChatArchivedConversationsTVC.h"
@@ -30,6 +30,7 @@
 #include "chat_engine_ui/ChatTextMessageLeftCell.h"
 #include "chat_engine_ui/ChatTextMessageRightCell.h"
 #include "platform/cloud/database/server.h"
+#include "platform/foundation/files.h"
 #include "platform/ui/application.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
@@ -55,7 +56,18 @@ std::string& walkPart() {
 constexpr const char* kListPart = "list";
 constexpr const char* kConversationPart = "conversation";
 
-constexpr const char* kLinks = "see https://example.org/a and chat://room_1";
+constexpr const char* kLinks = "vedi https://example.org/a e chat://room_1";
+// The root of the walk's navigation hosts, where a list of conversations would be.
+constexpr const char* kHostTitle = "Chat";
+// A's own text that the menu and the information screen are shown on.
+constexpr const char* kCallLater = "ti chiamo più tardi";
+
+// The members by the names their contacts give them: what every screen of the walk shows for them.
+std::string walkName(const std::string& id) {
+    if (id == "A") return "Ada Ason";
+    if (id == "B") return "Bruno Bson";
+    return "Carla Cson";
+}
 
 struct WalkStep {
     std::string name;         // the PNG's name after its number
@@ -79,25 +91,25 @@ protected:
     std::vector<WalkStep> listSteps() {
         return {
             {"conversation-list",
-             "A's list in the chat tab: the group \"Team\" (C's \"Carla Cson:\" over \"hi team\"), B's unread "
-             "\"ciao A\" in bold and A's own \"Tu: see you\" to C in light grey, newest first, under the menu row "
+             "A's list in the chat tab: the group \"Team\" (C's \"Carla Cson:\" over \"ciao a tutti\"), B's unread "
+             "\"ciao Ada\" in bold and A's own \"Tu: a dopo\" to C in light grey, newest first, under the menu row "
              "(new group, groups) and the title \"Chat\" with the text of \"ChatConnected\".",
              [this] {
-                 writeTo(a, "C", "see you");
-                 writeTo(b, "A", "ciao A");
+                 writeTo(a, "C", "a dopo");
+                 writeTo(b, "A", "ciao Ada");
                  listTeam_ = createTeam();
-                 writeInGroup(c, listTeam_, "hi team");
+                 writeInGroup(c, listTeam_, "ciao a tutti");
                  showListInTabs(a);
                  EXPECT_EQ(shownIds(), (std::vector<std::string>{listTeam_, "B", "C"}));
              }},
             {"list-row-actions", "A swipes B's row: \"Segna come letta\" (blue) and \"Archivia\".",
              [this] { ASSERT_TRUE(robot.swipeRow(list->tableView(), {ChatConversationsVC::kConversationsSection, 1})); }},
-            {"list-banner", "A moved to the other tab; B writes \"are you there?\": the banner slides down with "
+            {"list-banner", "A moved to the other tab; B writes \"ci sei?\": the banner slides down with "
                             "\"Bruno Bson\" and the text (it slides out 4 s after it arrived).",
              [this] {
                  onMain([&] { list->tableView()->hideRowActions(); });
                  selectTab(a, kOtherTab);
-                 writeTo(b, "A", "are you there?");
+                 writeTo(b, "A", "ci sei?");
                  robot.advance(500);
              }},
             {"list-after-banner-tap", "A taps the banner: it slides out and the chat tab shows; B's row on top.",
@@ -108,7 +120,7 @@ protected:
             {"list-opened-conversation", "A taps B's row: B's conversation opens, its badge shows the list's one "
                                          "unread conversation (\"Team\").",
              [this] {
-                 writeInGroup(c, listTeam_, "still there?");
+                 writeInGroup(c, listTeam_, "ci siete ancora?");
                  ASSERT_TRUE(robot.tapRow(list->tableView(), {ChatConversationsVC::kConversationsSection, 1}));
                  EXPECT_EQ(serverValue("apps/chat/users/A/conversations/B/is_new"), false);
              }},
@@ -188,11 +200,11 @@ protected:
         return {
             {"conversation-rows",
              "A's conversation with B: B's messages of 10 and 3 days ago and of yesterday (B's name only spaces: "
-             "B's id shows) with their day headers, an information row, and A's own of today at watch, watch, "
-             "tick, double tick and failed.",
+             "B's id shows) with their day headers, an information row, and A's own of today, minutes before the "
+             "clock's time, at watch, watch, tick, double tick and failed.",
              [this] {
                  setLink(a, true);
-                 placeDaysAndTicks();
+                 placeWalkConversation();
                  showTable();
                  // The list's host is gone from the window: let the list go, so it raises no banner.
                  onMain([&] {
@@ -201,7 +213,7 @@ protected:
                  });
              }},
             {"link-tapped",
-             "B sends \"see https://example.org/a and chat://room_1\"; A taps the web link: it flashes white for "
+             "B sends \"vedi https://example.org/a e chat://room_1\"; A taps the web link: it flashes white for "
              "half a second and the browser opens on that address, without credentials.",
              [this] {
                  auto handlerBA = handlerOn(b, "A");
@@ -233,9 +245,9 @@ protected:
                  ASSERT_TRUE(touchCharacter(cell->messageLabel, 36));
                  EXPECT_FALSE(navigation->presentedViewController());
              }},
-            {"text-menu", "A long press on A's \"call me later\": the copy and info menu over the balloon.",
+            {"text-menu", "A long press on A's \"ti chiamo più tardi\": the copy and info menu over the balloon.",
              [this] {
-                 auto cell = cellAt<ChatTextMessageRightCell>(rowOfText("call me later"));
+                 auto cell = cellAt<ChatTextMessageRightCell>(rowOfText(kCallLater));
                  ASSERT_TRUE(cell);
                  ASSERT_TRUE(touchCharacter(cell->messageLabel, 2, 600));
                  EXPECT_TRUE(host->table->popupMenu()->visible());
@@ -247,7 +259,7 @@ protected:
                  ASSERT_TRUE(info);
                  EXPECT_EQ(info->valueOf(ChatInfoMessageTVC::Status), "(250) Consegnato");
              }},
-            {"link-sheet", "Back; a long press on the web link of \"see https://example.org/a\": the "
+            {"link-sheet", "Back; a long press on the web link of \"vedi https://example.org/a\": the "
                            "link stays white under the sheet \"Open link\", \"Copy link\", \"Cancel\".",
              [this] {
                  ASSERT_TRUE(robot.tapBack());
@@ -261,6 +273,7 @@ protected:
                  ASSERT_TRUE(robot.tapAlertButton("Apri il link"));
                  ChatMessage picture = pictureOfB("w10", 400, 200);
                  picture.date = now();
+                 picture.senderFullname = walkName("B");
                  writeFile(picture, platform::media::Image(400, 200, platform::media::Rgba{40, 140, 90, 255}));
                  place({picture});
                  auto cell = cellAt<ChatImageMessageLeftCell>(rowOfText("Image: "));
@@ -273,35 +286,23 @@ protected:
                  ASSERT_TRUE(robot.tap(cell->messageImageView));
                  ASSERT_TRUE(robot.photoViewer());
              }},
-            {"conversation-online", "The viewer closed; the conversation screen pushed from A's own navigation host: B's full name, "
+            {"conversation-online", "The viewer closed; the conversation screen pushed on A's navigation host: B's full name, "
                                     "\"online\", the same messages, the write bar.",
              [this] {
                  ASSERT_TRUE(robot.tap("photoDone"));
-                 onMain([&] {
-                     auto root = platform::ui::ViewController::create<platform::ui::ViewController>();
-                     root->setTitle("Chats");
-                     hostNavigation_ = platform::ui::ViewController::create<platform::ui::NavigationController>(root);
-                     platform::ui::Application::current().mainWindow()->setRootViewController(hostNavigation_);
-                 });
-                 robot.drain();
-                 onMain([&] {
-                     conversation_ = std::dynamic_pointer_cast<ChatMessagesVC>(
-                         ChatStoryboard::catalog()->instantiate(ChatStoryboard::kConversationScene));
-                     conversation_->recipient = ChatUser("B", "B Name");
-                     hostNavigation_->push(conversation_, true);
-                 });
-                 robot.drain();
-                 EXPECT_EQ(conversation_->title(), "B Name");
+                 conversation_ = pushConversation(a, [](ChatMessagesVC& opened) { opened.recipient = ChatUser("B", walkName("B")); });
+                 EXPECT_EQ(conversation_->title(), walkName("B"));
              }},
-            {"conversation-sent", "A sends \"  hi  \": the field empties and, once B's handler has it, the row "
+            {"conversation-sent", "A sends \"  ciao  \": the field empties and, once B's handler has it, the row "
                                   "shows the double tick.",
              [this] {
-                 ASSERT_TRUE(robot.type("messageTextField", "  hi  "));
+                 ASSERT_TRUE(robot.type("messageTextField", "  ciao  "));
                  ASSERT_TRUE(robot.tap("sendButton"));
                  connect(b, handlerOn(b, "A"));
              }},
-            {"conversation-received", "B's side: B opens the conversation with A and sees \"  hi  \" incoming.",
-             [this] { openConversation(b, [](ChatMessagesVC& opened) { opened.recipient = ChatUser("A", "A Name"); }); },
+            {"conversation-received", "B's side: B opens the conversation with A, pushed over B's \"Chat\" root, and sees \"  ciao  \" "
+                                      "incoming.",
+             [this] { pushConversation(b, [](ChatMessagesVC& opened) { opened.recipient = ChatUser("A", walkName("A")); }); },
              "B"},
             {"conversation-last-seen", "B's link drops: the subtitle turns to the text of \"last seen\" and the time.",
              [this] { setLink(b, false); }},
@@ -309,9 +310,13 @@ protected:
                                       "the last message in view.",
              [this] { ASSERT_TRUE(robot.tap("messageTextField")); }},
             {"image-preview", "A tap elsewhere ends editing; a 4000 × 3000 picture turned right picked from the "
-                              "library: the preview shows it upright at 900 × 1200 with \"> B Name\".",
+                              "library: the preview shows it upright at 900 × 1200 with \"> Bruno Bson\".",
              [this] {
-                 ASSERT_TRUE(robot.tap(conversation_->containerTVC()->tableView()));
+                 // Beside the rows, not on B's picture, which would open the viewer.
+                 auto table = conversation_->containerTVC()->tableView();
+                 platform::ui::Point beside;
+                 onMain([&] { beside = {table->bounds().maxX() - 8, table->bounds().minY() + 8}; });
+                 ASSERT_TRUE(robot.tapAt(table, beside));
                  ASSERT_TRUE(robot.tap("attachButton"));
                  ASSERT_TRUE(robot.tapAlertButton("Foto dalla libreria"));
                  platform::media::Image picked(4000, 3000, platform::media::Rgba{30, 90, 160, 255});
@@ -320,24 +325,24 @@ protected:
              }},
             {"image-sent", "Sent: the outgoing picture row with its tick.",
              [this] { ASSERT_TRUE(robot.tap("sendButton")); }},
-            {"conversation-opened-offline", "A's link drops and A opens the conversation with B anew: the spinner, "
-                                            "the text of \"ChatDisconnected\" (not B's last access, which A's phone "
+            {"conversation-opened-offline", "A's link drops and A opens the conversation with B anew, back to "
+                                            "\"Chat\" on its left: the spinner, the text of \"ChatDisconnected\" (not B's last access, which A's phone "
                                             "knows) and the send button disabled.",
              [this] {
                  setLink(a, false);
-                 conversation_ = openConversation(a, [](ChatMessagesVC& opened) { opened.recipient = ChatUser("B", "B Name"); });
+                 conversation_ = pushConversation(a, [](ChatMessagesVC& opened) { opened.recipient = ChatUser("B", walkName("B")); });
                  onMain([&] {
                      EXPECT_FALSE(conversation_->sendButton()->enabled());
                      EXPECT_EQ(conversation_->titleView()->statusLabel->text(), ChatLocal::translate("ChatDisconnected"));
                  });
              }},
             {"conversation-back-online", "The link is back: the name and B's last access return, the send button is "
-                                         "enabled, and A sends \"back\" without reopening: its row, in view, with the tick.",
+                                         "enabled, and A sends \"eccomi\" without reopening: its row, in view, with the tick.",
              [this] {
                  setLink(a, true);
-                 ASSERT_TRUE(robot.type("messageTextField", "back"));
+                 ASSERT_TRUE(robot.type("messageTextField", "eccomi"));
                  ASSERT_TRUE(robot.tap("sendButton"));
-                 const int row = rowOfText("back");
+                 const int row = rowOfText("eccomi");
                  ASSERT_GE(row, 0);
                  onMain([&] {
                      EXPECT_EQ(handlerAB->messages().at(static_cast<size_t>(row)).status, ChatMessage::kStatusSent);
@@ -346,12 +351,13 @@ protected:
                  });
              }},
             {"group-without-write-box", "C's screen of the group \"Team\" of A, B and C (the members' first names "
-                                        "under the name) after A took C out: no write box, no more updates.",
+                                        "under the name), back to \"Chat\" on its left, after A took C out: no "
+                                        "write box, no more updates.",
              [this] {
                  const std::string groupId = createTeam();
                  auto team = groupOn(c, groupId);
                  ASSERT_TRUE(team);
-                 openConversation(c, [&](ChatMessagesVC& opened) { opened.group = *team; });
+                 pushConversation(c, [&](ChatMessagesVC& opened) { opened.group = *team; });
                  onMain(a, [&] {
                      auto manager = ChatManager::getInstance();
                      manager->removeMember("C", *manager->groupById(groupId), [](const platform::OptionalError&) {});
@@ -365,7 +371,7 @@ protected:
                  infoTeam_ = createTeam();
                  auto team = groupOn(a, infoTeam_);
                  ASSERT_TRUE(team);
-                 auto screen = openConversation(a, [&](ChatMessagesVC& opened) { opened.group = *team; });
+                 auto screen = pushConversation(a, [&](ChatMessagesVC& opened) { opened.group = *team; });
                  ASSERT_TRUE(robot.tap("usernameButton"));
                  groupInfo_ = std::dynamic_pointer_cast<ChatGroupInfoVC>(screen->navigationController()->topViewController());
                  ASSERT_TRUE(groupInfo_);
@@ -393,7 +399,7 @@ protected:
             {"read-direct", "A writes \"a domani\" to B and B reads it from its list: A's row shows the double tick.",
              [this] {
                  setLink(b, true);
-                 showOnA(openConversation(a, [](ChatMessagesVC& opened) { opened.recipient = ChatUser("B", "B Name"); }));
+                 showOnA(pushConversation(a, [](ChatMessagesVC& opened) { opened.recipient = ChatUser("B", walkName("B")); }));
                  ASSERT_TRUE(robot.type("messageTextField", "a domani"));
                  ASSERT_TRUE(robot.tap("sendButton"));
                  readFromList(b, "A");
@@ -404,7 +410,7 @@ protected:
              [this] {
                  auto team = groupOn(a, infoTeam_);
                  ASSERT_TRUE(team);
-                 showOnA(openConversation(a, [&](ChatMessagesVC& opened) { opened.group = *team; }));
+                 showOnA(pushConversation(a, [&](ChatMessagesVC& opened) { opened.group = *team; }));
                  ASSERT_TRUE(robot.type("messageTextField", "riunione alle 10"));
                  ASSERT_TRUE(robot.tap("sendButton"));
                  readFromList(b, infoTeam_);
@@ -412,6 +418,62 @@ protected:
                  expectSeen("riunione alle 10");
              }},
         };
+    }
+
+    // The conversation screen made by the storyboard and configured by configure, pushed on a navigation host
+    // of the walk's own on device's window (under a "Chat" root, where a list would be), so its back button
+    // leads there; what was pushed there before is popped first.
+    std::shared_ptr<ChatMessagesVC> pushConversation(platform::Device& device,
+                                                     const std::function<void(ChatMessagesVC&)>& configure) {
+        std::shared_ptr<platform::ui::NavigationController> host;
+        onMain(device, [&] {
+            auto window = platform::ui::Application::current().mainWindow();
+            host = std::dynamic_pointer_cast<platform::ui::NavigationController>(window->rootViewController());
+            if (host && host->viewControllers().front()->title() == kHostTitle) {
+                host->popToRoot(false);
+                return;
+            }
+            auto root = platform::ui::ViewController::create<platform::ui::ViewController>();
+            root->setTitle(kHostTitle);
+            host = platform::ui::ViewController::create<platform::ui::NavigationController>(root);
+            window->setRootViewController(host);
+        });
+        world.drain();
+        std::shared_ptr<ChatMessagesVC> screen;
+        onMain(device, [&] {
+            screen = std::dynamic_pointer_cast<ChatMessagesVC>(ChatStoryboard::catalog()->instantiate(ChatStoryboard::kConversationScene));
+            configure(*screen);
+            host->push(screen, true);
+        });
+        world.drain();
+        return screen;
+    }
+
+    // A's conversation with B as the community writes it: B's messages of 10 and 3 days ago and of yesterday
+    // (B's name only spaces), an information row with a link, and A's own of today a few minutes before the
+    // clock's time at every status, each member under the name the contacts give.
+    void placeWalkConversation() {
+        const auto written = [](const std::string& id, const std::string& sender, const std::string& text, int64_t date,
+                                int32_t status = ChatMessage::kStatusSent, const char* type = ChatMessage::kTypeText) {
+            ChatMessage made = message(id, sender, text, date, status, type);
+            made.senderFullname = walkName(sender);
+            made.recipientFullName = walkName(made.recipient.value_or(""));
+            made.lang = "it";
+            return made;
+        };
+        ChatMessage blank = written("m3", "B", "ieri ti ho cercato", noon(1));
+        blank.senderFullname = "   ";
+        const int64_t minute = 60'000;
+        const int64_t ownFrom = now() - 30 * minute;
+        place({written("m1", "B", "ci sei al congresso?", noon(10)), written("m2", "B", "ho mandato le diapositive", noon(3)),
+               blank,
+               written("m4", "A", "Bruno è stato aggiunto, vedi https://info.example", noon(1) + kHourMs,
+                       ChatMessage::kStatusSent, ChatMessage::kTypeInfo),
+               written("m5", "A", "in partenza", ownFrom, ChatMessage::kStatusSending),
+               written("m6", "A", "la foto arriva", ownFrom + minute, ChatMessage::kStatusUploading),
+               written("m7", "A", "arrivato?", ownFrom + 2 * minute, ChatMessage::kStatusSent),
+               written("m8", "A", kCallLater, ownFrom + 3 * minute, ChatMessage::kStatusReturnReceipt),
+               written("m9", "A", "non partito", ownFrom + 4 * minute, ChatMessage::kStatusFailed)});
     }
 
     // The screen A's window now shows takes the place of the one before, which goes on A's main queue.
@@ -440,19 +502,27 @@ protected:
         });
     }
 
-    // What the chat screens may show besides the string tables: what the members wrote to the cloud and
-    // A's conversation with B holds, the titles of the walk's own host screens and the texts the chat
-    // screens fix in code.
+    // What the chat screens may show besides the string tables: the fields screens show of what the members
+    // wrote to the cloud and of what A's conversation with B holds (never the codes stored beside them), the
+    // titles of the walk's own host screens and the texts the chat screens fix in code.
     nlohmann::json shownData() {
-        nlohmann::json data = nlohmann::json::array({world.world().shared<platform::cloud::DatabaseServer>().value("/"),
-                                                     ChatGroupInfoVC::kIdFormat, ChatInfoMessageTVC::kTitle,
-                                                     ChatInfoMessageTVC::kAttributesFormat});
+        using screen_checks::chatShownFields;
+        using screen_checks::shownFields;
+        nlohmann::json data = nlohmann::json::array(
+            {shownFields(world.world().shared<platform::cloud::DatabaseServer>().value("/"), chatShownFields()),
+             ChatGroupInfoVC::kIdFormat, ChatInfoMessageTVC::kTitle, ChatInfoMessageTVC::kAttributesFormat});
         onMain([&] {
-            for (const ChatMessage& message : handlerAB->messages()) data.push_back(message.asCloudMessage());
+            for (const ChatMessage& message : handlerAB->messages()) {
+                data.push_back(shownFields(message.asCloudMessage(), chatShownFields()));
+            }
             if (tabs) {
                 for (const auto& tab : tabs->viewControllers()) data.push_back(tab->title());
             }
-            if (hostNavigation_) data.push_back(hostNavigation_->viewControllers().front()->title());
+            // The information screen shows its one message whole, codes as stored.
+            if (auto info = navigation ? std::dynamic_pointer_cast<ChatInfoMessageTVC>(navigation->topViewController()) : nullptr) {
+                data.push_back(shownFields(info->message().asCloudMessage(), screen_checks::chatMessageInfoShownFields()));
+            }
+            data.push_back(kHostTitle);
         });
         return data;
     }
@@ -467,10 +537,9 @@ protected:
         for (const char* member : {"A", "B", "C"}) pinLocale(world.device(member), "it-IT", "Europe/Rome");
         const auto& folder = walkFolder();
         std::filesystem::create_directories(folder);
-        std::ofstream index(folder / "index.md", std::ios::trunc);
-        index << "# The chat screens walk" << (walkPart().empty() ? "" : ": " + walkPart())
-              << "\n\nOne picture per step of A's screen, on a fresh World with members A, B and C signed in and the "
-                 "chat engine started.\n\n";
+        std::string index = "# The chat screens walk" + (walkPart().empty() ? "" : ": " + walkPart()) +
+                            "\n\nOne picture per step of A's screen, on a fresh World with members A, B and C signed in "
+                            "and the chat engine started.\n\n";
         const auto all = steps();
         for (size_t i = 0; i < all.size(); ++i) {
             const int problemsBefore = problems();
@@ -489,7 +558,12 @@ protected:
                 }
             });
             const bool failed = problems() > problemsBefore;
-            index << "- `" << file << "`: " << all[i].description << (failed ? " **Problem found" + found + "**" : "") << "\n";
+            index += "- `" + file + "`: " + all[i].description + (failed ? " **Problem found" + found + "**" : "") + "\n";
+            // Replaced whole after every step: a walk ended midway leaves the index of the steps it played.
+            if (auto error = platform::writeFileAtomically(folder / "index.md", platform::bytesOf(index), 0644,
+                                                           platform::Durability::Process)) {
+                ADD_FAILURE() << "index.md not written: " << error->text();
+            }
             std::printf("chat screens walk: %s %s\n", file.c_str(), failed ? "FAILED" : "ok");
             if (HasFatalFailure()) return;
         }
@@ -497,7 +571,6 @@ protected:
 
 private:
 
-    std::shared_ptr<platform::ui::NavigationController> hostNavigation_;
     std::shared_ptr<ChatMessagesVC> conversation_;
     std::string listTeam_;
     std::string infoTeam_;

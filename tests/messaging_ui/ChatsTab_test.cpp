@@ -276,6 +276,10 @@ TEST_F(ChatsTabTest, InvitationsListFirstAndAnInviterWhoCannotBeFoundLeavesAnEmp
         ASSERT_TRUE(cell);
         robot("A").onMain([&] {
             EXPECT_EQ(cell->messageLabel()->text(), MyChatInvitationTableViewCell::invitedByText(names[i]));
+            // How to answer has a line of its own, under the inviter's and inside the row, whatever the name.
+            EXPECT_EQ(cell->hintLabel()->text(), localizedString("strlocChat_InvitedBy_Info"));
+            EXPECT_GE(cell->hintLabel()->frame().minY(), cell->messageLabel()->frame().maxY());
+            EXPECT_LE(cell->hintLabel()->frame().maxY(), cell->contentView()->frame().height());
             EXPECT_FALSE(cell->dateLabel()->text().empty());
         });
     }

@@ -16,6 +16,7 @@
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/summary_label.h"
 #include "platform/ui/switch_control.h"
+#include "platform/ui/text_view.h"
 #include "tests/support/ui/ui_test.h"
 
 namespace tandivo::test {
@@ -179,6 +180,37 @@ TEST_F(CheckedScreenTest, ATitleCutAfterTwoLinesAsTheHeadersMakeItPassesAndAnyOt
     EXPECT_EQ(joined(problemsOf([&](View& screen) { screen.addSubview(label(title, {60, 20, 255, 44}, 2)); }, data)),
               "Label \"Casi clinici della settimana dai reparti…\" in FixtureScreen at 60 20 255 44: its text of 2 lines is "
               "cut with \"…\"\n");
+}
+
+// A word longer than a whole line can only break where each line ends: a text view, which holds what members
+// write, passes so; a label as narrow is too narrow for its text and fails on each break.
+TEST_F(CheckedScreenTest, AWordLongerThanALineBreaksInATextViewAndFailsInALabel) {
+    // At 17 points a character is 10.2 points wide: lines of 100 points hold 9, the word has 26.
+    const std::string text = "vedi precipitevolissimevolmente";
+    const nlohmann::json data = nlohmann::json::array({text});
+    EXPECT_EQ(joined(problemsOf(
+                  [&](View& screen) {
+                      auto block = std::make_shared<TextView>();
+                      block->setEditable(false);
+                      block->setTextContainerInset({0, 0, 0, 0});
+                      block->setLineFragmentPadding(0);
+                      block->setText(text);
+                      block->setFrame({20, 100, 100, 200});
+                      screen.addSubview(block);
+                  },
+                  data)),
+              "");
+    EXPECT_EQ(joined(problemsOf(
+                  [&](View& screen) {
+                      auto narrow = label(text, {20, 100, 100, 200}, 0);
+                      narrow->setLineBreak(LineBreak::WordWrap);
+                      screen.addSubview(narrow);
+                  },
+                  data)),
+              "Label \"vedi precipitevolissimevolmente\" in FixtureScreen at 20 100 100 200: breaks a word across lines: "
+              "\"precipite / volissime\"\n"
+              "Label \"vedi precipitevolissimevolmente\" in FixtureScreen at 20 100 100 200: breaks a word across lines: "
+              "\"volissime / volmente\"\n");
 }
 
 // The words a screen may hold beyond the tables are the fields screens show of the stored records, never the
