@@ -362,11 +362,15 @@ protected:
         if (run_.mode == SenderMode::Away) leave(conversation_);
     }
 
-    // A message reached the cloud: members listening receive it, one with it open reads it too.
+    // A message reached the cloud: members listening receive it. One with the conversation open reads it,
+    // and with it everything the conversation holds: the row turning read reads the whole conversation.
     void arrived(const std::string& id) {
         for (const auto& member : members_) {
             if (listening_[member]) model_[id].received[member] = true;
-            if (open_[member]) model_[id].read[member] = true;
+            if (!open_[member]) continue;
+            for (const auto& shown : ids_) {
+                if (model_[shown].delivered) model_[shown].received[member] = model_[shown].read[member] = true;
+            }
         }
     }
 
@@ -534,8 +538,7 @@ TEST_P(ChatTicksOrderTest, TheSendersTicksEndAsTheCloudSaysAndNeverGoDown) {
     for (const auto& id : ids_) {
         SCOPED_TRACE(id);
         const auto cloud = cloudStatus(conversation_, id);
-        // The model's account of a group's readings is not yet exact: checked for one-to-ones only.
-        if (const auto expected = expectedCloud(id); expected && !run_.group) {
+        if (const auto expected = expectedCloud(id)) {
             EXPECT_EQ(cloud, expected) << "the cloud";
         }
         // Not in the cloud: a write that died with the phone, shown as failed.
