@@ -1,6 +1,6 @@
 // The ticks of A's own messages as the cloud's history makes them: read from the list before any receipt,
-// in a group of three, and under random orders of sends, receipts, readings, lost links, restarts and
-// kills, with A away, running or watching the conversation.
+// read by opening from a notification, in a group of three, and under random orders of sends, receipts,
+// readings, lost links, restarts and kills, with A away, running or watching the conversation.
 #include <algorithm>
 #include <cstdint>
 #include <map>
@@ -152,7 +152,7 @@ protected:
     }
 
     // The member on device opens the conversation from its list's code road (a notification, a contact)
-    // and stays on it: what arrives meanwhile is read at once.
+    // and stays on it: it is read as it opens, and what arrives meanwhile is read at once.
     void openAndStay(platform::Device& device, const std::optional<std::string>& groupId, const std::string& userId) {
         auto& shown = lists_[&device];
         if (!shown) shown = showListInTabs(device);
@@ -211,6 +211,29 @@ TEST_P(ChatReadFromTheListTest, AMessageReadBeforeItsReceiptShowsTheDoubleTickOn
 INSTANTIATE_TEST_SUITE_P(SenderModes, ChatReadFromTheListTest,
                          ::testing::Values(SenderMode::Away, SenderMode::Running, SenderMode::Watching),
                          [](const auto& named) { return std::string(nameOf(named.param)); });
+
+// ---- opened from a notification ----
+
+using ChatOpenedElsewhereTest = ChatTicksFixture;
+
+TEST_F(ChatOpenedElsewhereTest, AConversationOpenedFromANotificationIsReadAsItOpens) {
+    auto screen = watch(std::nullopt);
+    onMain([&] { handlerAB->sendTextMessage("ci sei?", {}); });
+    world.drain();
+    const std::string id = newestId(handlerAB);
+    receiveOn(b, std::nullopt, "A");
+    ASSERT_EQ(cloudStatus("B", id), 250);
+    ASSERT_EQ(serverValue("apps/chat/users/B/conversations/A/is_new"), true);
+
+    // Nothing else arrives: only the opening can read it.
+    openAndStay(b, std::nullopt, "A");
+
+    EXPECT_EQ(serverValue("apps/chat/users/B/conversations/A/is_new"), false);
+    EXPECT_EQ(cloudStatus("B", id), 300);
+    EXPECT_EQ(storedMessage(a, id)->status, 300);
+    EXPECT_EQ(heldStatus(a, screen->conversationHandler(), id), 300);
+    EXPECT_EQ(shownTicks(a, *screen, id), 2);
+}
 
 // ---- a group of three ----
 
@@ -411,11 +434,12 @@ protected:
                 if (model_[id].delivered) model_[id].received[member] = model_[id].read[member] = true;
             }
         } else {
-            // Opened from the list's code road and left open: what arrives meanwhile is read at once.
+            // Opened from the list's code road and left open: read as it opens, and what arrives meanwhile
+            // is read at once.
             openAndStay(device, group_, "A");
             open_[member] = true;
             for (const auto& id : ids_) {
-                if (model_[id].delivered) model_[id].received[member] = true;
+                if (model_[id].delivered) model_[id].received[member] = model_[id].read[member] = true;
             }
         }
         listening_[member] = true;
