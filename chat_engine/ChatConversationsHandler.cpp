@@ -124,6 +124,18 @@ void ChatConversationsHandler::markReadWhenOpen(ChatConversation& conversation) 
     }
 }
 
+void ChatConversationsHandler::setCurrentOpenConversationId(std::optional<std::string> id) {
+    currentOpenConversationId_ = std::move(id);
+    if (!currentOpenConversationId_) return;
+    // A conversation opened from a notification or a contact shows its messages as much as one opened from
+    // its row: it is read now, not when the next message comes.
+    const auto held = findConversationInMemoryById(*currentOpenConversationId_);
+    if (!held || !held->conversation.is_new) return;
+    ChatConversation opened = held->conversation;
+    markReadWhenOpen(opened);
+    updateLocalConversation(opened);
+}
+
 void ChatConversationsHandler::conversationAdded(const DataSnapshot& snapshot) {
     platform::systemLog(platform::format("NEW CONVERSATION SNAPSHOT: %@", {described(snapshot)}));
     auto conversation = validConversation(snapshot);

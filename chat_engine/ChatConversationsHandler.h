@@ -87,9 +87,10 @@ public:
     const Conversations& archivedConversations() const { return archived_; }
     const std::string& tenant() const { return tenant_; }
     const std::string& me() const { return me_; }
-    // The conversation on screen: one arriving for it is written back as read.
+    // The conversation on screen: read as it opens, whichever road opened it, and one arriving for it is
+    // written back as read.
     const std::optional<std::string>& currentOpenConversationId() const { return currentOpenConversationId_; }
-    void setCurrentOpenConversationId(std::optional<std::string> id) { currentOpenConversationId_ = std::move(id); }
+    void setCurrentOpenConversationId(std::optional<std::string> id);
     bool connected() const { return addedHandle_ != 0; }
 
 private:

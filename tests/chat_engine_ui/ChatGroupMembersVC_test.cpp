@@ -1,5 +1,5 @@
 // A group's member list on the owner's Device (administrator mark, removal after confirmation, adding
-// through the contact picker) and on a member's (no add, no removal).
+// through the contact picker up to a full group, refusals told) and on a member's (no add, no removal).
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -8,11 +8,13 @@
 #include "chat_engine_ui/ChatGroupMembersVC.h"
 #include "platform/cloud/database/server.h"
 #include "chat_engine_ui/ChatSelectUserLocalVC.h"
+#include "chat_engine_ui/ChatUserCell.h"
 #include "platform/foundation/log.h"
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/label.h"
 #include "platform/ui/table_view.h"
 #include "tests/support/chat_ui_fixture.h"
+#include "tests/support/cloud_peer.h"
 
 namespace tandivo::chat::test {
 namespace {
@@ -53,6 +55,17 @@ protected:
         if (!robot.tap("addMemberButton")) return nullptr;
         auto navigation = std::dynamic_pointer_cast<platform::ui::NavigationController>(robot.topScreen());
         return navigation ? std::dynamic_pointer_cast<ChatSelectUserLocalVC>(navigation->topViewController()) : nullptr;
+    }
+    // Opens the picker with the add button, searches for first and picks the one contact found.
+    void addThroughPicker(const std::string& first, const std::string& fullname) {
+        auto picker = openPicker();
+        ASSERT_TRUE(picker);
+        ASSERT_TRUE(robot.type("contactSearchBar", first));
+        ASSERT_EQ(picker->tableView()->numberOfRows(0), 1);
+        auto cell = std::dynamic_pointer_cast<ChatUserCell>(robot.shownCell(picker->tableView(), {0, 0}));
+        ASSERT_TRUE(cell);
+        ASSERT_EQ(cell->fullnameLabel->text(), fullname);
+        ASSERT_TRUE(robot.tapRow(picker->tableView(), {0, 0}));
     }
     std::vector<std::string> alertTitles(tandivo::test::UiRobot& on) {
         std::vector<std::string> titles;
@@ -109,6 +122,46 @@ TEST_F(ChatGroupMembersVCTest, AnAdditionTheCloudRefusesIsToldToTheOwner) {
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->title(), "Impossibile aggiungere il membro");
     EXPECT_EQ(alert->message(), "Il server non ha accettato la richiesta. Riprova più tardi.");
+}
+
+TEST_F(ChatGroupMembersVCTest, TheHundredthMemberJoinsAndTheOwnerIsToldWhyTheHundredAndFirstDoesNot) {
+    // A's own client fills the group to 99 (the owner and B and C among them); every member, D and E are
+    // contacts.
+    nlohmann::json members = {{"A", 1}, {"B", 1}, {"C", 1}};
+    nlohmann::json contacts = nlohmann::json::object();
+    const auto contact = [&](const std::string& uid, const std::string& first) {
+        contacts[uid] = {{"uid", uid}, {"firstname", first}, {"lastname", uid + "son"}, {"email", uid + "@example.test"},
+                         {"imageurl", ""}, {"timestamp", 2}};
+    };
+    for (int i = 1; i <= 96; ++i) {
+        const std::string uid = "member" + std::to_string(i);
+        members[uid] = 1;
+        contact(uid, "Socio");
+    }
+    contact("D", "Dario");
+    contact("E", "Elena");
+    ASSERT_FALSE(world.world().shared<platform::cloud::DatabaseServer>().update("apps/chat/contacts", contacts));
+    tandivo::test::CloudPeer owner{world, "A"};
+    ASSERT_FALSE(owner.write("apps/chat/groups/" + team + "/members", members));
+    robot.advance(ChatContactsSynchronizer::kQuietMs);
+    openOn(a);
+    ASSERT_EQ(screen->tableView()->numberOfRows(0), 99);
+
+    addThroughPicker("Dario", "Dario Dson");
+    EXPECT_FALSE(robot.alert());
+    EXPECT_EQ(serverValue("apps/chat/groups/" + team + "/members").size(), 100u);
+    EXPECT_EQ(serverValue("apps/chat/groups/" + team + "/members/D"), 1);
+    EXPECT_EQ(screen->tableView()->numberOfRows(0), 100);
+
+    addThroughPicker("Elena", "Elena Eson");
+    auto alert = robot.alert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), "Impossibile aggiungere il membro");
+    EXPECT_EQ(alert->message(), "Un gruppo può avere al massimo 100 membri, amministratore compreso.");
+    robot.picture("chat-group-members-full");
+    ASSERT_TRUE(robot.tapAlertButton("OK"));
+    EXPECT_FALSE(serverValue("apps/chat/groups/" + team + "/members").contains("E"));
+    EXPECT_EQ(screen->tableView()->numberOfRows(0), 100);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The ticks of A's own messages as the cloud's history makes them: read from the list before any receipt,
-// in a group of three, and under random orders of sends, receipts, readings, lost links, restarts and
-// kills, with A away, running or watching the conversation.
+// read by opening from a notification, in a group of three, and under random orders of sends, receipts,
+// readings, lost links, restarts and kills, with A away, running or watching the conversation.
 #include <algorithm>
 #include <cstdint>
 #include <map>
@@ -152,7 +152,7 @@ protected:
     }
 
     // The member on device opens the conversation from its list's code road (a notification, a contact)
-    // and stays on it: what arrives meanwhile is read at once.
+    // and stays on it: it is read as it opens, and what arrives meanwhile is read at once.
     void openAndStay(platform::Device& device, const std::optional<std::string>& groupId, const std::string& userId) {
         auto& shown = lists_[&device];
         if (!shown) shown = showListInTabs(device);
@@ -211,6 +211,29 @@ TEST_P(ChatReadFromTheListTest, AMessageReadBeforeItsReceiptShowsTheDoubleTickOn
 INSTANTIATE_TEST_SUITE_P(SenderModes, ChatReadFromTheListTest,
                          ::testing::Values(SenderMode::Away, SenderMode::Running, SenderMode::Watching),
                          [](const auto& named) { return std::string(nameOf(named.param)); });
+
+// ---- opened from a notification ----
+
+using ChatOpenedElsewhereTest = ChatTicksFixture;
+
+TEST_F(ChatOpenedElsewhereTest, AConversationOpenedFromANotificationIsReadAsItOpens) {
+    auto screen = watch(std::nullopt);
+    onMain([&] { handlerAB->sendTextMessage("ci sei?", {}); });
+    world.drain();
+    const std::string id = newestId(handlerAB);
+    receiveOn(b, std::nullopt, "A");
+    ASSERT_EQ(cloudStatus("B", id), 250);
+    ASSERT_EQ(serverValue("apps/chat/users/B/conversations/A/is_new"), true);
+
+    // Nothing else arrives: only the opening can read it.
+    openAndStay(b, std::nullopt, "A");
+
+    EXPECT_EQ(serverValue("apps/chat/users/B/conversations/A/is_new"), false);
+    EXPECT_EQ(cloudStatus("B", id), 300);
+    EXPECT_EQ(storedMessage(a, id)->status, 300);
+    EXPECT_EQ(heldStatus(a, screen->conversationHandler(), id), 300);
+    EXPECT_EQ(shownTicks(a, *screen, id), 2);
+}
 
 // ---- a group of three ----
 
@@ -362,11 +385,15 @@ protected:
         if (run_.mode == SenderMode::Away) leave(conversation_);
     }
 
-    // A message reached the cloud: members listening receive it, one with it open reads it too.
+    // A message reached the cloud: members listening receive it. One with the conversation open reads it,
+    // and with it everything the conversation holds: the row turning read reads the whole conversation.
     void arrived(const std::string& id) {
         for (const auto& member : members_) {
             if (listening_[member]) model_[id].received[member] = true;
-            if (open_[member]) model_[id].read[member] = true;
+            if (!open_[member]) continue;
+            for (const auto& shown : ids_) {
+                if (model_[shown].delivered) model_[shown].received[member] = model_[shown].read[member] = true;
+            }
         }
     }
 
@@ -407,11 +434,12 @@ protected:
                 if (model_[id].delivered) model_[id].received[member] = model_[id].read[member] = true;
             }
         } else {
-            // Opened from the list's code road and left open: what arrives meanwhile is read at once.
+            // Opened from the list's code road and left open: read as it opens, and what arrives meanwhile
+            // is read at once.
             openAndStay(device, group_, "A");
             open_[member] = true;
             for (const auto& id : ids_) {
-                if (model_[id].delivered) model_[id].received[member] = true;
+                if (model_[id].delivered) model_[id].received[member] = model_[id].read[member] = true;
             }
         }
         listening_[member] = true;
@@ -534,8 +562,7 @@ TEST_P(ChatTicksOrderTest, TheSendersTicksEndAsTheCloudSaysAndNeverGoDown) {
     for (const auto& id : ids_) {
         SCOPED_TRACE(id);
         const auto cloud = cloudStatus(conversation_, id);
-        // The model's account of a group's readings is not yet exact: checked for one-to-ones only.
-        if (const auto expected = expectedCloud(id); expected && !run_.group) {
+        if (const auto expected = expectedCloud(id)) {
             EXPECT_EQ(cloud, expected) << "the cloud";
         }
         // Not in the cloud: a write that died with the phone, shown as failed.
