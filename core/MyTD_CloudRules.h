@@ -6,6 +6,9 @@
 // branches: chat_engine.database.rules.json ("apps") and chat_engine.storage.rules.json ("images",
 // "profiles"; a storage path carries no tenant, so a group photo's owner is looked up under the shipped
 // tenant "chat").
+// The push topics a member may subscribe to load from push.rules.json: the news topics for every Device,
+// signed in or not; a conversation's topic for its active and invited members (a post's discussion for any
+// member); "invitations_<uid>" for that member alone.
 // What the database rules hold every member to, beyond who reads and writes what: a time a Device writes is
 // the server's (the placeholder, or the value already stored; a time carried over from an earlier write may
 // be older, never later); each text is bounded in UTF-8 bytes by what the screens let a member type, three
@@ -39,9 +42,11 @@ public:
     static std::filesystem::path storageRulesFile();
     static std::filesystem::path chatEngineDatabaseRulesFile();
     static std::filesystem::path chatEngineStorageRulesFile();
+    static std::filesystem::path pushRulesFile();
 
     // The start-up step: the shipped rule files, the application's and the chat engine's together on each
-    // server. The first error, if any (a server whose files failed keeps the rules it had).
+    // server, and the topic rules on the push server. The first error, if any (a server whose files failed
+    // keeps the rules it had).
     static platform::OptionalError loadRules(platform::World& world);
 
     // Sets the rules of file (by default the shipped one) on the World's database or storage server. An
