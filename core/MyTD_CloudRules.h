@@ -15,9 +15,13 @@
 // bytes to a character (identifiers 256, enumerations 64, download addresses 4096, names and places 3000,
 // post titles 300, texts of the multi-line editor 30000, a message's text, which no screen bounds, 65536);
 // a message's sender name is the sender's own public name as the application writes it (first name, a
-// space, last name); a record takes no child of its own; administration is handed over only by the
-// administrator and only to an active member; a one-to-one holds its creator and the one member the creator
-// invited, for good; a conversation's video session and creation time are written once, when it is made;
+// space, last name); a message's type is one of the application's three ("TEXT", "MEDIA", "SYSTEM") and its
+// kind its conversation's, and the notice of a conversation's making its creator's; a record takes no child
+// of its own; whether a group has an administrator is fixed when it is made, and administration is handed
+// over only by the administrator and only to an active member; a one-to-one holds its creator and the one
+// member the creator invited, for good, and its details are never changed; a conversation's video session
+// and creation time are written once, when it is made; a role from a list of addresses comes from an
+// address its owner proved;
 // public counters move by one (streamed seconds by at most a day), receipts start "PENDING" for all but
 // their owner and a conversation starts with no messages.
 // Parsed rule sets are kept for the process by their files' names and contents, so the shipped files are parsed
