@@ -24,6 +24,11 @@
 // address its owner proved;
 // public counters move by one (streamed seconds by at most a day), receipts start "PENDING" for all but
 // their owner and a conversation starts with no messages.
+// The storage rules hold each folder to the files the application puts there: a message's or post's file
+// and thumbnail, a profile's or conversation's picture and thumbnail, up to 100 MB for an attachment (the
+// media picker's bound) and 10 MB for a picture, in the content types of its kind; a message's files only
+// in a conversation that exists, a new group's picture and a new post's attachments before the record, as
+// new files their uploader alone replaces. The chat engine's pictures lie flat, up to 8 MB.
 // Parsed rule sets are kept for the process by their files' names and contents, so the shipped files are parsed
 // once however many Worlds load them (a changed file is parsed anew). The start-up of a World that serves the
 // application, and tests, call it from any thread.
