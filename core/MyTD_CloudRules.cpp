@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/cloud/database/server.h"
+#include "platform/cloud/push/server.h"
 #include "platform/cloud/storage/server.h"
 #include "platform/foundation/bytes.h"
 #include "platform/foundation/files.h"
@@ -109,10 +110,15 @@ std::filesystem::path MyTD_CloudRules::chatEngineStorageRulesFile() {
     return platform::StringTables::resourcesFolder() / "rules" / "chat_engine.storage.rules.json";
 }
 
+std::filesystem::path MyTD_CloudRules::pushRulesFile() {
+    return platform::StringTables::resourcesFolder() / "rules" / "push.rules.json";
+}
+
 platform::OptionalError MyTD_CloudRules::loadRules(platform::World& world) {
     auto database = loadFiles({databaseRulesFile(), chatEngineDatabaseRulesFile()}, serverOf<platform::cloud::DatabaseServer>(world));
     auto storage = loadFiles({storageRulesFile(), chatEngineStorageRulesFile()}, serverOf<platform::cloud::StorageServer>(world));
-    return database ? database : storage;
+    auto push = loadFiles({pushRulesFile()}, serverOf<platform::cloud::PushServer>(world));
+    return database ? database : storage ? storage : push;
 }
 
 platform::OptionalError MyTD_CloudRules::loadDatabaseRules(platform::World& world) {

@@ -6,17 +6,29 @@
 // branches: chat_engine.database.rules.json ("apps") and chat_engine.storage.rules.json ("images",
 // "profiles"; a storage path carries no tenant, so a group photo's owner is looked up under the shipped
 // tenant "chat").
+// The push topics a member may subscribe to load from push.rules.json: the news topics for every Device,
+// signed in or not; a conversation's topic for its active and invited members (a post's discussion for any
+// member); "invitations_<uid>" for that member alone.
 // What the database rules hold every member to, beyond who reads and writes what: a time a Device writes is
 // the server's (the placeholder, or the value already stored; a time carried over from an earlier write may
 // be older, never later); each text is bounded in UTF-8 bytes by what the screens let a member type, three
 // bytes to a character (identifiers 256, enumerations 64, download addresses 4096, names and places 3000,
 // post titles 300, texts of the multi-line editor 30000, a message's text, which no screen bounds, 65536);
 // a message's sender name is the sender's own public name as the application writes it (first name, a
-// space, last name); a record takes no child of its own; administration is handed over only by the
-// administrator and only to an active member; a one-to-one holds its creator and the one member the creator
-// invited, for good; a conversation's video session and creation time are written once, when it is made;
+// space, last name); a message's type is one of the application's three ("TEXT", "MEDIA", "SYSTEM") and its
+// kind its conversation's, and the notice of a conversation's making its creator's; a record takes no child
+// of its own; whether a group has an administrator is fixed when it is made, and administration is handed
+// over only by the administrator and only to an active member; a one-to-one holds its creator and the one
+// member the creator invited, for good, and its details are never changed; a conversation's video session
+// and creation time are written once, when it is made; a role from a list of addresses comes from an
+// address its owner proved;
 // public counters move by one (streamed seconds by at most a day), receipts start "PENDING" for all but
 // their owner and a conversation starts with no messages.
+// The storage rules hold each folder to the files the application puts there: a message's or post's file
+// and thumbnail, a profile's or conversation's picture and thumbnail, up to 100 MB for an attachment (the
+// media picker's bound) and 10 MB for a picture, in the content types of its kind; a message's files only
+// in a conversation that exists, a new group's picture and a new post's attachments before the record, as
+// new files their uploader alone replaces. The chat engine's pictures lie flat, up to 8 MB.
 // Parsed rule sets are kept for the process by their files' names and contents, so the shipped files are parsed
 // once however many Worlds load them (a changed file is parsed anew). The start-up of a World that serves the
 // application, and tests, call it from any thread.
@@ -39,9 +51,11 @@ public:
     static std::filesystem::path storageRulesFile();
     static std::filesystem::path chatEngineDatabaseRulesFile();
     static std::filesystem::path chatEngineStorageRulesFile();
+    static std::filesystem::path pushRulesFile();
 
     // The start-up step: the shipped rule files, the application's and the chat engine's together on each
-    // server. The first error, if any (a server whose files failed keeps the rules it had).
+    // server, and the topic rules on the push server. The first error, if any (a server whose files failed
+    // keeps the rules it had).
     static platform::OptionalError loadRules(platform::World& world);
 
     // Sets the rules of file (by default the shipped one) on the World's database or storage server. An

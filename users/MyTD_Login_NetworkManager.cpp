@@ -25,8 +25,8 @@ AuthClient::UserCompletion answer(std::string failureLabel, std::string successL
             if (completion) completion(std::nullopt, error);
             return;
         }
-        // The service's accounts are confirmed when they are made: there is no separate verification.
-        platform::systemLog(successLabel + " email: " + result.value->email + ", emailverified: 1, userid: " +
+        platform::systemLog(successLabel + " email: " + result.value->email +
+                            ", emailverified: " + (result.value->emailVerified ? "1" : "0") + ", userid: " +
                             result.value->uid);
         if (completion) completion(result.value->uid, std::nullopt);
     };

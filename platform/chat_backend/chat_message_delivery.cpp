@@ -143,6 +143,12 @@ void ChatMessageDelivery::deliver(const std::string& tenant, const std::string& 
             message.erase(key);
         }
     }
+    if (delivered && knownKeysOf(message).dump(-1, ' ', false, json::error_handler_t::replace).size() > kMaxMessageBytes) {
+        delivered = false;
+        recipients.clear();
+        backendLog("message " + messageId + " takes more than " + std::to_string(kMaxMessageBytes) +
+                   " bytes as stored; it reaches nobody");
+    }
     json changes = json::object();
     for (const char* key : {"sender", "recipient", "status", "conversationId", "timestamp"}) changes[ownCopy + "/" + key] = message[key];
     // A stamp is the backend's alone (the rules refuse one from clients; this clears one stored before

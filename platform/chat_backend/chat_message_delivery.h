@@ -19,7 +19,7 @@
 // accounts of the World; a message from a non-member reaches nobody, and so does one to a group of more
 // than kMaxGroupMembers (the rules admit no larger group; one stored past them is not fanned out). Copies
 // carry the message format's keys only, so one message costs each recipient at most one copy and one
-// conversation row, each within the rules' bounds of a message.
+// conversation row, each within kMaxMessageBytes as stored.
 //
 // Ticks in a group count every member: the sender's copy turns 250 when each member now in the group who
 // holds a copy has received it (its client wrote 200 into its copy), and 300 when each has read it. A
@@ -51,6 +51,10 @@ public:
     static constexpr int kReceiptStatus = 200;  // what the recipient's client writes into its copy
     // The most members a group has; the engine's database rules hold the same number.
     static constexpr size_t kMaxGroupMembers = 100;
+    // The most bytes of JSON one recipient's copy of a message takes as stored: the rules bound each key's
+    // length in bytes, which the largest plain message meets, but a text of control characters stores six
+    // bytes for each. A message whose copy would take more reaches nobody.
+    static constexpr size_t kMaxMessageBytes = 150'000;
 
     explicit ChatMessageDelivery(World& world) : world_(world) {}
 

@@ -1,7 +1,7 @@
 // What no member changes through a raw client once the application wrote it, with the shipped rules as the
-// application loads them: a one-to-one's two members, a conversation's video session and creation time, and
-// the name a message shows for its sender. Each hostile write is refused while the application's own write
-// of the same node passes.
+// application loads them: a one-to-one's two members and its details, a conversation's video session and
+// creation time, and the name a message shows for its sender. Each hostile write is refused while the
+// application's own write of the same node passes (a one-to-one's details it never writes again).
 #include <functional>
 #include <optional>
 #include <string>
@@ -45,15 +45,18 @@ protected:
     test::CloudPeer& ana() { return *anaPeer_; }
     test::CloudPeer& bob() { return *bobPeer_; }
     test::CloudPeer& carl() { return *carlPeer_; }
-    std::string details() const { return "conversations/" + chat_ + "/info/details"; }
+    static std::string details(const std::string& conversationId) {
+        return "conversations/" + conversationId + "/info/details";
+    }
 
     Outcome write(test::CloudPeer& peer, const std::string& path, const json& value, bool merge = false) {
         return peer.write(Nodes::path(path), value, merge);
     }
-    // Ana's details of the one-to-one as her phone stores them, changed by change, through the cloud manager.
-    Outcome anaUpdatesDetails(const std::function<void(MyTD_Conversation_Details&)>& change) {
+    // Ana's details of the conversation as her phone stores them, changed by change, through the cloud manager.
+    Outcome anaUpdatesDetails(const std::string& conversationId,
+                              const std::function<void(MyTD_Conversation_Details&)>& change) {
         use("A");
-        const auto stored = lookUp(chat_).answer.value;
+        const auto stored = lookUp(conversationId).answer.value;
         if (!stored) return generic();
         MyTD_Conversation_Details changed = stored->details;
         change(changed);
@@ -75,7 +78,19 @@ TEST_F(MyTD_Conversations_FixedPartsTest, AOneToOneHoldsItsTwoMembersForGood) {
     json both = json::object();
     both["users/" + bob_] = Nodes::member(bob_, "PENDING");
     both["users/dora"] = Nodes::member("dora", "PENDING");
+    const json made = cloud(details(chat_));
     const std::vector<RuleCase> cases = {
+        // Its row shows the other member's name and picture: the application never changes its details.
+        {"bob names it", "A", [&] { return write(bob(), details(chat_), {{"name", "Ours"}}, true); }, false},
+        {"ana, who made it, names it", "A",
+         [&] { return write(ana(), details(chat_), {{"name", "Ours"}}, true); }, false},
+        {"bob gives it a picture", "A",
+         [&] {
+             const json picture = {{"image_url", "https://example.com/a.jpg"},
+                                   {"thumbnail_url", "https://example.com/t.jpg"}};
+             return write(bob(), details(chat_), picture, true);
+         },
+         false},
         // The application's creation wrote ana alone, then bob's entry and his invitation (SetUp).
         {"bob adds carl", "A", [&] { return write(bob(), carlEntry, Nodes::member(carl_, "PENDING")); }, false},
         {"ana, who created it, adds carl", "A",
@@ -114,6 +129,7 @@ TEST_F(MyTD_Conversations_FixedPartsTest, AOneToOneHoldsItsTwoMembersForGood) {
          false},
     };
     expectRules(cases);
+    EXPECT_EQ(cloud(details(chat_)), made) << "as the application made it";
     EXPECT_EQ(memberStatus(chat_, bob_), "ACTIVE");
     EXPECT_EQ(cloud("conversations/" + chat_ + "/info/users").size(), 3u) << "ana, bob and carl set past the rules";
     EXPECT_TRUE(mailbox(carl_).is_null());
@@ -122,31 +138,46 @@ TEST_F(MyTD_Conversations_FixedPartsTest, AOneToOneHoldsItsTwoMembersForGood) {
 }
 
 TEST_F(MyTD_Conversations_FixedPartsTest, TheVideoSessionAndTheCreationTimeAreWrittenOnce) {
-    const json session = cloud(details() + "/streamingId");
-    const json created = cloud(details() + "/timestamp_creation");
+    // A group ana makes from her phone: she administers it, so she alone writes its details, and even she
+    // cannot touch these two.
+    use("A");
+    test::ConversationAnswer made;
+    conversations().createNewConversationWithName("Ward", {bob_}, std::nullopt, std::nullopt, made.completion());
+    world_.drain();
+    ASSERT_TRUE(made.value) << made.error->text();
+    const std::string group = details(made.value->details.conversationId);
+    const json session = cloud(group + "/streamingId");
+    const json created = cloud(group + "/timestamp_creation");
     ASSERT_TRUE(session.is_string());
+    ASSERT_FALSE(session.get<std::string>().empty());
     ASSERT_TRUE(created.is_number_integer());
     world_.advance(1000);  // the server's time of a second stamp is a later one
     const std::vector<RuleCase> cases = {
-        {"bob repoints the video session", "A", [&] { return write(bob(), details(), {{"streamingId", "public-session"}}, true); },
-         false},
-        {"bob removes the video session", "A", [&] { return write(bob(), details() + "/streamingId", nullptr); }, false},
-        {"bob empties the video session", "A", [&] { return write(bob(), details(), {{"streamingId", ""}}, true); }, false},
-        {"bob stamps the creation again", "A",
-         [&] { return write(bob(), details(), {{"timestamp_creation", serverTimestampPlaceholder()}}, true); }, false},
-        {"bob removes the creation time", "A", [&] { return write(bob(), details() + "/timestamp_creation", nullptr); }, false},
-        {"bob writes the details as they are with a new name", "A",
+        {"ana repoints the video session", "A",
+         [&] { return write(ana(), group, {{"streamingId", "public-session"}}, true); }, false},
+        {"ana removes the video session", "A", [&] { return write(ana(), group + "/streamingId", nullptr); }, false},
+        {"ana empties the video session", "A", [&] { return write(ana(), group, {{"streamingId", ""}}, true); }, false},
+        {"ana stamps the creation again", "A",
+         [&] { return write(ana(), group, {{"timestamp_creation", serverTimestampPlaceholder()}}, true); }, false},
+        {"ana removes the creation time", "A",
+         [&] { return write(ana(), group + "/timestamp_creation", nullptr); }, false},
+        {"ana writes the details as they are with a new name", "A",
          [&] {
-             return write(bob(), details(), {{"name", "Ours"}, {"streamingId", session}, {"timestamp_creation", created}}, true);
+             return write(ana(), group, {{"name", "Ours"}, {"streamingId", session}, {"timestamp_creation", created}},
+                          true);
          },
          true},
         {"the application's details update", "A",
-         [&] { return anaUpdatesDetails([](MyTD_Conversation_Details& d) { d.name = "Ours again"; }); }, true},
+         [&] {
+             return anaUpdatesDetails(made.value->details.conversationId,
+                                      [](MyTD_Conversation_Details& d) { d.name = "Ours again"; });
+         },
+         true},
     };
     expectRules(cases);
-    EXPECT_EQ(cloud(details() + "/streamingId"), session);
-    EXPECT_EQ(cloud(details() + "/timestamp_creation"), created);
-    EXPECT_EQ(cloud(details() + "/name"), "Ours again");
+    EXPECT_EQ(cloud(group + "/streamingId"), session);
+    EXPECT_EQ(cloud(group + "/timestamp_creation"), created);
+    EXPECT_EQ(cloud(group + "/name"), "Ours again");
 }
 
 TEST_F(MyTD_Conversations_FixedPartsTest, AMessageShowsItsSendersOwnPublicName) {

@@ -228,8 +228,9 @@ TEST_F(MyTD_Conversations_ForeignWritesTest, OnlyTheAdministratorHandsOverTheRol
          [&] { return peerUpdate("conversations/m/info/details", {{"adminId", "leo"}}); }, false},
         {"the administrator names one who is no member", "A",
          [&] { return peerUpdate("conversations/m/info/details", {{"adminId", "nobody"}}); }, false},
+        // Whether a group has an administrator is fixed when it is made; the application never changes it.
         {"the administrator turns administration off", "A",
-         [&] { return peerUpdate("conversations/m/info/details", {{"with_admin", "DISABLED"}}); }, true},
+         [&] { return peerUpdate("conversations/m/info/details", {{"with_admin", "DISABLED"}}); }, false},
         {"the administrator names an active member", "A",
          [&] { return peerUpdate("conversations/m/info/details", {{"adminId", "ivo"}}); }, true},
         {"the former administrator takes the role back", "A",
@@ -242,6 +243,7 @@ TEST_F(MyTD_Conversations_ForeignWritesTest, OnlyTheAdministratorHandsOverTheRol
     EXPECT_EQ(cloud("conversations/open/info/details/with_admin"), "DISABLED");
     EXPECT_EQ(cloud("conversations/open/info/details/name"), "Ours");
     EXPECT_EQ(cloud("conversations/m/info/details/adminId"), "ivo");
+    EXPECT_EQ(cloud("conversations/m/info/details/with_admin"), "ENABLED");
     EXPECT_EQ(cloud("conversations/g/info/details/adminId"), bob_);
 }
 

@@ -193,6 +193,8 @@ TEST_F(MyTD_Conversations_LookupsTest, TheOneToOneWithAMemberIsTheNewerAndNeverT
 }
 
 TEST_F(MyTD_Conversations_LookupsTest, TheFollowedTestAndTheNotificationSwitchGoThroughTheMembersRow) {
+    // The cloud holds ana in "c" as the stored copy does: the push service lets its members alone follow it.
+    shareConversation("c", "PRIVATE_GROUP", {{ana_, "ACTIVE"}});
     store("c", "PRIVATE_GROUP", {ana_});
     saveRow("c", "OPEN", "ENABLED");
     store("was", "PRIVATE_GROUP", {ana_});

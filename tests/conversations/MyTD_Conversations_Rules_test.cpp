@@ -176,6 +176,14 @@ TEST_F(MyTD_Conversations_RulesTest, EveryConversationWritePassesAndEachRuleRefu
         {"the administrator changes the creator", "A", [&] { return setDetail("admin", "creatorId", bob_); }, false},
         {"the administrator changes the post", "A", [&] { return setDetail("admin", "postId", "p2"); }, false},
         {"the administrator changes the id", "A", [&] { return setDetail("admin", "conversationId", "x"); }, false},
+        // Whether a group has an administrator is fixed when it is made: its creator, named in adminId all the
+        // same, takes nothing from the members of a group made without one.
+        {"the creator turns administration on where every member administers", "A",
+         [&] { return setDetail("open", "with_admin", "ENABLED"); }, false},
+        {"the creator hands over where every member administers", "A", [&] { return setDetail("open", "adminId", bob_); },
+         false},
+        {"the administrator turns administration off", "A", [&] { return setDetail("admin", "with_admin", "DISABLED"); },
+         false},
         {"the administrator hands over administration", "A", [&] { return setDetail("admin", "adminId", bob_); }, true},
         // A member's own entry.
         {"the typing mark", "B",

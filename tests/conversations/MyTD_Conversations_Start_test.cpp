@@ -95,7 +95,13 @@ TEST_F(MyTD_Conversations_StartTest, ARefusedLookupStartsNoSyncAnAbsentNodeStill
         EXPECT_TRUE(listeners(id).empty());
         EXPECT_FALSE(conversationTable().getConversationById(id));
     }
-    EXPECT_EQ(topics(), (std::set<std::string>{"theirs", "gone"})) << "topics follow the rows, not the reads";
+    // Topics follow the rows, not the reads: the phone asks for both, and the push service refuses both, as
+    // ana is a member of neither.
+    for (const char* id : {"theirs", "gone"}) {
+        SCOPED_TRACE(id);
+        EXPECT_GE(lineOf(std::string("Subscription to channel ") + id + " failed"), 0);
+    }
+    EXPECT_TRUE(topics().empty());
 }
 
 TEST_F(MyTD_Conversations_StartTest, WithoutRulesAnAbsentNodeIsNoRefusalItIsSyncedAndListenedTo) {

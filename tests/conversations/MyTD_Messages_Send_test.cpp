@@ -185,9 +185,11 @@ TEST_F(MyTD_Messages_SendTest, RecipientsFollowTheStoredConversationsType) {
         for (const auto& [id, status] : members) {
             if (!platform::cloud::validateKey(id)) cloudMembers[id] = status;
         }
-        const std::string type = *row.storedType ? row.storedType : "PRIVATE_GROUP";
-        shareConversation(cid, type, cloudMembers);
-        if (*row.storedType) storeSharedConversation(cid, type, members);
+        // The cloud holds the conversation of the kind the message names, if it names one: the rules take a
+        // message's kind from its conversation.
+        const std::string stored = *row.storedType ? row.storedType : "PRIVATE_GROUP";
+        shareConversation(cid, *row.ownType ? row.ownType : stored, cloudMembers);
+        if (*row.storedType) storeSharedConversation(cid, stored, members);
         MyTD_Message message = newMessage(cid, row.ownType, "hi", {}, row.messageType);
         if (message.details.message_type == "SYSTEM") message.details.text = newNotice(cid, row.ownType).details.text;
         message.details.timestamp_creation = row.creation;
@@ -323,6 +325,7 @@ TEST_F(MyTD_Messages_SendTest, ARefusedUploadFailsWithoutARowAndTheResendGoesUnd
 
 TEST_F(MyTD_Messages_SendTest, SystemLinesCarryTheFullNameAsWritten) {
     shareConversation("c1", "PRIVATE_GROUP", {{ana_, "ACTIVE"}, {bob_, "ACTIVE"}});
+    setCloud("conversations/c1/info/details/creatorId", ana_);  // the notice of its making is its maker's
     storeSharedConversation("c1", "PRIVATE_GROUP", {{ana_, "ACTIVE"}, {bob_, "ACTIVE"}});
     using Send = std::function<void(test::MessageAnswer&)>;
     const std::vector<std::pair<const char*, Send>> lines = {

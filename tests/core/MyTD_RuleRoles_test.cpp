@@ -289,7 +289,7 @@ TEST_F(MyTD_RuleRolesTest, ANoticeIsWordedAsTheApplicationWordsItAroundTheSender
         {"the member's joining", "strloc_mytd_Message_System_Join", "", true},
         {"the member's joining the video", "strloc_mytd_Message_System_Join_Streaming", "", true},
         {"the member's leaving", "strloc_mytd_Message_System_Left", "", true},
-        {"the conversation's making", "strloc_mytd_Message_System_Initialization", "", true},
+        {"the conversation's making, by a member who did not make it", "strloc_mytd_Message_System_Initialization", "", false},
         {"another member's leaving", "", Nodes::fullname("owner") + " ha lasciato la conversazione", false},
         {"a text of the sender's own", "", own + " è il nuovo amministratore", false},
         {"a joining with more after it", "", own + " è entrato nella conversazione, scrivete a lui", false},

@@ -18,6 +18,7 @@
 #include "core/MyTD_CloudRules.h"
 #include "core/MyTD_Media_Manager.h"
 #include "platform/cloud/errors.h"
+#include "platform/cloud/storage/server.h"
 #include "tests/core/cloud_core_fixture.h"
 #include "tests/support/cloud_peer.h"
 
@@ -109,20 +110,23 @@ TEST_F(MyTD_StorageRulesTest, ConversationMediaFollowTheConversationsWriters) {
     struct Case {
         const char* who;
         const char* conversationId;
-        bool allowed;
+        bool picture;      // the conversation's picture
+        bool attachments;  // a message's file and thumbnail
     };
     const Case cases[] = {
-        {"bob", "private", true},  {"cid", "private", true},  {"dan", "private", false}, {"ana", "private", false},
-        {"eve", "pair", true},     {"ana", "pair", false},    {"ana", "public", true},   {"", "public", false},
-        {"ana", "brand-new", true},  // a new group's picture goes up before its info is written
-        {"", "brand-new", false},
+        {"bob", "private", true, true},   {"cid", "private", true, true},  {"dan", "private", false, false},
+        {"ana", "private", false, false}, {"eve", "pair", true, true},     {"ana", "pair", false, false},
+        {"ana", "public", true, true},    {"", "public", false, false},
+        // A new group's picture goes up before its info is written; a message is sent only where it exists.
+        {"ana", "brand-new", true, false},
+        {"", "brand-new", false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.who) + " in " + c.conversationId);
         world.advance(1);  // a new file each time, as the time in its name makes it
-        EXPECT_EQ(uploads(c.who, MyTD_Media_Manager::getConversation_MediaPath_Image(c.conversationId)), c.allowed);
-        EXPECT_EQ(uploads(c.who, MyTD_Media_Manager::getMessage_MediaPath_Data("m1", c.conversationId)), c.allowed);
-        EXPECT_EQ(uploads(c.who, MyTD_Media_Manager::getMessage_MediaPath_Thumbnail("m1", c.conversationId)), c.allowed);
+        EXPECT_EQ(uploads(c.who, MyTD_Media_Manager::getConversation_MediaPath_Image(c.conversationId)), c.picture);
+        EXPECT_EQ(uploads(c.who, MyTD_Media_Manager::getMessage_MediaPath_Data("m1", c.conversationId)), c.attachments);
+        EXPECT_EQ(uploads(c.who, MyTD_Media_Manager::getMessage_MediaPath_Thumbnail("m1", c.conversationId)), c.attachments);
     }
 }
 
@@ -146,6 +150,61 @@ TEST_F(MyTD_StorageRulesTest, APostsAttachmentsGoUpBeforePublicationThenOnlyItsC
     EXPECT_TRUE(uploads("ana", MyTD_Media_Manager::getPost_MediaPath_Data(id, "a2")));
     EXPECT_FALSE(uploads("bob", MyTD_Media_Manager::getPost_MediaPath_Data(id, "a3")));
     EXPECT_FALSE(uploads("", MyTD_Media_Manager::getPost_MediaPath_Data("post2", "a1")));
+}
+
+// Every folder holds files of the sizes and content types the application puts there, no larger: the
+// attachments the media picker takes (documents to 100 MB), the pictures and thumbnails it draws itself
+// (far below 10 MB), the chat engine's pictures of at most 1200 pixels a side (below 8 MB). The application
+// labels none of its files, which are then stored and served as "application/octet-stream"; a type a
+// browser would show as a page is no folder's.
+TEST_F(MyTD_StorageRulesTest, EveryFolderHoldsItsOwnTypesOfFilesUpToItsSize) {
+    conversation("public", "PUBLIC_GROUP", {{"bob", "ACTIVE"}});
+    post("post1", "ana");
+    constexpr size_t kPictureBytes = 10 * 1024 * 1024;
+    constexpr size_t kAttachmentBytes = 100 * 1024 * 1024;
+    constexpr size_t kEnginePictureBytes = 8 * 1024 * 1024;
+    const std::string media = stored(MyTD_Media_Manager::getMessage_MediaPath_Data("m1", "public"));
+    const std::string thumbnail = stored(MyTD_Media_Manager::getMessage_MediaPath_Thumbnail("m1", "public"));
+    const std::string picture = stored(MyTD_Media_Manager::getConversation_MediaPath_Image("public"));
+    const std::string postMedia = stored(MyTD_Media_Manager::getPost_MediaPath_Data("post1", "a1"));
+    const std::string profile = stored(MyTD_Media_Manager::getUser_MediaPath_Thumbnail("ana"));
+    struct Case {
+        const char* what;
+        std::string path;
+        size_t bytes;
+        std::string contentType;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"a document as the application sends it", media, 1000, "application/octet-stream", true},
+        {"a PDF", media, 1000, "application/pdf", true},
+        {"a page", media, 1000, "text/html", false},
+        {"a script", media, 1000, "application/javascript", false},
+        {"an attachment a byte over its bound", media, kAttachmentBytes + 1, "application/octet-stream", false},
+        {"a thumbnail at its bound", thumbnail, kPictureBytes, "application/octet-stream", true},
+        {"a thumbnail a byte over", thumbnail, kPictureBytes + 1, "application/octet-stream", false},
+        {"a thumbnail that is a PDF", thumbnail, 1000, "application/pdf", false},
+        {"a picture that is a drawing with scripts", picture, 1000, "image/svg+xml", false},
+        {"a picture a byte over", picture, kPictureBytes + 1, "image/png", false},
+        {"a post's attachment that is a page", postMedia, 1000, "text/html", false},
+        {"a post's video", postMedia, 1000, "video/mp4", true},
+        {"a profile thumbnail that is a page", profile, 1000, "text/html", false},
+        {"a profile thumbnail a byte over", profile, kPictureBytes + 1, "image/jpeg", false},
+        {"an engine's picture", "images/n.png", 1000, "image/png", true},
+        {"an engine's picture at its bound", "images/n.png", kEnginePictureBytes, "image/png", true},
+        {"an engine's picture a byte over", "images/n.png", kEnginePictureBytes + 1, "image/png", false},
+        {"an engine's page", "images/n.html", 1000, "text/html", false},
+        {"an engine's profile photo a byte over", "profiles/ana/photo.jpg", kEnginePictureBytes + 1, "image/jpg", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        (void)world.world().shared<platform::cloud::StorageServer>().deleteFile(c.path);
+        const platform::OptionalError refused = peer("ana").put(c.path, std::string(c.bytes, 'x'), c.contentType);
+        EXPECT_EQ(!refused, c.accepted) << (refused ? refused->text() : "");
+        if (refused) {
+            EXPECT_EQ(refused->code, static_cast<int>(platform::cloud::StorageError::Unauthorized));
+        }
+    }
 }
 
 TEST_F(MyTD_StorageRulesTest, AnAddressWithItsTokenStaysReadableToAnyone) {

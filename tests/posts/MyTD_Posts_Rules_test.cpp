@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/cloud/auth/client.h"
+#include "platform/cloud/auth/server.h"
 #include "platform/cloud/database/database.h"
 #include "tests/core/application_nodes.h"
 #include "tests/posts/posts_cloud_fixture.h"
@@ -24,11 +25,16 @@ using Nodes = ApplicationNodes;
 
 class MyTD_Posts_RulesTest : public PostsCloudTest {
 protected:
+    // The listed sponsor sam and administrator boss proved their addresses; sue@example.com, a listed
+    // sponsor's address too, was signed up by someone who never could.
     void SetUp() override {
         uids_["ana"] = startPhone("ana", "ana@example.com");
         uids_["bob"] = startPhone("bob", "bob@example.com");
         uids_["sam"] = startPhone("sam", "sam@example.com");
+        proveAddress("sam@example.com");
         uids_["boss"] = startPhone("boss", "boss@example.com");
+        proveAddress("boss@example.com");
+        uids_["sue"] = startPhone("sue", "sue@example.com");
     }
 
     // A post node naming its public discussion, which exists in the cloud (written past the rules).
@@ -75,6 +81,7 @@ TEST_F(MyTD_Posts_RulesTest, APostIsCreatedByItsAuthorInASectionThatAdmitsThem) 
         {"sponsorInSponsor", "sam", kSponsorSection, "sam", true, 0, true},
         {"sponsorInAdmin", "sam", kAdminSection, "sam", true, 0, false},
         {"adminInAdmin", "boss", kAdminSection, "boss", true, 0, true},
+        {"unprovedSponsorInSponsor", "sue", kSponsorSection, "sue", true, 0, false},
         {"missingSection", "ana", "nowhere", "ana", true, 0, false},
         {"anotherAuthor", "ana", kNormalSection, "bob", true, 0, false},
         {"idOfAnotherKey", "ana", kNormalSection, "ana", false, 0, false},
@@ -89,6 +96,28 @@ TEST_F(MyTD_Posts_RulesTest, APostIsCreatedByItsAuthorInASectionThatAdmitsThem) 
     // Where a post exists, nobody creates it again.
     EXPECT_FALSE(allowed("bob", "memberInNormal", body("bob", "memberInNormal", kNormalSection)));
     EXPECT_FALSE(allowed("ana", "memberInNormal", body("ana", "memberInNormal", kNormalSection)));
+}
+
+// A role comes from an address its owner proved: whoever signed up with a listed address first gains nothing
+// by it, and the address's owner takes the account over with the password reset mailed there.
+TEST_F(MyTD_Posts_RulesTest, AListedAddressGrantsItsRoleOnceItsOwnerProvedIt) {
+    EXPECT_FALSE(allowed("sue", "squatted", body("sue", "squatted", kSponsorSection)));
+    EXPECT_TRUE(allowed("sue", "ordinary", body("sue", "ordinary", kNormalSection))) << "a member all the same";
+
+    auto& auth = world_.world().shared<platform::cloud::AuthServer>();
+    ASSERT_FALSE(auth.sendPasswordReset("sue@example.com"));
+    ASSERT_FALSE(auth.confirmPasswordReset(auth.passwordResetOutbox().back().code, "secret1"));
+    uids_["owner"] = signInPhone("owner", "sue@example.com");
+    EXPECT_EQ(uids_["owner"], uids_["sue"]) << "the same account, now the address's owner's";
+    EXPECT_TRUE(allowed("owner", "sponsored", body("owner", "sponsored", kSponsorSection)));
+
+    // The phone that signed up first lost its session with the reset, and its last token never had the role.
+    EXPECT_FALSE(allowed("sue", "again", body("sue", "again", kSponsorSection)));
+    use("sue");
+    bool renewed = true;
+    phone().shared<platform::cloud::AuthClient>().idToken(true, [&](const auto& token) { renewed = token.ok(); });
+    world_.drain();
+    EXPECT_FALSE(renewed);
 }
 
 TEST_F(MyTD_Posts_RulesTest, AfterCreationOnlyTheAuthorEditsDetailsAndMainAndNothingIsRemoved) {

@@ -51,9 +51,11 @@ protected:
         setCloud("constants/" + constantId, {{"details", {{"constantId", constantId}, {"value", emails}}}});
     }
 
-    // A phone with its member signed up, through the log-in start (sections, constants, the feed).
+    // A phone with its member signed up and its address proved, through the log-in start (sections,
+    // constants, the feed).
     std::string startMember(const std::string& phoneName, const std::string& email) {
         const std::string uid = startPhone(phoneName, email);
+        proveAddress(email);
         runLoginStart();
         return uid;
     }

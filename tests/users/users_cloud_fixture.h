@@ -23,6 +23,7 @@
 #include "core/MyTD_Utils.h"
 #include "core/MyTandivo.h"
 #include "platform/cloud/auth/client.h"
+#include "platform/cloud/auth/server.h"
 #include "platform/cloud/database/server.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/notification_center.h"
@@ -125,6 +126,18 @@ protected:
     }
 
     void publishVideoSessions() { publishVideoSessionConstants(world_.world()); }
+
+    // The current phone's member proves its address with the code mailed to it; the phone's identity token
+    // is renewed at once, so the cloud sees the verified address from the next request on.
+    void proveAddress(const std::string& email) {
+        auto& auth = world_.world().shared<platform::cloud::AuthServer>();
+        ASSERT_FALSE(auth.sendEmailVerification(email));
+        ASSERT_FALSE(auth.confirmEmailVerification(auth.emailVerificationOutbox().back().code));
+        bool renewed = false;
+        phone().shared<platform::cloud::AuthClient>().idToken(true, [&](const auto& token) { renewed = token.ok(); });
+        world_.drain();
+        ASSERT_TRUE(renewed);
+    }
 
     // Makes the phone current (created on first use).
     void use(const std::string& name) {

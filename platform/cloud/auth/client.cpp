@@ -38,7 +38,8 @@ Result<AuthSession> savedSessionOf(const Bytes& bytes) {
     try {
         const auto document = nlohmann::json::parse(textOf(bytes));
         AuthSession session;
-        session.user = AuthUser{document.at("uid").get<std::string>(), document.at("email").get<std::string>()};
+        session.user = AuthUser{document.at("uid").get<std::string>(), document.at("email").get<std::string>(),
+                                document.value("emailVerified", false)};
         session.refreshToken = document.at("refreshToken").get<std::string>();
         return Result<AuthSession>::success(std::move(session));
     } catch (const nlohmann::json::exception& error) {
@@ -47,7 +48,10 @@ Result<AuthSession> savedSessionOf(const Bytes& bytes) {
 }
 
 OptionalError saveSession(const std::filesystem::path& file, const AuthSession& session) {
-    const nlohmann::json document{{"uid", session.user.uid}, {"email", session.user.email}, {"refreshToken", session.refreshToken}};
+    const nlohmann::json document{{"uid", session.user.uid},
+                                  {"email", session.user.email},
+                                  {"emailVerified", session.user.emailVerified},
+                                  {"refreshToken", session.refreshToken}};
     return writeFileAtomically(file, bytesOf(document.dump()), 0600);
 }
 

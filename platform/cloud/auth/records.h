@@ -10,6 +10,7 @@ namespace platform::cloud {
 struct AuthUser {
     std::string uid;
     std::string email;  // "" for an account made by a custom token
+    bool emailVerified = false;  // its owner proved the address by a code mailed to it
     bool operator==(const AuthUser&) const = default;
 };
 
@@ -26,13 +27,21 @@ struct IdTokenClaims {
     std::string email;
     int64_t issuedAtMs = 0;
     int64_t expiresAtMs = 0;
+    bool emailVerified = false;
+
+    // The address access rules may grant a role by: the e-mail once its owner proved it, else "". An
+    // address anyone can type at sign-up names nobody.
+    std::string verifiedEmail() const { return emailVerified ? email : std::string(); }
 };
 
-// What the World "mails" when a password reset is asked for: the code that resets the password.
-struct PasswordResetMail {
+// What the World "mails" to an account's address: the code that resets the password, or the one that
+// proves the address.
+struct MailedCode {
     std::string email;
     std::string code;
     int64_t sentAtMs = 0;
 };
+using PasswordResetMail = MailedCode;
+using EmailVerificationMail = MailedCode;
 
 }  // namespace platform::cloud

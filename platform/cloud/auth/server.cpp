@@ -117,10 +117,14 @@ std::string AuthServer::hashPassword(const std::string& password, const std::str
 AuthSession AuthServer::sessionWithFreshIdToken(const AuthAccount& account, std::string refreshToken) const {
     const int64_t now = world_.nowMs();
     AuthSession session;
-    session.user = AuthUser{account.uid, account.email};
+    session.user = AuthUser{account.uid, account.email, account.emailVerified};
     session.idTokenIssuedAtMs = now;
     session.idTokenExpiresAtMs = now + idTokenLifetimeMs_;
-    session.idToken = signer_.sign("id", {{"uid", account.uid}, {"email", account.email}, {"iat", now}, {"exp", session.idTokenExpiresAtMs}});
+    session.idToken = signer_.sign("id", {{"uid", account.uid},
+                                          {"email", account.email},
+                                          {"email_verified", account.emailVerified},
+                                          {"iat", now},
+                                          {"exp", session.idTokenExpiresAtMs}});
     session.refreshToken = std::move(refreshToken);
     return session;
 }
@@ -214,7 +218,7 @@ Result<AuthSession> AuthServer::signInWithCustomToken(const std::string& customT
 std::vector<AuthUser> AuthServer::accounts() const {
     std::lock_guard lock(mutex_);
     std::vector<AuthUser> users;
-    for (const auto& account : accounts_.all()) users.push_back({account.uid, account.email});
+    for (const auto& account : accounts_.all()) users.push_back({account.uid, account.email, account.emailVerified});
     return users;
 }
 
@@ -239,16 +243,21 @@ void AuthServer::revoke(const std::string& refreshToken) {
     if (auto error = accounts_.removeSession(refreshToken)) systemLog("AuthServer: cannot end a session: " + error->text());
 }
 
-OptionalError AuthServer::sendPasswordReset(const std::string& email) {
+OptionalError AuthServer::mailCode(const std::string& email, std::map<std::string, ResetCode>& codes,
+                                   std::vector<MailedCode>& outbox) {
     if (auto error = checkEmail(email)) return error;
-    std::lock_guard lock(mutex_);
     const auto account = accounts_.byEmail(email);
     if (!account) return authError(AuthError::UserNotFound, "There is no account for this e-mail address.");
     const int64_t now = world_.nowMs();
     std::string code = newSecretText(16);
-    resetCodes_[crypto::sha256Hex(code)] = ResetCode{account->uid, now + kResetCodeLifetimeMs};
-    outbox_.push_back(PasswordResetMail{account->email, std::move(code), now});
+    codes[crypto::sha256Hex(code)] = ResetCode{account->uid, now + kResetCodeLifetimeMs};
+    outbox.push_back(MailedCode{account->email, std::move(code), now});
     return std::nullopt;
+}
+
+OptionalError AuthServer::sendPasswordReset(const std::string& email) {
+    std::lock_guard lock(mutex_);
+    return mailCode(email, resetCodes_, outbox_);
 }
 
 OptionalError AuthServer::confirmPasswordReset(const std::string& code, const std::string& newPassword) {
@@ -274,6 +283,7 @@ OptionalError AuthServer::confirmPasswordReset(const std::string& code, const st
     account->salt = salt;
     account->passwordHash = hash;
     account->iterations = iterations_;
+    account->emailVerified = true;
     if (auto error = accounts_.put(*account)) return internalError(*error);
     resetCodes_.erase(key);
     failures_.erase(account->uid);
@@ -284,6 +294,29 @@ OptionalError AuthServer::confirmPasswordReset(const std::string& code, const st
 std::vector<PasswordResetMail> AuthServer::passwordResetOutbox() const {
     std::lock_guard lock(mutex_);
     return outbox_;
+}
+
+OptionalError AuthServer::sendEmailVerification(const std::string& email) {
+    std::lock_guard lock(mutex_);
+    return mailCode(email, verificationCodes_, verificationOutbox_);
+}
+
+OptionalError AuthServer::confirmEmailVerification(const std::string& code) {
+    std::lock_guard lock(mutex_);
+    const auto found = verificationCodes_.find(crypto::sha256Hex(code));
+    auto account = found != verificationCodes_.end() && found->second.expiresAtMs > world_.nowMs()
+                       ? accounts_.byUid(found->second.uid)
+                       : std::nullopt;
+    if (!account) return authError(AuthError::InvalidResetCode, "The verification code is unknown, used or expired.");
+    account->emailVerified = true;
+    if (auto error = accounts_.put(*account)) return internalError(*error);
+    verificationCodes_.erase(found);
+    return std::nullopt;
+}
+
+std::vector<EmailVerificationMail> AuthServer::emailVerificationOutbox() const {
+    std::lock_guard lock(mutex_);
+    return verificationOutbox_;
 }
 
 Result<std::string> AuthServer::mintCustomToken(const std::string& uid) {
@@ -299,7 +332,8 @@ Result<IdTokenClaims> AuthServer::verifyIdToken(const std::string& idToken) cons
     IdTokenClaims result;
     try {
         result = IdTokenClaims{claims->at("uid").get<std::string>(), claims->at("email").get<std::string>(),
-                               claims->at("iat").get<int64_t>(), claims->at("exp").get<int64_t>()};
+                               claims->at("iat").get<int64_t>(), claims->at("exp").get<int64_t>(),
+                               claims->value("email_verified", false)};
     } catch (const nlohmann::json::exception&) {
         return Result<IdTokenClaims>::failure(invalid());
     }

@@ -49,11 +49,20 @@ public:
 
     // World side: a custom token (valid one hour) for uid, which must be usable as a database key.
     Result<std::string> mintCustomToken(const std::string& uid);
-    // World side: sets a new password with a mailed code and ends every session of the account.
-    // InvalidResetCode, WeakPassword.
+    // World side: sets a new password with a mailed code and ends every session of the account. The code
+    // came back from the address, which is then verified: whoever signed up with an address not theirs
+    // loses the account to the address's owner. InvalidResetCode, WeakPassword.
     OptionalError confirmPasswordReset(const std::string& code, const std::string& newPassword);
     // World side: every reset mail sent so far, oldest first.
     std::vector<PasswordResetMail> passwordResetOutbox() const;
+
+    // Writes a code proving the account's address to the outbox. MissingEmail, InvalidEmail, UserNotFound.
+    OptionalError sendEmailVerification(const std::string& email);
+    // World side: marks the address of the code's account verified; identity tokens issued from then on
+    // say so. InvalidResetCode for a code unknown, used or expired.
+    OptionalError confirmEmailVerification(const std::string& code);
+    // World side: every verification mail sent so far, oldest first.
+    std::vector<EmailVerificationMail> emailVerificationOutbox() const;
 
     // The claims of a genuine identity token. InvalidUserToken when damaged or forged, UserTokenExpired once
     // its lifetime has passed (World time).
@@ -80,6 +89,9 @@ private:
 
     // Caller holds mutex_.
     Result<AuthSession> openSession(const AuthAccount& account);
+    // Caller holds mutex_. A new code for the account of email, kept by its hash in codes and written to
+    // outbox. UserNotFound.
+    OptionalError mailCode(const std::string& email, std::map<std::string, ResetCode>& codes, std::vector<MailedCode>& outbox);
     void recordNewAccount(const AuthAccount& account);
     AuthSession sessionWithFreshIdToken(const AuthAccount& account, std::string refreshToken) const;
     std::string hashPassword(const std::string& password, const std::string& saltBase64, int iterations) const;
@@ -95,6 +107,8 @@ private:
     std::map<std::string, FailedSignIns> failures_;  // by uid; guarded by mutex_
     std::map<std::string, ResetCode> resetCodes_;    // by SHA-256 of the code; guarded by mutex_
     std::vector<PasswordResetMail> outbox_;          // guarded by mutex_
+    std::map<std::string, ResetCode> verificationCodes_;        // by SHA-256 of the code; guarded by mutex_
+    std::vector<EmailVerificationMail> verificationOutbox_;     // guarded by mutex_
     OrderedObservers<int, AuthUser> newAccounts_{world_, "cloud.auth.accounts"};  // records under mutex_
 };
 

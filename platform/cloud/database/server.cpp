@@ -151,7 +151,7 @@ void DatabaseServer::receive(uint64_t sessionId, const ClientMessage& message) {
                 claims = *checked.value;
             }
         }
-        verified.emplace(claims ? Caller{claims->uid, claims->email} : Caller{});
+        verified.emplace(claims ? Caller{claims->uid, claims->verifiedEmail()} : Caller{});
     }
     Outbox outbox;
     {

@@ -110,7 +110,7 @@ private:
     // Who a session speaks for, as its verified identity token says; nothing in it comes from the client.
     struct Caller {
         std::optional<std::string> uid;
-        std::string email;
+        std::string email;  // once verified, else ""
     };
     struct Session {
         std::string clientId;

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/cloud/auth/client.h"
 #include "platform/cloud/errors.h"
 #include "platform/cloud/push/server.h"
 #include "platform/cloud/push/topic.h"
@@ -161,8 +162,17 @@ std::string PushClient::ensureRegistered() {
 }
 
 void PushClient::subscribe(const std::string& topic, ErrorCompletion completion) {
-    request(topic, [topic](PushServer& server, const std::string& token) { return server.subscribe(token, topic); },
-            std::move(completion));
+    // As the member signed in on the Device now: the service lets a member follow its own topics only.
+    auto send = [this, topic, completion = std::move(completion)](const std::string& idToken) {
+        request(topic, [topic, idToken](PushServer& server, const std::string& token) { return server.subscribe(token, topic, idToken); },
+                completion);
+    };
+    const CredentialsValue credentials = device_.credentials().get();
+    if (!device_.reachable() || !credentials.awaitsIdToken(device_.world().nowMs())) return send(credentials.idToken);
+    // Sent now, it would go as nobody: it waits for the renewed token, or goes as the Device then stands.
+    device_.shared<AuthClient>().idToken(false, [this, send](const Result<std::string>& token) {
+        send(token.ok() ? *token.value : device_.credentials().get().idToken);
+    });
 }
 
 void PushClient::unsubscribe(const std::string& topic, ErrorCompletion completion) {

@@ -52,7 +52,8 @@ public:
     // application subscribes its topics again under the new one.
     Subscription observeTokenRefresh(std::function<void(const std::string& token)> listener);
 
-    // InvalidTopic (at once, nothing asked), Unavailable, SubscriptionFailed.
+    // For the member signed in on the Device at the call. InvalidTopic (at once, nothing asked), Unavailable,
+    // PermissionDenied (the service's topic rules refuse the member), SubscriptionFailed.
     void subscribe(const std::string& topic, ErrorCompletion completion);
     void unsubscribe(const std::string& topic, ErrorCompletion completion);
 

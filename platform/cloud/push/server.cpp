@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/cloud/auth/server.h"
+#include "platform/cloud/database/server.h"
 #include "platform/cloud/errors.h"
 #include "platform/cloud/push/client.h"
 #include "platform/cloud/push/topic.h"
@@ -103,8 +105,49 @@ bool PushServer::knowsToken(const std::string& token) const {
     return registrations_.contains(token);
 }
 
-OptionalError PushServer::subscribe(const std::string& token, const std::string& topic) {
+OptionalError PushServer::setRules(const std::vector<RuleFile>& files) {
+    auto parsed = RuleSet::parse(files);
+    if (!parsed.ok()) return pushError(PushError::InvalidTopic, "The topic rules do not parse: " + parsed.error->description);
+    return setRules(std::move(*parsed.value));
+}
+
+OptionalError PushServer::setRules(RuleSet rules) {
+    std::lock_guard lock(mutex_);
+    rules_ = std::move(rules);
+    return std::nullopt;
+}
+
+bool PushServer::rulesAllow(const std::string& topic, const std::string& idToken) const {
+    std::optional<RuleSet> rules;
+    {
+        std::lock_guard lock(mutex_);
+        rules = rules_;
+    }
+    if (!rules) return true;
+    std::optional<IdTokenClaims> caller;
+    if (!idToken.empty()) {
+        auto claims = world_.shared<AuthServer>().verifyIdToken(idToken);
+        if (!claims.ok()) return false;
+        caller = std::move(*claims.value);
+    }
+    const auto database = world_.shared<DatabaseServer>().ruleData();
+    RuleRequest request;
+    request.path = {"topics", topic};
+    if (caller) {
+        request.uid = caller->uid;
+        request.email = caller->verifiedEmail();
+    }
+    request.data = database.get();
+    request.root = database.get();
+    request.nowMs = world_.nowMs();
+    return rules->allows(RuleAccess::Read, request);
+}
+
+OptionalError PushServer::subscribe(const std::string& token, const std::string& topic, const std::string& idToken) {
     if (auto error = checkPushTopic(topic)) return error;
+    if (!rulesAllow(topic, idToken)) {
+        return pushError(PushError::PermissionDenied, "The topic rules do not let this member subscribe to " + topic + ".");
+    }
     std::lock_guard lock(mutex_);
     auto registration = registrations_.find(token);
     if (registration == registrations_.end()) return unknownToken();

@@ -4,14 +4,19 @@
 // them; a damaged file is moved aside and a fresh one started, and the Devices register again), World-side
 // sends to a topic or to one registration token, and failure injection for tests. A World service
 // (world.shared<PushServer>()); every operation is thread-safe and answers at once.
+// Who may subscribe to a topic is the topic rules' to say: the rules engine's ".read" at "topics/<topic>",
+// over the identity token the Device signs in with (auth) and the World's database (root). With no rules
+// set, any registered Device subscribes to any topic. Unsubscribing is always allowed.
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "platform/cloud/push/message.h"
+#include "platform/cloud/rules/rules.h"
 #include "platform/foundation/error.h"
 #include "platform/runtime/ranked_mutex.h"
 
@@ -35,8 +40,15 @@ public:
     std::string registerDevice(const std::string& deviceName);
     // Whether token is a registration this service holds (it holds none of a registrations file it set aside).
     bool knowsToken(const std::string& token) const;
-    // InvalidTopic; SubscriptionFailed for an unknown token or an injected failure.
-    OptionalError subscribe(const std::string& token, const std::string& topic);
+    // The topic rules, as {"rules": {...}} files (see rules/rules.h) or parsed. InvalidArgument when they do
+    // not parse, the rules in use staying.
+    OptionalError setRules(const std::vector<RuleFile>& files);
+    OptionalError setRules(RuleSet rules);
+
+    // For the member whose identity token idToken is ("" when signed out). InvalidTopic; PermissionDenied
+    // when the topic rules refuse the member (or the token is not valid); SubscriptionFailed for an unknown
+    // registration token or an injected failure.
+    OptionalError subscribe(const std::string& token, const std::string& topic, const std::string& idToken = "");
     // InvalidTopic; SubscriptionFailed for an unknown token. Unsubscribing a topic not subscribed is no error.
     OptionalError unsubscribe(const std::string& token, const std::string& topic);
 
@@ -58,6 +70,8 @@ private:
         std::set<std::string> topics;
     };
     void load();               // at construction, before the server is shared
+    // Whether the topic rules let the holder of idToken subscribe to topic (checked outside mutex_).
+    bool rulesAllow(const std::string& topic, const std::string& idToken) const;
     // Moves a damaged registrations file aside and writes a fresh, empty one (at construction).
     void setAsideDamagedFile(const std::string& damage);
     OptionalError save() const;  // caller holds mutex_
@@ -71,6 +85,7 @@ private:
     std::map<std::string, Registration> registrations_;  // by token; guarded by mutex_
     std::map<std::string, bool> permissions_;            // by Device name; guarded by mutex_
     std::map<std::string, int> failingSubscribes_;       // by topic; guarded by mutex_
+    std::optional<RuleSet> rules_;                       // guarded by mutex_; nothing: every topic open
     uint64_t sent_ = 0;                                  // guarded by mutex_
 };
 

@@ -6,8 +6,8 @@
 // grants is refused. A granted write must also pass every ".validate" that applies to the data it leaves: those
 // at the written location's ancestors, at the location and below it, wherever the new data exists (validation
 // does not cascade: each one must hold, and a write that removes data validates nothing there). "$name" keys
-// match any key and bind it as $name. Conditions are expressions over auth (null when signed out; auth.uid,
-// auth.token.email from the verified identity token), $variables, now (server milliseconds), root, data and
+// match any key and bind it as $name. Conditions are expressions over auth (null when signed out; auth.uid
+// from the verified identity token, auth.token.email only once the address is verified), $variables, now (server milliseconds), root, data and
 // newData (stored data at the rule's location and the data the write would leave there: .child(path),
 // .parent(), .exists(), .val(), .hasChild(key), .hasChildren(), .hasChildren(['a', 'b']), .numChildren(),
 // .isString(), .isNumber(), .isBoolean()), text and number literals, lists of them in [ ], true, false, null,
@@ -52,7 +52,7 @@ struct RuleRequest {
     const RuleData* data = nullptr;     // the stored data, or nullptr
     const RuleData* newData = nullptr;  // the data after the write (writes only), or nullptr
     int64_t nowMs = 0;
-    std::string email;  // auth.token.email: the address in the caller's verified identity token, "" when none
+    std::string email;  // auth.token.email: the caller's e-mail address once its owner proved it, "" otherwise
     // What `root` reads when it is not data's tree (storage rules read the database's), or nullptr.
     const RuleData* root = nullptr;
 };

@@ -90,7 +90,7 @@ bool StorageServer::rulesAllow(RuleAccess access, const std::string& path, const
     request.path = RuleSet::splitPath(path);
     if (caller) {
         request.uid = caller->uid;
-        request.email = caller->email;
+        request.email = caller->verifiedEmail();
     }
     request.data = &data;
     if (access == RuleAccess::Write) request.newData = &newData;

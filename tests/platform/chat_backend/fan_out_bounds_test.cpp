@@ -83,6 +83,31 @@ TEST_F(FanOutBoundsTest, TheLargestMessageToTheLargestGroupStaysWithinItsBound) 
     EXPECT_FALSE(value(std::string("users/m1/messages/") + kGroup + "/plain").contains("attributes"));
 }
 
+// A control character takes six bytes as stored ("\u0001"): the bounds count what is stored, not what was typed.
+TEST_F(FanOutBoundsTest, ControlCharactersCountAsTheyAreStored) {
+    makeAccounts(99);
+    ASSERT_FALSE(write("A", std::string("groups/") + kGroup, groupOf(100)));
+    const std::string message = std::string("users/A/messages/") + kGroup + "/";
+
+    // Every key at its longest in control characters: the sender's own write is already too large.
+    json widest = largestMessage();
+    widest["text"] = std::string(65536, '\x01');
+    for (auto& [key, attribute] : widest["attributes"].items()) attribute = std::string(4096, '\x01');
+    size_t written = bytesWrittenWorldSide([&] { EXPECT_TRUE(write("A", message + "widest", widest).has_value()); });
+    EXPECT_EQ(written, 0u);
+    EXPECT_TRUE(value(message + "widest").is_null());
+
+    // Within the write limit (40,000 of them store 240,000 bytes) the sender keeps its copy, which reaches nobody.
+    json stored = largestMessage();
+    stored["text"] = std::string(40000, '\x01');
+    stored["attributes"] = json::object();
+    written = bytesWrittenWorldSide([&] { ASSERT_FALSE(write("A", message + "stored", stored)); });
+    std::cout << "[ figure   ] the backend wrote " << written << " bytes for a message of control characters to 100 members\n";
+    EXPECT_LE(written, 1'000u) << "the sender's stamps alone";
+    EXPECT_TRUE(value(std::string("users/m1/messages/") + kGroup + "/stored").is_null());
+    EXPECT_TRUE(value(std::string("users/m99/messages/") + kGroup + "/stored").is_null());
+}
+
 TEST_F(FanOutBoundsTest, BeyondTheBoundsTheSendersWriteIsRefused) {
     ASSERT_FALSE(write("A", std::string("groups/") + kGroup, groupOf(100)));
     const std::string message = std::string("users/A/messages/") + kGroup + "/";

@@ -42,7 +42,8 @@ void AuthAccountStore::load() {
         for (const auto& item : document.at("accounts")) {
             AuthAccount account{item.at("uid").get<std::string>(),       item.at("email").get<std::string>(),
                                 item.at("salt").get<std::string>(),      item.at("hash").get<std::string>(),
-                                item.at("iterations").get<int>(),        item.at("createdAtMs").get<int64_t>()};
+                                item.at("iterations").get<int>(),        item.at("createdAtMs").get<int64_t>(),
+                                item.value("emailVerified", false)};
             loaded.accounts.emplace(account.uid, std::move(account));
         }
         loaded.sessions = document.at("sessions").get<std::map<std::string, std::string>>();
@@ -69,7 +70,8 @@ OptionalError AuthAccountStore::commit(Contents next) {
                             {"salt", account.salt},
                             {"hash", account.passwordHash},
                             {"iterations", account.iterations},
-                            {"createdAtMs", account.createdAtMs}});
+                            {"createdAtMs", account.createdAtMs},
+                            {"emailVerified", account.emailVerified}});
     }
     const nlohmann::json document{{"accounts", std::move(accounts)}, {"sessions", next.sessions}};
     if (auto error = writeFileAtomically(file_, bytesOf(document.dump()), 0600)) return error;

@@ -22,6 +22,7 @@ struct AuthAccount {
     std::string passwordHash;  // Base64 PBKDF2-SHA256 of the password; "" when the account has none
     int iterations = 0;
     int64_t createdAtMs = 0;
+    bool emailVerified = false;  // a code mailed to the address came back (verification or password reset)
 };
 
 class AuthAccountStore {

@@ -1,6 +1,7 @@
 #include "platform/cloud/database/detail/update.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -71,6 +72,19 @@ NodePuts restamp(const ResolvedWrite& resolved, int64_t timestampMs) {
 
 namespace {
 
+// The bytes text takes inside a JSON string as the log stores it: a quote or backslash takes two, a control
+// character two or six. Counting the raw bytes instead would let a text of control characters store six
+// times what the limit admits.
+size_t escapedSize(std::string_view text) {
+    size_t size = 0;
+    for (const unsigned char c : text) {
+        if (c == '"' || c == '\\' || c == '\b' || c == '\f' || c == '\n' || c == '\r' || c == '\t') size += 2;
+        else if (c < 0x20) size += 6;
+        else size += 1;
+    }
+    return size;
+}
+
 // Adds the JSON size of node to total, stopping once total passes limit.
 void writeSizeAddNode(const Node& node, size_t limit, size_t& total) {
     switch (node.kind()) {
@@ -78,11 +92,11 @@ void writeSizeAddNode(const Node& node, size_t limit, size_t& total) {
     case Node::Kind::Boolean: total += 5; return;
     case Node::Kind::Integer:
     case Node::Kind::Double: total += 20; return;
-    case Node::Kind::Text: total += node.textValue().size() + 2; return;
+    case Node::Kind::Text: total += escapedSize(node.textValue()) + 2; return;
     case Node::Kind::Object:
         total += 2;
         for (auto child = node.children().begin(); !child.done() && total <= limit; child.next()) {
-            total += child.key().size() + 4;
+            total += escapedSize(child.key()) + 4;
             writeSizeAddNode(*child.value(), limit, total);
         }
         return;

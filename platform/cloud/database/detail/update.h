@@ -37,8 +37,8 @@ NodePuts restamp(const ResolvedWrite& resolved, int64_t timestampMs);
 
 NodePtr applyPuts(NodePtr root, const NodePuts& puts);
 
-// About the bytes the puts take as JSON (paths, keys, texts, numbers and punctuation), counted no further than
-// past limit: a write larger than a server accepts is measured only as far as needed to refuse it.
+// About the bytes the puts take as JSON (paths, keys, texts as escaped, numbers and punctuation), counted no
+// further than past limit: a write larger than a server accepts is measured only as far as needed to refuse it.
 size_t writeSizeBytes(const NodePuts& puts, size_t limit);
 
 }  // namespace platform::cloud

@@ -252,6 +252,45 @@ TEST_F(AuthClientTest, APasswordResetEndsTheOtherSessionsAndTheOldPassword) {
     EXPECT_EQ((*unknown)->code, code(AuthError::UserNotFound));
 }
 
+// An address is the account's only once a code mailed to it came back: by the verification mail or by a
+// password reset. Identity tokens say so from the next one issued, also after the World restarts.
+TEST_F(AuthClientTest, AnAddressIsVerifiedOnlyByACodeMailedToIt) {
+    const auto made = signUp("a", "ada@example.com", "correct horse");
+    ASSERT_TRUE(made.ok());
+    const auto verifiedEmail = [&] {
+        const auto claims = server().verifyIdToken(t.device("a").credentials().get().idToken);
+        return claims.ok() ? claims.value->verifiedEmail() : std::string("refused");
+    };
+    const auto renew = [&] {
+        client("a").idToken(true, [](const Result<std::string>&) {});
+        t.drain();
+    };
+    EXPECT_FALSE(made.value->emailVerified);
+    EXPECT_EQ(verifiedEmail(), "");
+
+    EXPECT_EQ(server().confirmEmailVerification("guessed").value_or(platform::Error{}).code, code(AuthError::InvalidResetCode));
+    ASSERT_FALSE(server().sendEmailVerification("ADA@example.com"));
+    const auto mail = server().emailVerificationOutbox().back();
+    EXPECT_EQ(mail.email, "ada@example.com");
+    EXPECT_EQ(verifiedEmail(), "") << "a token issued before the code came back";
+    ASSERT_FALSE(server().confirmEmailVerification(mail.code));
+    EXPECT_EQ(server().confirmEmailVerification(mail.code).value_or(platform::Error{}).code, code(AuthError::InvalidResetCode)) << "used";
+    renew();
+    EXPECT_EQ(verifiedEmail(), "ada@example.com");
+
+    t.restart();
+    renew();
+    EXPECT_EQ(verifiedEmail(), "ada@example.com") << "kept with the account";
+
+    // A reset by the address's owner verifies it too.
+    ASSERT_TRUE(signUp("b", "bea@example.com", "correct horse").ok());
+    ASSERT_FALSE(server().sendPasswordReset("bea@example.com"));
+    ASSERT_FALSE(server().confirmPasswordReset(server().passwordResetOutbox().back().code, "battery staple"));
+    const auto owner = signIn("c", "bea@example.com", "battery staple");
+    ASSERT_TRUE(owner.ok());
+    EXPECT_TRUE(owner.value->emailVerified);
+}
+
 TEST_F(AuthClientTest, RepeatedWrongPasswordsLockTheAccountForAWhile) {
     ASSERT_TRUE(signUp("a", "ada@example.com", "secret1").ok());
     client("a").signOut();

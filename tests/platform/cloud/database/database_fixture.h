@@ -61,6 +61,17 @@ protected:
         device.credentials().set({session.value->user.uid, session.value->idToken});
         return session.value->user.uid;
     }
+    // The same, the account's owner having proved the address with the code mailed to it.
+    std::string signUpProved(Device& device, const std::string& email) {
+        auto& auth = world.world().shared<AuthServer>();
+        const std::string uid = signUp(device, email);
+        EXPECT_FALSE(auth.sendEmailVerification(email));
+        EXPECT_FALSE(auth.confirmEmailVerification(auth.emailVerificationOutbox().back().code));
+        auto session = auth.signIn(email, "secret1");
+        EXPECT_TRUE(session.ok());
+        if (session.ok()) device.credentials().set({uid, session.value->idToken});
+        return uid;
+    }
 };
 
 }  // namespace platform::cloud::test

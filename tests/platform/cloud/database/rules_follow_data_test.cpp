@@ -79,7 +79,7 @@ TEST_F(RulesFollowDataTest, ARuleOnTheVerifiedAddressIgnoresWhatAMemberWritesAbo
         "reports": {".read": "auth.token.email == 'editor@tandivo.org'"},
         "users": {"$uid": {".read": "auth != null", ".write": "auth.uid == $uid"}}}})js")));
     server().setValue("reports/r1", "quarterly");
-    const std::string editor = signUp(a, "editor@tandivo.org");
+    const std::string editor = signUpProved(a, "editor@tandivo.org");
     const std::string mallory = signUp(b, "mallory@example.com");
     // The forged address sits where a careless rule might look for it, and in the credentials the client sends.
     at(b, "users/" + mallory).setValue({{"email", "editor@tandivo.org"}, {"token", {{"email", "editor@tandivo.org"}}}});

@@ -101,6 +101,9 @@ TEST_P(WriteChecksTest, AWriteLargerThanTheLimitIsRefusedWholeWithItsOwnError) {
         {"a set", [&] { return written([&](auto done) { at("free/long").setValue(tooLong, done); }); }},
         {"an update of many small children", [&] { return written([&](auto done) { at("free").updateChildValues(manySmall, done); }); }},
         {"a transaction", [&] { return transaction("free/long", tooLong); }},
+        // 170 bytes as typed, 1020 as stored: each is "\u0001".
+        {"a text of control characters", [&] { return written([&](auto done) { at("free/long").setValue(std::string(170, '\x01'), done); }); }},
+        {"a text of quotes", [&] { return written([&](auto done) { at("free/long").setValue(std::string(510, '"'), done); }); }},
         {"an on-disconnect write", [&] { return written([&](auto done) { at("free/long").onDisconnectSetValue(tooLong, done); }); }},
     };
     for (const Case& c : cases) {

@@ -224,6 +224,9 @@ TEST_F(StorageClientTest, RuleFilesEachOwnTheirFoldersAndMayAdmitByTheVerifiedAd
         "press": {".read": true, ".write": "auth.token.email == 'a@example.com'"}}})")};
     ASSERT_FALSE(server.setRules(std::vector{users, press}));
     EXPECT_TRUE(put("a", "users/" + uid + "/x.jpg", platform::bytesOf("mine")).ok());
+    EXPECT_EQ(put("a", "press/kit.pdf", platform::bytesOf("kit")).error->code, code(StorageError::Unauthorized))
+        << "an address nobody proved yet";
+    proveAddress("a");
     EXPECT_TRUE(put("a", "press/kit.pdf", platform::bytesOf("kit")).ok());
     EXPECT_EQ(put("b", "press/kit.pdf", platform::bytesOf("forged")).error->code, code(StorageError::Unauthorized));
     EXPECT_EQ(put("a", "elsewhere/x", platform::bytesOf("x")).error->code, code(StorageError::Unauthorized))

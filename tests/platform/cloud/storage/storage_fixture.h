@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/cloud/auth/client.h"
+#include "platform/cloud/auth/server.h"
 #include "platform/cloud/storage/client.h"
 #include "platform/cloud/storage/server.h"
 #include "platform/net/url_loader.h"
@@ -43,6 +44,14 @@ protected:
         t.drain();
         EXPECT_FALSE(uid.empty());
         return uid;
+    }
+    // The Device's member proves its address with the code mailed to it; its identity token is renewed.
+    void proveAddress(const std::string& device) {
+        auto& auth = t.world().shared<platform::cloud::AuthServer>();
+        EXPECT_FALSE(auth.sendEmailVerification(device + "@example.com"));
+        EXPECT_FALSE(auth.confirmEmailVerification(auth.emailVerificationOutbox().back().code));
+        t.device(device).shared<platform::cloud::AuthClient>().idToken(true, [](const auto&) {});
+        t.drain();
     }
     platform::Result<platform::cloud::StorageMetadata> put(const std::string& device, const std::string& path, const platform::Bytes& bytes,
                                 std::optional<std::string> type = std::nullopt) {
