@@ -60,16 +60,18 @@ function(tandivo_library name dirs)
   endif()
 endfunction()
 
-# One test executable per test folder; every *_test.cpp in it is part of it.
+# One test executable per test folder; every *_test.cpp in it is part of it. Each test is a ctest entry of
+# its own, but those a DISCOVERY_FILTER (a --gtest_filter) leaves out, which the caller registers otherwise.
 function(tandivo_test_folder name dir)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "DISCOVERY_FILTER" "")
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
   if(NOT sources)
     return()
   endif()
   add_executable(${name} ${sources})
   target_compile_options(${name} PRIVATE ${TANDIVO_WARNINGS})
-  target_link_libraries(${name} PRIVATE tandivo_test_support ${ARGN} GTest::gtest GTest::gmock)
+  target_link_libraries(${name} PRIVATE tandivo_test_support ${arg_UNPARSED_ARGUMENTS} GTest::gtest GTest::gmock)
   tandivo_use_prefix(${name} tandivo_test_prefix)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${arg_DISCOVERY_FILTER}" PROPERTIES TIMEOUT 300
     ENVIRONMENT "TANDIVO_RESOURCES=${PROJECT_SOURCE_DIR}/resources")
 endfunction()

@@ -94,30 +94,36 @@ platform::OptionalError loadFiles(const std::vector<std::filesystem::path>& file
 
 }  // namespace
 
-std::filesystem::path MyTD_CloudRules::databaseRulesFile() {
-    return platform::StringTables::resourcesFolder() / "rules" / "database.rules.json";
+std::filesystem::path MyTD_CloudRules::rulesFolder() {
+    return platform::StringTables::resourcesFolder() / "rules";
 }
 
-std::filesystem::path MyTD_CloudRules::storageRulesFile() {
-    return platform::StringTables::resourcesFolder() / "rules" / "storage.rules.json";
+std::filesystem::path MyTD_CloudRules::databaseRulesFile(const std::filesystem::path& folder) {
+    return folder / "database.rules.json";
 }
 
-std::filesystem::path MyTD_CloudRules::chatEngineDatabaseRulesFile() {
-    return platform::StringTables::resourcesFolder() / "rules" / "chat_engine.database.rules.json";
+std::filesystem::path MyTD_CloudRules::storageRulesFile(const std::filesystem::path& folder) {
+    return folder / "storage.rules.json";
 }
 
-std::filesystem::path MyTD_CloudRules::chatEngineStorageRulesFile() {
-    return platform::StringTables::resourcesFolder() / "rules" / "chat_engine.storage.rules.json";
+std::filesystem::path MyTD_CloudRules::chatEngineDatabaseRulesFile(const std::filesystem::path& folder) {
+    return folder / "chat_engine.database.rules.json";
 }
 
-std::filesystem::path MyTD_CloudRules::pushRulesFile() {
-    return platform::StringTables::resourcesFolder() / "rules" / "push.rules.json";
+std::filesystem::path MyTD_CloudRules::chatEngineStorageRulesFile(const std::filesystem::path& folder) {
+    return folder / "chat_engine.storage.rules.json";
 }
 
-platform::OptionalError MyTD_CloudRules::loadRules(platform::World& world) {
-    auto database = loadFiles({databaseRulesFile(), chatEngineDatabaseRulesFile()}, serverOf<platform::cloud::DatabaseServer>(world));
-    auto storage = loadFiles({storageRulesFile(), chatEngineStorageRulesFile()}, serverOf<platform::cloud::StorageServer>(world));
-    auto push = loadFiles({pushRulesFile()}, serverOf<platform::cloud::PushServer>(world));
+std::filesystem::path MyTD_CloudRules::pushRulesFile(const std::filesystem::path& folder) {
+    return folder / "push.rules.json";
+}
+
+platform::OptionalError MyTD_CloudRules::loadRules(platform::World& world, const std::filesystem::path& folder) {
+    auto database = loadFiles({databaseRulesFile(folder), chatEngineDatabaseRulesFile(folder)},
+                              serverOf<platform::cloud::DatabaseServer>(world));
+    auto storage = loadFiles({storageRulesFile(folder), chatEngineStorageRulesFile(folder)},
+                             serverOf<platform::cloud::StorageServer>(world));
+    auto push = loadFiles({pushRulesFile(folder)}, serverOf<platform::cloud::PushServer>(world));
     return database ? database : storage ? storage : push;
 }
 

@@ -46,17 +46,21 @@ class MyTD_CloudRules {
 public:
     MyTD_CloudRules() = delete;
 
-    // <resources>/rules/database.rules.json and <resources>/rules/storage.rules.json
-    static std::filesystem::path databaseRulesFile();
-    static std::filesystem::path storageRulesFile();
-    static std::filesystem::path chatEngineDatabaseRulesFile();
-    static std::filesystem::path chatEngineStorageRulesFile();
-    static std::filesystem::path pushRulesFile();
+    // <resources>/rules, where the rule files ship.
+    static std::filesystem::path rulesFolder();
+    // Each file in folder (by default the shipped one): database.rules.json, storage.rules.json, the chat
+    // engine's chat_engine.database.rules.json and chat_engine.storage.rules.json, and push.rules.json.
+    static std::filesystem::path databaseRulesFile(const std::filesystem::path& folder = rulesFolder());
+    static std::filesystem::path storageRulesFile(const std::filesystem::path& folder = rulesFolder());
+    static std::filesystem::path chatEngineDatabaseRulesFile(const std::filesystem::path& folder = rulesFolder());
+    static std::filesystem::path chatEngineStorageRulesFile(const std::filesystem::path& folder = rulesFolder());
+    static std::filesystem::path pushRulesFile(const std::filesystem::path& folder = rulesFolder());
 
-    // The start-up step: the shipped rule files, the application's and the chat engine's together on each
-    // server, and the topic rules on the push server. The first error, if any (a server whose files failed
-    // keeps the rules it had).
-    static platform::OptionalError loadRules(platform::World& world);
+    // The start-up step: the files of folder (by default the shipped ones), the application's and the chat
+    // engine's together on each server, and the topic rules on the push server. The first error, if any (a
+    // server whose files failed keeps the rules it had). Another folder serves those who try changed copies
+    // of the rules against their tables.
+    static platform::OptionalError loadRules(platform::World& world, const std::filesystem::path& folder = rulesFolder());
 
     // Sets the rules of file (by default the shipped one) on the World's database or storage server. An
     // error, with the server keeping the rules it had, when the file cannot be read, is not JSON or the

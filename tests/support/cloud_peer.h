@@ -52,14 +52,14 @@ public:
         return settled(answer, path);
     }
     // Whether a single read of path is answered (not refused).
-    bool mayRead(const std::string& path) {
-        std::optional<bool> answer;
+    bool mayRead(const std::string& path) { return !read(path); }
+    // A single read of path: nothing when answered, else why not.
+    platform::OptionalError read(const std::string& path) {
+        std::optional<platform::OptionalError> answer;
         platform::cloud::Database::of(device_).reference(path).observeSingle(
-            platform::cloud::DatabaseEventType::Value, [&answer](const auto&, const auto&) { answer = true; },
-            [&answer](const platform::Error&) { answer = false; });
-        world_.drain();
-        EXPECT_TRUE(answer.has_value()) << "no answer for " << path;
-        return answer.value_or(false);
+            platform::cloud::DatabaseEventType::Value, [&answer](const auto&, const auto&) { answer.emplace(); },
+            [&answer](const platform::Error& error) { answer = error; });
+        return settled(answer, path);
     }
 
     // ---- Storage ----
@@ -86,12 +86,15 @@ public:
         return answer.value_or(platform::Result<std::string>::failure(platform::Error{"test", -1, "no answer"}));
     }
     // Whether the member may learn the file's address and its metadata.
-    bool mayReadFile(const std::string& path) {
-        std::optional<bool> described;
+    bool mayReadFile(const std::string& path) { return !readFile(path); }
+    // Asks for the file's metadata and address, which answer alike: nothing when answered, else why not.
+    platform::OptionalError readFile(const std::string& path) {
+        std::optional<platform::OptionalError> described;
         device_.shared<platform::cloud::StorageClient>().metadata(
-            path, [&described](const platform::Result<platform::cloud::StorageMetadata>& metadata) { described = metadata.ok(); });
-        const bool addressed = address(path).ok();
-        EXPECT_EQ(described, addressed) << path << ": the metadata and the address answer alike";
+            path, [&described](const platform::Result<platform::cloud::StorageMetadata>& metadata) { described = metadata.error; });
+        const platform::OptionalError addressed = address(path).error;
+        EXPECT_EQ(described.has_value() && described->has_value(), addressed.has_value())
+            << path << ": the metadata and the address answer alike";
         return addressed;
     }
 

@@ -1,0 +1,288 @@
+// The scene the tables of roles are walked on, and how a row asks.
+#include "tests/core/rule_roles_scene.h"
+
+#include <cstdint>
+#include <optional>
+
+#include <gtest/gtest.h>
+
+#include "conversations/MyTD_Conversation.h"
+#include "core/MyTD_CloudRules.h"
+#include "core/MyTD_Environment.h"
+#include "core/MyTD_RecordMode.h"
+#include "platform/cloud/errors.h"
+#include "platform/cloud/storage/server.h"
+#include "platform/foundation/bytes.h"
+#include "platform/foundation/string_tables.h"
+#include "tests/core/application_nodes.h"
+
+namespace tandivo::test {
+namespace {
+
+using nlohmann::json;
+using Nodes = ApplicationNodes;
+
+constexpr int64_t kSceneTimeMs = 1000;
+constexpr int64_t kYear2100Ms = 4102444800000;
+
+const std::vector<std::string> kMembers = {"owner", "admin", "active", "pending", "left", "outsider"};
+
+struct Kind {
+    std::string conversationId;
+    std::string type;
+    std::string withAdmin;
+};
+const std::map<std::string, Kind> kKinds = {
+    {"1_V_1", {"one", "1_V_1", "DISABLED"}},
+    {"PRIVATE_GROUP", {"group", "PRIVATE_GROUP", "ENABLED"}},
+    {"PRIVATE_GROUP_WITHOUT_ADMIN", {"open", "PRIVATE_GROUP", "DISABLED"}},
+    {"PUBLIC_GROUP", {"public", "PUBLIC_GROUP", "DISABLED"}},
+};
+
+// What a scene holds as the server stored it: the placeholders of a creation are the scene's time.
+json stored(json node) {
+    if (node.is_object() && node.size() == 1 && node.contains(".sv")) return kSceneTimeMs;
+    if (node.is_object()) {
+        for (auto& [key, child] : node.items()) child = stored(child);
+    }
+    return node;
+}
+
+// Each kind's member entries: a one-to-one holds its creator and one other, the role asking when it is an
+// active member or one who left, else the one invited (the creator alone when the row says so).
+std::map<std::string, std::string> membersOf(const std::string& kind, const std::string& role, bool alone) {
+    if (kind == "1_V_1") {
+        if (alone) return {{"owner", "ACTIVE"}};
+        if (role == "active" || role == "left") return {{"owner", "ACTIVE"}, {role, role == "active" ? "ACTIVE" : "LEFT"}};
+        return {{"owner", "ACTIVE"}, {"pending", "PENDING"}};
+    }
+    if (kind == "PRIVATE_GROUP")
+        return {{"owner", "ACTIVE"}, {"admin", "ACTIVE"}, {"active", "ACTIVE"}, {"pending", "PENDING"}, {"left", "LEFT"}};
+    if (kind == "PRIVATE_GROUP_WITHOUT_ADMIN")
+        return {{"owner", "ACTIVE"}, {"active", "ACTIVE"}, {"pending", "PENDING"}, {"left", "LEFT"}};
+    return {{"owner", "ACTIVE"}};
+}
+
+json conversation(const std::string& kindName, const std::string& role, bool alone) {
+    const Kind& kind = kKinds.at(kindName);
+    MyTD_Conversation made = Nodes::groupRecord(kind.conversationId, "owner", kind.withAdmin);
+    made.details.conversation_type = kind.type;
+    made.details.adminId = kindName == "PRIVATE_GROUP" ? "admin" : "owner";
+    made.details.streamingId = "session-" + kind.conversationId;
+    if (kind.type == "PUBLIC_GROUP") made.details.postId = "p0";
+    json info = made.getDictionary(DATA_FOR_SERVER_CREATION);
+    info["users"] = json::object();
+    std::vector<std::string> recipients;
+    for (const auto& [userId, status] : membersOf(kindName, role, alone)) {
+        info["users"][userId] = Nodes::member(userId, status);
+        if (userId != "owner") recipients.push_back(userId);
+    }
+    return {{"info", info},
+            {"messages", {{"m0", Nodes::message("m0", kind.conversationId, "owner", "hello", recipients, kind.type)}}}};
+}
+
+// The tree every row starts from: each member's public and private parts and search copy, the owner's
+// mailbox with an invitation, a post of the owner, the sections and constants, and one conversation of each
+// kind made by the owner.
+json tree(const std::string& role, bool alone) {
+    json root = {{"public", {{"APP_MIN_VERSION_ALLOWED", 100}}},
+                 {"constants", {{"ADMIN_EMAILS", {{"details", {{"value", "boss@example.com"}}}}}}},
+                 {"sections", {{"normal", {{"details", {{"sectionId", "normal"}, {"section_type", "SECTION_TYPE_NORMAL"}}}}}}},
+                 {"mailbox", {{"owner", {{"invitations", {{"i0", Nodes::invitation("i0", "group", "owner", "admin")}}}}}}},
+                 {"posts", {{"p0", Nodes::post("p0", "owner", "normal")}}}};
+    for (const std::string& uid : kMembers) {
+        root["users"][uid] = {{"public", Nodes::publicPart(uid, uid)}, {"private", {{"details", {{"language", "it"}}}}}};
+        root["users_search"][uid] = Nodes::searchCopy(uid, uid);
+    }
+    for (const auto& [name, kind] : kKinds) root["conversations"][kind.conversationId] = conversation(name, role, alone);
+    return stored(root);
+}
+
+// The chat engine's tree under the tenant "chat": each member's own node with a conversation, contact and
+// presence, and the owner's group with the active member in it.
+json engineScene() {
+    const json group = {{"owner", "owner"}, {"name", "Ward"}, {"members", {{"owner", 1}, {"active", 1}}}, {"createdOn", kSceneTimeMs}};
+    json chat = {{"groups", {{"g0", group}}}};
+    for (const std::string& uid : kMembers) {
+        const json conversation = {{"last_message_text", "hello"}, {"timestamp", kSceneTimeMs}, {"is_new", true}};
+        chat["users"][uid] = {{"conversations", {{"c0", conversation}}}};
+        chat["contacts"][uid] = {{"uid", uid}, {"firstname", uid}, {"lastname", "Member"},
+                                 {"imageurl", ""}, {"timestamp", kSceneTimeMs}};
+        chat["presence"][uid] = {{"connections", {{"d0", true}}}, {"lastOnline", kSceneTimeMs}};
+    }
+    return {{"chat", chat}};
+}
+
+// A text of the row with its names put in (see put).
+std::string text(std::string given, const RuleRoleRow& row) {
+    const auto kind = kKinds.find(row.kind);
+    std::map<std::string, std::string> names = {
+        {"{uid}", row.role},
+        {"{cid}", kind == kKinds.end() ? "" : kind->second.conversationId},
+        {"{type}", kind == kKinds.end() ? "" : kind->second.type},
+        {"{withAdmin}", kind == kKinds.end() ? "" : kind->second.withAdmin},
+    };
+    for (const std::string& uid : kMembers) names["{" + uid + "}"] = uid;
+    for (const auto& [name, value] : names) {
+        for (size_t at = given.find(name); at != std::string::npos; at = given.find(name, at + value.size()))
+            given.replace(at, name.size(), value);
+    }
+    for (size_t at = given.find("{bytes:"); at != std::string::npos; at = given.find("{bytes:", at)) {
+        const size_t end = given.find('}', at);
+        if (end == std::string::npos) break;
+        given.replace(at, end + 1 - at, std::string(std::stoul(given.substr(at + 7)), 'x'));
+    }
+    return given;
+}
+
+// The row's text with its names put in: {uid} the role asking, {cid}, {type} and {withAdmin} the kind's
+// conversation, a role's name its member; "{now}" the server's time placeholder, "{2100}" a time of that
+// year, "{bytes:N}" (in a path too) a text of N bytes and "{keys:N}" an object of N keys k0, k1, ... each
+// holding 1.
+json put(const json& value, const RuleRoleRow& row) {
+    if (value.is_object()) {
+        json out = json::object();
+        for (const auto& [key, child] : value.items()) out[text(key, row)] = put(child, row);
+        return out;
+    }
+    if (value.is_array()) {
+        json out = json::array();
+        for (const json& child : value) out.push_back(put(child, row));
+        return out;
+    }
+    if (!value.is_string()) return value;
+    const std::string& given = value.get_ref<const std::string&>();
+    if (given == "{now}") return serverTimestampPlaceholder();
+    if (given == "{2100}") return kYear2100Ms;
+    if (given.starts_with("{keys:") && given.ends_with("}")) {
+        json keys = json::object();
+        for (unsigned long i = 0, count = std::stoul(given.substr(6)); i < count; ++i) keys["k" + std::to_string(i)] = 1;
+        return keys;
+    }
+    return text(given, row);
+}
+
+// value with each {JSON pointer: value} of patch put in.
+json patched(json value, const json& patch) {
+    for (const auto& [pointer, put] : patch.items()) value[json::json_pointer(pointer)] = put;
+    return value;
+}
+
+// The application's node the entry names ({"@": "message", ...}), with its "patch" put in.
+json node(const json& spec) {
+    const std::string made = spec.value("@", "");
+    const auto field = [&](const char* key) { return spec.value(key, std::string()); };
+    json value;
+    if (made == "publicPart") value = Nodes::publicPart(field("of"), field("of"));
+    else if (made == "searchCopy") value = Nodes::searchCopy(field("of"), field("of"));
+    else if (made == "member") value = Nodes::member(field("of"), field("status"));
+    else if (made == "invitation") value = Nodes::invitation(field("key"), field("cid"), field("invited"), field("by"));
+    else if (made == "post") value = Nodes::post(field("id"), field("creator"), field("section"));
+    else if (made == "message")
+        value = Nodes::message(field("id"), field("cid"), field("sender"), "hi",
+                               spec.value("recipients", std::vector<std::string>{}), field("type"));
+    else if (made == "systemMessage")
+        value = Nodes::systemMessage(field("id"), field("cid"), field("sender"), field("key"), field("type"));
+    else if (made == "conversation") {
+        MyTD_Conversation record = Nodes::groupRecord(field("cid"), field("creator"), field("withAdmin"));
+        record.details.conversation_type = field("type");
+        value = record.getDictionary(DATA_FOR_SERVER_CREATION);
+    } else {
+        ADD_FAILURE() << "no node " << made;
+    }
+    return patched(value, spec.value("patch", json::object()));
+}
+
+RuleAnswer answerOf(const platform::OptionalError& error, const char* domain, int refusal, std::string& why) {
+    if (!error) return RuleAnswer::Allowed;
+    if (error->domain == domain && error->code == refusal) return RuleAnswer::Refused;
+    why = error->domain + " " + std::to_string(error->code) + ": " + error->description;
+    return RuleAnswer::Failed;
+}
+
+}  // namespace
+
+const std::vector<RuleRolesTableFile>& ruleRolesTables() {
+    static const std::vector<RuleRolesTableFile> tables = {
+        {"database", "database.roles.json", &MyTD_CloudRules::databaseRulesFile, false},
+        {"storage", "storage.roles.json", &MyTD_CloudRules::storageRulesFile, true},
+        {"engine_database", "chat_engine.database.roles.json", &MyTD_CloudRules::chatEngineDatabaseRulesFile, false},
+        {"engine_storage", "chat_engine.storage.roles.json", &MyTD_CloudRules::chatEngineStorageRulesFile, true},
+    };
+    return tables;
+}
+
+// The tables sit with the tests of the source tree, beside its resources folder.
+RuleRolesTable tableOf(const RuleRolesTableFile& table) {
+    return RuleRolesTable(platform::StringTables::resourcesFolder().parent_path() / "tests" / "core" / "rules" / table.roles);
+}
+
+RuleRolesScene::RuleRolesScene(const std::filesystem::path& rulesFolder)
+    : loadError_(MyTD_CloudRules::loadRules(world_.world(), rulesFolder)) {
+    for (const std::string& uid : kMembers) peers_.emplace(uid, std::make_unique<CloudPeer>(world_, uid));
+    peers_.emplace("nobody", std::make_unique<CloudPeer>(world_, ""));
+}
+
+platform::cloud::DatabaseServer& RuleRolesScene::server() {
+    return world_.world().shared<platform::cloud::DatabaseServer>();
+}
+
+void RuleRolesScene::setTree(const std::string& role, bool alone) {
+    EXPECT_FALSE(server().setValue(kEnvironmentRootName, tree(role, alone)));
+    EXPECT_FALSE(server().setValue("apps", engineScene()));
+}
+
+RuleAnswer RuleRolesScene::ask(const RuleRolesTableFile& table, const RuleRoleRow& row, std::string& why) {
+    return table.files ? asksFile(row, why) : asks(row, why);
+}
+
+// What the row's role is answered asking what the row asks in the database.
+RuleAnswer RuleRolesScene::asks(const RuleRoleRow& row, std::string& why) {
+    const json& entry = row.entry;
+    setTree(row.role, row.entry.value("alone", false));
+    const std::string at = text(row.entry.value("at", ""), row);
+    if (entry.value("without", false)) {
+        EXPECT_FALSE(server().setValue(at, nullptr));
+    }
+    CloudPeer& peer = *peers_.at(row.role);
+    const auto answer = [&why](const platform::OptionalError& error) {
+        return answerOf(error, platform::cloud::kDatabaseErrorDomain,
+                        static_cast<int>(platform::cloud::DatabaseError::PermissionDenied), why);
+    };
+    if (row.op == "read") return answer(peer.read(at));
+    if (row.op == "delete") return answer(peer.write(at, nullptr));
+    json value = put(entry.value("value", json()), row);
+    if (value.is_object() && value.contains("@")) {
+        value = node(value);
+    } else if (value.is_object() && value.contains("patch")) {
+        const json patch = value["patch"];
+        value.erase("patch");
+        value = patched(value, patch);
+    }
+    return answer(peer.write(at, value, entry.value("merge", false)));
+}
+
+// What the row's role is answered asking what the row asks of the file at the row's path. A create finds
+// no file there; a read, change or delete finds one, uploaded first by the role the row names ("file"),
+// else stored by the World past the rules.
+RuleAnswer RuleRolesScene::asksFile(const RuleRoleRow& row, std::string& why) {
+    setTree(row.role, row.entry.value("alone", false));
+    const std::string at = text(row.entry.value("at", ""), row);
+    if (row.op == "create") {
+        EXPECT_FALSE(row.entry.contains("file")) << "a create finds no file there";
+    } else if (row.entry.contains("file")) {
+        EXPECT_FALSE(peers_.at(text(row.entry.value("file", ""), row))->put(at, "first"));
+    } else {
+        EXPECT_FALSE(world_.world().shared<platform::cloud::StorageServer>().storeFile(at, platform::bytesOf("first"), "image/jpeg").error);
+    }
+    CloudPeer& peer = *peers_.at(row.role);
+    const auto answer = [&why](const platform::OptionalError& error) {
+        return answerOf(error, platform::cloud::kStorageErrorDomain,
+                        static_cast<int>(platform::cloud::StorageError::Unauthorized), why);
+    };
+    if (row.op == "read") return answer(peer.readFile(at));
+    if (row.op == "delete") return answer(peer.remove(at));
+    return answer(peer.put(at, "second"));
+}
+
+}  // namespace tandivo::test

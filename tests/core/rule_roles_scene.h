@@ -1,0 +1,71 @@
+#pragma once
+// The scene the tables of roles are walked on: a fresh World with the rules of a folder loaded as the
+// application loads them, a member of each role on its own raw clients, and the tree every row starts from.
+// It asks what a row asks and tells how the rules answered: let through, refused, or failed otherwise (a
+// missing file, a bad path), which is neither.
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/cloud/database/server.h"
+#include "platform/foundation/error.h"
+#include "platform/foundation/log.h"
+#include "platform/runtime/device.h"
+#include "tests/core/rule_roles_table.h"
+#include "tests/support/cloud_peer.h"
+#include "tests/support/test_world.h"
+
+namespace tandivo::test {
+
+// A table of roles and the rule file it stands beside; the storage tables' rows ask of files.
+struct RuleRolesTableFile {
+    const char* prefix;  // of its rows' names
+    const char* roles;
+    std::filesystem::path (*rules)(const std::filesystem::path& folder);
+    bool files;
+};
+const std::vector<RuleRolesTableFile>& ruleRolesTables();
+
+// The table beside the tests of the source tree.
+RuleRolesTable tableOf(const RuleRolesTableFile& table);
+
+enum class RuleAnswer { Allowed, Refused, Failed };
+inline void PrintTo(RuleAnswer answer, std::ostream* out) {
+    *out << (answer == RuleAnswer::Allowed ? "let through" : answer == RuleAnswer::Refused ? "refused" : "failed otherwise");
+}
+
+class RuleRolesScene {
+public:
+    explicit RuleRolesScene(const std::filesystem::path& rulesFolder);
+    RuleRolesScene(const RuleRolesScene&) = delete;
+    RuleRolesScene& operator=(const RuleRolesScene&) = delete;
+
+    // The rules' load error, if any.
+    const platform::OptionalError& loadError() const { return loadError_; }
+
+    // What the row's role is answered asking, on a fresh tree, what the row asks; why tells a failure.
+    RuleAnswer ask(const RuleRolesTableFile& table, const RuleRoleRow& row, std::string& why);
+
+    // The tree every row starts from, as the server stores it, for role asking (a one-to-one of its creator
+    // alone when alone), set on the server.
+    void setTree(const std::string& role, bool alone);
+    platform::cloud::DatabaseServer& server();
+    CloudPeer& peer(const std::string& role) { return *peers_.at(role); }
+
+private:
+    RuleAnswer asks(const RuleRoleRow& row, std::string& why);
+    RuleAnswer asksFile(const RuleRoleRow& row, std::string& why);
+
+    platform::LogCapture log_;  // the method trace, kept out of the output
+    TestWorld world_{{{"database.wire", "json"}}};
+    platform::DeviceScope scope_{world_.device("phone")};  // the application's texts, as a phone reads them
+    platform::OptionalError loadError_;
+    std::map<std::string, std::unique_ptr<CloudPeer>> peers_;
+};
+
+}  // namespace tandivo::test
