@@ -1,8 +1,6 @@
 #include "chat_engine/ChatConversationHandler.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <random>
 
 #include <nlohmann/json.hpp>
 
@@ -20,6 +18,7 @@
 #include "platform/foundation/log.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/foundation/work_count.h"
+#include "platform/media/crypto.h"
 #include "platform/media/image.h"
 #include "platform/runtime/device.h"
 
@@ -31,24 +30,6 @@ using platform::cloud::DatabaseEventType;
 
 constexpr const char* kImagesFolder = "images";
 constexpr const char* kImageContentType = "image/png";
-
-// A random (version 4) UUID in upper case.
-std::string uuidString() {
-    std::random_device source;
-    std::uniform_int_distribution<int> byte(0, 255);
-    unsigned char bytes[16];
-    for (auto& b : bytes) b = static_cast<unsigned char>(byte(source));
-    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0f) | 0x40);
-    bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3f) | 0x80);
-    std::string text;
-    char hex[3];
-    for (int i = 0; i < 16; ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
-        std::snprintf(hex, sizeof hex, "%02X", bytes[i]);
-        text += hex;
-    }
-    return text;
-}
 
 std::string languageCode() { return platform::LocaleSettings::current().get().languageCode(); }
 
@@ -457,7 +438,8 @@ void ChatConversationHandler::uploadImage(const platform::media::Image& image, c
         platform::Device::current().mainQueue().async([finish, error = *png.error] { finish(std::nullopt, error); });
         return;
     }
-    const std::string path = platform::format("%@/%@.png", {kImagesFolder, uuidString()});
+    const std::string uuid = platform::media::crypto::randomUuid(platform::Device::current().world());
+    const std::string path = platform::format("%@/%@.png", {kImagesFolder, uuid});
     platform::systemLog(platform::format("image remote file path: %@", {path}));
     auto& storage = platform::Device::current().shared<platform::cloud::StorageClient>();
     auto progress = [progressCallback = std::move(progressCallback)](int64_t sent, int64_t total) {

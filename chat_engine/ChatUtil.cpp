@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <random>
 
 #include "chat_engine/ChatError.h"
 #include "chat_engine/ChatLocal.h"
@@ -14,6 +13,7 @@
 #include "platform/foundation/date_formatter.h"
 #include "platform/foundation/files.h"
 #include "platform/foundation/format.h"
+#include "platform/media/crypto.h"
 #include "platform/media/image.h"
 #include "platform/runtime/device.h"
 
@@ -122,10 +122,10 @@ std::vector<std::string> ChatUtil::groupMembersAsArray(const std::map<std::strin
 
 std::string ChatUtil::randomString(size_t /*capacity*/) {
     static constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXZY0123456789";
-    std::random_device source;
-    std::uniform_int_distribution<size_t> pick(0, kLetters.size() - 1);
     std::string text;
-    for (int i = 0; i < 20; ++i) text += kLetters[pick(source)];
+    for (const uint8_t byte : platform::media::crypto::randomBytes(platform::Device::current().world(), 20)) {
+        text += kLetters[byte % kLetters.size()];
+    }
     return text;
 }
 

@@ -134,15 +134,7 @@ std::string ViewAdditions::timeAgo(int64_t dateMs) {
     return platform::format("%i %@", {static_cast<int64_t>(std::lround(static_cast<float>(x))), unit});
 }
 
-std::string ViewAdditions::getUUID() {
-    platform::Bytes bytes = platform::media::crypto::randomBytes(16);
-    bytes[6] = static_cast<uint8_t>((bytes[6] & 0x0f) | 0x40);  // version 4
-    bytes[8] = static_cast<uint8_t>((bytes[8] & 0x3f) | 0x80);  // the standard variant
-    std::string hex = platform::media::crypto::hex(bytes);
-    std::transform(hex.begin(), hex.end(), hex.begin(), [](char c) { return static_cast<char>(std::toupper(c)); });
-    return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" + hex.substr(16, 4) + "-" +
-           hex.substr(20);
-}
+std::string ViewAdditions::getUUID() { return platform::media::crypto::randomUuid(platform::Device::current().world()); }
 
 platform::ui::Color ViewAdditions::colorWithHexString(std::string_view text) {
     const auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };

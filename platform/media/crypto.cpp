@@ -10,10 +10,35 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <random>
+
+#include "platform/runtime/world.h"
 
 namespace platform::media::crypto {
 
 namespace {
+
+// A deterministic World's random bytes: a stream of its seed, apart from the executor's choice of queues (which
+// the seed also drives), so an id does not change when a test queues one task more.
+class SeededStream {
+public:
+    explicit SeededStream(platform::World& world) : random_(world.seed() ^ 0x5eed1d5c0ffee5eeULL) {}
+
+    void fill(Bytes& out) {
+        std::lock_guard lock(mutex_);
+        for (size_t index = 0; index < out.size(); index += sizeof(uint64_t)) {
+            const uint64_t draw = random_();
+            for (size_t byte = 0; byte < sizeof draw && index + byte < out.size(); ++byte) {
+                out[index + byte] = static_cast<uint8_t>(draw >> (8 * byte));
+            }
+        }
+    }
+
+private:
+    std::mutex mutex_;
+    std::mt19937_64 random_;  // guarded by mutex_
+};
 
 constexpr size_t kAesKeySize = 32;
 constexpr size_t kAesBlockSize = 16;
@@ -131,14 +156,32 @@ Bytes pbkdf2Sha256(std::string_view password, const Bytes& salt, int iterations,
     return key;
 }
 
-Bytes randomBytes(size_t count) {
+Bytes randomBytes(World& world, size_t count) {
     Bytes out(count);
-    if (count > 0 && (count > INT_MAX || RAND_bytes(out.data(), static_cast<int>(count)) != 1)) {
+    if (count == 0) return out;
+    if (world.deterministic()) {
+        world.shared<SeededStream>().fill(out);
+    } else if (count > INT_MAX || RAND_bytes(out.data(), static_cast<int>(count)) != 1) {
         // Carrying on would hand out predictable keys and salts.
         std::fputs("randomBytes: the system's random generator failed\n", stderr);
         std::abort();
     }
     return out;
+}
+
+std::string randomUuid(World& world) {
+    Bytes bytes = randomBytes(world, 16);
+    bytes[6] = static_cast<uint8_t>((bytes[6] & 0x0f) | 0x40);  // version 4
+    bytes[8] = static_cast<uint8_t>((bytes[8] & 0x3f) | 0x80);  // the standard variant
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string text;
+    text.reserve(36);
+    for (size_t index = 0; index < bytes.size(); ++index) {
+        if (index == 4 || index == 6 || index == 8 || index == 10) text += '-';
+        text += digits[bytes[index] >> 4];
+        text += digits[bytes[index] & 15];
+    }
+    return text;
 }
 
 std::string hex(const Bytes& data) {

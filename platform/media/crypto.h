@@ -8,6 +8,10 @@
 
 #include "platform/foundation/bytes.h"
 
+namespace platform {
+class World;
+}
+
 namespace platform::media::crypto {
 
 std::string sha256Hex(std::string_view data);           // lower-case hex
@@ -26,9 +30,12 @@ std::optional<Bytes> base64Decode(std::string_view text);
 
 // length bytes of key; iterations below 1 or a length of 0 answer an empty buffer.
 Bytes pbkdf2Sha256(std::string_view password, const Bytes& salt, int iterations, size_t length);
-// From the system's secure generator. Should that generator fail, the process stops rather than hand out
-// predictable bytes.
-Bytes randomBytes(size_t count);
+// Random bytes for what a World or one of its Devices hands out (ids, keys, tokens, salts): from the system's
+// secure generator, or in a deterministic World (the tests') from the World's seed, so a run repeats with the
+// same ids. Should the system's generator fail, the process stops rather than hand out predictable bytes.
+Bytes randomBytes(World& world, size_t count);
+// A random version-4 UUID in its upper-case text form (8-4-4-4-12), drawn as randomBytes.
+std::string randomUuid(World& world);
 std::string hex(const Bytes& data);  // lower-case
 // Compares in time independent of where the texts differ.
 bool constantTimeEquals(std::string_view a, std::string_view b);

@@ -336,7 +336,7 @@ void VideoHub::send(Outbox& outbox) {
     }
 }
 
-std::string VideoHub::createSessionId() { return media::crypto::hex(media::crypto::randomBytes(kSessionIdBytes)); }
+std::string VideoHub::createSessionId() { return media::crypto::hex(media::crypto::randomBytes(world_, kSessionIdBytes)); }
 
 std::string VideoHub::issueToken(const std::string& sessionId, const std::string& userId) {
     return world_.shared<VideoSessionService>().issueToken(sessionId, userId);

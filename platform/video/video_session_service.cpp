@@ -78,7 +78,7 @@ VideoSessionService::VideoSessionService(World& world)
     : world_(world),
       passes_(passesOf(world)),
       windowMs_(positiveSetting(world, "video.timestamp_window_ms", kDefaultWindowMs)),
-      tokens_(positiveSetting(world, "video.token_lifetime_ms", kDefaultTokenLifetimeMs)) {
+      tokens_(world, positiveSetting(world, "video.token_lifetime_ms", kDefaultTokenLifetimeMs)) {
     const auto session = [this](const net::LoopbackRequest& request) { return answerSession(request); };
     auto started = net::LoopbackServer::start(
         world, {
@@ -125,7 +125,7 @@ net::LoopbackResponse VideoSessionService::answerTime() const {
 net::LoopbackResponse VideoSessionService::answerSession(const net::LoopbackRequest& request) const {
     const auto admitted = admit(request, "conversationId", passes_.sessionInput);
     if (!admitted.ok()) return refused("session", *admitted.error);
-    const std::string sessionId = crypto::hex(crypto::randomBytes(kSessionIdBytes));
+    const std::string sessionId = crypto::hex(crypto::randomBytes(world_, kSessionIdBytes));
     return sealedAnswer("sessionId", sessionId, passes_.sessionOutput, admitted.value->checksum);
 }
 

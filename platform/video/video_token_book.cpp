@@ -10,10 +10,11 @@ namespace {
 constexpr size_t kTokenBytes = 32;
 }
 
-VideoTokenBook::VideoTokenBook(int64_t lifetimeMs) : lifetimeMs_(lifetimeMs), mutex_(lock_rank::kLeaf, "VideoTokenBook") {}
+VideoTokenBook::VideoTokenBook(World& world, int64_t lifetimeMs)
+    : world_(world), lifetimeMs_(lifetimeMs), mutex_(lock_rank::kLeaf, "VideoTokenBook") {}
 
 std::string VideoTokenBook::issue(const std::string& sessionId, const std::string& userId, int64_t nowMs) {
-    std::string token = media::crypto::hex(media::crypto::randomBytes(kTokenBytes));
+    std::string token = media::crypto::hex(media::crypto::randomBytes(world_, kTokenBytes));
     const int64_t expiresAtMs = nowMs + lifetimeMs_;
     std::lock_guard lock(mutex_);
     while (!byExpiry_.empty() && byExpiry_.begin()->first <= nowMs) {

@@ -10,11 +10,16 @@
 
 #include "platform/runtime/ranked_mutex.h"
 
+namespace platform {
+class World;
+}
+
 namespace platform::video {
 
 class VideoTokenBook {
 public:
-    explicit VideoTokenBook(int64_t lifetimeMs);
+    // Tokens are drawn from world's random bytes.
+    VideoTokenBook(World& world, int64_t lifetimeMs);
     VideoTokenBook(const VideoTokenBook&) = delete;
     VideoTokenBook& operator=(const VideoTokenBook&) = delete;
 
@@ -38,6 +43,7 @@ private:
         int64_t expiresAtMs = 0;
     };
 
+    World& world_;
     const int64_t lifetimeMs_;
     mutable RankedMutex mutex_;
     std::unordered_map<std::string, Grant> grants_;      // by token; guarded by mutex_

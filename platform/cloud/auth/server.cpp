@@ -36,12 +36,12 @@ bool isTokenSecret(std::string_view text) {
 }
 
 // The configured secret, else the one kept in the folder, else a new one kept there for the next start.
-std::string tokenSecret(const World& world, const std::filesystem::path& folder) {
+std::string tokenSecret(World& world, const std::filesystem::path& folder) {
     if (auto error = ensureFolder(folder)) systemLog("AuthServer: cannot make its folder: " + error->text());
     if (std::string configured = world.setting("auth.tokenSecret"); !configured.empty()) return configured;
     const auto file = folder / "token_secret";
     const auto kept = readKeptFile(file);
-    std::string made = crypto::hex(crypto::randomBytes(32));
+    std::string made = crypto::hex(crypto::randomBytes(world, 32));
     if (!kept.ok()) {
         // Replacing it would void every token signed with the secret it holds.
         systemLog("AuthServer: the kept token secret cannot be used, tokens signed now will not survive a restart: " +
@@ -95,7 +95,7 @@ OptionalError checkUid(std::string_view uid) {
 
 Error internalError(const Error& cause) { return authError(AuthError::Internal, "The account store cannot be written: " + cause.text()); }
 
-std::string newSecretText(size_t bytes) { return crypto::hex(crypto::randomBytes(bytes)); }
+std::string newSecretText(World& world, size_t bytes) { return crypto::hex(crypto::randomBytes(world, bytes)); }
 
 }  // namespace
 
@@ -130,7 +130,7 @@ AuthSession AuthServer::sessionWithFreshIdToken(const AuthAccount& account, std:
 }
 
 Result<AuthSession> AuthServer::openSession(const AuthAccount& account) {
-    std::string refreshToken = newSecretText(32);
+    std::string refreshToken = newSecretText(world_, 32);
     if (auto error = accounts_.addSession(refreshToken, account.uid)) return Result<AuthSession>::failure(internalError(*error));
     return Result<AuthSession>::success(sessionWithFreshIdToken(account, std::move(refreshToken)));
 }
@@ -145,9 +145,9 @@ Result<AuthSession> AuthServer::signUp(const std::string& email, const std::stri
     }
     // The hash is the slow part: made outside the lock so other requests are not held behind it.
     AuthAccount account;
-    account.uid = newSecretText(14);
+    account.uid = newSecretText(world_, 14);
     account.email = email;
-    account.salt = crypto::base64Encode(crypto::randomBytes(16));
+    account.salt = crypto::base64Encode(crypto::randomBytes(world_, 16));
     account.iterations = iterations_;
     account.passwordHash = hashPassword(password, account.salt, account.iterations);
     account.createdAtMs = world_.nowMs();
@@ -249,7 +249,7 @@ OptionalError AuthServer::mailCode(const std::string& email, std::map<std::strin
     const auto account = accounts_.byEmail(email);
     if (!account) return authError(AuthError::UserNotFound, "There is no account for this e-mail address.");
     const int64_t now = world_.nowMs();
-    std::string code = newSecretText(16);
+    std::string code = newSecretText(world_, 16);
     codes[crypto::sha256Hex(code)] = ResetCode{account->uid, now + kResetCodeLifetimeMs};
     outbox.push_back(MailedCode{account->email, std::move(code), now});
     return std::nullopt;
@@ -273,7 +273,7 @@ OptionalError AuthServer::confirmPasswordReset(const std::string& code, const st
         if (!liveCode()) return invalid();
     }
     if (auto error = checkPassword(newPassword)) return error;
-    const std::string salt = crypto::base64Encode(crypto::randomBytes(16));
+    const std::string salt = crypto::base64Encode(crypto::randomBytes(world_, 16));
     const std::string hash = hashPassword(newPassword, salt, iterations_);
 
     std::lock_guard lock(mutex_);

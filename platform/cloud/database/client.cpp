@@ -55,11 +55,12 @@ DatabaseClient::DatabaseClient(Device& device)
     : device_(device),
       address_(device.world().setting("database.address", "https://tandivo-database.local")),
       jsonWire_(device.world().setting("database.wire") == "json"),
-      clientId_(media::crypto::hex(media::crypto::randomBytes(12))),
+      clientId_(media::crypto::hex(media::crypto::randomBytes(device.world(), 12))),
       mutex_(lock_rank::kCloudClient, "DatabaseClient"),
       confirmed_(Node::null()),
       view_(Node::null()),
-      registry_([this](const ClientMessage& message) { sendLocked(message); }) {
+      registry_([this](const ClientMessage& message) { sendLocked(message); }),
+      pushKeys_(device.world()) {
     confirmed_ = nodeWithValueAt(confirmed_, kInfoPath.child("connected"), Node::boolean(false));
     confirmed_ = nodeWithValueAt(confirmed_, kInfoPath.child("serverTimeOffset"), Node::integer(0));
     view_ = confirmed_;

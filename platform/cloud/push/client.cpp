@@ -109,7 +109,7 @@ void PushClient::registerForRemoteNotifications(TokenCompletion completion) {
         [this] {
             std::lock_guard lock(mutex_);
             if (!deviceToken_) {
-                deviceToken_ = media::crypto::hex(media::crypto::randomBytes(32));
+                deviceToken_ = media::crypto::hex(media::crypto::randomBytes(device_.world(), 32));
                 saveState();
             }
             return Result<std::string>::success(*deviceToken_);

@@ -92,7 +92,7 @@ bool PushServer::permissionAnswer(const std::string& deviceName) const {
 }
 
 std::string PushServer::registerDevice(const std::string& deviceName) {
-    std::string token = crypto::hex(crypto::randomBytes(32));
+    std::string token = crypto::hex(crypto::randomBytes(world_, 32));
     std::lock_guard lock(mutex_);
     std::erase_if(registrations_, [&deviceName](const auto& entry) { return entry.second.deviceName == deviceName; });
     registrations_[token] = Registration{deviceName, {}};
@@ -209,7 +209,7 @@ Result<int> PushServer::sendToToken(const std::string& token, PushMessage messag
 }
 
 int PushServer::deliver(const std::set<std::string>& deviceNames, PushMessage message) {
-    message.messageId = crypto::hex(crypto::randomBytes(8));
+    message.messageId = crypto::hex(crypto::randomBytes(world_, 8));
     message.sentAtMs = world_.nowMs();
     int delivered = 0;
     for (const auto& device : world_.devices()) {

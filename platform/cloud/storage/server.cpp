@@ -44,7 +44,7 @@ StorageServer::StorageServer(World& world)
     : world_(world),
       bucket_(world.setting("storage.bucket", "tandivo")),
       mutex_(lock_rank::kCloudServer, "StorageServer"),
-      store_(world.dataFolder() / "storage"),
+      store_(world, world.dataFolder() / "storage"),
       observers_(world, "cloud.storage.observer") {
     handler_ = world.shared<net::UrlHandlerRegistry>().registerHandler(
         kStorageOrigin, [this](const net::UrlRequest& request, const net::UrlReply& reply) { reply(serve(request)); });
@@ -150,7 +150,7 @@ Result<StorageMetadata> StorageServer::store(const std::string& path, const Byte
         // Devices holding the previous version in a cache learn that it changed.
         const StoredObject object{
             StorageMetadata{path, storageName(path), type, static_cast<int64_t>(bytes.size()), world_.nowMs(), uploader.value_or("")},
-            crypto::hex(crypto::randomBytes(kTokenBytes)), *blob.value};
+            crypto::hex(crypto::randomBytes(world_, kTokenBytes)), *blob.value};
         if (auto error = store_.commit(object)) {
             store_.discardBlob(object.blob);
             return Answer::failure(*error);

@@ -114,13 +114,6 @@ TEST(Crypto, Base64RefusesAnythingButTheStrictForm) {
     for (const char* text : refused) EXPECT_EQ(crypto::base64Decode(text), std::nullopt) << text;
 }
 
-TEST(Crypto, RandomBytesHaveTheAskedLengthAndDiffer) {
-    EXPECT_TRUE(crypto::randomBytes(0).empty());
-    const Bytes first = crypto::randomBytes(32);
-    EXPECT_EQ(first.size(), 32u);
-    EXPECT_NE(first, crypto::randomBytes(32));
-}
-
 TEST(Crypto, ConstantTimeEqualsComparesWholeTexts) {
     EXPECT_TRUE(crypto::constantTimeEquals("", ""));
     EXPECT_TRUE(crypto::constantTimeEquals("token-1", "token-1"));

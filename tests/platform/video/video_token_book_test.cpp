@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/test_world.h"
+
 namespace tandivo::test {
 namespace {
 
@@ -12,7 +14,8 @@ constexpr int64_t kLifetimeMs = 60000;
 constexpr int64_t kStartMs = 1765584000000;
 
 TEST(VideoTokenBook, ATokenOpensOnlyItsOwnSessionForItsOwnUserUntilItExpires) {
-    VideoTokenBook book(kLifetimeMs);
+    TestWorld world;
+    VideoTokenBook book(world.world(), kLifetimeMs);
     const std::string token = book.issue("session-a", "uid_alice", kStartMs);
     const std::string other = book.issue("session-a", "uid_alice", kStartMs);
     EXPECT_NE(token, other);
@@ -42,7 +45,8 @@ TEST(VideoTokenBook, ATokenOpensOnlyItsOwnSessionForItsOwnUserUntilItExpires) {
 }
 
 TEST(VideoTokenBook, ExpiredTokensAreForgottenWhenTheNextIsIssued) {
-    VideoTokenBook book(kLifetimeMs);
+    TestWorld world;
+    VideoTokenBook book(world.world(), kLifetimeMs);
     for (int i = 0; i < 100; ++i) book.issue("session", "uid_" + std::to_string(i), kStartMs + i);
     EXPECT_EQ(book.size(), 100u);
     // 50 of them have expired by then; the new one stays with the other 50.

@@ -10,8 +10,8 @@ namespace {
 constexpr char kAlphabet[] = "-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_abcdefghijklmnopqrstuvwxyz";
 }
 
-DatabasePushKey::DatabasePushKey() {
-    const Bytes seed = media::crypto::randomBytes(8);
+DatabasePushKey::DatabasePushKey(World& world) {
+    const Bytes seed = media::crypto::randomBytes(world, 8);
     uint64_t value = 0;
     std::memcpy(&value, seed.data(), std::min<size_t>(seed.size(), sizeof value));
     random_.seed(value);

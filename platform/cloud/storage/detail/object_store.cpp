@@ -32,7 +32,8 @@ bool isBlobName(const std::string& name) {
 
 }  // namespace
 
-StorageObjectStore::StorageObjectStore(std::filesystem::path folder) : objects_(folder / "objects"), blobs_(folder / "blobs") {
+StorageObjectStore::StorageObjectStore(World& world, std::filesystem::path folder)
+    : world_(world), objects_(folder / "objects"), blobs_(folder / "blobs") {
     for (const auto& made : {objects_, blobs_}) {
         if (auto error = ensureFolder(made)) systemLog("StorageObjectStore: cannot make its folder: " + error->text());
     }
@@ -77,7 +78,7 @@ std::optional<Bytes> StorageObjectStore::read(const StoredObject& object) const 
 
 Result<std::string> StorageObjectStore::writeBlob(const Bytes& bytes, const Progress& progress,
                                                   const std::function<bool()>& cancelled) const {
-    const std::string blob = crypto::hex(crypto::randomBytes(kBlobNameBytes));
+    const std::string blob = crypto::hex(crypto::randomBytes(world_, kBlobNameBytes));
     const auto file = blobFile(blob);
     const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) return Result<std::string>::failure(diskError(posixError(errno, "open", file)));

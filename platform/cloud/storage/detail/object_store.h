@@ -15,6 +15,10 @@
 #include "platform/foundation/bytes.h"
 #include "platform/foundation/error.h"
 
+namespace platform {
+class World;
+}
+
 namespace platform::cloud {
 
 struct StoredObject {
@@ -27,7 +31,8 @@ class StorageObjectStore {
 public:
     using Progress = std::function<void(int64_t sent, int64_t total)>;
 
-    explicit StorageObjectStore(std::filesystem::path folder);
+    // Blob names are drawn from world's random bytes.
+    StorageObjectStore(World& world, std::filesystem::path folder);
     StorageObjectStore(const StorageObjectStore&) = delete;
     StorageObjectStore& operator=(const StorageObjectStore&) = delete;
 
@@ -49,6 +54,7 @@ private:
     std::filesystem::path metadataFile(const std::string& path) const;
     std::filesystem::path blobFile(const std::string& blob) const;
 
+    World& world_;
     std::filesystem::path objects_;
     std::filesystem::path blobs_;
 };

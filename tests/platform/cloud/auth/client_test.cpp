@@ -336,9 +336,11 @@ TEST_F(AuthClientTest, CustomTokensSignInTheirUidAndNothingElse) {
 
 TEST(AuthServerRestart, TokensAndAccountsSurviveARestartOfTheWorldOnItsEmbeddedSecret) {
     tandivo::test::TempFolder folder;
-    const auto makeWorld = [](const std::filesystem::path& data) {
+    // The tests' Worlds draw their secrets from their seed: another World is one of another seed.
+    const auto makeWorld = [](const std::filesystem::path& data, uint64_t seed = 1) {
         platform::WorldOptions options;
         options.dataFolder = data;
+        options.seed = seed;
         options.settings = {{"auth.pbkdf2Iterations", "2"}};
         return platform::World::create(options);
     };
@@ -354,7 +356,7 @@ TEST(AuthServerRestart, TokensAndAccountsSurviveARestartOfTheWorldOnItsEmbeddedS
     EXPECT_TRUE(restarted->shared<AuthServer>().signIn("ada@example.com", "secret1").ok());
 
     tandivo::test::TempFolder other;
-    auto stranger = makeWorld(other.path());
+    auto stranger = makeWorld(other.path(), 2);
     EXPECT_EQ(stranger->shared<AuthServer>().verifyIdToken(idToken).error->code, code(AuthError::InvalidUserToken))
         << "another World's secret does not open it";
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "platform/cloud/database/database.h"
 #include "platform/foundation/work_count.h"
