@@ -8,6 +8,7 @@
 #include "platform/foundation/string_tables.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
+#include "platform/ui/summary_label.h"
 #include "shell/CellParts.h"
 
 namespace tandivo {
@@ -26,9 +27,11 @@ MyChatsTableViewCell::MyChatsTableViewCell() {
     senderNameLabel_ = cellLabel("senderNameLabel", platform::ui::Font::boldSystem(13));
     messageWithSenderLabel_ = cellLabel("messageWithSenderLabel", platform::ui::Font::system(13));
     messageWithSenderLabel_->setTextColor(platform::ui::Color::darkGray());
-    messageWithNoSenderlabel_ = cellLabel("messageWithNoSenderlabel", platform::ui::Font::system(13));
+    // A preview of what the row opens: its first two lines, ending in "…" when the text needs more.
+    messageWithNoSenderlabel_ = std::make_shared<platform::ui::SummaryLabel>(2);
+    messageWithNoSenderlabel_->setIdentifier("messageWithNoSenderlabel");
+    messageWithNoSenderlabel_->setFont(platform::ui::Font::system(13));
     messageWithNoSenderlabel_->setTextColor(platform::ui::Color::darkGray());
-    messageWithNoSenderlabel_->setNumberOfLines(2);
     dateLabel_ = cellLabel("dateLabel", platform::ui::Font::system(12));
     dateLabel_->setAlignment(platform::ui::TextAlignment::Right);
     unreadLabel_ = cellLabel("unreadLabel", platform::ui::Font::boldSystem(12));
@@ -54,7 +57,9 @@ void MyChatsTableViewCell::setConversation(const MyTD_Conversation& conversation
 
     const MyTD_Conversation_LastMessage& last = conversation.last_message;
     const std::string preview = last.getPreview();
-    const bool withoutSender = conversation.details.conversation_type == "1_V_1" ||
+    // A notice names its member in its own words ("… ha creato la conversazione"): a sender line above it
+    // would say the name twice.
+    const bool withoutSender = conversation.details.conversation_type == "1_V_1" || last.message_type == "SYSTEM" ||
                                preview == localizedString("strloc_mytd_Message_No_Message");
     senderNameLabel_->setHidden(withoutSender);
     messageWithSenderLabel_->setHidden(withoutSender);

@@ -1,8 +1,8 @@
 #pragma once
 // The conversation row of the chats tab: the round picture, the title, the time of the last message (green
 // while something is unread), the unread pill, and the preview either under the sender's name (groups) or
-// alone (one-to-one conversations, and any conversation without messages). Made by its table's
-// registration; main queue only.
+// alone on two lines (one-to-one conversations, a notice, which names its member itself, and any
+// conversation without messages). Made by its table's registration; main queue only.
 #include <memory>
 #include <string>
 

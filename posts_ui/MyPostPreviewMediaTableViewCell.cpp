@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "platform/foundation/format.h"
+#include "platform/ui/activity_indicator.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
@@ -28,6 +29,8 @@ MyPostPreviewMediaTableViewCell::MyPostPreviewMediaTableViewCell() {
     imageView_->setContentMode(platform::ui::ContentMode::AspectFill);
     imageView_->setClipsToBounds(true);
     imageView_->setBackgroundColor(platform::ui::Color::rgb(0xEEEEEE));
+    thumbnailLoading_ = std::make_shared<platform::ui::ActivityIndicator>();
+    thumbnailLoading_->setIdentifier("thumbnailLoading");
     // The caption on a dark band across the picture, its text set in from the band's edges.
     captionBand_ = std::make_shared<platform::ui::View>();
     captionBand_->setIdentifier("captionBand");
@@ -51,7 +54,7 @@ MyPostPreviewMediaTableViewCell::MyPostPreviewMediaTableViewCell() {
     buttonOpenMedia_->setHidden(true);
     buttonOpenMedia_->addAction(platform::ui::ControlEvent::TouchUpInside, [this] { onClick_media(); });
     const std::initializer_list<std::shared_ptr<platform::ui::View>> views = {
-        imageView_, captionBand_, playIcon_, downloadIcon_, downloadInfo_, buttonOpenMedia_};
+        imageView_, thumbnailLoading_, captionBand_, playIcon_, downloadIcon_, downloadInfo_, buttonOpenMedia_};
     for (const auto& view : views) contentView()->addSubview(view);
 }
 
@@ -61,8 +64,11 @@ void MyPostPreviewMediaTableViewCell::setMedia(const MyTD_Post_Main_Media& media
     fill_.begin();
     media_ = media;
     vc_.reset();
-    // A reused cell starts blank: nothing of the attachment it showed before stays.
-    imageView_->setImage(std::nullopt);
+    // A reused cell starts over: nothing of the attachment it showed before stays, and the placeholder
+    // shows, turning, until the thumbnail answers.
+    imageView_->setImage(ImageResources::imageNamed("empty_image.png"));
+    imageView_->setContentMode(platform::ui::ContentMode::Center);
+    thumbnailLoading_->startAnimating();
     playIcon_->setHidden(true);
     downloadIcon_->setHidden(true);
     downloadInfo_->setHidden(true);
@@ -70,7 +76,7 @@ void MyPostPreviewMediaTableViewCell::setMedia(const MyTD_Post_Main_Media& media
 
     auto self = std::static_pointer_cast<MyPostPreviewMediaTableViewCell>(shared_from_this());
     media.getThumbnailForPost(postId, fill_.later(self, [](MyPostPreviewMediaTableViewCell& cell, const auto& image,
-                                                         const auto&) { cell.imageView_->setImage(image); }));
+                                                         const auto&) { cell.showThumbnail(image); }));
     caption_->setText(media.caption);
     captionBand_->setHidden(media.caption.empty());
 
@@ -86,6 +92,15 @@ void MyPostPreviewMediaTableViewCell::setMedia(const MyTD_Post_Main_Media& media
         }
     }
     buttonOpenMedia_->setHidden(true);
+}
+
+void MyPostPreviewMediaTableViewCell::showThumbnail(const std::optional<platform::media::Image>& image) {
+    // A failed download keeps the placeholder: the place of a picture that is not there, still.
+    if (image) {
+        imageView_->setImage(image);
+        imageView_->setContentMode(platform::ui::ContentMode::AspectFill);
+    }
+    thumbnailLoading_->stopAnimating();
 }
 
 void MyPostPreviewMediaTableViewCell::setMedia(const MyTD_Post_Main_Media& media, const std::string& postId,
@@ -104,6 +119,9 @@ void MyPostPreviewMediaTableViewCell::layoutSubviews() {
     TableViewCell::layoutSubviews();
     const auto bounds = contentView()->bounds();
     imageView_->setFrame(bounds);
+    const platform::ui::Size spinner = thumbnailLoading_->sizeThatFits({});
+    thumbnailLoading_->setFrame({(bounds.width() - spinner.width) / 2, (bounds.height() - spinner.height) / 2,
+                                 spinner.width, spinner.height});
     buttonOpenMedia_->setFrame(bounds);
     captionBand_->setFrame({0, bounds.height() - kCaptionHeight, bounds.width(), kCaptionHeight});
     caption_->setFrame({kCaptionInset, 0, std::max(0.0, bounds.width() - 2 * kCaptionInset),

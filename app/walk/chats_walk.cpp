@@ -10,6 +10,7 @@
 #include "messaging_ui/MyChatCreatorViewController.h"
 #include "messaging_ui/MyChatSettingsModifyViewController.h"
 #include "messaging_ui/MyChatSettingsViewController.h"
+#include "messaging_ui/MyChatsTableViewCell.h"
 #include "messaging_ui/MyChatsViewController.h"
 #include "messaging_ui/MyContactsInviteViewController.h"
 #include "messaging_ui/MyConversationChatViewController.h"
@@ -20,6 +21,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/crop_view_controller.h"
 #include "platform/ui/image_picker_controller.h"
+#include "platform/ui/label.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/text_input.h"
@@ -188,13 +190,21 @@ std::vector<ScreensWalkStep> ChatsWalk::steps() {
                               "the form is not filled");
          },
          true, false, tess_->phone.get()},
-        {"chats-tab-created", "Confirmed: back on Tess's chats tab, which lists \"Reparto\" with its picture.",
+        {"chats-tab-created", "Confirmed: back on Tess's chats tab, which lists \"Reparto\" with its picture "
+                              "and Tess's newest notice alone, without a sender line.",
          [this] {
              auto creator = top<MyChatCreatorViewController>(*tess_);
              if (!creator) return std::string("no creation screen");
              creator->onClick_confirm();
              world_.advance(kSettleMs);
-             return walkCheck(tess_->chats()->conversations().size() == 1, "Reparto is not listed");
+             if (tess_->chats()->conversations().size() != 1) return std::string("Reparto is not listed");
+             // Its last message is one of Tess's notices, which name her: no sender line over it.
+             auto table = tess_->chats()->tableView();
+             table->layoutIfNeeded();
+             auto row = std::dynamic_pointer_cast<MyChatsTableViewCell>(
+                 table->cellForRow({MyChatsViewController::Conversations, 0}));
+             return walkCheck(row && row->senderNameLabel()->hidden() && !row->messageWithNoSenderlabel()->hidden(),
+                              "Reparto's row names the notice's sender twice");
          },
          true, false, tess_->phone.get()},
         {"chats-tab-invitation", "Ugo's chats tab, open while the invitation came: Tess's name in the inviter text.",

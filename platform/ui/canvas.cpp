@@ -84,6 +84,15 @@ std::optional<Rect> Canvas::clipBounds() const {
     return bounds;
 }
 
+bool Canvas::reaches(Rect rect) const {
+    const Rect box = rect.offsetBy(state_.origin.x, state_.origin.y);
+    Rect open{0, 0, width_ / scale_, height_ / scale_};
+    if (const auto clipped = clipBounds()) open = open.intersection(*clipped);
+    // Edges that only touch count as meeting: a line of no width still has its place.
+    return !open.isEmpty() && box.maxX() >= open.minX() && box.minX() <= open.maxX() && box.maxY() >= open.minY() &&
+           box.minY() <= open.maxY();
+}
+
 Canvas::RoundedRect Canvas::toDevice(Rect rect, double radius) const {
     const double x0 = (state_.origin.x + rect.minX()) * scale_;
     const double y0 = (state_.origin.y + rect.minY()) * scale_;

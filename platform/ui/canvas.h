@@ -37,6 +37,9 @@ public:
     Point origin() const { return state_.origin; }
     double alpha() const { return state_.alpha; }
     std::optional<Rect> clipBounds() const;
+    // Whether rect (current coordinates) meets the canvas inside the clips' box: drawing wholly outside it
+    // changes no pixel, so a long text may leave such lines out.
+    bool reaches(Rect rect) const;
 
     void fillRect(Rect rect, Color color, double radius = 0);
     // A border of width drawn inside rect.

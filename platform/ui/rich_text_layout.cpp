@@ -101,6 +101,11 @@ void RichTextLayout::draw(Canvas& canvas, Point origin) const {
         }
     }
     for (const RichTextLine& line : lines_) {
+        // A message of thousands of lines shows a screenful: the lines no pixel of which can show are left
+        // out, glyphs and the canvas's report alike, and a glyph reaching half a line past its box still
+        // counts.
+        const Rect box = line.bounds().offsetBy(origin.x, origin.y);
+        if (!canvas.reaches(box.inset({-line.line.height / 2, 0, -line.line.height / 2, 0}))) continue;
         TextLayout one;
         one.lines.push_back(line.line);
         canvas.drawText(one, runs_, line.bounds().offsetBy(origin.x, origin.y), TextAlignment::Left);

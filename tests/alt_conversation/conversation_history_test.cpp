@@ -176,7 +176,7 @@ TEST_F(ConversationHistoryTest, GroupShowsNameMembersSenderLinesAndTheJoinedNoti
     ASSERT_EQ(a.texts().size(), 3u);
     EXPECT_EQ(a.senderLine(0), "Carla Conti");
     EXPECT_EQ(a.senderLine(1), "Bruno Bianchi");
-    EXPECT_EQ(a.texts()[2], "Carla Conti è entrato nella conversazione");
+    EXPECT_EQ(a.texts()[2], "Carla Conti partecipa alla conversazione");
     a.robot->onMain([&] {
         const auto notice = a.screen->collectionView()->cellForItem(2);
         ASSERT_TRUE(notice);

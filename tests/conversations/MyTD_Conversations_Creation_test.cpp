@@ -77,7 +77,7 @@ TEST_F(MyTD_Conversations_CreationTest, APrivateGroupIsWrittenWithItsCreatorAlon
         EXPECT_EQ(mailbox(userId).size(), 1u);
     }
     EXPECT_EQ(cloudMessages(id), (std::vector<std::string>{ana_ + ":SYSTEM:Ana Rossi ha creato la conversazione",
-                                                          ana_ + ":SYSTEM:Ana Rossi è entrato nella conversazione"}));
+                                                          ana_ + ":SYSTEM:Ana Rossi partecipa alla conversazione"}));
     const auto row = logged().getUserLoggedPrivateConversation(id);
     EXPECT_EQ(row->status, "OPEN");
     EXPECT_EQ(row->status_notifications, "ENABLED");

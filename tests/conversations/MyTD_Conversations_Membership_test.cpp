@@ -110,7 +110,7 @@ TEST_F(MyTD_Conversations_MembershipTest, JoiningOpensTheRowActivatesTheEntryAnd
     EXPECT_EQ(entry["status"], "ACTIVE");
     EXPECT_TRUE(isServerTime(entry["timestamp_joined"]));
     EXPECT_TRUE(messageSync("g"));
-    EXPECT_EQ(cloudMessages("g"), std::vector<std::string>{bob_ + ":SYSTEM:Bob Bianchi è entrato nella conversazione"});
+    EXPECT_EQ(cloudMessages("g"), std::vector<std::string>{bob_ + ":SYSTEM:Bob Bianchi partecipa alla conversazione"});
     EXPECT_TRUE(subscribed("g"));
 
     // A public group: invited when joined, no entry and no message.

@@ -144,8 +144,8 @@ TEST(MyTD_RuleRolesTest, ANoticeIsWordedAsTheApplicationWordsItAroundTheSendersO
         {"the conversation's making, by a member who did not make it", "strloc_mytd_Message_System_Initialization", "", false},
         {"another member's leaving", "", Nodes::fullname("owner") + " ha lasciato la conversazione", false},
         {"a text of the sender's own", "", own + " è il nuovo amministratore", false},
-        {"a joining with more after it", "", own + " è entrato nella conversazione, scrivete a lui", false},
-        {"a joining without the name", "", "è entrato nella conversazione", false},
+        {"a joining with more after it", "", own + " partecipa alla conversazione, scrivete a lui", false},
+        {"a joining without the name", "", "partecipa alla conversazione", false},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.what);

@@ -249,7 +249,7 @@ TEST_F(VideoCallTest, ATokenPushesTheLiveSessionAndTellsTheConversationTheMember
     EXPECT_EQ(shownAlert(), "");
     const auto joined = systemTexts();
     ASSERT_EQ(joined.size(), 1u);
-    EXPECT_NE(joined[0].find("è entrato nella diretta video"), std::string::npos) << joined[0];
+    EXPECT_NE(joined[0].find("partecipa alla diretta video"), std::string::npos) << joined[0];
 }
 
 TEST_F(VideoCallTest, ARefusedTokenOrNoSessionShowsTheConnectionAlertAndPushesNothing) {

@@ -150,7 +150,7 @@ TEST_F(ConversationScreenMediaTest, JoiningTheLiveSessionShowsTheJoinedRowOnTheO
             }
         }
     });
-    EXPECT_NE(rowText.find("è entrato nella diretta video"), std::string::npos) << rowText;
+    EXPECT_NE(rowText.find("partecipa alla diretta video"), std::string::npos) << rowText;
     stack("B").snapshot("conversation_joined_row.png");
 }
 

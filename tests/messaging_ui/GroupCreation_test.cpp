@@ -1,6 +1,9 @@
 // A group from its creation to three members chatting, as each member's chats tab shows it: the creation
 // form's checks, the picker, the picture, the invitations arriving on open tabs, accepted and rejected, and
 // the rows, pill and badge of the messages that follow.
+#include <set>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "conversations/MyTD_UnreadMessagesCounter_Manager.h"
@@ -75,7 +78,14 @@ TEST_F(GroupMembersTest, ATeamGoesFromCreationToThreeMembersChatting) {
     world_.advance(1000);
     ASSERT_EQ(top("A"), chats("A"));
     ASSERT_EQ(listed("A"), std::vector<std::string>{"Team"});
-    EXPECT_EQ(conversationRow("A", 0).title, "Team");
+    // The group's last message is one of A's two notices, made in the same millisecond, each naming her:
+    // the row says it once, whole.
+    const Row created = conversationRow("A", 0);
+    EXPECT_EQ(created.title, "Team");
+    EXPECT_EQ(created.sender, "") << "no sender line over a notice";
+    const std::set<std::string> notices = {"Anna Alberti ha creato la conversazione",
+                                           "Anna Alberti partecipa alla conversazione"};
+    EXPECT_TRUE(notices.count(created.preview)) << created.preview;
     std::string conversationId;
     MyTD_Conversation_Details details;
     on("A").onMain([&] { details = chats("A")->conversations().front().details; });

@@ -1,6 +1,6 @@
 // The post rows B's feed shows: the unread badge asked only for an "OPEN" discussion row, the like toggle
-// with its count and its failed write, the event date in several languages, and reused cells that never
-// show another post's answers while 300 posts scroll by.
+// with its count and its failed write, the event date in several languages, a picture on its way and one
+// that never comes, and reused cells that never show another post's answers while 300 posts scroll by.
 #include <algorithm>
 #include <map>
 #include <set>
@@ -14,7 +14,11 @@
 #include "conversations/MyTD_Conversations_DBManager.h"
 #include "conversations/MyTD_UnreadMessageCounter.h"
 #include "conversations/MyTD_UnreadMessagesCounter_Manager.h"
+#include "platform/foundation/bytes.h"
 #include "platform/foundation/string_tables.h"
+#include "platform/net/url_handler_registry.h"
+#include "platform/ui/activity_indicator.h"
+#include "shell/ImageResources.h"
 #include "posts/MyTD_Posts_DBManager.h"
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/application_alerts.h"
@@ -194,6 +198,82 @@ INSTANTIATE_TEST_SUITE_P(
                       EventDateCase{"TheDevicesZone", "en-US", 1798759800000, "01\nJAN"},
                       EventDateCase{"NoDate", "en-US", 0, ""}),
     [](const auto& test) { return std::string(test.param.name); });
+
+struct SlowPictureCase {
+    const char* name;
+    int status;    // what the held download finally answers
+    bool arrives;  // whether the picture then replaces the placeholder
+};
+void PrintTo(const SlowPictureCase& c, std::ostream* out) { *out << c.name; }
+
+class SlowPictureTest : public NewsFeedTest, public ::testing::WithParamInterface<SlowPictureCase> {};
+
+TEST_P(SlowPictureTest, ThePlaceholderTurnsWhileThePictureIsOnItsWayAndStaysStillWithoutIt) {
+    const SlowPictureCase& c = GetParam();
+    // The thumbnail's download is held until the test answers it.
+    std::vector<platform::net::UrlReply> held;
+    auto served = world_.world().shared<platform::net::UrlHandlerRegistry>().registerHandler(
+        "https://slow.test/", [&](const platform::net::UrlRequest&, platform::net::UrlReply reply) {
+            held.push_back(std::move(reply));
+        });
+    use("B");
+    postTable().insertUpdatePost(
+        "slow", {{"details", {{"postId", "slow"}, {"sectionId", kMembersSection}, {"creatorId", ana},
+                              {"post_type", "TYPE_NORMAL"}, {"timestamp_creation", 5000}}},
+                 {"main", {{"title", "Slides"},
+                           {"medias", {{"m1", {{"mediaId", "m1"}, {"sequence", 1},
+                                               {"thumbnail_url", "https://slow.test/m1_thumb"}}}}}}}});
+    MyTD_Media entry;
+    entry.mediaId = MyTD_Media_Manager::getPost_MediaId("slow", "m1");
+    entry.ownerId = bob;
+    entry.media_type = "IMAGE";
+    entry.thumbnail_url = "https://slow.test/m1_thumb";
+    entry.setThumbnailNotValid();
+    entry.setDataNotValid();
+    MyTandivo::dbManager().mediaDBManager()->insertUpdateMedia(entry);
+    world_.drain();
+    showFeedOnB();
+
+    int rows = 0;
+    robot().onMain([&] { rows = table()->numberOfRows(0); });
+    std::shared_ptr<MyPostPreviewMediaTableViewCell> picture;
+    for (int i = 0; i < rows && !picture; ++i) picture = row(0, i).cell<MyPostPreviewMediaTableViewCell>();
+    ASSERT_TRUE(picture) << "no picture row";
+    ASSERT_FALSE(held.empty()) << "the thumbnail is not asked for";
+    const platform::media::Image placeholder = ImageResources::imageNamed("empty_image.png");
+    robot().onMain([&] {
+        EXPECT_EQ(picture->mediaImageView()->image(), placeholder) << "an empty block while the picture comes";
+        EXPECT_TRUE(picture->thumbnailLoading()->animating());
+        EXPECT_FALSE(picture->thumbnailLoading()->hidden());
+    });
+    if (c.arrives) snapshot("news-picture-loading.png");
+
+    // Every request the fills made answers alike; a picture that came may fill the row again from the cache.
+    const platform::Bytes thumbnail =
+        *platform::media::Image(320, 160, platform::media::Rgba{0x20, 0x60, 0xA0, 0xFF}).encodePng().value;
+    while (!held.empty()) {
+        const std::vector<platform::net::UrlReply> answering = std::move(held);
+        held.clear();
+        for (const auto& reply : answering) reply({.status = c.status, .body = thumbnail});
+        world_.drain();
+    }
+    robot().onMain([&] {
+        ASSERT_TRUE(picture->mediaImageView()->image());
+        EXPECT_EQ(picture->mediaImageView()->image() == placeholder, !c.arrives);
+        if (c.arrives) {
+            EXPECT_EQ(picture->mediaImageView()->image()->pixel(0, 0).b, 0xA0);
+        }
+        EXPECT_FALSE(picture->thumbnailLoading()->animating()) << "nothing is loading any more";
+        EXPECT_TRUE(picture->thumbnailLoading()->hidden());
+    });
+    if (!c.arrives) snapshot("news-picture-failed.png");
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SlowPictureTest,
+                         ::testing::Values(SlowPictureCase{"Arrives", 200, true},
+                                           SlowPictureCase{"Missing", 404, false},
+                                           SlowPictureCase{"ServerFails", 500, false}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(NewsFeedTest, ScrolledCellsShowOnlyTheirOwnPostsAuthorAndThumbnail) {
     constexpr int kPosts = 300;

@@ -1,10 +1,12 @@
 // Styled text laid out in a container: wrapping at the container's width, lines on the baselines a
-// line-position modifier gives them, cuts at the height and row limit, and containers with no room.
+// line-position modifier gives them, cuts at the height and row limit, containers with no room, and a long
+// text drawn only where the canvas shows it.
 #include <cmath>
 #include <limits>
 
 #include <gtest/gtest.h>
 
+#include "platform/ui/canvas.h"
 #include "platform/ui/fitting_size.h"
 #include "platform/ui/rich_text_layout.h"
 #include "platform/ui/text_highlight.h"
@@ -106,6 +108,43 @@ TEST(RichTextLayout, HeightAndRowLimitCutLines) {
     EXPECT_TRUE(byHeight->truncated());
     const auto whole = RichTextLayout::make(bubbleContainer(), body(text));
     EXPECT_FALSE(whole->truncated());
+}
+
+// A hundred rows of one 19-letter word each, their tops 22.78 apart from 0.47, each 20.4 high: a line
+// is drawn and reported when its box, widened by half its height above and below, meets what the
+// canvas shows.
+TEST(RichTextLayout, ALongTextDrawsAndReportsOnlyTheLinesTheCanvasShows) {
+    std::string text;
+    for (int row = 0; row < 100; ++row) text += "abcdefghijklmnopqrs ";
+    const auto layout = RichTextLayout::make(bubbleContainer(), body(text));
+    ASSERT_TRUE(layout);
+    ASSERT_EQ(layout->rowCount(), 100u);
+    struct Case {
+        const char* what;
+        double canvasHeight;
+        double originY;
+        double clipHeight;  // 0: no clip
+        size_t lines;
+    };
+    const Case cases[] = {
+        {"the whole text inside the canvas", 3000, 0, 0, 100},
+        // Rows 21 (top 478.85: it ends 0.75 above the canvas, within half a line) to 26 (top 592.75, in
+        // it); row 27's top is 15.53 past the canvas's bottom, more than half a line.
+        {"a window in the middle", 100, -500, 0, 6},
+        // Rows 0 to 2: row 2's top is 46.03, row 3's 68.81 is past the clip by more than half a line.
+        {"a clip over the top of a tall canvas", 3000, 0, 50, 3},
+        {"the text wholly above the canvas", 100, -5000, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Canvas canvas({200, c.canvasHeight}, 1);
+        size_t reported = 0;
+        canvas.setTextObserver([&](const TextLayout&, const std::vector<TextRun>&, const std::vector<Rect>& lines) {
+            reported += lines.size();
+        });
+        if (c.clipHeight > 0) canvas.clip({0, 0, 200, c.clipHeight}, 0);
+        layout->draw(canvas, {0, c.originY});
+        EXPECT_EQ(reported, c.lines) << c.what;
+    }
 }
 
 TEST(RichTextLayout, AContainerWithoutRoomGivesNoLayout) {
