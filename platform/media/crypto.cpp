@@ -9,6 +9,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -20,10 +22,13 @@ namespace platform::media::crypto {
 namespace {
 
 // A deterministic World's random bytes: a stream of its seed, apart from the executor's choice of queues (which
-// the seed also drives), so an id does not change when a test queues one task more.
+// the seed also drives), so an id does not change when a test queues one task more. A World started again on
+// the same folder (a test's restart) takes the next stream: a restarted service hands out no key or token it
+// handed out before.
 class SeededStream {
 public:
-    explicit SeededStream(platform::World& world) : random_(world.seed() ^ 0x5eed1d5c0ffee5eeULL) {}
+    explicit SeededStream(platform::World& world)
+        : random_(world.seed() ^ 0x5eed1d5c0ffee5eeULL ^ (startsOf(world) * 0x9e3779b97f4a7c15ULL)) {}
 
     void fill(Bytes& out) {
         std::lock_guard lock(mutex_);
@@ -36,6 +41,14 @@ public:
     }
 
 private:
+    // How many Worlds of this process have drawn on world's folder, this one included.
+    static uint64_t startsOf(const platform::World& world) {
+        static std::mutex mutex;
+        static std::map<std::filesystem::path, uint64_t> starts;  // guarded by mutex
+        std::lock_guard lock(mutex);
+        return ++starts[world.dataFolder()];
+    }
+
     std::mutex mutex_;
     std::mt19937_64 random_;  // guarded by mutex_
 };

@@ -75,6 +75,7 @@ TEST_F(ChatUtilTest, GroupMembersAsDisplayTexts) {
 
 TEST_F(ChatUtilTest, RandomStringsAreTwentyLettersOrDigits) {
     std::set<std::string> seen;
+    platform::DeviceScope scope(a);
     for (int i = 0; i < 50; ++i) {
         const std::string text = ChatUtil::randomString(4);
         ASSERT_EQ(text.size(), 20u);

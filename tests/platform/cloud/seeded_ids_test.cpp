@@ -55,6 +55,13 @@ TEST(SeededIdsTest, ARunGivesTheSameIdsAtEveryRunAndAnotherSeedOthers) {
     EXPECT_LT(first[4], first[5]);
 }
 
+TEST(SeededIdsTest, AWorldStartedAgainOnItsFolderHandsOutNoIdItHandedOutBefore) {
+    TestWorld world;
+    const auto before = platform::media::crypto::randomUuid(world.world());
+    world.restart();
+    EXPECT_NE(platform::media::crypto::randomUuid(world.world()), before);
+}
+
 TEST(SeededIdsTest, AThreadedWorldDrawsFromTheSystemsGenerator) {
     TempFolder folder;
     platform::WorldOptions options;
