@@ -1,9 +1,11 @@
 // The chat engine's message store as its callers use it: a conversation restoring its newest 40 messages
 // among 100,000 stored (100 conversations of 1,000), and 10,000 messages inserted one by one. The baseline
-// is raw SQLite running the same statements on one kept connection with a kept prepared statement, with the
-// store's settings (write-ahead log, synchronous=NORMAL) in both. The store's statement log is off in both
-// (it measures the log sink, not the store). Ratios of the two are printed at the end of the run: the price
-// of the store's statement handling and of building the records.
+// is raw SQLite on one kept connection with a kept prepared statement, with the store's settings (write-ahead
+// log, synchronous=NORMAL) in both, on the ideal road: the restore reads a range of an index on conversation
+// and time that the baseline makes itself (and checks it plans so), whatever the store's file holds; the
+// inserts run the store's statement. The store's statement log is off in both (it measures the log sink, not
+// the store). Ratios of the two are printed at the end of the run: the price of the store's statement
+// handling, of building the records, and of any road the store takes that is not the ideal one.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -28,9 +30,11 @@ const std::string kConversation = "conversation-0042";
 const char* kInsert =
     "insert into messages (messageId, conversationId, sender, recipient, text_body, status, timestamp, type, "
     "channel_type, snapshot) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+const char* kIdealIndex = "create index bench_conversation_time on messages (conversationId, timestamp)";
 const char* kRestore =
     "select messageId, conversationId, sender, recipient, text_body, status, timestamp, type, channel_type, "
-    "snapshot from messages WHERE conversationId = ? order by timestamp desc limit ?,?";
+    "snapshot from messages INDEXED BY bench_conversation_time WHERE conversationId = ? order by timestamp desc "
+    "limit ?,?";
 
 std::string conversationId(int n) {
     char text[32];
@@ -113,6 +117,16 @@ void fill(const std::filesystem::path& file) {
     sqlite3_exec(raw.db, "commit", nullptr, nullptr, nullptr);
 }
 
+// Whether the baseline's restore reads its rows as a range of its own index, with no sort of its own.
+bool restoreIsARange(sqlite3* db) {
+    sqlite3_stmt* plan = nullptr;
+    sqlite3_prepare_v2(db, (std::string("EXPLAIN QUERY PLAN ") + kRestore).c_str(), -1, &plan, nullptr);
+    std::string steps;
+    while (sqlite3_step(plan) == SQLITE_ROW) steps += reinterpret_cast<const char*>(sqlite3_column_text(plan, 3)) + std::string(";");
+    sqlite3_finalize(plan);
+    return steps == "SEARCH messages USING INDEX bench_conversation_time (conversationId=?);";
+}
+
 void RestoreNewest40_ChatDB(benchmark::State& state) {
     Fixture fixture("restore");
     fill(fixture.file("restore"));
@@ -131,7 +145,12 @@ void RestoreNewest40_ChatDB(benchmark::State& state) {
 void RestoreNewest40_RawSqlite(benchmark::State& state) {
     Fixture fixture("restore");
     fill(fixture.file("restore"));
+    {
+        Raw index(fixture.file("restore"), kIdealIndex);
+        sqlite3_step(index.statement);
+    }
     Raw raw(fixture.file("restore"), kRestore);
+    if (!restoreIsARange(raw.db)) return state.SkipWithError("the baseline's restore is not a range of its index");
     size_t rows = 0;
     for (auto _ : state) {
         raw.bindText(1, kConversation);

@@ -27,6 +27,11 @@ constexpr const char* kCreateConversations =
     "sender_fullname, recipient text, recipient_fullname text, last_message_text text, convers_with text, "
     "convers_with_fullname text, is_new integer, timestamp real, status integer, channel_type text)";
 constexpr const char* kUpgrade = "alter table conversations add column archived integer";
+// A conversation's page, its restore and its removal are ranges of the first; a member's list of
+// conversations of the second. Without them each reads every message (every conversation) on the phone.
+constexpr const char* kIndexes[] = {
+    "create index if not exists messages_by_conversation_time on messages (conversationId, timestamp)",
+    "create index if not exists conversations_by_user_time on conversations (user, archived, timestamp)"};
 // The tables as kCreateMessages and kCreateConversations make them, and kUpgrade changes them.
 const std::vector<ChatStoreTable> kTables{
     {"messages", {"messageId", "conversationId", "text_body", "sender", "recipient", "status", "timestamp", "type", "channel_type",
@@ -170,6 +175,10 @@ void ChatDB::upgradeSchema(const std::filesystem::path& path) {
     platform::systemLog("**** UPGRADING TABLE conversations...");
     const auto failed = (*connection.value)->execute(kUpgrade);
     platform::systemLog(failed ? "Failed to alter table conversations" : "Table conversations successfully altered.");
+    for (const char* index : kIndexes) {
+        logSql("**** QUERY:%@", index);
+        if (auto error = (*connection.value)->execute(index)) logSqliteError(*error);
+    }
 }
 
 void ChatDB::drop_database() {

@@ -54,8 +54,8 @@ public:
     // member to send again. An id that is not one plain path
     // component names no file: logged, false, and the store is left on no file.
     bool createDBWithName(const std::string& userId);
-    // Adds the archived column to the conversations table; on a file that has it the failure is only
-    // logged.
+    // Adds the archived column to the conversations table (on a file that has it the failure is only
+    // logged) and the indexes the store's reads and removals go through (on old files too).
     void upgradeSchema(const std::filesystem::path& path);
     // Removes the current file (with its log).
     void drop_database();

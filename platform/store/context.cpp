@@ -62,7 +62,7 @@ Result<std::vector<Object>> Context::fetch(const FetchRequest& request) {
     auto sql = selectSql(**entity.value, request);
     if (!sql.ok()) return Answer::failure(std::move(*sql.error));
     if (auto error = flush()) return Answer::failure(std::move(*error));
-    if (auto error = recordPlan(*sql.value)) return Answer::failure(std::move(*error));
+    recordPlan(*sql.value);
     auto statement = run(*sql.value);
     if (!statement.ok()) return Answer::failure(std::move(*statement.error));
     const auto& attributes = (*entity.value)->attributes;
@@ -92,7 +92,7 @@ Result<int64_t> Context::count(std::string_view entityName, const std::optional<
     auto sql = countSql(**entity.value, predicate);
     if (!sql.ok()) return Result<int64_t>::failure(std::move(*sql.error));
     if (auto error = flush()) return Result<int64_t>::failure(std::move(*error));
-    if (auto error = recordPlan(*sql.value)) return Result<int64_t>::failure(std::move(*error));
+    recordPlan(*sql.value);
     auto statement = run(*sql.value);
     if (!statement.ok()) return Result<int64_t>::failure(std::move(*statement.error));
     auto row = statement.value->step();
@@ -170,22 +170,8 @@ std::vector<QueryPlan> Context::takeQueryPlans() {
     return std::exchange(plans_, {});
 }
 
-OptionalError Context::recordPlan(const SqlText& sql) {
-    if (!recordingPlans_) return std::nullopt;
-    auto statement = run(SqlText{"EXPLAIN QUERY PLAN " + sql.sql, sql.binds});
-    if (!statement.ok()) return statement.error;
-    QueryPlan plan{sql.sql, {}};
-    while (true) {
-        auto row = statement.value->step();
-        if (!row.ok()) return row.error;
-        if (!*row.value) break;
-        // The columns are id, parent, unused and the step's text.
-        const Value step = statement.value->column(3, AttributeType::Text);
-        const auto* text = std::get_if<std::string>(&step);
-        plan.steps.push_back(text ? *text : std::string());
-    }
-    plans_.push_back(std::move(plan));
-    return std::nullopt;
+void Context::recordPlan(const SqlText& sql) {
+    if (recordingPlans_) plans_.push_back(QueryPlan{sql.sql, connection_->planOf(sql.sql)});
 }
 
 OptionalError Context::flush() {

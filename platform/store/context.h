@@ -16,6 +16,7 @@
 #include "platform/runtime/ranked_mutex.h"
 #include "platform/store/fetch_request.h"
 #include "platform/store/model.h"
+#include "platform/store/query_plan.h"
 #include "platform/store/object.h"
 
 namespace platform::store {
@@ -25,13 +26,6 @@ class CachedStatement;
 struct ContextState;
 struct ObjectState;
 struct SqlText;
-
-// A statement a fetch or count ran, and SQLite's plan for it: the detail lines of EXPLAIN QUERY PLAN in
-// their order ("SEARCH ... USING INDEX ... (a=? AND b>?)", "SCAN ...").
-struct QueryPlan {
-    std::string sql;
-    std::vector<std::string> steps;
-};
 
 class Context {
 public:
@@ -84,7 +78,7 @@ private:
     // The cached statement for sql with its binds bound, ready to step.
     Result<CachedStatement> run(const SqlText& sql);
     // Records sql's plan when plans are recorded.
-    OptionalError recordPlan(const SqlText& sql);
+    void recordPlan(const SqlText& sql);
     Result<std::optional<Object>> extremum(std::string_view entityName, const std::string& attribute,
                                            const std::optional<Predicate>& predicate, bool largest);
 

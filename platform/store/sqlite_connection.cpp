@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/store/statement_plans.h"
 #include "platform/store/text_folding.h"
 
 namespace platform::store {
@@ -134,6 +135,7 @@ Result<CachedStatement> SqliteConnection::prepare(const std::string& sql) {
         const int rc = sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
                                           &statement, nullptr);
         if (rc != SQLITE_OK) return Result<CachedStatement>::failure(error("prepare"));
+        if (auto* plans = StatementPlans::active()) plans->add({sql, planOf(sql)});
         evictUnused();
         recency_.push_front(sql);
         it = cache_.emplace(sql, Entry{statement, false, recency_.begin()}).first;
@@ -148,6 +150,24 @@ Result<CachedStatement> SqliteConnection::prepare(const std::string& sql) {
     }
     entry.inUse = true;
     return Result<CachedStatement>::success(CachedStatement(this, entry.statement, &entry.inUse));
+}
+
+std::vector<std::string> SqliteConnection::planOf(const std::string& sql) const {
+    // Prepared apart from the cache: a plan is read once, and must not take a cached statement's place.
+    std::vector<std::string> steps;
+    const std::string explain = "EXPLAIN QUERY PLAN " + sql;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db_, explain.c_str(), static_cast<int>(explain.size()), &statement, nullptr) != SQLITE_OK) {
+        steps.push_back(std::string("no plan: ") + sqlite3_errmsg(db_));
+        return steps;
+    }
+    // The columns are id, parent, unused and the step's text.
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        const auto* text = sqlite3_column_text(statement, 3);
+        steps.emplace_back(text ? reinterpret_cast<const char*>(text) : "");
+    }
+    sqlite3_finalize(statement);
+    return steps;
 }
 
 void SqliteConnection::evictUnused() {

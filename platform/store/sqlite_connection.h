@@ -65,6 +65,9 @@ public:
     // The cached statement for sql, prepared on first use.
     Result<CachedStatement> prepare(const std::string& sql);
 
+    // SQLite's plan for sql on this connection (its detail lines in order), read apart from the cache.
+    std::vector<std::string> planOf(const std::string& sql) const;
+
     bool inTransaction() const;
     int64_t lastInsertRowId() const;
     // An error of the store domain with SQLite's message, its extended code under userInfo["sqlite"].

@@ -80,13 +80,15 @@ std::vector<std::string> idsOf(const std::vector<ChatMessage>& messages) {
     return ids;
 }
 
-// "name: sql" of every table of the file, read with SQLite directly.
-std::vector<std::string> schemaOf(const std::filesystem::path& file) {
+// "name: sql" of every table (or index of our own) of the file, read with SQLite directly.
+std::vector<std::string> schemaOf(const std::filesystem::path& file, const std::string& type = "table") {
     std::vector<std::string> tables;
     sqlite3* db = nullptr;
     EXPECT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
     sqlite3_stmt* statement = nullptr;
-    sqlite3_prepare_v2(db, "select name, sql from sqlite_master where type = 'table' order by name", -1, &statement, nullptr);
+    sqlite3_prepare_v2(db, "select name, sql from sqlite_master where type = ? and sql is not null order by name", -1,
+                       &statement, nullptr);
+    sqlite3_bind_text(statement, 1, type.c_str(), -1, SQLITE_TRANSIENT);
     while (sqlite3_step(statement) == SQLITE_ROW) {
         tables.push_back(std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))) + ": " +
                          reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)));
@@ -158,6 +160,31 @@ TEST_F(ChatDBTest, ANewFileHasTheTwoTablesAndTheArchivedColumn) {
                   "messages: CREATE TABLE messages (messageId text primary key, conversationId text, text_body text, "
                   "sender text, recipient text, status integer, timestamp real, type text, channel_type text, "
                   "snapshot text, media integer, document integer, link integer)"}));
+}
+
+// A file an earlier build made has its tables only: opening it adds the indexes its reads go through and
+// keeps its rows.
+TEST_F(ChatDBTest, AFileWithoutTheIndexesGetsThemOnOpen) {
+    const auto file = a.documentsFolder() / "A_chat.db";
+    const std::vector<std::string> indexes{
+        "conversations_by_user_time: CREATE INDEX conversations_by_user_time on conversations (user, archived, timestamp)",
+        "messages_by_conversation_time: CREATE INDEX messages_by_conversation_time on messages (conversationId, "
+        "timestamp)"};
+    EXPECT_EQ(schemaOf(file, "index"), indexes);
+    withStore([](ChatDB& store) { ASSERT_TRUE(store.insertMessage(messageIn("B", "m1", kMessageTime))); });
+    withStore([](ChatDB& store) { store.createDBWithName("other"); });
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "drop index messages_by_conversation_time; drop index conversations_by_user_time",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    ASSERT_TRUE(schemaOf(file, "index").empty());
+    withStore([](ChatDB& store) {
+        EXPECT_TRUE(store.createDBWithName("A"));
+        EXPECT_EQ(idsOf(store.getAllMessagesForConversation("B")), std::vector<std::string>{"m1"});
+    });
+    EXPECT_EQ(schemaOf(file, "index"), indexes);
 }
 
 TEST_F(ChatDBTest, ReopeningAnUpgradedFileLogsTheFailedAlterAndStillSucceeds) {

@@ -254,7 +254,10 @@ TEST_F(ChatEngineStartTest, AnOlderBuildsMessageStoreIsKeptAndUpgraded) {
     {
         auto connection = platform::store::SqliteConnection::open(a.documentsFolder() / "A_chat.db");
         ASSERT_TRUE(connection.ok());
-        ASSERT_FALSE((*connection.value)->execute("alter table conversations drop column archived"));
+        // An older build made neither the archived column nor the indexes over it.
+        ASSERT_FALSE((*connection.value)->execute("drop index conversations_by_user_time; drop index "
+                                                  "messages_by_conversation_time; alter table conversations drop "
+                                                  "column archived"));
     }
     platform::LogCapture log;
     onMain(a, [] { ASSERT_TRUE(ChatDB::getSharedInstance().createDBWithName("A")); });

@@ -1,0 +1,135 @@
+// Every statement the chat engine's three stores prepare, planned by SQLite against the stores' own files:
+// none walks or sorts a table that grows with the member's history, but those named here with why. The
+// plans are printed, so a reader sees how each statement reaches its rows.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "chat_engine/ChatContactsDB.h"
+#include "chat_engine/ChatConversation.h"
+#include "chat_engine/ChatDB.h"
+#include "chat_engine/ChatGroup.h"
+#include "chat_engine/ChatGroupsDB.h"
+#include "chat_engine/ChatMessage.h"
+#include "chat_engine/ChatUser.h"
+#include "platform/foundation/log.h"
+#include "platform/store/statement_plans.h"
+#include "tests/support/chat_fixture.h"
+#include "tests/support/plan_check.h"
+
+namespace tandivo::chat::test {
+namespace {
+
+const tandivo::test::PlanRules kRules{
+    {"messages", "conversations"},
+    {{"contacts", "one row per member of the community, not per message: the list and the search read them all"},
+     {"groups", "one row per group the member belongs to: the list reads them all"}},
+    {{"select messageId, conversationId, sender, recipient, text_body, status, timestamp, type, channel_type, "
+      "snapshot from messages order by timestamp desc limit 40",
+      "the newest messages of every conversation: no road of the engine reads them"},
+     {"SELECT conversationId, user, sender, sender_fullname, recipient, recipient_fullname, last_message_text, "
+      "convers_with, convers_with_fullname, channel_type, is_new, timestamp, status, archived FROM conversations "
+      "order by timestamp desc",
+      "every conversation of the file, read whole once at the start of the list"}}};
+
+ChatMessage message(const std::string& id) {
+    ChatMessage m;
+    m.messageId = id;
+    m.setConversationId("B");
+    m.sender = "A";
+    m.recipient = "B";
+    m.text = "hello";
+    m.date = kMessageTime;
+    m.status = ChatMessage::kStatusSent;
+    return m;
+}
+
+ChatConversation conversation() {
+    ChatConversation c;
+    c.conversationId = "B";
+    c.user = "A";
+    c.date = kMessageTime;
+    return c;
+}
+
+class ChatStorePlansTest : public ChatFixture {
+protected:
+    // Runs every operation of the three stores once, as their callers do.
+    void runEveryStatement() {
+        onMain([] {
+            auto& messages = ChatDB::getSharedInstance();
+            ASSERT_TRUE(messages.createDBWithName("A"));
+            messages.insertMessageIfNotExists(message("m1"));
+            messages.insertMessage(message("m2"));
+            messages.updateMessage("m1", ChatMessage::kStatusReceived);
+            messages.updateMessage("m1", ChatMessage::kStatusReceived, "hello", "{}");
+            messages.raiseMessageStatuses({{"m2", ChatMessage::kStatusReturnReceipt}});
+            messages.getAllMessagesForConversation("B", 0, ChatDB::kRestoredMessages);
+            messages.getAllMessagesForConversation("B");
+            messages.getAllMessages();
+            messages.getMessageById("m1");
+            messages.insertOrUpdateConversation(conversation());
+            messages.insertOrUpdateConversation(conversation());
+            messages.getAllConversations();
+            messages.getAllConversationsForUser("A", false, ChatDB::kRestoredArchivedConversations);
+            messages.getAllConversationsForUser("A", true, 0);
+            messages.removeAllMessagesForConversation("B");
+            messages.removeConversation("B");
+
+            auto& contacts = ChatContactsDB::getSharedInstance();
+            ASSERT_TRUE(contacts.createDBWithName("A"));
+            contacts.insertOrUpdateContactSyncronized(ChatUser("B", "Bea Bianchi"), {});
+            contacts.insertOrUpdateContactSyncronized(ChatUser("B", "Bea Bianchi"), {});
+            contacts.getAllContacts();
+            contacts.getMostRecentContact();
+            contacts.getContactByIdSyncronized("B", [](std::optional<ChatUser>) {});
+            contacts.getMultipleContactsByIdsSyncronized({"B", "C"}, [](std::vector<ChatUser>) {});
+            contacts.searchContactsByFullnameSynchronized("Bea", [](std::vector<ChatUser>) {});
+            contacts.removeContactSynchronized("B", {});
+
+            auto& groups = ChatGroupsDB::getSharedInstance();
+            ASSERT_TRUE(groups.createDBWithName("A"));
+            ChatGroup group("g1", "Board");
+            group.user = "A";
+            group.owner = "A";
+            group.members = {{"A", 1}};
+            groups.insertOrUpdateGroupSyncronized(group, {});
+            groups.insertOrUpdateGroupSyncronized(group, {});
+            groups.getAllGroupsSyncronizedWithCompletion([](std::vector<ChatGroup>) {});
+            groups.getAllGroupsForUser("A");
+            groups.getGroupByIdSyncronized("g1", [](std::optional<ChatGroup>) {});
+            groups.removeGroupSyncronized("g1", [](bool) {});
+        });
+        world.drain();
+    }
+
+    platform::LogCapture quiet_;
+};
+
+TEST_F(ChatStorePlansTest, NoStatementWalksATableThatGrowsWithHistory) {
+    configureSignedIn(a, "A");
+    platform::store::StatementPlans record;
+    runEveryStatement();
+    const auto plans = record.plans();
+    std::cout << tandivo::test::describePlans(plans);
+    // The restore each open runs and a conversation's removal are the reads that grow with history.
+    const auto planOf = [&](const std::string& start) {
+        for (const auto& plan : plans) {
+            if (plan.sql.find(start) != std::string::npos) return plan.steps;
+        }
+        return std::vector<std::string>{"(not run)"};
+    };
+    EXPECT_EQ(planOf("WHERE conversationId = ? order by timestamp desc limit ?,?"),
+              std::vector<std::string>{
+                  "SEARCH messages USING INDEX messages_by_conversation_time (conversationId=?)"});
+    EXPECT_EQ(planOf("DELETE FROM messages WHERE conversationId = ?"),
+              std::vector<std::string>{
+                  "SEARCH messages USING INDEX messages_by_conversation_time (conversationId=?)"});
+    const auto faults = tandivo::test::planFaults(plans, kRules);
+    EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
+}
+
+}  // namespace
+}  // namespace tandivo::chat::test
