@@ -1,234 +1,61 @@
-// The tandivo executable: one threaded World on the embedded default (a data folder on disk) and one
-// Device, the installation of the application on it. It launches the application as the phone does (the
-// log-in screen logs the last member in again when that member's auto-login is on), reports the screen on
-// top once the launch has settled and stops after a bounded wait, or with --until-stopped when SIGINT or
-// SIGTERM asks it to; either signal, at any moment from the start of the process to its end, stops the run
-// cleanly with status 0 (a stop before the launch settled says so). A data folder it cannot write, or
-// holding a file it cannot read and write, is refused at start with a non-zero status, before anything
-// there changes. With --screens [folder] it plays the screens walk instead, on a World of its own; with
-// --screens-area <area> [folder] one area of it alone, and --screens-areas lists the areas (see
-// screens_walk.h); --screens-long [folder] and --screens-long-area <area> [folder] play it with long data.
-#include <atomic>
+// The tandivo executable. Without an option it launches the application on its data folder and reports
+// what it came to (application_launch.h); with --screens [folder] it plays the screens walk instead, on a
+// World of its own; with --screens-area <area> [folder] one area of it alone, and --screens-areas lists the
+// areas (see screens_walk.h); --screens-long [folder] and --screens-long-area <area> [folder] play it with
+// long data. SIGINT and SIGTERM are held from the start of the process, so either stops any run cleanly.
+// Arguments it does not take are refused with status 2 before anything is made (command_line.h); --help
+// lists the options.
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
 #include <string>
-#include <string_view>
-#include <utility>
+#include <vector>
 
-#include "app/walk/screens_walk.h"
-#include "app/kept_file_places.h"
-#include "app/sponsor_document.h"
+#include "app/application_launch.h"
+#include "app/command_line.h"
 #include "app/stop_signals.h"
-#include "app/video_session_constants.h"
-#include "conversations/MyTD_UnreadMessagesCounter_Manager.h"
-#include "core/MyTD_CloudRules.h"
-#include "core/MyTD_Data_Manager.h"
-#include "platform/chat_backend/chat_backend_service.h"
-#include "platform/foundation/files.h"
-#include "platform/foundation/kept_files.h"
-#include "platform/runtime/device.h"
-#include "platform/runtime/world.h"
-#include "platform/ui/navigation_controller.h"
-#include "platform/ui/side_menu_controller.h"
-#include "platform/ui/timer.h"
-#include "shell/MyAppDelegate.h"
-#include "shell/MyLoginViewController.h"
+#include "app/walk/screens_walk.h"
+#include "core/method_trace.h"
 
 namespace {
 
-// The chat engine's tenant as shipped: the backend keeps its contacts.
-constexpr const char* kChatTenant = "chat";
+// The status of arguments refused.
+constexpr int kUsageStatus = 2;
 
-// How long the launch (its launch screen, an automatic log-in and start) may take before the process stops
-// without it, and how often the screens are looked at meanwhile.
-constexpr int64_t kStartWaitMs = 20'000;
-constexpr int64_t kSettlePollMs = 200;
-
-std::filesystem::path dataFolder() {
-    if (const char* folder = std::getenv("TANDIVO_DATA"); folder && *folder) return folder;
-    return std::filesystem::current_path() / "tandivo-data";
-}
-
-// What the phone shows once the launch has settled: the log-in screen waiting for the member, or the root
-// uncovered after the log-in screen logged the member in by itself. "" while something is still under
-// way (the launch screen, a log-in in progress, the loading screen). Main queue.
-std::string settledTopScreen(const tandivo::MyAppDelegate& delegate) {
-    using namespace platform::ui;
-    const auto root = delegate.mainViewController();
-    if (!root) return "";
-    const std::string rootName = std::dynamic_pointer_cast<SideMenuController>(root) ? "the side-menu root" : "the tab bar root";
-    const auto presented = std::dynamic_pointer_cast<NavigationController>(root->presentedViewController());
-    if (!root->presentedViewController()) {
-        return root->appearanceState() == ViewController::Appearance::Appeared ? rootName : "";
+int run(const tandivo::app::CommandLine& line, tandivo::app::StopSignals& stop) {
+    using tandivo::app::CommandLine;
+    using tandivo::app::WalkLength;
+    switch (line.run) {
+        case CommandLine::Run::Help:
+            std::printf("%s", tandivo::app::helpText().c_str());
+            return 0;
+        case CommandLine::Run::ScreensAreas:
+            for (const std::string& area : tandivo::app::screensWalkAreas()) std::printf("%s\n", area.c_str());
+            return 0;
+        case CommandLine::Run::Screens: return tandivo::app::runScreensWalk(line.folder, stop);
+        case CommandLine::Run::ScreensLong: return tandivo::app::runScreensWalk(line.folder, stop, WalkLength::Long);
+        case CommandLine::Run::ScreensArea: return tandivo::app::runScreensWalkArea(line.area, line.folder, stop);
+        case CommandLine::Run::ScreensLongArea:
+            return tandivo::app::runScreensWalkArea(line.area, line.folder, stop, WalkLength::Long);
+        case CommandLine::Run::Launch:
+        case CommandLine::Run::UntilStopped: return tandivo::app::runApplicationLaunch(line, stop);
     }
-    if (!presented || presented->presentedViewController()) return "";
-    const auto login = std::dynamic_pointer_cast<tandivo::MyLoginViewController>(presented->topViewController());
-    if (!login || login->appearanceState() != ViewController::Appearance::Appeared) return "";
-    return login->progressOverlay().hud() ? "" : "the log-in screen";
-}
-
-// Launches the application as the phone does and answers what shows on top once it has settled, or that a
-// stop came first.
-std::string launch(platform::World& world, platform::Device& device, tandivo::app::StopSignals& stop) {
-    using namespace tandivo;
-    // Shared with the queued work, which may still answer after the wait gave up.
-    struct State {
-        std::atomic<bool> settled{false};
-        std::string top;  // written before settled
-    };
-    auto state = std::make_shared<State>();
-    device.mainQueue().async([state] {
-        app::StopSignals::passing("the launch begun");
-        auto delegate = MyAppDelegate::instance();
-        delegate->applicationDidFinishLaunchingWithOptions([state, weak = std::weak_ptr<MyAppDelegate>(delegate)] {
-            app::StopSignals::passing("the root made under the log-in screen");
-            auto looked = std::make_shared<bool>(false);
-            platform::ui::Timer::schedule(kSettlePollMs, true, [state, weak, looked](platform::ui::Timer& timer) {
-                if (!std::exchange(*looked, true)) app::StopSignals::passing("the first look at the screens");
-                const auto shown = weak.lock();
-                const std::string top = shown ? settledTopScreen(*shown) : "no application";
-                if (top.empty()) return;
-                timer.invalidate();
-                state->top = top;
-                state->settled = true;
-                app::StopSignals::passing("the launch settled");
-            });
-        });
-    });
-    // The settle timer wakes the wait at every look, so a stop is seen within one.
-    const bool settled = world.waitFor([&stop, state] { return state->settled.load() || stop.requested() != 0; }, kStartWaitMs);
-    if (state->settled) return state->top;
-    return settled ? "none, stopped before the launch settled" : "the launch did not settle in time";
-}
-
-// The badges of the counters the root started, once the launch has settled; none when the launch stopped
-// before it started them.
-void reportBadges(platform::Device& device) {
-    auto* data = device.findShared<tandivo::MyTD_Data_Manager>();
-    const auto unread = data ? data->unreadMessageManager() : nullptr;
-    if (!unread) {
-        std::printf("tandivo: badges: none, the launch stopped before the unread counters started\n");
-        return;
-    }
-    std::printf("tandivo: badges: total %lld (news %lld, public unread %lld, private unread %lld)\n",
-                static_cast<long long>(unread->getTotalBadge()), static_cast<long long>(unread->getNewsBadge()),
-                static_cast<long long>(unread->getUnreadMessages_PublicConversations()),
-                static_cast<long long>(unread->getUnreadMessages_PrivateConversations()));
-}
-
-int run(int argc, char** argv, tandivo::app::StopSignals& stop) {
-    if (argc > 1 && std::string_view(argv[1]) == "--screens") {
-        return tandivo::app::runScreensWalk(argc > 2 ? argv[2] : "build/screens", stop);
-    }
-    if (argc > 1 && std::string_view(argv[1]) == "--screens-area") {
-        const std::string area = argc > 2 ? argv[2] : "";
-        return tandivo::app::runScreensWalkArea(area, argc > 3 ? argv[3] : "build/screens/" + area, stop);
-    }
-    if (argc > 1 && std::string_view(argv[1]) == "--screens-long") {
-        return tandivo::app::runScreensWalk(argc > 2 ? argv[2] : "build/screens/long", stop,
-                                            tandivo::app::WalkLength::Long);
-    }
-    if (argc > 1 && std::string_view(argv[1]) == "--screens-long-area") {
-        const std::string area = argc > 2 ? argv[2] : "";
-        return tandivo::app::runScreensWalkArea(area, argc > 3 ? argv[3] : "build/screens/long/" + area, stop,
-                                                tandivo::app::WalkLength::Long);
-    }
-    if (argc > 1 && std::string_view(argv[1]) == "--screens-areas") {
-        for (const std::string& area : tandivo::app::screensWalkAreas()) std::printf("%s\n", area.c_str());
-        return 0;
-    }
-    const bool untilStopped = argc > 1 && std::string_view(argv[1]) == "--until-stopped";
-    // Each step before the launch passes a point; a stop asked by then leaves the later steps out, and what
-    // was made goes as the run returns.
-    const auto stoppedAfter = [&stop](const char* done) {
-        tandivo::app::StopSignals::passing(done);
-        const int signal = stop.requested();
-        if (signal == 0) return false;
-        std::printf("tandivo: stopping, asked by %s before the launch (after %s)\n", tandivo::app::StopSignals::name(signal), done);
-        std::printf("tandivo: stopped cleanly\n");
-        return true;
-    };
-    // Refused at once, before anything is kept there: a World on a folder it cannot write would run on in
-    // memory and lose the whole session, and a kept file it cannot read would be taken for a missing one.
-    // The files are looked at first, since the write probe touches the folder.
-    const std::filesystem::path folder = std::filesystem::absolute(dataFolder());
-    auto problem = platform::checkKeptFolder(folder, tandivo::app::keptFilePlaces());
-    if (!problem) problem = platform::checkWritableFolder(folder);
-    if (problem) {
-        std::fprintf(stderr, "tandivo: the data folder %s cannot be used: %s\n", folder.c_str(), problem->description.c_str());
-        return 1;
-    }
-    // A run killed while it replaced a file left the temporary copy behind.
-    if (const size_t leftovers = platform::removeReplaceLeftovers(folder)) {
-        std::printf("tandivo: removed %zu leftover temporary files of an interrupted run\n", leftovers);
-    }
-    if (stoppedAfter("the data folder checked")) return 0;
-    platform::WorldOptions options;
-    options.dataFolder = folder;
-    options.mode = platform::WorldOptions::Mode::Threaded;
-    options.settings["database.storage"] = "disk";  // the embedded default keeps its cloud in the data folder
-    auto world = platform::World::create(options);
-    auto device = world->makeDevice("phone");
-    platform::DeviceScope scope(*device);
-
-    std::printf("tandivo: data folder %s\n", world->dataFolder().c_str());
-    std::printf("tandivo: device \"%s\" keeps its data in %s\n", device->name().c_str(), device->dataFolder().c_str());
-    if (stoppedAfter("the World and the phone made")) return 0;
-    if (auto error = tandivo::MyTD_CloudRules::loadRules(*world)) {
-        std::printf("tandivo: the cloud rules did not load: %s\n", error->text().c_str());
-        return 1;
-    }
-    std::printf("tandivo: cloud rules loaded for the database and the storage\n");
-    if (stoppedAfter("the cloud rules loaded")) return 0;
-    std::printf("tandivo: %s\n", tandivo::app::publishVideoSessionConstants(*world).c_str());
-    std::printf("tandivo: %s\n", tandivo::app::publishSponsorDocument(*world).c_str());
-    if (stoppedAfter("the video constants and the sponsor document published")) return 0;
-    // Before the data layer: the chat engine reads the backend's address when it is configured.
-    const auto chatBackend = world->shared<platform::chat_backend::ChatBackendService>().address();
-    if (!chatBackend.ok()) {
-        std::printf("tandivo: the chat backend did not start: %s\n", chatBackend.error->text().c_str());
-        return 1;
-    }
-    std::printf("tandivo: chat backend answers at %s\n", chatBackend.value->c_str());
-    if (stoppedAfter("the chat backend started")) return 0;
-    const auto contacts = world->shared<platform::chat_backend::ChatBackendService>().keepContacts(kChatTenant);
-    if (!contacts.ok()) {
-        std::printf("tandivo: the chat contacts are not kept: %s\n", contacts.error->text().c_str());
-        return 1;
-    }
-    std::printf("tandivo: chat contacts kept for every account (%d written)\n", *contacts.value);
-    if (stoppedAfter("the chat contacts kept")) return 0;
-    std::printf("tandivo: screen on top: %s\n", launch(*world, *device, stop).c_str());
-    tandivo::app::StopSignals::passing("the launch answered");
-    if (untilStopped && !stop.requested()) {
-        std::printf("tandivo: running until stopped (SIGINT or SIGTERM)\n");
-        std::fflush(stdout);
-        stop.wait();
-    }
-    const auto reportStop = [&stop] {
-        if (const int signal = stop.requested()) std::printf("tandivo: stopping, asked by %s\n", tandivo::app::StopSignals::name(signal));
-    };
-    reportStop();
-    const bool stopReported = stop.requested() != 0;
-    world->drain();
-    tandivo::app::StopSignals::passing("the queues drained");
-    reportBadges(*device);
-    tandivo::app::StopSignals::passing("the badges reported");
-    // One that came while the run was ending anyway is answered too.
-    if (!stopReported) reportStop();
-    std::printf("tandivo: stopped cleanly\n");
-    return 0;
+    return kUsageStatus;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Each line reaches a pipe as it is written, so a walk's steps show as they end.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     // Before any thread starts, so that every one holds them back and only the run takes them.
     auto stop = tandivo::app::StopSignals::hold();
     tandivo::app::StopSignals::passing("the stop signals held");
-    const int status = run(argc, argv, stop);
+    const tandivo::app::CommandLine line = tandivo::app::readCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (!line.refusal.empty()) {
+        std::fprintf(stderr, "tandivo: %s\n%s\n", line.refusal.c_str(), tandivo::app::usageLine().c_str());
+        return kUsageStatus;
+    }
+    tandivo::showMethodTrace(line.trace);
+    const int status = run(line, stop);
     if (const std::string report = tandivo::app::StopSignals::stopPointReport(); !report.empty()) {
         std::fprintf(stderr, "%s\n", report.c_str());
     }

@@ -35,6 +35,10 @@ using platform::ui::IndexPath;
 constexpr const char* kSupportGroupPrefix = "support-group-";
 constexpr double kTitleWidth = 170;
 
+// Nothing to send as a conversation opens. One object rather than a temporary at each call: GCC, inlining
+// the making and dropping of an empty optional JSON value at -O2, warns that its value may be read unset.
+const std::optional<nlohmann::json> kNoAttributes;
+
 }  // namespace
 
 ChatConversationsVC::~ChatConversationsVC() {
@@ -471,7 +475,7 @@ void ChatConversationsVC::openConversationWithUser(const std::optional<ChatUser>
 }
 
 void ChatConversationsVC::openConversationWithUser(const ChatUser& user) {
-    openConversationWithUser(user, std::nullopt, std::nullopt, std::nullopt);
+    openConversationWithUser(user, std::nullopt, std::nullopt, kNoAttributes);
 }
 
 void ChatConversationsVC::prepareForSegue(const platform::ui::Segue& segue, const std::any&) {
@@ -511,7 +515,7 @@ void ChatConversationsVC::newGroupAction() {
         }
         if (!group) return;
         platform::logFormat("Group created. Opening conversation...");
-        if (auto self = weak.lock()) self->openConversationWithUser(std::nullopt, group, std::nullopt, std::nullopt);
+        if (auto self = weak.lock()) self->openConversationWithUser(std::nullopt, group, std::nullopt, kNoAttributes);
     });
 }
 
@@ -525,7 +529,7 @@ void ChatConversationsVC::groupsAction() {
         auto self = weak.lock();
         if (!group || !self) return;
         self->selection_.selectedGroupId = group->groupId;
-        self->openConversationWithUser(std::nullopt, group, std::nullopt, std::nullopt);
+        self->openConversationWithUser(std::nullopt, group, std::nullopt, kNoAttributes);
     });
 }
 

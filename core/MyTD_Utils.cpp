@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/method_trace.h"
 #include "platform/foundation/calendar.h"
 #include "platform/foundation/date_formatter.h"
 #include "platform/foundation/format.h"
@@ -146,6 +147,7 @@ platform::Bytes hashedSecret(std::string_view text, size_t length) {
 }  // namespace
 
 void MyTD_Utils::logCurrentMethod(std::string_view label) {
+    if (!methodTraceShown()) return;
     platform::systemLog(
         platform::format("\n[%@] thread:%@ - method:%@", {traceTime(), currentThreadDescription(), label}));
 }

@@ -1,5 +1,7 @@
 #include "messaging_ui/MyTD_Video.h"
 
+#include <utility>
+
 #include "messaging_ui/MyVideoAVStreamingViewController.h"
 #include "messaging_ui/MyVideoViewController.h"
 #include "platform/foundation/files.h"
@@ -16,6 +18,10 @@ void MyTD_Video::setFromMediaLibrary(const std::filesystem::path& path) {
     url = path.string();
     data = platform::readFile(path);
 }
+
+// Out of line: inlined into a caller's fresh MyTD_Video, its assignment led GCC (sanitized) to take the
+// empty optional's bytes for read unset.
+void MyTD_Video::setFromData(platform::Bytes bytes) { data = std::move(bytes); }
 
 std::optional<platform::media::Image> MyTD_Video::getVideoThumbnail(
     const std::optional<std::filesystem::path>& path) const {

@@ -23,7 +23,7 @@ public:
 
     // Keeps the path as url and reads the whole file into data (none when it cannot be read).
     void setFromMediaLibrary(const std::filesystem::path& path);
-    void setFromData(platform::Bytes bytes) { data = std::move(bytes); }
+    void setFromData(platform::Bytes bytes);
     const std::optional<platform::Bytes>& getData() const { return data; }
 
     // The preview of the video file at path, or at url when no path is given: the poster of its frame at

@@ -4,7 +4,7 @@
 // several such rows would collapse into one). Used by the users' cloud manager on any thread.
 #include <string>
 
-#include <nlohmann/json_fwd.hpp>
+#include <nlohmann/json.hpp>
 
 namespace tandivo {
 

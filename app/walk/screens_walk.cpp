@@ -94,7 +94,7 @@ private:
 bool writeIndex(const std::filesystem::path& folder, const std::string& index) {
     if (auto error = platform::writeFileAtomically(folder / "index.md", platform::bytesOf(index), 0644,
                                                    platform::Durability::Process)) {
-        std::printf("tandivo --screens: index.md not written: %s\n", error->text().c_str());
+        std::fprintf(stderr, "tandivo --screens: index.md not written: %s\n", error->text().c_str());
         return false;
     }
     return true;
@@ -116,12 +116,12 @@ int playAreas(const std::vector<const AreaEntry*>& entries, const std::filesyste
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error) {
-        std::printf("tandivo --screens: cannot make %s: %s\n", folder.c_str(), error.message().c_str());
+        std::fprintf(stderr, "tandivo --screens: cannot make %s: %s\n", folder.c_str(), error.message().c_str());
         return 1;
     }
     WalkWorld walkWorld;
     if (const std::string problem = walkWorld.prepare(); !problem.empty()) {
-        std::printf("tandivo --screens: the walk's World could not be made: %s\n", problem.c_str());
+        std::fprintf(stderr, "tandivo --screens: the walk's World could not be made: %s\n", problem.c_str());
         return 1;
     }
     StopSignals::passing("the walk's World made");
@@ -136,7 +136,7 @@ int playAreas(const std::vector<const AreaEntry*>& entries, const std::filesyste
         for (const AreaEntry* entry : entries) {
             areas.push_back(&started.add(entry->make(world)));
             if (const std::string problem = areas.back()->start(); !problem.empty()) {
-                std::printf("tandivo --screens: %s could not start: %s\n", entry->members, problem.c_str());
+                std::fprintf(stderr, "tandivo --screens: %s could not start: %s\n", entry->members, problem.c_str());
                 return 1;
             }
         }
@@ -224,8 +224,8 @@ int runScreensWalkArea(const std::string& area, const std::filesystem::path& fol
     }
     std::string names;
     for (const AreaEntry& entry : kAreas) names += std::string(names.empty() ? "" : ", ") + entry.name;
-    std::printf("tandivo --screens-area: no area \"%s\"; the areas are %s\n", area.c_str(), names.c_str());
-    return 1;
+    std::fprintf(stderr, "tandivo --screens-area: no area \"%s\"; the areas are %s\n", area.c_str(), names.c_str());
+    return 2;
 }
 
 }  // namespace tandivo::app

@@ -49,7 +49,10 @@ const char* typeName(AttributeType type) {
 Result<Value> fitValue(const Entity& entity, const Attribute& attribute, Value value) {
     if (isNull(value)) return Result<Value>::success(std::move(value));
     if (attribute.type == AttributeType::Real && std::holds_alternative<int64_t>(value)) {
-        return Result<Value>::success(static_cast<double>(std::get<int64_t>(value)));
+        // Turned in place and passed on as the other values are: a new value made here for the result leads
+        // GCC (sanitized) to take its unused alternatives for read unset.
+        value = static_cast<double>(std::get<int64_t>(value));
+        return Result<Value>::success(std::move(value));
     }
     const bool fits = (attribute.type == AttributeType::Text && std::holds_alternative<std::string>(value)) ||
                       (attribute.type == AttributeType::Integer && std::holds_alternative<int64_t>(value)) ||

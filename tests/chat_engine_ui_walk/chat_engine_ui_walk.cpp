@@ -584,18 +584,27 @@ TEST_F(ChatScreensWalk, Plays) { play(); }
 
 int main(int argc, char** argv) {
     using namespace tandivo::chat::test;
+    // Each step's line reaches a pipe as the step ends.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     ::testing::InitGoogleTest(&argc, argv);
-    int next = 1;
-    if (argc > 1 && std::string(argv[1]) == "--part") {
-        walkPart() = argc > 2 ? argv[2] : "";
+    const char* usage = "usage: chat_engine_ui_walk [--part list|conversation] [folder]";
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (!arguments.empty() && arguments.front() == "--part") {
+        walkPart() = arguments.size() > 1 ? arguments[1] : "";
         if (walkPart() != kListPart && walkPart() != kConversationPart) {
-            std::printf("chat_engine_ui_walk --part: no part \"%s\"; the parts are %s, %s\n", walkPart().c_str(),
-                        kListPart, kConversationPart);
-            return 1;
+            std::fprintf(stderr, "chat_engine_ui_walk --part: no part \"%s\"; the parts are %s, %s\n%s\n",
+                         walkPart().c_str(), kListPart, kConversationPart, usage);
+            return 2;
         }
-        next = 3;
+        arguments.erase(arguments.begin(), arguments.begin() + 2);
     }
-    walkFolder() = argc > next ? std::filesystem::path(argv[next])
-                               : std::filesystem::path("build/screens/chat_engine_ui") / walkPart();
+    // What the test framework left: at most the folder, never an option.
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        if (i == 0 && !arguments[i].empty() && arguments[i].front() != '-') continue;
+        std::fprintf(stderr, "chat_engine_ui_walk: unexpected argument \"%s\"\n%s\n", arguments[i].c_str(), usage);
+        return 2;
+    }
+    walkFolder() = !arguments.empty() ? std::filesystem::path(arguments.front())
+                                      : std::filesystem::path("build/screens/chat_engine_ui") / walkPart();
     return RUN_ALL_TESTS();
 }
