@@ -527,6 +527,12 @@ protected:
         return data;
     }
 
+    // The ids the chat screens show on purpose: the group's on its information screen, whole.
+    std::vector<std::string> idsShownOnPurpose() const {
+        if (infoTeam_.empty()) return {};
+        return {infoTeam_};
+    }
+
     // The failures reported so far in this walk.
     static int problems() {
         return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
@@ -552,7 +558,7 @@ protected:
             std::string found;
             world.device(all[i].member).runAsMain([&] {
                 for (const std::string& problem :
-                     screen_checks::writeCheckedScreen(platform::ui::Application::current(), folder / file, data)) {
+                     screen_checks::writeCheckedScreen(platform::ui::Application::current(), folder / file, data, idsShownOnPurpose())) {
                     ADD_FAILURE() << file << ": " << problem;
                     found += (found.empty() ? ": " : "; ") + problem;
                 }
