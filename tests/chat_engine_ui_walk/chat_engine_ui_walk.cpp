@@ -323,8 +323,12 @@ protected:
                  picked.setOrientation(platform::media::Orientation::Right);
                  ASSERT_TRUE(robot.pickImage(picked));
              }},
-            {"image-sent", "Sent: the outgoing picture row with its tick.",
-             [this] { ASSERT_TRUE(robot.tap("sendButton")); }},
+            {"image-sent", "Sent: the outgoing picture row with its tick, in view whole above the write bar.",
+             [this] {
+                 ASSERT_TRUE(robot.tap("sendButton"));
+                 robot.drain();
+                 expectNewestRowInView();
+             }},
             {"conversation-opened-offline", "A's link drops and A opens the conversation with B anew, back to "
                                             "\"Chat\" on its left: the spinner, the text of \"ChatDisconnected\" (not B's last access, which A's phone "
                                             "knows) and the send button disabled.",
@@ -525,6 +529,22 @@ protected:
             data.push_back(kHostTitle);
         });
         return data;
+    }
+
+    // The newest row of A's open conversation screen shows whole, between the bar and the write box.
+    void expectNewestRowInView() {
+        onMain([&] {
+            auto table = conversation_->containerTVC()->tableView();
+            const int rows = table->numberOfRows(0);
+            ASSERT_GT(rows, 0);
+            const platform::ui::Rect row = table->convertToWindow(table->rectForRow({0, rows - 1}));
+            const platform::ui::Rect shown = table->convertToWindow(table->bounds());
+            const platform::ui::Rect writeBox = conversation_->bottomView()->convertToWindow(conversation_->bottomView()->bounds());
+            EXPECT_GE(row.minY(), shown.minY() + table->contentInset().top);
+            EXPECT_LE(row.maxY(), std::min(shown.maxY() - table->contentInset().bottom, writeBox.minY()))
+                << "the newest row, " << row.minY() << " to " << row.maxY() << ", runs under the write box at "
+                << writeBox.minY();
+        });
     }
 
     // The ids the chat screens show on purpose: the group's on its information screen, whole.
