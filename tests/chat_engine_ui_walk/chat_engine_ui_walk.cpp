@@ -154,11 +154,11 @@ protected:
                  EXPECT_TRUE(robot.existsText("Team"));
              }},
             {"create-group-name", "A cancels the group picker and taps \"Nuovo gruppo\": the name step with "
-                                  "\" Team \" typed, next enabled.",
+                                  "\" Reparto \" typed, next enabled.",
              [this] {
                  ASSERT_TRUE(robot.tap("cancelButton"));
                  ASSERT_TRUE(robot.tap("newGroupButton"));
-                 ASSERT_TRUE(robot.type("groupNameTextField", " Team "));
+                 ASSERT_TRUE(robot.type("groupNameTextField", " Reparto "));
              }},
             {"create-group-photo", "A picks a photo from the library: it shows round in place of \"Aggiungi foto\".",
              [this] {
@@ -184,7 +184,7 @@ protected:
                  ASSERT_TRUE(robot.tap("createButton"));
                  auto screen = std::dynamic_pointer_cast<ChatMessagesVC>(list->navigationController()->topViewController());
                  ASSERT_TRUE(screen && screen->group);
-                 EXPECT_EQ(screen->group->name, "Team");
+                 EXPECT_EQ(screen->group->name, "Reparto");
              }},
             {"list-offline", "Back on the list; A's link drops: the title's spinner and the text of "
                              "\"ChatDisconnected\".",
@@ -387,16 +387,16 @@ protected:
                  ASSERT_TRUE(robot.pickImage(platform::media::Image(600, 600, platform::media::Rgba{230, 140, 40, 255})));
                  EXPECT_TRUE(groupInfo_->currentProfilePhoto());
              }},
-            {"group-rename", "The name row opens the rename form; \"  New \" typed.",
+            {"group-rename", "The name row opens the rename form; \"  Nuovo \" typed.",
              [this] {
                  ASSERT_TRUE(robot.tapRow(groupInfo_->tableView(), {0, ChatGroupInfoVC::Name}));
                  ASSERT_TRUE(robot.deleteBackward("groupNameTextField", 4));
-                 ASSERT_TRUE(robot.type("groupNameTextField", "  New "));
+                 ASSERT_TRUE(robot.type("groupNameTextField", "  Nuovo "));
              }},
-            {"group-renamed", "Saved: back on the information screen, the name \"New\".",
+            {"group-renamed", "Saved: back on the information screen, the name \"Nuovo\".",
              [this] {
                  ASSERT_TRUE(robot.tap("saveButton"));
-                 EXPECT_EQ(groupInfo_->labelText(ChatGroupInfoVC::Name), "New");
+                 EXPECT_EQ(groupInfo_->labelText(ChatGroupInfoVC::Name), "Nuovo");
              }},
             {"group-members", "The members row: A marked with the text of \"Group administrator\", then B and C.",
              [this] { ASSERT_TRUE(robot.tapRow(groupInfo_->tableView(), {0, ChatGroupInfoVC::Members})); }},
@@ -409,7 +409,7 @@ protected:
                  readFromList(b, "A");
                  expectSeen("a domani");
              }},
-            {"read-group", "A writes \"riunione alle 10\" in its group \"New\"; B and C read it from their lists: "
+            {"read-group", "A writes \"riunione alle 10\" in its group \"Nuovo\"; B and C read it from their lists: "
                            "A's row shows the double tick.",
              [this] {
                  auto team = groupOn(a, infoTeam_);
