@@ -424,10 +424,14 @@ void ChatMessagesVC::sendImage(const platform::media::Image& image) {
     if (!conversationHandler_) return;
     // The upload's end finishes the message through the handler even after this screen has gone.
     const auto handler = conversationHandler_;
-    handler->appendImagePlaceholderMessageWithImage(image, std::nullopt, [handler, image](const ChatMessage& placeholder, const platform::OptionalError&) {
+    const auto weak = weakSelf();
+    handler->appendImagePlaceholderMessageWithImage(image, std::nullopt, [handler, image, weak](const ChatMessage& placeholder, const platform::OptionalError&) {
         platform::logFormat("Image placeholder message created and appended.");
         ChatImageCache::getSharedInstance().addImage(std::make_shared<const platform::media::Image>(image),
                                                      placeholder.messageId.value_or(""));
+        // The row was laid out before its picture was at hand: drawn again at the picture's height, the
+        // member sees it whole at the bottom.
+        if (auto self = weak.lock()) self->renderMessages();
         handler->uploadImage(
             image, placeholder.imageFilename(),
             [handler, placeholder](const std::optional<std::string>& address, const platform::OptionalError& error) {

@@ -158,6 +158,8 @@ std::shared_ptr<platform::ui::TableViewCell> MyMediaPickerViewController::cellFo
     auto cell = table.dequeue<AutoSingleLabelTableViewCell>(kCellAutoIdentifier);
     MyUtils::resetCell(*cell);
     cell->myLabel()->setTextColor(platform::ui::Color::black());
+    // A document's caption is its file name, often one long word: cut with "…" rather than split anywhere.
+    cell->myLabel()->setLineBreak(platform::ui::LineBreak::TruncateTail);
     cell->setAccessoryType(platform::ui::AccessoryType::DisclosureIndicator);
     if (indexPath.section == 0) {
         cell->setMyLabelText(localizedString(selection_.hasData() ? "strlocMediaPicker_Media_Modify"

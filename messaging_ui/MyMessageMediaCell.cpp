@@ -46,6 +46,8 @@ MyMessageMediaCell::MyMessageMediaCell(Direction direction, Kind kind)
       downloadInfo_(std::make_shared<platform::ui::Label>()) {
     thumbnailArea_->setIdentifier("thumbnailArea");
     thumbnailArea_->setClipsToBounds(true);
+    // A document's caption is its file name, often one long word: cut with "…" rather than split anywhere.
+    if (kind_ == Kind::Document) textView()->setLineBreak(platform::ui::LineBreak::TruncateTail);
     thumbnail_->setIdentifier("thumbnail");
     thumbnailLoading_->setIdentifier("thumbnailLoading");
     thumbnailLoading_->setColor(platform::ui::Color::gray());

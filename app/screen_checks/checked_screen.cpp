@@ -20,7 +20,7 @@ constexpr const char* kTablesLanguage = "it";
 }  // namespace
 
 std::vector<std::string> writeCheckedScreen(Application& application, const std::filesystem::path& png,
-                                            const nlohmann::json& data) {
+                                            const nlohmann::json& data, const std::vector<std::string>& ids) {
     application.layoutNow();
     DrawnScene drawn;
     const platform::media::Image picture = Snapshot::renderScreen(application, &drawn);
@@ -30,6 +30,7 @@ std::vector<std::string> writeCheckedScreen(Application& application, const std:
     if (platform::LocaleSettings::current().get().languageCode() == kTablesLanguage) {
         words = KnownWords::ofDevice();
         words->addAll(data);
+        for (const std::string& id : ids) words->addId(id);
     }
     for (const ScreenProblem& problem : screenProblems(application, drawn, words ? &*words : nullptr)) {
         problems.push_back(problem.text());

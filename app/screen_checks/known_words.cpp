@@ -24,23 +24,22 @@ constexpr int64_t kDayMs = 24 * 60 * 60 * 1000;
 // seven weekdays.
 constexpr int64_t kMidJanuaryMs = 1768478400000;
 
-// Calls found(folded, word, dataLike) for every word of text: a run of letters and digits, joined by '-' or
-// '_' between them, case folded and as written. A word with a digit, or a joined one with a capital after
-// its first letter (a generated id, a constant's name), is like data.
-void forEachWord(std::string_view text,
+// Whether c may stand inside a word: a word character or a joiner.
+bool partOfWord(char32_t c) { return isWordCharacter(c) || c == U'-' || c == U'_'; }
+
+// Calls found(folded, word, dataLike) for every word of points: a run of letters and digits, joined by '-' or
+// '_' between them, case folded and as written. A word with a digit is like data.
+void forEachWord(const std::u32string& points,
                  const std::function<void(const std::u32string&, const std::u32string&, bool)>& found) {
     std::u32string word;
     std::u32string folded;
     bool digit = false;
-    bool joined = false;
-    bool innerCapital = false;
     const auto flush = [&] {
-        if (!word.empty()) found(folded, word, digit || (joined && innerCapital));
+        if (!word.empty()) found(folded, word, digit);
         word.clear();
         folded.clear();
-        digit = joined = innerCapital = false;
+        digit = false;
     };
-    const std::u32string points = utf16::codePoints(text);
     for (size_t i = 0; i < points.size(); ++i) {
         const char32_t c = points[i];
         const bool joiner = (c == U'-' || c == U'_') && !word.empty() && i + 1 < points.size() &&
@@ -49,13 +48,23 @@ void forEachWord(std::string_view text,
             flush();
             continue;
         }
-        joined = joined || joiner;
         digit = digit || u_isdigit(static_cast<UChar32>(c));
-        innerCapital = innerCapital || (!word.empty() && u_isupper(static_cast<UChar32>(c)));
         word.push_back(c);
         folded.push_back(static_cast<char32_t>(u_foldCase(static_cast<UChar32>(c), U_FOLD_CASE_DEFAULT)));
     }
     flush();
+}
+
+// points with every whole occurrence of one of ids, standing apart from the words around it, made blank.
+std::u32string withoutIds(std::u32string points, const std::vector<std::u32string>& ids) {
+    for (const std::u32string& id : ids) {
+        for (size_t at = points.find(id); at != std::u32string::npos; at = points.find(id, at + 1)) {
+            const size_t end = at + id.size();
+            if ((at > 0 && partOfWord(points[at - 1])) || (end < points.size() && partOfWord(points[end]))) continue;
+            points.replace(at, id.size(), id.size(), U' ');
+        }
+    }
+    return points;
 }
 
 // text without its printf placeholders ("%@", "%d", "%1$@", "%.1f"), which stand for data.
@@ -94,9 +103,13 @@ KnownWords KnownWords::ofDevice() {
 }
 
 void KnownWords::add(std::string_view text) {
-    forEachWord(text, [this](const std::u32string& folded, const std::u32string&, bool dataLike) {
+    forEachWord(utf16::codePoints(text), [this](const std::u32string& folded, const std::u32string&, bool dataLike) {
         if (!dataLike) words_.insert(folded);
     });
+}
+
+void KnownWords::addId(std::string_view id) {
+    if (!id.empty()) ids_.push_back(utf16::codePoints(id));
 }
 
 void KnownWords::addAll(const nlohmann::json& value) {
@@ -108,7 +121,7 @@ void KnownWords::addAll(const nlohmann::json& value) {
 
 std::vector<std::string> KnownWords::unknown(std::string_view text) const {
     std::vector<std::u32string> missing;
-    forEachWord(text, [&](const std::u32string& folded, const std::u32string& word, bool dataLike) {
+    forEachWord(withoutIds(utf16::codePoints(text), ids_), [&](const std::u32string& folded, const std::u32string& word, bool dataLike) {
         if (dataLike || words_.count(folded) || std::find(missing.begin(), missing.end(), word) != missing.end()) return;
         missing.push_back(word);
     });

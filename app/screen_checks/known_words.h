@@ -1,10 +1,11 @@
 #pragma once
 // The words a screen may show on a Device: those of every string table, of the toolkit's own texts and of
-// the Device's names of months and days, and those of the data the screen was given, which the caller adds. A
-// text passes when each of its words is one of them, case aside: a format's placeholders are no words, so
-// they hold any data that passes on its own. A word is a run of letters and digits, joined by '-' or '_'
-// between them; one with a digit (a time, a count) or joined with a capital inside (a generated id) is data
-// whatever it holds. Made on the Device's main queue; a value.
+// the Device's names of months and days, and those of the data the screen was given, which the caller adds,
+// with the ids the screen shows on purpose. A text passes when each of its words is one of them, case aside,
+// once every id it shows whole is taken out: a format's placeholders are no words, so they hold any data
+// that passes on its own. A word is a run of letters and digits, joined by '-' or '_' between them; one with
+// a digit (a time, a count) is data whatever it holds. A constant's name or a string table's key is a word
+// like any other, so one shown fails. Made on the Device's main queue; a value.
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -22,12 +23,16 @@ public:
     // Adds the words of text, or of every text inside value (keys aside).
     void add(std::string_view text);
     void addAll(const nlohmann::json& value);
+    // Adds an id the screen shows on purpose (a group's, on its information screen): it passes shown whole,
+    // standing apart from the words around it; a piece of it is checked as words.
+    void addId(std::string_view id);
 
     // The words of text that are not known, in order, each once; none when it passes.
     std::vector<std::string> unknown(std::string_view text) const;
 
 private:
     std::unordered_set<std::u32string> words_;
+    std::vector<std::u32string> ids_;
 };
 
 }  // namespace tandivo::screen_checks

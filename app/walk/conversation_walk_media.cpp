@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "app/walk/conversation_walk.h"
+#include "app/walk/walk_data.h"
 #include "messaging_ui/MyChatMediaViewController.h"
 #include "messaging_ui/MyContactProfileViewController.h"
 #include "messaging_ui/MyConversationChatViewController.h"
@@ -219,7 +220,7 @@ std::vector<ScreensWalkStep> ConversationWalk::pickerSteps() {
                               "bob's row is not the picture with its badge");
          },
          true, false, bob},
-        {"media-document-picker", "A document attached: the document picker opened at once, \"report.pdf\" picked "
+        {"media-document-picker", "A document attached: the document picker opened at once, \"referto_cardiologia.pdf\" picked "
                                   "(three pages), its first page as the preview and its name as the caption.",
          [this] {
              ana_->screen->openAttachOption();
@@ -230,23 +231,24 @@ std::vector<ScreensWalkStep> ConversationWalk::pickerSteps() {
              world_.advance(kSettleMs);
              auto documents = mediaWalkPresented<platform::ui::DocumentPickerViewController>(ana_->stack);
              if (!documents) return std::string("the document picker did not open");
-             const auto report = platform::Device::current().temporaryFolder() / "walk-report" / "report.pdf";
+             const auto report =
+                 platform::Device::current().temporaryFolder() / "walk-report" / walkFileName("referto cardiologia", ".pdf");
              std::error_code error;
              std::filesystem::create_directories(report.parent_path(), error);
              std::filesystem::copy_file(platform::MainBundle::current().folder() / "sample_three_pages.pdf", report,
                                         std::filesystem::copy_options::overwrite_existing, error);
-             if (error) return "report.pdf not written: " + error.message();
+             if (error) return report.filename().string() + " not written: " + error.message();
              noteEntered(report.filename().string());
              const auto picked = documents->userPicks(report);
-             if (!picked.ok()) return "report.pdf refused: " + picked.error->text();
+             if (!picked.ok()) return report.filename().string() + " refused: " + picked.error->text();
              world_.advance(kSettleMs);
              auto picker = topOf<MyMediaPickerViewController>(ana_->stack);
-             return walkCheck(picker && picker->selection().media().caption == std::optional<std::string>("report.pdf"),
-                              "the caption is not report.pdf");
+             return walkCheck(picker && picker->selection().media().caption == std::optional<std::string>(report.filename().string()),
+                              "the caption is not " + report.filename().string());
          },
          true, false, ana},
         {"media-document-bob", "Sent; Bob's phone: the document row with the first page at 66.67 x 100, the "
-                               "caption \"report.pdf\" and the size badge.",
+                               "caption \"referto_cardiologia.pdf\" and the size badge.",
          [bobScreen, confirmPicker] {
              std::string problem = confirmPicker();
              auto cell = newestMediaCell(bobScreen());

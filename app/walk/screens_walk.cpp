@@ -161,7 +161,7 @@ int playAreas(const std::vector<const AreaEntry*>& entries, const std::filesyste
                 if (step.settle) world.drain();
                 device->runAsMain([&] {
                     for (const std::string& found : screen_checks::writeCheckedScreen(
-                             platform::ui::Application::current(), folder / file, shownData(world, areas))) {
+                             platform::ui::Application::current(), folder / file, shownData(world, areas), {})) {
                         problem += (problem.empty() ? "" : "; ") + found;
                     }
                 });

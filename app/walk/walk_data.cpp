@@ -52,6 +52,15 @@ std::string walkFirstName(const std::string& first) { return walkText(first, kFi
 
 std::string walkLastName(const std::string& last) { return walkText(last, kLastNameLength); }
 
+std::string walkFileName(const std::string& stem, const std::string& extension) {
+    std::string name = walkText(stem, WalkLongLength::kFileName - characters(extension));
+    // Spaces joined, in both walks: a file name is one word to the eye.
+    for (char& c : name) {
+        if (c == ' ') c = '_';
+    }
+    return name + extension;
+}
+
 std::string walkAddress(const std::string& address) {
     if (walkLength() == WalkLength::Plain) return address;
     std::string made = address + (address.back() == '/' ? "" : "/");

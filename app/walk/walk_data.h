@@ -20,6 +20,7 @@ struct WalkLongLength {
     static constexpr size_t kTitle = 200;
     static constexpr size_t kMessageBytes = 65'536;
     static constexpr size_t kAddress = 4'096;
+    static constexpr size_t kFileName = 60;  // with its extension
 };
 
 // text in the plain walk; in the long walk, text followed by its own words again until it is length
@@ -31,6 +32,9 @@ std::string walkTextBytes(const std::string& text, size_t bytes);
 // the long walk.
 std::string walkFirstName(const std::string& first);
 std::string walkLastName(const std::string& last);
+// stem and extension (".pdf") in the plain walk; in the long walk a file name of kFileName characters whose
+// stem repeats stem's words joined by '_', as names of files members keep often are.
+std::string walkFileName(const std::string& stem, const std::string& extension);
 // An https address in the long walk kAddress characters long, its path made longer.
 std::string walkAddress(const std::string& address);
 

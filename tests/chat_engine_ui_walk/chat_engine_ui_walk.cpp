@@ -154,11 +154,11 @@ protected:
                  EXPECT_TRUE(robot.existsText("Team"));
              }},
             {"create-group-name", "A cancels the group picker and taps \"Nuovo gruppo\": the name step with "
-                                  "\" Team \" typed, next enabled.",
+                                  "\" Reparto \" typed, next enabled.",
              [this] {
                  ASSERT_TRUE(robot.tap("cancelButton"));
                  ASSERT_TRUE(robot.tap("newGroupButton"));
-                 ASSERT_TRUE(robot.type("groupNameTextField", " Team "));
+                 ASSERT_TRUE(robot.type("groupNameTextField", " Reparto "));
              }},
             {"create-group-photo", "A picks a photo from the library: it shows round in place of \"Aggiungi foto\".",
              [this] {
@@ -184,7 +184,7 @@ protected:
                  ASSERT_TRUE(robot.tap("createButton"));
                  auto screen = std::dynamic_pointer_cast<ChatMessagesVC>(list->navigationController()->topViewController());
                  ASSERT_TRUE(screen && screen->group);
-                 EXPECT_EQ(screen->group->name, "Team");
+                 EXPECT_EQ(screen->group->name, "Reparto");
              }},
             {"list-offline", "Back on the list; A's link drops: the title's spinner and the text of "
                              "\"ChatDisconnected\".",
@@ -323,8 +323,12 @@ protected:
                  picked.setOrientation(platform::media::Orientation::Right);
                  ASSERT_TRUE(robot.pickImage(picked));
              }},
-            {"image-sent", "Sent: the outgoing picture row with its tick.",
-             [this] { ASSERT_TRUE(robot.tap("sendButton")); }},
+            {"image-sent", "Sent: the outgoing picture row with its tick, in view whole above the write bar.",
+             [this] {
+                 ASSERT_TRUE(robot.tap("sendButton"));
+                 robot.drain();
+                 expectNewestRowInView();
+             }},
             {"conversation-opened-offline", "A's link drops and A opens the conversation with B anew, back to "
                                             "\"Chat\" on its left: the spinner, the text of \"ChatDisconnected\" (not B's last access, which A's phone "
                                             "knows) and the send button disabled.",
@@ -383,16 +387,16 @@ protected:
                  ASSERT_TRUE(robot.pickImage(platform::media::Image(600, 600, platform::media::Rgba{230, 140, 40, 255})));
                  EXPECT_TRUE(groupInfo_->currentProfilePhoto());
              }},
-            {"group-rename", "The name row opens the rename form; \"  New \" typed.",
+            {"group-rename", "The name row opens the rename form; \"  Nuovo \" typed.",
              [this] {
                  ASSERT_TRUE(robot.tapRow(groupInfo_->tableView(), {0, ChatGroupInfoVC::Name}));
                  ASSERT_TRUE(robot.deleteBackward("groupNameTextField", 4));
-                 ASSERT_TRUE(robot.type("groupNameTextField", "  New "));
+                 ASSERT_TRUE(robot.type("groupNameTextField", "  Nuovo "));
              }},
-            {"group-renamed", "Saved: back on the information screen, the name \"New\".",
+            {"group-renamed", "Saved: back on the information screen, the name \"Nuovo\".",
              [this] {
                  ASSERT_TRUE(robot.tap("saveButton"));
-                 EXPECT_EQ(groupInfo_->labelText(ChatGroupInfoVC::Name), "New");
+                 EXPECT_EQ(groupInfo_->labelText(ChatGroupInfoVC::Name), "Nuovo");
              }},
             {"group-members", "The members row: A marked with the text of \"Group administrator\", then B and C.",
              [this] { ASSERT_TRUE(robot.tapRow(groupInfo_->tableView(), {0, ChatGroupInfoVC::Members})); }},
@@ -405,7 +409,7 @@ protected:
                  readFromList(b, "A");
                  expectSeen("a domani");
              }},
-            {"read-group", "A writes \"riunione alle 10\" in its group \"New\"; B and C read it from their lists: "
+            {"read-group", "A writes \"riunione alle 10\" in its group \"Nuovo\"; B and C read it from their lists: "
                            "A's row shows the double tick.",
              [this] {
                  auto team = groupOn(a, infoTeam_);
@@ -527,6 +531,28 @@ protected:
         return data;
     }
 
+    // The newest row of A's open conversation screen shows whole, between the bar and the write box.
+    void expectNewestRowInView() {
+        onMain([&] {
+            auto table = conversation_->containerTVC()->tableView();
+            const int rows = table->numberOfRows(0);
+            ASSERT_GT(rows, 0);
+            const platform::ui::Rect row = table->convertToWindow(table->rectForRow({0, rows - 1}));
+            const platform::ui::Rect shown = table->convertToWindow(table->bounds());
+            const platform::ui::Rect writeBox = conversation_->bottomView()->convertToWindow(conversation_->bottomView()->bounds());
+            EXPECT_GE(row.minY(), shown.minY() + table->contentInset().top);
+            EXPECT_LE(row.maxY(), std::min(shown.maxY() - table->contentInset().bottom, writeBox.minY()))
+                << "the newest row, " << row.minY() << " to " << row.maxY() << ", runs under the write box at "
+                << writeBox.minY();
+        });
+    }
+
+    // The ids the chat screens show on purpose: the group's on its information screen, whole.
+    std::vector<std::string> idsShownOnPurpose() const {
+        if (infoTeam_.empty()) return {};
+        return {infoTeam_};
+    }
+
     // The failures reported so far in this walk.
     static int problems() {
         return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
@@ -552,7 +578,7 @@ protected:
             std::string found;
             world.device(all[i].member).runAsMain([&] {
                 for (const std::string& problem :
-                     screen_checks::writeCheckedScreen(platform::ui::Application::current(), folder / file, data)) {
+                     screen_checks::writeCheckedScreen(platform::ui::Application::current(), folder / file, data, idsShownOnPurpose())) {
                     ADD_FAILURE() << file << ": " << problem;
                     found += (found.empty() ? ": " : "; ") + problem;
                 }

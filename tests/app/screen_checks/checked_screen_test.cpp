@@ -58,15 +58,17 @@ protected:
 
     // The problems of a fresh screen that fill made.
     std::vector<std::string> problemsOf(const std::function<void(View& screen)>& fill,
-                                        const nlohmann::json& data = nlohmann::json::array()) {
+                                        const nlohmann::json& data = nlohmann::json::array(),
+                                        const std::vector<std::string>& ids = {}) {
         auto screen = showAsRoot<FixtureScreen>();
         onMain([&] { fill(*screen->view()); });
-        return picture(data);
+        return picture(data, ids);
     }
 
-    std::vector<std::string> picture(const nlohmann::json& data = nlohmann::json::array()) {
+    std::vector<std::string> picture(const nlohmann::json& data = nlohmann::json::array(),
+                                     const std::vector<std::string>& ids = {}) {
         std::vector<std::string> problems;
-        onMain([&] { problems = screen_checks::writeCheckedScreen(application(), world.folder() / "checked.png", data); });
+        onMain([&] { problems = screen_checks::writeCheckedScreen(application(), world.folder() / "checked.png", data, ids); });
         return problems;
     }
 };
@@ -75,6 +77,16 @@ std::string joined(const std::vector<std::string>& problems) {
     std::string text;
     for (const auto& problem : problems) text += problem + "\n";
     return text;
+}
+
+// The word check's finding in problems, found (as "says \"Sent\""), or none when found is "".
+void expectWords(const std::string& problems, const char* found, const std::string& shown) {
+    if (*found == '\0') {
+        EXPECT_EQ(problems, "") << shown;
+        return;
+    }
+    EXPECT_NE(problems.find(std::string(found) + ", from neither the string tables nor the data"), std::string::npos)
+        << shown << ": " << problems;
 }
 
 // Each check fires on a screen broken its way, naming the view and what is wrong, and keeps quiet on the
@@ -139,10 +151,9 @@ TEST_F(CheckedScreenTest, EachCheckFindsItsFaultOnABrokenScreenAndPassesTheSound
          "Button \"Fine\" in FixtureScreen at 20 300 100 44: lies under View in FixtureScreen at 60 290 100 60"},
         {"a word neither from the tables nor from the data",
          [](View& screen, bool broken) {
-             // A member's name (data), a string table's text, counts in a toolkit format's placeholders and a
-             // generated id pass.
+             // A member's name (data), a string table's text and counts in a toolkit format's placeholders pass.
              screen.addSubview(label(broken ? "Bruno Bson: Photo from library"
-                                            : "Bruno Bson: Foto dalla libreria, pagina 3 di 12, -OgK-SXkhbcXGEDg_xy",
+                                            : "Bruno Bson: Foto dalla libreria, pagina 3 di 12",
                                      {20, 100, 340, 70}, 0));
          },
          "Label \"Bruno Bson: Photo from library\" in FixtureScreen at 20 100 340 70: says \"Photo\", \"from\", \"library\", from "
@@ -237,13 +248,34 @@ TEST_F(CheckedScreenTest, StoredCodesShownAsWordsFailAndTheShownFieldsPass) {
         {"Foto del giro", ""},
     };
     for (const auto& c : cases) {
-        const std::string problems = joined(problemsOf([&](View& screen) { screen.addSubview(label(c.shown, {20, 100, 300, 30})); }, data));
-        if (*c.found == '\0') {
-            EXPECT_EQ(problems, "") << c.shown;
-        } else {
-            EXPECT_NE(problems.find(std::string(c.found) + ", from neither the string tables nor the data"), std::string::npos)
-                << c.shown << ": " << problems;
-        }
+        expectWords(joined(problemsOf([&](View& screen) { screen.addSubview(label(c.shown, {20, 100, 300, 30})); }, data)),
+                    c.found, c.shown);
+    }
+}
+
+// A constant's name and a string table's key are words like any other, whatever joins them: shown, they fail.
+// An id the screen shows on purpose passes whole and standing apart; a piece of it, or it run into a word, is
+// checked as words.
+TEST_F(CheckedScreenTest, ConstantsAndKeysShownFailAndAnIdShownOnPurposePassesOnlyWhole) {
+    const std::string id = "-OgK-SXk_-wFRFhwXHET";
+    const nlohmann::json data = nlohmann::json::array({"Id: %@", "Reparto"});
+    const struct {
+        std::string shown;
+        const char* found;  // "" when it passes
+    } cases[] = {
+        {"PRIVATE_GROUP", "says \"PRIVATE_GROUP\""},
+        {"Reparto SECTION_TYPE_ADMIN", "says \"SECTION_TYPE_ADMIN\""},
+        {"strlocChat_Input_Image", "says \"strlocChat_Input_Image\""},
+        {"Id: " + id, ""},
+        {"Reparto (" + id + ")", ""},
+        {"Id: " + id.substr(0, id.size() - 1), "says \"OgK-SXk\", \"wFRFhwXHE\""},
+        {"Id: " + id + "x", "says \"OgK-SXk\", \"wFRFhwXHETx\""},
+        {"Id: wFRFhwXHET", "says \"wFRFhwXHET\""},
+        {"Id: -OgK-SXk_-wFRFhwXHEU", "says \"OgK-SXk\", \"wFRFhwXHEU\""},
+    };
+    for (const auto& c : cases) {
+        expectWords(joined(problemsOf([&](View& screen) { screen.addSubview(label(c.shown, {20, 100, 340, 30})); }, data, {id})),
+                    c.found, c.shown);
     }
 }
 
