@@ -706,6 +706,11 @@ TEST_P(ChatTicksOrderTest, TheSendersTicksEndAsTheCloudSaysAndNeverGoDown) {
         EXPECT_EQ(ticksOfStatus(storedMessage(*sender, id)->status), ticks) << "the store";
         EXPECT_EQ(ticksOfStatus(heldStatus(*sender, handler_, id).value_or(0)), ticks) << "memory";
         EXPECT_EQ(shownTicks(*sender, *screen_, id), ticks) << "the screen";
+        // Two ticks stand for 250 and 300 alike: the statuses themselves agree with the cloud's as well.
+        if (cloud) {
+            EXPECT_EQ(storedMessage(*sender, id)->status, *cloud) << "the store's status";
+            EXPECT_EQ(heldStatus(*sender, handler_, id).value_or(0), *cloud) << "memory's status";
+        }
     }
 }
 
