@@ -40,6 +40,13 @@ bool isStatusApplied(int32_t status) {
            status == ChatMessage::kStatusSeen;
 }
 
+// Whether the message's node shows the server took it: a status below sent is the phone's own write not
+// taken yet.
+bool tookMessage(const DataSnapshot& snapshot) {
+    const auto written = integerValue(snapshot.value(), "status");
+    return written && *written >= ChatMessage::kStatusSent;
+}
+
 }  // namespace
 
 ChatConversationHandler::ChatConversationHandler(const std::string& recipientId, const std::string& recipientFullname,
@@ -71,6 +78,8 @@ void ChatConversationHandler::restoreMessagesFromDB() {
         // Left sending or uploading by a run that ended: nothing will finish them, so the screen offers them
         // as failed. The store keeps the old status, so a later delivery by the cloud can still correct it.
         if (message->status == ChatMessage::kStatusSending || message->status == ChatMessage::kStatusUploading) {
+            // One left sending may have reached the server with its answer lost: connect asks the cloud.
+            if (message->status == ChatMessage::kStatusSending && message->messageId) unsettled_.insert(*message->messageId);
             message->status = ChatMessage::kStatusFailed;
         }
         messages_.push_back(std::move(*message));
@@ -116,7 +125,41 @@ void ChatConversationHandler::connect() {
             if (auto self = weak.lock()) self->messageChanged(snapshot);
         },
         cancelled);
+    askForUnsettled();
     catchUpStatuses();
+}
+
+void ChatConversationHandler::askForUnsettled() {
+    // The child-added listener starts at the newest held message, and the catch-up hears only what the
+    // backend raised past 100: a message an earlier run left sending that the server took, with newer ones
+    // written after it, would be heard of by neither. Each one's own node tells, whatever the clocks say.
+    const std::weak_ptr<ChatConversationHandler> weak = weak_from_this();
+    for (const auto& id : unsettled_) {
+        if (unsettledHandles_.contains(id)) continue;
+        unsettledHandles_[id] = messagesRef_->child(id).observe(
+            DatabaseEventType::Value,
+            [weak, id](const DataSnapshot& snapshot, const std::optional<std::string>&) {
+                if (auto self = weak.lock()) self->unsettledAnswered(id, snapshot);
+            },
+            [](const platform::Error& error) { platform::systemLog("Unsent message not read: " + error.text()); });
+    }
+}
+
+void ChatConversationHandler::unsettledAnswered(const std::string& messageId, const DataSnapshot& snapshot) {
+    // Still being written (a handler of an earlier session of this process may have the write out): its
+    // answer or the backend's change comes later, through this listener too.
+    if (snapshot.exists() && !tookMessage(snapshot)) return;
+    if (snapshot.exists() && ChatMessage::isValidMessageSnapshot(snapshot)) {
+        ChatMessage message = ChatMessage::messageFromCloudSnapshotFactory(snapshot);
+        message.setConversationId(conversationId_);
+        if (isStatusApplied(message.status)) raiseStatuses({message});
+    }
+    // Answered for good: taken, or never reached the server (it stays failed).
+    unsettled_.erase(messageId);
+    if (const auto handle = unsettledHandles_.find(messageId); handle != unsettledHandles_.end()) {
+        messagesRef_->child(messageId).removeObserver(handle->second);
+        unsettledHandles_.erase(handle);
+    }
 }
 
 void ChatConversationHandler::catchUpStatuses() {
@@ -145,10 +188,13 @@ void ChatConversationHandler::statusRead(const DataSnapshot& snapshot) {
     if (message.sender != senderId_) return;
     message.setConversationId(conversationId_);
     // The query answers each change as its own event, and a catch-up may bring a thousand together: they
-    // are applied once the batch they came in has been delivered, in one store transaction and with one
-    // stamp kept.
+    // are applied once the batch they came in has been delivered, in parts of kStatusReadsPerPart (one
+    // store transaction and one main-queue task each), with one stamp kept once the last part is applied.
     statusReads_.push_back({std::move(message), trustedStamp(snapshot)});
-    if (statusReads_.size() > 1) return;
+    if (statusReads_.size() == 1) applyStatusReadsLater();
+}
+
+void ChatConversationHandler::applyStatusReadsLater() {
     const std::weak_ptr<ChatConversationHandler> weak = weak_from_this();
     platform::Device::current().mainQueue().async([weak] {
         if (auto self = weak.lock()) self->applyStatusReads();
@@ -156,16 +202,21 @@ void ChatConversationHandler::statusRead(const DataSnapshot& snapshot) {
 }
 
 void ChatConversationHandler::applyStatusReads() {
-    const auto reads = std::move(statusReads_);
-    statusReads_.clear();
+    const size_t count = std::min(statusReads_.size(), kStatusReadsPerPart);
     std::vector<ChatMessage> raised;
-    int64_t heard = 0;
-    for (const auto& read : reads) {
+    for (size_t i = 0; i < count; ++i) {
+        const auto& read = statusReads_[i];
         if (isStatusApplied(read.message.status)) raised.push_back(read.message);
-        heard = std::max(heard, read.stamp.value_or(0));
+        statusesHeard_ = std::max(statusesHeard_, read.stamp.value_or(0));
     }
+    statusReads_.erase(statusReads_.begin(), statusReads_.begin() + static_cast<std::ptrdiff_t>(count));
     raiseStatuses(raised);
-    keepStatusesHeardUntil(heard);
+    // A stamp kept before its part is in the store would skip what a kill left unapplied.
+    if (statusReads_.empty()) {
+        keepStatusesHeardUntil(statusesHeard_);
+    } else {
+        applyStatusReadsLater();
+    }
 }
 
 std::optional<int64_t> ChatConversationHandler::trustedStamp(const DataSnapshot& snapshot) const {
@@ -226,7 +277,11 @@ int32_t ChatConversationHandler::heldStatus(const std::string& messageId, int32_
 
 void ChatConversationHandler::dispose() {
     // Removing at the location ends the query listener too, whatever query attached it.
-    if (messagesRef_) messagesRef_->removeAllObservers();
+    if (messagesRef_) {
+        messagesRef_->removeAllObservers();
+        for (const auto& [id, handle] : unsettledHandles_) messagesRef_->child(id).removeObserver(handle);
+    }
+    unsettledHandles_.clear();
     removeAllObservers();
     messagesRefHandle_ = 0;
     updatedMessagesRefHandle_ = 0;
@@ -246,9 +301,7 @@ void ChatConversationHandler::messageAdded(const DataSnapshot& snapshot) {
     // A held message the backend has taken further (shown as failed after a restore, yet the server took
     // it; or received while nothing listened) takes the cloud's status. A status below sent is the phone's
     // own write not taken yet, which raises nothing.
-    const auto written = integerValue(snapshot.value(), "status");
-    if (findMessageInMemoryById(message.messageId.value_or("")) && written && *written >= ChatMessage::kStatusSent &&
-        isStatusApplied(message.status)) {
+    if (findMessageInMemoryById(message.messageId.value_or("")) && tookMessage(snapshot) && isStatusApplied(message.status)) {
         raiseStatuses({message});
     }
     insertMessageIfNotExists(message);

@@ -11,11 +11,13 @@
 // catch-up and a write's answer bring them in, a lower status never replaces a higher one, and failed
 // replaces only a message the server has not taken. In a group, received means received by every member
 // and seen read by every member (the backend counts the members who hold a copy of the message).
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -34,6 +36,9 @@ public:
     // Events, each delivered with the message concerned.
     static constexpr int kEventMessageAdded = 0;  // also when the cloud delivers a held message again
     static constexpr int kEventMessageChanged = 2;
+    // The most catch-up reads one main-queue task applies (one store transaction): a thousand receipts
+    // heard at once never hold the queue for long.
+    static constexpr size_t kStatusReadsPerPart = 100;
 
     using Completion = std::function<void(const ChatMessage& message, const platform::OptionalError& error)>;
     using UploadCompletion = std::function<void(const std::optional<std::string>& address,
@@ -51,9 +56,10 @@ public:
     // an earlier run read as failed (in memory only).
     void restoreMessagesFromDB();
     // Attaches the child-added listener (from the newest held message on, inclusive) and the child-changed
-    // listener on the user's copy, unless attached; and one query of the messages whose status the backend
-    // changed since the conversation last heard a change, which raises the user's own held and stored ones
-    // (event 2 each).
+    // listener on the user's copy, unless attached; a listener on each message the restore found left
+    // sending, until the cloud tells whether the server took it; and one query of the messages whose status
+    // the backend changed since the conversation last heard a change, which raises the user's own held and
+    // stored ones (event 2 each).
     void connect();
     // Removes both listeners and every observer; the messages stay and a later connect attaches again.
     void dispose();
@@ -135,10 +141,16 @@ private:
     void messageAdded(const platform::cloud::DataSnapshot& snapshot);
     void messageChanged(const platform::cloud::DataSnapshot& snapshot);
     void catchUpStatuses();
+    // A listener on each message an earlier run left sending (unsettled_), until its node shows whether the
+    // server took it; taken, it raises the held and stored message to the cloud's status.
+    void askForUnsettled();
+    void unsettledAnswered(const std::string& messageId, const platform::cloud::DataSnapshot& snapshot);
     // A message whose status the backend changed, queued to raise the user's own held and stored message
     // with the rest of its batch (applyStatusReads).
     void statusRead(const platform::cloud::DataSnapshot& snapshot);
+    // The next part of statusReads_, and a later task for the rest.
     void applyStatusReads();
+    void applyStatusReadsLater();
     // The snapshot's status stamp when the engine can trust it: on the user's own message, at a status
     // only the backend sets.
     std::optional<int64_t> trustedStamp(const platform::cloud::DataSnapshot& snapshot) const;
@@ -189,6 +201,10 @@ private:
         std::optional<int64_t> stamp;  // trusted
     };
     std::vector<StatusRead> statusReads_;  // heard by the catch-up, not applied yet
+    int64_t statusesHeard_ = 0;             // the latest trusted stamp among the parts applied
+    // Restored at sending: the cloud has not told yet whether the server took them.
+    std::set<std::string> unsettled_;
+    std::unordered_map<std::string, uint64_t> unsettledHandles_;
     ChatImageDownloadManager imageDownloader_;
     Registry observers_{1};
 };

@@ -147,7 +147,7 @@ std::vector<platform::ui::TableViewRowAction> ChatArchivedConversationsTVC::edit
 
 void ChatArchivedConversationsTVC::prepareForSegue(const platform::ui::Segue& segue, const std::any&) {
     if (segue.identifier != ChatConversationsVC::kSegueChat) return;
-    if (auto screen = std::dynamic_pointer_cast<ChatMessagesVC>(segue.destination)) selection_.prepare(*screen, handler_.lock().get());
+    if (auto screen = std::dynamic_pointer_cast<ChatMessagesVC>(segue.destination)) selection_.prepare(*screen);
 }
 
 }  // namespace tandivo::chat

@@ -33,8 +33,7 @@ bool ChatConversationSelection::openRow(ChatConversation conversation, ChatConve
     return true;
 }
 
-void ChatConversationSelection::prepare(ChatMessagesVC& screen, ChatConversationsHandler* handler) {
-    if (handler) handler->setCurrentOpenConversationId(selectedConversationId);
+void ChatConversationSelection::prepare(ChatMessagesVC& screen) {
     if (selectedRecipientId) screen.recipient = ChatUser(*selectedRecipientId, selectedRecipientFullname.value_or(""));
     else screen.recipient.reset();
     if (selectedGroupId) {

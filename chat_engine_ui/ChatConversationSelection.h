@@ -35,9 +35,9 @@ struct ChatConversationSelection {
     // list and store, restyled at indexPath of table and written "is_new" false in the cloud (true).
     static bool openRow(ChatConversation conversation, ChatConversationsHandler& handler,
                         platform::ui::TableView& table, platform::ui::IndexPath indexPath);
-    // The handler's open conversation and the screen's recipient or group (the engine's group, else one
-    // holding only the signed-in user until the engine knows it), then forgets who was selected.
-    void prepare(ChatMessagesVC& screen, ChatConversationsHandler* handler);
+    // The screen's recipient or group (the engine's group, else one holding only the signed-in user until
+    // the engine knows it), then forgets who was selected. The screen tells the list's handler it is open.
+    void prepare(ChatMessagesVC& screen);
     // Recipient id and full name, group id, text and attributes forgotten.
     void resetSelectedConversationStatus();
 };

@@ -487,7 +487,7 @@ void ChatConversationsVC::prepareForSegue(const platform::ui::Segue& segue, cons
     screen->unread_count = unread_count;
     screen->textToSendAsChatOpens = selection_.selectedRecipientTextToSend;
     screen->attributesToSendAsChatOpens = selection_.selectedRecipientAttributesToSend;
-    selection_.prepare(*screen, handler_.lock().get());
+    selection_.prepare(*screen);
 }
 
 // ---- bar and menu ----

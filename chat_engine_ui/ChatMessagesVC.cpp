@@ -6,6 +6,7 @@
 
 #include "chat_engine/ChatConnectionStatusHandler.h"
 #include "chat_engine/ChatConversationHandler.h"
+#include "chat_engine/ChatConversationsHandler.h"
 #include "chat_engine/ChatGroupsHandler.h"
 #include "chat_engine/ChatGroupsSubscriber.h"
 #include "chat_engine/ChatImageCache.h"
@@ -310,8 +311,24 @@ void ChatMessagesVC::initConversationHandler() {
     }
     if (!conversationHandler_) return;
     observations_.handler = conversationHandler_;
+    showAsOpen(true);
     conversationHandler_->connect();
     subscribeForMessages();
+}
+
+void ChatMessagesVC::showAsOpen(bool open) {
+    const auto manager = ChatManager::getInstance();
+    if (!manager || !conversationHandler_) return;
+    const std::string& id = conversationHandler_->conversationId();
+    if (open) {
+        // The list's handler holds the row and hears the next message: started here when no list started it
+        // (a host application's contact screen opening the conversation modally).
+        manager->getAndStartConversationsHandler()->setCurrentOpenConversationId(id);
+        return;
+    }
+    // Another conversation opened meanwhile is left as it is.
+    const auto list = manager->conversationsHandler;
+    if (list && list->currentOpenConversationId() == id) list->setCurrentOpenConversationId(std::nullopt);
 }
 
 void ChatMessagesVC::subscribeForMessages() {
@@ -658,6 +675,7 @@ void ChatMessagesVC::viewWillDisappear(bool) {
     if (!leavesParent()) return;
     navigationItem().setTitleView(nullptr);
     if (auto tabs = tabBarController()) tabs->setTabBarHidden(false);
+    showAsOpen(false);
     stopObserving();
     if (containerTVC_) {
         containerTVC_->setVc({});

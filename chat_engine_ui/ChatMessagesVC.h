@@ -133,6 +133,9 @@ private:
     // saying so, whatever presence the phone still knows.
     void showPresence();
     void initConversationHandler();
+    // The engine's list handler told the conversation is on screen (read as it opens, and what arrives
+    // meanwhile read at once, whichever road opened it), or that it no longer is.
+    void showAsOpen(bool open);
     void subscribeForMessages();
     void unsubscribe();
     void sendTextAsChatOpens();

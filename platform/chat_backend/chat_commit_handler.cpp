@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/chat_backend/chat_node_change.h"
+#include "platform/chat_backend/chat_tree.h"
 
 namespace platform::chat_backend {
 namespace {
@@ -27,7 +28,10 @@ void ChatCommitHandler::committed(const cloud::DatabaseCommit& commit) {
 
 void ChatCommitHandler::changed(const cloud::DatabaseCommit::Change& change) {
     for (const auto& node : nodesAtDepth(change, kGroupDepth)) {
-        if (node.keys[2] == "groups") groups_.mainChanged(node.keys[1], node.keys[3], node.before, node.after);
+        if (node.keys[2] != "groups") continue;
+        groups_.mainChanged(node.keys[1], node.keys[3], node.before, node.after);
+        // The commit shows the members it touched on either side: a difference is a join, a leave or a removal.
+        if (groupMembers(node.before) != groupMembers(node.after)) delivery_.membersChanged(node.keys[1], node.keys[3]);
     }
     for (const auto& node : nodesAtDepth(change, kUserRecordDepth)) {
         if (node.keys[2] != "users") continue;

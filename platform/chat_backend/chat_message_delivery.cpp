@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -277,19 +278,51 @@ std::vector<std::pair<std::string, std::string>> ChatMessageDelivery::markSeen(c
 void ChatMessageDelivery::settleGroupMessage(const std::string& tenant, const std::string& group,
                                              const std::string& sender, const std::string& messageId) {
     auto& database = world_.shared<cloud::DatabaseServer>();
-    // The least status among the copies of the members now in the group; one who joined later holds no
-    // copy, and one who left no longer counts.
-    int least = kSeen;
+    // The copies of the members now in the group; one who joined later holds no copy, and one who left no
+    // longer counts.
+    std::vector<int> statuses;
     for (const auto& member : membersOf(tenant, group)) {
         if (member == sender) continue;
         const json copy = database.value(chatPath({tenantRoot(tenant), "users", member, "messages", group, messageId}));
-        if (copy.is_object()) least = std::min(least, statusOf(copy));
+        if (copy.is_object()) statuses.push_back(statusOf(copy));
     }
+    raiseToLeast(tenant, group, sender, messageId, statuses);
+}
+
+void ChatMessageDelivery::raiseToLeast(const std::string& tenant, const std::string& group, const std::string& sender,
+                                       const std::string& messageId, const std::vector<int>& statuses) {
+    // Nobody left to count: no one received it, so nothing is shown as received or seen.
+    if (statuses.empty()) return;
+    const int least = *std::min_element(statuses.begin(), statuses.end());
     const std::string senderCopy = chatPath({"users", sender, "messages", group, messageId});
     if (least >= kSeen) {
         raise(tenant, senderCopy, kSeen, true);
     } else if (least >= kReceiptStatus) {
         raise(tenant, senderCopy, kReceived, true);
+    }
+}
+
+void ChatMessageDelivery::membersChanged(const std::string& tenant, const std::string& group) {
+    auto& database = world_.shared<cloud::DatabaseServer>();
+    const auto members = membersOf(tenant, group);
+    // Each member's copy of the conversation read once, not once per message and member.
+    std::map<std::string, json> copies;
+    for (const auto& member : members) {
+        copies[member] = database.value(chatPath({tenantRoot(tenant), "users", member, "messages", group}));
+    }
+    for (const auto& sender : members) {
+        const json& own = copies[sender];
+        if (!own.is_object()) continue;
+        for (const auto& item : own.items()) {
+            if (textOr(item.value(), "sender") != sender || statusOf(item.value()) >= kSeen) continue;
+            std::vector<int> statuses;
+            for (const auto& member : members) {
+                if (member == sender || !copies[member].is_object()) continue;
+                const auto copy = copies[member].find(item.key());
+                if (copy != copies[member].end() && copy->is_object()) statuses.push_back(statusOf(*copy));
+            }
+            raiseToLeast(tenant, group, sender, item.key(), statuses);
+        }
     }
 }
 

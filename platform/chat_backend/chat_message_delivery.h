@@ -24,7 +24,8 @@
 // Ticks in a group count every member: the sender's copy turns 250 when each member now in the group who
 // holds a copy has received it (its client wrote 200 into its copy), and 300 when each has read it. A
 // member's reading is kept in its own copies (300, unstamped), so a later receipt cannot undo it; one who
-// joined after the message holds no copy and does not count, nor does one who left. A receipt or a reading
+// joined after the message holds no copy and does not count, nor does one who left, so a change of members
+// counts the group's messages again. A receipt or a reading
 // by one who is not a member now (a copy and a row are their owner's to write, whatever they claim)
 // raises nothing.
 #include <cstddef>
@@ -70,6 +71,10 @@ public:
     // owner marked its conversation row read: the other participant's messages to owner turn 300; in a
     // group owner's copies of the others' messages turn 300, and each sender's once every member has read.
     void seen(const std::string& tenant, const std::string& owner, const std::string& conversation);
+    // The members of group changed: every message of a member still below 300 in its own copy is counted
+    // again among the members now in the group (one who left, perhaps the last who had not read, no longer
+    // holds it back).
+    void membersChanged(const std::string& tenant, const std::string& group);
     // Delivers every message of the tenant's members still without "sender" (those a stop left undelivered).
     void deliverPending(const std::string& tenant);
 
@@ -92,6 +97,10 @@ private:
     // The sender's copy of a group message raised to what every member's copy now shows (250 or 300).
     void settleGroupMessage(const std::string& tenant, const std::string& group, const std::string& sender,
                             const std::string& messageId);
+    // The sender's copy raised to what the least of statuses (the members' copies) reads as; nothing when
+    // no member holds a copy.
+    void raiseToLeast(const std::string& tenant, const std::string& group, const std::string& sender,
+                      const std::string& messageId, const std::vector<int>& statuses);
     void push(const std::string& tenant, const std::vector<std::string>& recipients, const nlohmann::json& message,
               const std::string& senderConversation, const std::string& messageId);
 

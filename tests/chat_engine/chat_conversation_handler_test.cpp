@@ -378,7 +378,7 @@ TEST_F(ChatConversationHandlerTest, AReceiptThatCameWhileNothingListenedReachesS
     EXPECT_TRUE(heardThird->empty());
 }
 
-TEST_F(ChatConversationHandlerTest, AThousandReceiptsMissedCatchUpInOneReadAndOneTransaction) {
+TEST_F(ChatConversationHandlerTest, AThousandReceiptsMissedCatchUpInOneReadAndInPartsThatHoldTheQueueBriefly) {
     nlohmann::json cloud = nlohmann::json::object();
     for (int i = 0; i < 1000; ++i) {
         const std::string id = platform::format("m%@", {1000 + i});
@@ -393,7 +393,17 @@ TEST_F(ChatConversationHandlerTest, AThousandReceiptsMissedCatchUpInOneReadAndOn
 
     platform::LogCapture log;
     auto toB = handlerOn(a, "B");
-    connect(a, toB);
+    auto heard = record(a, toB, {kChanged});
+    onMain([&] { toB->connect(); });
+    // The raises each main-queue task announces, task by task.
+    std::vector<size_t> perTask;
+    size_t announced = 0;
+    ASSERT_TRUE(world.waitFor([&] {
+        if (heard->size() != announced) perTask.push_back(heard->size() - announced);
+        announced = heard->size();
+        return announced >= 999;
+    }));
+    world.drain();
 
     int reads = 0;
     int raises = 0;
@@ -402,9 +412,11 @@ TEST_F(ChatConversationHandlerTest, AThousandReceiptsMissedCatchUpInOneReadAndOn
         raises += line.find("RETURNING messageId") != std::string::npos ? 1 : 0;
     }
     EXPECT_EQ(reads, 1);
-    // One store transaction for the catch-up's batch; one more for the newest message, which the listener
-    // delivers again.
-    EXPECT_EQ(raises, 2);
+    // No task raises more than a part's 100 messages: ten parts, each one store transaction; one more for
+    // the newest message, which the listener delivers again.
+    EXPECT_LE(*std::max_element(perTask.begin(), perTask.end()), 100u) << testing::PrintToString(perTask);
+    EXPECT_GE(perTask.size(), 10u) << testing::PrintToString(perTask);
+    EXPECT_EQ(raises, 11);
     int64_t kept = 0;
     onMain([&] { kept = platform::UserDefaults::current().integerValue("chat_statuses_heard_until/A/B").value_or(0); });
     EXPECT_EQ(kept, 5999) << "one stamp kept, the latest";
@@ -444,6 +456,46 @@ TEST_F(ChatConversationHandlerTest, ARestoredFailedMessageTheCloudHoldsAsSentTak
     EXPECT_NE(std::find(heard->begin(), heard->end(), Heard{kChanged, "m1", 100, "text m1"}), heard->end());
     EXPECT_EQ(statusesOf(*toB), std::vector<int32_t>{ChatMessage::kStatusSent});
     EXPECT_EQ(storedMessage(a, "m1")->status, ChatMessage::kStatusSent);
+}
+
+// The server took m1 but A's link dropped before its answer; m2 waits for the link; the application is
+// killed. Started again online, m1 is not the newest held message, yet the cloud holds it at 100: the
+// engine asks, and only m2, which never left the phone, stays failed.
+TEST_F(ChatConversationHandlerTest, AMessageTheServerTookBeforeAKillTakesTheCloudsStatusThoughANewerOneFollows) {
+    auto toB = handlerOn(a, "B");
+    connect(a, toB);
+    sendText(toB, "preso");
+    const std::string taken = *toB->messages().back().messageId;
+    ASSERT_TRUE(world.waitFor([&] { return cloudMessage("A", "B", taken).is_object(); }));
+    world.world().setReachable(a, false);
+    world.drain();
+    world.advance(1000);
+    sendText(toB, "in attesa");
+    const std::string waiting = *toB->messages().back().messageId;
+    world.drain();
+    ASSERT_EQ(storedMessage(a, taken)->status, ChatMessage::kStatusSending);
+    toB.reset();
+
+    // Killed: memory and the unsent write end, files stay.
+    world.dropDevice("A");
+    platform::Device& phone = world.device("A");
+    startSession(phone, "A");
+    startEngine(phone, "A");
+    auto again = handlerOn(phone, "B");
+    ASSERT_EQ(statusesOf(*again), (std::vector<int32_t>{ChatMessage::kStatusFailed, ChatMessage::kStatusFailed}));
+    auto heard = record(phone, again, {kChanged});
+    connect(phone, again);
+
+    EXPECT_EQ(cloudMessage("A", "B", taken)["status"], 100);
+    EXPECT_TRUE(cloudMessage("A", "B", waiting).is_null());
+    EXPECT_EQ(statusesOf(*again), (std::vector<int32_t>{ChatMessage::kStatusSent, ChatMessage::kStatusFailed}));
+    EXPECT_EQ(storedMessage(phone, taken)->status, ChatMessage::kStatusSent);
+    EXPECT_EQ(storedMessage(phone, waiting)->status, ChatMessage::kStatusSending);
+    EXPECT_EQ(*heard, (std::vector<Heard>{{kChanged, taken, 100, "preso"}}));
+    // Later changes reach it as any other message's.
+    ASSERT_FALSE(server().update("apps/chat/users/A/messages/B/" + taken, {{"status", 250}}));
+    world.drain();
+    EXPECT_EQ(storedMessage(phone, taken)->status, ChatMessage::kStatusReturnReceipt);
 }
 
 TEST_F(ChatConversationHandlerTest, ChangedStatusesFollowTheirRules) {

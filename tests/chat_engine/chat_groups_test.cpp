@@ -13,6 +13,8 @@
 #include "chat_engine/ChatGroupsDB.h"
 #include "chat_engine/ChatGroupsHandler.h"
 #include "chat_engine/ChatGroupsSubscriber.h"
+#include "chat_engine/ChatMessage.h"
+#include "chat_engine/ChatUtil.h"
 #include "platform/runtime/queue.h"
 #include "platform/runtime/world.h"
 #include "tests/support/chat_engine_fixture.h"
@@ -358,6 +360,41 @@ TEST_F(ChatGroupsTest, LoadGroupReadsTheUsersCopyOnce) {
     world.drain();
     EXPECT_EQ(failed, true);
     EXPECT_FALSE(loaded);
+}
+
+// The ticks of A's group message on A's phone follow the members: B read it, C never received it, and
+// once A takes C out every member left has read it.
+TEST_F(ChatGroupsTest, TheLastMemberWhoHadNotReadTakenOutTurnsTheSendersMessageSeen) {
+    const std::string id = createTeam();
+    std::shared_ptr<ChatConversationHandler> onA;
+    std::shared_ptr<ChatConversationHandler> onB;
+    for (auto [device, handler] : {std::pair{&a, &onA}, std::pair{&b, &onB}}) {
+        onMain(*device, [&] { *handler = ChatManager::getInstance()->getConversationHandlerForGroup(*heldOn(*device, id)); });
+        connect(*device, *handler);
+    }
+    std::string messageId;
+    onMain([&] {
+        onA->sendTextMessage("riunione alle 10", {});
+        messageId = *onA->messages().back().messageId;
+    });
+    world.drain();
+    // B's phone received it; B reads the conversation.
+    onMain(b, [&] {
+        ChatManager::getInstance()->updateConversationIsNew(ChatUtil::conversationRefForUser("B", id), false);
+    });
+    world.drain();
+    const auto statusOnA = [&] {
+        int32_t held = 0;
+        onMain([&] { held = onA->findMessageInMemoryById(messageId)->status; });
+        return held;
+    };
+    ASSERT_EQ(statusOnA(), ChatMessage::kStatusSent);
+
+    EXPECT_FALSE(change(a, &ChatManager::removeMember, "C", *heldOn(a, id)));
+
+    EXPECT_EQ(serverValue("apps/chat/users/A/messages/" + id + "/" + messageId + "/status"), ChatMessage::kStatusSeen);
+    EXPECT_EQ(statusOnA(), ChatMessage::kStatusSeen);
+    EXPECT_EQ(storedMessage(a, messageId)->status, ChatMessage::kStatusSeen);
 }
 
 }  // namespace

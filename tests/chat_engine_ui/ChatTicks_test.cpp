@@ -1,8 +1,11 @@
 // The ticks of A's own messages as the cloud's history makes them: read from the list before any receipt,
-// read by opening from a notification, in a group of three, and under random orders of sends, receipts,
-// readings, lost links, restarts and kills, with A away, running or watching the conversation.
+// read by opening from a notification or modally from a host's contact screen, in a group of three, and
+// under orders of sends (answered, answers lost, answers landing after a receipt), receipts, readings
+// through every road that opens a conversation, lost links, restarts and kills, with A away, running or
+// watching the conversation: orders drawn from seeds, and known orders that once went wrong.
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <optional>
@@ -16,9 +19,14 @@
 
 #include "chat_engine_ui/ChatMessagesTVC.h"
 #include "chat_engine_ui/ChatTextMessageRightCell.h"
+#include "chat_engine_ui/ChatUIManager.h"
 #include "platform/cloud/database/server.h"
+#include "platform/ui/application.h"
 #include "platform/ui/bundle_images.h"
 #include "platform/ui/image_view.h"
+#include "platform/ui/tab_bar_controller.h"
+#include "platform/ui/view_controller.h"
+#include "platform/ui/window.h"
 #include "tests/support/chat_list_fixture.h"
 
 namespace tandivo::chat::test {
@@ -142,8 +150,7 @@ protected:
     // The member on device taps the conversation's row in its list (shown on first use), reads, and goes
     // back to the list.
     void readFromTheList(platform::Device& device, const std::string& conversation) {
-        auto& shown = lists_[&device];
-        if (!shown) shown = showListInTabs(device);
+        auto shown = listOn(device);
         tandivo::test::UiRobot on{world, device};
         const int row = rowIn(device, shown, conversation);
         ASSERT_GE(row, 0) << conversation << " is not in the list of " << device.name();
@@ -151,32 +158,66 @@ protected:
         backToTheList(device);
     }
 
-    // The member on device opens the conversation from its list's code road (a notification, a contact)
-    // and stays on it: it is read as it opens, and what arrives meanwhile is read at once.
-    void openAndStay(platform::Device& device, const std::optional<std::string>& groupId, const std::string& userId) {
-        auto& shown = lists_[&device];
-        if (!shown) shown = showListInTabs(device);
+    // The roads besides a row's tap that open a conversation and stay on it.
+    enum class Road { Notification, Contact, Modal };
+
+    // The member on device opens the conversation by road and stays on it: it is read as it opens, and
+    // what arrives meanwhile is read at once. A notification goes through the engine's move to the chat
+    // tab, a picked contact (or group) through the list's opening, a host's contact screen presents it
+    // modally over the other tab (a group has no modal road: it opens as a picked group).
+    void openAndStay(platform::Device& device, const std::optional<std::string>& groupId, const std::string& userId,
+                     Road road = Road::Contact) {
+        auto shown = listOn(device);
+        auto hostTabs = tabsOn_[&device];
         std::optional<ChatGroup> group;
         if (groupId) group = groupOn(device, *groupId);
+        const ChatUser user(userId, userId + " Name");
         onMain(device, [&] {
-            if (group) {
+            if (road == Road::Notification) {
+                ChatUIManager::moveToConversationViewWithUser(group ? std::nullopt : std::optional(user), group,
+                                                              std::nullopt, std::nullopt);
+            } else if (road == Road::Modal && !group) {
+                hostTabs->setSelectedIndex(kOtherTab);
+                ChatUIManager::getInstance().openConversationMessagesViewAsModalWith(user, *hostTabs->selectedViewController(),
+                                                                                   std::nullopt, [] {});
+                presentedOn_[&device] = true;
+            } else if (group) {
                 shown->openConversationWithUser(std::nullopt, group, std::nullopt, std::nullopt);
             } else {
-                shown->openConversationWithUser(ChatUser(userId, userId + " Name"));
+                shown->openConversationWithUser(user);
             }
         });
         world.drain();
     }
 
-    // The member on device goes back to its list.
+    // The member on device goes back to its list (or closes the conversation it presented).
     void backToTheList(platform::Device& device) {
         auto shown = lists_[&device];
         if (!shown) return;
-        onMain(device, [&] { shown->navigationController()->popToRoot(false); });
+        onMain(device, [&] {
+            if (presentedOn_[&device]) {
+                tabsOn_[&device]->selectedViewController()->dismiss(false);
+                tabsOn_[&device]->setSelectedIndex(kChatTab);
+                presentedOn_[&device] = false;
+            }
+            shown->navigationController()->popToRoot(false);
+        });
         world.drain();
     }
 
+    // device's list in its host's tabs, shown on first use.
+    std::shared_ptr<ChatConversationsVC> listOn(platform::Device& device) {
+        auto& shown = lists_[&device];
+        if (!shown) {
+            shown = showListInTabs(device);
+            tabsOn_[&device] = tabs;
+        }
+        return shown;
+    }
+
     std::map<platform::Device*, std::shared_ptr<ChatConversationsVC>> lists_;
+    std::map<platform::Device*, std::shared_ptr<platform::ui::TabBarController>> tabsOn_;
+    std::map<platform::Device*, bool> presentedOn_;
 };
 
 // ---- read from the list before any receipt ----
@@ -235,6 +276,44 @@ TEST_F(ChatOpenedElsewhereTest, AConversationOpenedFromANotificationIsReadAsItOp
     EXPECT_EQ(shownTicks(a, *screen, id), 2);
 }
 
+TEST_F(ChatOpenedElsewhereTest, AConversationOpenedModallyFromAHostsContactScreenIsReadAsItOpensAndLeftUnreadOnceClosed) {
+    auto screen = watch(std::nullopt);
+    onMain([&] { handlerAB->sendTextMessage("ci sei?", {}); });
+    world.drain();
+    const std::string id = newestId(handlerAB);
+    receiveOn(b, std::nullopt, "A");
+    ASSERT_EQ(cloudStatus("B", id), 250);
+
+    // B's host shows its own contact screen, never the chat list, and opens the conversation from it.
+    std::shared_ptr<platform::ui::ViewController> contacts;
+    onMain(b, [&] {
+        contacts = platform::ui::ViewController::create<platform::ui::ViewController>();
+        contacts->setTitle("Contatti");
+        platform::ui::Application::current().mainWindow()->setRootViewController(contacts);
+    });
+    world.drain();
+    onMain(b, [&] {
+        ChatUIManager::getInstance().openConversationMessagesViewAsModalWith(ChatUser("A", "A Name"), *contacts,
+                                                                           std::nullopt, [] {});
+    });
+    world.drain();
+
+    EXPECT_EQ(serverValue("apps/chat/users/B/conversations/A/is_new"), false);
+    EXPECT_EQ(cloudStatus("B", id), 300);
+    EXPECT_EQ(storedMessage(a, id)->status, 300);
+    EXPECT_EQ(shownTicks(a, *screen, id), 2);
+
+    // Closed: what comes next is B's to read later.
+    onMain(b, [&] { contacts->dismiss(false); });
+    world.drain();
+    onMain([&] { handlerAB->sendTextMessage("e adesso?", {}); });
+    world.drain();
+    const std::string next = newestId(handlerAB);
+    EXPECT_EQ(serverValue("apps/chat/users/B/conversations/A/is_new"), true);
+    EXPECT_EQ(cloudStatus("B", next), 250);
+    EXPECT_EQ(shownTicks(a, *screen, next), 2);
+}
+
 // ---- a group of three ----
 
 using ChatGroupTicksTest = ChatTicksFixture;
@@ -270,37 +349,70 @@ TEST_F(ChatGroupTicksTest, TwoTicksOnceEveryMemberHasReceivedAndStillTwoOnceEver
 
 // ---- random orders ----
 
-struct TicksRun {
-    bool group;
-    SenderMode mode;
-    uint64_t seed;
+enum class Step {
+    Send,
+    SendAnswerLost,
+    SendAnsweredLate,
+    CutLink,
+    RestoreLink,
+    Receive,
+    ReadFromTheList,
+    OpenFromNotification,
+    OpenFromContact,
+    OpenModal,
+    Restart,
+    Kill
 };
-
-std::string nameOf(const TicksRun& run) {
-    return std::string(run.group ? "Group" : "Direct") + nameOf(run.mode) + "Seed" + std::to_string(run.seed);
-}
-
-enum class Step { Send, SendAnswerLost, CutLink, RestoreLink, Receive, ReadFromTheList, OpenAndStay, Restart, Kill };
 
 const char* nameOf(Step step) {
     switch (step) {
         case Step::Send: return "send";
         case Step::SendAnswerLost: return "send-answer-lost";
+        case Step::SendAnsweredLate: return "send-answered-late";
         case Step::CutLink: return "cut";
         case Step::RestoreLink: return "restore";
         case Step::Receive: return "receive";
         case Step::ReadFromTheList: return "tap-row";
-        case Step::OpenAndStay: return "open";
+        case Step::OpenFromNotification: return "open-notification";
+        case Step::OpenFromContact: return "open-contact";
+        case Step::OpenModal: return "open-modal";
         case Step::Restart: return "restart";
         case Step::Kill: return "kill";
     }
     return "";
 }
 
+bool byMember(Step step) {
+    return step == Step::Receive || step == Step::ReadFromTheList || step == Step::OpenFromNotification ||
+           step == Step::OpenFromContact || step == Step::OpenModal || step == Step::SendAnsweredLate;
+}
+
+// One step of an order: what happens, and which member does it when a member does.
+struct Played {
+    Step step;
+    std::string member = "B";
+};
+
+// A run: the conversation, where A is, and the order played: drawn from seed when order is empty.
+struct TicksRun {
+    bool group;
+    SenderMode mode;
+    uint64_t seed;
+    std::vector<Played> order;
+    std::string name;
+};
+
+std::string nameOf(const TicksRun& run) {
+    return std::string(run.group ? "Group" : "Direct") + nameOf(run.mode) +
+           (run.order.empty() ? "Seed" + std::to_string(run.seed) : run.name);
+}
+
 // The steps a run draws from, sends three times as often as the rest.
-constexpr Step kDrawn[] = {Step::Send,        Step::Send,         Step::Send,        Step::SendAnswerLost,
-                           Step::CutLink,     Step::RestoreLink,  Step::Receive,     Step::ReadFromTheList,
-                           Step::OpenAndStay, Step::Restart,      Step::Kill};
+constexpr Step kDrawn[] = {Step::Send,          Step::Send,          Step::Send,
+                           Step::SendAnswerLost, Step::SendAnsweredLate, Step::CutLink,
+                           Step::RestoreLink,    Step::Receive,       Step::ReadFromTheList,
+                           Step::OpenFromNotification, Step::OpenFromContact, Step::OpenModal,
+                           Step::Restart,        Step::Kill};
 constexpr int kStepsPerRun = 12;
 
 // A generator of its own, so a seed draws the same order on every library.
@@ -363,6 +475,7 @@ protected:
         });
     }
 
+    // A writes a message. answerLost: the server takes it and A's link drops before the answer comes back.
     void send(bool answerLost) {
         world.advance(1000);  // one message a second, each newer than the last
         auto handler = handler_ ? handler_ : receiveOn(*sender, group_, "B");
@@ -416,6 +529,15 @@ protected:
         backToTheList(deviceOf(member));
     }
 
+    // A's write is taken while A is cut off, member receives it, then A's link returns: the write's answer
+    // lands after the receipt raised the message (when A was not cut off before).
+    void sendAnsweredLate(const std::string& member) {
+        const bool wasUp = linkUp_;
+        send(true);
+        memberStep(Step::Receive, member);
+        if (wasUp) restoreLink();
+    }
+
     void memberStep(Step step, const std::string& member) {
         closeOpen(member);
         auto& device = deviceOf(member);
@@ -434,9 +556,11 @@ protected:
                 if (model_[id].delivered) model_[id].received[member] = model_[id].read[member] = true;
             }
         } else {
-            // Opened from the list's code road and left open: read as it opens, and what arrives meanwhile
-            // is read at once.
-            openAndStay(device, group_, "A");
+            // Opened and left open: read as it opens, and what arrives meanwhile is read at once.
+            const Road road = step == Step::OpenFromNotification ? Road::Notification
+                              : step == Step::OpenModal          ? Road::Modal
+                                                                 : Road::Contact;
+            openAndStay(device, group_, "A", road);
             open_[member] = true;
             for (const auto& id : ids_) {
                 if (model_[id].delivered) model_[id].received[member] = model_[id].read[member] = true;
@@ -468,6 +592,7 @@ protected:
         switch (step) {
             case Step::Send: send(false); break;
             case Step::SendAnswerLost: send(true); break;
+            case Step::SendAnsweredLate: sendAnsweredLate(member); break;
             case Step::CutLink:
                 linkUp_ = false;
                 world.world().setReachable(*sender, false);
@@ -476,7 +601,9 @@ protected:
             case Step::RestoreLink: restoreLink(); break;
             case Step::Receive:
             case Step::ReadFromTheList:
-            case Step::OpenAndStay: memberStep(step, member); break;
+            case Step::OpenFromNotification:
+            case Step::OpenFromContact:
+            case Step::OpenModal: memberStep(step, member); break;
             case Step::Restart: restart(false); break;
             case Step::Kill: restart(true); break;
         }
@@ -538,19 +665,27 @@ protected:
 };
 
 TEST_P(ChatTicksOrderTest, TheSendersTicksEndAsTheCloudSaysAndNeverGoDown) {
-    Draw draw(run_.seed);
-    std::ostringstream order;
-    for (int i = 0; i < kStepsPerRun; ++i) {
-        const Step step = kDrawn[draw.below(std::size(kDrawn))];
-        const std::string member = members_[draw.below(members_.size())];
-        const bool byMember = step == Step::Receive || step == Step::ReadFromTheList || step == Step::OpenAndStay;
-        order << (i ? " " : "") << nameOf(step) << (byMember ? "(" + member + ")" : "");
-        SCOPED_TRACE(order.str());
-        play(step, member);
-        sample(order.str());
+    std::vector<Played> order = run_.order;
+    if (order.empty()) {
+        Draw draw(run_.seed);
+        for (int i = 0; i < kStepsPerRun; ++i) {
+            const Step step = kDrawn[draw.below(std::size(kDrawn))];
+            order.push_back({step, members_[draw.below(members_.size())]});
+        }
     }
-    RecordProperty("order", order.str());
-    SCOPED_TRACE(order.str());
+    std::ostringstream played;
+    for (size_t i = 0; i < order.size(); ++i) {
+        const Step step = order[i].step;
+        // A known order's member outside a direct conversation is its one other member.
+        const bool takesPart = std::find(members_.begin(), members_.end(), order[i].member) != members_.end();
+        const std::string member = takesPart ? order[i].member : members_.front();
+        played << (i ? " " : "") << nameOf(step) << (byMember(step) ? "(" + member + ")" : "");
+        SCOPED_TRACE(played.str());
+        play(step, member);
+        sample(played.str());
+    }
+    RecordProperty("order", played.str());
+    SCOPED_TRACE(played.str());
 
     // The link comes back and A looks at the conversation.
     restoreLink();
@@ -571,20 +706,66 @@ TEST_P(ChatTicksOrderTest, TheSendersTicksEndAsTheCloudSaysAndNeverGoDown) {
         EXPECT_EQ(ticksOfStatus(storedMessage(*sender, id)->status), ticks) << "the store";
         EXPECT_EQ(ticksOfStatus(heldStatus(*sender, handler_, id).value_or(0)), ticks) << "memory";
         EXPECT_EQ(shownTicks(*sender, *screen_, id), ticks) << "the screen";
+        // Two ticks stand for 250 and 300 alike: the statuses themselves agree with the cloud's as well.
+        if (cloud) {
+            EXPECT_EQ(storedMessage(*sender, id)->status, *cloud) << "the store's status";
+            EXPECT_EQ(heldStatus(*sender, handler_, id).value_or(0), *cloud) << "memory's status";
+        }
     }
 }
 
+// A whole number from the environment, or fallback.
+uint64_t numberFromEnvironment(const char* name, uint64_t fallback) {
+    const char* text = std::getenv(name);
+    if (!text || !*text) return fallback;
+    return std::strtoull(text, nullptr, 10);
+}
+
+// The suite's sample: TANDIVO_TICKS_ORDERS orders (8 by default) of each conversation and place of A, the
+// first drawn from seed TANDIVO_TICKS_FIRST_SEED (1 by default). Many more, as a bench of the class:
+//   TANDIVO_TICKS_ORDERS=250 TANDIVO_TICKS_FIRST_SEED=1001 build/test/chat_engine_ui_tests
+//       --gtest_filter='Orders/ChatTicksOrderTest.*' --gtest_brief=1   (one command line)
+// A failure's name carries its seed, and its "order" property the steps it played.
 std::vector<TicksRun> ticksRuns() {
+    const uint64_t orders = numberFromEnvironment("TANDIVO_TICKS_ORDERS", 8);
+    const uint64_t first = numberFromEnvironment("TANDIVO_TICKS_FIRST_SEED", 1);
     std::vector<TicksRun> runs;
     for (bool group : {false, true}) {
         for (SenderMode mode : {SenderMode::Away, SenderMode::Running, SenderMode::Watching}) {
-            for (uint64_t seed = 1; seed <= 8; ++seed) runs.push_back({group, mode, seed});
+            for (uint64_t seed = first; seed < first + orders; ++seed) runs.push_back({group, mode, seed, {}, ""});
         }
     }
     return runs;
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, ChatTicksOrderTest, ::testing::ValuesIn(ticksRuns()),
+                         [](const auto& named) { return nameOf(named.param); });
+
+// Orders that once went wrong, played in every conversation and place of A.
+std::vector<TicksRun> knownRuns() {
+    const std::vector<std::pair<std::string, std::vector<Played>>> known = {
+        // The server took m1 but its answer was lost; m2 waits for the link; the phone is killed. After the
+        // restart m1 is not the newest held message, yet the cloud holds it at 100.
+        {"LostAnswerSendKill", {{Step::SendAnswerLost}, {Step::Send}, {Step::Kill}}},
+        // The answer of a write comes back after a member received it (and another read it).
+        {"AnswerAfterReceipt", {{Step::SendAnsweredLate, "B"}, {Step::ReadFromTheList, "B"}, {Step::SendAnsweredLate, "C"}}},
+        // Read through every road that opens a conversation.
+        {"EveryRoadReads",
+         {{Step::Send}, {Step::OpenModal, "B"}, {Step::Send}, {Step::OpenFromNotification, "C"}, {Step::Send},
+          {Step::OpenFromContact, "B"}, {Step::Send}, {Step::ReadFromTheList, "C"}}},
+    };
+    std::vector<TicksRun> runs;
+    for (const auto& [name, order] : known) {
+        for (bool group : {false, true}) {
+            for (SenderMode mode : {SenderMode::Away, SenderMode::Running, SenderMode::Watching}) {
+                runs.push_back({group, mode, 0, order, name});
+            }
+        }
+    }
+    return runs;
+}
+
+INSTANTIATE_TEST_SUITE_P(KnownOrders, ChatTicksOrderTest, ::testing::ValuesIn(knownRuns()),
                          [](const auto& named) { return nameOf(named.param); });
 
 }  // namespace
