@@ -21,10 +21,18 @@ sigset_t stopSet() {
 }
 
 // Runs before the shared libraries' start-up code and every static constructor: a signal that comes while
-// they run waits for the run to take it instead of ending the process.
+// they run waits for the run to take it instead of ending the process. A signal whose action is to be
+// ignored is discarded even while held, and a process started by a shell that ignores SIGINT (a script's
+// background job) inherits that action: the actions are set to the default, which a held signal never
+// takes, so that it waits for the run.
 void holdFromTheStart(int, char**, char**) {
     const sigset_t set = stopSet();
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    struct sigaction waits {};
+    waits.sa_handler = SIG_DFL;
+    sigemptyset(&waits.sa_mask);
+    sigaction(SIGINT, &waits, nullptr);
+    sigaction(SIGTERM, &waits, nullptr);
 }
 [[gnu::used, gnu::section(".preinit_array")]] void (*const kHoldFromTheStart)(int, char**, char**) = holdFromTheStart;
 

@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -28,7 +29,7 @@ OptionalError makeOneFolder(const std::filesystem::path& folder) {
     return std::nullopt;
 }
 
-OptionalError writeAll(int fd, const Bytes& contents, const std::filesystem::path& path) {
+OptionalError writeAll(int fd, std::string_view contents, const std::filesystem::path& path) {
     size_t written = 0;
     while (written < contents.size()) {
         ssize_t n = ::write(fd, contents.data() + written, contents.size() - written);
@@ -136,6 +137,13 @@ Result<std::filesystem::path> moveDamagedFileAside(const std::filesystem::path& 
 
 OptionalError writeFileAtomically(const std::filesystem::path& path, const Bytes& contents, mode_t mode,
                                   Durability durability) {
+    return writeFileAtomicallyInPieces(
+        path, [&](const PieceWriter& write) { return write(std::string_view(reinterpret_cast<const char*>(contents.data()), contents.size())); },
+        mode, durability);
+}
+
+OptionalError writeFileAtomicallyInPieces(const std::filesystem::path& path, const std::function<OptionalError(const PieceWriter& write)>& fill,
+                                          mode_t mode, Durability durability) {
     const std::filesystem::path temp = tempPathFor(path);
     OptionalError error;
     {
@@ -143,7 +151,7 @@ OptionalError writeFileAtomically(const std::filesystem::path& path, const Bytes
         if (file.fd < 0) return posixError(errno, "create", temp);
         // The umask may have narrowed the mode; the file gets exactly what was asked.
         if (::fchmod(file.fd, mode) != 0) error = posixError(errno, "fchmod", temp);
-        if (!error) error = writeAll(file.fd, contents, temp);
+        if (!error) error = fill([&](std::string_view piece) { return writeAll(file.fd, piece, temp); });
         if (!error && durability == Durability::Disk && ::fsync(file.fd) != 0) error = posixError(errno, "fsync", temp);
     }
     if (!error && ::rename(temp.c_str(), path.c_str()) != 0) error = posixError(errno, "rename", path);
@@ -194,7 +202,7 @@ Result<std::filesystem::path> writeNewFile(const std::filesystem::path& folder, 
         }
         OptionalError error;
         if (::fchmod(file.fd, mode) != 0) error = posixError(errno, "fchmod", path);
-        if (!error) error = writeAll(file.fd, contents, path);
+        if (!error) error = writeAll(file.fd, std::string_view(reinterpret_cast<const char*>(contents.data()), contents.size()), path);
         if (error) {
             ::unlink(path.c_str());
             return {std::nullopt, error};

@@ -2,6 +2,7 @@
 // File helpers for a Device's data: owner-only folders, atomic replacement of a file, whole-file reads.
 // Stateless and safe on any thread. Callers confine paths to their own folders before calling.
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +43,12 @@ enum class Durability {
 // The file gets exactly the given mode. The folder must exist. On failure the old file is left untouched.
 OptionalError writeFileAtomically(const std::filesystem::path& path, const Bytes& contents, mode_t mode = 0600,
                                   Durability durability = Durability::Disk);
+
+// writeFileAtomically for contents made piece by piece, never held whole: fill hands each piece to write,
+// and stops with the first error write answers (or one of its own), which leaves the old file untouched.
+using PieceWriter = std::function<OptionalError(std::string_view)>;
+OptionalError writeFileAtomicallyInPieces(const std::filesystem::path& path, const std::function<OptionalError(const PieceWriter& write)>& fill,
+                                          mode_t mode = 0600, Durability durability = Durability::Disk);
 
 // Whether file is the temporary file of a writeFileAtomically whose process ended before its rename
 // (<name>.tmp-<pid>-<n>, the pid of no running process): nothing will ever finish or remove it.

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <fcntl.h>
 #include <fnmatch.h>
@@ -23,18 +24,55 @@ Error unusable(int code, const std::filesystem::path& path, const std::string& w
 
 constexpr const char* kNotReadWrite = "cannot be opened for reading and writing";
 
+Error aLink(const std::filesystem::path& path) {
+    return Error{"posix", ELOOP, path.string() + " is a link, which is never followed out of the data folder"};
+}
+
 // Opens path for reading and writing: descriptor -1 and no error when it is missing. Non-blocking, so
-// that a pipe left in its place answers at once instead of waiting for a writer.
-OptionalError openKept(const std::filesystem::path& path, FileDescriptor& file) {
-    file.fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+// that a pipe left in its place answers at once instead of waiting for a writer; never through a link,
+// which may lead anywhere (or nowhere, and then to a file made outside).
+OptionalError openKept(const std::filesystem::path& path, FileDescriptor& file, uint64_t& size) {
+    file.fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
     if (file.fd < 0) {
         if (errno == ENOENT) return std::nullopt;
+        if (errno == ELOOP) return aLink(path);
         return unusable(errno, path, kNotReadWrite);
     }
     struct stat info {};
     if (::fstat(file.fd, &info) != 0) return unusable(errno, path, kNotReadWrite);
     if (!S_ISREG(info.st_mode)) return Error{"posix", EINVAL, path.string() + " is not a regular file"};
+    size = static_cast<uint64_t>(info.st_size);
     return std::nullopt;
+}
+
+// Opens a kept file to read it through: descriptor -1 when it is missing or was set aside, past its bound,
+// from its size alone.
+OptionalError openBounded(const std::filesystem::path& path, const KeptFileBound& bound, FileDescriptor& file) {
+    uint64_t size = 0;
+    if (auto error = openKept(path, file, size)) return error;
+    if (file.fd < 0) return std::nullopt;
+    if (size > bound.maxBytes) {
+        ::close(file.fd);
+        file.fd = -1;
+        return setDamagedFileAside(path, bound.owner, std::to_string(size) + " bytes, past its bound of " + std::to_string(bound.maxBytes));
+    }
+    // Blocking again: a regular file never waits, and a read interrupted half-way must not end early.
+    ::fcntl(file.fd, F_SETFL, 0);
+    return std::nullopt;
+}
+
+// Reads an open kept file to its end in pieces; an error names it.
+OptionalError readPieces(const std::filesystem::path& path, int fd, const std::function<void(std::string_view)>& piece) {
+    char buffer[64 * 1024];
+    while (true) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return unusable(errno, path, "cannot be read");
+        }
+        if (n == 0) return std::nullopt;
+        piece(std::string_view(buffer, static_cast<size_t>(n)));
+    }
 }
 
 OptionalError checkFolder(const std::filesystem::path& folder) {
@@ -48,28 +86,32 @@ OptionalError checkFolder(const std::filesystem::path& folder) {
 
 OptionalError checkKeptFile(const std::filesystem::path& path) {
     FileDescriptor file;
-    return openKept(path, file);
+    uint64_t size = 0;
+    return openKept(path, file, size);
 }
 
-Result<std::optional<Bytes>> readKeptFile(const std::filesystem::path& path) {
+Result<std::optional<Bytes>> readKeptFile(const std::filesystem::path& path, const KeptFileBound& bound) {
     using Answer = Result<std::optional<Bytes>>;
     FileDescriptor file;
-    if (auto error = openKept(path, file)) return Answer::failure(std::move(*error));
+    if (auto error = openBounded(path, bound, file)) return Answer::failure(std::move(*error));
     if (file.fd < 0) return Answer::success(std::nullopt);
-    // Blocking again: a regular file never waits, and a read interrupted half-way must not end early.
-    ::fcntl(file.fd, F_SETFL, 0);
+    struct stat info {};
     Bytes contents;
-    uint8_t buffer[64 * 1024];
-    while (true) {
-        const ssize_t n = ::read(file.fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return Answer::failure(unusable(errno, path, "cannot be read"));
-        }
-        if (n == 0) break;
-        contents.insert(contents.end(), buffer, buffer + n);
+    // Held once: sized from the start, never grown by copying.
+    if (::fstat(file.fd, &info) == 0) contents.reserve(static_cast<size_t>(info.st_size));
+    if (auto error = readPieces(path, file.fd, [&](std::string_view piece) { contents.insert(contents.end(), piece.begin(), piece.end()); })) {
+        return Answer::failure(std::move(*error));
     }
     return Answer::success(std::move(contents));
+}
+
+Result<bool> readKeptFileInPieces(const std::filesystem::path& path, const KeptFileBound& bound,
+                                  const std::function<void(std::string_view)>& piece) {
+    FileDescriptor file;
+    if (auto error = openBounded(path, bound, file)) return Result<bool>::failure(std::move(*error));
+    if (file.fd < 0) return Result<bool>::success(false);
+    if (auto error = readPieces(path, file.fd, piece)) return Result<bool>::failure(std::move(*error));
+    return Result<bool>::success(true);
 }
 
 OptionalError setDamagedFileAside(const std::filesystem::path& file, std::string_view owner, std::string_view why) {
@@ -96,7 +138,8 @@ OptionalError checkKeptFolder(const std::filesystem::path& folder, const std::ve
     std::filesystem::recursive_directory_iterator entry(folder, failure), end;
     for (; !failure && entry != end; entry.increment(failure)) {
         const auto& path = entry->path();
-        std::error_code ignored;  // a link to nothing is a missing file, which checkKeptFile lets pass
+        std::error_code ignored;
+        if (entry->is_symlink(ignored)) return aLink(path);
         if (entry->is_directory(ignored)) {
             if (inAFilePlace(path)) return Error{"posix", EISDIR, path.string() + " is a folder where a file is kept"};
             if (auto error = checkFolder(path)) return error;

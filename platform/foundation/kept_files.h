@@ -1,9 +1,13 @@
 #pragma once
 // Files the system keeps in its data folder, told apart as missing, there, or there but unusable (it cannot
-// be opened for reading and writing: its permissions, its owner, a read-only file system, a folder in its
-// place). An unusable file is never to be taken for missing: a fresh one made in its place would replace
-// what it holds. Whether contents that were read are damaged is the owner's to judge. Stateless; any thread.
+// be opened for reading and writing: its permissions, its owner, a read-only file system, a folder, a pipe,
+// a device or a link in its place; a link is never followed, since writes through it would land outside the
+// folder). An unusable file is never to be taken for missing: a fresh one made in its place would replace
+// what it holds. Every kept file has a bound on its size, past which it is damage told from its size alone,
+// never read. Whether contents that were read are damaged is the owner's to judge. Stateless; any thread.
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,13 +18,26 @@
 
 namespace platform {
 
-// Nothing when path is missing or is a regular file this process can open for reading and writing;
-// otherwise a "posix" error whose description names the file and why.
+// Nothing when path is missing or is a regular file (not a link) this process can open for reading and
+// writing; otherwise a "posix" error whose description names the file and why.
 OptionalError checkKeptFile(const std::filesystem::path& path);
 
+// The most a kept file may hold, and who keeps it (for the log line when it holds more).
+struct KeptFileBound {
+    uint64_t maxBytes = 0;
+    std::string_view owner;
+};
+
 // The contents of a kept file, an empty optional when it is missing, and checkKeptFile's error when it is
-// there but unusable (or fails while being read).
-Result<std::optional<Bytes>> readKeptFile(const std::filesystem::path& path);
+// there but unusable (or fails while being read). A file larger than bound.maxBytes is set aside unread
+// (setDamagedFileAside) and answered as missing, so that its owner starts a fresh one; when it cannot be
+// moved, that is the error.
+Result<std::optional<Bytes>> readKeptFile(const std::filesystem::path& path, const KeptFileBound& bound);
+
+// readKeptFile in pieces of at most 64 KiB, handed to piece in order and held nowhere else, for an owner that
+// reads record by record. Answers whether the file was there (false: missing, or set aside past its bound).
+Result<bool> readKeptFileInPieces(const std::filesystem::path& path, const KeptFileBound& bound,
+                                  const std::function<void(std::string_view)>& piece);
 
 // Moves a kept file whose contents its owner found damaged to damagedFileAside(file), kept for a look and
 // out of the way of a fresh one, with one log line: "<owner>: <file> is damaged (<why>); moved it aside as
@@ -30,10 +47,10 @@ OptionalError setDamagedFileAside(const std::filesystem::path& file, std::string
 
 // Looks at everything under folder, changing nothing, and answers the first entry that cannot be used: a
 // folder that cannot be listed, entered and written into, a folder standing in one of filePlaces (patterns
-// of paths relative to folder, as fnmatch takes them with FNM_PATHNAME, where only a file is ever kept), or
-// a file checkKeptFile refuses. Leftovers of an interrupted replacement are passed over
-// (removeReplaceLeftovers takes them away). Whether folder itself can hold data is checkWritableFolder's to
-// say: a missing folder or one that is no folder passes here.
+// of paths relative to folder, as fnmatch takes them with FNM_PATHNAME, where only a file is ever kept), a
+// link (to anything, or to nothing), or a file checkKeptFile refuses. Leftovers of an interrupted
+// replacement are passed over (removeReplaceLeftovers takes them away). Whether folder itself can hold data
+// is checkWritableFolder's to say: a missing folder or one that is no folder passes here.
 OptionalError checkKeptFolder(const std::filesystem::path& folder, const std::vector<std::string>& filePlaces = {});
 
 }  // namespace platform

@@ -23,7 +23,9 @@ UserDefaults::UserDefaults(std::filesystem::path file)
 UserDefaults& UserDefaults::current() { return Device::current().shared<UserDefaults>(); }
 
 void UserDefaults::load() {
-    const auto contents = readKeptFile(file_);
+    // Settings, never data: past this size the file is damage.
+    constexpr uint64_t kMaxBytes = uint64_t(16) << 20;
+    const auto contents = readKeptFile(file_, {kMaxBytes, "UserDefaults"});
     if (!contents.ok()) {
         unusable_ = contents.error;
         systemLog("UserDefaults: the file cannot be used, nothing set now is kept: " + contents.error->description);

@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <iterator>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
@@ -49,8 +51,19 @@ std::vector<std::filesystem::path> fileWithCompanions(const std::filesystem::pat
 
 OptionalError checkSqliteHeader(const std::filesystem::path& file) {
     static const std::string kHeader("SQLite format 3\0", 16);
-    for (const auto& path : fileWithCompanions(file)) {
-        if (auto error = checkKeptFile(path)) return error;
+    // Past these, a file is damage, told from its size: a member's store is far smaller, its log is emptied
+    // at every checkpoint, and its index grows by 32 KiB for every 4096 pages of log.
+    constexpr uint64_t kMaxBytes[] = {uint64_t(4) << 30, uint64_t(1) << 30, uint64_t(64) << 20, uint64_t(4) << 30};
+    static_assert(std::size(kMaxBytes) == std::size(kStoreFileCompanionSuffixes) + 1, "a bound for the file and each companion");
+    const auto paths = fileWithCompanions(file);
+    for (size_t i = 0; i < paths.size(); ++i) {
+        if (auto error = checkKeptFile(paths[i])) return error;
+        std::error_code missing;
+        const uint64_t bytes = std::filesystem::file_size(paths[i], missing);
+        if (!missing && bytes > kMaxBytes[i]) {
+            return storeError(StoreErrorCode::Damaged, paths[i].filename().string() + " holds " + std::to_string(bytes) +
+                                                           " bytes, past its bound of " + std::to_string(kMaxBytes[i]));
+        }
     }
     std::error_code failure;
     const auto size = std::filesystem::file_size(file, failure);

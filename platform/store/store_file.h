@@ -18,7 +18,7 @@ class SqliteConnection;
 std::vector<std::filesystem::path> fileWithCompanions(const std::filesystem::path& file);
 
 // Nothing when the file is missing, empty or starts with SQLite's header, and its write-ahead log is
-// missing, empty or starts with its own; a Damaged error otherwise. A file
+// missing, empty or starts with its own, and each is within its bound of size; a Damaged error otherwise. A file
 // or companion that is there but cannot be opened for reading and writing answers checkKeptFile's error,
 // which is no damage: such a file is never moved aside nor replaced. Checked before SQLite sees the file:
 // SQLite deletes the companions of a file it cannot read when it closes it, and they belong with the

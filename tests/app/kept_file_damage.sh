@@ -26,7 +26,15 @@ main=${file%-wal}
 main=${main%-shm}
 suffix=${file#"$main"}
 
+# The files every run keeps again, whatever it found: set aside, a fresh one is there when it stops, filled
+# again (the store and the cache from the cloud, the secret and the phone's push state made anew, the sponsor
+# document stored again).
+case "$file" in
+*.sqlite | */cache.json | auth/token_secret | */push_state.json | storage/objects/*) fresh=yes ;;
+*) fresh=no ;;
+esac
 as_user=""
+huge_bytes=$((5 * 1024 * 1024 * 1024))
 case "$damage" in
 missing) rm "$path" ;;
 unreadable)
@@ -48,6 +56,11 @@ torn)
     [ "$size" -gt 7 ] || { echo "FAIL: $file has $size bytes, nothing to tear"; exit 1; }
     truncate -s $((size - 7)) "$path" ;;
 garbage) head -c 4096 /dev/zero | tr '\0' 'Z' >"$path" ;;
+link) cp -p "$path" "$work/outside" && cp -p "$path" "$work/outside.was" && rm "$path" && ln -s "$work/outside" "$path" ;;
+dangling) rm "$path" && ln -s "$work/nothing" "$path" ;;
+huge)
+    cp "$path" "$work/before_it_grew"
+    truncate -s "$huge_bytes" "$path" ;;
 shape)
     case "$file" in
     *.sqlite) "$out/tandivo_used_data_folder" --another-schema-version "$path" ||
@@ -57,10 +70,14 @@ shape)
     esac ;;
 *) echo "FAIL: no damage $damage"; exit 1 ;;
 esac
-[ "$damage" = missing ] || [ "$damage" = unreadable ] || [ "$damage" = folder ] || cp "$path" "$work/damaged"
+case "$damage" in
+missing | unreadable | folder | link | dangling | huge) ;;
+*) cp "$path" "$work/damaged" ;;
+esac
 
 listing() { find "$folder" -exec stat -c '%n %s %a %u %Y' {} + 2>/dev/null | sort; find "$folder" -type f -exec cksum {} + 2>/dev/null | sort; }
-before=$(listing)
+before=""
+[ "$outcome" != refused ] || before=$(listing)  # a huge file's sum would read all of it
 out_text=$( (cd "$out" && exec env TANDIVO_DATA="$folder" TANDIVO_RESOURCES="$out/resources" $as_user ./tandivo) 2>&1)
 code=$?
 aside="$folder/$main.damaged-1$suffix"
@@ -72,14 +89,31 @@ refused)
     [ "$code" -ne 0 ] || problem="exit status 0"
     [ "$(printf '%s\n' "$out_text" | wc -l)" -eq 1 ] || problem="$problem; more than one line printed"
     printf '%s\n' "$out_text" | grep -qF "cannot be used: $path " || problem="$problem; no refusal naming it"
-    [ "$before" = "$(listing)" ] || problem="$problem; the folder changed" ;;
+    [ "$before" = "$(listing)" ] || problem="$problem; the folder changed"
+    [ "$damage" != link ] || cmp -s "$work/outside.was" "$work/outside" || problem="$problem; the file the link leads to changed"
+    [ ! -e "$work/nothing" ] || problem="$problem; a file was made where the link leads" ;;
 aside | kept)
     [ "$code" -eq 0 ] && printf '%s\n' "$out_text" | grep -q "stopped cleanly" || problem="status $code, no clean stop"
-    cmp -s "$work/damaged" "$aside" || problem="$problem; $main.damaged-1$suffix does not hold what the disk left"
+    if [ "$damage" = huge ]; then
+        [ "$(stat -c %s "$aside" 2>/dev/null)" = "$huge_bytes" ] &&
+            cmp -s -n "$(stat -c %s "$work/before_it_grew")" "$work/before_it_grew" "$aside" ||
+            problem="$problem; $main.damaged-1$suffix does not hold what the disk left"
+    else
+        cmp -s "$work/damaged" "$aside" || problem="$problem; $main.damaged-1$suffix does not hold what the disk left"
+    fi
     [ "$named" -eq 1 ] || problem="$problem; $named log lines name $main.damaged-1 (one wanted)"
     if [ "$outcome" = kept ]; then
-        printf '%s\n' "$out_text" | grep -F "$(basename "$main").damaged-1" | grep -q "whole" ||
-            problem="$problem; the line does not tell the whole records kept"
+        # Every newline-ended line of the damaged file is a whole record; the line tells that many kept.
+        whole=$(wc -l <"$work/damaged")
+        case "$file" in
+        *.json) whole=$(head -n "$whole" "$work/damaged" | grep -c '"key":')
+                told="$whole whole requests kept" ;;
+        *) told="kept its $whole whole records" ;;
+        esac
+        printf '%s\n' "$out_text" | grep -F "$(basename "$main").damaged-1" | grep -qF "$told" ||
+            problem="$problem; the line does not tell \"$told\""
+    elif [ "$fresh" = yes ] && [ ! -s "$path" ]; then
+        problem="$problem; no fresh $file was started and filled again"
     fi ;;
 started)
     [ "$code" -eq 0 ] && printf '%s\n' "$out_text" | grep -q "stopped cleanly" || problem="status $code, no clean stop"

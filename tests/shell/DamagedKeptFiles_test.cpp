@@ -32,22 +32,24 @@ protected:
     std::string uid_;
 };
 
-// Where twenty notes written with the network cut wait when the disk tears the last 7 bytes of their file:
-// the journal, as the session that wrote them left it, or the request list, once a start offline has
-// folded the journal into it.
-struct TornRequestsCase {
+// Where twenty notes written with the network cut wait when the disk damages their file: the journal, as
+// the session that wrote them left it, or the request list, once a start offline has folded the journal
+// into it. The disk tears the last 7 bytes, or changes one byte in the middle, where the file still reads
+// as JSON and only each record's check tells.
+struct DamagedRequestsCase {
     const char* name;
     const char* file;  // in the phone's library folder
     bool startedOffline;
+    bool torn;          // else one byte of the tenth note changed
     const char* named;  // in the one log line that names the copy kept aside
 };
-void PrintTo(const TornRequestsCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const DamagedRequestsCase& c, std::ostream* out) { *out << c.name; }
 
-class TornRequestsTest : public DamagedKeptFileTest, public ::testing::WithParamInterface<TornRequestsCase> {};
+class DamagedRequestsTest : public DamagedKeptFileTest, public ::testing::WithParamInterface<DamagedRequestsCase> {};
 
-// The start keeps the file as it was found aside, keeps the 19 whole requests, and they reach the cloud
-// with the network back; the torn one is the only write lost.
-TEST_P(TornRequestsTest, KeepsEveryWholeRequestAndTheFileAsFound) {
+// The start keeps the file as it was found aside, keeps the 19 whole requests, before and after the damage,
+// and they reach the cloud with the network back; the damaged one is the only write lost.
+TEST_P(DamagedRequestsTest, KeepsEveryWholeRequestAndTheFileAsFound) {
     world_.world().setReachable(phone(), false);
     robot().onMain([&] {
         for (int n = 1; n <= 20; ++n) {
@@ -60,24 +62,33 @@ TEST_P(TornRequestsTest, KeepsEveryWholeRequestAndTheFileAsFound) {
         robot().advance(1'000);
     }
     const auto file = library() / "database" / GetParam().file;
-    std::string torn;
+    std::string damaged;
     log_.clear();
     restart([&] {
-        ASSERT_GT(std::filesystem::file_size(file), 7u);
-        std::filesystem::resize_file(file, std::filesystem::file_size(file) - 7);
-        torn = fileText(file);
+        damaged = fileText(file);
+        ASSERT_GT(damaged.size(), 7u);
+        if (GetParam().torn) {
+            damaged.resize(damaged.size() - 7);
+        } else {
+            const size_t tenth = damaged.find("nota 10");
+            ASSERT_NE(tenth, std::string::npos) << damaged;
+            damaged[tenth + 1] = 'u';
+        }
+        std::ofstream(file, std::ios::trunc | std::ios::binary) << damaged;
         world_.world().setReachable(world_.device("phone"), true);
     });
     robot().advance(5'000);
 
     const std::string aside = std::string(GetParam().file) + ".damaged-1";
-    EXPECT_EQ(fileText(library() / "database" / aside), torn) << "kept as it was found";
+    EXPECT_EQ(fileText(library() / "database" / aside), damaged) << "kept as it was found";
     EXPECT_EQ(logLinesWith(log_, aside), 1u);
     EXPECT_EQ(logLinesWith(log_, GetParam().named), 1u) << "the loss is named";
-    for (int n = 1; n <= 19; ++n) {
+    const int lost = GetParam().torn ? 20 : 10;
+    for (int n = 1; n <= 20; ++n) {
+        if (n == lost) continue;
         EXPECT_EQ(server().value(note(n)), (nlohmann::json{{"text", "nota " + std::to_string(n)}})) << n;
     }
-    EXPECT_TRUE(server().value(note(20)).is_null()) << "torn: the only request lost";
+    EXPECT_TRUE(server().value(note(lost)).is_null()) << "damaged: the only request lost";
 
     // What it holds now is sound: the next start sets nothing aside.
     log_.clear();
@@ -87,9 +98,12 @@ TEST_P(TornRequestsTest, KeepsEveryWholeRequestAndTheFileAsFound) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Files, TornRequestsTest,
-    ::testing::Values(TornRequestsCase{"List", "requests.json", true, "19 whole requests kept, 1 lines torn or unreadable"},
-                      TornRequestsCase{"Journal", "requests.log", false, "bytes of a torn or damaged write off the end of"}),
+    Files, DamagedRequestsTest,
+    ::testing::Values(DamagedRequestsCase{"ListTorn", "requests.json", true, true, "19 whole requests kept, 1 lines torn or unreadable"},
+                      DamagedRequestsCase{"ListChangedInTheMiddle", "requests.json", true, false,
+                                          "19 whole requests kept, 1 lines torn or unreadable"},
+                      DamagedRequestsCase{"JournalTorn", "requests.log", false, true, "whole records, and the file as it was as requests.log.damaged-1"},
+                      DamagedRequestsCase{"JournalChangedInTheMiddle", "requests.log", false, false, "whole records, and the file as it was as requests.log.damaged-1"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // A kept file of the phone damaged in one way or another, and what the application shows it was mended.

@@ -77,7 +77,8 @@ AuthClient::AuthClient(Device& device)
     reachability_ = device.observeReachability([this](bool reachable) {
         if (reachable) postToMain(device_, [this] { renewIfWaiting(); });
     });
-    const auto kept = readKeptFile(sessionFile_);
+    constexpr uint64_t kMaxBytes = 64 * 1024;  // one member's session
+    const auto kept = readKeptFile(sessionFile_, {kMaxBytes, "AuthClient"});
     if (!kept.ok()) {
         sessionFileUnusable_ = true;
         systemLog("AuthClient: the saved session cannot be used and is left as it is; signed out: " + kept.error->description);

@@ -40,7 +40,8 @@ std::string tokenSecret(World& world, const std::filesystem::path& folder) {
     if (auto error = ensureFolder(folder)) systemLog("AuthServer: cannot make its folder: " + error->text());
     if (std::string configured = world.setting("auth.tokenSecret"); !configured.empty()) return configured;
     const auto file = folder / "token_secret";
-    const auto kept = readKeptFile(file);
+    constexpr uint64_t kMaxBytes = 4096;  // a secret is 64 hex digits
+    const auto kept = readKeptFile(file, {kMaxBytes, "AuthServer"});
     std::string made = crypto::hex(crypto::randomBytes(world, 32));
     if (!kept.ok()) {
         // Replacing it would void every token signed with the secret it holds.

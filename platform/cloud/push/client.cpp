@@ -46,7 +46,8 @@ PushClient::PushClient(Device& device)
       server_(device.world().shared<PushServer>()),
       stateFile_(device.libraryFolder() / kStateFileName),
       mutex_(lock_rank::kCloudClient, "PushClient") {
-    const auto bytes = readKeptFile(stateFile_);
+    constexpr uint64_t kMaxBytes = 64 * 1024;  // one device's permission, token and topics
+    const auto bytes = readKeptFile(stateFile_, {kMaxBytes, "PushClient"});
     if (!bytes.ok()) {
         stateUnusable_ = true;
         systemLog("PushClient: the saved state cannot be used and is left as it is: " + bytes.error->description);
@@ -55,7 +56,7 @@ PushClient::PushClient(Device& device)
     if (!*bytes.value) return;
     std::string damage;
     try {
-        const auto document = nlohmann::json::parse(textOf(**bytes.value));
+        const auto document = nlohmann::json::parse((*bytes.value)->begin(), (*bytes.value)->end());
         if (document.is_object()) {
             permission_ = optionalField<bool>(document, "permission");
             deviceToken_ = optionalField<std::string>(document, "deviceToken");

@@ -32,7 +32,8 @@ PushServer::PushServer(World& world)
 }
 
 void PushServer::load() {
-    const auto bytes = readKeptFile(file_);
+    constexpr uint64_t kMaxBytes = uint64_t(64) << 20;  // a community's devices and their topics
+    const auto bytes = readKeptFile(file_, {kMaxBytes, "PushServer"});
     if (!bytes.ok()) {
         fileUnusable_ = true;
         systemLog("PushServer: the registrations file cannot be used and is left as it is: " + bytes.error->description);
@@ -40,7 +41,7 @@ void PushServer::load() {
     }
     if (!*bytes.value) return;
     try {
-        const auto document = nlohmann::json::parse(textOf(**bytes.value));
+        const auto document = nlohmann::json::parse((*bytes.value)->begin(), (*bytes.value)->end());
         if (!document.is_object()) {
             setAsideDamagedFile("not an object");
             return;

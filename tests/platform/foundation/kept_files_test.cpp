@@ -1,6 +1,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -9,6 +10,8 @@
 
 #include "platform/foundation/files.h"
 #include "platform/foundation/kept_files.h"
+#include "platform/foundation/log.h"
+#include "tests/support/file_text.h"
 #include "tests/support/plain_user.h"
 #include "tests/support/test_world.h"
 
@@ -28,8 +31,15 @@ TEST(KeptFiles, AMissingFileIsNothingAndOneInTheWayIsAnErrorNamingIt) {
     TempFolder folder;
     write(folder.path() / "kept", "held");
     write(folder.path() / "empty", "");
+    write(folder.path() / "at_its_bound", "12345678");
     std::filesystem::create_directories(folder.path() / "folder_in_its_place");
     ::mkfifo((folder.path() / "pipe_in_its_place").c_str(), 0600);
+    TempFolder outside;
+    write(outside.path() / "elsewhere", "held");
+    std::filesystem::create_symlink(outside.path() / "elsewhere", folder.path() / "link_to_a_file");
+    std::filesystem::create_symlink(outside.path() / "nothing", folder.path() / "link_to_nothing");
+    std::filesystem::create_symlink("/dev/zero", folder.path() / "link_to_a_device");
+    const char* const aLink = "is a link, which is never followed out of the data folder";
 
     struct Case {
         const char* name;
@@ -40,13 +50,17 @@ TEST(KeptFiles, AMissingFileIsNothingAndOneInTheWayIsAnErrorNamingIt) {
         {"missing", std::nullopt, nullptr},
         {"kept", "held", nullptr},
         {"empty", "", nullptr},
+        {"at_its_bound", "12345678", nullptr},
         {"folder_in_its_place", std::nullopt, "cannot be opened for reading and writing (Is a directory)"},
         {"pipe_in_its_place", std::nullopt, "is not a regular file"},
+        {"link_to_a_file", std::nullopt, aLink},
+        {"link_to_nothing", std::nullopt, aLink},
+        {"link_to_a_device", std::nullopt, aLink},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto path = folder.path() / c.name;
-        const auto read = platform::readKeptFile(path);
+        const auto read = platform::readKeptFile(path, {8, "test"});
         const auto checked = platform::checkKeptFile(path);
         if (c.why) {
             ASSERT_FALSE(read.ok());
@@ -62,6 +76,36 @@ TEST(KeptFiles, AMissingFileIsNothingAndOneInTheWayIsAnErrorNamingIt) {
             EXPECT_EQ(platform::textOf(**read.value), *c.contents);
         }
     }
+    EXPECT_FALSE(std::filesystem::exists(outside.path() / "nothing")) << "no file made through a link";
+    EXPECT_EQ(tandivo::test::fileText(outside.path() / "elsewhere"), "held");
+}
+
+// Past its bound a file is damage, told from its size: set aside unread and answered as missing, so that
+// its owner starts a fresh one; read in pieces, the same.
+TEST(KeptFiles, AFilePastItsBoundIsSetAsideUnreadAndReadsAsMissing) {
+    TempFolder folder;
+    const auto file = folder.path() / "state.json";
+    for (const bool inPieces : {false, true}) {
+        SCOPED_TRACE(inPieces ? "in pieces" : "whole");
+        write(file, "123456789");
+        platform::LogCapture log;
+        bool missing = false;
+        if (inPieces) {
+            size_t pieces = 0;
+            const auto read = platform::readKeptFileInPieces(file, {8, "test"}, [&](std::string_view) { ++pieces; });
+            ASSERT_TRUE(read.ok());
+            missing = !*read.value && pieces == 0;
+        } else {
+            const auto read = platform::readKeptFile(file, {8, "test"});
+            ASSERT_TRUE(read.ok());
+            missing = !read.value->has_value();
+        }
+        EXPECT_TRUE(missing);
+        EXPECT_FALSE(std::filesystem::exists(file));
+        const auto aside = std::string(inPieces ? "state.json.damaged-2" : "state.json.damaged-1");
+        EXPECT_EQ(tandivo::test::fileText(folder.path() / aside), "123456789");
+        EXPECT_TRUE(log.contains("test: " + file.string() + " is damaged (9 bytes, past its bound of 8); moved it aside as " + aside));
+    }
 }
 
 TEST(KeptFiles, AFileThePlainUserMayNotOpenIsNoMissingOne) {
@@ -73,7 +117,7 @@ TEST(KeptFiles, AFileThePlainUserMayNotOpenIsNoMissingOne) {
     tandivo::test::giveTo(*user, folder.path() / "data");
     tandivo::test::makeUnusable(file);
     EXPECT_TRUE(tandivo::test::runAs(*user, [&] {
-        const auto read = platform::readKeptFile(file);
+        const auto read = platform::readKeptFile(file, {64, "test"});
         const auto walked = platform::checkKeptFolder(folder.path() / "data");
         const std::string why = file.string() + " cannot be opened for reading and writing (Permission denied)";
         return !read.ok() && read.error->description == why && walked && walked->description == why;
@@ -98,6 +142,23 @@ TEST(KeptFiles, TheFolderWalkNamesTheFirstUnusableEntryAndPassesOverLeftovers) {
     const auto refused = platform::checkKeptFolder(data);
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->description, inTheWay.string() + " is not a regular file");
+}
+
+// A link is refused wherever it stands under the folder and whatever it leads to: to a folder, to nothing.
+TEST(KeptFiles, TheFolderWalkRefusesEveryLink) {
+    TempFolder outside;
+    for (const bool toAFolder : {false, true}) {
+        SCOPED_TRACE(toAFolder ? "to a folder" : "to nothing");
+        TempFolder folder;
+        const auto data = folder.path() / "data";
+        write(data / "auth" / "token_secret", "secret");
+        const auto link = data / "devices" / (toAFolder ? "phone" : "phone.sqlite-wal");
+        std::filesystem::create_directories(link.parent_path());
+        std::filesystem::create_symlink(toAFolder ? outside.path() : outside.path() / "nothing", link);
+        const auto refused = platform::checkKeptFolder(data);
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->description, link.string() + " is a link, which is never followed out of the data folder");
+    }
 }
 
 // A folder where only a file is ever kept is refused like a file that cannot be opened; the same folder

@@ -27,7 +27,9 @@ std::string sessionKey(std::string_view refreshToken) { return media::crypto::sh
 AuthAccountStore::AuthAccountStore(std::filesystem::path file) : file_(std::move(file)) { load(); }
 
 void AuthAccountStore::load() {
-    const auto bytes = readKeptFile(file_);
+    // A community's accounts take a few hundred bytes each: past this, the file is damage.
+    constexpr uint64_t kMaxBytes = uint64_t(64) << 20;
+    const auto bytes = readKeptFile(file_, {kMaxBytes, "AuthAccountStore"});
     if (!bytes.ok()) {
         // Every commit would replace it with only the accounts made since: refused instead.
         unusable_ = bytes.error;
@@ -37,7 +39,7 @@ void AuthAccountStore::load() {
     }
     if (!*bytes.value) return;
     try {
-        const auto document = nlohmann::json::parse(textOf(**bytes.value));
+        const auto document = nlohmann::json::parse((*bytes.value)->begin(), (*bytes.value)->end());
         Contents loaded;
         for (const auto& item : document.at("accounts")) {
             AuthAccount account{item.at("uid").get<std::string>(),       item.at("email").get<std::string>(),

@@ -1,6 +1,10 @@
 #include "platform/cloud/database/detail/client_cache.h"
 
+#include <algorithm>
 #include <map>
+#include <string>
+#include <string_view>
+#include <vector>
 #include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
@@ -18,6 +22,10 @@ constexpr const char* kJournalName = "requests.log";
 // The journal is folded into the list once it holds this many records more than twice the requests kept, so
 // each record costs a bounded share of the rewrites.
 constexpr size_t kJournalSlack = 256;
+// Past these, a file is damage: a phone's cache and the requests it makes offline are far smaller, and a
+// file this size is not read.
+constexpr uint64_t kMaxCacheBytes = uint64_t(256) << 20;
+constexpr uint64_t kMaxRequestsBytes = uint64_t(256) << 20;
 
 std::string journalText(const nlohmann::json& json) { return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
 
@@ -28,9 +36,10 @@ bool replaceFile(const std::filesystem::path& path, const std::string& contents,
     return !error;
 }
 
-// The whole contents of a kept file (an empty optional when it is missing), or nothing when it fails to be read.
-std::optional<std::optional<Bytes>> readBytes(const std::filesystem::path& path) {
-    auto kept = readKeptFile(path);
+// The whole contents of a kept file (an empty optional when it is missing, or set aside past its bound), or
+// nothing when it fails to be read.
+std::optional<std::optional<Bytes>> readBytes(const std::filesystem::path& path, uint64_t maxBytes) {
+    auto kept = readKeptFile(path, {maxBytes, "database"});
     if (!kept.ok()) {
         systemLog("database: cannot read " + kept.error->description);
         return std::nullopt;
@@ -55,62 +64,88 @@ bool addEntry(RequestList& list, const nlohmann::json& entry) {
     return true;
 }
 
-// A list torn or damaged on the disk: each of its lines holds one request (see writeRequestList), so every
-// line still whole is kept, and only the damaged ones are lost.
-RequestList salvageRequestList(const std::string& text) {
+// Each request's line ends with the check of the rest, as a journal's record carries one: a byte the disk
+// changed costs that request, even where the line is still a request.
+constexpr std::string_view kCheckField = ",\"check\":\"";
+constexpr std::string_view kCheckEnd = "\"}";
+
+std::string requestLine(uint64_t key, const ClientMessage& message) {
+    std::string text = journalText({{"key", key}, {"message", toJson(message)}});
+    const std::string check = JournalFile::checksum(text);
+    text.pop_back();
+    return text.append(kCheckField).append(check).append(kCheckEnd);
+}
+
+// The entry of one line, discarded when its check fails. A line that does not end with a check is one an
+// older version wrote (or one whose check is what the disk damaged, the entry before it still as written).
+nlohmann::json requestEntry(std::string_view line) {
+    constexpr size_t kDigits = 16;
+    const size_t at = line.rfind(kCheckField);
+    const std::string_view check = at == std::string_view::npos ? std::string_view() : line.substr(at + kCheckField.size());
+    if (check.size() != kDigits + kCheckEnd.size() || check.substr(kDigits) != kCheckEnd ||
+        check.substr(0, kDigits).find_first_not_of("0123456789abcdef") != std::string_view::npos) {
+        return nlohmann::json::parse(line, nullptr, false);
+    }
+    std::string text(line.substr(0, at));
+    text += '}';
+    if (check.substr(0, kDigits) != JournalFile::checksum(text)) return nlohmann::json(nlohmann::json::value_t::discarded);
+    return nlohmann::json::parse(text, nullptr, false);
+}
+
+// The list: its head {"sequence":n,"requests":[, one request a line (see requestLine), and its end ]}. Each
+// line is read alone, so that damage on the disk costs only the lines it touches.
+RequestList readRequestLines(std::string_view text) {
     RequestList list;
-    list.whole = false;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == ',') line.pop_back();
-        if (line.empty() || line == "]}") continue;
-        if (line.rfind("{\"sequence\":", 0) == 0) {
-            const auto head = nlohmann::json::parse(line + "]}", nullptr, false);
-            if (head.is_object() && head["sequence"].is_number_unsigned()) {
-                list.sequence = head["sequence"].get<uint64_t>();
+    bool head = false, end = false;
+    while (!text.empty()) {
+        const size_t newline = std::min(text.find('\n'), text.size());
+        std::string_view line = text.substr(0, newline);
+        text.remove_prefix(std::min(newline + 1, text.size()));
+        if (!line.empty() && line.back() == ',') line.remove_suffix(1);
+        if (line.empty()) continue;
+        if (line == "]}") {
+            end = true;
+            continue;
+        }
+        if (line.substr(0, 12) == "{\"sequence\":") {
+            const auto json = nlohmann::json::parse(std::string(line) + "]}", nullptr, false);
+            if (json.is_object() && json["sequence"].is_number_unsigned()) {
+                list.sequence = json["sequence"].get<uint64_t>();
+                head = true;
                 continue;
             }
         }
-        if (!addEntry(list, nlohmann::json::parse(line, nullptr, false))) ++list.unreadable;
+        if (!addEntry(list, requestEntry(line))) ++list.unreadable;
     }
+    list.whole = head && end;
     // A lost head took the numbering with it: the keys still read are the least it reached.
     if (!list.requests.empty()) list.sequence = std::max(list.sequence, list.requests.rbegin()->first);
     return list;
 }
 
-// The list: {"sequence": n, "requests": [{"key": k, "message": ...}, ...]}, or, as an older version wrote it, a
-// plain array of messages, which read as keys 1, 2, ... By key is the order they were made in.
+// The list as readRequestLines takes it, or, as an older version wrote it, a plain array of messages, which
+// read as keys 1, 2, ... By key is the order they were made in.
 RequestList readRequestList(const Bytes& bytes) {
-    const auto json = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (text.empty() || text.front() != '[') return readRequestLines(text);
     RequestList list;
-    if (json.is_array()) {
-        for (const auto& message : json) {
-            ++list.sequence;
-            if (auto read = clientMessageFromJson(message); read.ok()) list.requests.emplace(list.sequence, *read.value);
-            else ++list.unreadable;
-        }
+    const auto json = nlohmann::json::parse(text, nullptr, false);
+    if (!json.is_array()) {
+        list.whole = false;
         return list;
     }
-    if (json.is_object() && json.contains("sequence") && json["sequence"].is_number_unsigned() && json.contains("requests") &&
-        json["requests"].is_array()) {
-        list.sequence = json["sequence"].get<uint64_t>();
-        for (const auto& entry : json["requests"]) {
-            if (!addEntry(list, entry)) ++list.unreadable;
-        }
-        return list;
+    for (const auto& message : json) {
+        ++list.sequence;
+        if (auto read = clientMessageFromJson(message); read.ok()) list.requests.emplace(list.sequence, *read.value);
+        else ++list.unreadable;
     }
-    return salvageRequestList(textOf(bytes));
+    return list;
 }
 
-// One request a line, so that damage on the disk costs only the lines it touches.
 std::string writeRequestList(uint64_t sequence, const std::vector<DatabaseClientCache::SavedRequest>& requests) {
     std::string text = "{\"sequence\":" + std::to_string(sequence) + ",\"requests\":[\n";
     for (size_t i = 0; i < requests.size(); ++i) {
-        text += journalText({{"key", requests[i].key}, {"message", toJson(requests[i].message)}});
+        text += requestLine(requests[i].key, requests[i].message);
         text += i + 1 < requests.size() ? ",\n" : "\n";
     }
     return text + "]}\n";
@@ -161,7 +196,7 @@ DatabaseClientCache::Saved DatabaseClientCache::load() {
         }
     }
     Saved saved;
-    const auto cacheBytes = readBytes(folder_ / kCacheName);
+    const auto cacheBytes = readBytes(folder_ / kCacheName, kMaxCacheBytes);
     if (!cacheBytes) return unusable();
     if (*cacheBytes) {
         if (auto cache = readCache(**cacheBytes)) saved = std::move(*cache);
@@ -169,18 +204,18 @@ DatabaseClientCache::Saved DatabaseClientCache::load() {
         else if (setDamagedFileAside(folder_ / kCacheName, "database", "not a cache")) return unusable();
     }
 
-    const auto listBytes = readBytes(folder_ / kRequestsName);
+    const auto listBytes = readBytes(folder_ / kRequestsName, kMaxRequestsBytes);
     if (!listBytes) return unusable();
     RequestList list = *listBytes ? readRequestList(**listBytes) : RequestList{};
     std::map<uint64_t, ClientMessage>& requests = list.requests;
     sequence_ = list.sequence;
 
     // The journal's records after the list's: a request made, or the answer that ends one. Records the list
-    // already holds (the journal was not yet emptied when the process ended) are passed over.
+    // already holds (the journal was not yet emptied when the process ended) are passed over; so is a record
+    // that is neither, and the journal is written anew without it.
     const auto journalPath = folder_ / kJournalName;
     bool listReplaced = false;
-    uint64_t goodEnd = 0;
-    const auto records = JournalFile::read(journalPath);
+    auto records = JournalFile::read(journalPath, {kMaxRequestsBytes, "database"});
     if (!records.ok()) {
         // Cut to nothing, its requests would be gone.
         systemLog("database: cannot read the request journal, nothing is kept on disk: " + records.error->text());
@@ -193,23 +228,26 @@ DatabaseClientCache::Saved DatabaseClientCache::load() {
         if (setDamagedFileAside(folder_ / kRequestsName, "database", why)) return unusable();
         listReplaced = true;
     }
-    for (const auto& record : *records.value) {
-        const auto json = nlohmann::json::parse(record.text, nullptr, false);
-        if (!json.is_object() || !json.contains("sequence") || !json["sequence"].is_number_unsigned()) break;
+    std::vector<std::string> kept;
+    for (auto& text : *records.value) {
+        const auto json = nlohmann::json::parse(text, nullptr, false);
+        if (!json.is_object() || !json.contains("sequence") || !json["sequence"].is_number_unsigned()) continue;
         const auto sequence = json["sequence"].get<uint64_t>();
         if (json.contains("made")) {
             auto message = clientMessageFromJson(json["made"]);
-            if (sequence > sequence_ && message.ok()) requests.emplace(sequence, *message.value);
+            if (!message.ok()) continue;
+            if (sequence > sequence_) requests.emplace(sequence, *message.value);
         } else if (json.contains("answered") && json["answered"].is_number_unsigned()) {
             if (sequence > sequence_) requests.erase(json["answered"].get<uint64_t>());
         } else {
-            break;
+            continue;
         }
         sequence_ = std::max(sequence_, sequence);
-        ++journaled_;
-        goodEnd = record.end;
+        kept.push_back(std::move(text));
     }
-    if (auto journal = JournalFile::open(journalPath, goodEnd, journaled_); journal.ok()) {
+    records.value.reset();
+    journaled_ = kept.size();
+    if (auto journal = JournalFile::open(journalPath, kept); journal.ok()) {
         journal_ = std::move(*journal.value);
     } else {
         systemLog("database: keeping the requests without a journal: " + journal.error->text());

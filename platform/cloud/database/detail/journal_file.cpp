@@ -18,15 +18,6 @@ namespace {
 
 constexpr size_t kChecksumDigits = 16;
 
-// Detects torn or damaged lines; not a defence against deliberate change.
-std::string checksum(std::string_view text) {
-    uint64_t hash = 1469598103934665603ull;
-    for (unsigned char c : text) hash = (hash ^ c) * 1099511628211ull;
-    char out[kChecksumDigits + 1];
-    std::snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(hash));
-    return out;
-}
-
 bool writeAll(int fd, std::string_view text) {
     while (!text.empty()) {
         const ssize_t written = ::write(fd, text.data(), text.size());
@@ -45,54 +36,65 @@ Error fileError(const std::string& what, const std::filesystem::path& path) {
 
 }  // namespace
 
-Result<std::vector<JournalFile::Record>> JournalFile::read(const std::filesystem::path& path) {
-    using R = Result<std::vector<Record>>;
-    std::vector<Record> records;
-    const auto kept = readKeptFile(path);
-    if (!kept.ok()) return R::failure(databaseError(DatabaseError::Unavailable, kept.error->description));
-    if (!*kept.value) return R::success(std::move(records));
-    const Bytes& contents = **kept.value;
-    const std::string_view all(reinterpret_cast<const char*>(contents.data()), contents.size());
-    size_t start = 0;
-    while (start < all.size()) {
-        const size_t newline = all.find('\n', start);
-        if (newline == std::string_view::npos) break;  // torn: the line never got its end
-        const std::string_view line = all.substr(start, newline - start);
-        if (line.size() <= kChecksumDigits || line[kChecksumDigits] != ' ') break;
-        const std::string_view text = line.substr(kChecksumDigits + 1);
-        if (checksum(text) != line.substr(0, kChecksumDigits)) break;
-        records.push_back({std::string(text), newline + 1});
-        start = newline + 1;
-    }
+std::string JournalFile::checksum(std::string_view text) {
+    uint64_t hash = 1469598103934665603ull;
+    for (unsigned char c : text) hash = (hash ^ c) * 1099511628211ull;
+    char out[kChecksumDigits + 1];
+    std::snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(hash));
+    return out;
+}
+
+Result<std::vector<std::string>> JournalFile::read(const std::filesystem::path& path, const KeptFileBound& bound) {
+    using R = Result<std::vector<std::string>>;
+    std::vector<std::string> records;
+    std::string line;  // the line the pieces have begun and not yet ended
+    const auto take = [&](std::string_view whole) {
+        if (whole.size() <= kChecksumDigits || whole[kChecksumDigits] != ' ') return;
+        const std::string_view text = whole.substr(kChecksumDigits + 1);
+        if (checksum(text) == whole.substr(0, kChecksumDigits)) records.emplace_back(text);
+    };
+    const auto read = readKeptFileInPieces(path, bound, [&](std::string_view piece) {
+        for (size_t newline; (newline = piece.find('\n')) != std::string_view::npos; piece.remove_prefix(newline + 1)) {
+            if (line.empty()) {
+                take(piece.substr(0, newline));
+            } else {
+                line.append(piece.substr(0, newline));
+                take(line);
+                line.clear();
+            }
+        }
+        line.append(piece);
+    });
+    if (!read.ok()) return R::failure(databaseError(DatabaseError::Unavailable, read.error->description));
+    // What is left in line never got its end: torn, and passed over.
     return R::success(std::move(records));
 }
 
-Result<std::unique_ptr<JournalFile>> JournalFile::open(const std::filesystem::path& path, uint64_t keepBytes, uint64_t keepRecords) {
+Result<std::unique_ptr<JournalFile>> JournalFile::open(const std::filesystem::path& path, const std::vector<std::string>& kept) {
     using R = Result<std::unique_ptr<JournalFile>>;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd < 0) return R::failure(fileError("Cannot open", path));
-    const off_t size = ::lseek(fd, 0, SEEK_END);
-    if (size >= 0 && static_cast<uint64_t>(size) != keepBytes) {
-        // What the cut takes may be more than a torn last line (damage in the middle ends the reading there):
-        // the file as it was is kept for a look before anything of it goes.
+    uint64_t keptBytes = 0;
+    for (const auto& text : kept) keptBytes += kChecksumDigits + 1 + text.size() + 1;
+    std::error_code missing;
+    const uint64_t size = std::filesystem::file_size(path, missing);
+    if (!missing && size != keptBytes) {
+        // The file as it was, under a second name before a byte of it changes: nothing is copied, and a
+        // process killed before the rewrite below ends leaves it whole at both.
         const auto aside = damagedFileAside(path);
-        std::error_code failure;
-        std::filesystem::copy_file(path, aside, failure);
-        if (failure) {
-            ::close(fd);
-            return R::failure(databaseError(DatabaseError::Unavailable, "Cannot keep a copy of the damaged " + path.string() +
-                                                                            " before cutting it: " + failure.message()));
-        }
-        systemLog("database: cut " + std::to_string(static_cast<uint64_t>(size) - keepBytes) +
-                  " bytes of a torn or damaged write off the end of " + path.string() + ", after its " +
-                  std::to_string(keepRecords) + " whole records; the file as it was is kept as " + aside.filename().string());
+        if (::link(path.c_str(), aside.c_str()) != 0) return R::failure(fileError("Cannot keep aside the damaged", path));
+        auto error = writeFileAtomicallyInPieces(path, [&](const PieceWriter& write) -> OptionalError {
+            for (const auto& text : kept) {
+                if (auto failed = write(checksum(text) + ' ' + text + '\n')) return failed;
+            }
+            return std::nullopt;
+        });
+        if (error) return R::failure(databaseError(DatabaseError::Unavailable, "Cannot write anew " + path.string() + ": " + error->text()));
+        systemLog("database: " + path.string() + " is damaged (" + std::to_string(size - std::min(size, keptBytes)) +
+                  " bytes torn or unreadable); kept its " + std::to_string(kept.size()) +
+                  " whole records, and the file as it was as " + aside.filename().string());
     }
-    if (size < 0 || (static_cast<uint64_t>(size) != keepBytes && ::ftruncate(fd, static_cast<off_t>(keepBytes)) != 0)) {
-        auto error = fileError("Cannot cut", path);
-        ::close(fd);
-        return R::failure(std::move(error));
-    }
-    return R::success(std::unique_ptr<JournalFile>(new JournalFile(path, fd, keepBytes)));
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return R::failure(fileError("Cannot open", path));
+    return R::success(std::unique_ptr<JournalFile>(new JournalFile(path, fd, keptBytes)));
 }
 
 JournalFile::JournalFile(std::filesystem::path path, int fd, uint64_t size) : path_(std::move(path)), fd_(fd), size_(size) {}

@@ -2,9 +2,9 @@
 // An append-only file of records, one checksummed line each ("<16 hex digits> <text>\n"): the form of the
 // database's files that grow by one record per change (the server's log, a Device's pending requests). A record
 // is written with one write() before append() returns, so a killed process keeps it; sync() makes what was
-// written survive a power cut as well. Reading stops at the first line that is torn or does not match its
-// checksum. One owner, under its lock; not thread-safe by itself, but a sync can run off the lock (see
-// beginSync).
+// written survive a power cut as well. Reading passes over each line that is torn or does not match its
+// checksum and keeps every whole one, before and after it. One owner, under its lock; not thread-safe by
+// itself, but a sync can run off the lock (see beginSync).
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -14,24 +14,26 @@
 #include <vector>
 
 #include "platform/foundation/error.h"
+#include "platform/foundation/kept_files.h"
 
 namespace platform::cloud {
 
 class JournalFile {
 public:
-    struct Record {
-        std::string text;
-        uint64_t end = 0;  // the offset just past its line
-    };
+    // The texts of the file's whole lines, in the order written, every torn or damaged line passed over (none
+    // when missing). Read in pieces, each record held once. A file past bound.maxBytes is set aside unread and
+    // read as missing. A file that is there but cannot be read and written answers an error
+    // (DatabaseError::Unavailable) naming it: it is never to be taken for an empty one.
+    static Result<std::vector<std::string>> read(const std::filesystem::path& path, const KeptFileBound& bound);
+    // Opens path for appending (making it, owner-only, when missing) holding exactly kept: the records its
+    // owner took of what read() answered. When the file holds more (a torn or damaged line, a record its owner
+    // could not use), the file as it was is kept as <file>.damaged-N, and it is written anew with kept alone,
+    // with one log line naming the copy and the whole records kept. Errors (DatabaseError::Unavailable) name
+    // the file.
+    static Result<std::unique_ptr<JournalFile>> open(const std::filesystem::path& path, const std::vector<std::string>& kept);
 
-    // The records of the file's whole, intact lines, up to the first torn or damaged one (none when missing).
-    // A file that is there but cannot be read and written answers an error (DatabaseError::Unavailable)
-    // naming it: it is never to be taken for an empty one.
-    static Result<std::vector<Record>> read(const std::filesystem::path& path);
-    // Opens path for appending (making it, owner-only, when missing) and cuts it to keepBytes: what read()
-    // accepted (keepRecords records), so that a torn tail is gone before anything follows it; a cut is logged
-    // with the bytes it takes. Errors (DatabaseError::Unavailable) name the file.
-    static Result<std::unique_ptr<JournalFile>> open(const std::filesystem::path& path, uint64_t keepBytes, uint64_t keepRecords);
+    // The check each line carries: it detects torn or damaged text, not deliberate change. 16 hex digits.
+    static std::string checksum(std::string_view text);
 
     // Syncs what is still unsynced.
     ~JournalFile();

@@ -1,6 +1,8 @@
 #include "platform/cloud/database/detail/log.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 #include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
@@ -15,6 +17,10 @@ namespace {
 
 constexpr const char* kSnapshotName = "snapshot.json";
 constexpr const char* kLogName = "log";
+// Past these, a file is damage: the tree a community keeps is far smaller, and a file this size is read
+// neither whole nor in pieces.
+constexpr uint64_t kMaxSnapshotBytes = uint64_t(1) << 30;
+constexpr uint64_t kMaxLogBytes = uint64_t(1) << 30;
 
 std::optional<NodePuts> readPuts(const nlohmann::json& record) {
     if (!record.is_object() || !record.contains("puts") || !record["puts"].is_array()) return std::nullopt;
@@ -39,7 +45,7 @@ struct Loaded {
 // replace it.
 Result<Loaded> readSnapshot(const std::filesystem::path& folder) {
     const auto path = folder / kSnapshotName;
-    const auto kept = readKeptFile(path);
+    const auto kept = readKeptFile(path, {kMaxSnapshotBytes, "database"});
     if (!kept.ok()) return Result<Loaded>::failure(databaseError(DatabaseError::Unavailable, kept.error->description));
     Loaded loaded;
     if (!*kept.value) return Result<Loaded>::success(loaded);
@@ -70,30 +76,31 @@ Result<std::unique_ptr<DatabaseLog>> DatabaseLog::open(const std::filesystem::pa
     ::chmod(folder.c_str(), 0700);
     // Both files are looked at before either is changed.
     const auto logPath = folder / kLogName;
-    auto logRead = JournalFile::read(logPath);
+    auto logRead = JournalFile::read(logPath, {kMaxLogBytes, "database"});
     if (!logRead.ok()) return R::failure(*logRead.error);
     auto snapshot = readSnapshot(folder);
     if (!snapshot.ok()) return R::failure(*snapshot.error);
     Loaded loaded = std::move(*snapshot.value);
 
-    // Replays the log's whole lines after the snapshot; the first torn or damaged line ends it and is cut off.
+    // Replays the log's whole records after the snapshot; one that is not a write is passed over, and the
+    // file written anew without it.
     uint64_t sequence = loaded.sequence;
-    uint64_t lines = 0;
-    uint64_t goodEnd = 0;
-    for (const auto& line : *logRead.value) {
-        const auto record = nlohmann::json::parse(line.text, nullptr, false);
+    std::vector<std::string> kept;
+    for (auto& text : *logRead.value) {
+        const auto record = nlohmann::json::parse(text, nullptr, false);
         const auto puts = readPuts(record);
-        if (!puts || !record.contains("sequence") || !record["sequence"].is_number_unsigned()) break;
+        if (!puts || !record.contains("sequence") || !record["sequence"].is_number_unsigned()) continue;
         const auto recordSequence = record["sequence"].get<uint64_t>();
         if (recordSequence > sequence) {
             loaded.root = applyPuts(loaded.root, *puts);
             sequence = recordSequence;
         }
-        ++lines;
-        goodEnd = line.end;
+        kept.push_back(std::move(text));
     }
-    auto file = JournalFile::open(logPath, goodEnd, lines);
+    logRead.value.reset();
+    auto file = JournalFile::open(logPath, kept);
     if (!file.ok()) return R::failure(*file.error);
+    const uint64_t lines = kept.size();
     root = loaded.root;
     return R::success(std::unique_ptr<DatabaseLog>(
         new DatabaseLog(folder, std::move(*file.value), std::max<uint64_t>(snapshotEvery, 1), sequence, lines)));

@@ -47,15 +47,18 @@ std::filesystem::path StorageObjectStore::blobFile(const std::string& blob) cons
 
 std::optional<StoredObject> StorageObjectStore::find(const std::string& path) const {
     const auto file = metadataFile(path);
-    const auto bytes = readFile(file);
-    if (!bytes) return std::nullopt;
+    // One file's path, type, size and names: past this, the metadata is damage.
+    constexpr uint64_t kMaxMetadataBytes = 64 * 1024;
+    const auto kept = readKeptFile(file, {kMaxMetadataBytes, "storage"});
+    if (!kept.ok() || !*kept.value) return std::nullopt;
+    const Bytes& bytes = **kept.value;
     // Out of the way of the next upload to the path, which would replace it unseen; the blob it names stays.
     const auto damaged = [&](std::string_view why) -> std::optional<StoredObject> {
         setDamagedFileAside(file, "storage", why);
         return std::nullopt;
     };
     try {
-        const auto document = nlohmann::json::parse(textOf(*bytes));
+        const auto document = nlohmann::json::parse(bytes.begin(), bytes.end());
         StoredObject object;
         object.metadata.path = document.at("path").get<std::string>();
         object.metadata.name = storageName(object.metadata.path);

@@ -1,15 +1,19 @@
+#include <algorithm>
 #include <fstream>
+#include <string>
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/cloud/database/database.h"
+#include "platform/cloud/database/detail/journal_file.h"
 #include "platform/cloud/database/detail/messages.h"
 #include "platform/cloud/database/server.h"
 #include "platform/foundation/log.h"
 #include "platform/runtime/device.h"
 #include "platform/runtime/world.h"
+#include "tests/support/file_text.h"
 #include "tests/support/killed_process.h"
 #include "tests/support/test_world.h"
 
@@ -80,8 +84,8 @@ TEST_F(DatabasePersistenceTest, ATornLastWriteIsCutOffAndTheRestKept) {
         LogCapture log;
         auto world = startWorld();
         auto& server = world->shared<DatabaseServer>();
-        EXPECT_TRUE(log.contains("database: cut 48 bytes of a torn or damaged write off the end of " + logFile().string() +
-                                 ", after its 2 whole records"));
+        EXPECT_TRUE(log.contains("database: " + logFile().string() + " is damaged (48 bytes torn or unreadable); kept its 2 whole records, "
+                                 "and the file as it was as log.damaged-1"));
         EXPECT_EQ(server.value("n"), json::parse("[0,1,2,3,4,5]"));
         EXPECT_FALSE(server.setValue("n/6", 60)) << "writes go on after the cut";
     }
@@ -89,34 +93,43 @@ TEST_F(DatabasePersistenceTest, ATornLastWriteIsCutOffAndTheRestKept) {
     EXPECT_EQ(world->shared<DatabaseServer>().value("n/6"), 60);
 }
 
-TEST_F(DatabasePersistenceTest, ADamagedLineEndsTheReplayAndADamagedSnapshotIsKeptAside) {
+// A byte the disk changed in the middle of the log costs the write whose line it is in, and a line whose
+// check holds but is no write costs itself: every whole write before and after is replayed, and the log
+// is written anew without them (the file as it was kept aside), so the next start finds nothing damaged.
+TEST_F(DatabasePersistenceTest, ADamagedLineCostsThatWriteOnlyAndADamagedSnapshotIsKeptAside) {
     {
         auto world = startWorld();
         auto& server = world->shared<DatabaseServer>();
-        for (int i = 0; i < 6; ++i) server.setValue("n/" + std::to_string(i), i);
+        for (int i = 0; i < 7; ++i) server.setValue("n/k" + std::to_string(i), i);  // a snapshot after 4, three in the log
     }
-    {
-        std::fstream log(logFile(), std::ios::in | std::ios::out);
-        log.seekp(20);
-        log.put('X');  // the first logged write after the snapshot no longer matches its checksum
-    }
-    const auto damaged = std::filesystem::file_size(logFile());
+    std::string text = tandivo::test::fileText(logFile());
+    const size_t second = text.find("/n/k5");
+    ASSERT_NE(second, std::string::npos) << text;
+    text[second + 4] = '9';  // still JSON, and a write (to n/k9): only its check tells
+    text += JournalFile::checksum("[1, 2, 3]") + " [1, 2, 3]\n";
+    std::ofstream(logFile(), std::ios::trunc | std::ios::binary) << text;
     LogCapture log;
     {
         auto world = startWorld();
-        EXPECT_EQ(world->shared<DatabaseServer>().value("n"), json::parse("[0,1,2,3]"));
+        EXPECT_EQ(world->shared<DatabaseServer>().value("n"), json::parse(R"({"k0":0,"k1":1,"k2":2,"k3":3,"k4":4,"k6":6})"));
     }
-    // What the cut took is not gone: the log as it was is kept aside.
-    const auto aside = folder.path() / "database" / "log.damaged-1";
-    ASSERT_TRUE(std::filesystem::exists(aside));
-    EXPECT_EQ(std::filesystem::file_size(aside), damaged);
-    EXPECT_TRUE(log.contains("the file as it was is kept as log.damaged-1"));
+    EXPECT_EQ(tandivo::test::fileText(folder.path() / "database" / "log.damaged-1"), text) << "the log as it was, kept aside";
+    const auto lines = log.lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& line) { return line.find("damaged") != std::string::npos; }), 1);
+    EXPECT_TRUE(log.contains("bytes torn or unreadable); kept its 2 whole records, and the file as it was as log.damaged-1"));
+    log.clear();
+    {
+        auto world = startWorld();
+        EXPECT_EQ(world->shared<DatabaseServer>().value("n/k6"), 6);
+        EXPECT_FALSE(world->shared<DatabaseServer>().setValue("n/k7", 7));
+    }
+    EXPECT_FALSE(log.contains("damaged")) << "the log written anew is whole";
     {
         std::ofstream snapshot(folder.path() / "database" / "snapshot.json", std::ios::trunc);
         snapshot << "{not json";
     }
     auto world = startWorld();
-    EXPECT_TRUE(world->shared<DatabaseServer>().value("").is_null());
+    EXPECT_EQ(world->shared<DatabaseServer>().value("n"), json::parse(R"({"k4":4,"k6":6,"k7":7})")) << "the log's writes since the last snapshot";
     EXPECT_TRUE(std::filesystem::exists(folder.path() / "database" / "snapshot.json.damaged-1"));
     EXPECT_TRUE(log.contains("is damaged"));
 }
