@@ -32,6 +32,20 @@ namespace {
 using nlohmann::json;
 using Nodes = ApplicationNodes;
 
+// A notice is a sentence about its sender: without its text it says nothing, and no notice goes without it.
+TEST(MyTD_HostileWritesTest, ANoticeWithoutItsTextIsRefused) {
+    RuleRolesScene scene(MyTD_CloudRules::rulesFolder());
+    ASSERT_FALSE(scene.loadError());
+    const std::string at = Nodes::path("conversations/group/messages/n1");
+    for (const bool withText : {true, false}) {
+        SCOPED_TRACE(withText ? "the application's notice" : "the notice without its text");
+        scene.setTree("active", false);
+        json notice = Nodes::systemMessage("n1", "group", "active", "strloc_mytd_Message_System_Left");
+        if (!withText) notice["details"].erase("text");
+        EXPECT_EQ(!scene.peer("active").write(at, notice), withText);
+    }
+}
+
 // A post is shown in its section: one whose section id names no section would be shown nowhere. The section
 // is looked up by a path made of the id, which drops empty parts, so ids with slashes are refused outright.
 TEST(MyTD_HostileWritesTest, APostNamesASectionThatExists) {
