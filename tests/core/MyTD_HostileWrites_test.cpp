@@ -77,5 +77,46 @@ TEST(MyTD_HostileWritesTest, APostNamesASectionThatExists) {
     }
 }
 
+// Whoever signed up with an address not theirs holds the account until its owner resets the password
+// there; from that moment the tokens issued before stop speaking for the account at every service, the
+// database's open session included, while the owner's new session works.
+TEST(MyTD_HostileWritesTest, TokensIssuedBeforeAPasswordResetAreRefusedEverywhereAtOnce) {
+    platform::LogCapture log;
+    TestWorld world{{{"database.wire", "json"}, {"auth.pbkdf2Iterations", "1"}}};
+    ASSERT_FALSE(MyTD_CloudRules::loadRules(world.world()));
+    ASSERT_FALSE(world.world().shared<platform::cloud::DatabaseServer>().setValue(
+        Nodes::path("sections/normal/details"), {{"sectionId", "normal"}, {"section_type", "SECTION_TYPE_NORMAL"}}));
+    auto& auth = world.world().shared<platform::cloud::AuthServer>();
+    auto& push = world.world().shared<platform::cloud::PushServer>();
+    const auto squatted = auth.signUp("ward@example.com", "squatter");
+    ASSERT_TRUE(squatted.ok());
+    const std::string uid = squatted.value->user.uid;
+    const std::string oldToken = squatted.value->idToken;
+
+    CloudPeer squatter(world, "");
+    squatter.device().credentials().set({uid, oldToken});
+    const auto writes = [&](CloudPeer& peer, const std::string& token, const std::string& name) {
+        const std::string registration = push.registerDevice(peer.device().name());
+        std::vector<bool> accepted;
+        accepted.push_back(!peer.write(Nodes::path("posts/" + name), Nodes::post(name, uid, "normal"), true));
+        accepted.push_back(!peer.put(Nodes::path("users/" + uid + "/details/image/" + name + ".jpg"), "a face"));
+        accepted.push_back(!push.subscribe(registration, "invitations_" + uid, token));
+        return accepted;
+    };
+    EXPECT_EQ(writes(squatter, oldToken, "before"), std::vector<bool>(3, true)) << "the squatter's, before the reset";
+
+    ASSERT_FALSE(auth.sendPasswordReset("ward@example.com"));
+    ASSERT_FALSE(auth.confirmPasswordReset(auth.passwordResetOutbox().back().code, "owner's own"));
+    EXPECT_EQ(auth.verifyIdToken(oldToken).error->code, code(platform::cloud::AuthError::InvalidUserToken));
+    EXPECT_EQ(writes(squatter, oldToken, "after"), std::vector<bool>(3, false)) << "the squatter's, after the reset";
+    EXPECT_TRUE(world.world().shared<platform::cloud::DatabaseServer>().value(Nodes::path("posts/after")).is_null());
+
+    const auto owned = auth.signIn("ward@example.com", "owner's own");
+    ASSERT_TRUE(owned.ok());
+    CloudPeer owner(world, uid);
+    owner.device().credentials().set({uid, owned.value->idToken});
+    EXPECT_EQ(writes(owner, owned.value->idToken, "owner"), std::vector<bool>(3, true)) << "the owner's new session";
+}
+
 }  // namespace
 }  // namespace tandivo::test
