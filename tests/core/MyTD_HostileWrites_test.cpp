@@ -172,5 +172,40 @@ TEST(MyTD_HostileWritesTest, TokensIssuedBeforeAPasswordResetAreRefusedEverywher
     EXPECT_EQ(writes(owner, owned.value->idToken, "owner"), std::vector<bool>(3, true)) << "the owner's new session";
 }
 
+// A conversation's topic carries its messages to its members: a subscription ends at the service when its
+// member leaves or is taken out, whatever that member's Device does, while the members who stay still get them.
+TEST(MyTD_HostileWritesTest, APushSubscriptionEndsWhenItsMemberLeavesTheConversation) {
+    struct Case {
+        const char* what;
+        std::function<platform::OptionalError(RuleRolesScene&)> leave;
+    };
+    const std::vector<Case> cases = {
+        {"leaves", [](RuleRolesScene& scene) {
+             return scene.peer("active").write(Nodes::path("conversations/group/info/users/active"), {{"status", "LEFT"}}, true);
+         }},
+        {"is taken out", [](RuleRolesScene& scene) {
+             return scene.server().setValue(Nodes::path("conversations/group/info/users/active"), nullptr);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RuleRolesScene scene(MyTD_CloudRules::rulesFolder());
+        ASSERT_FALSE(scene.loadError());
+        scene.setTree("active", false);
+        auto& push = scene.peer("active").device().world().shared<platform::cloud::PushServer>();
+        for (const std::string& role : std::vector<std::string>{"active", "owner"}) {
+            platform::Device& device = scene.peer(role).device();
+            device.shared<platform::cloud::PushClient>();  // the application that gets the messages
+            const std::string registration = push.registerDevice(device.name());
+            ASSERT_FALSE(push.subscribe(registration, "group", device.credentials().get().idToken)) << role;
+        }
+        EXPECT_EQ(push.sendToTopic("group", {}).value.value_or(-1), 2) << "both members";
+        ASSERT_FALSE(c.leave(scene));
+        EXPECT_EQ(push.sendToTopic("group", {}).value.value_or(-1), 1) << "the member who stays";
+        EXPECT_EQ(push.topicsOf(scene.peer("active").device().name()), std::vector<std::string>{}) << "ended at the service";
+        EXPECT_EQ(push.topicsOf(scene.peer("owner").device().name()), std::vector<std::string>{"group"});
+    }
+}
+
 }  // namespace
 }  // namespace tandivo::test
