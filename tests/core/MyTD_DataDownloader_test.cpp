@@ -142,7 +142,7 @@ TEST_F(MyTD_DataDownloaderTest, StorageAddressesLoadOnADeviceThatNeverUsedStorag
 
     auto& storage = world.world().shared<platform::cloud::StorageServer>();
     ASSERT_FALSE(storage.setRules(nlohmann::json{{"rules", {{".read", true}, {".write", true}}}}));
-    ASSERT_TRUE(storage.put(path, platform::bytesOf("jpeg"), "image/jpeg", "", {}, [] { return false; }).ok());
+    ASSERT_TRUE(storage.put(path, platform::bytesOf("jpeg"), "application/octet-stream", "", {}, [] { return false; }).ok());
     const Outcome found = download(url);
     EXPECT_EQ(found.error, std::nullopt);
     EXPECT_EQ(found.data, platform::bytesOf("jpeg"));

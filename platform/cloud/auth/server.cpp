@@ -125,7 +125,8 @@ AuthSession AuthServer::sessionWithFreshIdToken(const AuthAccount& account, std:
                                           {"email", account.email},
                                           {"email_verified", account.emailVerified},
                                           {"iat", now},
-                                          {"exp", session.idTokenExpiresAtMs}});
+                                          {"exp", session.idTokenExpiresAtMs},
+                                          {"gen", account.tokenGeneration}});
     session.refreshToken = std::move(refreshToken);
     return session;
 }
@@ -285,7 +286,10 @@ OptionalError AuthServer::confirmPasswordReset(const std::string& code, const st
     account->passwordHash = hash;
     account->iterations = iterations_;
     account->emailVerified = true;
+    // Whoever held the account before the reset may hold its identity tokens too: they end with it.
+    ++account->tokenGeneration;
     if (auto error = accounts_.put(*account)) return internalError(*error);
+    revocations_.fetch_add(1, std::memory_order_release);
     resetCodes_.erase(key);
     failures_.erase(account->uid);
     if (auto error = accounts_.removeSessionsOf(account->uid)) return internalError(*error);
@@ -331,7 +335,9 @@ Result<IdTokenClaims> AuthServer::verifyIdToken(const std::string& idToken) cons
     const auto invalid = [] { return authError(AuthError::InvalidUserToken, "The identity token is not valid."); };
     if (!claims) return Result<IdTokenClaims>::failure(invalid());
     IdTokenClaims result;
+    int64_t generation = 0;
     try {
+        generation = claims->value("gen", int64_t{0});
         result = IdTokenClaims{claims->at("uid").get<std::string>(), claims->at("email").get<std::string>(),
                                claims->at("iat").get<int64_t>(), claims->at("exp").get<int64_t>(),
                                claims->value("email_verified", false)};
@@ -340,6 +346,14 @@ Result<IdTokenClaims> AuthServer::verifyIdToken(const std::string& idToken) cons
     }
     if (result.expiresAtMs <= world_.nowMs()) {
         return Result<IdTokenClaims>::failure(authError(AuthError::UserTokenExpired, "The identity token has expired."));
+    }
+    {
+        std::lock_guard lock(mutex_);
+        const auto account = accounts_.byUid(result.uid);
+        if (!account || account->tokenGeneration != generation) {
+            return Result<IdTokenClaims>::failure(
+                authError(AuthError::InvalidUserToken, "The identity token no longer speaks for its account."));
+        }
     }
     return Result<IdTokenClaims>::success(std::move(result));
 }

@@ -8,6 +8,7 @@
 // Settings: "auth.pbkdf2Iterations" (default 100000; tests lower it), "auth.tokenSecret" (when unset, a random
 // secret is made once and kept owner-only in <data>/auth/token_secret so tokens survive restarts),
 // "auth.idTokenLifetimeMs" (default one hour).
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -64,9 +65,13 @@ public:
     // World side: every verification mail sent so far, oldest first.
     std::vector<EmailVerificationMail> emailVerificationOutbox() const;
 
-    // The claims of a genuine identity token. InvalidUserToken when damaged or forged, UserTokenExpired once
-    // its lifetime has passed (World time).
+    // The claims of a genuine identity token. InvalidUserToken when damaged, forged, of an account that is
+    // gone or issued before the account's last password reset; UserTokenExpired once its lifetime has passed
+    // (World time).
     Result<IdTokenClaims> verifyIdToken(const std::string& idToken) const;
+    // How many password resets have ended tokens so far: a service that keeps a verified token for a while
+    // verifies it again when this has moved.
+    uint64_t revocations() const { return revocations_.load(std::memory_order_acquire); }
 
     const std::filesystem::path& folder() const { return folder_; }
 
@@ -109,6 +114,7 @@ private:
     std::vector<PasswordResetMail> outbox_;          // guarded by mutex_
     std::map<std::string, ResetCode> verificationCodes_;        // by SHA-256 of the code; guarded by mutex_
     std::vector<EmailVerificationMail> verificationOutbox_;     // guarded by mutex_
+    std::atomic<uint64_t> revocations_{0};
     OrderedObservers<int, AuthUser> newAccounts_{world_, "cloud.auth.accounts"};  // records under mutex_
 };
 

@@ -134,23 +134,73 @@ uint64_t DatabaseServer::accept(std::shared_ptr<DatabaseServerLink> link) {
     return id;
 }
 
+std::optional<IdTokenClaims> DatabaseServer::claimsOf(const std::string& idToken) {
+    if (idToken.empty()) return std::nullopt;
+    IdentityVerifier verifier;
+    {
+        std::lock_guard lock(mutex_);
+        verifier = verifier_;
+    }
+    if (verifier) return verifier(idToken);
+    {
+        std::lock_guard lock(mutex_);
+        verifiedByAuthServer_ = true;
+    }
+    auto checked = world_.shared<AuthServer>().verifyIdToken(idToken);
+    return checked.ok() ? std::optional<IdTokenClaims>(*checked.value) : std::nullopt;
+}
+
+uint64_t DatabaseServer::revocationsSoFar() {
+    {
+        std::lock_guard lock(mutex_);
+        if (!verifiedByAuthServer_) return 0;  // no token of its has been taken, so none can have ended
+    }
+    return world_.shared<AuthServer>().revocations();
+}
+
+void DatabaseServer::verifyAgainAfterRevocations(uint64_t revocations) {
+    std::map<uint64_t, std::string> tokens;  // by session
+    {
+        std::lock_guard lock(mutex_);
+        if (revocationsSeen_ == revocations) return;
+        for (const auto& [id, session] : sessions_) {
+            if (session.revocationsSeen != revocations && !session.idToken.empty()) tokens.emplace(id, session.idToken);
+        }
+    }
+    std::map<uint64_t, Caller> callers;
+    for (const auto& [id, token] : tokens) {
+        const auto claims = claimsOf(token);
+        callers.emplace(id, claims ? Caller{claims->uid, claims->verifiedEmail()} : Caller{});
+    }
+    Outbox outbox;
+    {
+        std::lock_guard lock(mutex_);
+        outbox.swap(spareOutbox_);
+        for (auto& [id, caller] : callers) {
+            auto it = sessions_.find(id);
+            // A token checked again counts only while the session still holds it.
+            if (it == sessions_.end() || it->second.idToken != tokens.at(id)) continue;
+            it->second.caller = std::move(caller);
+            it->second.revocationsSeen = revocations;
+        }
+        revocationsSeen_ = std::max(revocationsSeen_, revocations);
+        revokeRefusedListens(outbox);
+        if (!releaseLocked(outbox, true)) return;
+    }
+    send(outbox);
+}
+
 void DatabaseServer::receive(uint64_t sessionId, const ClientMessage& message) {
+    // A password reset ends the tokens issued before it: once it has, every session's token is verified
+    // again before anything else is handled, so a token that outlived a takeover writes nothing more and
+    // its listens end.
+    const uint64_t revocations = revocationsSoFar();
+    verifyAgainAfterRevocations(revocations);
     // Identity tokens are verified before our lock is taken: the verifier has locks of its own.
     std::optional<Caller> verified;
-    if (const auto* credentials = std::get_if<CredentialsMessage>(&message)) {
-        IdentityVerifier verifier;
-        {
-            std::lock_guard lock(mutex_);
-            verifier = verifier_;
-        }
-        std::optional<IdTokenClaims> claims;
-        if (!credentials->idToken.empty()) {
-            if (verifier) {
-                claims = verifier(credentials->idToken);
-            } else if (auto checked = world_.shared<AuthServer>().verifyIdToken(credentials->idToken); checked.ok()) {
-                claims = *checked.value;
-            }
-        }
+    const auto* credentials = std::get_if<CredentialsMessage>(&message);
+    if (credentials) {
+        const auto claims = claimsOf(credentials->idToken);
         verified.emplace(claims ? Caller{claims->uid, claims->verifiedEmail()} : Caller{});
     }
     Outbox outbox;
@@ -161,8 +211,10 @@ void DatabaseServer::receive(uint64_t sessionId, const ClientMessage& message) {
         if (it == sessions_.end()) return;
         Session& session = it->second;
         if (verified) {
-            session.clientId = std::get<CredentialsMessage>(message).clientId;
+            session.clientId = credentials->clientId;
             session.caller = *verified;
+            session.idToken = credentials->idToken;
+            session.revocationsSeen = revocations;
             revokeRefusedListens(outbox);
         } else if (!answerRepeatedWrite(session, message, outbox)) {
             std::visit([&](const auto& m) { handle(session, sessionId, m, outbox); }, message);

@@ -116,10 +116,19 @@ private:
         std::string clientId;
         std::shared_ptr<DatabaseServerLink> link;
         Caller caller;
+        std::string idToken;          // the one caller was verified from
+        uint64_t revocationsSeen = 0;  // the AuthServer's count of ended tokens when it was verified
         std::map<uint64_t, Listen> listens;
         std::vector<PendingWrite> onDisconnect;
     };
     using Puts = NodePuts;
+    // The claims of an identity token as the verifier (or the World's AuthServer) judges it; nothing for none.
+    std::optional<IdTokenClaims> claimsOf(const std::string& idToken);
+    // The AuthServer's count of ended tokens, once it has verified a token for us (0 before).
+    uint64_t revocationsSoFar();
+    // Once the AuthServer's count of ended tokens has reached revocations, verifies every session's token
+    // again that was verified before; the sessions whose token ended speak for nobody from then on.
+    void verifyAgainAfterRevocations(uint64_t revocations);
     // The answers to a client's latest writes, kept across its links: a write it sends again after a reconnect
     // (its answer was lost with the link) is answered again instead of being applied twice.
     struct WriteHistory {
@@ -185,6 +194,8 @@ private:
     NodePtr root_;                                         // guarded by mutex_
     RuleSet rules_;                                        // guarded by mutex_
     IdentityVerifier verifier_;                            // guarded by mutex_
+    bool verifiedByAuthServer_ = false;                    // guarded by mutex_
+    uint64_t revocationsSeen_ = 0;                         // guarded by mutex_; every session verified since
     std::unique_ptr<DatabaseLog> log_;                     // guarded by mutex_; null when in memory
     std::map<uint64_t, Session> sessions_;                 // guarded by mutex_
     std::map<std::string, WriteHistory> histories_;        // guarded by mutex_; by client id

@@ -47,7 +47,18 @@ void PushServer::load() {
             return;
         }
         for (const auto& [token, item] : document.items()) {
-            registrations_[token] = Registration{item.at("device").get<std::string>(), item.at("topics").get<std::set<std::string>>()};
+            Registration registration{item.at("device").get<std::string>(), {}};
+            const auto& topics = item.at("topics");
+            if (topics.is_array()) {
+                // Kept before subscriptions named their member: taken as signed out, so the next send asks
+                // the rules about them again.
+                for (const auto& topic : topics) registration.topics.emplace(topic.get<std::string>(), Member{});
+            } else {
+                for (const auto& [topic, member] : topics.items()) {
+                    registration.topics.emplace(topic, Member{member.at("uid").get<std::string>(), member.at("email").get<std::string>()});
+                }
+            }
+            registrations_[token] = std::move(registration);
         }
     } catch (const nlohmann::json::exception& error) {
         registrations_.clear();
@@ -76,7 +87,9 @@ OptionalError PushServer::save() const {
     if (fileUnusable_) return pushError(PushError::Unavailable, "The registrations file " + file_.string() + " cannot be used.");
     nlohmann::json document = nlohmann::json::object();
     for (const auto& [token, registration] : registrations_) {
-        document[token] = {{"device", registration.deviceName}, {"topics", registration.topics}};
+        nlohmann::json topics = nlohmann::json::object();
+        for (const auto& [topic, member] : registration.topics) topics[topic] = {{"uid", member.uid}, {"email", member.email}};
+        document[token] = {{"device", registration.deviceName}, {"topics", std::move(topics)}};
     }
     return writeFileAtomically(file_, bytesOf(document.dump()), 0600);
 }
@@ -118,25 +131,26 @@ OptionalError PushServer::setRules(RuleSet rules) {
     return std::nullopt;
 }
 
-bool PushServer::rulesAllow(const std::string& topic, const std::string& idToken) const {
+std::optional<PushServer::Member> PushServer::memberOf(const std::string& idToken) const {
+    if (idToken.empty()) return Member{};
+    auto claims = world_.shared<AuthServer>().verifyIdToken(idToken);
+    if (!claims.ok()) return std::nullopt;
+    return Member{claims.value->uid, claims.value->verifiedEmail()};
+}
+
+bool PushServer::rulesAllow(const std::string& topic, const Member& member) const {
     std::optional<RuleSet> rules;
     {
         std::lock_guard lock(mutex_);
         rules = rules_;
     }
     if (!rules) return true;
-    std::optional<IdTokenClaims> caller;
-    if (!idToken.empty()) {
-        auto claims = world_.shared<AuthServer>().verifyIdToken(idToken);
-        if (!claims.ok()) return false;
-        caller = std::move(*claims.value);
-    }
     const auto database = world_.shared<DatabaseServer>().ruleData();
     RuleRequest request;
     request.path = {"topics", topic};
-    if (caller) {
-        request.uid = caller->uid;
-        request.email = caller->verifiedEmail();
+    if (!member.uid.empty()) {
+        request.uid = member.uid;
+        request.email = member.email;
     }
     request.data = database.get();
     request.root = database.get();
@@ -146,7 +160,8 @@ bool PushServer::rulesAllow(const std::string& topic, const std::string& idToken
 
 OptionalError PushServer::subscribe(const std::string& token, const std::string& topic, const std::string& idToken) {
     if (auto error = checkPushTopic(topic)) return error;
-    if (!rulesAllow(topic, idToken)) {
+    const auto member = memberOf(idToken);
+    if (!member || !rulesAllow(topic, *member)) {
         return pushError(PushError::PermissionDenied, "The topic rules do not let this member subscribe to " + topic + ".");
     }
     std::lock_guard lock(mutex_);
@@ -156,9 +171,14 @@ OptionalError PushServer::subscribe(const std::string& token, const std::string&
         if (--failing->second == 0) failingSubscribes_.erase(failing);
         return pushError(PushError::SubscriptionFailed, "The subscription to " + topic + " failed.");
     }
-    if (!registration->second.topics.insert(topic).second) return std::nullopt;
+    auto& topics = registration->second.topics;
+    const auto before = topics.find(topic);
+    const std::optional<Member> earlier = before == topics.end() ? std::nullopt : std::optional(before->second);
+    if (earlier == *member) return std::nullopt;
+    topics[topic] = *member;
     if (auto error = save()) {
-        registration->second.topics.erase(topic);
+        if (earlier) topics[topic] = *earlier;
+        else topics.erase(topic);
         return pushError(PushError::SubscriptionFailed, "The subscription cannot be kept: " + error->text());
     }
     return std::nullopt;
@@ -169,9 +189,13 @@ OptionalError PushServer::unsubscribe(const std::string& token, const std::strin
     std::lock_guard lock(mutex_);
     auto registration = registrations_.find(token);
     if (registration == registrations_.end()) return unknownToken();
-    if (registration->second.topics.erase(topic) == 0) return std::nullopt;
+    auto& topics = registration->second.topics;
+    const auto found = topics.find(topic);
+    if (found == topics.end()) return std::nullopt;
+    const Member member = found->second;
+    topics.erase(found);
     if (auto error = save()) {
-        registration->second.topics.insert(topic);
+        topics[topic] = member;
         return pushError(PushError::SubscriptionFailed, "The unsubscription cannot be kept: " + error->text());
     }
     return std::nullopt;
@@ -184,11 +208,31 @@ void PushServer::failNextSubscribe(const std::string& topic) {
 
 Result<int> PushServer::sendToTopic(const std::string& topic, PushMessage message) {
     if (auto error = checkPushTopic(topic)) return Result<int>::failure(*error);
-    std::set<std::string> deviceNames;
+    std::map<std::string, Member> members;  // by registration token
     {
         std::lock_guard lock(mutex_);
         for (const auto& [token, registration] : registrations_) {
-            if (registration.topics.contains(topic)) deviceNames.insert(registration.deviceName);
+            if (auto found = registration.topics.find(topic); found != registration.topics.end()) members[token] = found->second;
+        }
+    }
+    // The rules read the database, whose lock ranks with ours: asked outside it.
+    std::set<std::string> ended;
+    for (const auto& [token, member] : members) {
+        if (!rulesAllow(topic, member)) ended.insert(token);
+    }
+    std::set<std::string> deviceNames;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto& [token, registration] : registrations_) {
+            if (!members.contains(token) || !registration.topics.contains(topic)) continue;
+            if (ended.contains(token)) {
+                registration.topics.erase(topic);
+            } else {
+                deviceNames.insert(registration.deviceName);
+            }
+        }
+        if (!ended.empty()) {
+            if (auto error = save()) systemLog("PushServer: ended subscriptions will be back after a restart: " + error->text());
         }
     }
     message.topic = topic;
@@ -227,7 +271,8 @@ std::vector<std::string> PushServer::topicsOf(const std::string& deviceName) con
     std::set<std::string> topics;
     std::lock_guard lock(mutex_);
     for (const auto& [token, registration] : registrations_) {
-        if (registration.deviceName == deviceName) topics.insert(registration.topics.begin(), registration.topics.end());
+        if (registration.deviceName != deviceName) continue;
+        for (const auto& entry : registration.topics) topics.insert(entry.first);
     }
     return {topics.begin(), topics.end()};
 }

@@ -6,7 +6,9 @@
 // (world.shared<PushServer>()); every operation is thread-safe and answers at once.
 // Who may subscribe to a topic is the topic rules' to say: the rules engine's ".read" at "topics/<topic>",
 // over the identity token the Device signs in with (auth) and the World's database (root). With no rules
-// set, any registered Device subscribes to any topic. Unsubscribing is always allowed.
+// set, any registered Device subscribes to any topic. Unsubscribing is always allowed. A subscription keeps
+// the member who made it, and each send asks the rules again: one whose member they no longer admit (who
+// left the conversation, or was removed) ends there and gets nothing.
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -65,13 +67,21 @@ public:
     std::vector<std::string> topicsOf(const std::string& deviceName) const;
 
 private:
+    // Who made a subscription, as the identity token said: uid "" when signed out; the e-mail once verified.
+    struct Member {
+        std::string uid;
+        std::string email;
+        bool operator==(const Member&) const = default;
+    };
     struct Registration {
         std::string deviceName;
-        std::set<std::string> topics;
+        std::map<std::string, Member> topics;  // by topic
     };
     void load();               // at construction, before the server is shared
-    // Whether the topic rules let the holder of idToken subscribe to topic (checked outside mutex_).
-    bool rulesAllow(const std::string& topic, const std::string& idToken) const;
+    // The member an identity token speaks for (signed out for ""), or nothing when the token is not valid.
+    std::optional<Member> memberOf(const std::string& idToken) const;
+    // Whether the topic rules let member subscribe to topic (checked outside mutex_).
+    bool rulesAllow(const std::string& topic, const Member& member) const;
     // Moves a damaged registrations file aside and writes a fresh, empty one (at construction).
     void setAsideDamagedFile(const std::string& damage);
     OptionalError save() const;  // caller holds mutex_

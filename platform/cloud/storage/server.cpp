@@ -9,6 +9,7 @@
 #include "platform/cloud/database/server.h"
 #include "platform/cloud/errors.h"
 #include "platform/cloud/storage/address.h"
+#include "platform/cloud/storage/detail/content_signature.h"
 #include "platform/cloud/storage/detail/file_rule_data.h"
 #include "platform/cloud/storage/detail/path.h"
 #include "platform/media/crypto.h"
@@ -121,6 +122,10 @@ Result<StorageMetadata> StorageServer::put(const std::string& path, const Bytes&
     StorageMetadata leaves{path, storageName(path), type, static_cast<int64_t>(bytes.size()), world_.nowMs(), ""};
     const auto uploader = admit(RuleAccess::Write, path, idToken, std::move(leaves));
     if (!uploader.ok()) return Result<StorageMetadata>::failure(*uploader.error);
+    if (!contentMatchesType(bytes, type)) {
+        return Result<StorageMetadata>::failure(
+            storageError(StorageError::InvalidArgument, "The content of " + path + " is not of its declared type " + type + "."));
+    }
     return store(path, bytes, type, progress, cancelled, *uploader.value);
 }
 
@@ -237,7 +242,8 @@ net::UrlHandlerReply StorageServer::serve(const net::UrlRequest& request) const 
     if (address->token && !crypto::constantTimeEquals(*address->token, object->token)) return errorReply(403, "Wrong token.");
     auto bytes = store_.read(*object);
     if (!bytes) return errorReply(404, "No such file.");
-    return net::UrlHandlerReply{200, {{"Content-Type", object->metadata.contentType}}, std::move(*bytes)};
+    // The declared type, never a guess from the content: a file is served as what its upload said it is.
+    return net::UrlHandlerReply{200, {{"Content-Type", object->metadata.contentType}, {"X-Content-Type-Options", "nosniff"}}, std::move(*bytes)};
 }
 
 }  // namespace platform::cloud

@@ -53,7 +53,8 @@ public:
     // Every request names the caller by its identity token ("" when signed out). Errors common to all:
     // InvalidArgument (bad path), Unauthorized (a token that is not valid, or the rules refuse).
 
-    // Stores bytes at path, reporting progress; Cancelled when cancelled() holds before the file is stored.
+    // Stores bytes at path, reporting progress; Cancelled when cancelled() holds before the file is stored;
+    // InvalidArgument when the bytes do not start as their declared type's must (a picture, document or film).
     Result<StorageMetadata> put(const std::string& path, const Bytes& bytes, const std::string& contentType,
                                 const std::string& idToken, const Progress& progress, const std::function<bool()>& cancelled);
     // ObjectNotFound for the three below.
@@ -75,7 +76,7 @@ public:
     using FileObserver = std::function<void(const StorageChange& change)>;
     Result<Subscription> observeFiles(const std::string& folder, FileObserver observer);
 
-    // Answers a download address: 200 with the bytes; 400 for a malformed address or path, 403 for a wrong
+    // Answers a download address: 200 with the bytes, under their declared type and never to be sniffed; 400 for a malformed address or path, 403 for a wrong
     // token (or, without one, when the rules do not let a signed-out reader read the path), 404 for a missing
     // file or another bucket, 405 for anything but GET.
     net::UrlHandlerReply serve(const net::UrlRequest& request) const;

@@ -54,7 +54,8 @@ TEST_F(ProfileThumbnailsTest, ASmallPhotoKeepsItsSizeAndAnUndecodableOneGetsNoTh
     EXPECT_EQ(small.value->width(), 40);
 
     LogCapture log;
-    ASSERT_FALSE(upload("B", "profiles/B/photo.jpg", bytesOf("not a picture")));
+    // A picture's first bytes, as the storage checks, and nothing a decoder can read after them.
+    ASSERT_FALSE(upload("B", "profiles/B/photo.jpg", bytesOf("\xFF\xD8\xFF not a picture")));
     EXPECT_EQ(readSignedOut("profiles/B/thumb_photo.jpg").first, 404);
     EXPECT_TRUE(log.contains("profiles/B/photo.jpg gets no thumbnail"));
     ASSERT_FALSE(upload("B", "profiles/B/other.jpg", photo(400, 400)));

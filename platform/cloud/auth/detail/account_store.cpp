@@ -45,7 +45,7 @@ void AuthAccountStore::load() {
             AuthAccount account{item.at("uid").get<std::string>(),       item.at("email").get<std::string>(),
                                 item.at("salt").get<std::string>(),      item.at("hash").get<std::string>(),
                                 item.at("iterations").get<int>(),        item.at("createdAtMs").get<int64_t>(),
-                                item.value("emailVerified", false)};
+                                item.value("emailVerified", false),      item.value("tokenGeneration", int64_t{0})};
             loaded.accounts.emplace(account.uid, std::move(account));
         }
         loaded.sessions = document.at("sessions").get<std::map<std::string, std::string>>();
@@ -73,7 +73,8 @@ OptionalError AuthAccountStore::commit(Contents next) {
                             {"hash", account.passwordHash},
                             {"iterations", account.iterations},
                             {"createdAtMs", account.createdAtMs},
-                            {"emailVerified", account.emailVerified}});
+                            {"emailVerified", account.emailVerified},
+                            {"tokenGeneration", account.tokenGeneration}});
     }
     const nlohmann::json document{{"accounts", std::move(accounts)}, {"sessions", next.sessions}};
     if (auto error = writeFileAtomically(file_, bytesOf(document.dump()), 0600)) return error;

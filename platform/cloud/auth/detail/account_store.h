@@ -23,6 +23,9 @@ struct AuthAccount {
     int iterations = 0;
     int64_t createdAtMs = 0;
     bool emailVerified = false;  // a code mailed to the address came back (verification or password reset)
+    // Identity tokens carry the generation they were issued under; a password reset moves it on, so every
+    // token issued before the reset is refused at once.
+    int64_t tokenGeneration = 0;
 };
 
 class AuthAccountStore {

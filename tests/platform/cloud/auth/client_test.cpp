@@ -345,14 +345,26 @@ TEST(AuthServerRestart, TokensAndAccountsSurviveARestartOfTheWorldOnItsEmbeddedS
         return platform::World::create(options);
     };
     std::string idToken;
+    std::string endedToken;  // issued before its account's password was reset
     {
         auto world = makeWorld(folder.path());
-        const auto session = world->shared<AuthServer>().signUp("ada@example.com", "secret1");
+        auto& auth = world->shared<AuthServer>();
+        const auto session = auth.signUp("ada@example.com", "secret1");
         ASSERT_TRUE(session.ok());
         idToken = session.value->idToken;
+        const auto squatted = auth.signUp("bea@example.com", "secret1");
+        ASSERT_TRUE(squatted.ok());
+        endedToken = squatted.value->idToken;
+        ASSERT_FALSE(auth.sendPasswordReset("bea@example.com"));
+        ASSERT_FALSE(auth.confirmPasswordReset(auth.passwordResetOutbox().back().code, "secret2"));
     }
     auto restarted = makeWorld(folder.path());
     EXPECT_TRUE(restarted->shared<AuthServer>().verifyIdToken(idToken).ok());
+    EXPECT_EQ(restarted->shared<AuthServer>().verifyIdToken(endedToken).error->code, code(AuthError::InvalidUserToken))
+        << "a reset before the restart still ends the tokens issued before it";
+    const auto owner = restarted->shared<AuthServer>().signIn("bea@example.com", "secret2");
+    ASSERT_TRUE(owner.ok());
+    EXPECT_TRUE(restarted->shared<AuthServer>().verifyIdToken(owner.value->idToken).ok());
     EXPECT_TRUE(restarted->shared<AuthServer>().signIn("ada@example.com", "secret1").ok());
 
     tandivo::test::TempFolder other;

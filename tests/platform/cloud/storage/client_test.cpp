@@ -51,7 +51,8 @@ using tandivo::test::code;
 TEST_F(StorageClientTest, UploadThenDownloadThroughTheUrlLoaderGivesTheSameBytes) {
     const std::string uid = signUp("a");
     const std::string path = "users/" + uid + "/details/image/photo 1.jpg";
-    const Bytes bytes = pattern(200'000);
+    Bytes bytes = pattern(200'000);
+    bytes[0] = 0xFF, bytes[1] = 0xD8, bytes[2] = 0xFF;  // a picture's start, as its type says
     Device& a = t.device("a");
     std::vector<std::pair<int64_t, int64_t>> progress;
     std::optional<Result<StorageMetadata>> stored;
