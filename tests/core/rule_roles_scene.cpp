@@ -82,12 +82,17 @@ json conversation(const std::string& kindName, const std::string& role, bool alo
 }
 
 // The tree every row starts from: each member's public and private parts and search copy, the owner's
-// mailbox with an invitation, a post of the owner, the sections and constants, and one conversation of each
-// kind made by the owner.
+// mailbox with an invitation, a post of the owner, a section of each type and the constants naming the
+// administrators and sponsors (none of the members), and one conversation of each kind made by the owner.
 json tree(const std::string& role, bool alone) {
     json root = {{"public", {{"APP_MIN_VERSION_ALLOWED", 100}}},
-                 {"constants", {{"ADMIN_EMAILS", {{"details", {{"value", "boss@example.com"}}}}}}},
-                 {"sections", {{"normal", {{"details", {{"sectionId", "normal"}, {"section_type", "SECTION_TYPE_NORMAL"}}}}}}},
+                 {"constants",
+                  {{"ADMIN_EMAILS", {{"details", {{"value", "boss@example.com"}}}}},
+                   {"SPONSOR_EMAILS", {{"details", {{"value", "sponsor@example.com"}}}}}}},
+                 {"sections",
+                  {{"normal", {{"details", {{"sectionId", "normal"}, {"section_type", "SECTION_TYPE_NORMAL"}}}}},
+                   {"admin", {{"details", {{"sectionId", "admin"}, {"section_type", "SECTION_TYPE_ADMIN"}}}}},
+                   {"sponsor", {{"details", {{"sectionId", "sponsor"}, {"section_type", "SECTION_TYPE_SPONSOR"}}}}}}},
                  {"mailbox", {{"owner", {{"invitations", {{"i0", Nodes::invitation("i0", "group", "owner", "admin")}}}}}}},
                  {"posts", {{"p0", Nodes::post("p0", "owner", "normal")}}}};
     for (const std::string& uid : kMembers) {
@@ -241,6 +246,10 @@ RuleAnswer RuleRolesScene::asks(const RuleRoleRow& row, std::string& why) {
     const json& entry = row.entry;
     setTree(row.role, row.entry.value("alone", false));
     const std::string at = text(row.entry.value("at", ""), row);
+    const json set = entry.value("set", json::object());
+    for (const auto& [path, value] : set.items()) {
+        EXPECT_FALSE(server().setValue(text(path, row), put(value, row)));
+    }
     if (entry.value("without", false)) {
         EXPECT_FALSE(server().setValue(at, nullptr));
     }
@@ -264,7 +273,8 @@ RuleAnswer RuleRolesScene::asks(const RuleRoleRow& row, std::string& why) {
 
 // What the row's role is answered asking what the row asks of the file at the row's path. A create finds
 // no file there; a read, change or delete finds one, uploaded first by the role the row names ("file"),
-// else stored by the World past the rules.
+// else stored by the World past the rules. A create or change uploads the row's value: {"size": bytes,
+// "type": content type}, each a small picture's when left out.
 RuleAnswer RuleRolesScene::asksFile(const RuleRoleRow& row, std::string& why) {
     setTree(row.role, row.entry.value("alone", false));
     const std::string at = text(row.entry.value("at", ""), row);
@@ -282,7 +292,15 @@ RuleAnswer RuleRolesScene::asksFile(const RuleRoleRow& row, std::string& why) {
     };
     if (row.op == "read") return answer(peer.readFile(at));
     if (row.op == "delete") return answer(peer.remove(at));
-    return answer(peer.put(at, "second"));
+    // The upload's size and content type, when the row names them, else a small picture.
+    json upload = put(row.entry.value("value", json::object()), row);
+    if (upload.contains("patch")) {
+        const json patch = upload["patch"];
+        upload.erase("patch");
+        upload = patched(upload, patch);
+    }
+    const std::string bytes = upload.contains("size") ? std::string(upload["size"].get<size_t>(), 'x') : "second";
+    return answer(peer.put(at, bytes, upload.value("type", "image/jpeg")));
 }
 
 }  // namespace tandivo::test

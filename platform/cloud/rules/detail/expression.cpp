@@ -1,6 +1,7 @@
 #include "platform/cloud/rules/detail/expression.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -549,6 +550,110 @@ Value evaluate(const Expr& expr, const RuleScope& scope) {
     return Invalid{};
 }
 
+// ---- Syntax as data ----
+
+struct OpSpelling {
+    Op op;
+    const char* symbol;
+    int level;  // of precedence, as the parser reads it
+};
+constexpr OpSpelling kSpellings[] = {
+    {Op::Or, "||", 0}, {Op::And, "&&", 1}, {Op::Eq, "==", 2}, {Op::Ne, "!=", 2}, {Op::Lt, "<", 3}, {Op::Le, "<=", 3},
+    {Op::Gt, ">", 3},  {Op::Ge, ">=", 3},  {Op::Add, "+", 4}, {Op::Sub, "-", 4}, {Op::Not, "!", 5}, {Op::Neg, "-", 5},
+};
+constexpr int kPostfixLevel = 6;
+
+const OpSpelling& spellingOf(Op op) {
+    return *std::find_if(std::begin(kSpellings), std::end(kSpellings), [op](const OpSpelling& each) { return each.op == op; });
+}
+
+nlohmann::json literalJson(const Value& value) {
+    if (const bool* b = std::get_if<bool>(&value)) return *b;
+    if (const double* number = std::get_if<double>(&value)) return *number;
+    if (const auto* text = std::get_if<std::string>(&value)) return *text;
+    return nullptr;
+}
+
+nlohmann::json syntaxJson(const Expr& expr) {
+    const auto all = [](const std::vector<ExprPtr>& parts) {
+        nlohmann::json list = nlohmann::json::array();
+        for (const ExprPtr& part : parts) list.push_back(syntaxJson(*part));
+        return list;
+    };
+    switch (expr.kind) {
+    case Expr::Kind::Literal: return {{"literal", literalJson(expr.literal)}};
+    case Expr::Kind::List: return {{"list", all(expr.args)}};
+    case Expr::Kind::Name: return {{"name", expr.name}};
+    case Expr::Kind::Variable: return {{"variable", expr.name}};
+    case Expr::Kind::Member: return {{"member", expr.name}, {"of", syntaxJson(*expr.left)}};
+    case Expr::Kind::Call: return {{"call", expr.name}, {"of", syntaxJson(*expr.left)}, {"args", all(expr.args)}};
+    case Expr::Kind::Unary: return {{"unary", spellingOf(expr.op).symbol}, {"operand", syntaxJson(*expr.left)}};
+    case Expr::Kind::Binary:
+        return {{"binary", spellingOf(expr.op).symbol}, {"left", syntaxJson(*expr.left)}, {"right", syntaxJson(*expr.right)}};
+    }
+    return nullptr;
+}
+
+// The level of precedence a node binds at: a part binding looser than its place needs parentheses.
+int levelOf(const nlohmann::json& node) {
+    const auto binding = [](const std::string& symbol, bool unary) {
+        for (const OpSpelling& each : kSpellings) {
+            if (symbol == each.symbol && (each.level == 5) == unary) return each.level;
+        }
+        return 0;
+    };
+    if (node.contains("binary")) return binding(node["binary"].get<std::string>(), false);
+    if (node.contains("unary")) return binding(node["unary"].get<std::string>(), true);
+    if (node.contains("literal") && node["literal"].is_number() && node["literal"].get<double>() < 0) return 5;
+    return kPostfixLevel;
+}
+
+std::string spelled(const nlohmann::json& node);
+
+std::string spelledAt(const nlohmann::json& node, int least) {
+    const std::string text = spelled(node);
+    return levelOf(node) < least ? "(" + text + ")" : text;
+}
+
+std::string spelledList(const nlohmann::json& parts) {
+    std::string text;
+    for (const nlohmann::json& part : parts) text += (text.empty() ? "" : ", ") + spelled(part);
+    return text;
+}
+
+std::string spelledLiteral(const nlohmann::json& value) {
+    if (value.is_string()) {
+        std::string text = "'";
+        for (char c : value.get_ref<const std::string&>()) {
+            if (c == '\\' || c == '\'') text += '\\';
+            text += c;
+        }
+        return text + "'";
+    }
+    if (value.is_number()) {
+        // The shortest digits that read back as the same number, never with an exponent the tokenizer lacks.
+        char digits[400];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value.get<double>(), std::chars_format::fixed).ptr;
+        return std::string(digits, end);
+    }
+    return value.dump();
+}
+
+std::string spelled(const nlohmann::json& node) {
+    if (node.contains("literal")) return spelledLiteral(node["literal"]);
+    if (node.contains("list")) return "[" + spelledList(node["list"]) + "]";
+    if (node.contains("name")) return node["name"].get<std::string>();
+    if (node.contains("variable")) return node["variable"].get<std::string>();
+    if (node.contains("member")) return spelledAt(node["of"], kPostfixLevel) + "." + node["member"].get<std::string>();
+    if (node.contains("call")) {
+        return spelledAt(node["of"], kPostfixLevel) + "." + node["call"].get<std::string>() + "(" + spelledList(node["args"]) + ")";
+    }
+    if (node.contains("unary")) return node["unary"].get<std::string>() + spelledAt(node["operand"], 5);
+    const int level = levelOf(node);
+    // Binary operators group from the left: a right part at the same level keeps its parentheses.
+    return spelledAt(node["left"], level) + " " + node["binary"].get<std::string>() + " " + spelledAt(node["right"], level + 1);
+}
+
 }  // namespace
 
 std::optional<RuleExpression> RuleExpression::parse(std::string_view text, std::string& error) {
@@ -565,6 +670,14 @@ RuleExpression RuleExpression::constant(bool value) {
     literal->literal = value;
     return RuleExpression(literal);
 }
+
+std::optional<nlohmann::json> RuleExpression::syntax(std::string_view text, std::string& error) {
+    const auto parsed = parse(text, error);
+    if (!parsed) return std::nullopt;
+    return syntaxJson(*parsed->root_);
+}
+
+std::string RuleExpression::text(const nlohmann::json& syntax) { return spelled(syntax); }
 
 bool RuleExpression::holds(const RuleScope& scope) const { return asBool(evaluate(*root_, scope)).value_or(false); }
 

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "platform/cloud/rules/rules.h"
 
 namespace platform::cloud {
@@ -26,6 +28,15 @@ public:
     // The parsed condition, or nothing with error saying what does not parse.
     static std::optional<RuleExpression> parse(std::string_view text, std::string& error);
     static RuleExpression constant(bool value);
+
+    // The parsed condition's syntax as data, for tools that rewrite conditions; nothing with error as parse()
+    // does. A node is one of {"literal": value}, {"list": [nodes]}, {"name": "auth"}, {"variable": "$uid"},
+    // {"member": "length", "of": node}, {"call": "child", "of": node, "args": [nodes]} (a[b] is a child call),
+    // {"unary": "!", "operand": node} and {"binary": "&&", "left": node, "right": node}.
+    static std::optional<nlohmann::json> syntax(std::string_view text, std::string& error);
+    // The condition a syntax tree spells, with no more parentheses than its operators' precedence needs: it
+    // parses back to the same tree (a negative number literal to its negation).
+    static std::string text(const nlohmann::json& syntax);
 
     // Whether the condition evaluates to true; anything else (false, another type, a failed step) is false.
     bool holds(const RuleScope& scope) const;
