@@ -119,6 +119,13 @@ protected:
         return id;
     }
 
+    // A sends text to B and the send settles: the message's id.
+    std::string sendFromAToB(const std::string& text) {
+        onMain([&] { handlerAB->sendTextMessage(text, {}); });
+        world.drain();
+        return newestId(handlerAB);
+    }
+
     // A's handler of the conversation stops listening and leaves the manager: nothing on A's phone hears
     // the conversation until it is opened again.
     void leave(const std::string& conversation) {
@@ -228,9 +235,7 @@ TEST_P(ChatReadFromTheListTest, AMessageReadBeforeItsReceiptShowsTheDoubleTickOn
     const SenderMode mode = GetParam();
     std::shared_ptr<ChatMessagesVC> screen;
     if (mode == SenderMode::Watching) screen = watch(std::nullopt);
-    onMain([&] { handlerAB->sendTextMessage("ci sei?", {}); });
-    world.drain();
-    const std::string id = newestId(handlerAB);
+    const std::string id = sendFromAToB("ci sei?");
     if (mode == SenderMode::Away) {
         leave("B");
         handlerAB.reset();
@@ -259,9 +264,7 @@ using ChatOpenedElsewhereTest = ChatTicksFixture;
 
 TEST_F(ChatOpenedElsewhereTest, AConversationOpenedFromANotificationIsReadAsItOpens) {
     auto screen = watch(std::nullopt);
-    onMain([&] { handlerAB->sendTextMessage("ci sei?", {}); });
-    world.drain();
-    const std::string id = newestId(handlerAB);
+    const std::string id = sendFromAToB("ci sei?");
     receiveOn(b, std::nullopt, "A");
     ASSERT_EQ(cloudStatus("B", id), 250);
     ASSERT_EQ(serverValue("apps/chat/users/B/conversations/A/is_new"), true);
@@ -278,9 +281,7 @@ TEST_F(ChatOpenedElsewhereTest, AConversationOpenedFromANotificationIsReadAsItOp
 
 TEST_F(ChatOpenedElsewhereTest, AConversationOpenedModallyFromAHostsContactScreenIsReadAsItOpensAndLeftUnreadOnceClosed) {
     auto screen = watch(std::nullopt);
-    onMain([&] { handlerAB->sendTextMessage("ci sei?", {}); });
-    world.drain();
-    const std::string id = newestId(handlerAB);
+    const std::string id = sendFromAToB("ci sei?");
     receiveOn(b, std::nullopt, "A");
     ASSERT_EQ(cloudStatus("B", id), 250);
 
@@ -306,9 +307,7 @@ TEST_F(ChatOpenedElsewhereTest, AConversationOpenedModallyFromAHostsContactScree
     // Closed: what comes next is B's to read later.
     onMain(b, [&] { contacts->dismiss(false); });
     world.drain();
-    onMain([&] { handlerAB->sendTextMessage("e adesso?", {}); });
-    world.drain();
-    const std::string next = newestId(handlerAB);
+    const std::string next = sendFromAToB("e adesso?");
     EXPECT_EQ(serverValue("apps/chat/users/B/conversations/A/is_new"), true);
     EXPECT_EQ(cloudStatus("B", next), 250);
     EXPECT_EQ(shownTicks(a, *screen, next), 2);
