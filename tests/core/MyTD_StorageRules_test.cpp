@@ -199,7 +199,7 @@ TEST_F(MyTD_StorageRulesTest, EveryFolderHoldsItsOwnTypesOfFilesUpToItsSize) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         (void)world.world().shared<platform::cloud::StorageServer>().deleteFile(c.path);
-        const platform::OptionalError refused = peer("ana").put(c.path, std::string(c.bytes, 'x'), c.contentType);
+        const platform::OptionalError refused = peer("ana").putOfSize(c.path, c.bytes, c.contentType);
         EXPECT_EQ(!refused, c.accepted) << (refused ? refused->text() : "");
         if (refused) {
             EXPECT_EQ(refused->code, static_cast<int>(platform::cloud::StorageError::Unauthorized));

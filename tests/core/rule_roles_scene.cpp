@@ -299,8 +299,8 @@ RuleAnswer RuleRolesScene::asksFile(const RuleRoleRow& row, std::string& why) {
         upload.erase("patch");
         upload = patched(upload, patch);
     }
-    const std::string bytes = upload.contains("size") ? std::string(upload["size"].get<size_t>(), 'x') : "second";
-    return answer(peer.put(at, bytes, upload.value("type", "image/jpeg")));
+    const std::string type = upload.value("type", "image/jpeg");
+    return answer(upload.contains("size") ? peer.putOfSize(at, upload["size"].get<size_t>(), type) : peer.put(at, "second", type));
 }
 
 }  // namespace tandivo::test

@@ -4,9 +4,11 @@
 // clients write (sets, updates, transactions), read, upload and delete whatever the member chooses. What a hostile member can do is what
 // the World's rules let this peer do. Each call drains the World and answers what the server answered.
 #include <functional>
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -67,15 +69,19 @@ public:
     // Uploads a file of the declared type at path: text whose first bytes are the type's signature, so the
     // file keeps text's size (or the signature's, when longer); answers the refusal, if any.
     platform::OptionalError put(const std::string& path, const std::string& text, const std::string& contentType = "image/jpeg") {
-        return putBytes(path, signed_(text, contentType), contentType);
+        platform::Bytes bytes = platform::bytesOf(text);
+        sign(bytes, contentType);
+        return upload(path, std::move(bytes), contentType);
+    }
+    // The same with a file of size bytes, built in place: the storage bounds are a hundred megabytes.
+    platform::OptionalError putOfSize(const std::string& path, size_t size, const std::string& contentType) {
+        platform::Bytes bytes(size, 'x');
+        sign(bytes, contentType);
+        return upload(path, std::move(bytes), contentType);
     }
     // Uploads exactly these bytes, whatever they are, under the declared type.
     platform::OptionalError putBytes(const std::string& path, const std::string& bytes, const std::string& contentType) {
-        std::optional<platform::OptionalError> answer;
-        device_.shared<platform::cloud::StorageClient>().put(
-            path, platform::bytesOf(bytes), contentType, nullptr,
-            [&answer](const platform::Result<platform::cloud::StorageMetadata>& stored) { answer = stored.error; });
-        return settled(answer, path);
+        return upload(path, platform::bytesOf(bytes), contentType);
     }
     platform::OptionalError remove(const std::string& path) {
         std::optional<platform::OptionalError> answer;
@@ -105,17 +111,25 @@ public:
     }
 
 private:
-    // text with the first bytes of a file of type written over its start.
-    static std::string signed_(std::string text, const std::string& type) {
+    // The first bytes of a file of type written over the start of bytes.
+    static void sign(platform::Bytes& bytes, const std::string& type) {
         static const std::map<std::string, std::string> starts = {
             {"image/jpeg", "\xFF\xD8\xFF"},     {"image/jpg", "\xFF\xD8\xFF"}, {"image/png", "\x89PNG\r\n\x1A\n"},
             {"image/gif", "GIF89a"},               {"application/pdf", "%PDF-"},    {"video/mp4", std::string("\0\0\0\x18" "ftyp", 8)},
             {"video/quicktime", std::string("\0\0\0\x14" "ftyp", 8)}};
         const auto start = starts.find(type);
-        if (start == starts.end()) return text;
+        if (start == starts.end()) return;
         const std::string& head = start->second;
-        if (text.size() < head.size()) text.resize(head.size());
-        return text.replace(0, head.size(), head);
+        if (bytes.size() < head.size()) bytes.resize(head.size());
+        std::copy(head.begin(), head.end(), bytes.begin());
+    }
+
+    platform::OptionalError upload(const std::string& path, platform::Bytes bytes, const std::string& contentType) {
+        std::optional<platform::OptionalError> answer;
+        device_.shared<platform::cloud::StorageClient>().put(
+            path, std::move(bytes), contentType, nullptr,
+            [&answer](const platform::Result<platform::cloud::StorageMetadata>& stored) { answer = stored.error; });
+        return settled(answer, path);
     }
 
     platform::OptionalError settled(std::optional<platform::OptionalError>& answer, const std::string& path) {
