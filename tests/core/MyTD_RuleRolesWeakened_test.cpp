@@ -1,10 +1,11 @@
 // A table of roles is only as strong as what it notices. Each expression of the four rule files is weakened in
-// turn and the copy walked against the rows of the tables in this process, one fresh scene a row, the rows
-// nearest the expression first, until a row fails. A weakening no row notices survives: either a row is
-// missing (a value the rule refuses, a role it keeps out), or the weakening changes nothing, which
-// tests/core/rules/weakened_equivalents.json names with why. The suite walks a fixed sample (the first
-// weakening and every kSampleEvery-th after it); scripts/weaken-rules walks them all (TANDIVO_WEAKEN_EVERY=1),
-// or those whose name holds TANDIVO_WEAKEN_ONLY.
+// turn, whole and part by part (tests/core/rule_weakenings.h names the classes), and the copy walked against
+// the rows of the tables in this process, one fresh scene a row, the rows nearest the expression first, until
+// a row fails. A weakening no row notices survives: either a row is missing (a value the rule refuses, a role
+// it keeps out), or the weakening lets nothing more through, which tests/core/rules/weakened_equivalents.json
+// names with why. The suite walks a fixed sample (the first weakening of each class and every kSampleEvery-th
+// after it) and asks every named one the refused rows that reach its expression; scripts/weaken-rules walks
+// them all (TANDIVO_WEAKEN_EVERY=1), or those whose name holds TANDIVO_WEAKEN_ONLY.
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest-spi.h>
@@ -63,8 +65,10 @@ bool near(const std::string& branch, const std::string& location) {
     return within(branch, location) || within(location, branch);
 }
 
-// The rows a weakening of file can change: those of the tables on the same server (the database's or the
-// storage's), the value rows near the expression first, then the other rows near it, then the rest.
+// The rows a weakening can change: those of the tables on the same server (the database's or the storage's)
+// whose branch lies on one line with the expression, the value rows first. A row elsewhere reads or writes
+// where the expression never applies: a grant holds for its location and below, a check for the data a write
+// leaves there, and every row starts from the same scene.
 std::vector<const WalkedRow*> rowsFor(const RuleWeakening& weakening, const std::vector<WalkedRow>& rows) {
     const auto storageSide = [](const std::string& file) {
         for (const RuleRolesTableFile& table : ruleRolesTables()) {
@@ -75,24 +79,37 @@ std::vector<const WalkedRow*> rowsFor(const RuleWeakening& weakening, const std:
     const bool storage = storageSide(weakening.file);
     std::vector<const WalkedRow*> chosen;
     for (const WalkedRow& row : rows) {
-        if (row.table->files == storage) chosen.push_back(&row);
+        if (row.table->files == storage && near(row.row.branch, weakening.location)) chosen.push_back(&row);
     }
-    const auto rank = [&weakening](const WalkedRow* row) {
-        if (!near(row->row.branch, weakening.location)) return 2;
-        return row->row.entry.contains("by") ? 0 : 1;
-    };
-    std::stable_sort(chosen.begin(), chosen.end(), [&rank](const WalkedRow* a, const WalkedRow* b) { return rank(a) < rank(b); });
+    std::stable_partition(chosen.begin(), chosen.end(), [](const WalkedRow* row) { return row->row.entry.contains("by"); });
     return chosen;
 }
 
-// The weakenings named beside the tables as changing nothing, each with why.
-std::map<std::string, std::string> namedEquivalents() {
+// A weakening named beside the tables as letting nothing more through, with why. A name with '*' in it names
+// every weakening it matches ('*' standing for any text), all for one reason.
+struct NamedEquivalent {
+    std::string weakened;
+    std::string why;
+};
+
+std::vector<NamedEquivalent> namedEquivalents() {
     std::ifstream in(platform::StringTables::resourcesFolder().parent_path() / "tests" / "core" / "rules" / "weakened_equivalents.json");
     const nlohmann::json equivalents = nlohmann::json::parse(in, nullptr, false);
-    std::map<std::string, std::string> named;
+    std::vector<NamedEquivalent> named;
     if (!equivalents.is_object() || !equivalents.contains("equivalents")) return named;
-    for (const nlohmann::json& each : equivalents["equivalents"]) named[each.value("weakened", "")] = each.value("why", "");
+    for (const nlohmann::json& each : equivalents["equivalents"]) named.push_back({each.value("weakened", ""), each.value("why", "")});
     return named;
+}
+
+bool matches(std::string_view name, std::string_view pattern) {
+    const size_t star = pattern.find('*');
+    if (star == std::string_view::npos) return name == pattern;
+    if (!name.starts_with(pattern.substr(0, star))) return false;
+    const std::string_view rest = pattern.substr(star + 1);
+    for (size_t from = star; from <= name.size(); ++from) {
+        if (matches(name.substr(from), rest)) return true;
+    }
+    return false;
 }
 
 std::string fromEnvironment(const char* name) {
@@ -100,73 +117,134 @@ std::string fromEnvironment(const char* name) {
     return given ? given : "";
 }
 
-TEST(MyTD_RuleRolesWeakenedTest, EveryWeakeningIsNoticedByARowOrNamedAnEquivalent) {
+// The tables' rows, the shipped rules and their weakenings, read once for a test.
+class MyTD_RuleRolesWeakenedTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::vector<std::string> files;
+        for (const RuleRolesTableFile& table : ruleRolesTables()) {
+            const RuleRolesTable read = tableOf(table);
+            ASSERT_EQ(read.problem(), "");
+            for (RuleRoleRow& row : read.rows(table.prefix)) rows_.push_back({&table, std::move(row)});
+            files.push_back(table.rules({}).filename().string());
+        }
+        named_ = namedEquivalents();
+        ASSERT_FALSE(named_.empty());
+        weakenings_ = weakeningsOf(shipped_, files);
+        std::set<std::string> names;
+        for (const RuleWeakening& weakening : weakenings_) {
+            EXPECT_TRUE(names.insert(weakening.name).second) << weakening.name << ": two weakenings of one name";
+        }
+        for (const NamedEquivalent& each : named_) {
+            EXPECT_TRUE(std::any_of(names.begin(), names.end(), [&each](const std::string& name) { return matches(name, each.weakened); }))
+                << each.weakened << " is named an equivalent but weakens no expression";
+        }
+    }
+
+    // The copy of the rules with weakening in it, in a folder of its own.
+    std::filesystem::path weakenedCopy(const RuleWeakening& weakening, size_t index) {
+        const std::filesystem::path folder = copies_.path() / std::to_string(index);
+        EXPECT_FALSE(writeWeakened(shipped_, weakening, folder));
+        EXPECT_FALSE(RuleRolesScene(folder).loadError()) << weakening.name << ": the weakened copy does not load";
+        return folder;
+    }
+
+    // A row notices a weakening only if it holds on the rules as they are; each row that notices one is asked
+    // there once.
+    bool holds(const WalkedRow* row) {
+        if (holding_.contains(row)) return true;
+        const std::string how = failure(*row, shipped_);
+        EXPECT_EQ(how, "") << row->row.name << " fails on the rules as they are";
+        if (how.empty()) holding_.insert(row);
+        return how.empty();
+    }
+
+    const std::filesystem::path shipped_ = MyTD_CloudRules::rulesFolder();
+    std::vector<WalkedRow> rows_;
+    // The entry naming weakening an equivalent, or nullptr when none does.
+    const NamedEquivalent* named(const RuleWeakening& weakening) const {
+        for (const NamedEquivalent& each : named_) {
+            if (matches(weakening.name, each.weakened)) return &each;
+        }
+        return nullptr;
+    }
+
+    std::vector<NamedEquivalent> named_;
+    std::vector<RuleWeakening> weakenings_;
+
+private:
+    TempFolder copies_;
+    std::set<const WalkedRow*> holding_;
+};
+
+TEST_F(MyTD_RuleRolesWeakenedTest, EveryWeakeningIsNoticedByARowOrNamedAnEquivalent) {
     const std::string every = fromEnvironment("TANDIVO_WEAKEN_EVERY");
     const int step = every.empty() ? kSampleEvery : std::max(1, std::atoi(every.c_str()));
     const std::string only = fromEnvironment("TANDIVO_WEAKEN_ONLY");
-
-    std::vector<WalkedRow> rows;
-    std::vector<std::string> files;
-    for (const RuleRolesTableFile& table : ruleRolesTables()) {
-        const RuleRolesTable read = tableOf(table);
-        ASSERT_EQ(read.problem(), "");
-        for (RuleRoleRow& row : read.rows(table.prefix)) rows.push_back({&table, std::move(row)});
-        files.push_back(table.rules({}).filename().string());
-    }
-    const std::filesystem::path shipped = MyTD_CloudRules::rulesFolder();
-    // A row notices a weakening only if it holds on the rules as they are; each row that notices one is asked
-    // there once.
-    std::set<const WalkedRow*> holding;
-    const auto holds = [&shipped, &holding](const WalkedRow* row) {
-        if (holding.contains(row)) return true;
-        const std::string how = failure(*row, shipped);
-        EXPECT_EQ(how, "") << row->row.name << " fails on the rules as they are";
-        if (how.empty()) holding.insert(row);
-        return how.empty();
+    struct Counts {
+        int tried = 0, killed = 0, equivalent = 0, survived = 0;
     };
-
-    const std::map<std::string, std::string> named = namedEquivalents();
-    ASSERT_FALSE(named.empty());
-    const std::vector<RuleWeakening> weakenings = weakeningsOf(shipped, files);
-    std::set<std::string> names;
-    for (const RuleWeakening& weakening : weakenings) names.insert(weakening.name);
-    for (const auto& [name, why] : named) EXPECT_TRUE(names.contains(name)) << name << " is named an equivalent but weakens no expression";
-
-    TempFolder copies;
-    int tried = 0, killed = 0, equivalent = 0, survived = 0;
-    for (size_t index = 0; index < weakenings.size(); ++index) {
-        const RuleWeakening& weakening = weakenings[index];
-        if (index % step != 0 || weakening.name.find(only) == std::string::npos) continue;
-        ++tried;
-        const std::filesystem::path folder = copies.path() / std::to_string(index);
-        ASSERT_FALSE(writeWeakened(shipped, weakening, folder));
-        ASSERT_FALSE(RuleRolesScene(folder).loadError()) << weakening.name << ": the weakened copy does not load";
-        const std::vector<const WalkedRow*> walked = rowsFor(weakening, rows);
+    std::map<std::string, Counts> counts;
+    std::map<std::string, int> ofKind;
+    for (size_t index = 0; index < weakenings_.size(); ++index) {
+        const RuleWeakening& weakening = weakenings_[index];
+        // The sample takes every step-th of each class, so that each class is walked.
+        if (ofKind[weakening.kind]++ % step != 0 || weakening.name.find(only) == std::string::npos) continue;
+        Counts& count = counts[weakening.kind];
+        ++count.tried;
+        const std::filesystem::path folder = weakenedCopy(weakening, index);
+        const std::vector<const WalkedRow*> walked = rowsFor(weakening, rows_);
         std::string how;
         const auto noticing = std::find_if(walked.begin(), walked.end(), [&folder, &how](const WalkedRow* row) {
             how = failure(*row, folder);
             return !how.empty();
         });
-        const bool isNamed = named.contains(weakening.name);
+        const bool isNamed = named(weakening) != nullptr;
         if (noticing != walked.end()) {
             if (!holds(*noticing)) continue;
-            ++killed;
+            ++count.killed;
             std::cout << "killed: " << weakening.name << " by " << (*noticing)->row.name << " (" << how << ")\n";
-            EXPECT_FALSE(isNamed) << weakening.name << " is named an equivalent, yet " << (*noticing)->row.name << " notices it";
+            // A name with '*' names those of its matches that survive; none of them may let through what the
+            // rules refuse.
+            const bool byName = isNamed && named(weakening)->weakened == weakening.name;
+            EXPECT_FALSE(byName || (isNamed && !(*noticing)->row.allowed))
+                << weakening.name << " is named an equivalent, yet " << (*noticing)->row.name << " notices it";
         } else if (isNamed) {
-            ++equivalent;
-            std::cout << "equivalent: " << weakening.name << " (" << named.at(weakening.name) << ")\n";
+            ++count.equivalent;
+            std::cout << "equivalent: " << weakening.name << " (" << named(weakening)->why << ")\n";
         } else {
-            ++survived;
+            ++count.survived;
             std::cout << "SURVIVOR: " << weakening.name << " weakened to " << weakening.weakened.dump() << "\n";
             ADD_FAILURE() << weakening.name << " weakened to " << weakening.weakened.dump()
                           << ": no row notices it; add the row it wants, or name it an equivalent with why";
         }
         std::filesystem::remove_all(folder);
     }
-    std::cout << "== " << tried << " weakened expressions tried (of " << weakenings.size() << "), " << killed << " killed, "
-              << equivalent << " named equivalents, " << survived << " unexplained survivors\n";
+    int tried = 0;
+    for (const std::string& kind : weakeningKinds()) {
+        const Counts& count = counts[kind];
+        tried += count.tried;
+        std::cout << "== " << kind << ": " << count.tried << " tried (of " << ofKind[kind] << "), " << count.killed << " killed, "
+                  << count.equivalent << " named equivalents, " << count.survived << " unexplained survivors\n";
+    }
     EXPECT_GT(tried, 0);
+}
+
+// An equivalent lets through nothing the shipped rules refuse: every named one, sampled or not, is asked each
+// refused row that can reach its expression.
+TEST_F(MyTD_RuleRolesWeakenedTest, EachNamedEquivalentLetsThroughNothingTheRulesRefuse) {
+    for (size_t index = 0; index < weakenings_.size(); ++index) {
+        const RuleWeakening& weakening = weakenings_[index];
+        if (!named(weakening)) continue;
+        const std::filesystem::path folder = weakenedCopy(weakening, index);
+        for (const WalkedRow* row : rowsFor(weakening, rows_)) {
+            if (row->row.allowed) continue;
+            const std::string how = failure(*row, folder);
+            EXPECT_TRUE(how.empty() || !holds(row)) << weakening.name << " is named an equivalent, yet lets through what "
+                                                    << row->row.name << " writes (" << how << ")";
+        }
+        std::filesystem::remove_all(folder);
+    }
 }
 
 }  // namespace

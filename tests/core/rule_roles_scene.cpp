@@ -237,6 +237,11 @@ void RuleRolesScene::setTree(const std::string& role, bool alone) {
     EXPECT_FALSE(server().setValue("apps", engineScene()));
 }
 
+void RuleRolesScene::setGiven(const RuleRoleRow& row) {
+    const json given = row.entry.value("set", json::object());
+    for (const auto& [path, value] : given.items()) EXPECT_FALSE(server().setValue(text(path, row), put(value, row)));
+}
+
 RuleAnswer RuleRolesScene::ask(const RuleRolesTableFile& table, const RuleRoleRow& row, std::string& why) {
     return table.files ? asksFile(row, why) : asks(row, why);
 }
@@ -246,10 +251,7 @@ RuleAnswer RuleRolesScene::asks(const RuleRoleRow& row, std::string& why) {
     const json& entry = row.entry;
     setTree(row.role, row.entry.value("alone", false));
     const std::string at = text(row.entry.value("at", ""), row);
-    const json set = entry.value("set", json::object());
-    for (const auto& [path, value] : set.items()) {
-        EXPECT_FALSE(server().setValue(text(path, row), put(value, row)));
-    }
+    setGiven(row);
     if (entry.value("without", false)) {
         EXPECT_FALSE(server().setValue(at, nullptr));
     }
@@ -277,6 +279,7 @@ RuleAnswer RuleRolesScene::asks(const RuleRoleRow& row, std::string& why) {
 // "type": content type}, each a small picture's when left out.
 RuleAnswer RuleRolesScene::asksFile(const RuleRoleRow& row, std::string& why) {
     setTree(row.role, row.entry.value("alone", false));
+    setGiven(row);
     const std::string at = text(row.entry.value("at", ""), row);
     if (row.op == "create") {
         EXPECT_FALSE(row.entry.contains("file")) << "a create finds no file there";

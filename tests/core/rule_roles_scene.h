@@ -58,6 +58,8 @@ public:
     CloudPeer& peer(const std::string& role) { return *peers_.at(role); }
 
 private:
+    // Puts in, past the rules, what the row sets ("set": {path: value}) before it asks.
+    void setGiven(const RuleRoleRow& row);
     RuleAnswer asks(const RuleRoleRow& row, std::string& why);
     RuleAnswer asksFile(const RuleRoleRow& row, std::string& why);
 
