@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -232,9 +233,19 @@ platform::cloud::DatabaseServer& RuleRolesScene::server() {
     return world_.world().shared<platform::cloud::DatabaseServer>();
 }
 
+const platform::OptionalError& RuleRolesScene::useRules(const std::filesystem::path& rulesFolder) {
+    loadError_ = MyTD_CloudRules::loadRules(world_.world(), rulesFolder);
+    return loadError_;
+}
+
 void RuleRolesScene::setTree(const std::string& role, bool alone) {
-    EXPECT_FALSE(server().setValue(kEnvironmentRootName, tree(role, alone)));
-    EXPECT_FALSE(server().setValue("apps", engineScene()));
+    // Made once a process for each role: a walk asks thousands of rows.
+    static std::map<std::pair<std::string, bool>, json> made;
+    auto found = made.find({role, alone});
+    if (found == made.end()) {
+        found = made.emplace(std::pair{role, alone}, json{{kEnvironmentRootName, tree(role, alone)}, {"apps", engineScene()}}).first;
+    }
+    EXPECT_FALSE(server().setValue("", found->second));
 }
 
 void RuleRolesScene::setGiven(const RuleRoleRow& row) {
@@ -289,7 +300,9 @@ RuleAnswer RuleRolesScene::asksFile(const RuleRoleRow& row, std::string& why) {
         EXPECT_FALSE(world_.world().shared<platform::cloud::StorageServer>().storeFile(at, platform::bytesOf("first"), "image/jpeg").error);
     }
     CloudPeer& peer = *peers_.at(row.role);
-    const auto answer = [&why](const platform::OptionalError& error) {
+    const auto answer = [this, &why, &at](const platform::OptionalError& error) {
+        // The next row finds no file here, as on a fresh scene.
+        (void)world_.world().shared<platform::cloud::StorageServer>().deleteFile(at);
         return answerOf(error, platform::cloud::kStorageErrorDomain,
                         static_cast<int>(platform::cloud::StorageError::Unauthorized), why);
     };
