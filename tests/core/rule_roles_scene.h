@@ -1,6 +1,8 @@
 #pragma once
 // The scene the tables of roles are walked on: a fresh World with the rules of a folder loaded as the
-// application loads them, a member of each role on its own raw clients, and the tree every row starts from.
+// application loads them, a member of each role on its own raw clients (the role "verified" a member
+// whose address is proved, the others signed in by custom tokens, without one), and the tree every row
+// starts from.
 // It asks what a row asks and tells how the rules answered: let through, refused, or failed otherwise (a
 // missing file, a bad path), which is neither. Each row starts from the same database and leaves no file
 // behind, so one scene may ask many rows, and other rules loaded in turn; only the members' own clients
@@ -68,10 +70,11 @@ private:
     RuleAnswer asksFile(const RuleRoleRow& row, std::string& why);
 
     platform::LogCapture log_;  // the method trace, kept out of the output
-    TestWorld world_{{{"database.wire", "json"}}};
+    TestWorld world_{{{"database.wire", "json"}, {"auth.pbkdf2Iterations", "2"}}};
     platform::DeviceScope scope_{world_.device("phone")};  // the application's texts, as a phone reads them
     platform::OptionalError loadError_;
     std::map<std::string, std::unique_ptr<CloudPeer>> peers_;
+    std::map<std::string, std::string> uids_;  // by role; a custom token's member's is its name
 };
 
 }  // namespace tandivo::test
