@@ -1,10 +1,14 @@
 // A table of roles is only as strong as what it notices. Each expression of the four rule files is weakened in
-// turn and the copy walked against the rows of the tables in this process, one fresh scene a row, the rows
-// nearest the expression first, until a row fails. A weakening no row notices survives: either a row is
-// missing (a value the rule refuses, a role it keeps out), or the weakening changes nothing, which
-// tests/core/rules/weakened_equivalents.json names with why. The suite walks a fixed sample (the first
-// weakening and every kSampleEvery-th after it); scripts/weaken-rules walks them all (TANDIVO_WEAKEN_EVERY=1),
-// or those whose name holds TANDIVO_WEAKEN_ONLY.
+// turn, whole and part by part (tests/core/rule_weakenings.h names the classes), and the copy walked against
+// the rows of the tables in this process, the rows nearest the expression first, until a row fails. One scene
+// asks every row, each weakened copy loaded into it in turn; a row it sees fail is asked again on a fresh
+// scene of the copy, and on one of the rules as they are, before it counts. A weakening no row notices
+// survives: either a row is missing (a value the rule refuses, a role it keeps out), or the weakening lets
+// nothing more through, which tests/core/rules/weakened_equivalents.json names with why. The suite walks a
+// fixed sample (the first weakening of each class of each file and every kSampleEvery-th after it) and asks,
+// for each named entry, the weakening it names that the fewest refused rows reach, each of those rows;
+// scripts/weaken-rules walks them all (TANDIVO_WEAKEN_EVERY=1), or those whose name holds
+// TANDIVO_WEAKEN_ONLY, and a named weakening walked there is asked every row that reaches it.
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +17,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest-spi.h>
@@ -31,28 +36,34 @@ namespace tandivo::test {
 namespace {
 
 constexpr int kSampleEvery = 8;
+constexpr size_t kHeavyBytes = 1 << 20;
 
 struct WalkedRow {
     const RuleRolesTableFile* table;
     RuleRoleRow row;
 };
 
-// How the row, asked on the rules of folder, fails: answered otherwise than its table says, or a check
-// failing on the way; "" when it holds.
-std::string failure(const WalkedRow& walked, const std::filesystem::path& folder) {
+// How the row, asked on scene, fails: answered otherwise than its table says, or a check failing on the way;
+// "" when it holds.
+std::string failure(const WalkedRow& walked, RuleRolesScene& scene) {
     ::testing::TestPartResultArray failures;
     RuleAnswer answer = RuleAnswer::Failed;
     std::string why = "the rules do not load";
     {
         ::testing::ScopedFakeTestPartResultReporter reporter(::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD,
                                                              &failures);
-        RuleRolesScene scene(folder);
         if (!scene.loadError()) answer = scene.ask(*walked.table, walked.row, why);
     }
     if (failures.size() > 0) return failures.GetTestPartResult(0).message();
     if (answer == RuleAnswer::Failed) return why;
     if (answer == (walked.row.allowed ? RuleAnswer::Allowed : RuleAnswer::Refused)) return "";
     return walked.row.allowed ? "refused" : "let through";
+}
+
+// How the row fails on a fresh scene of the rules of folder, where nothing asked before is remembered.
+std::string freshFailure(const WalkedRow& walked, const std::filesystem::path& folder) {
+    RuleRolesScene scene(folder);
+    return failure(walked, scene);
 }
 
 // Whether branch (a row's) and location (an expression's) lie on one line of the tree, one within the other.
@@ -63,8 +74,22 @@ bool near(const std::string& branch, const std::string& location) {
     return within(branch, location) || within(location, branch);
 }
 
-// The rows a weakening of file can change: those of the tables on the same server (the database's or the
-// storage's), the value rows near the expression first, then the other rows near it, then the rest.
+// The bytes a row writes past its JSON: the files it uploads ("size", or patched in) and the texts it makes
+// ("{bytes:N}").
+size_t weight(const nlohmann::json& entry) {
+    size_t bytes = 0;
+    for (const auto& [key, value] : entry.items()) {
+        if (value.is_structured()) bytes += weight(value);
+        else if ((key == "size" || key == "/size") && value.is_number_unsigned()) bytes += value.get<size_t>();
+        else if (value.is_string() && value.get_ref<const std::string&>().starts_with("{bytes:")) bytes += std::stoul(value.get<std::string>().substr(7));
+    }
+    return bytes;
+}
+
+// The rows a weakening can change: those of the tables on the same server (the database's or the storage's)
+// whose branch lies on one line with the expression, the value rows first and those that upload a file of
+// megabytes last. A row elsewhere reads or writes where the expression never applies: a grant holds for its
+// location and below, a check for the data a write leaves there, and every row starts from the same scene.
 std::vector<const WalkedRow*> rowsFor(const RuleWeakening& weakening, const std::vector<WalkedRow>& rows) {
     const auto storageSide = [](const std::string& file) {
         for (const RuleRolesTableFile& table : ruleRolesTables()) {
@@ -75,24 +100,44 @@ std::vector<const WalkedRow*> rowsFor(const RuleWeakening& weakening, const std:
     const bool storage = storageSide(weakening.file);
     std::vector<const WalkedRow*> chosen;
     for (const WalkedRow& row : rows) {
-        if (row.table->files == storage) chosen.push_back(&row);
+        if (row.table->files == storage && near(row.row.branch, weakening.location)) chosen.push_back(&row);
     }
-    const auto rank = [&weakening](const WalkedRow* row) {
-        if (!near(row->row.branch, weakening.location)) return 2;
-        return row->row.entry.contains("by") ? 0 : 1;
-    };
-    std::stable_sort(chosen.begin(), chosen.end(), [&rank](const WalkedRow* a, const WalkedRow* b) { return rank(a) < rank(b); });
+    std::stable_partition(chosen.begin(), chosen.end(), [](const WalkedRow* row) { return row->row.entry.contains("by"); });
+    std::stable_partition(chosen.begin(), chosen.end(), [](const WalkedRow* row) { return weight(row->row.entry) < kHeavyBytes; });
     return chosen;
 }
 
-// The weakenings named beside the tables as changing nothing, each with why.
-std::map<std::string, std::string> namedEquivalents() {
+// Those of rows the rules refuse.
+std::vector<const WalkedRow*> refusedOf(std::vector<const WalkedRow*> rows) {
+    std::erase_if(rows, [](const WalkedRow* row) { return row->row.allowed; });
+    return rows;
+}
+
+// A weakening named beside the tables as letting nothing more through, with why. A name with '*' in it names
+// every weakening it matches ('*' standing for any text), all for one reason.
+struct NamedEquivalent {
+    std::string weakened;
+    std::string why;
+};
+
+std::vector<NamedEquivalent> namedEquivalents() {
     std::ifstream in(platform::StringTables::resourcesFolder().parent_path() / "tests" / "core" / "rules" / "weakened_equivalents.json");
     const nlohmann::json equivalents = nlohmann::json::parse(in, nullptr, false);
-    std::map<std::string, std::string> named;
+    std::vector<NamedEquivalent> named;
     if (!equivalents.is_object() || !equivalents.contains("equivalents")) return named;
-    for (const nlohmann::json& each : equivalents["equivalents"]) named[each.value("weakened", "")] = each.value("why", "");
+    for (const nlohmann::json& each : equivalents["equivalents"]) named.push_back({each.value("weakened", ""), each.value("why", "")});
     return named;
+}
+
+bool matches(std::string_view name, std::string_view pattern) {
+    const size_t star = pattern.find('*');
+    if (star == std::string_view::npos) return name == pattern;
+    if (!name.starts_with(pattern.substr(0, star))) return false;
+    const std::string_view rest = pattern.substr(star + 1);
+    for (size_t from = star; from <= name.size(); ++from) {
+        if (matches(name.substr(from), rest)) return true;
+    }
+    return false;
 }
 
 std::string fromEnvironment(const char* name) {
@@ -100,73 +145,150 @@ std::string fromEnvironment(const char* name) {
     return given ? given : "";
 }
 
-TEST(MyTD_RuleRolesWeakenedTest, EveryWeakeningIsNoticedByARowOrNamedAnEquivalent) {
+// The tables' rows, the shipped rules and their weakenings, read once for a test, and the scene that asks.
+class MyTD_RuleRolesWeakenedTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::vector<std::string> files;
+        for (const RuleRolesTableFile& table : ruleRolesTables()) {
+            const RuleRolesTable read = tableOf(table);
+            ASSERT_EQ(read.problem(), "");
+            for (RuleRoleRow& row : read.rows(table.prefix)) rows_.push_back({&table, std::move(row)});
+            files.push_back(table.rules({}).filename().string());
+        }
+        named_ = namedEquivalents();
+        ASSERT_FALSE(named_.empty());
+        weakenings_ = weakeningsOf(shipped_, files);
+        std::set<std::string> names;
+        for (const RuleWeakening& weakening : weakenings_) {
+            EXPECT_TRUE(names.insert(weakening.name).second) << weakening.name << ": two weakenings of one name";
+        }
+        for (const NamedEquivalent& each : named_) {
+            EXPECT_TRUE(std::any_of(names.begin(), names.end(), [&each](const std::string& name) { return matches(name, each.weakened); }))
+                << each.weakened << " is named an equivalent but weakens no expression";
+        }
+    }
+
+    // The copy of the rules with weakening in it, in a folder of its own, loaded into the scene.
+    std::filesystem::path weakenedCopy(const RuleWeakening& weakening, size_t index) {
+        const std::filesystem::path folder = copies_.path() / std::to_string(index);
+        EXPECT_FALSE(writeWeakened(shipped_, weakening, folder));
+        EXPECT_FALSE(scene_.useRules(folder)) << weakening.name << ": the weakened copy does not load";
+        return folder;
+    }
+
+    // The first of rows that fails on the weakened copy in folder, loaded into the scene, as it fails on a
+    // fresh scene of the copy too, and holds on a fresh scene of the rules as they are; nullptr when none.
+    const WalkedRow* noticing(const std::vector<const WalkedRow*>& rows, const std::filesystem::path& folder, std::string& how) {
+        for (const WalkedRow* row : rows) {
+            if (failure(*row, scene_).empty()) continue;
+            how = freshFailure(*row, folder);
+            // What the members' clients remember of rows before answers on the scene alone.
+            if (!how.empty() && holds(row)) return row;
+        }
+        return nullptr;
+    }
+
+    // A row notices a weakening only if it holds on the rules as they are; each row that notices one is asked
+    // there once.
+    bool holds(const WalkedRow* row) {
+        if (holding_.contains(row)) return true;
+        const std::string how = freshFailure(*row, shipped_);
+        EXPECT_EQ(how, "") << row->row.name << " fails on the rules as they are";
+        if (how.empty()) holding_.insert(row);
+        return how.empty();
+    }
+
+    // The entry naming weakening an equivalent, or nullptr when none does.
+    const NamedEquivalent* named(const RuleWeakening& weakening) const {
+        for (const NamedEquivalent& each : named_) {
+            if (matches(weakening.name, each.weakened)) return &each;
+        }
+        return nullptr;
+    }
+
+    const std::filesystem::path shipped_ = MyTD_CloudRules::rulesFolder();
+    std::vector<WalkedRow> rows_;
+    std::vector<NamedEquivalent> named_;
+    std::vector<RuleWeakening> weakenings_;
+
+private:
+    TempFolder copies_;
+    RuleRolesScene scene_{shipped_};
+    std::set<const WalkedRow*> holding_;
+};
+
+TEST_F(MyTD_RuleRolesWeakenedTest, EveryWeakeningIsNoticedByARowOrNamedAnEquivalent) {
     const std::string every = fromEnvironment("TANDIVO_WEAKEN_EVERY");
     const int step = every.empty() ? kSampleEvery : std::max(1, std::atoi(every.c_str()));
     const std::string only = fromEnvironment("TANDIVO_WEAKEN_ONLY");
-
-    std::vector<WalkedRow> rows;
-    std::vector<std::string> files;
-    for (const RuleRolesTableFile& table : ruleRolesTables()) {
-        const RuleRolesTable read = tableOf(table);
-        ASSERT_EQ(read.problem(), "");
-        for (RuleRoleRow& row : read.rows(table.prefix)) rows.push_back({&table, std::move(row)});
-        files.push_back(table.rules({}).filename().string());
-    }
-    const std::filesystem::path shipped = MyTD_CloudRules::rulesFolder();
-    // A row notices a weakening only if it holds on the rules as they are; each row that notices one is asked
-    // there once.
-    std::set<const WalkedRow*> holding;
-    const auto holds = [&shipped, &holding](const WalkedRow* row) {
-        if (holding.contains(row)) return true;
-        const std::string how = failure(*row, shipped);
-        EXPECT_EQ(how, "") << row->row.name << " fails on the rules as they are";
-        if (how.empty()) holding.insert(row);
-        return how.empty();
+    struct Counts {
+        int of = 0, tried = 0, killed = 0, equivalent = 0, survived = 0;
     };
-
-    const std::map<std::string, std::string> named = namedEquivalents();
-    ASSERT_FALSE(named.empty());
-    const std::vector<RuleWeakening> weakenings = weakeningsOf(shipped, files);
-    std::set<std::string> names;
-    for (const RuleWeakening& weakening : weakenings) names.insert(weakening.name);
-    for (const auto& [name, why] : named) EXPECT_TRUE(names.contains(name)) << name << " is named an equivalent but weakens no expression";
-
-    TempFolder copies;
-    int tried = 0, killed = 0, equivalent = 0, survived = 0;
-    for (size_t index = 0; index < weakenings.size(); ++index) {
-        const RuleWeakening& weakening = weakenings[index];
-        if (index % step != 0 || weakening.name.find(only) == std::string::npos) continue;
-        ++tried;
-        const std::filesystem::path folder = copies.path() / std::to_string(index);
-        ASSERT_FALSE(writeWeakened(shipped, weakening, folder));
-        ASSERT_FALSE(RuleRolesScene(folder).loadError()) << weakening.name << ": the weakened copy does not load";
-        const std::vector<const WalkedRow*> walked = rowsFor(weakening, rows);
+    std::map<std::string, std::map<std::string, Counts>> counts;  // by file, then class
+    for (size_t index = 0; index < weakenings_.size(); ++index) {
+        const RuleWeakening& weakening = weakenings_[index];
+        Counts& count = counts[weakening.file][weakening.kind];
+        // The sample takes every step-th of each class of each file, so that each is walked.
+        if (count.of++ % step != 0 || weakening.name.find(only) == std::string::npos) continue;
+        ++count.tried;
+        const std::filesystem::path folder = weakenedCopy(weakening, index);
+        const NamedEquivalent* equivalent = named(weakening);
         std::string how;
-        const auto noticing = std::find_if(walked.begin(), walked.end(), [&folder, &how](const WalkedRow* row) {
-            how = failure(*row, folder);
-            return !how.empty();
-        });
-        const bool isNamed = named.contains(weakening.name);
-        if (noticing != walked.end()) {
-            if (!holds(*noticing)) continue;
-            ++killed;
-            std::cout << "killed: " << weakening.name << " by " << (*noticing)->row.name << " (" << how << ")\n";
-            EXPECT_FALSE(isNamed) << weakening.name << " is named an equivalent, yet " << (*noticing)->row.name << " notices it";
-        } else if (isNamed) {
-            ++equivalent;
-            std::cout << "equivalent: " << weakening.name << " (" << named.at(weakening.name) << ")\n";
+        if (const WalkedRow* row = noticing(rowsFor(weakening, rows_), folder, how)) {
+            ++count.killed;
+            std::cout << "killed: " << weakening.name << " by " << row->row.name << " (" << how << ")\n";
+            // A name with '*' names those of its matches that survive; none of them may let through what the
+            // rules refuse.
+            EXPECT_FALSE(equivalent && (equivalent->weakened == weakening.name || !row->row.allowed))
+                << weakening.name << " is named an equivalent, yet " << row->row.name << " notices it";
+        } else if (equivalent) {
+            ++count.equivalent;
+            std::cout << "equivalent: " << weakening.name << " (" << equivalent->why << ")\n";
         } else {
-            ++survived;
+            ++count.survived;
             std::cout << "SURVIVOR: " << weakening.name << " weakened to " << weakening.weakened.dump() << "\n";
             ADD_FAILURE() << weakening.name << " weakened to " << weakening.weakened.dump()
                           << ": no row notices it; add the row it wants, or name it an equivalent with why";
         }
         std::filesystem::remove_all(folder);
     }
-    std::cout << "== " << tried << " weakened expressions tried (of " << weakenings.size() << "), " << killed << " killed, "
-              << equivalent << " named equivalents, " << survived << " unexplained survivors\n";
+    int tried = 0;
+    for (const auto& [file, kinds] : counts) {
+        for (const std::string& kind : weakeningKinds()) {
+            const Counts& count = kinds.contains(kind) ? kinds.at(kind) : Counts{};
+            tried += count.tried;
+            std::cout << "== " << file << " " << kind << ": " << count.tried << " tried (of " << count.of << "), " << count.killed
+                      << " killed, " << count.equivalent << " named equivalents, " << count.survived << " unexplained survivors\n";
+        }
+    }
     EXPECT_GT(tried, 0);
+}
+
+// An equivalent lets through nothing the shipped rules refuse: for each named entry, the weakening it names
+// that the fewest refused rows reach, but some, is asked each of them. (The whole walk asks every named
+// weakening every row that reaches it.)
+TEST_F(MyTD_RuleRolesWeakenedTest, EachNamedEquivalentLetsThroughNothingTheRulesRefuse) {
+    for (const NamedEquivalent& each : named_) {
+        size_t cheapest = weakenings_.size();
+        std::vector<const WalkedRow*> asked;
+        for (size_t index = 0; index < weakenings_.size(); ++index) {
+            if (named(weakenings_[index]) != &each) continue;
+            std::vector<const WalkedRow*> refused = refusedOf(rowsFor(weakenings_[index], rows_));
+            if (cheapest == weakenings_.size() || asked.empty() || (!refused.empty() && refused.size() < asked.size())) {
+                cheapest = index;
+                asked = std::move(refused);
+            }
+        }
+        if (cheapest == weakenings_.size()) continue;  // SetUp tells a name that weakens nothing
+        const RuleWeakening& weakening = weakenings_[cheapest];
+        const std::filesystem::path folder = weakenedCopy(weakening, cheapest);
+        std::string how;
+        const WalkedRow* row = noticing(asked, folder, how);
+        EXPECT_EQ(row, nullptr) << weakening.name << " is named an equivalent, yet lets through what "
+                                << (row ? row->row.name : "") << " writes (" << how << ")";
+        std::filesystem::remove_all(folder);
+    }
 }
 
 }  // namespace

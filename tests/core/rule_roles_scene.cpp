@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include "core/MyTD_CloudRules.h"
 #include "core/MyTD_Environment.h"
 #include "core/MyTD_RecordMode.h"
+#include "platform/cloud/auth/server.h"
 #include "platform/cloud/errors.h"
 #include "platform/cloud/storage/server.h"
 #include "platform/foundation/bytes.h"
@@ -26,6 +28,8 @@ constexpr int64_t kSceneTimeMs = 1000;
 constexpr int64_t kYear2100Ms = 4102444800000;
 
 const std::vector<std::string> kMembers = {"owner", "admin", "active", "pending", "left", "outsider"};
+// The address of the member "verified", on neither list of the tree.
+constexpr const char* kVerifiedAddress = "member@example.com";
 
 struct Kind {
     std::string conversationId;
@@ -118,16 +122,24 @@ json engineScene() {
     return {{"chat", chat}};
 }
 
-// A text of the row with its names put in (see put).
-std::string text(std::string given, const RuleRoleRow& row) {
+// What a row's texts name, each by what is put in its place (see put).
+using Names = std::map<std::string, std::string>;
+
+Names namesOf(const RuleRoleRow& row, const std::map<std::string, std::string>& uids) {
+    const auto uidOf = [&uids](const std::string& role) { return uids.contains(role) ? uids.at(role) : role; };
     const auto kind = kKinds.find(row.kind);
-    std::map<std::string, std::string> names = {
-        {"{uid}", row.role},
+    Names names = {
+        {"{uid}", uidOf(row.role)},
         {"{cid}", kind == kKinds.end() ? "" : kind->second.conversationId},
         {"{type}", kind == kKinds.end() ? "" : kind->second.type},
         {"{withAdmin}", kind == kKinds.end() ? "" : kind->second.withAdmin},
     };
-    for (const std::string& uid : kMembers) names["{" + uid + "}"] = uid;
+    for (const auto& [role, uid] : uids) names["{" + role + "}"] = uid;
+    return names;
+}
+
+// A text with its names put in (see put).
+std::string text(std::string given, const Names& names) {
     for (const auto& [name, value] : names) {
         for (size_t at = given.find(name); at != std::string::npos; at = given.find(name, at + value.size()))
             given.replace(at, name.size(), value);
@@ -140,19 +152,19 @@ std::string text(std::string given, const RuleRoleRow& row) {
     return given;
 }
 
-// The row's text with its names put in: {uid} the role asking, {cid}, {type} and {withAdmin} the kind's
-// conversation, a role's name its member; "{now}" the server's time placeholder, "{2100}" a time of that
+// The row's value with its names put in: {uid} the role asking, {cid}, {type} and {withAdmin} the kind's
+// conversation, a role's name its member's uid; "{now}" the server's time placeholder, "{2100}" a time of that
 // year, "{bytes:N}" (in a path too) a text of N bytes and "{keys:N}" an object of N keys k0, k1, ... each
 // holding 1.
-json put(const json& value, const RuleRoleRow& row) {
+json put(const json& value, const Names& names) {
     if (value.is_object()) {
         json out = json::object();
-        for (const auto& [key, child] : value.items()) out[text(key, row)] = put(child, row);
+        for (const auto& [key, child] : value.items()) out[text(key, names)] = put(child, names);
         return out;
     }
     if (value.is_array()) {
         json out = json::array();
-        for (const json& child : value) out.push_back(put(child, row));
+        for (const json& child : value) out.push_back(put(child, names));
         return out;
     }
     if (!value.is_string()) return value;
@@ -164,7 +176,7 @@ json put(const json& value, const RuleRoleRow& row) {
         for (unsigned long i = 0, count = std::stoul(given.substr(6)); i < count; ++i) keys["k" + std::to_string(i)] = 1;
         return keys;
     }
-    return text(given, row);
+    return text(given, names);
 }
 
 // value with each {JSON pointer: value} of patch put in.
@@ -224,17 +236,49 @@ RuleRolesTable tableOf(const RuleRolesTableFile& table) {
 
 RuleRolesScene::RuleRolesScene(const std::filesystem::path& rulesFolder)
     : loadError_(MyTD_CloudRules::loadRules(world_.world(), rulesFolder)) {
-    for (const std::string& uid : kMembers) peers_.emplace(uid, std::make_unique<CloudPeer>(world_, uid));
+    for (const std::string& uid : kMembers) {
+        peers_.emplace(uid, std::make_unique<CloudPeer>(world_, uid));
+        uids_[uid] = uid;
+    }
     peers_.emplace("nobody", std::make_unique<CloudPeer>(world_, ""));
+    // The member whose address is proved: signed up with it, as no custom token is.
+    auto& auth = world_.world().shared<platform::cloud::AuthServer>();
+    EXPECT_TRUE(auth.signUp(kVerifiedAddress, "secret1").ok());
+    EXPECT_FALSE(auth.sendEmailVerification(kVerifiedAddress));
+    EXPECT_FALSE(auth.confirmEmailVerification(auth.emailVerificationOutbox().back().code));
+    const auto session = auth.signIn(kVerifiedAddress, "secret1");
+    EXPECT_TRUE(session.ok());
+    // A Device of its own, whose custom token's session the proved one replaces.
+    auto& verified = *peers_.emplace("verified", std::make_unique<CloudPeer>(world_, "verified")).first->second;
+    if (session.ok()) {
+        uids_["verified"] = session.value->user.uid;
+        verified.device().credentials().set({session.value->user.uid, session.value->idToken});
+    }
 }
 
 platform::cloud::DatabaseServer& RuleRolesScene::server() {
     return world_.world().shared<platform::cloud::DatabaseServer>();
 }
 
+const platform::OptionalError& RuleRolesScene::useRules(const std::filesystem::path& rulesFolder) {
+    loadError_ = MyTD_CloudRules::loadRules(world_.world(), rulesFolder);
+    return loadError_;
+}
+
 void RuleRolesScene::setTree(const std::string& role, bool alone) {
-    EXPECT_FALSE(server().setValue(kEnvironmentRootName, tree(role, alone)));
-    EXPECT_FALSE(server().setValue("apps", engineScene()));
+    // Made once a process for each role: a walk asks thousands of rows.
+    static std::map<std::pair<std::string, bool>, json> made;
+    auto found = made.find({role, alone});
+    if (found == made.end()) {
+        found = made.emplace(std::pair{role, alone}, json{{kEnvironmentRootName, tree(role, alone)}, {"apps", engineScene()}}).first;
+    }
+    EXPECT_FALSE(server().setValue("", found->second));
+}
+
+void RuleRolesScene::setGiven(const RuleRoleRow& row) {
+    const json given = row.entry.value("set", json::object());
+    const Names names = namesOf(row, uids_);
+    for (const auto& [path, value] : given.items()) EXPECT_FALSE(server().setValue(text(path, names), put(value, names)));
 }
 
 RuleAnswer RuleRolesScene::ask(const RuleRolesTableFile& table, const RuleRoleRow& row, std::string& why) {
@@ -245,11 +289,9 @@ RuleAnswer RuleRolesScene::ask(const RuleRolesTableFile& table, const RuleRoleRo
 RuleAnswer RuleRolesScene::asks(const RuleRoleRow& row, std::string& why) {
     const json& entry = row.entry;
     setTree(row.role, row.entry.value("alone", false));
-    const std::string at = text(row.entry.value("at", ""), row);
-    const json set = entry.value("set", json::object());
-    for (const auto& [path, value] : set.items()) {
-        EXPECT_FALSE(server().setValue(text(path, row), put(value, row)));
-    }
+    const Names names = namesOf(row, uids_);
+    const std::string at = text(row.entry.value("at", ""), names);
+    setGiven(row);
     if (entry.value("without", false)) {
         EXPECT_FALSE(server().setValue(at, nullptr));
     }
@@ -260,7 +302,7 @@ RuleAnswer RuleRolesScene::asks(const RuleRoleRow& row, std::string& why) {
     };
     if (row.op == "read") return answer(peer.read(at));
     if (row.op == "delete") return answer(peer.write(at, nullptr));
-    json value = put(entry.value("value", json()), row);
+    json value = put(entry.value("value", json()), names);
     if (value.is_object() && value.contains("@")) {
         value = node(value);
     } else if (value.is_object() && value.contains("patch")) {
@@ -277,23 +319,27 @@ RuleAnswer RuleRolesScene::asks(const RuleRoleRow& row, std::string& why) {
 // "type": content type}, each a small picture's when left out.
 RuleAnswer RuleRolesScene::asksFile(const RuleRoleRow& row, std::string& why) {
     setTree(row.role, row.entry.value("alone", false));
-    const std::string at = text(row.entry.value("at", ""), row);
+    setGiven(row);
+    const Names names = namesOf(row, uids_);
+    const std::string at = text(row.entry.value("at", ""), names);
     if (row.op == "create") {
         EXPECT_FALSE(row.entry.contains("file")) << "a create finds no file there";
     } else if (row.entry.contains("file")) {
-        EXPECT_FALSE(peers_.at(text(row.entry.value("file", ""), row))->put(at, "first"));
+        EXPECT_FALSE(peers_.at(text(row.entry.value("file", ""), names))->put(at, "first"));
     } else {
         EXPECT_FALSE(world_.world().shared<platform::cloud::StorageServer>().storeFile(at, platform::bytesOf("first"), "image/jpeg").error);
     }
     CloudPeer& peer = *peers_.at(row.role);
-    const auto answer = [&why](const platform::OptionalError& error) {
+    const auto answer = [this, &why, &at](const platform::OptionalError& error) {
+        // The next row finds no file here, as on a fresh scene.
+        (void)world_.world().shared<platform::cloud::StorageServer>().deleteFile(at);
         return answerOf(error, platform::cloud::kStorageErrorDomain,
                         static_cast<int>(platform::cloud::StorageError::Unauthorized), why);
     };
     if (row.op == "read") return answer(peer.readFile(at));
     if (row.op == "delete") return answer(peer.remove(at));
     // The upload's size and content type, when the row names them, else a small picture.
-    json upload = put(row.entry.value("value", json::object()), row);
+    json upload = put(row.entry.value("value", json::object()), names);
     if (upload.contains("patch")) {
         const json patch = upload["patch"];
         upload.erase("patch");

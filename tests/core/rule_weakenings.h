@@ -1,7 +1,11 @@
 #pragma once
-// Each expression of rule files weakened in turn, to find the conditions no table of roles notices: a grant
-// (".read", ".write") becomes "auth != null" ("true" where it was that already), a ".validate" becomes true;
-// an expression that already lets everything through has nothing weaker and is not weakened.
+// Each expression of rule files weakened in turn, to find the conditions no table of roles notices. Weakenings
+// come in classes (weakeningKinds()): the whole expression ("whole": a grant to "auth != null", "true" where it
+// was that already; a ".validate" to true), and finer ones made through the rules parser's own tree of the
+// condition, each loosening one part of it: a conjunct dropped where it refuses ("conjunct": one side of an
+// "&&" that must hold; "disjunct": one side of an "||" under a "!"), a numeric bound moved by one the way
+// that lets more through, both ways for an equality ("bound"), a comparison of ids or keys made to hold ("id":
+// one side auth.uid, a $variable, or an id's value), and a grant below another grant removed ("child grant").
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,14 +17,20 @@
 namespace tandivo::test {
 
 struct RuleWeakening {
-    std::string name;      // the file and the expression's keys below "rules": "database.rules.json:a/$b/.validate"
+    std::string kind;      // its class, one of weakeningKinds()
+    std::string name;      // the file, the expression's keys below "rules" and, for finer ones, what changed:
+                           // "database.rules.json:a/$b/.validate without newData.isString()"
     std::string file;      // the rule file's name
     std::string location;  // the keys below "rules" holding the expression, joined by "/"
     nlohmann::json::json_pointer expression;
-    nlohmann::json weakened;
+    nlohmann::json weakened;  // the expression's new text or value; null removes it
 };
 
-// Every weakening of the named files of folder, file by file, each file's expressions in key order.
+// The classes in the order the walk counts them.
+const std::vector<std::string>& weakeningKinds();
+
+// Every weakening of the named files of folder, file by file, each file's expressions in key order, each
+// expression's whole weakening first.
 std::vector<RuleWeakening> weakeningsOf(const std::filesystem::path& folder, const std::vector<std::string>& files);
 
 // Copies every file of folder into into, the weakening's expression weakened in its file.
