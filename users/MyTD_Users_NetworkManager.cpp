@@ -15,6 +15,7 @@
 #include "core/MyTD_RecordMode.h"
 #include "core/MyTD_Utils.h"
 #include "core/MyTandivo.h"
+#include "platform/media/crypto.h"
 #include "platform/runtime/queue.h"
 #include "users/MyTD_User_Logged_Manager.h"
 #include "users/MyTD_Users_Private_DBManager.h"
@@ -125,6 +126,11 @@ Reference MyTD_Users_NetworkManager::getUserSearchPath(const std::string& userId
     return keyed(Reference::success(getUsersSearchPath()), userId);
 }
 
+DatabaseReference MyTD_Users_NetworkManager::getUserNamePath(const MyTD_User_Public_Details& details) const {
+    // A digest: any name is one valid key of a bounded length, as the cloud's rules compute it.
+    return environmentRoot().child("users_names").child(platform::media::crypto::sha256Hex(details.fullname()));
+}
+
 // Checks ----------------------------------------------------------------------------------------------------
 
 void MyTD_Users_NetworkManager::checkUser(const std::string& userId, PublicCompletion completion) {
@@ -160,8 +166,11 @@ void MyTD_Users_NetworkManager::checkMyUserPublicWithCompletion(PublicCompletion
             return;
         }
         if (completion) completion(record, std::nullopt);
-        // Every log-in start refreshes the user's search copy, at least its update time.
-        if (auto self = weak.lock()) self->updateUserSearch(record->details, userId, nullptr);
+        // Every log-in start refreshes the user's search copy, at least its update time, and claims its name.
+        if (auto self = weak.lock()) {
+            self->updateUserSearch(record->details, userId, nullptr);
+            self->claimUserName(record->details, userId);
+        }
     });
 }
 

@@ -81,13 +81,18 @@ public:
     Reference getUserPrivatePostsPath(const std::string& userId) const;
     Reference getUserPrivatePostPath(const std::string& userId, const std::string& postId) const;
     Reference getUserSearchPath(const std::string& userId) const;  // users_search/<uid>
+    // users_names/<the SHA-256 hex of the details' full name>: the entry naming the member who holds that
+    // public name. A notice (a "SYSTEM" message) speaks in its sender's name, and the cloud takes one only
+    // from the member the entry names, so a member who takes another's name for a moment cannot write one.
+    platform::cloud::DatabaseReference getUserNamePath(const MyTD_User_Public_Details& details) const;
 
     // Checks: one read of the node, answered exactly once on the background global queue. The record,
     // after its parts were stored (the logged user's through the logged-user manager, another member's
     // public parts through the public-user manager and private node into the private user tables); or
     // error 99 when the node does not exist (nothing stored); or the database's error when it refuses the
     // read. The logged-user forms also answer the check's error; after a successful public check they
-    // rewrite the user's search copy.
+    // rewrite the user's search copy and claim the user's name (a member known before names were claimed
+    // holds its own from its next log-in on).
 
     void checkUser(const std::string& userId, PublicCompletion completion);
     void checkMyUserPublicWithCompletion(PublicCompletion completion);
@@ -99,7 +104,8 @@ public:
     // database's error, or, at once on the calling thread, the generic error when offline or the id's
     // error. Update mode never sends a creation time of 0: the details then leave the server's one alone.
     // The three public writes rewrite the search copy afterwards (whatever their outcome), after the
-    // completion; the search copy leaves "specialization" as it was when the details carry no id.
+    // completion; the search copy leaves "specialization" as it was when the details carry no id. They also
+    // claim the details' name right behind their write (claimUserName).
 
     void createUserPublic(const MyTD_User_Public& userPublic, const std::string& userId, Completion completion);
     void updateUserPublic(const MyTD_User_Public& userPublic, const std::string& userId, Completion completion);
@@ -108,6 +114,13 @@ public:
     void updateUserPublicStatus(const MyTD_User_Public_Status& status, const std::string& userId,
                                 Completion completion);
     void updateUserSearch(const MyTD_User_Public_Details& details, const std::string& userId, Completion completion);
+    // Writes userId into getUserNamePath(details), which the cloud takes while the member's public name is
+    // the details' one and no other member holds that name now (another who held it and has since taken
+    // another name no longer does). Sent without waiting, so it reaches the server after any public write
+    // sent before it. A refusal (another member holds the name) is logged: the member keeps its name and
+    // everything but notices, which the cloud takes from the holder alone. Details without a first or a last
+    // name claim nothing.
+    void claimUserName(const MyTD_User_Public_Details& details, const std::string& userId);
     // Replaces "conversations", "posts", "counters" and "details": rows the record lacks are dropped.
     void updateUserPrivate(const MyTD_User_Private& userPrivate, const std::string& userId, Completion completion);
     void updateUserPrivateDetails(const MyTD_User_Private_Details& details, const std::string& userId,

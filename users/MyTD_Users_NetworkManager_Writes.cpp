@@ -21,6 +21,7 @@ namespace tandivo {
 namespace {
 
 using Reference = MyTD_Users_NetworkManager::Reference;
+using platform::cloud::DatabaseReference;
 using Completion = MyTD_Users_NetworkManager::Completion;
 
 
@@ -78,6 +79,7 @@ void MyTD_Users_NetworkManager::write(const char* label, const Reference& ref, n
 void MyTD_Users_NetworkManager::writePublic(const char* label, const Reference& ref, nlohmann::json values,
                                             const MyTD_User_Public_Details& details, const std::string& userId,
                                             Completion completion) {
+    const bool written = ref.ok();
     write(label, ref, std::move(values),
           [weak = weak_from_this(), details, userId,
            completion = std::move(completion)](const std::optional<platform::Error>& error) {
@@ -85,6 +87,7 @@ void MyTD_Users_NetworkManager::writePublic(const char* label, const Reference& 
               // Whatever the answer: the copy follows the details the device holds.
               if (auto self = weak.lock()) self->updateUserSearch(details, userId, nullptr);
           });
+    if (written) claimUserName(details, userId);
 }
 
 // General forms -------------------------------------------------------------------------------------------------
@@ -127,6 +130,15 @@ void MyTD_Users_NetworkManager::updateUserSearch(const MyTD_User_Public_Details&
     if (details.specialization.empty()) values.erase("specialization");
     write("MyTD_Users_NetworkManager:updateUserSearch", getUserSearchPath(userId), std::move(values),
           std::move(completion));
+}
+
+void MyTD_Users_NetworkManager::claimUserName(const MyTD_User_Public_Details& details, const std::string& userId) {
+    if (details.firstname.empty() || details.lastname.empty()) return;
+    const DatabaseReference entry = getUserNamePath(details);
+    write("MyTD_Users_NetworkManager:claimUserName", Reference::success(*entry.parent()), {{*entry.key(), userId}},
+          [](const std::optional<platform::Error>& error) {
+              if (error) platform::systemLog("MyTD_Users_NetworkManager:claimUserName with error: " + error->description);
+          });
 }
 
 void MyTD_Users_NetworkManager::updateUserPrivate(const MyTD_User_Private& userPrivate, const std::string& userId,

@@ -177,6 +177,7 @@ TEST_F(MyTD_Messages_ReceiveTest, PublicAndSystemMessagesCarryNoReceipts) {
     share("c1", "1_V_1");
 
     use("B");
+    nameMember("Bob", "Bianchi");  // a notice speaks in a name its sender alone holds, which no blank one is
     const std::string publicId = send(newMessage("pub", "PUBLIC_GROUP", "to all"));
     const MyTD_Message joined = newNotice("c1", "1_V_1");
     const std::string systemId = send(joined);

@@ -41,13 +41,15 @@ protected:
         if (withLocalRecords) publishName();
         return uid;
     }
-    // The current phone's member's stored name written to the member's public record, past the rules.
+    // The current phone's member's stored name written to the member's public record, past the rules, and
+    // held by the member as the log-in start claims it: the rules take notices in that name from it alone.
     void publishName() {
         const auto details = logged().getUserLoggedPublicDetails();
         ASSERT_TRUE(details);
         const std::string path = "users/" + details->userId + "/public/details/";
         setCloud(path + "firstname", details->firstname);
         setCloud(path + "lastname", details->lastname);
+        setCloud("users_names/" + *users().getUserNamePath(*details).key(), details->userId);
     }
 
     // A conversation's info node: its type and each member's status.

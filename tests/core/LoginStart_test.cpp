@@ -76,6 +76,8 @@ TEST_F(LoginStartTest, RegistrationThenTheLoginStartBuildsTheMembersRecordsAndNo
     EXPECT_FALSE(node["private"]["details"].value("language", "").empty());
     EXPECT_GT(node["public"]["status"].value("last_online_timestamp", int64_t{0}), 0);
     EXPECT_EQ(cloudValue("users_search/" + uid).value("firstname", ""), "ana") << "the search copy";
+    // The name held, under the digest of "Ana Rossi": notices in it are the member's alone.
+    EXPECT_EQ(cloudValue("users_names/3825edc9d60e7fdd3d825704eba9301b396f5928d7eb977c2b0cf013b1eafd9f"), uid);
 
     // The domain managers in their order, all before the completion; presence after it.
     size_t at = 0;

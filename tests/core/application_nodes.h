@@ -16,6 +16,7 @@
 #include "core/MyTD_RecordMode.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/string_tables.h"
+#include "platform/media/crypto.h"
 #include "posts/MyTD_Post.h"
 #include "users/MyTD_User_Public.h"
 
@@ -141,6 +142,9 @@ struct ApplicationNodes {
     }
     // The full name the application writes for a member whose public part is publicPart(userId, firstname).
     static std::string fullname(const std::string& firstname) { return firstname + " " + kLastname; }
+    // The key under users_names of the entry by which a member holds a full name, as the cloud's rules
+    // look it up.
+    static std::string nameKey(const std::string& fullname) { return platform::media::crypto::sha256Hex(fullname); }
     static nlohmann::json searchCopy(const std::string& userId, const std::string& firstname) {
         MyTD_User_Public_Details made;
         made.userId = userId;

@@ -102,6 +102,7 @@ json tree(const std::string& role, bool alone) {
     for (const std::string& uid : kMembers) {
         root["users"][uid] = {{"public", Nodes::publicPart(uid, uid)}, {"private", {{"details", {{"language", "it"}}}}}};
         root["users_search"][uid] = Nodes::searchCopy(uid, uid);
+        root["users_names"][Nodes::nameKey(Nodes::fullname(uid))] = uid;
     }
     for (const auto& [name, kind] : kKinds) root["conversations"][kind.conversationId] = conversation(name, role, alone);
     return stored(root);
@@ -149,13 +150,18 @@ std::string text(std::string given, const Names& names) {
         if (end == std::string::npos) break;
         given.replace(at, end + 1 - at, std::string(std::stoul(given.substr(at + 7)), 'x'));
     }
+    for (size_t at = given.find("{name:"); at != std::string::npos; at = given.find("{name:", at)) {
+        const size_t end = given.find('}', at);
+        if (end == std::string::npos) break;
+        given.replace(at, end + 1 - at, Nodes::nameKey(given.substr(at + 6, end - at - 6)));
+    }
     return given;
 }
 
 // The row's value with its names put in: {uid} the role asking, {cid}, {type} and {withAdmin} the kind's
 // conversation, a role's name its member's uid; "{now}" the server's time placeholder, "{2100}" a time of that
-// year, "{bytes:N}" (in a path too) a text of N bytes and "{keys:N}" an object of N keys k0, k1, ... each
-// holding 1.
+// year, "{bytes:N}" (in a path too) a text of N bytes, "{name:F}" the key of the entry claiming the full name F
+// and "{keys:N}" an object of N keys k0, k1, ... each holding 1.
 json put(const json& value, const Names& names) {
     if (value.is_object()) {
         json out = json::object();

@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/media/crypto.h"
+
 namespace platform::cloud {
 namespace {
 
@@ -478,6 +480,7 @@ Value callOnData(const DataRef& ref, const std::string& name, const std::vector<
 }
 
 Value callOnText(const std::string& text, const std::string& name, const std::vector<Value>& args) {
+    if (name == "sha256") return args.empty() ? Value(media::crypto::sha256Hex(text)) : Value(Invalid{});
     if (args.size() != 1 || !std::holds_alternative<std::string>(args[0])) return Invalid{};
     const auto& arg = std::get<std::string>(args[0]);
     if (name == "contains") return text.find(arg) != std::string::npos;

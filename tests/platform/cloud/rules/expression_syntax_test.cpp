@@ -34,6 +34,8 @@ TEST(RuleExpressionSyntaxTest, SpellsEachTreeBackAsTheConditionItParsedFrom) {
         {"newData.val().length <= 10485760 && (newData.val() + 'x').length > 1.5",
          "newData.val().length <= 10485760 && (newData.val() + 'x').length > 1.5"},
         {"(1 == 1) == (2 != 3)", "1 == 1 == (2 != 3)"},
+        {"root.child('n/' + (data.val() + ' ' + $uid).sha256()).val() == auth.uid",
+         "root.child('n/' + (data.val() + ' ' + $uid).sha256()).val() == auth.uid"},
     };
     for (const auto& each : cases) {
         std::string error;

@@ -132,6 +132,12 @@ TEST(RulesTest, ExpressionOperatorsAndTextMethods) {
         {"data.val() + 1 == 1", false},      // null plus a number fails
         {"'text'", false},                   // a condition must be a boolean
         {"data.child('a').parent().exists() == false", true},
+        // A text's digest, as a key any text can be looked up by, whatever it holds.
+        {"'abc'.sha256() == 'ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad'", true},
+        {"('a' + 'bc').sha256() == 'abc'.sha256() && $id.sha256().length == 64", true},
+        {"''.sha256() == 'e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855'", true},
+        {"'abc'.sha256('x') != ''", false},  // no argument
+        {"auth.uid.sha256() != 'x' && data.val().sha256() != 'x'", false},  // null has no digest
     };
     for (const auto& c : cases) {
         const std::string text = nlohmann::json{{"rules", {{"$id", {{".read", c.condition}}}}}}.dump();

@@ -1,0 +1,163 @@
+// A notice (a "SYSTEM" message) is a sentence in its sender's name shown without its sender, so the cloud
+// takes one only from the member who holds that name: a member renamed to another's name for a moment, through
+// a raw client of its own, holds nothing and writes no notice, while the application's own renames and notices
+// go, a member known from before names were held included. Ana administers "g"; bob and carl joined it.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/cloud/errors.h"
+#include "tests/conversations/membership_fixture.h"
+#include "tests/core/application_nodes.h"
+#include "tests/support/cloud_peer.h"
+
+namespace tandivo {
+namespace {
+
+using nlohmann::json;
+using Nodes = test::ApplicationNodes;
+
+class MyTD_NoticeNameTest : public test::MembershipTest {
+protected:
+    // Bob and carl invited by ana and joined from their phones, each with the application's notice.
+    void SetUp() override {
+        MembershipTest::SetUp();
+        const MyTD_Conversation group = createGroup();
+        ASSERT_FALSE(run([&](auto done) { conversations().inviteUsers({bob_, carl_}, group, done); }).error);
+        for (const char* phone : {"B", "C"}) {
+            use(phone);
+            ASSERT_FALSE(run([&](auto done) { conversations().joinConversation("g", 1, true, done); }).error);
+        }
+        joined_ = {bob_ + ":SYSTEM:Bob Bianchi partecipa alla conversazione",
+                   carl_ + ":SYSTEM:Carl Verdi partecipa alla conversazione"};
+        ASSERT_EQ(notices(), joinedThen({}));
+    }
+    // The notices of g after the two joinings and those given, in order of their texts (the keys of notices
+    // written at one virtual time order them by chance).
+    std::vector<std::string> joinedThen(const std::vector<std::string>& more) const {
+        std::vector<std::string> all = joined_;
+        all.insert(all.end(), more.begin(), more.end());
+        std::sort(all.begin(), all.end());
+        return all;
+    }
+    // The notices of g in the cloud, in order of their texts.
+    std::vector<std::string> notices() {
+        std::vector<std::string> all = cloudMessages("g");
+        std::sort(all.begin(), all.end());
+        return all;
+    }
+
+    static bool refused(const platform::OptionalError& error) {
+        return error && error->domain == platform::cloud::kDatabaseErrorDomain &&
+               error->code == static_cast<int>(platform::cloud::DatabaseError::PermissionDenied);
+    }
+
+    // The member's public name written through its raw client, as a profile write of the member's own.
+    static platform::OptionalError rename(test::CloudPeer& peer, const std::string& first, const std::string& last) {
+        return peer.write(Nodes::path("users/" + peer.uid() + "/public/details"),
+                          {{"firstname", first}, {"lastname", last}, {"timestamp_update", {{".sv", "timestamp"}}}}, true);
+    }
+    // The member's claim of the full name through its raw client.
+    static platform::OptionalError claim(test::CloudPeer& peer, const std::string& fullname) {
+        return peer.write(Nodes::path("users_names/" + Nodes::nameKey(fullname)), peer.uid());
+    }
+    // The member's notice of leaving g under the given name, as the application words it, through its raw client.
+    static platform::OptionalError leaveNotice(test::CloudPeer& peer, const std::string& id, const std::string& fullname) {
+        json notice = Nodes::systemMessage(id, "g", peer.uid(), "strloc_mytd_Message_System_Left");
+        notice["details"]["sender_fullname"] = fullname;
+        notice["details"]["text"] = fullname + " ha lasciato la conversazione";
+        return peer.write(Nodes::path("conversations/g/messages/" + id), notice, true);
+    }
+
+    // Who holds the full name, "" when nobody does.
+    std::string holder(const std::string& fullname) {
+        const json entry = cloud("users_names/" + Nodes::nameKey(fullname));
+        return entry.is_string() ? entry.get<std::string>() : "";
+    }
+
+    // The current phone's member renamed through the profile save, answered without error.
+    void renameOnPhone(const std::string& first, const std::string& last) {
+        MyTD_User_Public_Details details = *logged().getUserLoggedPublicDetails();
+        details.firstname = first;
+        details.lastname = last;
+        const test::Written saved = run([&](auto done) { logged().updateUserPublicDetails(details, done); });
+        ASSERT_FALSE(saved.error) << saved.error->text();
+    }
+    // The current phone's member leaves g through the application.
+    void leaveOnPhone() { ASSERT_FALSE(run([&](auto done) { conversations().leaveConversation("g", done); }).error); }
+
+    std::vector<std::string> joined_;
+};
+
+// Bob takes Ana's name, tries to hold it and to leave in it, and takes his own back: the profile takes the
+// name, but neither the name's entry nor the notice goes, and nothing in the conversation speaks for ana.
+TEST_F(MyTD_NoticeNameTest, ABorrowedNameHoldsNothingAndSpeaksInNoNotice) {
+    test::CloudPeer bob(world_, bob_);
+    ASSERT_FALSE(rename(bob, "Ana", "Rossi")) << "a profile's name is its member's to choose";
+    EXPECT_TRUE(refused(claim(bob, "Ana Rossi")));
+    EXPECT_TRUE(refused(leaveNotice(bob, "n1", "Ana Rossi")));
+    ASSERT_FALSE(rename(bob, "Bob", "Bianchi"));
+    EXPECT_EQ(notices(), joinedThen({}));
+    EXPECT_EQ(holder("Ana Rossi"), ana_);
+
+    // The same notice in his own name goes.
+    EXPECT_FALSE(leaveNotice(bob, "n2", "Bob Bianchi"));
+    EXPECT_EQ(notices(), joinedThen({bob_ + ":SYSTEM:Bob Bianchi ha lasciato la conversazione"}));
+}
+
+// Renamed through the application, bob holds his new name and leaves in it; the name he left behind is
+// nobody's, and the next member to carry it may hold it.
+TEST_F(MyTD_NoticeNameTest, TheApplicationsRenameHoldsTheNewNameAndItsNoticeGoes) {
+    use("B");
+    renameOnPhone("Roberto", "Bianchi");
+    EXPECT_EQ(holder("Roberto Bianchi"), bob_);
+    leaveOnPhone();
+    EXPECT_EQ(notices(), joinedThen({bob_ + ":SYSTEM:Roberto Bianchi ha lasciato la conversazione"}));
+    EXPECT_EQ(memberStatus("g", bob_), "LEFT");
+
+    test::CloudPeer carl(world_, carl_);
+    ASSERT_FALSE(rename(carl, "Bob", "Bianchi"));
+    EXPECT_FALSE(claim(carl, "Bob Bianchi")) << "bob no longer carries it";
+    EXPECT_EQ(holder("Bob Bianchi"), carl_);
+}
+
+// A member known from before names were held has no entry: its next log-in start claims its name, after
+// which nobody else can hold it; without one, its rename through the application claims the new name.
+TEST_F(MyTD_NoticeNameTest, AMemberFromBeforeNamesWereHeldClaimsItsNameAtLogInOrOnRenaming) {
+    setCloud("users_names/" + Nodes::nameKey("Bob Bianchi"), nullptr);
+    setCloud("users_names/" + Nodes::nameKey("Carl Verdi"), nullptr);
+    use("B");
+    runLoginStart();
+    EXPECT_EQ(holder("Bob Bianchi"), bob_);
+    test::CloudPeer carl(world_, carl_);
+    ASSERT_FALSE(rename(carl, "Bob", "Bianchi"));
+    EXPECT_TRUE(refused(claim(carl, "Bob Bianchi")));
+    ASSERT_FALSE(rename(carl, "Carl", "Verdi"));
+    leaveOnPhone();
+
+    use("C");
+    renameOnPhone("Carlo", "Verdi");
+    EXPECT_EQ(holder("Carlo Verdi"), carl_);
+    leaveOnPhone();
+    EXPECT_EQ(notices(), joinedThen({bob_ + ":SYSTEM:Bob Bianchi ha lasciato la conversazione",
+                                              carl_ + ":SYSTEM:Carlo Verdi ha lasciato la conversazione"}));
+}
+
+// Two members may carry one name, but only its holder's notices speak in it: carl, renamed through the
+// application to the name bob holds, keeps his profile and leaves, without a notice.
+TEST_F(MyTD_NoticeNameTest, AMemberCarryingANameAnotherHoldsLeavesWithoutANotice) {
+    use("C");
+    renameOnPhone("Bob", "Bianchi");
+    EXPECT_EQ(cloud("users/" + carl_ + "/public/details/firstname"), "Bob");
+    EXPECT_EQ(holder("Bob Bianchi"), bob_);
+    leaveOnPhone();
+    EXPECT_EQ(memberStatus("g", carl_), "LEFT");
+    EXPECT_EQ(notices(), joinedThen({}));
+}
+
+}  // namespace
+}  // namespace tandivo
