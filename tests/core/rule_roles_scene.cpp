@@ -322,7 +322,8 @@ RuleAnswer RuleRolesScene::asks(const RuleRoleRow& row, std::string& why) {
 // What the row's role is answered asking what the row asks of the file at the row's path. A create finds
 // no file there; a read, change or delete finds one, uploaded first by the role the row names ("file"),
 // else stored by the World past the rules. A create or change uploads the row's value: {"size": bytes,
-// "type": content type}, each a small picture's when left out.
+// "type": content type}, each a small picture's when left out, or exactly the bytes of its "content", which
+// the storage refuses as a bad argument, past the rules, when they do not start as the type's must.
 RuleAnswer RuleRolesScene::asksFile(const RuleRoleRow& row, std::string& why) {
     setTree(row.role, row.entry.value("alone", false));
     setGiven(row);
@@ -352,6 +353,13 @@ RuleAnswer RuleRolesScene::asksFile(const RuleRoleRow& row, std::string& why) {
         upload = patched(upload, patch);
     }
     const std::string type = upload.value("type", "image/jpeg");
+    if (upload.contains("content")) {
+        const platform::OptionalError refused = peer.putBytes(at, upload["content"].get<std::string>(), type);
+        if (refused && refused->domain == platform::cloud::kStorageErrorDomain &&
+            refused->code == static_cast<int>(platform::cloud::StorageError::InvalidArgument))
+            return RuleAnswer::Refused;
+        return answer(refused);
+    }
     return answer(upload.contains("size") ? peer.putOfSize(at, upload["size"].get<size_t>(), type) : peer.put(at, "second", type));
 }
 
