@@ -14,6 +14,7 @@ enum class Work {
     NodesCompared,        // database nodes compared by content
     JournalSyncs,         // flushes of an append-only journal to disk
     HeldMessagesVisited,  // messages a chat conversation held in memory looked at to find or place one
+    ChildrenStepped,      // children of database nodes a walk in key order stepped to (by the node's own map)
     kKinds
 };
 

@@ -117,6 +117,42 @@ TEST_F(ChatConversationCostTest, EachRoadOfAMessageLooksAtAsManyHeldMessagesWhat
     EXPECT_EQ(longer.ofA->findMessageInMemoryById(heldId(5'000))->status, 300);
 }
 
+// Opening a conversation (the newest 40 restored from the store, the listeners attached to A's copy) and a
+// message arriving after it step through as many children of database nodes with 100 messages held as with
+// 10,000: the listeners' windows start from what the server sends of them, never from a walk of the history.
+TEST_F(ChatConversationCostTest, OpeningAConversationStepsThroughAsManyChildrenWhateverTheHistory) {
+    platform::LogCapture quiet;
+    holdConversation("B", 100);
+    holdConversation("C", 10'000);
+    const auto stepped = [&](const std::function<void()>& step) {
+        const uint64_t before = platform::workDone(platform::Work::ChildrenStepped);
+        step();
+        world.drain();
+        return platform::workDone(platform::Work::ChildrenStepped) - before;
+    };
+    for (const auto& [other, held] : {std::pair{std::string("B"), 100}, std::pair{std::string("C"), 10'000}}) {
+        SCOPED_TRACE(std::to_string(held) + " held");
+        std::shared_ptr<ChatConversationHandler> handler;
+        EXPECT_EQ(stepped([&, other = other] {
+                      handler = handlerOn(a, other);
+                      connect(a, handler);
+                  }),
+                  26u);
+        ASSERT_EQ(handler->messages().size(), 40u);
+        EXPECT_EQ(handler->messages().back().messageId, other + "-" + std::to_string(1'000'000 + held - 1));
+
+        const std::string news = other + "-news";
+        EXPECT_EQ(stepped([&, other = other] {
+                      place("apps/chat/users/A/messages/" + other + "/" + news,
+                            {{"type", "text"}, {"text", "news"}, {"sender", other}, {"recipient", "A"},
+                             {"timestamp", world.world().nowMs()}, {"status", 200}, {"channel_type", "direct"}});
+                  }),
+                  22u);
+        ASSERT_EQ(handler->messages().size(), 41u);
+        EXPECT_EQ(handler->messages().back().messageId, news);
+    }
+}
+
 TEST_F(ChatConversationCostTest, EveryHeldMessageIsFoundByItsIdWhereverLaterOnesWerePlaced) {
     auto toB = handlerOn(a, "B");
     const auto message = [](const std::string& id, int64_t date) {

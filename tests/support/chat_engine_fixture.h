@@ -3,9 +3,12 @@
 // store opened for them), with the engine's shipped rules and the chat backend running as the World's
 // service; the engine started on a Device as a host starts it, the group "Team" created by A, recorders
 // of the events a handler sends, and readers of a Device's message store.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "chat_engine/ChatConversationHandler.h"
 #include "chat_engine/ChatConversationsHandler.h"
@@ -140,6 +143,36 @@ protected:
         std::optional<ChatConversation> stored;
         onMain(device, [&] { stored = ChatDB::getSharedInstance().getConversationById(conversationId); });
         return stored;
+    }
+
+    // A's one-to-one with otherId holds count messages, every other one from A, all received, the newest a
+    // millisecond old: in A's copy in the cloud and in A's store alike (ids <otherId>-<1,000,000 + n>), as
+    // after a long life of the conversation. Nothing is connected; the World has settled.
+    void holdConversation(const std::string& otherId, int count) {
+        const int64_t first = world.world().nowMs() - count;
+        nlohmann::json history = nlohmann::json::object();
+        onMain([&] {
+            ChatDB& store = ChatDB::getSharedInstance();
+            for (int n = 0; n < count; ++n) {
+                const bool fromA = n % 2 == 0;
+                ChatMessage message;
+                message.messageId = otherId + "-" + std::to_string(1'000'000 + n);
+                message.setConversationId(otherId);
+                message.sender = fromA ? "A" : otherId;
+                message.recipient = fromA ? otherId : "A";
+                message.text = "message " + std::to_string(n);
+                message.status = fromA ? ChatMessage::kStatusReturnReceipt : ChatMessage::kStatusReceived;
+                message.date = first + n;
+                message.mtype = "text";
+                message.channel_type = ChatMessage::kChannelDirect;
+                ASSERT_TRUE(store.insertMessage(message));
+                history[*message.messageId] = {{"type", "text"}, {"text", *message.text}, {"sender", *message.sender},
+                                               {"recipient", *message.recipient}, {"timestamp", message.date},
+                                               {"status", message.status}, {"channel_type", "direct"}};
+            }
+        });
+        place("apps/chat/users/A/messages/" + otherId, history);
+        world.drain();
     }
 
     // The statuses of the held messages, oldest first.

@@ -719,7 +719,8 @@ DatabaseListenerRegistry::ViewReader DatabaseClient::readerLocked() const {
                 for (const auto& key : keys) base = base->withChild(key, location->child(key));
                 return viewAtLocked(path, &base);
             },
-            [this](const DatabasePath& path) { return pending_.touches(path); }};
+            [this](const DatabasePath& path) { return pending_.touches(path); },
+            [this] { return connection_ != nullptr; }};
 }
 
 }  // namespace platform::cloud

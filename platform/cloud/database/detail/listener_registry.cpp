@@ -17,10 +17,11 @@ ObserverHandle DatabaseListenerRegistry::add(const DatabasePath& path, const Que
         Registration{handle, type, std::move(callback), std::move(cancel), std::make_shared<std::atomic<bool>>(true), once});
     handles_[handle] = {path, queryId};
     if (target.view->started()) {
-        deliver(target, target.view->currentEvents(), handle, deliveries);
+        deliver(target, currentEvents(*target.view, type == DatabaseEventType::ChildAdded, type == DatabaseEventType::Value), handle,
+                deliveries);
     } else if (auto shown = source(target, reader)) {
         target.view->start(shown->node);
-        deliver(target, target.view->currentEvents(), 0, deliveries);
+        deliver(target, currentEvents(target), 0, deliveries);
     }
     return handle;
 }
@@ -108,7 +109,7 @@ void DatabaseListenerRegistry::changed(const std::vector<DatabasePath>& paths, c
         const NodePtr& node = shown->node;
         if (!viewEntry->view->started()) {
             viewEntry->view->start(node);
-            deliver(*viewEntry, viewEntry->view->currentEvents(), 0, deliveries);
+            deliver(*viewEntry, currentEvents(*viewEntry), 0, deliveries);
             continue;
         }
         // An admitting view can change with the same location: a child leaves the window and stays cached.
@@ -188,22 +189,53 @@ bool DatabaseListenerRegistry::WindowAdmission::operator()(std::string_view key)
 std::optional<DatabaseListenerRegistry::Source> DatabaseListenerRegistry::source(ViewEntry& viewEntry, const ViewReader& reader,
                                                                                const DatabaseView::Keys* keys) const {
     const DatabasePath& path = viewEntry.path;
-    if (reader.complete(path)) {
+    const DatabaseClientWindows::Keys* window = windowOf(viewEntry);
+    const bool windowStarted = viewEntry.windowFed && viewEntry.view->started();
+    // A range without a limit is fed by its window whenever it has one, even once the location is known whole:
+    // the server keeps that window equal to the range, and every child a pending write touches is admitted
+    // too, so it shows what the whole location would, at the cost of the range instead of the location's.
+    // Not started yet, it waits for its window when the server is about to send it, rather than start from a
+    // walk of the whole location that another listen has just brought.
+    const bool unlimited = !viewEntry.spec->limitFirst && !viewEntry.spec->limitLast;
+    const bool fresh = !viewEntry.view->started();
+    if (fresh && unlimited && !window && windowOnTheWay(viewEntry, reader)) return std::nullopt;
+    const bool onWindow = window && unlimited && (fresh || windowStarted);
+    if (!onWindow && reader.complete(path)) {
         viewEntry.windowFed = false;
         return Source{reader.nodeAt(path), std::nullopt};
     }
-    const DatabaseClientWindows::Keys* window = windowOf(viewEntry);
     if (!window) return std::nullopt;
-    const bool incremental = keys && viewEntry.windowFed && viewEntry.view->started();
+    const bool incremental = keys && windowStarted;
     viewEntry.windowFed = true;
     if (!incremental) return Source{reader.window(path, *window), std::nullopt};
     // Child by child: a child is shown from the client's view when the window holds it or a pending write made it.
     return Source{reader.nodeAt(path), WindowAdmission{window, reader.pending(path) ? &reader : nullptr, &path}};
 }
 
-bool DatabaseListenerRegistry::wantsValue(const ViewEntry& viewEntry) {
+bool DatabaseListenerRegistry::windowOnTheWay(const ViewEntry& viewEntry, const ViewReader& reader) const {
+    const auto it = listens_.find(viewEntry.listenId);
+    return it != listens_.end() && it->second.windowed && !it->second.answered && reader.linked();
+}
+
+bool DatabaseListenerRegistry::wants(const ViewEntry& viewEntry, DatabaseEventType type) {
     return std::any_of(viewEntry.registrations.begin(), viewEntry.registrations.end(),
-                       [](const Registration& registration) { return registration.type == DatabaseEventType::Value; });
+                       [type](const Registration& registration) { return registration.type == type; });
+}
+
+bool DatabaseListenerRegistry::wantsValue(const ViewEntry& viewEntry) { return wants(viewEntry, DatabaseEventType::Value); }
+
+std::vector<ViewEvent> DatabaseListenerRegistry::currentEvents(const DatabaseView& view, bool children, bool value) {
+    if (children) return view.currentEvents();
+    // A view of the whole location (or of a range fed the whole of it) shows its node as it is: a value listener
+    // needs nothing more, and a child-changed or child-removed one nothing at all, so the children shown are not
+    // walked. An admitting view shows the window it builds, which costs the window only.
+    if (!value) return {};
+    if (view.admitting()) return view.currentEvents();
+    return {ViewEvent{DatabaseEventType::Value, std::string(), view.node(), std::nullopt}};
+}
+
+std::vector<ViewEvent> DatabaseListenerRegistry::currentEvents(const ViewEntry& viewEntry) {
+    return currentEvents(*viewEntry.view, wants(viewEntry, DatabaseEventType::ChildAdded), wantsValue(viewEntry));
 }
 
 bool DatabaseListenerRegistry::synced(const DatabasePath& path) const {

@@ -31,12 +31,15 @@ public:
         std::function<NodePtr(const DatabasePath&, const DatabaseClientWindows::Keys&)> window;
         // Whether a pending write changes path (at it, above or below it).
         std::function<bool(const DatabasePath&)> pending;
+        // Whether the link to the server is up: a listen sent and not answered has its answer on the way.
+        std::function<bool()> linked;
     };
 
     // Listen and unlisten messages go out through send (the client's link, while it has one).
     explicit DatabaseListenerRegistry(std::function<void(const ClientMessage&)> send) : send_(std::move(send)) {}
 
-    // Attaches a listener; its first events are queued at once when the location is known whole.
+    // Attaches a listener; its first events are queued at once when the location is known whole (a range
+    // without a limit, while online, waits for the window the server sends it instead).
     ObserverHandle add(const DatabasePath& path, const QueryParams& spec, DatabaseEventType type, EventCallback callback,
                        CancelCallback cancel, bool once, const ViewReader& reader, Deliveries& deliveries);
     // Detaches a listener attached at path (through any query); it receives nothing more.
@@ -123,7 +126,14 @@ private:
         std::optional<WindowAdmission> admit;
     };
     std::optional<Source> source(ViewEntry& viewEntry, const ViewReader& reader, const DatabaseView::Keys* keys = nullptr) const;
+    // Whether the entry's listen asked for a window that the server has not sent yet and is about to.
+    bool windowOnTheWay(const ViewEntry& viewEntry, const ViewReader& reader) const;
+    static bool wants(const ViewEntry& viewEntry, DatabaseEventType type);
     static bool wantsValue(const ViewEntry& viewEntry);
+    // The view's current events that a listener wants: the children shown when it listens to child-added
+    // events, the value when to the value; for an entry, what any of its listeners wants.
+    static std::vector<ViewEvent> currentEvents(const DatabaseView& view, bool children, bool value);
+    static std::vector<ViewEvent> currentEvents(const ViewEntry& viewEntry);
     // The window held for the entry's query, or null.
     const DatabaseClientWindows::Keys* windowOf(const ViewEntry& viewEntry) const;
 

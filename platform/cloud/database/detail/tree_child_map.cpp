@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/cloud/database/detail/key_order.h"
+#include "platform/foundation/work_count.h"
 
 namespace platform::cloud {
 
@@ -147,6 +148,7 @@ TreeChildMap TreeChildMap::without(std::string_view key) const {
 }
 
 std::optional<std::string> TreeChildMap::keyBefore(std::string_view key) const {
+    countWork(Work::ChildrenStepped);
     const Entry* best = nullptr;
     for (const Entry* entry = root_.get(); entry;) {
         if (compareKeys(entry->key, key) < 0) {
@@ -160,6 +162,7 @@ std::optional<std::string> TreeChildMap::keyBefore(std::string_view key) const {
 }
 
 std::optional<std::string> TreeChildMap::keyAfter(std::string_view key) const {
+    countWork(Work::ChildrenStepped);
     const Entry* best = nullptr;
     for (const Entry* entry = root_.get(); entry;) {
         if (compareKeys(entry->key, key) > 0) {
@@ -200,6 +203,7 @@ const std::string& TreeChildMap::Iterator::key() const { return stack_.back()->k
 const NodePtr& TreeChildMap::Iterator::value() const { return stack_.back()->value; }
 
 void TreeChildMap::Iterator::next() {
+    countWork(Work::ChildrenStepped);
     const Entry* entry = stack_.back();
     stack_.pop_back();
     descendLeft(entry->right.get());
