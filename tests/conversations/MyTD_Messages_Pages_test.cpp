@@ -304,7 +304,9 @@ TEST_F(MyTD_Messages_PagesTest, TheOpeningAroundAnAnchorOfABusyMillisecondListsE
     std::vector<std::string> newest =
         ids(messages().getMessagesAround("c", std::nullopt, Limit::all(), Limit::atMost(3)));
     std::sort(newest.begin(), newest.end());
-    EXPECT_EQ(newest, (std::vector<std::string>{"b1", "b3", "n1"})) << "without an anchor, the newest page";
+    // The page ends inside the busy millisecond: the ones stored last (b3, b2) are its newest, the end
+    // of the ascending order.
+    EXPECT_EQ(newest, (std::vector<std::string>{"b2", "b3", "n1"})) << "without an anchor, the newest page";
 }
 
 TEST_F(MyTD_Messages_PagesTest, PrivateGroupPageStartsWhenTheMemberJoined) {
