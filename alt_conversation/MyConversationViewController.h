@@ -144,6 +144,10 @@ private:
     void endAddMessages(Direction direction);
     void endAddMessagesInternal(Direction direction);
     std::optional<int> itemOf(const std::string& messageId) const;
+    // The shown messages a page in that direction is bounded by (MyTD_MessagesPageBound), read from that
+    // end of the list: the oldest, or the newest the cloud delivered and those newer than it, each with the
+    // others of its millisecond. The list is kept newest first, so the rows between are never walked.
+    std::vector<MyTD_Message> messagesAtEdge(Direction direction) const;
     void refreshShownMarks();
     void addObservers();
     void removeObservers();

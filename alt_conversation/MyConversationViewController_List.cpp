@@ -1,6 +1,7 @@
 // The message list of MyConversationViewController: the first load, paging both ways, insertion and the
 // refresh of delivery marks. Main queue, except where a layout is measured (the layout queue).
 #include <algorithm>
+#include <memory>
 #include <unordered_set>
 
 #include "alt_conversation/MyConversationViewController.h"
@@ -8,6 +9,7 @@
 #include "alt_conversation/TGMediaImageMessageCellLayout.h"
 #include "alt_conversation/TGSystemMessageCellLayout.h"
 #include "alt_conversation/TGTextMessageCellLayout.h"
+#include "conversations/MyTD_MessagesPageBound.h"
 #include "conversations/MyTD_Messages_Manager.h"
 #include "core/MyTD_Data_Manager.h"
 #include "core/MyTD_NetworkManager.h"
@@ -172,7 +174,8 @@ void MyConversationViewController::fetchPreviousMessages() {
     if (noMorePrevious_) return endAddMessagesInternal(Direction::Older);
     showHUD();
     messagesManager().getPreviousMessages(
-        conversationId_, getAllMessagesShown(), kPreviousPageSize, MyTD_Messages_Manager::PageSource::StoreThenCloud,
+        conversationId_, messagesAtEdge(Direction::Older), kPreviousPageSize,
+        MyTD_Messages_Manager::PageSource::StoreThenCloud,
         [weak = weakSelf()](std::vector<MyTD_Message> messages) {
             if (auto self = weak.lock()) self->pageAnswered(Direction::Older, messages, kPreviousPageSize, {});
         });
@@ -194,7 +197,7 @@ void MyConversationViewController::fetchNextMessages(MyTD_MessagesPageLimit limi
     }
     showHUD();
     messagesManager().getNextMessages(
-        conversationId_, getAllMessagesShown(), limit,
+        conversationId_, messagesAtEdge(Direction::Newer), limit,
         [weak = weakSelf(), limit, newestShown](std::vector<MyTD_Message> messages) {
             if (auto self = weak.lock()) self->pageAnswered(Direction::Newer, messages, limit, newestShown);
         });
@@ -260,6 +263,23 @@ std::optional<int> MyConversationViewController::itemOf(const std::string& messa
         if (shown && shown->details.messageId == messageId) return static_cast<int>(i);
     }
     return std::nullopt;
+}
+
+std::vector<MyTD_Message> MyConversationViewController::messagesAtEdge(Direction direction) const {
+    const auto& list = layouts();
+    // The list is kept newest first.
+    const bool newer = direction == Direction::Newer;
+    size_t step = 0;
+    const auto next = [&]() -> const MyTD_Message* {
+        while (step < list.size()) {
+            const auto& layout = newer ? list[step] : list[list.size() - 1 - step];
+            ++step;
+            if (const MyTD_Message* message = messageOf(*layout)) return message;
+        }
+        return nullptr;
+    };
+    using End = MyTD_MessagesPageBound::End;
+    return MyTD_MessagesPageBound::shownAtEnd(newer ? End::Newest : End::Oldest, next);
 }
 
 std::vector<MyTD_Message> MyConversationViewController::getAllMessagesShown() const {

@@ -7,6 +7,7 @@
 
 #include "alt_conversation/MyConversationCellActions.h"
 #include "conversations/MyTD_Message.h"
+#include "platform/foundation/work_count.h"
 #include "platform/ui/chat_cell_layout.h"
 #include "platform/ui/geometry.h"
 
@@ -19,7 +20,11 @@ public:
     std::string reuseIdentifier() const override { return reuseIdentifier_; }
     void calculateLayout() override {}
 
-    const MyTD_Message& mytd_message() const { return message_; }
+    // Counted: a screen that walks its rows to find one reads each row's message here.
+    const MyTD_Message& mytd_message() const {
+        platform::countWork(platform::Work::ShownMessagesRead);
+        return message_;
+    }
     // A newer copy of the same message (its delivery marks); the frames stay as computed.
     void setMytd_message(MyTD_Message message) { message_ = std::move(message); }
     std::shared_ptr<MyConversationCellActions> vc() const { return vc_.lock(); }

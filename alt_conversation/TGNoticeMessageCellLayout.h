@@ -8,6 +8,7 @@
 
 #include "alt_conversation/MyConversationCellActions.h"
 #include "conversations/MyTD_Message.h"
+#include "platform/foundation/work_count.h"
 #include "platform/ui/chat_cell_layout.h"
 #include "platform/ui/geometry.h"
 #include "platform/ui/stretchable_image.h"
@@ -23,7 +24,11 @@ public:
     std::string reuseIdentifier() const override { return reuseIdentifier_; }
     void calculateLayout() override;
 
-    const MyTD_Message& mytd_message() const { return message_; }
+    // Counted: a screen that walks its rows to find one reads each row's message here.
+    const MyTD_Message& mytd_message() const {
+        platform::countWork(platform::Work::ShownMessagesRead);
+        return message_;
+    }
     std::shared_ptr<MyConversationCellActions> vc() const { return vc_.lock(); }
     const std::shared_ptr<const platform::ui::StretchableImage>& backgroundImage() const { return backgroundImage_; }
     platform::ui::Rect backgroundImageViewFrame() const { return backgroundImageViewFrame_; }

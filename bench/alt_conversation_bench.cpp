@@ -68,7 +68,7 @@ public:
     size_t layOutBare(int64_t newest) {
         platform::DeviceScope scope(*ana_.device);
         const auto page = MyTandivo::dbManager().messagesDBManager()->getPreviousMessagesForConversation(
-            kChat, newest, MyConversationViewController::kNextPageSize.queryLimit());
+            kChat, newest, MyConversationViewController::kNextPageSize);
         std::vector<std::shared_ptr<TGTextMessageCellLayout>> layouts;
         for (const auto& message : page) layouts.push_back(std::make_shared<TGTextMessageCellLayout>(message, kCellWidth, std::weak_ptr<MyConversationCellActions>()));
         return layouts.size();

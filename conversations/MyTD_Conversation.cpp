@@ -4,6 +4,7 @@
 
 #include "conversations/MyTD_Conversation_Lookups.h"
 #include "conversations/MyTD_Messages_DBManager.h"
+#include "conversations/MyTD_MessagesPageLimit.h"
 #include "core/MyTD_DBManager.h"
 #include "core/MyTD_Data_Manager.h"
 #include "core/MyTD_Utils.h"
@@ -14,7 +15,7 @@ namespace tandivo {
 namespace {
 
 constexpr const char* kOneToOne = "1_V_1";
-constexpr int64_t kMessagesShown = 100;
+constexpr MyTD_MessagesPageLimit kMessagesShown = MyTD_MessagesPageLimit::atMost(100);
 
 // Which picture of a profile or of the conversation an icon shows.
 using ProfilePicture = void (MyTD_User_Public_Details::*)(MyTD_User_Public_Details::ImageCompletion) const;

@@ -14,9 +14,8 @@ public:
     static constexpr MyTD_MessagesPageLimit atMost(int64_t count) { return MyTD_MessagesPageLimit(count < 1 ? 0 : count); }
 
     constexpr bool isNone() const { return count_ == 0; }
-    // The limit as the store's and the cloud's queries read it, where below 1 means no limit: a page of none
-    // must never be asked of them (isNone).
-    constexpr int64_t queryLimit() const { return count_.value_or(0); }
+    // The count (0 for a page of none), or none for every message.
+    constexpr std::optional<int64_t> count() const { return count_; }
 
     friend constexpr bool operator==(const MyTD_MessagesPageLimit&, const MyTD_MessagesPageLimit&) = default;
 

@@ -154,7 +154,8 @@ std::optional<MyTD_Message> MyTD_Messages_DBManager::getFirstUnreadMessageForCon
 }
 
 std::vector<MyTD_Message> MyTD_Messages_DBManager::getNextMessagesForConversation(const std::string& conversationId,
-                                                                                  int64_t timestamp, int64_t limit,
+                                                                                  int64_t timestamp,
+                                                                                  MyTD_MessagesPageLimit limit,
                                                                                   const std::vector<std::string>& shownIds) {
     log("getNextMessagesForConversation:timestamp:limit");
     auto messages = MyTandivo::dbManager().withLoggedOwner([&](const std::string& owner) {
@@ -166,7 +167,8 @@ std::vector<MyTD_Message> MyTD_Messages_DBManager::getNextMessagesForConversatio
 }
 
 std::vector<MyTD_Message> MyTD_Messages_DBManager::getPreviousMessagesForConversation(
-    const std::string& conversationId, int64_t timestamp, int64_t limit, const std::vector<std::string>& shownIds) {
+    const std::string& conversationId, int64_t timestamp, MyTD_MessagesPageLimit limit,
+    const std::vector<std::string>& shownIds) {
     log("getPreviousMessagesForConversation:timestamp:limit");
     return MyTandivo::dbManager().withLoggedOwner([&](const std::string& owner) {
         return listShown(inConversation(owner, conversationId) && beyondShown(timestamp, false, shownIds), limit,
@@ -175,7 +177,7 @@ std::vector<MyTD_Message> MyTD_Messages_DBManager::getPreviousMessagesForConvers
 }
 
 std::vector<MyTD_Message> MyTD_Messages_DBManager::getMessagesForConversation(const std::string& conversationId,
-                                                                              int64_t limit) {
+                                                                              MyTD_MessagesPageLimit limit) {
     log("getMessagesForConversation:limit");
     return getNextMessagesForConversation(conversationId, 0, limit);
 }
@@ -185,15 +187,17 @@ std::vector<MyTD_Message> MyTD_Messages_DBManager::getMessagesForConversation(co
     log("getMessagesForConversation:ofType");
     return MyTandivo::dbManager().withLoggedOwner([&](const std::string& owner) {
         return listShown(inConversation(owner, conversationId) && Predicate::equal(DB_Messages::message_type, messageType),
-                         0, /*ascending=*/false);
+                         MyTD_MessagesPageLimit::all(), /*ascending=*/false);
     });
 }
 
-std::vector<MyTD_Message> MyTD_Messages_DBManager::listShown(const Predicate& predicate, int64_t limit,
+std::vector<MyTD_Message> MyTD_Messages_DBManager::listShown(const Predicate& predicate, MyTD_MessagesPageLimit limit,
                                                              bool ascending) {
+    if (limit.isNone()) return {};
     std::lock_guard lock(MyTandivo::dbManager().dbSynchObject());
-    const auto rows = MyTandivo::coreDataManager().fetchEntitiesOfType(DB_Messages::kEntityName, predicate, limit,
-                                                                       DB_Messages::timestamp_creation, ascending);
+    // The store's fetch reads 0 as no limit.
+    const auto rows = MyTandivo::coreDataManager().fetchEntitiesOfType(
+        DB_Messages::kEntityName, predicate, limit.count().value_or(0), DB_Messages::timestamp_creation, ascending);
     std::vector<MyTD_Message> messages;
     for (const Object& row : rows.value_or(std::vector<Object>{})) {
         MyTD_Message message = messageFromDB(row);

@@ -16,6 +16,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "conversations/MyTD_Message.h"
+#include "conversations/MyTD_MessagesPageLimit.h"
 #include "platform/store/object.h"
 #include "platform/store/predicate.h"
 
@@ -50,19 +51,20 @@ public:
     // included), or none.
     std::optional<MyTD_Message> getFirstUnreadMessageForConversation(const std::string& conversationId);
 
-    // Pages, newest first. The limit (below 1: none) picks the rows before hidden messages are dropped, so a
-    // page may hold fewer messages than the limit. Next: the limit oldest rows created at or after
+    // Pages, newest first. The limit picks the rows before hidden messages are dropped, so a page may hold
+    // fewer messages than the limit; a page of none reads nothing. Next: the limit oldest rows created at or after
     // timestamp; previous: the limit newest rows created at or before it. Rows of that very millisecond
     // whose ids are in shownIds (what the caller lists already) are left out: several messages may share a
     // millisecond, so the bound is inclusive and the ids tell them apart.
     std::vector<MyTD_Message> getNextMessagesForConversation(const std::string& conversationId, int64_t timestamp,
-                                                             int64_t limit,
+                                                             MyTD_MessagesPageLimit limit,
                                                              const std::vector<std::string>& shownIds = {});
     std::vector<MyTD_Message> getPreviousMessagesForConversation(const std::string& conversationId,
-                                                                 int64_t timestamp, int64_t limit,
+                                                                 int64_t timestamp, MyTD_MessagesPageLimit limit,
                                                                  const std::vector<std::string>& shownIds = {});
     // getNextMessagesForConversation from time 0.
-    std::vector<MyTD_Message> getMessagesForConversation(const std::string& conversationId, int64_t limit);
+    std::vector<MyTD_Message> getMessagesForConversation(const std::string& conversationId,
+                                                         MyTD_MessagesPageLimit limit);
     // Every shown message of that type ("TEXT", "MEDIA", "SYSTEM"), newest first.
     std::vector<MyTD_Message> getMessagesForConversation(const std::string& conversationId,
                                                          const std::string& messageType);
@@ -111,7 +113,8 @@ private:
     void write(const MyTD_Message& message, std::optional<platform::store::Object> row, const std::string& messageId,
                const std::string& owner, Columns columns);
     // The owner's shown messages among the rows that match, in the fetch order.
-    std::vector<MyTD_Message> listShown(const platform::store::Predicate& predicate, int64_t limit, bool ascending);
+    std::vector<MyTD_Message> listShown(const platform::store::Predicate& predicate, MyTD_MessagesPageLimit limit,
+                                        bool ascending);
     int64_t countUnread(const platform::store::Predicate& predicate);
 };
 

@@ -1,6 +1,7 @@
 // The receive side of the messages domain: listener control, saving, receipts, reading, pages and queries.
 #include "conversations/MyTD_Messages_Manager.h"
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -56,7 +57,7 @@ std::vector<MyTD_Message> olderStored(const std::string& conversationId, const s
                                       MyTD_MessagesPageLimit limit) {
     if (limit.isNone()) return {};
     const auto bound = MyTD_MessagesPageBound::olderThan(shown);
-    return table().getPreviousMessagesForConversation(conversationId, bound.timestamp, limit.queryLimit(),
+    return table().getPreviousMessagesForConversation(conversationId, bound.timestamp, limit,
                                                       bound.shownIds);
 }
 
@@ -64,9 +65,19 @@ std::vector<MyTD_Message> newerStored(const std::string& conversationId, const s
                                       MyTD_MessagesPageLimit limit) {
     if (limit.isNone()) return {};
     const auto bound = MyTD_MessagesPageBound::newerThan(shown);
-    return table().getNextMessagesForConversation(conversationId, bound.timestamp, limit.queryLimit(),
+    return table().getNextMessagesForConversation(conversationId, bound.timestamp, limit,
                                                   bound.shownIds);
 }
+
+// The cloud's older page (in key order) after the stored one, newest first as the whole page is; it is all
+// older than the stored part, which ends where the cloud's page begins.
+void appendNewestFirst(std::vector<MyTD_Message>& page, const std::vector<MyTD_Message>& older) {
+    const auto start = page.insert(page.end(), older.rbegin(), older.rend());
+    std::stable_sort(start, page.end(), [](const MyTD_Message& left, const MyTD_Message& right) {
+        return left.details.timestamp_creation > right.details.timestamp_creation;
+    });
+}
+
 
 bool hasReceipts(const MyTD_Message& message) {
     const std::string& type = message.details.conversation_type;
@@ -252,17 +263,33 @@ void MyTD_Messages_Manager::getPreviousMessages(const std::string& conversationI
                                                 const std::vector<MyTD_Message>& shown, MyTD_MessagesPageLimit limit,
                                                 PageSource source, PageCompletion completion) {
     log("getPreviousMessages");
-    PageAnswer answer(std::move(completion));
+    PageAnswer answer(completion);
     std::vector<MyTD_Message> stored = olderStored(conversationId, shown, limit);
     if (limit.isNone() || source == PageSource::StoreOnly || stored.size() >= kStoredPageEnough) {
         return answer(std::move(stored));
     }
+    using FromCloud = std::optional<std::vector<MyTD_Message>>;
+    if (MyTandivo::networkManager().isConnected()) {
+        return cloud().checkPreviousMessages(
+            conversationId, limit,
+            [stored = std::move(stored), answer = std::move(answer)](const FromCloud& fromCloud,
+                                                                     const std::optional<platform::Error>&) mutable {
+                if (fromCloud) appendNewestFirst(stored, *fromCloud);
+                answer(std::move(stored));
+            });
+    }
+    // Offline the cloud's read waits for the link, and a page waiting with it would hold its screen's spinner
+    // and every later page: the stored part answers now, and the cloud's part follows in an answer of its own
+    // when the link returns, if it brings any.
+    answer(std::move(stored));
     cloud().checkPreviousMessages(
-        conversationId, limit.queryLimit(),
-        [stored = std::move(stored), answer = std::move(answer)](
-            const std::optional<std::vector<MyTD_Message>>& fromCloud, const std::optional<platform::Error>&) mutable {
-            if (fromCloud) stored.insert(stored.end(), fromCloud->begin(), fromCloud->end());
-            answer(std::move(stored));
+        conversationId, limit,
+        [cloudPart = PageAnswer(std::move(completion))](const FromCloud& fromCloud,
+                                                        const std::optional<platform::Error>&) mutable {
+            if (!fromCloud) return;
+            std::vector<MyTD_Message> older;
+            appendNewestFirst(older, *fromCloud);
+            cloudPart(std::move(older));
         });
 }
 
@@ -297,7 +324,7 @@ std::optional<MyTD_Message> MyTD_Messages_Manager::getFirstUnreadMessageForConve
 }
 
 std::vector<MyTD_Message> MyTD_Messages_Manager::getMessagesForConversation(const std::string& conversationId,
-                                                                            int64_t limit) {
+                                                                            MyTD_MessagesPageLimit limit) {
     return table().getMessagesForConversation(conversationId, limit);
 }
 

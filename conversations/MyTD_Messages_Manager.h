@@ -121,10 +121,12 @@ public:
     // The pages next to the messages a screen shows (in any order), each bounded as MyTD_MessagesPageBound
     // says, newest first. Every page is answered on the main queue of the Device that asked, always after the
     // call has returned, and never with an error: a cloud that refuses or has nothing older leaves the stored
-    // page as it is.
+    // page as it is. A page is answered once, but for the older page offline below.
 
     // Up to limit stored messages older than those shown (the newest stored ones when none is shown). From
-    // StoreThenCloud with fewer than 5 of them stored, the cloud's older page follows them.
+    // StoreThenCloud with fewer than 5 of them stored, the cloud's older page (every older message for
+    // all()) follows them in the same answer, newest first too. Offline the stored ones are answered alone,
+    // at once, and the cloud's page follows in a second answer when the link returns, if it brings any.
     void getPreviousMessages(const std::string& conversationId, const std::vector<MyTD_Message>& shown,
                              MyTD_MessagesPageLimit limit, PageSource source, PageCompletion completion);
     // Up to limit stored messages newer than those shown (every one when none is shown); never from the cloud.
@@ -138,7 +140,8 @@ public:
 
     std::optional<MyTD_Message> getMessageById(const std::string& messageId);
     std::optional<MyTD_Message> getFirstUnreadMessageForConversation(const std::string& conversationId);
-    std::vector<MyTD_Message> getMessagesForConversation(const std::string& conversationId, int64_t limit);
+    std::vector<MyTD_Message> getMessagesForConversation(const std::string& conversationId,
+                                                         MyTD_MessagesPageLimit limit);
     std::vector<MyTD_Message> getMessagesForConversation(const std::string& conversationId,
                                                          const std::string& messageType);
     // The stored message the stored conversation names as its last message, or none.

@@ -188,13 +188,12 @@ void MyTD_Messages_NetworkManager::checkMessage(const MyTD_Message& message, Mes
         });
 }
 
-void MyTD_Messages_NetworkManager::checkPreviousMessages(const std::string& conversationId, int64_t limit,
-                                                         MessagesCompletion completion) {
+void MyTD_Messages_NetworkManager::checkPreviousMessages(const std::string& conversationId,
+                                                         MyTD_MessagesPageLimit limit, MessagesCompletion completion) {
     log("checkPreviousMessages");
     const Reference ref = getMessagesPath(conversationId);
     if (!ref.ok()) return answerPathError("checkPreviousMessages", *ref.error, std::move(completion));
-    // A page of no message: asking the cloud without a limit would bring the whole older history.
-    if (limit <= 0) return answerEmptyPage(std::move(completion));
+    if (limit.isNone()) return answerEmptyPage(std::move(completion));
     std::optional<platform::cloud::DatabaseQuery> query;
     // The page ends at the oldest stored time itself, since messages stamped in that millisecond may not all
     // be stored; the stored ones come again, so the page is made longer by as many and they are left out.
@@ -212,10 +211,10 @@ void MyTD_Messages_NetworkManager::checkPreviousMessages(const std::string& conv
                 MyTandivo::dataManager().userLoggedManager()->getUserLoggedPrivateConversation(conversationId);
             start = row ? row->timestamp_joined : 0;
         }
-        query = ref.value->orderByChild("details/timestamp_creation")
-                    .startAt(start)
-                    .endAt(end)
-                    .limitToLast(static_cast<size_t>(limit) + storedAtEnd.size());
+        query = ref.value->orderByChild("details/timestamp_creation").startAt(start).endAt(end);
+        if (const auto count = limit.count()) {
+            query = query->limitToLast(static_cast<size_t>(*count) + storedAtEnd.size());
+        }
     }
     MyTandivo::networkManager().readValueOnce(
         *query, std::string(kClass) + "checkPreviousMessages " + conversationId,

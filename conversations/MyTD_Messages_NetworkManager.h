@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "conversations/MyTD_Message.h"
+#include "conversations/MyTD_MessagesPageLimit.h"
 #include "core/MyTD_NetworkData_Handler.h"
 #include "core/MyTD_NetworkData_HandlerList.h"
 #include "platform/foundation/error.h"
@@ -80,12 +81,14 @@ public:
     // after its receipts, or (none, generic error 0) when the node is missing or its ids differ from its
     // path, or (none, the database's or the id's error).
     void checkMessage(const MyTD_Message& message, MessageCompletion completion);
-    // One page of at most limit messages not stored yet, up to the oldest stored one's millisecond
-    // (all the way to now with nothing stored, MyTD_StartBoundary), never before the user joined a private
-    // group. Answered once on the background global queue with the messages as stored after their
+    // One page of at most limit messages not stored yet (every one for all()), up to the oldest stored one's
+    // millisecond (all the way to now with nothing stored, MyTD_StartBoundary), never before the user joined
+    // a private group. Answered once on the background global queue with the messages as stored after their
     // receipts, in key order; (none, generic error 0) for an empty page, and at once, without asking the
-    // cloud, for a limit below 1; (none, the database's or the id's error).
-    void checkPreviousMessages(const std::string& conversationId, int64_t limit, MessagesCompletion completion);
+    // cloud, for a page of none; (none, the database's or the id's error). Offline the answer waits for the
+    // link.
+    void checkPreviousMessages(const std::string& conversationId, MyTD_MessagesPageLimit limit,
+                               MessagesCompletion completion);
 
     // The time the conversation's message listener starts at: the newest creation time the cloud has
     // delivered (rows not stored "SENDING" or "FAILED"), that millisecond included (MyTD_StartBoundary);

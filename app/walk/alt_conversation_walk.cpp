@@ -5,6 +5,7 @@
 #include "app/walk/walk_data.h"
 #include "conversations/MyTD_Conversations_DBManager.h"
 #include "conversations/MyTD_Messages_DBManager.h"
+#include "conversations/MyTD_MessagesPageLimit.h"
 #include "conversations/MyTD_Messages_Manager.h"
 #include "core/MyTD_DBManager.h"
 #include "core/MyTD_Data_Manager.h"
@@ -103,7 +104,7 @@ void AltConversationWalk::otherSends(const std::string& text) {
 void AltConversationWalk::otherReadsAll() {
     onOther([&] {
         auto& messages = *MyTandivo::dataManager().messagesManager();
-        for (const auto& message : MyTandivo::dbManager().messagesDBManager()->getMessagesForConversation(kConversationId, 0)) {
+        for (const auto& message : MyTandivo::dbManager().messagesDBManager()->getMessagesForConversation(kConversationId, MyTD_MessagesPageLimit::all())) {
             if (message.status == "RECEIVED") messages.readMessage(message.details.messageId);
         }
     });

@@ -15,6 +15,8 @@ enum class Work {
     JournalSyncs,         // flushes of an append-only journal to disk
     HeldMessagesVisited,  // messages a chat conversation held in memory looked at to find or place one
     ChildrenStepped,      // children of database nodes a walk in key order stepped to (by the node's own map)
+    ShownMessagesBounded, // shown messages a page call was handed to find where the page ends
+    ShownMessagesRead,    // messages a screen read back from the rows it lists
     kKinds
 };
 

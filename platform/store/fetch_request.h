@@ -1,6 +1,7 @@
 #pragma once
 // What a fetch asks for: the objects of one entity that match an optional predicate, in the order of the
-// sort descriptors (ties in the order the rows were inserted), from offset on, at most limit of them.
+// sort descriptors (ties in the order the rows were inserted, or the reverse of it where the last sort
+// descends: a descending page is then an ascending one read backwards), from offset on, at most limit of them.
 // A plain value type.
 #include <cstdint>
 #include <optional>

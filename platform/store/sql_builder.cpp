@@ -161,7 +161,11 @@ Result<SqlText> selectSql(const Entity& entity, const FetchRequest& request) {
         }
         text.sql += sqlName(sort.attribute) + (sort.ascending ? " ASC, " : " DESC, ");
     }
-    text.sql += "rowid ASC";
+    // Ties go the way of the last sort: an index holds its rows in rowid order within one key, so a range
+    // read backwards answers them in the asked order, where the other way round SQLite sorts every row the
+    // range holds in a temporary B-tree before the limit can take any.
+    const bool ascending = request.sorts.empty() || request.sorts.back().ascending;
+    text.sql += ascending ? "rowid ASC" : "rowid DESC";
     if (request.limit > 0 || request.offset > 0) {
         text.sql += " LIMIT ? OFFSET ?";
         text.binds.emplace_back(request.limit > 0 ? request.limit : int64_t{-1});

@@ -59,7 +59,7 @@ TEST_F(ChatInputTextPanelTest, BlankTextsSendNothingAndTheButtonsToggle) {
         world_.drain();
         EXPECT_EQ(fieldText(), blank);
     }
-    EXPECT_TRUE(messageTable().getMessagesForConversation(kChat, 0).empty());
+    EXPECT_TRUE(messageTable().getMessagesForConversation(kChat, MyTD_MessagesPageLimit::all()).empty());
     ASSERT_TRUE(robot().deleteBackward("messageField", 7));
     EXPECT_TRUE(panel_->sendButton()->hidden());
     EXPECT_FALSE(panel_->micButton()->hidden());

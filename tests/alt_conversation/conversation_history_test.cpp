@@ -67,7 +67,7 @@ protected:
 TEST_F(ConversationHistoryTest, OpensOnOldestUnreadAndPagesOlderUntilTheStart) {
     shareOneToOne();
     bobSends(1, 57);
-    for (const auto& message : messageTable().getMessagesForConversation(kChat, 0)) {
+    for (const auto& message : messageTable().getMessagesForConversation(kChat, MyTD_MessagesPageLimit::all())) {
         messages().readMessage(message.details.messageId);
     }
     world_.drain();
@@ -114,7 +114,7 @@ TEST_F(ConversationHistoryTest, NothingStoredShowsTheCloudsPage) {
     bobSends(1, 3);
     storeConversation(kChat, "1_V_1");
     conversationTable().insertUpdateConversation(kChat, info);
-    ASSERT_TRUE(messageTable().getMessagesForConversation(kChat, 0).empty());
+    ASSERT_TRUE(messageTable().getMessagesForConversation(kChat, MyTD_MessagesPageLimit::all()).empty());
 
     OpenedConversation a = open("A");
     EXPECT_EQ(a.texts(), (std::vector<std::string>{"m3", "m2", "m1"}));
@@ -127,7 +127,7 @@ TEST_F(ConversationHistoryTest, PagingBackFromTheStoreListsEveryMessageOfAMillis
     use("B");
     sendBusyHistory(kChat, ana_);
     use("A");
-    for (const auto& message : messageTable().getMessagesForConversation(kChat, 0)) {
+    for (const auto& message : messageTable().getMessagesForConversation(kChat, MyTD_MessagesPageLimit::all())) {
         messageTable().insertUpdateMessageWithNewStatus(message.details.messageId, "READ");
     }
     OpenedConversation a = open("A");
@@ -147,7 +147,7 @@ TEST_F(ConversationHistoryTest, PagingBackFromTheCloudListsEveryMessageOfAMillis
     use("A");
     storeConversation(kChat, "1_V_1");
     conversationTable().insertUpdateConversation(kChat, info);
-    ASSERT_TRUE(messageTable().getMessagesForConversation(kChat, 0).empty());
+    ASSERT_TRUE(messageTable().getMessagesForConversation(kChat, MyTD_MessagesPageLimit::all()).empty());
 
     OpenedConversation a = open("A");
     ASSERT_EQ(a.texts().size(), 25u) << "the cloud's newest page";

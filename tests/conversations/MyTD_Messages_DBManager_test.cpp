@@ -109,30 +109,36 @@ TEST_F(MyTD_Messages_DBManagerTest, EveryQueryAnswersTheLoggedMembersShownMessag
         {"first unread: the hidden one skipped, a system line can be it",
          [&] { return ids(t.getFirstUnreadMessageForConversation("c1")); }, {"s2"}},
         {"first unread: empty conversation", [&] { return ids(t.getFirstUnreadMessageForConversation("c9")); }, {}},
-        {"next from 0, no limit", [&] { return ids(t.getNextMessagesForConversation("c1", 0, -1)); },
+        {"next from 0, no limit", [&] { return ids(t.getNextMessagesForConversation("c1", 0, MyTD_MessagesPageLimit::all())); },
          {"m5", "m4", "m3", "s2"}},
         {"next from 2000, s2 shown, limit 2: the two oldest after it",
-         [&] { return ids(t.getNextMessagesForConversation("c1", 2000, 2, {"s2"})); }, {"m4", "m3"}},
+         [&] { return ids(t.getNextMessagesForConversation("c1", 2000, MyTD_MessagesPageLimit::atMost(2), {"s2"})); }, {"m4", "m3"}},
         {"next from 2000, nothing shown, limit 2: its own millisecond first",
-         [&] { return ids(t.getNextMessagesForConversation("c1", 2000, 2)); }, {"m3", "s2"}},
+         [&] { return ids(t.getNextMessagesForConversation("c1", 2000, MyTD_MessagesPageLimit::atMost(2))); }, {"m3", "s2"}},
         {"next from 0, limit 2: the limit counts the hidden row",
-         [&] { return ids(t.getNextMessagesForConversation("c1", 0, 2)); }, {"s2"}},
-        {"next from the newest, shown", [&] { return ids(t.getNextMessagesForConversation("c1", 5000, 10, {"m5"})); },
+         [&] { return ids(t.getNextMessagesForConversation("c1", 0, MyTD_MessagesPageLimit::atMost(2))); }, {"s2"}},
+        {"next from the newest, shown", [&] { return ids(t.getNextMessagesForConversation("c1", 5000, MyTD_MessagesPageLimit::atMost(10), {"m5"})); },
          {}},
         {"previous from 4000, m4 shown, limit 2: the two newest before it",
-         [&] { return ids(t.getPreviousMessagesForConversation("c1", 4000, 2, {"m4"})); }, {"m3", "s2"}},
+         [&] { return ids(t.getPreviousMessagesForConversation("c1", 4000, MyTD_MessagesPageLimit::atMost(2), {"m4"})); }, {"m3", "s2"}},
         {"previous from 4000, nothing shown, limit 2: its own millisecond first",
-         [&] { return ids(t.getPreviousMessagesForConversation("c1", 4000, 2)); }, {"m4", "m3"}},
-        {"previous before 2500, limit 5", [&] { return ids(t.getPreviousMessagesForConversation("c1", 2500, 5)); },
+         [&] { return ids(t.getPreviousMessagesForConversation("c1", 4000, MyTD_MessagesPageLimit::atMost(2))); }, {"m4", "m3"}},
+        {"previous before 2500, limit 5", [&] { return ids(t.getPreviousMessagesForConversation("c1", 2500, MyTD_MessagesPageLimit::atMost(5))); },
          {"s2"}},
-        {"previous, limit 0 is no limit", [&] { return ids(t.getPreviousMessagesForConversation("c1", 9000, 0)); },
+        {"previous, every one", [&] { return ids(t.getPreviousMessagesForConversation("c1", 9000, MyTD_MessagesPageLimit::all())); },
          {"m5", "m4", "m3", "s2"}},
+        {"previous, a page of none", [&] { return ids(t.getPreviousMessagesForConversation("c1", 9000, MyTD_MessagesPageLimit::atMost(0))); },
+         {}},
+        {"next, a page of none", [&] { return ids(t.getNextMessagesForConversation("c1", 0, MyTD_MessagesPageLimit::atMost(-1))); },
+         {}},
+        {"conversation, a page of none", [&] { return ids(t.getMessagesForConversation("c1", MyTD_MessagesPageLimit::atMost(0))); },
+         {}},
         {"conversation, limit 3: the shown among the 3 oldest rows",
-         [&] { return ids(t.getMessagesForConversation("c1", 3)); }, {"m3", "s2"}},
-        {"conversation, limit -1", [&] { return ids(t.getMessagesForConversation("c1", -1)); },
+         [&] { return ids(t.getMessagesForConversation("c1", MyTD_MessagesPageLimit::atMost(3))); }, {"m3", "s2"}},
+        {"conversation, every one", [&] { return ids(t.getMessagesForConversation("c1", MyTD_MessagesPageLimit::all())); },
          {"m5", "m4", "m3", "s2"}},
-        {"conversation, other conversation", [&] { return ids(t.getMessagesForConversation("pub", -1)); }, {"p1"}},
-        {"conversation, empty", [&] { return ids(t.getMessagesForConversation("c9", -1)); }, {}},
+        {"conversation, other conversation", [&] { return ids(t.getMessagesForConversation("pub", MyTD_MessagesPageLimit::all())); }, {"p1"}},
+        {"conversation, empty", [&] { return ids(t.getMessagesForConversation("c9", MyTD_MessagesPageLimit::all())); }, {}},
         {"of type TEXT", [&] { return ids(t.getMessagesForConversation("c1", std::string("TEXT"))); }, {"m4", "m3"}},
         {"of type SYSTEM", [&] { return ids(t.getMessagesForConversation("c1", std::string("SYSTEM"))); }, {"s2"}},
         {"of type MEDIA", [&] { return ids(t.getMessagesForConversation("c1", std::string("MEDIA"))); }, {"m5"}},
@@ -170,15 +176,15 @@ TEST_F(MyTD_Messages_DBManagerTest, MessagesOfOneMillisecondAreToldApartByTheirI
     EXPECT_TRUE(table().getDeliveredMessageIdsForConversation("c1", 7001).empty());
 
     const ListCase pages[] = {
-        {"previous, a shown", [&] { return sorted(ids(table().getPreviousMessagesForConversation("c1", 7000, 10, {"a"}))); },
+        {"previous, a shown", [&] { return sorted(ids(table().getPreviousMessagesForConversation("c1", 7000, MyTD_MessagesPageLimit::atMost(10), {"a"}))); },
          {"b", "before", "c", "own"}},
         {"previous, all of 7000 shown, limit 1",
-         [&] { return ids(table().getPreviousMessagesForConversation("c1", 7000, 1, {"a", "b", "c", "own"})); },
+         [&] { return ids(table().getPreviousMessagesForConversation("c1", 7000, MyTD_MessagesPageLimit::atMost(1), {"a", "b", "c", "own"})); },
          {"before"}},
-        {"next, b and own shown", [&] { return sorted(ids(table().getNextMessagesForConversation("c1", 7000, 10, {"b", "own"}))); },
+        {"next, b and own shown", [&] { return sorted(ids(table().getNextMessagesForConversation("c1", 7000, MyTD_MessagesPageLimit::atMost(10), {"b", "own"}))); },
          {"a", "after", "c"}},
         {"next, an id of another millisecond leaves nothing out",
-         [&] { return sorted(ids(table().getNextMessagesForConversation("c1", 7000, 10, {"before"}))); },
+         [&] { return sorted(ids(table().getNextMessagesForConversation("c1", 7000, MyTD_MessagesPageLimit::atMost(10), {"before"}))); },
          {"a", "after", "b", "c", "own"}},
     };
     for (const ListCase& page : pages) EXPECT_EQ(page.answer(), page.expected) << page.query;
@@ -198,7 +204,7 @@ TEST_F(MyTD_Messages_DBManagerTest, ReadingAMessageTakesItOutOfTheUnreadCountsAn
     table().insertUpdateMessageWithNewStatus("s2", "READ");
     EXPECT_EQ(table().getUnreadMessagesNum("c1", 0), 1) << "a system line was never counted";
     EXPECT_EQ(ids(table().getFirstUnreadMessageForConversation("c1")), Ids{"m5"});
-    EXPECT_EQ(ids(table().getMessagesForConversation("c1", -1)), (Ids{"m5", "m4", "m3", "s2"})) << "read stays listed";
+    EXPECT_EQ(ids(table().getMessagesForConversation("c1", MyTD_MessagesPageLimit::all())), (Ids{"m5", "m4", "m3", "s2"})) << "read stays listed";
 }
 
 TEST_F(MyTD_Messages_DBManagerTest, HidingAStoredMessageTakesItOutOfListsCountsAndFirstUnreadAndShowingBringsItBack) {
@@ -208,11 +214,11 @@ TEST_F(MyTD_Messages_DBManagerTest, HidingAStoredMessageTakesItOutOfListsCountsA
     EXPECT_EQ(ids(table().getFirstUnreadMessageForConversation("c1")), Ids{"m5"});
     EXPECT_EQ(table().getUnreadMessagesNum("c1", 0), 1);
     EXPECT_EQ(table().getUnreadMessagesNumPrivate(), 1);
-    EXPECT_EQ(ids(table().getMessagesForConversation("c1", -1)), (Ids{"m5", "m3"}));
+    EXPECT_EQ(ids(table().getMessagesForConversation("c1", MyTD_MessagesPageLimit::all())), (Ids{"m5", "m3"}));
 
     deliver("m4", "c1", "TEXT", 4000, "bob", "ENABLED");
     EXPECT_EQ(table().getUnreadMessagesNum("c1", 0), 2);
-    EXPECT_EQ(ids(table().getMessagesForConversation("c1", -1)), (Ids{"m5", "m4", "m3"}));
+    EXPECT_EQ(ids(table().getMessagesForConversation("c1", MyTD_MessagesPageLimit::all())), (Ids{"m5", "m4", "m3"}));
 }
 
 TEST_F(MyTD_Messages_DBManagerTest, ADeliveredMessageKeepsItsStoredLocalStatus) {
@@ -322,7 +328,7 @@ TEST_F(MyTD_Messages_DBManagerTest, RowsBelongToTheMemberLoggedInWhenTheyWereSto
     const std::string bea = signUp("bea@example.com");
     ASSERT_NE(bea, userId_);
     EXPECT_FALSE(table().getMessageById("m4"));
-    EXPECT_EQ(table().getMessagesForConversation("c1", -1).size(), 0u);
+    EXPECT_EQ(table().getMessagesForConversation("c1", MyTD_MessagesPageLimit::all()).size(), 0u);
     EXPECT_EQ(table().getUnreadMessagesNumPrivate(), 0);
     deliver("m4", "c1", "TEXT", 4000, "bob");
     deliver("b1", "c1", "TEXT", 6000, "bob");
@@ -341,8 +347,8 @@ TEST_F(MyTD_Messages_DBManagerTest, RowsBelongToTheMemberLoggedInWhenTheyWereSto
     EXPECT_FALSE(table().getMessageById("m4"));
     EXPECT_FALSE(table().getDBMessageById("m4"));
     EXPECT_FALSE(table().getFirstUnreadMessageForConversation("c1"));
-    EXPECT_TRUE(table().getNextMessagesForConversation("c1", 0, -1).empty());
-    EXPECT_TRUE(table().getPreviousMessagesForConversation("c1", 9000, -1).empty());
+    EXPECT_TRUE(table().getNextMessagesForConversation("c1", 0, MyTD_MessagesPageLimit::all()).empty());
+    EXPECT_TRUE(table().getPreviousMessagesForConversation("c1", 9000, MyTD_MessagesPageLimit::all()).empty());
     EXPECT_TRUE(table().getMessagesForConversation("c1", std::string("TEXT")).empty());
     EXPECT_EQ(table().getMessageMaxTimestampForConversation("c1"), 0);
     EXPECT_EQ(table().getMessageMinTimestampForConversation("c1"), 0);

@@ -99,8 +99,9 @@ TEST_F(MyTD_Messages_PagesTest, CloudIsAskedOnlyWhenFewerThanFiveOlderAreStored)
         EXPECT_EQ(log_.contains("checkPreviousMessages"), c.cloudAsked);
         std::vector<std::string> expected;
         for (int i = 6; i >= 7 - c.storedOlder; --i) expected.push_back(sent[i]);
+        // The cloud's part is older than the stored one, and newest first as the whole page is.
         if (c.cloudAsked) {
-            for (int i = 0; i < 7 - c.storedOlder; ++i) expected.push_back(sent[i]);
+            for (int i = 6 - c.storedOlder; i >= 0; --i) expected.push_back(sent[i]);
         }
         EXPECT_EQ(ids(*answer.value), expected);
         EXPECT_EQ(storedStatus(sent[0]), c.cloudAsked ? "RECEIVED" : "(none)");
@@ -122,7 +123,7 @@ TEST_F(MyTD_Messages_PagesTest, EmptyOrRefusedCloudPageAnswersTheStoredPage) {
     EXPECT_EQ(answer_.calls, 1);
 
     test::MessagesAnswer direct;
-    messagesCloud().checkPreviousMessages("c", 25, direct.completion());
+    messagesCloud().checkPreviousMessages("c", Limit::atMost(25), direct.completion());
     world_.drain();
     EXPECT_EQ(direct.calls, 1);
     ASSERT_TRUE(direct.error);
@@ -134,8 +135,9 @@ TEST_F(MyTD_Messages_PagesTest, EmptyOrRefusedCloudPageAnswersTheStoredPage) {
 TEST_F(MyTD_Messages_PagesTest, AnOlderPageOfNoMessageBringsNothing) {
     const std::vector<std::string> sent = history("c", "1_V_1", 3);
     storeConversation("c", "1_V_1");
-    for (const int64_t limit : {0, -1}) {
-        SCOPED_TRACE(limit);
+    for (const int64_t count : {0, -1}) {
+        SCOPED_TRACE(count);
+        const Limit limit = Limit::atMost(count);
         log_.clear();
         test::MessagesAnswer answer;
         answer.during([&] { messagesCloud().checkPreviousMessages("c", limit, answer.completion()); });
@@ -151,8 +153,56 @@ TEST_F(MyTD_Messages_PagesTest, AnOlderPageOfNoMessageBringsNothing) {
     }
 }
 
-// The screens' older page of no message is empty too: the store reads a limit below 1 as no limit, so it
-// answered the whole stored history.
+// Every older message there is, asked with the cloud's help: the stored ones, then the cloud's whole older
+// history, newest first; the cloud's part is asked without a limit, not taken for a page of none.
+TEST_F(MyTD_Messages_PagesTest, AnOlderPageOfEveryMessageReachesTheCloud) {
+    const std::vector<std::string> sent = history("c", "1_V_1", 8);
+    storeConversation("c", "1_V_1");
+    const MyTD_Message newest = receive("c", sent[7]);
+    receive("c", sent[6]);
+    test::MessagesAnswer answer;
+    messages().getPreviousMessages("c", {newest}, Limit::all(), Source::StoreThenCloud, page(answer));
+    world_.drain();
+    ASSERT_EQ(answer.calls, 1);
+    EXPECT_EQ(ids(*answer.value), (std::vector<std::string>{sent[6], sent[5], sent[4], sent[3], sent[2], sent[1], sent[0]}));
+}
+
+// Offline the cloud's read waits for the link: the page answers what is stored at once, and the cloud's
+// older page follows in a second answer when the link returns, stored too for the next page to find.
+TEST_F(MyTD_Messages_PagesTest, OfflineTheStoredPartAnswersAtOnceAndTheCloudsPartFollows) {
+    const std::vector<std::string> sent = history("c", "1_V_1", 30);
+    storeConversation("c", "1_V_1");
+    // The newest ten are shown, three older ones are stored: too few, the page needs the cloud.
+    for (int i = 17; i < 30; ++i) receive("c", sent[i]);
+    const MyTD_Message oldestShown = *messageTable().getMessageById(sent[20]);
+    setOnline(false);
+
+    log_.clear();
+    const auto& offline = previous("c", oldestShown, Source::StoreThenCloud);
+    ASSERT_EQ(offline.calls, 1) << "answered while the link is cut";
+    EXPECT_EQ(offline.queue, mainQueue());
+    EXPECT_EQ(ids(*offline.value), (std::vector<std::string>{sent[19], sent[18], sent[17]}));
+    EXPECT_TRUE(log_.contains("checkPreviousMessages")) << "the cloud's page is asked all the same";
+    EXPECT_EQ(storedStatus(sent[16]), "(none)");
+
+    world_.advance(60'000);
+    EXPECT_EQ(offline.calls, 1) << "the cloud's part waits for the link";
+
+    setOnline(true);
+    world_.drain();
+    ASSERT_EQ(offline.calls, 2) << "the cloud's part follows";
+    EXPECT_EQ(offline.queue, mainQueue());
+    std::vector<std::string> older;
+    for (int i = 16; i >= 0; --i) older.push_back(sent[i]);
+    EXPECT_EQ(ids(*offline.value), older) << "the 17 older than the stored ones, newest first";
+    for (int i = 0; i < 17; ++i) EXPECT_EQ(storedStatus(sent[i]), "RECEIVED") << i;
+    const MyTD_Message oldestStored = *messageTable().getMessageById(sent[17]);
+    const auto& next = previous("c", oldestStored, Source::StoreOnly);
+    ASSERT_EQ(next.calls, 1);
+    EXPECT_EQ(ids(*next.value), older);
+}
+
+// The screens' older page of no message is empty too, never the whole stored history, and asks no cloud.
 TEST_F(MyTD_Messages_PagesTest, TheScreensOlderPageOfNoMessageIsEmpty) {
     const std::vector<std::string> sent = history("c", "1_V_1", 3);
     storeConversation("c", "1_V_1");
@@ -254,7 +304,9 @@ TEST_F(MyTD_Messages_PagesTest, TheOpeningAroundAnAnchorOfABusyMillisecondListsE
     std::vector<std::string> newest =
         ids(messages().getMessagesAround("c", std::nullopt, Limit::all(), Limit::atMost(3)));
     std::sort(newest.begin(), newest.end());
-    EXPECT_EQ(newest, (std::vector<std::string>{"b1", "b3", "n1"})) << "without an anchor, the newest page";
+    // The page ends inside the busy millisecond: the ones stored last (b3, b2) are its newest, the end
+    // of the ascending order.
+    EXPECT_EQ(newest, (std::vector<std::string>{"b2", "b3", "n1"})) << "without an anchor, the newest page";
 }
 
 TEST_F(MyTD_Messages_PagesTest, PrivateGroupPageStartsWhenTheMemberJoined) {
@@ -264,7 +316,7 @@ TEST_F(MyTD_Messages_PagesTest, PrivateGroupPageStartsWhenTheMemberJoined) {
 
     const auto& answer = previous("g", std::nullopt, Source::StoreThenCloud);
     ASSERT_TRUE(answer.value);
-    EXPECT_EQ(ids(*answer.value), (std::vector<std::string>{sent[2], sent[3]}));
+    EXPECT_EQ(ids(*answer.value), (std::vector<std::string>{sent[3], sent[2]})) << "newest first";
     EXPECT_EQ(storedStatus(sent[1]), "(none)");
 }
 

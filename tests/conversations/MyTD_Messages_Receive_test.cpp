@@ -61,7 +61,7 @@ TEST_F(MyTD_Messages_ReceiveTest, OwnMessageComesBackSentAndItsRecipientListener
     test::MessageAnswer sent;
     messagesCloud().sendMessage(message, sent.completion());
     ASSERT_EQ(sent.calls, 0);
-    const std::string messageId = messageTable().getMessagesForConversation("c1", 0).at(0).details.messageId;
+    const std::string messageId = messageTable().getMessagesForConversation("c1", MyTD_MessagesPageLimit::all()).at(0).details.messageId;
     EXPECT_EQ(storedStatus(messageId), "SENDING");
     world_.drain();
     ASSERT_EQ(sent.calls, 1);

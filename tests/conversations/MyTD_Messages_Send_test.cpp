@@ -387,7 +387,7 @@ TEST_F(MyTD_Messages_SendTest, OfflineSendFailsAtOnceOnTheCallersThreadAndWrites
     ASSERT_TRUE(sent.error);
     EXPECT_EQ(sent.error->code, 0);
     EXPECT_EQ(sent.error->domain, "");
-    const auto rows = messages().getMessagesForConversation("c1", 0);
+    const auto rows = messages().getMessagesForConversation("c1", MyTD_MessagesPageLimit::all());
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].status, "FAILED") << "never a spinner for ever";
     setOnline(true);

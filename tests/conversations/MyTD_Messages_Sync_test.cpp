@@ -109,7 +109,7 @@ TEST_F(MyTD_Messages_SyncTest, OwnUndeliveredRowDoesNotHoldTheListenerBack) {
     EXPECT_FALSE(offline.value);
     ASSERT_TRUE(offline.error);
     EXPECT_EQ(*offline.error, generic());
-    const MyTD_Message failed = messageTable().getMessagesForConversation("c", 0).at(0);
+    const MyTD_Message failed = messageTable().getMessagesForConversation("c", MyTD_MessagesPageLimit::all()).at(0);
     EXPECT_EQ(failed.status, "FAILED");
     messages().stopSynchMessagesForConversation("c");
     setOnline(true);

@@ -56,13 +56,13 @@ TEST_F(MyTD_TimeBoundQueriesTest, EveryTimeBoundIsARangeOfAnIndex) {
         std::string search;
     };
     const std::vector<Case> cases = {
-        {"newer page, shown ids left out", [&] { messages.getNextMessagesForConversation("c", 5000, 50, {"a", "b"}); },
+        {"newer page, shown ids left out", [&] { messages.getNextMessagesForConversation("c", 5000, MyTD_MessagesPageLimit::atMost(50), {"a", "b"}); },
          byConversationTime + "timestamp_creation>?)"},
-        {"newer page, all of them", [&] { messages.getNextMessagesForConversation("c", 5000, -1); },
+        {"newer page, all of them", [&] { messages.getNextMessagesForConversation("c", 5000, MyTD_MessagesPageLimit::all()); },
          byConversationTime + "timestamp_creation>?)"},
-        {"older page, shown ids left out", [&] { messages.getPreviousMessagesForConversation("c", 5000, 25, {"a"}); },
+        {"older page, shown ids left out", [&] { messages.getPreviousMessagesForConversation("c", 5000, MyTD_MessagesPageLimit::atMost(25), {"a"}); },
          byConversationTime + "timestamp_creation>? AND timestamp_creation<?)"},
-        {"older page", [&] { messages.getPreviousMessagesForConversation("c", 5000, 25); },
+        {"older page", [&] { messages.getPreviousMessagesForConversation("c", 5000, MyTD_MessagesPageLimit::atMost(25)); },
          byConversationTime + "timestamp_creation>? AND timestamp_creation<?)"},
         {"newest message time", [&] { messages.getMessageMaxTimestampForConversation("c"); },
          byConversationTime + "timestamp_creation>?)"},

@@ -142,7 +142,7 @@ protected:
         use("B");
         send(newMessage(conversationId, "PUBLIC_GROUP", text));
         use("A");
-        for (const MyTD_Message& message : messageTable().getMessagesForConversation(conversationId, -1)) {
+        for (const MyTD_Message& message : messageTable().getMessagesForConversation(conversationId, MyTD_MessagesPageLimit::all())) {
             if (message.details.text == text) return true;
         }
         return false;

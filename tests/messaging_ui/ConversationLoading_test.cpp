@@ -80,7 +80,7 @@ TEST_F(ConversationLoadingTest, NothingStoredShowsTheNewestCloudPageAtItsNewestT
     messages().stopSynchMessagesForConversation("c1");
     bobSends(60);
     use("A");
-    ASSERT_TRUE(messageTable().getMessagesForConversation("c1", -1).empty());
+    ASSERT_TRUE(messageTable().getMessagesForConversation("c1", MyTD_MessagesPageLimit::all()).empty());
 
     auto screen = open("A", "c1");
     EXPECT_EQ(shownTexts(screen), texts(36, 60));
@@ -117,7 +117,7 @@ TEST_F(ConversationLoadingTest, PagingBackFromTheStoreListsEveryMessageOfAMillis
     use("B");
     sendBusyHistory("c1", ana_);
     use("A");
-    for (const MyTD_Message& message : messageTable().getMessagesForConversation("c1", -1)) {
+    for (const MyTD_Message& message : messageTable().getMessagesForConversation("c1", MyTD_MessagesPageLimit::all())) {
         messageTable().insertUpdateMessageWithNewStatus(message.details.messageId, "READ");
     }
     auto screen = open("A", "c1");
@@ -133,7 +133,7 @@ TEST_F(ConversationLoadingTest, PagingBackFromTheCloudListsEveryMessageOfAMillis
     use("B");
     sendBusyHistory("c1", ana_);
     use("A");
-    ASSERT_TRUE(messageTable().getMessagesForConversation("c1", -1).empty());
+    ASSERT_TRUE(messageTable().getMessagesForConversation("c1", MyTD_MessagesPageLimit::all()).empty());
     auto screen = open("A", "c1");
     ASSERT_EQ(shownTexts(screen).size(), 25u) << "the cloud's newest page";
     pageBackToTheStartAndExpectEveryMessageOnce(screen);
@@ -151,6 +151,45 @@ TEST_F(ConversationLoadingTest, AnEmptyPageOfflineDoesNotEndPaging) {
     ASSERT_TRUE(robot("A").pullToRefresh("tableView"));
     settle();
     EXPECT_TRUE(screen->noMorePreviousDBMessagesToLoad());
+}
+
+// Offline, an older page the store cannot fill still answers at once: the spinner and the overlay stop.
+// Once the link is back the cloud's older page follows by itself, and a later pull is not blocked.
+TEST_F(ConversationLoadingTest, AnOlderPageThatNeedsTheCloudOfflineStopsTheSpinnerAndFollowsLater) {
+    use("A");
+    messages().stopSynchMessagesForConversation("c1");
+    bobSends(30);
+    use("A");
+    auto screen = open("A", "c1");
+    ASSERT_EQ(shownTexts(screen), texts(6, 30)) << "the cloud's newest page";
+    const auto spinning = [&] {
+        bool refreshing = true;
+        bool overlayShown = true;
+        robot("A").onMain([&] {
+            refreshing = screen->tableView()->refreshControl()->refreshing();
+            const auto hud = screen->progressOverlay().hud();
+            overlayShown = hud && !hud->hidden();
+        });
+        return refreshing || overlayShown;
+    };
+    setOnline(false);
+
+    ASSERT_TRUE(robot("A").pullToRefresh("tableView"));
+    settle();
+    EXPECT_FALSE(spinning()) << "the stored part, none here, answered at once";
+    world_.advance(60'000);
+    EXPECT_EQ(shownTexts(screen), texts(6, 30));
+    EXPECT_FALSE(screen->noMorePreviousDBMessagesToLoad()) << "the cloud could not be asked";
+
+    setOnline(true);
+    settle();
+    EXPECT_EQ(shownTexts(screen), texts(1, 30)) << "the cloud's part followed without another pull";
+    EXPECT_FALSE(spinning());
+
+    ASSERT_TRUE(robot("A").pullToRefresh("tableView"));
+    settle();
+    EXPECT_TRUE(screen->noMorePreviousDBMessagesToLoad()) << "a later pull ran, and found the history's start";
+    EXPECT_FALSE(spinning());
 }
 
 TEST_F(ConversationLoadingTest, AnEmptyConversationIsNeverScrolled) {

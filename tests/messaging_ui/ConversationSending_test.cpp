@@ -20,7 +20,7 @@ protected:
     size_t bobHas(const std::string& text) {
         use("B");
         size_t count = 0;
-        for (const MyTD_Message& message : messageTable().getMessagesForConversation("c1", -1)) {
+        for (const MyTD_Message& message : messageTable().getMessagesForConversation("c1", MyTD_MessagesPageLimit::all())) {
             count += message.details.text == text ? 1 : 0;
         }
         use("A");
@@ -118,7 +118,7 @@ TEST_F(ConversationSendingTest, WhitespaceShowsTheSendButtonButSendsNothing) {
     ASSERT_TRUE(robot("A").tap("sendButton"));
     settle();
     EXPECT_EQ(barText(), "  \n ");
-    EXPECT_TRUE(messageTable().getMessagesForConversation("c1", -1).empty());
+    EXPECT_TRUE(messageTable().getMessagesForConversation("c1", MyTD_MessagesPageLimit::all()).empty());
 
     robot("A").onMain([&] { screen->inputPanel()->clearInputField(); });
     EXPECT_TRUE(robot("A").find("sendButton")->hidden());

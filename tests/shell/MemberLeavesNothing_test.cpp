@@ -104,7 +104,7 @@ protected:
         ASSERT_EQ(anaTopics_, (Topics{"c1", "invitations_" + ana_}));
         robot().onMain([&] {
             ASSERT_TRUE(MyTandivo::dbManager().messagesDBManager()->getMessageById("m1"));
-            EXPECT_EQ(MyTandivo::dbManager().messagesDBManager()->getMessagesForConversation("c1", 10).size(), 2u);
+            EXPECT_EQ(MyTandivo::dbManager().messagesDBManager()->getMessagesForConversation("c1", MyTD_MessagesPageLimit::atMost(10)).size(), 2u);
             ASSERT_TRUE(MyTandivo::dbManager().conversationsDBManager()->getConversationById("c1"));
             EXPECT_EQ(MyTandivo::dataManager().invitationsManager()->getAllPendingInvitations().size(), 1u);
             EXPECT_TRUE(MyTandivo::dataManager().unreadMessageManager()->getCounterByConversation("c1"));
@@ -247,7 +247,7 @@ protected:
         robot().onMain([&] {
             auto& db = MyTandivo::dbManager();
             EXPECT_FALSE(db.messagesDBManager()->getMessageById("m1"));
-            EXPECT_EQ(db.messagesDBManager()->getMessagesForConversation("c1", 10).size(), 0u);
+            EXPECT_EQ(db.messagesDBManager()->getMessagesForConversation("c1", MyTD_MessagesPageLimit::atMost(10)).size(), 0u);
             EXPECT_FALSE(db.conversationsDBManager()->getConversationById("c1"));
             EXPECT_TRUE(MyTandivo::dataManager().invitationsManager()->getAllPendingInvitations().empty());
             for (const auto& row : MyTandivo::dataManager().userLoggedManager()->getUserLoggedPrivateConversations().elements) {

@@ -173,7 +173,7 @@ TEST_F(LoadTestTest, TextsTenASecondReachTheOtherMemberInOrderWithoutHoldingUpTh
     world_.advance(700);
     EXPECT_EQ(linesWith("Message Text rotation Sent"), 10u);
     use("B");
-    const std::vector<MyTD_Message> received = messageTable().getMessagesForConversation(kConversation, 0);
+    const std::vector<MyTD_Message> received = messageTable().getMessagesForConversation(kConversation, MyTD_MessagesPageLimit::all());
     ASSERT_EQ(received.size(), 10u);
     // Newest first: the texts count down from the last one sent.
     for (size_t i = 0; i < received.size(); ++i) EXPECT_EQ(received[i].details.text, std::to_string(9 - i)) << i;
