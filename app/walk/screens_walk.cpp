@@ -100,10 +100,12 @@ bool writeIndex(const std::filesystem::path& folder, const std::string& index) {
     return true;
 }
 
-// The walk asked to stop before its steps began: the folder's index.md stays the previous walk's.
-int stoppedBeforeTheSteps(int signal) {
-    std::printf("tandivo --screens: stopping, asked by %s before the first step; index.md left as it was\n",
-                StopSignals::name(signal));
+// The walk asked to stop before its steps began, after started of its areas had started: the folder's
+// index.md stays the previous walk's.
+int stoppedBeforeTheSteps(int signal, size_t started, size_t areas) {
+    std::printf("tandivo --screens: stopping, asked by %s before the first step (%zu of %zu areas started); "
+                "index.md left as it was\n",
+                StopSignals::name(signal), started, areas);
     std::printf("tandivo --screens: stopped cleanly\n");
     return 0;
 }
@@ -125,7 +127,7 @@ int playAreas(const std::vector<const AreaEntry*>& entries, const std::filesyste
         return 1;
     }
     StopSignals::passing("the walk's World made");
-    if (const int signal = stop.requested()) return stoppedBeforeTheSteps(signal);
+    if (const int signal = stop.requested()) return stoppedBeforeTheSteps(signal, 0, entries.size());
     platform::World& world = walkWorld.world();
     int failures = 0;
     int stoppedBy = 0;
@@ -139,9 +141,11 @@ int playAreas(const std::vector<const AreaEntry*>& entries, const std::filesyste
                 std::fprintf(stderr, "tandivo --screens: %s could not start: %s\n", entry->members, problem.c_str());
                 return 1;
             }
+            // The areas' starts are the walk's longest work before its first step: a stop is answered after
+            // the one it came in, never after all of them.
+            StopSignals::passing("an area of the walk started");
+            if (const int signal = stop.requested()) return stoppedBeforeTheSteps(signal, areas.size(), entries.size());
         }
-        StopSignals::passing("the walk's areas started");
-        if (const int signal = stop.requested()) return stoppedBeforeTheSteps(signal);
         // Every step of every area, with the area it belongs to.
         std::vector<std::pair<ScreensWalkArea*, ScreensWalkStep>> steps;
         for (ScreensWalkArea* area : areas) {

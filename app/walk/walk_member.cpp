@@ -1,5 +1,6 @@
 #include "app/walk/walk_member.h"
 
+#include "app/stop_signals.h"
 #include "app/walk/walk_data.h"
 #include "core/MyTD_Data_Manager.h"
 #include "core/MyTandivo.h"
@@ -32,6 +33,8 @@ WalkRegistration registerWalkMember(platform::World& world, platform::Device& de
         });
     });
     world.drain();
+    // The longest work of an area's start: a stop that comes meanwhile is answered once the area has started.
+    StopSignals::passing("a member of the walk registered");
     return made;
 }
 

@@ -2,9 +2,13 @@
 
 #include <cmath>
 #include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/foundation/checked_records.h"
 #include "platform/foundation/files.h"
 #include "platform/foundation/kept_files.h"
 #include "platform/foundation/log.h"
@@ -12,6 +16,13 @@
 #include "platform/runtime/lock_ranks.h"
 
 namespace platform {
+namespace {
+
+// One value a line, each with its check: a byte the disk changed costs that value, where read as it was it
+// would set another.
+constexpr std::string_view kValuesList = "defaults";
+
+}  // namespace
 
 UserDefaults::UserDefaults(Device& device) : UserDefaults(device.libraryFolder() / "user_defaults.json") {}
 
@@ -32,21 +43,39 @@ void UserDefaults::load() {
         return;
     }
     if (!*contents.value) return;
-    const Bytes& bytes = **contents.value;
-    nlohmann::json parsed = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (parsed.is_object()) {
-        values_ = std::move(parsed);
+    const std::string_view text(reinterpret_cast<const char*>((*contents.value)->data()), (*contents.value)->size());
+    nlohmann::json loaded = nlohmann::json::object();
+    std::string why;
+    if (text == "{}" || text.starts_with("{\n")) {
+        // One object over many lines, as an older version wrote it, with no value checked.
+        loaded = nlohmann::json::parse(text, nullptr, false);
+        if (!loaded.is_object()) {
+            loaded = nlohmann::json::object();
+            why = "not a settings file";
+        }
+    } else {
+        const auto read = readCheckedList(
+            text, kValuesList, [](const nlohmann::json&) { return true; },
+            [&](const nlohmann::json& record) {
+                if (!record.contains("key") || !record["key"].is_string() || !record.contains("value")) return false;
+                loaded[record["key"].get<std::string>()] = record["value"];
+                return true;
+            });
+        if (read.damaged()) {
+            why = std::to_string(loaded.size()) + " whole values kept, " + std::to_string(read.unreadable) +
+                  " lines torn or unreadable";
+        }
+    }
+    std::lock_guard lock(mutex_);
+    values_ = std::move(loaded);
+    if (why.empty()) return;
+    // Kept for a look, out of the way of the next write, which holds the values kept.
+    if (auto error = setDamagedFileAside(file_, "UserDefaults", why)) {
+        unusable_ = error;
         return;
     }
-    // Kept for a look, out of the way of the next write.
-    const auto aside = moveDamagedFileAside(file_);
-    if (!aside.ok()) {
-        unusable_ = aside.error;
-        systemLog("UserDefaults: " + file_.string() + " is damaged and cannot be moved aside; starting empty: " + aside.error->text());
-        return;
-    }
-    systemLog("UserDefaults: " + file_.string() + " is damaged; moved it aside as " + aside.value->filename().string() +
-              " and started empty");
+    if (values_.empty()) return;
+    if (auto error = writeLocked(false)) systemLog("UserDefaults: cannot write anew the whole values kept: " + error->text());
 }
 
 std::optional<nlohmann::json> UserDefaults::jsonValue(const std::string& key) const {
@@ -126,8 +155,9 @@ OptionalError UserDefaults::writeLocked(bool toDisk) {
     if (file_.has_parent_path()) {
         if (auto error = ensureFolder(file_.parent_path())) return error;
     }
-    // Invalid UTF-8 in a string must not make the whole file unwritable: it is replaced, not thrown.
-    std::string text = values_.dump(1, ' ', false, nlohmann::json::error_handler_t::replace);
+    std::vector<nlohmann::json> records;
+    for (const auto& [key, value] : values_.items()) records.push_back({{"key", key}, {"value", value}});
+    const std::string text = checkedListText(nlohmann::json::object(), kValuesList, records.size(), [&](size_t i) { return records[i]; });
     return writeFileAtomically(file_, bytesOf(text), 0600, toDisk ? Durability::Disk : Durability::Process);
 }
 

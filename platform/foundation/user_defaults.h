@@ -4,8 +4,9 @@
 // thread-safe.
 //
 // Every change is written through to the file at once (temp file and rename), so a killed process keeps
-// it; synchronize() also forces it to disk. A torn or corrupt file is moved aside (kept for a look) and the
-// defaults start empty; a file that is there but cannot be used is never replaced: nothing set is kept then.
+// it; synchronize() also forces it to disk. Each value is a record with its check: a torn or corrupt file is
+// moved aside (kept for a look) and the defaults start with the whole values it held; a file that is there
+// but cannot be used is never replaced: nothing set is kept then.
 #include <cstdint>
 #include <filesystem>
 #include <optional>

@@ -4,14 +4,22 @@
 // cloud.
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/cloud/auth/client.h"
+#include "platform/cloud/auth/server.h"
 #include "platform/cloud/database/database.h"
+#include "platform/cloud/errors.h"
 #include "platform/cloud/push/server.h"
+#include "platform/foundation/user_defaults.h"
 #include "tests/shell/root_fixture.h"
 #include "tests/support/file_text.h"
 
@@ -156,6 +164,159 @@ INSTANTIATE_TEST_SUITE_P(
                       DeviceFileCase{"PushStateTorn", "push_state.json", "{\"permission\": tr"},
                       DeviceFileCase{"PushStateOfAnotherShape", "push_state.json", "[\"permission\"]"}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// One byte of one record changed where the file still reads as JSON: a salt of the service's accounts (one
+// more member's, beside the member logged in), the saved session's e-mail, one of the phone's settings. Only
+// the record's check tells: the file as it was goes aside with one line telling what was kept, every other
+// record stays, and the changed one is never read as it now is.
+// The lines of the captured log that hold fragment, for a failure's message.
+std::string linesWith(const platform::LogCapture& log, std::string_view fragment) {
+    std::string found;
+    for (const std::string& line : log.lines()) {
+        if (line.find(fragment) != std::string::npos) found += line + "\n";
+    }
+    return found;
+}
+
+struct ChangedRecordCase {
+    const char* name;
+    const char* file;   // the World's file when it starts with "auth/", else in the phone's library folder
+    const char* after;  // the record is the first after this text (the file's start when "")
+    const char* field;  // the byte changed is the first of this field's text in that record
+    const char* told;   // in the one log line naming the copy kept aside
+};
+void PrintTo(const ChangedRecordCase& c, std::ostream* out) { *out << c.name; }
+
+class ChangedRecordTest : public DamagedKeptFileTest, public ::testing::WithParamInterface<ChangedRecordCase> {
+protected:
+    bool cloud() const { return std::string_view(GetParam().file).starts_with("auth/"); }
+    std::filesystem::path file() {
+        return cloud() ? world_.world().shared<platform::cloud::AuthServer>().folder() / "accounts.json"
+                       : library() / GetParam().file;
+    }
+    // The next start of what reads the file: the cloud's services with the phone, or the phone alone.
+    void restartReading(const std::function<void()>& whileStopped = {}) {
+        if (cloud()) {
+            restartWithTheCloud(true, whileStopped);
+        } else {
+            restart(whileStopped);
+        }
+    }
+};
+
+TEST_P(ChangedRecordTest, SetsTheRecordAsideAndKeepsEveryOther) {
+    createAccount("bea@example.com");
+    const auto path = file();
+    std::string damaged = fileText(path);
+    ASSERT_FALSE(damaged.empty()) << path;
+    const size_t record = damaged.find(GetParam().after);
+    ASSERT_NE(record, std::string::npos) << damaged;
+    const size_t field = damaged.find(GetParam().field, record);
+    ASSERT_NE(field, std::string::npos) << damaged;
+    char& byte = damaged[field + std::string_view(GetParam().field).size()];
+    byte = byte == 'x' ? 'y' : 'x';
+    // The record the byte is in, as it now reads: whole JSON.
+    const size_t begin = damaged.rfind('\n', field) == std::string::npos ? 0 : damaged.rfind('\n', field) + 1;
+    std::string line = damaged.substr(begin, damaged.find('\n', field) - begin);
+    if (line.back() == ',') line.pop_back();
+    const auto changed = nlohmann::json::parse(line, nullptr, false);
+    ASSERT_TRUE(changed.is_object()) << line;
+    log_.clear();
+    restartReading([&] { std::ofstream(path, std::ios::trunc | std::ios::binary) << damaged; });
+    robot().advance(2'000);
+
+    const std::string aside = path.filename().string() + ".damaged-1";
+    EXPECT_EQ(fileText(path.string() + ".damaged-1"), damaged) << "kept as it was found";
+    EXPECT_EQ(logLinesWith(log_, aside), 1u);
+    EXPECT_EQ(logLinesWith(log_, GetParam().told), 1u) << "the loss is named:\n" << linesWith(log_, aside);
+    const std::string file = GetParam().file;
+    if (file == "auth/accounts.json") {
+        auto& auth = world_.world().shared<platform::cloud::AuthServer>();
+        const auto session = nlohmann::json::parse(fileText(library() / "auth_session.json"));
+        EXPECT_TRUE(auth.refresh(session["refreshToken"].get<std::string>()).ok()) << "her session, a record of its own, still opens";
+        EXPECT_TRUE(auth.signIn("ana@example.com", kPassword).ok());
+        const auto bea = auth.signIn("bea@example.com", kPassword);
+        ASSERT_FALSE(bea.ok());
+        EXPECT_EQ(bea.error->code, static_cast<int>(platform::cloud::AuthError::UserNotFound)) << "never read with another salt";
+    } else if (file == "auth_session.json") {
+        EXPECT_TRUE(loginScreen()) << "signed out, never in under a changed e-mail\n" << robot().dump();
+        logInByTaps(robot(), "ana@example.com", kPassword);
+        robot().advance(4000);
+        ASSERT_FALSE(presented()) << robot().dump();
+    } else {
+        const std::string key = changed["key"].get<std::string>();
+        EXPECT_NE(phone().shared<platform::UserDefaults>().jsonValue(key), changed["value"]) << key;
+    }
+
+    // What it holds now is sound: the next start sets nothing aside.
+    log_.clear();
+    restartReading();
+    EXPECT_EQ(logLinesWith(log_, "is damaged"), 0u);
+    EXPECT_FALSE(std::filesystem::exists(path.string() + ".damaged-2"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ChangedRecordTest,
+    ::testing::Values(ChangedRecordCase{"AccountsSalt", "auth/accounts.json", "\"email\":\"bea@example.com\"", "\"salt\":\"",
+                                        "1 whole accounts and 3 sessions kept, 1 lines torn or unreadable"},  // ana's sign-up and log-in, bea's sign-up,
+                      ChangedRecordCase{"SessionEmail", "auth_session.json", "", "\"email\":\"",
+                                        "its check does not match"},
+                      ChangedRecordCase{"Setting", "user_defaults.json", "", "\"value\":\"",
+                                        "whole values kept, 1 lines torn or unreadable"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// The records of a list as this version writes them, their checks left out: what an older version wrote.
+std::vector<nlohmann::json> recordsOf(const std::string& text) {
+    std::vector<nlohmann::json> records;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == ',') line.pop_back();
+        auto record = nlohmann::json::parse(line, nullptr, false);
+        if (!record.is_object() || !record.contains("check")) continue;
+        record.erase("check");
+        records.push_back(std::move(record));
+    }
+    return records;
+}
+
+// The service's accounts, the saved session and the settings as an older version wrote them, with no record
+// checked: read as they are, nothing set aside, the member still signed in by her session and both members'
+// passwords taken.
+TEST_F(DamagedKeptFileTest, ReadsTheFilesAnOlderVersionWroteAsTheyAre) {
+    createAccount("bea@example.com");
+    const auto accounts = world_.world().shared<platform::cloud::AuthServer>().folder() / "accounts.json";
+    const auto session = library() / "auth_session.json";
+    const auto defaults = library() / "user_defaults.json";
+    nlohmann::json older{{"accounts", nlohmann::json::array()}, {"sessions", nlohmann::json::object()}};
+    for (auto& record : recordsOf(fileText(accounts))) {
+        if (record.contains("session")) older["sessions"][record["session"].get<std::string>()] = record["uid"];
+        else older["accounts"].push_back(record);
+    }
+    ASSERT_EQ(older["accounts"].size(), 2u);
+    auto saved = nlohmann::json::parse(fileText(session));
+    saved.erase("check");
+    nlohmann::json settings = nlohmann::json::object();
+    for (const auto& record : recordsOf(fileText(defaults))) settings[record["key"].get<std::string>()] = record["value"];
+    ASSERT_FALSE(settings.empty());
+
+    log_.clear();
+    restartWithTheCloud(true, [&] {
+        std::ofstream(accounts, std::ios::trunc) << older.dump();
+        std::ofstream(session, std::ios::trunc) << saved.dump();
+        std::ofstream(defaults, std::ios::trunc) << settings.dump(1);
+    });
+    EXPECT_EQ(logLinesWith(log_, "damaged"), 0u);
+    std::optional<platform::cloud::AuthUser> user;
+    robot().onMain([&] { user = phone().shared<platform::cloud::AuthClient>().currentUser(); });
+    ASSERT_TRUE(user) << "signed in by the saved session";
+    EXPECT_EQ(user->email, "ana@example.com");
+    auto& auth = world_.world().shared<platform::cloud::AuthServer>();
+    EXPECT_TRUE(auth.refresh(saved["refreshToken"].get<std::string>()).ok()) << "her session opens at the accounts";
+    EXPECT_TRUE(auth.signIn("ana@example.com", kPassword).ok());
+    EXPECT_TRUE(auth.signIn("bea@example.com", kPassword).ok());
+    auto& read = phone().shared<platform::UserDefaults>();
+    for (const auto& [key, value] : settings.items()) EXPECT_EQ(read.jsonValue(key), value) << key;
+}
 
 }  // namespace
 }  // namespace tandivo::test

@@ -88,10 +88,11 @@ protected:
 
     // The executable's next run: the cloud's services end and start again on their data folder with the
     // phone (its rules loaded again, as the executable does), and the application launches; with network
-    // false, the phone's network is cut from the start.
-    void restartWithTheCloud(bool network = true) {
+    // false, the phone's network is cut from the start. whileStopped runs in between.
+    void restartWithTheCloud(bool network = true, const std::function<void()>& whileStopped = {}) {
         const std::string name = name_;
         closePhone();
+        if (whileStopped) whileStopped();
         world_.restart();
         EXPECT_FALSE(MyTD_CloudRules::loadRules(world_.world()));
         world_.world().setReachable(world_.device(name), network);

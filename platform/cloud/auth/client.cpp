@@ -8,6 +8,7 @@
 #include "platform/cloud/auth/server.h"
 #include "platform/cloud/errors.h"
 #include "platform/cloud/service_call.h"
+#include "platform/foundation/checked_records.h"
 #include "platform/foundation/files.h"
 #include "platform/foundation/kept_files.h"
 #include "platform/foundation/log.h"
@@ -32,11 +33,13 @@ bool isEndedSession(const Error& error) {
     return error.domain == kAuthErrorDomain && error.code == static_cast<int>(AuthError::InvalidUserToken);
 }
 
-// The saved session: who is signed in and the refresh token, never the password nor the identity token.
+// The saved session: who is signed in and the refresh token, never the password nor the identity token; one
+// record with its check, so that a byte the disk changed signs the member out rather than in as another.
 // The session a kept file holds; why not when it holds none (damaged, or of another shape).
 Result<AuthSession> savedSessionOf(const Bytes& bytes) {
+    const auto document = checkedRecordOf(textOf(bytes));
+    if (document.is_discarded()) return Result<AuthSession>::failure(Error{"json", 0, "its check does not match, or it is no JSON"});
     try {
-        const auto document = nlohmann::json::parse(textOf(bytes));
         AuthSession session;
         session.user = AuthUser{document.at("uid").get<std::string>(), document.at("email").get<std::string>(),
                                 document.value("emailVerified", false)};
@@ -52,7 +55,7 @@ OptionalError saveSession(const std::filesystem::path& file, const AuthSession& 
                                   {"email", session.user.email},
                                   {"emailVerified", session.user.emailVerified},
                                   {"refreshToken", session.refreshToken}};
-    return writeFileAtomically(file, bytesOf(document.dump()), 0600);
+    return writeFileAtomically(file, bytesOf(checkedRecordLine(document)), 0600);
 }
 
 OptionalError removeSavedSession(const std::filesystem::path& file) {

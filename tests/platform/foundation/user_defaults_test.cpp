@@ -122,7 +122,7 @@ TEST(UserDefaults, CorruptFileReadsAsEmptyAndIsKeptAside) {
         UserDefaults reopened(file);
         EXPECT_EQ(reopened.stringValue("DEVICE_UUID"), "d-2");
         EXPECT_EQ(modeOf(file), 0600u);
-        EXPECT_TRUE(capture.contains("is damaged; moved it aside as user_defaults.json.damaged-1"));
+        EXPECT_TRUE(capture.contains("moved it aside as user_defaults.json.damaged-1"));
     }
 }
 

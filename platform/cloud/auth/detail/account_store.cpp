@@ -1,9 +1,12 @@
 #include "platform/cloud/auth/detail/account_store.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/foundation/checked_records.h"
 #include "platform/foundation/files.h"
 #include "platform/foundation/kept_files.h"
 #include "platform/foundation/log.h"
@@ -22,6 +25,59 @@ std::string emailKey(std::string_view email) {
 
 std::string sessionKey(std::string_view refreshToken) { return media::crypto::sha256Hex(refreshToken); }
 
+constexpr std::string_view kOwner = "AuthAccountStore";
+// One record a line, each with its check: a byte the disk changed (in a salt, say) costs that record, where
+// read as it was it would refuse the member's password, or let a session open another account.
+constexpr std::string_view kRecordsList = "records";
+
+nlohmann::json accountRecord(const AuthAccount& account) {
+    return {{"uid", account.uid},
+            {"email", account.email},
+            {"salt", account.salt},
+            {"hash", account.passwordHash},
+            {"iterations", account.iterations},
+            {"createdAtMs", account.createdAtMs},
+            {"emailVerified", account.emailVerified},
+            {"tokenGeneration", account.tokenGeneration}};
+}
+
+bool addAccount(const nlohmann::json& item, AuthAccountStore::Contents& contents) {
+    try {
+        AuthAccount account{item.at("uid").get<std::string>(),       item.at("email").get<std::string>(),
+                            item.at("salt").get<std::string>(),      item.at("hash").get<std::string>(),
+                            item.at("iterations").get<int>(),        item.at("createdAtMs").get<int64_t>(),
+                            item.value("emailVerified", false),      item.value("tokenGeneration", int64_t{0})};
+        contents.accounts.emplace(account.uid, std::move(account));
+        return true;
+    } catch (const nlohmann::json::exception&) {
+        return false;
+    }
+}
+
+// An account, or a session: the SHA-256 of its refresh token and its owner.
+bool addRecord(const nlohmann::json& record, AuthAccountStore::Contents& contents) {
+    if (!record.contains("session")) return addAccount(record, contents);
+    if (!record["session"].is_string() || !record.contains("uid") || !record["uid"].is_string()) return false;
+    contents.sessions.emplace(record["session"].get<std::string>(), record["uid"].get<std::string>());
+    return true;
+}
+
+// {"accounts":[...],"sessions":{...}} as an older version wrote it; false when text is not that.
+bool readUnchecked(std::string_view text, AuthAccountStore::Contents& contents) {
+    const auto document = nlohmann::json::parse(text, nullptr, false);
+    if (!document.is_object() || !document.contains("accounts") || !document["accounts"].is_array() ||
+        !document.contains("sessions") || !document["sessions"].is_object())
+        return false;
+    for (const auto& item : document["accounts"]) {
+        if (!addAccount(item, contents)) return false;
+    }
+    for (const auto& [key, uid] : document["sessions"].items()) {
+        if (!uid.is_string()) return false;
+        contents.sessions.emplace(key, uid.get<std::string>());
+    }
+    return true;
+}
+
 }  // namespace
 
 AuthAccountStore::AuthAccountStore(std::filesystem::path file) : file_(std::move(file)) { load(); }
@@ -29,7 +85,7 @@ AuthAccountStore::AuthAccountStore(std::filesystem::path file) : file_(std::move
 void AuthAccountStore::load() {
     // A community's accounts take a few hundred bytes each: past this, the file is damage.
     constexpr uint64_t kMaxBytes = uint64_t(64) << 20;
-    const auto bytes = readKeptFile(file_, {kMaxBytes, "AuthAccountStore"});
+    const auto bytes = readKeptFile(file_, {kMaxBytes, kOwner});
     if (!bytes.ok()) {
         // Every commit would replace it with only the accounts made since: refused instead.
         unusable_ = bytes.error;
@@ -38,46 +94,41 @@ void AuthAccountStore::load() {
         return;
     }
     if (!*bytes.value) return;
-    try {
-        const auto document = nlohmann::json::parse((*bytes.value)->begin(), (*bytes.value)->end());
-        Contents loaded;
-        for (const auto& item : document.at("accounts")) {
-            AuthAccount account{item.at("uid").get<std::string>(),       item.at("email").get<std::string>(),
-                                item.at("salt").get<std::string>(),      item.at("hash").get<std::string>(),
-                                item.at("iterations").get<int>(),        item.at("createdAtMs").get<int64_t>(),
-                                item.value("emailVerified", false),      item.value("tokenGeneration", int64_t{0})};
-            loaded.accounts.emplace(account.uid, std::move(account));
+    const std::string_view text(reinterpret_cast<const char*>((*bytes.value)->data()), (*bytes.value)->size());
+    Contents loaded;
+    std::string why;
+    if (text.find('\n') == std::string_view::npos) {
+        // One line: the whole document as an older version wrote it, with no record checked.
+        if (!readUnchecked(text, loaded)) why = "not an account file";
+    } else {
+        const auto read = readCheckedList(
+            text, kRecordsList, [](const nlohmann::json&) { return true; },
+            [&](const nlohmann::json& record) { return addRecord(record, loaded); });
+        if (read.damaged()) {
+            why = std::to_string(loaded.accounts.size()) + " whole accounts and " + std::to_string(loaded.sessions.size()) +
+                  " sessions kept, " + std::to_string(read.unreadable) + " lines torn or unreadable";
         }
-        loaded.sessions = document.at("sessions").get<std::map<std::string, std::string>>();
-        contents_ = std::move(loaded);
-    } catch (const nlohmann::json::exception& error) {
-        const auto aside = moveDamagedFileAside(file_);
-        if (!aside.ok()) {
-            // Left in place, it would be replaced by the next commit.
-            unusable_ = aside.error;
-            systemLog(std::string("AuthAccountStore: the account file is damaged (") + error.what() +
-                      ") and cannot be moved aside: " + aside.error->text());
-            return;
-        }
-        systemLog("AuthAccountStore: damaged account file moved aside to " + aside.value->string() + ": " + error.what());
     }
+    if (why.empty()) {
+        contents_ = std::move(loaded);
+        return;
+    }
+    // Kept for a look; left in place, it would be replaced by the next commit with the accounts made since.
+    if (auto error = setDamagedFileAside(file_, kOwner, why)) {
+        unusable_ = error;
+        return;
+    }
+    if (loaded.accounts.empty() && loaded.sessions.empty()) return;
+    if (auto error = commit(std::move(loaded))) systemLog("AuthAccountStore: cannot write anew the whole records kept: " + error->text());
 }
 
 OptionalError AuthAccountStore::commit(Contents next) {
     if (unusable_) return unusable_;
-    nlohmann::json accounts = nlohmann::json::array();
-    for (const auto& [uid, account] : next.accounts) {
-        accounts.push_back({{"uid", account.uid},
-                            {"email", account.email},
-                            {"salt", account.salt},
-                            {"hash", account.passwordHash},
-                            {"iterations", account.iterations},
-                            {"createdAtMs", account.createdAtMs},
-                            {"emailVerified", account.emailVerified},
-                            {"tokenGeneration", account.tokenGeneration}});
-    }
-    const nlohmann::json document{{"accounts", std::move(accounts)}, {"sessions", next.sessions}};
-    if (auto error = writeFileAtomically(file_, bytesOf(document.dump()), 0600)) return error;
+    std::vector<nlohmann::json> records;
+    for (const auto& [uid, account] : next.accounts) records.push_back(accountRecord(account));
+    for (const auto& [key, uid] : next.sessions) records.push_back({{"session", key}, {"uid", uid}});
+    const std::string text = checkedListText(nlohmann::json::object(), kRecordsList, records.size(), [&](size_t i) { return records[i]; });
+    if (auto error = writeFileAtomically(file_, bytesOf(text), 0600)) return error;
     contents_ = std::move(next);
     return std::nullopt;
 }

@@ -30,8 +30,9 @@ struct AuthAccount {
 
 class AuthAccountStore {
 public:
-    // Loads the file; a damaged file is moved aside (kept for inspection) and the store starts empty. A file
-    // that is there but cannot be used is left as it is: the store then holds nothing and refuses every change.
+    // Loads the file, each account and session a record with its check. A damaged file is moved aside (kept
+    // for inspection) and the store starts with the whole records it held, written anew. A file that is there
+    // but cannot be used is left as it is: the store then holds nothing and refuses every change.
     explicit AuthAccountStore(std::filesystem::path file);
     AuthAccountStore(const AuthAccountStore&) = delete;
     AuthAccountStore& operator=(const AuthAccountStore&) = delete;
@@ -50,11 +51,13 @@ public:
     OptionalError removeSession(std::string_view refreshToken);
     OptionalError removeSessionsOf(const std::string& uid);
 
-private:
+    // What the file holds.
     struct Contents {
         std::map<std::string, AuthAccount> accounts;   // by uid
         std::map<std::string, std::string> sessions;   // SHA-256 hex of a refresh token -> uid
     };
+
+private:
     void load();
     OptionalError commit(Contents next);
 

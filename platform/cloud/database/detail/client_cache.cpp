@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/foundation/checked_records.h"
 #include "platform/foundation/files.h"
 #include "platform/foundation/kept_files.h"
 #include "platform/foundation/log.h"
@@ -19,6 +20,7 @@ namespace {
 constexpr const char* kCacheName = "cache.json";
 constexpr const char* kRequestsName = "requests.json";
 constexpr const char* kJournalName = "requests.log";
+constexpr std::string_view kRequestsList = "requests";
 // The journal is folded into the list once it holds this many records more than twice the requests kept, so
 // each record costs a bounded share of the rewrites.
 constexpr size_t kJournalSlack = 256;
@@ -64,60 +66,20 @@ bool addEntry(RequestList& list, const nlohmann::json& entry) {
     return true;
 }
 
-// Each request's line ends with the check of the rest, as a journal's record carries one: a byte the disk
-// changed costs that request, even where the line is still a request.
-constexpr std::string_view kCheckField = ",\"check\":\"";
-constexpr std::string_view kCheckEnd = "\"}";
-
-std::string requestLine(uint64_t key, const ClientMessage& message) {
-    std::string text = journalText({{"key", key}, {"message", toJson(message)}});
-    const std::string check = JournalFile::checksum(text);
-    text.pop_back();
-    return text.append(kCheckField).append(check).append(kCheckEnd);
-}
-
-// The entry of one line, discarded when its check fails. A line that does not end with a check is one an
-// older version wrote (or one whose check is what the disk damaged, the entry before it still as written).
-nlohmann::json requestEntry(std::string_view line) {
-    constexpr size_t kDigits = 16;
-    const size_t at = line.rfind(kCheckField);
-    const std::string_view check = at == std::string_view::npos ? std::string_view() : line.substr(at + kCheckField.size());
-    if (check.size() != kDigits + kCheckEnd.size() || check.substr(kDigits) != kCheckEnd ||
-        check.substr(0, kDigits).find_first_not_of("0123456789abcdef") != std::string_view::npos) {
-        return nlohmann::json::parse(line, nullptr, false);
-    }
-    std::string text(line.substr(0, at));
-    text += '}';
-    if (check.substr(0, kDigits) != JournalFile::checksum(text)) return nlohmann::json(nlohmann::json::value_t::discarded);
-    return nlohmann::json::parse(text, nullptr, false);
-}
-
-// The list: its head {"sequence":n,"requests":[, one request a line (see requestLine), and its end ]}. Each
-// line is read alone, so that damage on the disk costs only the lines it touches.
+// The list: its head {"sequence":n,"requests":[, one request a line, each with its check as a journal's record
+// carries one, and its end ]}. A byte the disk changed costs that request, even where the line still reads.
 RequestList readRequestLines(std::string_view text) {
     RequestList list;
-    bool head = false, end = false;
-    while (!text.empty()) {
-        const size_t newline = std::min(text.find('\n'), text.size());
-        std::string_view line = text.substr(0, newline);
-        text.remove_prefix(std::min(newline + 1, text.size()));
-        if (!line.empty() && line.back() == ',') line.remove_suffix(1);
-        if (line.empty()) continue;
-        if (line == "]}") {
-            end = true;
-            continue;
-        }
-        if (line.substr(0, 12) == "{\"sequence\":") {
-            const auto json = nlohmann::json::parse(std::string(line) + "]}", nullptr, false);
-            if (json.is_object() && json["sequence"].is_number_unsigned()) {
-                list.sequence = json["sequence"].get<uint64_t>();
-                head = true;
-                continue;
-            }
-        }
-        if (!addEntry(list, requestEntry(line))) ++list.unreadable;
-    }
-    list.whole = head && end;
+    const auto read = readCheckedList(
+        text, kRequestsList,
+        [&](const nlohmann::json& head) {
+            if (!head.contains("sequence") || !head["sequence"].is_number_unsigned()) return false;
+            list.sequence = head["sequence"].get<uint64_t>();
+            return true;
+        },
+        [&](const nlohmann::json& entry) { return addEntry(list, entry); });
+    list.unreadable = read.unreadable;
+    list.whole = read.whole;
     // A lost head took the numbering with it: the keys still read are the least it reached.
     if (!list.requests.empty()) list.sequence = std::max(list.sequence, list.requests.rbegin()->first);
     return list;
@@ -143,12 +105,9 @@ RequestList readRequestList(const Bytes& bytes) {
 }
 
 std::string writeRequestList(uint64_t sequence, const std::vector<DatabaseClientCache::SavedRequest>& requests) {
-    std::string text = "{\"sequence\":" + std::to_string(sequence) + ",\"requests\":[\n";
-    for (size_t i = 0; i < requests.size(); ++i) {
-        text += requestLine(requests[i].key, requests[i].message);
-        text += i + 1 < requests.size() ? ",\n" : "\n";
-    }
-    return text + "]}\n";
+    return checkedListText({{"sequence", sequence}}, kRequestsList, requests.size(), [&](size_t i) {
+        return nlohmann::json{{"key", requests[i].key}, {"message", toJson(requests[i].message)}};
+    });
 }
 
 // The cache's tree and what it holds whole; nothing when it is not a cache.

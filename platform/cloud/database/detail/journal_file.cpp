@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include "platform/cloud/errors.h"
+#include "platform/foundation/checked_records.h"
 #include "platform/foundation/files.h"
 #include "platform/foundation/kept_files.h"
 #include "platform/foundation/log.h"
@@ -16,6 +16,7 @@
 namespace platform::cloud {
 namespace {
 
+// recordChecksum's length.
 constexpr size_t kChecksumDigits = 16;
 
 bool writeAll(int fd, std::string_view text) {
@@ -36,14 +37,6 @@ Error fileError(const std::string& what, const std::filesystem::path& path) {
 
 }  // namespace
 
-std::string JournalFile::checksum(std::string_view text) {
-    uint64_t hash = 1469598103934665603ull;
-    for (unsigned char c : text) hash = (hash ^ c) * 1099511628211ull;
-    char out[kChecksumDigits + 1];
-    std::snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(hash));
-    return out;
-}
-
 Result<std::vector<std::string>> JournalFile::read(const std::filesystem::path& path, const KeptFileBound& bound) {
     using R = Result<std::vector<std::string>>;
     std::vector<std::string> records;
@@ -51,7 +44,7 @@ Result<std::vector<std::string>> JournalFile::read(const std::filesystem::path& 
     const auto take = [&](std::string_view whole) {
         if (whole.size() <= kChecksumDigits || whole[kChecksumDigits] != ' ') return;
         const std::string_view text = whole.substr(kChecksumDigits + 1);
-        if (checksum(text) == whole.substr(0, kChecksumDigits)) records.emplace_back(text);
+        if (recordChecksum(text) == whole.substr(0, kChecksumDigits)) records.emplace_back(text);
     };
     const auto read = readKeptFileInPieces(path, bound, [&](std::string_view piece) {
         for (size_t newline; (newline = piece.find('\n')) != std::string_view::npos; piece.remove_prefix(newline + 1)) {
@@ -83,7 +76,7 @@ Result<std::unique_ptr<JournalFile>> JournalFile::open(const std::filesystem::pa
         if (::link(path.c_str(), aside.c_str()) != 0) return R::failure(fileError("Cannot keep aside the damaged", path));
         auto error = writeFileAtomicallyInPieces(path, [&](const PieceWriter& write) -> OptionalError {
             for (const auto& text : kept) {
-                if (auto failed = write(checksum(text) + ' ' + text + '\n')) return failed;
+                if (auto failed = write(recordChecksum(text) + ' ' + text + '\n')) return failed;
             }
             return std::nullopt;
         });
@@ -106,7 +99,7 @@ JournalFile::~JournalFile() {
 }
 
 OptionalError JournalFile::append(std::string_view text) {
-    std::string line = checksum(text);
+    std::string line = recordChecksum(text);
     line.reserve(kChecksumDigits + text.size() + 2);
     line += ' ';
     line += text;

@@ -1,5 +1,5 @@
 #pragma once
-// An append-only file of records, one checksummed line each ("<16 hex digits> <text>\n"): the form of the
+// An append-only file of records, one checksummed line each ("<recordChecksum of text> <text>\n"): the form of the
 // database's files that grow by one record per change (the server's log, a Device's pending requests). A record
 // is written with one write() before append() returns, so a killed process keeps it; sync() makes what was
 // written survive a power cut as well. Reading passes over each line that is torn or does not match its
@@ -31,9 +31,6 @@ public:
     // with one log line naming the copy and the whole records kept. Errors (DatabaseError::Unavailable) name
     // the file.
     static Result<std::unique_ptr<JournalFile>> open(const std::filesystem::path& path, const std::vector<std::string>& kept);
-
-    // The check each line carries: it detects torn or damaged text, not deliberate change. 16 hex digits.
-    static std::string checksum(std::string_view text);
 
     // Syncs what is still unsynced.
     ~JournalFile();

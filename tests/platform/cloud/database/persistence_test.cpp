@@ -7,9 +7,9 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/cloud/database/database.h"
-#include "platform/cloud/database/detail/journal_file.h"
 #include "platform/cloud/database/detail/messages.h"
 #include "platform/cloud/database/server.h"
+#include "platform/foundation/checked_records.h"
 #include "platform/foundation/log.h"
 #include "platform/runtime/device.h"
 #include "platform/runtime/world.h"
@@ -106,7 +106,7 @@ TEST_F(DatabasePersistenceTest, ADamagedLineCostsThatWriteOnlyAndADamagedSnapsho
     const size_t second = text.find("/n/k5");
     ASSERT_NE(second, std::string::npos) << text;
     text[second + 4] = '9';  // still JSON, and a write (to n/k9): only its check tells
-    text += JournalFile::checksum("[1, 2, 3]") + " [1, 2, 3]\n";
+    text += platform::recordChecksum("[1, 2, 3]") + " [1, 2, 3]\n";
     std::ofstream(logFile(), std::ios::trunc | std::ios::binary) << text;
     LogCapture log;
     {

@@ -1,0 +1,94 @@
+#include "platform/foundation/checked_records.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include <nlohmann/json.hpp>
+
+namespace platform {
+namespace {
+
+constexpr size_t kDigits = 16;
+constexpr std::string_view kCheckField = ",\"check\":\"";
+constexpr std::string_view kCheckEnd = "\"}";
+constexpr std::string_view kListEnd = "]}";
+
+std::string jsonText(const nlohmann::json& json) { return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
+
+}  // namespace
+
+std::string recordChecksum(std::string_view text) {
+    uint64_t hash = 1469598103934665603ull;
+    for (unsigned char c : text) hash = (hash ^ c) * 1099511628211ull;
+    char out[kDigits + 1];
+    std::snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(hash));
+    return out;
+}
+
+std::string checkedRecordLine(const nlohmann::json& record) {
+    std::string text = jsonText(record);
+    const std::string check = recordChecksum(text);
+    text.pop_back();
+    return text.append(kCheckField).append(check).append(kCheckEnd);
+}
+
+nlohmann::json checkedRecordOf(std::string_view line) {
+    const size_t at = line.rfind(kCheckField);
+    const std::string_view check = at == std::string_view::npos ? std::string_view() : line.substr(at + kCheckField.size());
+    if (check.size() != kDigits + kCheckEnd.size() || check.substr(kDigits) != kCheckEnd ||
+        check.substr(0, kDigits).find_first_not_of("0123456789abcdef") != std::string_view::npos) {
+        return nlohmann::json::parse(line, nullptr, false);
+    }
+    std::string text(line.substr(0, at));
+    text += '}';
+    if (check.substr(0, kDigits) != recordChecksum(text)) return nlohmann::json(nlohmann::json::value_t::discarded);
+    return nlohmann::json::parse(text, nullptr, false);
+}
+
+std::string checkedListText(const nlohmann::json& head, std::string_view list, size_t count,
+                            const std::function<nlohmann::json(size_t)>& record) {
+    std::string text = jsonText(head);
+    text.pop_back();
+    if (text.size() > 1) text += ',';
+    text.append("\"").append(list).append("\":[\n");
+    for (size_t i = 0; i < count; ++i) {
+        text += checkedRecordLine(record(i));
+        text += i + 1 < count ? ",\n" : "\n";
+    }
+    return text.append(kListEnd).append("\n");
+}
+
+CheckedListRead readCheckedList(std::string_view text, std::string_view list,
+                                const std::function<bool(const nlohmann::json& head)>& head,
+                                const std::function<bool(const nlohmann::json& record)>& record) {
+    const std::string headEnd = "\"" + std::string(list) + "\":[";
+    CheckedListRead read;
+    bool headSeen = false, endSeen = false;
+    while (!text.empty()) {
+        const size_t newline = std::min(text.find('\n'), text.size());
+        std::string_view line = text.substr(0, newline);
+        text.remove_prefix(std::min(newline + 1, text.size()));
+        if (!line.empty() && line.back() == ',') line.remove_suffix(1);
+        if (line.empty()) continue;
+        if (line == kListEnd) {
+            endSeen = true;
+            continue;
+        }
+        if (line.front() == '{' && line.size() >= headEnd.size() && line.substr(line.size() - headEnd.size()) == headEnd) {
+            auto members = nlohmann::json::parse(std::string(line) + "]}", nullptr, false);
+            if (members.is_object()) members.erase(std::string(list));
+            if (members.is_object() && head(members)) {
+                headSeen = true;
+            } else {
+                ++read.unreadable;
+            }
+            continue;
+        }
+        const auto parsed = checkedRecordOf(line);
+        if (!parsed.is_object() || !record(parsed)) ++read.unreadable;
+    }
+    read.whole = headSeen && endSeen;
+    return read;
+}
+
+}  // namespace platform
