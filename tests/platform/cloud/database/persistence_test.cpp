@@ -227,22 +227,34 @@ TEST_F(DatabasePersistenceTest, ADamagedLineInTheRequestListCostsThatRequestOnly
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), {}), text);
 }
 
+// As an older version kept it, a plain list on one line: whole, its requests go out; torn, it is kept aside
+// as it was found with one log line, never read as a list of no requests and replaced unseen.
 TEST_F(DatabasePersistenceTest, UnsentRequestsAnOlderVersionKeptAsAPlainListStillGoOut) {
-    {
+    const json list = json::array({toJson(ClientMessage{PutMessage{7, "/notes/n1", {{"text", "kept"}}, nullptr}}),
+                                   toJson(ClientMessage{MergeMessage{8, "/notes", {{"n2/text", "also kept"}}, nullptr}})});
+    for (const bool torn : {false, true}) {
+        SCOPED_TRACE(torn ? "torn" : "whole");
+        std::filesystem::remove_all(folder.path());
+        const auto file = folder.path() / "devices" / "phone" / "library" / "database" / "requests.json";
+        std::filesystem::create_directories(file.parent_path());
+        const std::string text = torn ? list.dump().substr(0, list.dump().size() - 7) : list.dump();
+        std::ofstream(file) << text;
+
+        LogCapture log;
         auto world = startWorld();
         auto device = world->makeDevice("phone");
-        const json list = json::array({toJson(ClientMessage{PutMessage{7, "/notes/n1", {{"text", "kept"}}, nullptr}}),
-                                       toJson(ClientMessage{MergeMessage{8, "/notes", {{"n2/text", "also kept"}}, nullptr}})});
-        const auto file = device->libraryFolder() / "database" / "requests.json";
-        std::filesystem::create_directories(file.parent_path());
-        std::ofstream(file) << list.dump();
+        ASSERT_FALSE(Database::of(*device).setPersistenceEnabled(true));
+        Database::of(*device).reference("notes").keepSynced(true);
+        world->drain();
+        if (!torn) {
+            EXPECT_EQ(world->shared<DatabaseServer>().value("notes"), json::parse(R"({"n1":{"text":"kept"},"n2":{"text":"also kept"}})"));
+            EXPECT_FALSE(std::filesystem::exists(file.string() + ".damaged-1"));
+            continue;
+        }
+        EXPECT_TRUE(world->shared<DatabaseServer>().value("notes").is_null());
+        EXPECT_EQ(tandivo::test::fileText(file.string() + ".damaged-1"), text);
+        EXPECT_TRUE(log.contains("requests.json is damaged (0 whole requests kept, 1 lines torn or unreadable); moved it aside as requests.json.damaged-1"));
     }
-    auto world = startWorld();
-    auto device = world->makeDevice("phone");
-    ASSERT_FALSE(Database::of(*device).setPersistenceEnabled(true));
-    Database::of(*device).reference("notes").keepSynced(true);
-    world->drain();
-    EXPECT_EQ(world->shared<DatabaseServer>().value("notes"), json::parse(R"({"n1":{"text":"kept"},"n2":{"text":"also kept"}})"));
 }
 
 }  // namespace
