@@ -159,6 +159,8 @@ INSTANTIATE_TEST_SUITE_P(
     Files, DamagedDeviceFileTest,
     ::testing::Values(DeviceFileCase{"CacheTorn", "database/cache.json", "{\"tree\": {\"test_mar"},
                       DeviceFileCase{"CacheOfAnotherShape", "database/cache.json", "[1, 2, 3]"},
+                      DeviceFileCase{"CacheWithATreeThatDoesNotRead", "database/cache.json",
+                                     R"({"complete":[],"tree":{"a":{".sv":"no such value"}},"windows":[]})"},
                       DeviceFileCase{"SessionTorn", "auth_session.json", "{\"uid\": \"a"},
                       DeviceFileCase{"SessionOfAnotherShape", "auth_session.json", "{\"user\": 7}"},
                       DeviceFileCase{"PushStateTorn", "push_state.json", "{\"permission\": tr"},
