@@ -64,6 +64,9 @@ CheckedListRead readCheckedList(std::string_view text, std::string_view list,
     const std::string headEnd = "\"" + std::string(list) + "\":[";
     CheckedListRead read;
     bool headSeen = false, endSeen = false;
+    // Written whole, a list ends with a line break: without it, the disk tore the write, even where every
+    // record survived.
+    const bool ended = !text.empty() && text.back() == '\n';
     while (!text.empty()) {
         const size_t newline = std::min(text.find('\n'), text.size());
         std::string_view line = text.substr(0, newline);
@@ -87,7 +90,7 @@ CheckedListRead readCheckedList(std::string_view text, std::string_view list,
         const auto parsed = checkedRecordOf(line);
         if (!parsed.is_object() || !record(parsed)) ++read.unreadable;
     }
-    read.whole = headSeen && endSeen;
+    read.whole = headSeen && endSeen && ended;
     return read;
 }
 

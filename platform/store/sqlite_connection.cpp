@@ -122,6 +122,8 @@ OptionalError SqliteConnection::useWriteAheadLog() {
     return std::nullopt;
 }
 
+void SqliteConnection::foldLogOnClose(bool fold) { sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, fold ? 0 : 1, nullptr); }
+
 OptionalError SqliteConnection::execute(std::string_view sql) {
     const int rc = sqlite3_exec(db_, std::string(sql).c_str(), nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return error("execute");

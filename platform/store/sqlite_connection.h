@@ -60,6 +60,9 @@ public:
     // Write-ahead logging with synchronous=NORMAL: a commit that returned survives a killed process, and only
     // folding the log into the file (as it grows, and at the last close) syncs.
     OptionalError useWriteAheadLog();
+    // Whether the last close folds the write-ahead log into the file, as it does by default. A file that may be
+    // damaged is opened without: a close after a failed read then leaves it and its log as they were found.
+    void foldLogOnClose(bool fold);
     // Runs SQL that takes no parameters and whose rows (if any) are not needed.
     OptionalError execute(std::string_view sql);
     // The cached statement for sql, prepared on first use.

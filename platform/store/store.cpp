@@ -74,10 +74,14 @@ Result<std::unique_ptr<SqliteConnection>> Store::openFile() const {
     auto connection = SqliteConnection::open(file_);
     if (!connection.ok()) return connection;
     SqliteConnection& db = **connection.value;
+    // Until it is known sound: a file cut between two pages can pass the quick check and fail a read after,
+    // and the close would fold its log into what is left before it goes aside.
+    db.foldLogOnClose(false);
     // A file cut short opens, and fails only at the first read of what it lost.
     if (auto error = checkStoreIntegrity(db, file_.filename().string())) return Answer::failure(std::move(*error));
     if (auto error = db.useWriteAheadLog()) return Answer::failure(std::move(*error));
     if (auto error = applySchema(db, model_)) return Answer::failure(std::move(*error));
+    db.foldLogOnClose(true);
     return connection;
 }
 

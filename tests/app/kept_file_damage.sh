@@ -51,10 +51,18 @@ unreadable)
     chmod 000 "$path" ;;
 folder) rm "$path" && mkdir "$path" ;;
 empty) : >"$path" ;;
-torn)
+torn | short | cut99 | cut50 | cut1)
     size=$(stat -c %s "$path")
     [ "$size" -gt 7 ] || { echo "FAIL: $file has $size bytes, nothing to tear"; exit 1; }
-    truncate -s $((size - 7)) "$path" ;;
+    case "$damage" in
+    torn) left=$((size - 7)) ;;
+    short) left=$((size - 1)) ;;
+    cut99) left=$((size * 99 / 100)) ;;
+    cut50) left=$((size / 2)) ;;
+    cut1) left=$((size / 100)); [ "$left" -gt 0 ] || left=1 ;;
+    esac
+    truncate -s "$left" "$path" ;;
+pipe) rm "$path" && mkfifo -m 600 "$path" ;;
 garbage) head -c 4096 /dev/zero | tr '\0' 'Z' >"$path" ;;
 link) cp -p "$path" "$work/outside" && cp -p "$path" "$work/outside.was" && rm "$path" && ln -s "$work/outside" "$path" ;;
 dangling) rm "$path" && ln -s "$work/nothing" "$path" ;;
@@ -71,16 +79,59 @@ shape)
 *) echo "FAIL: no damage $damage"; exit 1 ;;
 esac
 case "$damage" in
-missing | unreadable | folder | link | dangling | huge) ;;
+missing | unreadable | folder | link | dangling | huge | pipe) ;;
 *) cp "$path" "$work/damaged" ;;
 esac
+
+# The records a kept file's whole lines held, themselves: the cloud's log goes on from exactly those, and of
+# the requests still unsent ("written offline <n>", each in the list or the journal), those whose line the
+# damage left whole are still there to send after the run, and only those.
+records_kept() {
+    case "$file" in
+    database/log)
+        [ "$(head -n "$lines" "$work/damaged")" = "$(head -n "$lines" "$path")" ] || echo "; the log does not go on from its whole records" ;;
+    */requests.json | */requests.log)
+        for n in 1 2 3 4; do
+            note="\"written offline $n\""
+            if grep -qF "$note" "$out/used/$file"; then
+                head -n "$lines" "$work/damaged" | grep -qF "$note" && wanted=yes || wanted=no
+            else
+                wanted=yes
+            fi
+            cat "$folder/$dir/requests.json" "$folder/$dir/requests.log" 2>/dev/null | grep -qF "$note" && kept=yes || kept=no
+            [ "$wanted" = "$kept" ] || echo "; the request \"written offline $n\" wanted still unsent: $wanted, still unsent: $kept"
+        done ;;
+    esac
+}
+
+# The file a run keeps again, started fresh, as a sound run on the used folder leaves it (reference/):
+# fetched from the cloud again, or made anew in the form it has.
+filled_again() {
+    was="$out/reference/$file"
+    case "$file" in
+    */cache.json) cmp -s "$was" "$path" || echo "; the fresh cache is not what the cloud holds for it" ;;
+    *.sqlite)
+        [ "$(sqlite3 "$path" .dump 2>&1)" = "$(sqlite3 "$was" .dump 2>&1)" ] || echo "; the fresh store does not hold what a sound run's does" ;;
+    auth/token_secret)
+        grep -Eqx '[0-9a-f]{64}' "$path" && ! cmp -s "$path" "$out/used/$file" || echo "; no fresh secret was made" ;;
+    */push_state.json | storage/objects/*)
+        # Tokens, blob names and times are drawn anew; everything else as before.
+        mask='s/"\(deviceToken\|registrationToken\|token\|blob\)":"[0-9a-f]\{32,64\}"/"\1":"hex"/g; s/"updatedAtMs":[0-9]\{13\}/"updatedAtMs":1/'
+        [ "$(sed "$mask" "$path")" = "$(sed "$mask" "$was")" ] || echo "; the fresh $file is not what the cloud holds for it" ;;
+    esac
+}
 
 listing() { find "$folder" -exec stat -c '%n %s %a %u %Y' {} + 2>/dev/null | sort; find "$folder" -type f -exec cksum {} + 2>/dev/null | sort; }
 before=""
 [ "$outcome" != refused ] || before=$(listing)  # a huge file's sum would read all of it
-out_text=$( (cd "$out" && exec env TANDIVO_DATA="$folder" TANDIVO_RESOURCES="$out/resources" $as_user ./tandivo) 2>&1)
+# A run that never ends (a pipe read as a file waits for a writer for ever) fails the row, and so does one
+# that asks for more memory than a phone has (a file past its bound read whole).
+out_text=$( (cd "$out" && ulimit -v 4194304 &&
+             exec timeout -k 10 60 env TANDIVO_DATA="$folder" TANDIVO_RESOURCES="$out/resources" $as_user ./tandivo) 2>&1)
 code=$?
+[ "$code" -ne 124 ] && [ "$code" -ne 137 ] || { echo "FAIL: $file $damage, wanted $outcome: the run did not end within 60 s"; exit 1; }
 aside="$folder/$main.damaged-1$suffix"
+dir=$(dirname "$file")
 named=$(printf '%s\n' "$out_text" | grep -cF "$(basename "$main").damaged-1")
 
 problem=""
@@ -104,16 +155,17 @@ aside | kept)
     [ "$named" -eq 1 ] || problem="$problem; $named log lines name $main.damaged-1 (one wanted)"
     if [ "$outcome" = kept ]; then
         # Every newline-ended line of the damaged file is a whole record; the line tells that many kept.
-        whole=$(wc -l <"$work/damaged")
+        lines=$(wc -l <"$work/damaged")
         case "$file" in
-        *.json) whole=$(head -n "$whole" "$work/damaged" | grep -c '"key":')
+        *.json) whole=$(head -n "$lines" "$work/damaged" | grep -c '"key":')
                 told="$whole whole requests kept" ;;
-        *) told="kept its $whole whole records" ;;
+        *) told="kept its $lines whole records" ;;
         esac
         printf '%s\n' "$out_text" | grep -F "$(basename "$main").damaged-1" | grep -qF "$told" ||
             problem="$problem; the line does not tell \"$told\""
-    elif [ "$fresh" = yes ] && [ ! -s "$path" ]; then
-        problem="$problem; no fresh $file was started and filled again"
+        problem="$problem$(records_kept)"
+    elif [ "$fresh" = yes ]; then
+        problem="$problem$(filled_again)"
     fi ;;
 started)
     [ "$code" -eq 0 ] && printf '%s\n' "$out_text" | grep -q "stopped cleanly" || problem="status $code, no clean stop"

@@ -2,14 +2,14 @@
 # Walks the rows of kept_files.table whose file matches the extended regular expression given, each through
 # kept_file_damage.sh (a copy of the used data folder, one file damaged, the tandivo executable started on
 # it), and fails when any row's outcome is not the table's. A run mostly waits out the launch screen's three
-# seconds, so eight rows run at a time. Rows that cannot run here (an unreadable file needs a plain user when
-# run by the superuser) are counted as skipped.
+# seconds, so eight rows run at a time (KEPT_FILES_AT_ONCE others). Rows that cannot run here (an unreadable
+# file needs a plain user when run by the superuser) are counted as skipped.
 #   kept_files_walk.sh <out of kept_files_used.sh> <kept_files.table> <file regex>
 set -u
 out=$1
 table=$2
 pattern=$3
-at_once=8
+at_once=${KEPT_FILES_AT_ONCE:-8}
 rows=$(grep -v '^#' "$table" | awk -v p="$pattern" 'NF && $1 ~ p')
 [ -n "$rows" ] || { echo "FAIL: no row of the table matches $pattern"; exit 1; }
 results=$(mktemp -d) || exit 1

@@ -1,6 +1,7 @@
 // Puts into the data folder given (as TANDIVO_DATA names it for the tandivo executable) what a member's use
 // leaves there beyond a bare start: an account signed up and its session saved on the phone, a snapshot of
-// the database beside its log, the phone's offline requests and its cache, its push registration and its
+// the database beside its log, the phone's offline requests (three in its request list, one in its journal,
+// each a note "written offline <n>") and its cache, its push registration and its
 // user defaults. Through the same services and folder layout as the executable, so the files are the ones
 // it keeps. With --another-schema-version <store file> it gives that SQLite file a schema version no build
 // of ours has made, and with --uncheckpointed-log <store file> leaves transactions in its write-ahead log,
@@ -22,6 +23,9 @@
 #include "platform/runtime/world.h"
 
 namespace {
+
+// The kept-files table tells a pending request by its text: "written offline <n>".
+nlohmann::json offlineNote(int n) { return {{"text", "written offline " + std::to_string(n)}}; }
 
 int fail(const std::string& what) {
     std::fprintf(stderr, "used_data_folder: %s\n", what.c_str());
@@ -59,16 +63,8 @@ int leaveUncheckpointedLog(const std::filesystem::path& file) {
     std::_Exit(0);  // closing would fold the log into the file
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc == 3 && std::string(argv[1]) == "--another-schema-version") return giveAnotherSchemaVersion(argv[2]);
-    if (argc == 3 && std::string(argv[1]) == "--uncheckpointed-log") return leaveUncheckpointedLog(argv[2]);
-    if (argc != 2) return fail("usage: used_data_folder <data folder> | --another-schema-version <store file> | --uncheckpointed-log <store file>");
-    platform::WorldOptions options;
-    options.dataFolder = std::filesystem::absolute(argv[1]);
-    options.mode = platform::WorldOptions::Mode::Threaded;
-    options.settings = {{"database.storage", "disk"}, {"database.snapshotEvery", "8"}};
+// Signs up, writes, subscribes and sets a default, then writes three notes with the network cut.
+int useOnline(const platform::WorldOptions& options) {
     auto world = platform::World::create(options);
     auto device = world->makeDevice("phone");
     platform::DeviceScope scope(*device);
@@ -95,9 +91,37 @@ int main(int argc, char** argv) {
     if (!failure.empty()) return fail(failure);
     device->shared<platform::UserDefaults>().setString("used", "yes");
 
-    // Still waiting for the network when the phone stops.
+    // Still waiting for the network when the phone stops: three notes, which the start offline below folds
+    // into the request list, and a fourth, which stays in the journal.
     world->setReachable(*device, false);
-    database.reference("notes/offline").setValue(nlohmann::json{{"text", "written offline"}});
+    for (int n = 1; n <= 3; ++n) database.reference("notes/offline" + std::to_string(n)).setValue(offlineNote(n));
     world->drain();
     return 0;
+}
+
+// The phone started again offline, which folds its journal into the list, and a fourth note written.
+int startOffline(const platform::WorldOptions& options) {
+    auto world = platform::World::create(options);
+    auto device = world->makeDevice("phone");
+    platform::DeviceScope scope(*device);
+    world->setReachable(*device, false);
+    auto database = platform::cloud::Database::of(*device);
+    if (auto error = database.setPersistenceEnabled(true)) return fail("persistence, offline: " + error->text());
+    database.reference("notes/offline4").setValue(offlineNote(4));
+    world->drain();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--another-schema-version") return giveAnotherSchemaVersion(argv[2]);
+    if (argc == 3 && std::string(argv[1]) == "--uncheckpointed-log") return leaveUncheckpointedLog(argv[2]);
+    if (argc != 2) return fail("usage: used_data_folder <data folder> | --another-schema-version <store file> | --uncheckpointed-log <store file>");
+    platform::WorldOptions options;
+    options.dataFolder = std::filesystem::absolute(argv[1]);
+    options.mode = platform::WorldOptions::Mode::Threaded;
+    options.settings = {{"database.storage", "disk"}, {"database.snapshotEvery", "8"}};
+    if (const int failed = useOnline(options)) return failed;
+    return startOffline(options);
 }

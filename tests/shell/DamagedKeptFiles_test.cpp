@@ -159,6 +159,8 @@ INSTANTIATE_TEST_SUITE_P(
     Files, DamagedDeviceFileTest,
     ::testing::Values(DeviceFileCase{"CacheTorn", "database/cache.json", "{\"tree\": {\"test_mar"},
                       DeviceFileCase{"CacheOfAnotherShape", "database/cache.json", "[1, 2, 3]"},
+                      DeviceFileCase{"CacheWithATreeThatDoesNotRead", "database/cache.json",
+                                     R"({"complete":[],"tree":{"a":{".sv":"no such value"}},"windows":[]})"},
                       DeviceFileCase{"SessionTorn", "auth_session.json", "{\"uid\": \"a"},
                       DeviceFileCase{"SessionOfAnotherShape", "auth_session.json", "{\"user\": 7}"},
                       DeviceFileCase{"PushStateTorn", "push_state.json", "{\"permission\": tr"},
@@ -316,6 +318,43 @@ TEST_F(DamagedKeptFileTest, ReadsTheFilesAnOlderVersionWroteAsTheyAre) {
     EXPECT_TRUE(auth.signIn("bea@example.com", kPassword).ok());
     auto& read = phone().shared<platform::UserDefaults>();
     for (const auto& [key, value] : settings.items()) EXPECT_EQ(read.jsonValue(key), value) << key;
+}
+
+// A cache with what moves with the clock alone taken out: the member's last time online, and where the
+// windows of changes since a time start.
+nlohmann::json withoutTimes(nlohmann::json cache) {
+    for (auto& [uid, user] : cache["tree"]["test_marsek"]["users"].items()) user["public"].erase("status");
+    cache.erase("windows");
+    return cache;
+}
+
+// The member's cache torn at any point, from one byte short to all but its first bytes: every tear is set
+// aside as it was found with one log line, and the cache is fetched again whole, the same as before.
+TEST_F(DamagedKeptFileTest, ACacheTornAtAnyPointIsSetAsideAndFetchedAgainWhole) {
+    const auto file = library() / "database" / "cache.json";
+    robot().advance(2'000);  // the cache is written a second after the data that fills it
+    const std::string whole = fileText(file);
+    const auto held = nlohmann::json::parse(whole, nullptr, false);
+    ASSERT_TRUE(held.is_object()) << whole;
+    ASSERT_FALSE(held["tree"].is_null()) << "the member's data is cached";
+    struct Tear {
+        const char* name;
+        size_t left;
+    };
+    const Tear tears[] = {{"one byte short", whole.size() - 1}, {"at 99 %", whole.size() * 99 / 100},
+                          {"at half", whole.size() / 2}, {"at 1 %", whole.size() / 100}};
+    int asides = 0;
+    for (const auto& tear : tears) {
+        SCOPED_TRACE(tear.name);
+        const std::string torn = whole.substr(0, tear.left);
+        log_.clear();
+        restart([&] { std::ofstream(file, std::ios::trunc | std::ios::binary) << torn; });
+        robot().advance(2'000);
+        const std::string aside = "cache.json.damaged-" + std::to_string(++asides);
+        EXPECT_EQ(fileText(file.parent_path() / aside), torn);
+        EXPECT_EQ(logLinesWith(log_, "cache.json is damaged (not a cache); moved it aside as " + aside), 1u);
+        EXPECT_EQ(withoutTimes(nlohmann::json::parse(fileText(file), nullptr, false)), withoutTimes(held)) << "fetched again whole";
+    }
 }
 
 }  // namespace

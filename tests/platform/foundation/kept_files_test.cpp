@@ -124,6 +124,22 @@ TEST(KeptFiles, AFileThePlainUserMayNotOpenIsNoMissingOne) {
     }));
 }
 
+// Past its bound, a file that cannot be moved aside (its folder is not the user's to write into) is an error,
+// never answered as missing: its owner would then write a fresh one over it.
+TEST(KeptFiles, AFileThatCannotBeMovedAsideIsAnErrorNeverAMissingOne) {
+    const auto user = tandivo::test::plainUser();
+    if (!user) GTEST_SKIP() << "no plain user to run as";
+    TempFolder folder;
+    const auto file = folder.path() / "data" / "state.json";
+    write(file, "123456789");
+    tandivo::test::giveTo(*user, file);
+    std::filesystem::permissions(folder.path(), std::filesystem::perms(0755));
+    std::filesystem::permissions(file.parent_path(), std::filesystem::perms(0755));
+    EXPECT_TRUE(tandivo::test::runAs(*user, [&] { return !platform::readKeptFile(file, {8, "test"}).ok(); }));
+    EXPECT_EQ(tandivo::test::fileText(file), "123456789");
+    EXPECT_FALSE(std::filesystem::exists(file.string() + ".damaged-1"));
+}
+
 TEST(KeptFiles, TheFolderWalkNamesTheFirstUnusableEntryAndPassesOverLeftovers) {
     TempFolder folder;
     const auto data = folder.path() / "data";

@@ -93,7 +93,7 @@ RequestList readRequestList(const Bytes& bytes) {
     RequestList list;
     const auto json = nlohmann::json::parse(text, nullptr, false);
     if (!json.is_array()) {
-        list.whole = false;
+        ++list.unreadable;  // its one line, torn or damaged: none of its requests can be told apart
         return list;
     }
     for (const auto& message : json) {

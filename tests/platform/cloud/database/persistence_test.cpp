@@ -106,7 +106,10 @@ TEST_F(DatabasePersistenceTest, ADamagedLineCostsThatWriteOnlyAndADamagedSnapsho
     const size_t second = text.find("/n/k5");
     ASSERT_NE(second, std::string::npos) << text;
     text[second + 4] = '9';  // still JSON, and a write (to n/k9): only its check tells
-    text += platform::recordChecksum("[1, 2, 3]") + " [1, 2, 3]\n";
+    // Lines whose check holds but that are no write, and a whole write whose separator the disk changed.
+    for (const char* noWrite : {"[1, 2, 3]", R"({"puts":[]})", R"({"sequence":8})"}) text += platform::recordChecksum(noWrite) + " " + noWrite + "\n";
+    const std::string write = R"({"puts":[["/n/k8",8]],"sequence":8})";
+    text += platform::recordChecksum(write) + "#" + write + "\n";
     std::ofstream(logFile(), std::ios::trunc | std::ios::binary) << text;
     LogCapture log;
     {
@@ -128,10 +131,18 @@ TEST_F(DatabasePersistenceTest, ADamagedLineCostsThatWriteOnlyAndADamagedSnapsho
         std::ofstream snapshot(folder.path() / "database" / "snapshot.json", std::ios::trunc);
         snapshot << "{not json";
     }
+    {
+        auto world = startWorld();
+        EXPECT_EQ(world->shared<DatabaseServer>().value("n"), json::parse(R"({"k4":4,"k6":6,"k7":7})")) << "the log's writes since the last snapshot";
+        EXPECT_TRUE(std::filesystem::exists(folder.path() / "database" / "snapshot.json.damaged-1"));
+        EXPECT_TRUE(log.contains("is damaged"));
+    }
+    // Of a snapshot's shape, with a tree that does not read: damaged all the same.
+    const std::string unreadTree = R"({"sequence":99,"tree":{"n":{".sv":"no such value"}}})";
+    std::ofstream(folder.path() / "database" / "snapshot.json", std::ios::trunc) << unreadTree;
     auto world = startWorld();
-    EXPECT_EQ(world->shared<DatabaseServer>().value("n"), json::parse(R"({"k4":4,"k6":6,"k7":7})")) << "the log's writes since the last snapshot";
-    EXPECT_TRUE(std::filesystem::exists(folder.path() / "database" / "snapshot.json.damaged-1"));
-    EXPECT_TRUE(log.contains("is damaged"));
+    EXPECT_EQ(world->shared<DatabaseServer>().value("n"), json::parse(R"({"k4":4,"k6":6,"k7":7})")) << "the log's writes alone";
+    EXPECT_EQ(tandivo::test::fileText(folder.path() / "database" / "snapshot.json.damaged-2"), unreadTree);
 }
 
 TEST_F(DatabasePersistenceTest, EveryWriteAnsweredBeforeTheProcessIsKilledIsThereAfterIt) {
@@ -213,6 +224,8 @@ TEST_F(DatabasePersistenceTest, ADamagedLineInTheRequestListCostsThatRequestOnly
     const size_t second = text.find("/offline/n2");
     ASSERT_NE(second, std::string::npos) << text;
     text[second + 1] = '\x01';
+    // Lines that read but are no request.
+    text.insert(text.find('\n') + 1, "{\"other\":1},\n{\"key\":9},\n");
     std::ofstream(list, std::ios::trunc) << text;
 
     LogCapture log;
@@ -222,27 +235,39 @@ TEST_F(DatabasePersistenceTest, ADamagedLineInTheRequestListCostsThatRequestOnly
     Database::of(*device).reference("offline").keepSynced(true);
     world->drain();
     EXPECT_EQ(world->shared<DatabaseServer>().value("offline"), json::parse(R"({"n1":1,"n3":3,"n4":4})"));
-    EXPECT_TRUE(log.contains("(2 whole requests kept, 1 lines torn or unreadable); moved it aside as requests.json.damaged-1"));
+    EXPECT_TRUE(log.contains("(2 whole requests kept, 3 lines torn or unreadable); moved it aside as requests.json.damaged-1"));
     std::ifstream aside(list.string() + ".damaged-1");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), {}), text);
 }
 
+// As an older version kept it, a plain list on one line: whole, its requests go out; torn, it is kept aside
+// as it was found with one log line, never read as a list of no requests and replaced unseen.
 TEST_F(DatabasePersistenceTest, UnsentRequestsAnOlderVersionKeptAsAPlainListStillGoOut) {
-    {
+    const json list = json::array({toJson(ClientMessage{PutMessage{7, "/notes/n1", {{"text", "kept"}}, nullptr}}),
+                                   toJson(ClientMessage{MergeMessage{8, "/notes", {{"n2/text", "also kept"}}, nullptr}})});
+    for (const bool torn : {false, true}) {
+        SCOPED_TRACE(torn ? "torn" : "whole");
+        std::filesystem::remove_all(folder.path());
+        const auto file = folder.path() / "devices" / "phone" / "library" / "database" / "requests.json";
+        std::filesystem::create_directories(file.parent_path());
+        const std::string text = torn ? list.dump().substr(0, list.dump().size() - 7) : list.dump();
+        std::ofstream(file) << text;
+
+        LogCapture log;
         auto world = startWorld();
         auto device = world->makeDevice("phone");
-        const json list = json::array({toJson(ClientMessage{PutMessage{7, "/notes/n1", {{"text", "kept"}}, nullptr}}),
-                                       toJson(ClientMessage{MergeMessage{8, "/notes", {{"n2/text", "also kept"}}, nullptr}})});
-        const auto file = device->libraryFolder() / "database" / "requests.json";
-        std::filesystem::create_directories(file.parent_path());
-        std::ofstream(file) << list.dump();
+        ASSERT_FALSE(Database::of(*device).setPersistenceEnabled(true));
+        Database::of(*device).reference("notes").keepSynced(true);
+        world->drain();
+        if (!torn) {
+            EXPECT_EQ(world->shared<DatabaseServer>().value("notes"), json::parse(R"({"n1":{"text":"kept"},"n2":{"text":"also kept"}})"));
+            EXPECT_FALSE(std::filesystem::exists(file.string() + ".damaged-1"));
+            continue;
+        }
+        EXPECT_TRUE(world->shared<DatabaseServer>().value("notes").is_null());
+        EXPECT_EQ(tandivo::test::fileText(file.string() + ".damaged-1"), text);
+        EXPECT_TRUE(log.contains("requests.json is damaged (0 whole requests kept, 1 lines torn or unreadable); moved it aside as requests.json.damaged-1"));
     }
-    auto world = startWorld();
-    auto device = world->makeDevice("phone");
-    ASSERT_FALSE(Database::of(*device).setPersistenceEnabled(true));
-    Database::of(*device).reference("notes").keepSynced(true);
-    world->drain();
-    EXPECT_EQ(world->shared<DatabaseServer>().value("notes"), json::parse(R"({"n1":{"text":"kept"},"n2":{"text":"also kept"}})"));
 }
 
 }  // namespace
