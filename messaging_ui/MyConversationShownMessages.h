@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "conversations/MyTD_Message.h"
@@ -36,10 +37,19 @@ public:
     std::vector<MyTD_Message> atNewestEdge() const;
 
 private:
-    // A listed message, read only through the counted accessor.
+    // A listed message, read only through the counted accessor: a copy of the row reads it too, so a copy
+    // of the list counts as a walk; moving it reads nothing.
     class Row {
     public:
         explicit Row(MyTD_Message message) : message_(std::move(message)) {}
+        Row(const Row& other) : message_(other.message()) {}
+        Row(Row&&) noexcept = default;
+        Row& operator=(const Row& other) {
+            message_ = other.message();
+            return *this;
+        }
+        Row& operator=(Row&&) noexcept = default;
+        ~Row() = default;
         const MyTD_Message& message() const;
         void replace(MyTD_Message message) { message_ = std::move(message); }
 
