@@ -3,7 +3,7 @@
 // without a walk. Counted are the shown messages the arrival reads back from the screen's list and those it
 // hands to the page's bound, so a walk of the list shows whether or not the walking code counts itself.
 #include <cstdint>
-#include <iostream>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -11,8 +11,8 @@
 #include "conversations/MyTD_Messages_DBManager.h"
 #include "conversations/MyTD_Messages_NetworkManager.h"
 #include "platform/foundation/notification_center.h"
-#include "platform/foundation/work_count.h"
 #include "tests/messaging_ui/chat_screen_fixture.h"
+#include "tests/support/arrival_cost.h"
 
 namespace tandivo::test {
 namespace {
@@ -51,38 +51,27 @@ protected:
                          int64_t created) {
         storeFromBob(id, created);
         const size_t before = listed(screen);
-        const auto work = [] {
-            return platform::workDone(platform::Work::ShownMessagesRead) +
-                   platform::workDone(platform::Work::ShownMessagesBounded);
-        };
-        const uint64_t start = work();
+        const uint64_t start = shownMessagesWork();
         robot("A").onMain([&] {
             platform::NotificationCenter::current().post(
                 MyTD_EVENT_MESSAGE_ADDED, {{MyTD_EVENT_USERINFO_CONVERSATION_ID, "c1"}, {MyTD_EVENT_USERINFO_MESSAGE_ID, id}});
         });
         settle();
-        const uint64_t done = work() - start;
+        const uint64_t done = shownMessagesWork() - start;
         EXPECT_EQ(listed(screen), before + 1) << "the arriving message is listed once";
         EXPECT_EQ(screen->getAllMessagesShown().back().details.messageId, id) << "and last";
         return done;
     }
 };
 
-// The same screen measured twice: with 50 shown, then paged back to 5,000 (and the first arrival) shown. A
-// copy of the list, or a walk of it, reads thousands of messages at the larger size.
 TEST_F(ConversationArrivalCostTest, AnArrivalCostsTheSameWith50And5000Shown) {
-    for (int i = 0; i < 50; ++i) storeFromBob("new" + std::to_string(i), 10'000'000 + i * 1000);
-    auto screen = open("A", "c1");
-    pageBackTo(screen, 50);
-    const uint64_t at50 = arrivalWork(screen, "arrival1", 20'000'000);
-
-    for (int i = 0; i < 4949; ++i) storeFromBob("old" + std::to_string(i), 100'000 + i * 1000);
-    pageBackTo(screen, 5000);
-    const uint64_t at5000 = arrivalWork(screen, "arrival2", 20'001'000);
-
-    std::cout << "shown messages read per arrival: " << at50 << " with 50 shown, " << at5000 << " with 5000\n";
-    EXPECT_GT(at50, 0u) << "the counts see the arrival at all";
-    EXPECT_LE(at5000, 2 * at50);
+    std::shared_ptr<MyConversationChatViewController> screen;
+    expectArrivalCostFlat({
+        [&](const std::string& id, int64_t created) { storeFromBob(id, created); },
+        [&] { screen = open("A", "c1"); },
+        [&](size_t shown) { pageBackTo(screen, shown); },
+        [&](const std::string& id, int64_t created) { return arrivalWork(screen, id, created); },
+    });
 }
 
 }  // namespace
