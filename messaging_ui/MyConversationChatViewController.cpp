@@ -354,7 +354,6 @@ void MyConversationChatViewController::loadMessages() {
         messages->getMessagesAround(conversationId_, target, MyTD_MessagesPageLimit::all(), kPageSize);
 
     toShow_.clear();
-    shownIds_.clear();
     sortByCreation(stored);
     const bool nothingStored = stored.empty();
     addMessages(std::move(stored), false, std::nullopt, target, false);
@@ -386,11 +385,11 @@ void MyConversationChatViewController::fetchPreviousMessages(bool showProgress) 
         return;
     }
     const std::optional<MyTD_Message> anchor =
-        toShow_.empty() ? std::nullopt : std::optional<MyTD_Message>(toShow_.front());
+        toShow_.empty() ? std::nullopt : std::optional<MyTD_Message>(toShow_.at(0));
     if (showProgress) overlay_.showHUD(*view(), "");
     const auto weak = weakSelf();
     messages->getPreviousMessages(
-        conversationId_, toShow_, kPageSize, MyTD_Messages_Manager::PageSource::StoreThenCloud,
+        conversationId_, toShow_.all(), kPageSize, MyTD_Messages_Manager::PageSource::StoreThenCloud,
         [weak, anchor](std::vector<MyTD_Message> older) {
             auto screen = weak.lock();
             if (!screen) return;
@@ -415,7 +414,7 @@ void MyConversationChatViewController::fetchNextMessages(MyTD_MessagesPageLimit 
     if ((limit != MyTD_MessagesPageLimit::all() && noMoreNextDBMessagesToLoad_) || !messages) return endAddMessages();
     const auto weak = weakSelf();
     messages->getNextMessages(
-        conversationId_, toShow_, limit,
+        conversationId_, toShow_.atNewestEdge(), limit,
         [weak](std::vector<MyTD_Message> newer) {
             auto screen = weak.lock();
             if (!screen) return;
@@ -460,12 +459,10 @@ void MyConversationChatViewController::mergeMessages(const std::vector<MyTD_Mess
                                                      bool scrollAnimated) {
     if (messages.size() == 1 && checkAndUpdateMessage(messages.front())) return endAddMessages();
     std::vector<MyTD_Message> kept = getAllNonDuplicatedElements(messages);
-    for (const MyTD_Message& message : kept) shownIds_.insert(message.details.messageId);
     if (onPrevious) {
-        kept.insert(kept.end(), toShow_.begin(), toShow_.end());
-        toShow_ = std::move(kept);
+        toShow_.prepend(std::move(kept));
     } else {
-        toShow_.insert(toShow_.end(), kept.begin(), kept.end());
+        toShow_.append(kept);
     }
     tableView_->reloadData();
     if (scrollToTop) {
@@ -479,10 +476,7 @@ void MyConversationChatViewController::mergeMessages(const std::vector<MyTD_Mess
 void MyConversationChatViewController::scrollToMessage(const MyTD_Message& target, bool top, bool animated) {
     // An empty table has no row to scroll to.
     if (toShow_.empty()) return;
-    const auto found = std::find_if(toShow_.begin(), toShow_.end(), [&](const MyTD_Message& message) {
-        return message.details.messageId == target.details.messageId;
-    });
-    const int row = found == toShow_.end() ? 0 : static_cast<int>(found - toShow_.begin());
+    const int row = static_cast<int>(toShow_.rowOf(target.details.messageId).value_or(0));
     tableView_->scrollToRow({0, row},
                             top ? platform::ui::TableView::ScrollPosition::Top
                                 : platform::ui::TableView::ScrollPosition::Bottom,
@@ -496,7 +490,7 @@ std::vector<MyTD_Message> MyConversationChatViewController::getAllNonDuplicatedE
     for (const MyTD_Message& message : messages) {
         const std::string& id = message.details.messageId;
         // A page may repeat a message too (the stored page and the cloud's may meet): one row each.
-        if (shownIds_.count(id) > 0 || !taken.insert(id).second) continue;
+        if (toShow_.contains(id) || !taken.insert(id).second) continue;
         kept.push_back(message);
     }
     sortByCreation(kept);
@@ -504,12 +498,7 @@ std::vector<MyTD_Message> MyConversationChatViewController::getAllNonDuplicatedE
 }
 
 void MyConversationChatViewController::updateMessageToShow(const MyTD_Message& message) {
-    for (MyTD_Message& shown : toShow_) {
-        if (shown.details.messageId == message.details.messageId) {
-            shown = message;
-            return;
-        }
-    }
+    toShow_.replace(message);
 }
 
 bool MyConversationChatViewController::checkAndUpdateMessage(const MyTD_Message& message) {
@@ -536,7 +525,7 @@ void MyConversationChatViewController::refreshVisibleMessages() {
     if (!messages) return;
     for (const platform::ui::IndexPath& path : tableView_->indexPathsForVisibleRows()) {
         if (path.row >= static_cast<int>(toShow_.size())) continue;
-        if (auto stored = messages->getMessageById(toShow_[static_cast<size_t>(path.row)].details.messageId)) {
+        if (auto stored = messages->getMessageById(toShow_.at(static_cast<size_t>(path.row)).details.messageId)) {
             checkAndUpdateMessage(*stored);
         }
     }

@@ -12,12 +12,12 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "conversations/MyTD_Conversation.h"
 #include "conversations/MyTD_Message.h"
 #include "conversations/MyTD_MessagesPageLimit.h"
+#include "messaging_ui/MyConversationShownMessages.h"
 #include "platform/runtime/subscription.h"
 #include "platform/ui/geometry.h"
 #include "platform/ui/table_view_data_source.h"
@@ -66,7 +66,8 @@ public:
     const std::string& conversationId() const { return conversationId_; }
     // The record the opening answered, if any.
     const std::optional<MyTD_Conversation>& conversation() const { return conversation_; }
-    const std::vector<MyTD_Message>& getAllMessagesShown() const { return toShow_; }
+    // A copy of every shown message, in row order.
+    std::vector<MyTD_Message> getAllMessagesShown() const { return toShow_.all(); }
     // The reuse identifier of message's row: by type, direction and the message's own conversation type.
     // A media file type no cell shows takes the document cell of its direction, any other message type
     // the system cell, so every message has a row.
@@ -188,8 +189,7 @@ private:
 
     std::string conversationId_;
     std::optional<MyTD_Conversation> conversation_;
-    std::vector<MyTD_Message> toShow_;
-    std::unordered_set<std::string> shownIds_;
+    MyConversationShownMessages toShow_;
     bool noMorePreviousDBMessagesToLoad_ = false;
     bool noMoreNextDBMessagesToLoad_ = false;
     bool checkingPreviuosMessages_ = false;

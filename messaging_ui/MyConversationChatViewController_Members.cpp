@@ -9,7 +9,7 @@ namespace tandivo {
 void MyConversationChatViewController::didSelectRow(platform::ui::TableView& table, platform::ui::IndexPath indexPath) {
     table.deselectRow(indexPath, false);
     if (indexPath.row < 0 || indexPath.row >= static_cast<int>(toShow_.size())) return;
-    openOnLongClickOnMessage(toShow_[static_cast<size_t>(indexPath.row)]);
+    openOnLongClickOnMessage(toShow_.at(static_cast<size_t>(indexPath.row)));
 }
 
 void MyConversationChatViewController::openOnLongClickOnMessage(const MyTD_Message& message) {

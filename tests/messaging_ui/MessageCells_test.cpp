@@ -149,7 +149,7 @@ TEST_F(MessageCellsTest, LongTextsAndUnbrokenWordsShowWhole) {
     ASSERT_EQ(screen->getAllMessagesShown().size(), 2u);
     for (int row = 0; row < 2; ++row) {
         robot("A").onMain([&] { screen->tableView()->scrollToRow({0, row}, platform::ui::TableView::ScrollPosition::Top, false); });
-        const std::string& text = screen->getAllMessagesShown()[static_cast<size_t>(row)].details.text;
+        const std::string text = screen->getAllMessagesShown()[static_cast<size_t>(row)].details.text;
         auto cell = visibleCell("A", screen, text);
         ASSERT_TRUE(cell) << row;
         robot("A").onMain([&] {
