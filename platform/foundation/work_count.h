@@ -1,8 +1,10 @@
 #pragma once
 // Counts of the work done by roads whose cost must not grow with the history a Device holds: a test or a
 // bench reads a count before and after one step and compares the difference at two history sizes, which
-// shows a cost that grows where a timing would only blur it. Process-wide, safe on any thread (relaxed:
-// a tally, never a synchronisation).
+// shows a cost that grows where a timing would only blur it. Process-wide and readable on any thread. A
+// count sits in hot loops (every child a tree walk steps to), so it is a plain load and store, not a locked
+// add, which cost several times the step it counts: steps taken on two threads at once may count once, which
+// the deterministic World, running one task at a time, never does.
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -25,7 +27,8 @@ inline std::array<std::atomic<uint64_t>, static_cast<size_t>(Work::kKinds)> work
 }
 
 inline void countWork(Work work, uint64_t amount = 1) {
-    detail::workCounts[static_cast<size_t>(work)].fetch_add(amount, std::memory_order_relaxed);
+    auto& count = detail::workCounts[static_cast<size_t>(work)];
+    count.store(count.load(std::memory_order_relaxed) + amount, std::memory_order_relaxed);
 }
 
 // Everything counted of work so far in this process.
