@@ -20,6 +20,7 @@
 #include "platform/chat_backend/chat_backend_service.h"
 #include "platform/foundation/files.h"
 #include "platform/foundation/kept_files.h"
+#include "platform/foundation/stop_request.h"
 #include "platform/runtime/device.h"
 #include "platform/runtime/world.h"
 #include "platform/ui/navigation_controller.h"
@@ -81,20 +82,20 @@ LaunchOutcome launch(platform::World& world, platform::Device& device, tandivo::
     };
     auto state = std::make_shared<State>();
     device.mainQueue().async([state] {
-        app::StopSignals::passing("the launch begun");
+        platform::passStopPoint("the launch begun");
         auto delegate = MyAppDelegate::instance();
         delegate->applicationDidFinishLaunchingWithOptions([state, weak = std::weak_ptr<MyAppDelegate>(delegate)] {
-            app::StopSignals::passing("the root made under the log-in screen");
+            platform::passStopPoint("the root made under the log-in screen");
             auto looked = std::make_shared<bool>(false);
             platform::ui::Timer::schedule(kSettlePollMs, true, [state, weak, looked](platform::ui::Timer& timer) {
-                if (!std::exchange(*looked, true)) app::StopSignals::passing("the first look at the screens");
+                if (!std::exchange(*looked, true)) platform::passStopPoint("the first look at the screens");
                 const auto shown = weak.lock();
                 const std::string top = shown ? settledTopScreen(*shown) : "no application";
                 if (top.empty()) return;
                 timer.invalidate();
                 state->top = top;
                 state->settled = true;
-                app::StopSignals::passing("the launch settled");
+                platform::passStopPoint("the launch settled");
             });
         });
     });
@@ -142,13 +143,15 @@ int runApplicationLaunch(const CommandLine& line, StopSignals& stop) {
     // Each step before the launch passes a point; a stop asked by then leaves the later steps out, and what
     // was made goes as the run returns.
     const auto stoppedAfter = [&stop](const char* done) {
-        tandivo::app::StopSignals::passing(done);
+        platform::passStopPoint(done);
         const int signal = stop.requested();
         if (signal == 0) return false;
         std::printf("tandivo: stopping, asked by %s before the launch (after %s)\n", tandivo::app::StopSignals::name(signal), done);
         std::printf("tandivo: stopped cleanly\n");
         return true;
     };
+    // A member waits for a stop no longer than a piece of the file being read, whatever its size.
+    platform::endKeptReadsOnStop();
     // Refused at once, before anything is kept there: a World on a folder it cannot write would run on in
     // memory and lose the whole session, and a kept file it cannot read would be taken for a missing one.
     // The files are looked at first, since the write probe touches the folder.
@@ -201,7 +204,7 @@ int runApplicationLaunch(const CommandLine& line, StopSignals& stop) {
     if (stoppedAfter("the chat contacts kept")) return 0;
     const LaunchOutcome launched = launch(*world, *device, stop, line.settleLimitMs);
     std::printf("tandivo: screen on top: %s\n", launched.top.c_str());
-    tandivo::app::StopSignals::passing("the launch answered");
+    platform::passStopPoint("the launch answered");
     if (untilStopped && !stop.requested()) {
         std::printf("tandivo: running until stopped (SIGINT or SIGTERM)\n");
         stop.wait();
@@ -212,9 +215,9 @@ int runApplicationLaunch(const CommandLine& line, StopSignals& stop) {
     reportStop();
     const bool stopReported = stop.requested() != 0;
     world->drain();
-    tandivo::app::StopSignals::passing("the queues drained");
+    platform::passStopPoint("the queues drained");
     reportBadges(*world, *device);
-    tandivo::app::StopSignals::passing("the badges reported");
+    platform::passStopPoint("the badges reported");
     // One that came while the run was ending anyway is answered too.
     if (!stopReported) reportStop();
     std::printf("tandivo: stopped cleanly\n");

@@ -14,6 +14,7 @@
 #include "app/stop_signals.h"
 #include "app/walk/screens_walk.h"
 #include "core/method_trace.h"
+#include "platform/foundation/stop_request.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     // Before any thread starts, so that every one holds them back and only the run takes them.
     auto stop = tandivo::app::StopSignals::hold();
-    tandivo::app::StopSignals::passing("the stop signals held");
+    platform::passStopPoint("the stop signals held");
     const tandivo::app::CommandLine line = tandivo::app::readCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     if (!line.refusal.empty()) {
         std::fprintf(stderr, "tandivo: %s\n%s\n", line.refusal.c_str(), tandivo::app::usageLine().c_str());
@@ -56,7 +57,7 @@ int main(int argc, char** argv) {
     }
     tandivo::showMethodTrace(line.trace);
     const int status = run(line, stop);
-    if (const std::string report = tandivo::app::StopSignals::stopPointReport(); !report.empty()) {
+    if (const std::string report = platform::stopPointReport(); !report.empty()) {
         std::fprintf(stderr, "%s\n", report.c_str());
     }
     return status;

@@ -1,13 +1,10 @@
 #include "app/stop_signals.h"
 
-#include <atomic>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <pthread.h>
-#include <unistd.h>
+
+#include "platform/foundation/stop_request.h"
 
 namespace tandivo::app {
 namespace {
@@ -36,29 +33,6 @@ void holdFromTheStart(int, char**, char**) {
 }
 [[gnu::used, gnu::section(".preinit_array")]] void (*const kHoldFromTheStart)(int, char**, char**) = holdFromTheStart;
 
-// TANDIVO_STOP_AT as the point and the signal, or point 0 when unset or malformed.
-struct StopPoint {
-    int point = 0;
-    int signal = 0;
-};
-
-const StopPoint& stopPoint() {
-    static const StopPoint asked = [] {
-        StopPoint parsed;
-        const char* text = std::getenv("TANDIVO_STOP_AT");
-        if (!text) return parsed;
-        char* end = nullptr;
-        const long point = std::strtol(text, &end, 10);
-        if (point <= 0 || point > 1'000'000 || *end != ':') return parsed;
-        const std::string name = end + 1;
-        if (name != "INT" && name != "TERM") return parsed;
-        return StopPoint{static_cast<int>(point), name == "INT" ? SIGINT : SIGTERM};
-    }();
-    return asked;
-}
-
-std::atomic<int> passedPoints{0};
-
 }  // namespace
 
 StopSignals StopSignals::hold() {
@@ -74,7 +48,10 @@ int StopSignals::requested() {
     int signal;
     while ((signal = sigtimedwait(&set_, nullptr, &now)) < 0 && errno == EINTR) {
     }
-    if (signal > 0) taken_ = signal;
+    if (signal > 0) {
+        taken_ = signal;
+        platform::noteStopTaken();
+    }
     return taken_;
 }
 
@@ -83,26 +60,10 @@ int StopSignals::wait() {
         int signal = 0;
         if (sigwait(&set_, &signal) == 0) taken_ = signal;
     }
+    platform::noteStopTaken();
     return taken_;
 }
 
 const char* StopSignals::name(int signal) { return signal == SIGINT ? "SIGINT" : "SIGTERM"; }
-
-void StopSignals::passing(const char* where) {
-    const StopPoint& asked = stopPoint();
-    const int point = ++passedPoints;
-    if (asked.point != point) return;
-    std::printf("tandivo: sending itself %s at point %d, %s\n", name(asked.signal), point, where);
-    std::fflush(stdout);
-    kill(getpid(), asked.signal);
-}
-
-std::string StopSignals::stopPointReport() {
-    const StopPoint& asked = stopPoint();
-    if (asked.point == 0) return "";
-    const int passed = passedPoints.load();
-    if (asked.point <= passed) return "tandivo: point " + std::to_string(asked.point) + " reached";
-    return "tandivo: point " + std::to_string(asked.point) + " never reached, the run passed " + std::to_string(passed);
-}
 
 }  // namespace tandivo::app

@@ -21,6 +21,7 @@
 #include "app/walk/walk_world.h"
 #include "platform/cloud/database/server.h"
 #include "platform/foundation/files.h"
+#include "platform/foundation/stop_request.h"
 #include "platform/runtime/device.h"
 #include "platform/runtime/world.h"
 #include "platform/ui/application.h"
@@ -126,7 +127,7 @@ int playAreas(const std::vector<const AreaEntry*>& entries, const std::filesyste
         std::fprintf(stderr, "tandivo --screens: the walk's World could not be made: %s\n", problem.c_str());
         return 1;
     }
-    StopSignals::passing("the walk's World made");
+    platform::passStopPoint("the walk's World made");
     if (const int signal = stop.requested()) return stoppedBeforeTheSteps(signal, 0, entries.size());
     platform::World& world = walkWorld.world();
     int failures = 0;
@@ -143,7 +144,7 @@ int playAreas(const std::vector<const AreaEntry*>& entries, const std::filesyste
             }
             // The areas' starts are the walk's longest work before its first step: a stop is answered after
             // the one it came in, never after all of them.
-            StopSignals::passing("an area of the walk started");
+            platform::passStopPoint("an area of the walk started");
             if (const int signal = stop.requested()) return stoppedBeforeTheSteps(signal, areas.size(), entries.size());
         }
         // Every step of every area, with the area it belongs to.
@@ -175,7 +176,7 @@ int playAreas(const std::vector<const AreaEntry*>& entries, const std::filesyste
             failures += problem.empty() ? 0 : 1;
             if (!step.settle) world.drain();
             played = i + 1;
-            StopSignals::passing("a step of the walk pictured");
+            platform::passStopPoint("a step of the walk pictured");
             stoppedBy = stop.requested();
         }
         if (stoppedBy && played < steps.size()) {

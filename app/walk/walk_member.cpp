@@ -1,9 +1,9 @@
 #include "app/walk/walk_member.h"
 
-#include "app/stop_signals.h"
 #include "app/walk/walk_data.h"
 #include "core/MyTD_Data_Manager.h"
 #include "core/MyTandivo.h"
+#include "platform/foundation/stop_request.h"
 #include "platform/runtime/device.h"
 #include "platform/runtime/world.h"
 #include "shell/MySystem.h"
@@ -34,7 +34,7 @@ WalkRegistration registerWalkMember(platform::World& world, platform::Device& de
     });
     world.drain();
     // The longest work of an area's start: a stop that comes meanwhile is answered once the area has started.
-    StopSignals::passing("a member of the walk registered");
+    platform::passStopPoint("a member of the walk registered");
     return made;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/foundation/kept_files.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "platform/foundation/file_descriptor.h"
 #include "platform/foundation/files.h"
 #include "platform/foundation/log.h"
+#include "platform/foundation/stop_request.h"
 
 namespace platform {
 namespace {
@@ -61,10 +63,16 @@ OptionalError openBounded(const std::filesystem::path& path, const KeptFileBound
     return std::nullopt;
 }
 
-// Reads an open kept file to its end in pieces; an error names it.
+std::atomic<bool> readsEndOnStop{false};
+
+// Reads an open kept file to its end in pieces; an error names it. Once a piece is read, a stop asked
+// meanwhile leaves the rest unread (where reads end on a stop at all).
 OptionalError readPieces(const std::filesystem::path& path, int fd, const std::function<void(std::string_view)>& piece) {
     char buffer[64 * 1024];
-    while (true) {
+    for (bool first = true;; first = false) {
+        if (!first && readsEndOnStop.load(std::memory_order_relaxed) && stopAsked()) {
+            return Error{"posix", EINTR, path.string() + " was left unread, since a stop was asked while it was read"};
+        }
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -72,6 +80,8 @@ OptionalError readPieces(const std::filesystem::path& path, int fd, const std::f
         }
         if (n == 0) return std::nullopt;
         piece(std::string_view(buffer, static_cast<size_t>(n)));
+        // Where a stop is answered within reads, each read is a moment of the run a stop may come in.
+        if (first && readsEndOnStop.load(std::memory_order_relaxed)) passStopPoint("the first piece of " + path.string() + " read");
     }
 }
 
@@ -83,6 +93,8 @@ OptionalError checkFolder(const std::filesystem::path& folder) {
 }
 
 }  // namespace
+
+void endKeptReadsOnStop() { readsEndOnStop.store(true, std::memory_order_relaxed); }
 
 OptionalError checkKeptFile(const std::filesystem::path& path) {
     FileDescriptor file;

@@ -4,7 +4,7 @@
 // a device or a link in its place; a link is never followed, since writes through it would land outside the
 // folder). An unusable file is never to be taken for missing: a fresh one made in its place would replace
 // what it holds. Every kept file has a bound on its size, past which it is damage told from its size alone,
-// never read. Whether contents that were read are damaged is the owner's to judge. Stateless; any thread.
+// never read. Whether contents that were read are damaged is the owner's to judge. Any thread.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -33,6 +33,12 @@ struct KeptFileBound {
 // (setDamagedFileAside) and answered as missing, so that its owner starts a fresh one; when it cannot be
 // moved, that is the error.
 Result<std::optional<Bytes>> readKeptFile(const std::filesystem::path& path, const KeptFileBound& bound);
+
+// From now on, a read of a kept file that a stop (stop_request.h) finds under way ends between two of its
+// pieces with an error, the rest unread, so that a long read never holds the stop back; its owner then
+// takes the file as one it cannot use and leaves it as it is. For a run that ends at once when stopped: one
+// that finishes what it is doing first (the screens walk pictures the step it is in) reads every file whole.
+void endKeptReadsOnStop();
 
 // readKeptFile in pieces of at most 64 KiB, handed to piece in order and held nowhere else, for an owner that
 // reads record by record. Answers whether the file was there (false: missing, or set aside past its bound).

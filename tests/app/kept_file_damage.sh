@@ -58,7 +58,9 @@ torn | short | cut99 | cut50 | cut1)
     torn) left=$((size - 7)) ;;
     short) left=$((size - 1)) ;;
     cut99) left=$((size * 99 / 100)) ;;
-    cut50) left=$((size / 2)) ;;
+    # Where half leaves a whole 4 KiB page or more, on a page's edge: a store cut between its pages reads
+    # as whole up to there, a cut inside one shows at once (the other cuts land inside pages).
+    cut50) left=$((size / 2 / 4096 * 4096)); [ "$left" -gt 0 ] || left=$((size / 2)) ;;
     cut1) left=$((size / 100)); [ "$left" -gt 0 ] || left=1 ;;
     esac
     truncate -s "$left" "$path" ;;

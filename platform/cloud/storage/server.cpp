@@ -80,7 +80,10 @@ bool StorageServer::rulesAllow(RuleAccess access, const std::string& path, const
         std::lock_guard lock(mutex_);
         rules = rules_;
         if (rules) {
-            if (const auto object = store_.find(path)) stored = object->metadata;
+            const auto object = store_.find(path);
+            // Unknown is never taken for none: rules would judge the request as if no file were there.
+            if (!object.ok()) return false;
+            if (*object.value) stored = (*object.value)->metadata;
         }
     }
     if (!rules) return caller.has_value();
@@ -172,8 +175,9 @@ Result<StorageMetadata> StorageServer::metadata(const std::string& path, const s
     if (const auto admitted = admit(RuleAccess::Read, path, idToken); !admitted.ok()) return Answer::failure(*admitted.error);
     std::lock_guard lock(mutex_);
     const auto object = store_.find(path);
-    if (!object) return Answer::failure(notFound(path));
-    return Answer::success(object->metadata);
+    if (!object.ok()) return Answer::failure(*object.error);
+    if (!*object.value) return Answer::failure(notFound(path));
+    return Answer::success((*object.value)->metadata);
 }
 
 Result<std::string> StorageServer::downloadAddress(const std::string& path, const std::string& idToken) const {
@@ -187,8 +191,9 @@ Result<std::string> StorageServer::fileAddress(const std::string& path) const {
     if (auto invalid = checkStoragePath(path)) return Answer::failure(*invalid);
     std::lock_guard lock(mutex_);
     const auto object = store_.find(path);
-    if (!object) return Answer::failure(notFound(path));
-    return Answer::success(StorageAddress{bucket_, path, object->token}.text());
+    if (!object.ok()) return Answer::failure(*object.error);
+    if (!*object.value) return Answer::failure(notFound(path));
+    return Answer::success(StorageAddress{bucket_, path, (*object.value)->token}.text());
 }
 
 OptionalError StorageServer::remove(const std::string& path, const std::string& idToken) {
@@ -206,7 +211,7 @@ OptionalError StorageServer::erase(const std::string& path, bool worldSide) {
         std::lock_guard lock(mutex_);
         const auto object = store_.find(path);
         if (auto error = store_.remove(path)) return error;
-        if (object) recordChange(StorageChange{StorageChange::Kind::Deleted, object->metadata, worldSide});
+        if (object.ok() && *object.value) recordChange(StorageChange{StorageChange::Kind::Deleted, (*object.value)->metadata, worldSide});
     }
     observers_.announce();
     return std::nullopt;
@@ -237,7 +242,9 @@ net::UrlHandlerReply StorageServer::serve(const net::UrlRequest& request) const 
         return errorReply(403, "This file cannot be read without a token.");
     }
     std::lock_guard lock(mutex_);
-    const auto object = store_.find(address->path);
+    const auto found = store_.find(address->path);
+    if (!found.ok()) return errorReply(503, "The file cannot be read now.");
+    const auto& object = *found.value;
     if (!object) return errorReply(404, "No such file.");
     if (address->token && !crypto::constantTimeEquals(*address->token, object->token)) return errorReply(403, "Wrong token.");
     auto bytes = store_.read(*object);

@@ -12,6 +12,7 @@
 #include "platform/foundation/kept_files.h"
 #include "platform/foundation/log.h"
 #include "tests/support/file_text.h"
+#include "tests/support/pending_stop.h"
 #include "tests/support/plain_user.h"
 #include "tests/support/test_world.h"
 
@@ -106,6 +107,40 @@ TEST(KeptFiles, AFilePastItsBoundIsSetAsideUnreadAndReadsAsMissing) {
         EXPECT_EQ(tandivo::test::fileText(folder.path() / aside), "123456789");
         EXPECT_TRUE(log.contains("test: " + file.string() + " is damaged (9 bytes, past its bound of 8); moved it aside as " + aside));
     }
+}
+
+TEST(KeptFiles, AStopAskedWhileAFileIsReadLeavesTheRestUnreadAndTheFileAsItWas) {
+    TempFolder folder;
+    const auto file = folder.path() / "log";
+    const std::string contents(1 << 20, 'x');  // 16 pieces
+    write(file, contents);
+    platform::endKeptReadsOnStop();
+    const std::string unread = file.string() + " was left unread, since a stop was asked while it was read";
+    size_t pieces = 0;
+    const auto count = [&](std::string_view) { ++pieces; };
+    {
+        SCOPED_TRACE("no stop asked");
+        const auto read = platform::readKeptFileInPieces(file, {2 << 20, "test"}, count);
+        ASSERT_TRUE(read.ok());
+        EXPECT_TRUE(*read.value);
+        EXPECT_EQ(pieces, 16u);
+    }
+    {
+        SCOPED_TRACE("a stop asked");
+        tandivo::test::PendingStop stop;
+        pieces = 0;
+        const auto inPieces = platform::readKeptFileInPieces(file, {2 << 20, "test"}, count);
+        ASSERT_FALSE(inPieces.ok());
+        EXPECT_EQ(inPieces.error->description, unread);
+        EXPECT_EQ(pieces, 1u);
+        const auto whole = platform::readKeptFile(file, {2 << 20, "test"});
+        ASSERT_FALSE(whole.ok());
+        EXPECT_EQ(whole.error->description, unread);
+    }
+    EXPECT_EQ(tandivo::test::fileText(file), contents);
+    const auto again = platform::readKeptFile(file, {2 << 20, "test"});
+    ASSERT_TRUE(again.ok());
+    EXPECT_EQ((*again.value)->size(), size_t(1) << 20);
 }
 
 TEST(KeptFiles, AFileThePlainUserMayNotOpenIsNoMissingOne) {

@@ -45,17 +45,20 @@ std::filesystem::path StorageObjectStore::metadataFile(const std::string& path) 
 
 std::filesystem::path StorageObjectStore::blobFile(const std::string& blob) const { return blobs_ / blob; }
 
-std::optional<StoredObject> StorageObjectStore::find(const std::string& path) const {
+Result<std::optional<StoredObject>> StorageObjectStore::find(const std::string& path) const {
+    using Answer = Result<std::optional<StoredObject>>;
     const auto file = metadataFile(path);
     // One file's path, type, size and names: past this, the metadata is damage.
     constexpr uint64_t kMaxMetadataBytes = 64 * 1024;
     const auto kept = readKeptFile(file, {kMaxMetadataBytes, "storage"});
-    if (!kept.ok() || !*kept.value) return std::nullopt;
+    if (!kept.ok()) return Answer::failure(storageError(StorageError::Unknown, "The file cannot be read now: " + kept.error->text()));
+    if (!*kept.value) return Answer::success(std::nullopt);
     const Bytes& bytes = **kept.value;
     // Out of the way of the next upload to the path, which would replace it unseen; the blob it names stays.
-    const auto damaged = [&](std::string_view why) -> std::optional<StoredObject> {
+    // When it cannot be moved, the next upload finds it unusable and is refused.
+    const auto damaged = [&](std::string_view why) {
         setDamagedFileAside(file, "storage", why);
-        return std::nullopt;
+        return Answer::success(std::nullopt);
     };
     try {
         const auto document = nlohmann::json::parse(bytes.begin(), bytes.end());
@@ -71,7 +74,7 @@ std::optional<StoredObject> StorageObjectStore::find(const std::string& path) co
         object.blob = document.at("blob").get<std::string>();
         if (object.metadata.path != path) return damaged("the metadata of another path");
         if (!isBlobName(object.blob)) return damaged("no blob of ours named");
-        return object;
+        return Answer::success(std::move(object));
     } catch (const nlohmann::json::exception& error) {
         return damaged(std::string("not the metadata of a stored file: ") + error.what());
     }
@@ -119,22 +122,24 @@ OptionalError StorageObjectStore::commit(const StoredObject& object) {
     // find() cannot tell such a file from a missing one, and replacing it would lose the file it names.
     if (auto error = checkKeptFile(metadataFile(object.metadata.path))) return diskError(*error);
     const auto replaced = find(object.metadata.path);
+    if (!replaced.ok()) return *replaced.error;
     const nlohmann::json document{{"path", object.metadata.path},        {"contentType", object.metadata.contentType},
                                   {"size", object.metadata.size},        {"updatedAtMs", object.metadata.updatedAtMs},
                                   {"token", object.token},               {"blob", object.blob},
                                   {"uploader", object.metadata.uploader}};
     if (auto error = writeFileAtomically(metadataFile(object.metadata.path), bytesOf(document.dump()), 0600)) return diskError(*error);
-    if (replaced && replaced->blob != object.blob) discardBlob(replaced->blob);
+    if (*replaced.value && (*replaced.value)->blob != object.blob) discardBlob((*replaced.value)->blob);
     return std::nullopt;
 }
 
 OptionalError StorageObjectStore::remove(const std::string& path) {
     const auto object = find(path);
-    if (!object) return storageError(StorageError::ObjectNotFound, "No file at " + path + ".");
+    if (!object.ok()) return *object.error;
+    if (!*object.value) return storageError(StorageError::ObjectNotFound, "No file at " + path + ".");
     std::error_code error;
     std::filesystem::remove(metadataFile(path), error);
     if (error) return diskError(posixError(error.value(), "remove", metadataFile(path)));
-    discardBlob(object->blob);
+    discardBlob((*object.value)->blob);
     return std::nullopt;
 }
 

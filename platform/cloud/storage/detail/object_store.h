@@ -36,7 +36,10 @@ public:
     StorageObjectStore(const StorageObjectStore&) = delete;
     StorageObjectStore& operator=(const StorageObjectStore&) = delete;
 
-    std::optional<StoredObject> find(const std::string& path) const;
+    // The file of path, nothing when the path holds none (or held one whose metadata was damaged and is
+    // now set aside); an error when its metadata is there and cannot be read, which is never "no file":
+    // rules would then judge a write as over nothing, and an upload would replace it unseen.
+    Result<std::optional<StoredObject>> find(const std::string& path) const;
     // The bytes of a found object; nothing when its blob is gone (deleted meanwhile).
     std::optional<Bytes> read(const StoredObject& object) const;
 

@@ -20,6 +20,7 @@
 #include "platform/cloud/storage/address.h"
 #include "platform/cloud/storage/client.h"
 #include "platform/cloud/storage/server.h"
+#include "platform/foundation/kept_files.h"
 #include "platform/foundation/log.h"
 #include "platform/net/url_loader.h"
 #include "platform/runtime/device.h"
@@ -28,6 +29,7 @@
 #include "tests/platform/cloud/storage/storage_fixture.h"
 #include "tests/support/error_code.h"
 #include "tests/support/file_text.h"
+#include "tests/support/pending_stop.h"
 #include "tests/support/test_world.h"
 
 using platform::Bytes;
@@ -343,6 +345,32 @@ TEST_F(StorageClientTest, DamagedMetadataIsSetAsideAndThePathHoldsNoFile) {
         EXPECT_EQ(tandivo::test::fileText(aside), damage) << "the next upload leaves it as it was";
         std::filesystem::remove(aside);
     }
+}
+
+TEST_F(StorageClientTest, MetadataLeftUnreadIsNeverTakenForNoFile) {
+    signUp("a");
+    signUp("b");
+    setRules(R"js({"rules": {"files": {".read": true, "$name": {
+        ".write": "auth != null && (!data.exists() || data.child('uploader').val() == auth.uid)"}}}})js");
+    ASSERT_TRUE(put("a", "files/x", platform::bytesOf("ada's"), "text/plain").ok());
+    auto& server = t.world().shared<StorageServer>();
+    const std::string url = *server.fileAddress("files/x").value;
+    platform::endKeptReadsOnStop();
+    {
+        // Each read of the file's metadata is left after its first piece.
+        tandivo::test::PendingStop stop;
+        const auto address = server.fileAddress("files/x");
+        ASSERT_FALSE(address.ok());
+        EXPECT_EQ(address.error->code, code(StorageError::Unknown));
+        EXPECT_EQ(fetch("b", url).status, 503);
+        const auto over = put("b", "files/x", platform::bytesOf("bruno's"), "text/plain");
+        ASSERT_FALSE(over.ok()) << "a write judged as over no file";
+        const auto removed = server.deleteFile("files/x");
+        ASSERT_TRUE(removed.has_value());
+        EXPECT_EQ(removed->code, code(StorageError::Unknown));
+    }
+    EXPECT_EQ(fetch("b", url).body, platform::bytesOf("ada's"));
+    EXPECT_EQ(put("b", "files/x", platform::bytesOf("bruno's"), "text/plain").error->code, code(StorageError::Unauthorized));
 }
 
 TEST(StorageServerRestart, StoredFilesAndTheirAddressesSurviveARestartOfTheWorld) {
