@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -51,6 +52,9 @@ OptionalError syncFolder(const std::filesystem::path& folder) {
 
 constexpr std::string_view kTempMark = ".tmp-";
 
+// The most one call copies in the kernel.
+constexpr size_t kCopyPiece = size_t{1} << 30;
+
 // A temp name beside the target, unique within the process and across processes.
 std::filesystem::path tempPathFor(const std::filesystem::path& path) {
     static std::atomic<uint64_t> counter{0};
@@ -74,6 +78,32 @@ std::optional<pid_t> tempNamePid(std::string_view name) {
     const long long value = std::stoll(std::string(pid));
     if (value <= 0 || value > std::numeric_limits<pid_t>::max()) return std::nullopt;
     return static_cast<pid_t>(value);
+}
+
+// Replaces path in one step with a temp file beside it that fill writes through its descriptor; on failure
+// the temp file is removed and path left untouched.
+OptionalError replaceAtomically(const std::filesystem::path& path, const std::function<OptionalError(int fd, const std::filesystem::path& temp)>& fill,
+                                mode_t mode, Durability durability) {
+    const std::filesystem::path temp = tempPathFor(path);
+    OptionalError error;
+    {
+        FileDescriptor file{::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode)};
+        if (file.fd < 0) return posixError(errno, "create", temp);
+        // The umask may have narrowed the mode; the file gets exactly what was asked.
+        if (::fchmod(file.fd, mode) != 0) error = posixError(errno, "fchmod", temp);
+        if (!error) error = fill(file.fd, temp);
+        if (!error && durability == Durability::Disk && ::fsync(file.fd) != 0) error = posixError(errno, "fsync", temp);
+    }
+    if (!error && ::rename(temp.c_str(), path.c_str()) != 0) error = posixError(errno, "rename", path);
+    if (error) {
+        ::unlink(temp.c_str());
+        return error;
+    }
+    if (durability == Durability::Disk) {
+        std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+        return syncFolder(folder);
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -135,6 +165,26 @@ Result<std::filesystem::path> moveDamagedFileAside(const std::filesystem::path& 
     return Answer::success(std::move(aside));
 }
 
+Result<std::filesystem::path> copyDamagedFileAside(const std::filesystem::path& file) {
+    using Answer = Result<std::filesystem::path>;
+    FileDescriptor from{::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW)};
+    if (from.fd < 0) return Answer::failure(posixError(errno, "open", file));
+    std::filesystem::path aside = damagedFileAside(file);
+    // In the kernel, never held in memory.
+    auto error = replaceAtomically(aside, [&](int to, const std::filesystem::path& temp) -> OptionalError {
+        while (true) {
+            const ssize_t copied = ::copy_file_range(from.fd, nullptr, to, nullptr, kCopyPiece, 0);
+            if (copied < 0) {
+                if (errno == EINTR) continue;
+                return posixError(errno, "copy", temp);
+            }
+            if (copied == 0) return std::nullopt;
+        }
+    }, 0600, Durability::Disk);
+    if (error) return Answer::failure(std::move(*error));
+    return Answer::success(std::move(aside));
+}
+
 OptionalError writeFileAtomically(const std::filesystem::path& path, const Bytes& contents, mode_t mode,
                                   Durability durability) {
     return writeFileAtomicallyInPieces(
@@ -144,26 +194,9 @@ OptionalError writeFileAtomically(const std::filesystem::path& path, const Bytes
 
 OptionalError writeFileAtomicallyInPieces(const std::filesystem::path& path, const std::function<OptionalError(const PieceWriter& write)>& fill,
                                           mode_t mode, Durability durability) {
-    const std::filesystem::path temp = tempPathFor(path);
-    OptionalError error;
-    {
-        FileDescriptor file{::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode)};
-        if (file.fd < 0) return posixError(errno, "create", temp);
-        // The umask may have narrowed the mode; the file gets exactly what was asked.
-        if (::fchmod(file.fd, mode) != 0) error = posixError(errno, "fchmod", temp);
-        if (!error) error = fill([&](std::string_view piece) { return writeAll(file.fd, piece, temp); });
-        if (!error && durability == Durability::Disk && ::fsync(file.fd) != 0) error = posixError(errno, "fsync", temp);
-    }
-    if (!error && ::rename(temp.c_str(), path.c_str()) != 0) error = posixError(errno, "rename", path);
-    if (error) {
-        ::unlink(temp.c_str());
-        return error;
-    }
-    if (durability == Durability::Disk) {
-        std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-        return syncFolder(folder);
-    }
-    return std::nullopt;
+    return replaceAtomically(path, [&](int fd, const std::filesystem::path& temp) {
+        return fill([&](std::string_view piece) { return writeAll(fd, piece, temp); });
+    }, mode, durability);
 }
 
 bool isReplaceLeftover(const std::filesystem::path& file) {

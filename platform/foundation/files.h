@@ -31,6 +31,12 @@ std::filesystem::path damagedFileAside(const std::filesystem::path& file);
 // answers where it went.
 Result<std::filesystem::path> moveDamagedFileAside(const std::filesystem::path& file);
 
+// Copies a damaged file to damagedFileAside(file), kept for a look while its owner writes file anew in
+// place, and answers where the copy went. Made in the kernel into a temp file that is synced and renamed
+// into place, so that a killed process leaves file whole and no partial copy (a leftover of a replacement
+// at most); never a second name for file, which would make it unusable (see checkKeptFile).
+Result<std::filesystem::path> copyDamagedFileAside(const std::filesystem::path& file);
+
 // How far an atomic write goes before it answers.
 enum class Durability {
     // Temp file, fsync, rename, fsync of the folder: the new contents survive a power cut.

@@ -32,7 +32,9 @@ Error aLink(const std::filesystem::path& path) {
 
 // Opens path for reading and writing: descriptor -1 and no error when it is missing. Non-blocking, so
 // that a pipe left in its place answers at once instead of waiting for a writer; never through a link,
-// which may lead anywhere (or nowhere, and then to a file made outside).
+// which may lead anywhere (or nowhere, and then to a file made outside), nor a file with a second name
+// (a hard link), which may stand anywhere on the file system: the journals append and the store writes
+// in place, so what they write would land there too.
 OptionalError openKept(const std::filesystem::path& path, FileDescriptor& file, uint64_t& size) {
     file.fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
     if (file.fd < 0) {
@@ -43,6 +45,10 @@ OptionalError openKept(const std::filesystem::path& path, FileDescriptor& file, 
     struct stat info {};
     if (::fstat(file.fd, &info) != 0) return unusable(errno, path, kNotReadWrite);
     if (!S_ISREG(info.st_mode)) return Error{"posix", EINVAL, path.string() + " is not a regular file"};
+    if (info.st_nlink > 1) {
+        return Error{"posix", EMLINK, path.string() + " has " + std::to_string(info.st_nlink) +
+                                          " names, so a write through it would change a file elsewhere"};
+    }
     size = static_cast<uint64_t>(info.st_size);
     return std::nullopt;
 }

@@ -1,10 +1,12 @@
 #pragma once
 // Files the system keeps in its data folder, told apart as missing, there, or there but unusable (it cannot
 // be opened for reading and writing: its permissions, its owner, a read-only file system, a folder, a pipe,
-// a device or a link in its place; a link is never followed, since writes through it would land outside the
-// folder). An unusable file is never to be taken for missing: a fresh one made in its place would replace
-// what it holds. Every kept file has a bound on its size, past which it is damage told from its size alone,
-// never read. Whether contents that were read are damaged is the owner's to judge. Any thread.
+// a device or a link in its place, or it has a second name). A link is never followed, and a file with a
+// second name (a hard link, which may stand anywhere on the file system) never written: writes through
+// either would land outside the folder. An unusable file is never to be taken for missing: a fresh one made
+// in its place would replace what it holds. Every kept file has a bound on its size, past which it is damage
+// told from its size alone, never read. Whether contents that were read are damaged is the owner's to judge.
+// Any thread.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -18,8 +20,8 @@
 
 namespace platform {
 
-// Nothing when path is missing or is a regular file (not a link) this process can open for reading and
-// writing; otherwise a "posix" error whose description names the file and why.
+// Nothing when path is missing or is a regular file (not a link) with one name that this process can open
+// for reading and writing; otherwise a "posix" error whose description names the file and why.
 OptionalError checkKeptFile(const std::filesystem::path& path);
 
 // The most a kept file may hold, and who keeps it (for the log line when it holds more).
@@ -54,9 +56,10 @@ OptionalError setDamagedFileAside(const std::filesystem::path& file, std::string
 // Looks at everything under folder, changing nothing, and answers the first entry that cannot be used: a
 // folder that cannot be listed, entered and written into, a folder standing in one of filePlaces (patterns
 // of paths relative to folder, as fnmatch takes them with FNM_PATHNAME, where only a file is ever kept), a
-// link (to anything, or to nothing), or a file checkKeptFile refuses. Leftovers of an interrupted
-// replacement are passed over (removeReplaceLeftovers takes them away). Whether folder itself can hold data
-// is checkWritableFolder's to say: a missing folder or one that is no folder passes here.
+// link (to anything, or to nothing), or a file checkKeptFile refuses (one with a second name among them).
+// Leftovers of an interrupted replacement are passed over (removeReplaceLeftovers takes them away). Whether
+// folder itself can hold data is checkWritableFolder's to say: a missing folder or one that is no folder
+// passes here.
 OptionalError checkKeptFolder(const std::filesystem::path& folder, const std::vector<std::string>& filePlaces = {});
 
 }  // namespace platform

@@ -68,6 +68,7 @@ pipe) rm "$path" && mkfifo -m 600 "$path" ;;
 garbage) head -c 4096 /dev/zero | tr '\0' 'Z' >"$path" ;;
 link) cp -p "$path" "$work/outside" && cp -p "$path" "$work/outside.was" && rm "$path" && ln -s "$work/outside" "$path" ;;
 dangling) rm "$path" && ln -s "$work/nothing" "$path" ;;
+hardlink) ln "$path" "$work/outside" && cp -p "$path" "$work/outside.was" ;;
 huge)
     cp "$path" "$work/before_it_grew"
     truncate -s "$huge_bytes" "$path" ;;
@@ -81,7 +82,7 @@ shape)
 *) echo "FAIL: no damage $damage"; exit 1 ;;
 esac
 case "$damage" in
-missing | unreadable | folder | link | dangling | huge | pipe) ;;
+missing | unreadable | folder | link | dangling | hardlink | huge | pipe) ;;
 *) cp "$path" "$work/damaged" ;;
 esac
 
@@ -144,6 +145,8 @@ refused)
     printf '%s\n' "$out_text" | grep -qF "cannot be used: $path " || problem="$problem; no refusal naming it"
     [ "$before" = "$(listing)" ] || problem="$problem; the folder changed"
     [ "$damage" != link ] || cmp -s "$work/outside.was" "$work/outside" || problem="$problem; the file the link leads to changed"
+    [ "$damage" != hardlink ] || { cmp -s "$work/outside.was" "$work/outside" && [ "$work/outside" -ef "$path" ]; } ||
+        problem="$problem; the file under its second name changed, or is no longer the same file"
     [ ! -e "$work/nothing" ] || problem="$problem; a file was made where the link leads" ;;
 aside | kept)
     [ "$code" -eq 0 ] && printf '%s\n' "$out_text" | grep -q "stopped cleanly" || problem="status $code, no clean stop"

@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
@@ -53,6 +54,33 @@ TEST(Files, AtomicWriteIntoAMissingFolderFailsAndCreatesNothing) {
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code, ENOENT);
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "missing"));
+}
+
+// A damaged file its owner writes anew in place is copied aside whole, under the next free name, and never
+// given a second name (which would make a kept file unusable); the file itself is left as it was.
+TEST(Files, ADamagedFileCopiedAsideIsAWholeCopyWithOneNameEach) {
+    TempFolder folder;
+    const auto file = folder.path() / "requests.log";
+    std::string text;
+    for (int line = 0; line < 20000; ++line) text += "record " + std::to_string(line) + "\n";  // some 250 KB
+    std::ofstream(file, std::ios::binary) << text;
+    for (const char* name : {"requests.log.damaged-1", "requests.log.damaged-2"}) {
+        SCOPED_TRACE(name);
+        const auto aside = platform::copyDamagedFileAside(file);
+        ASSERT_TRUE(aside.ok()) << aside.error->text();
+        EXPECT_EQ(*aside.value, folder.path() / name);
+        EXPECT_EQ(platform::textOf(*platform::readFile(*aside.value)), text);
+        EXPECT_EQ(modeOf(*aside.value), 0600u);
+        EXPECT_EQ(std::filesystem::hard_link_count(*aside.value), 1u);
+    }
+    EXPECT_EQ(platform::textOf(*platform::readFile(file)), text);
+    EXPECT_EQ(std::filesystem::hard_link_count(file), 1u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 3) << "no temp file left";
+
+    const auto missing = platform::copyDamagedFileAside(folder.path() / "missing");
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error->code, ENOENT);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 3) << "nothing made for a missing file";
 }
 
 TEST(Files, NewFilesNeverReplaceOneAndTakeTheNextFreeSuffix) {

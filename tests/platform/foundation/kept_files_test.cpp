@@ -40,6 +40,8 @@ TEST(KeptFiles, AMissingFileIsNothingAndOneInTheWayIsAnErrorNamingIt) {
     std::filesystem::create_symlink(outside.path() / "elsewhere", folder.path() / "link_to_a_file");
     std::filesystem::create_symlink(outside.path() / "nothing", folder.path() / "link_to_nothing");
     std::filesystem::create_symlink("/dev/zero", folder.path() / "link_to_a_device");
+    write(outside.path() / "named_twice", "held");
+    std::filesystem::create_hard_link(outside.path() / "named_twice", folder.path() / "second_name");
     const char* const aLink = "is a link, which is never followed out of the data folder";
 
     struct Case {
@@ -57,6 +59,7 @@ TEST(KeptFiles, AMissingFileIsNothingAndOneInTheWayIsAnErrorNamingIt) {
         {"link_to_a_file", std::nullopt, aLink},
         {"link_to_nothing", std::nullopt, aLink},
         {"link_to_a_device", std::nullopt, aLink},
+        {"second_name", std::nullopt, "has 2 names, so a write through it would change a file elsewhere"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -79,6 +82,8 @@ TEST(KeptFiles, AMissingFileIsNothingAndOneInTheWayIsAnErrorNamingIt) {
     }
     EXPECT_FALSE(std::filesystem::exists(outside.path() / "nothing")) << "no file made through a link";
     EXPECT_EQ(tandivo::test::fileText(outside.path() / "elsewhere"), "held");
+    EXPECT_EQ(tandivo::test::fileText(outside.path() / "named_twice"), "held");
+    EXPECT_EQ(std::filesystem::hard_link_count(folder.path() / "second_name"), 2u) << "both names left as they were";
 }
 
 // Past its bound a file is damage, told from its size: set aside unread and answered as missing, so that
@@ -209,6 +214,36 @@ TEST(KeptFiles, TheFolderWalkRefusesEveryLink) {
         const auto refused = platform::checkKeptFolder(data);
         ASSERT_TRUE(refused);
         EXPECT_EQ(refused->description, link.string() + " is a link, which is never followed out of the data folder");
+    }
+}
+
+// A file with a second name is refused by the walk wherever the other name stands (outside the folder, or
+// beside it as another kept file): a journal appends and the store writes in place, so a write through one
+// name would change the other's file. Both names are left as they were.
+TEST(KeptFiles, TheFolderWalkRefusesAFileWithASecondName) {
+    TempFolder outside;
+    for (const bool otherOutside : {true, false}) {
+        SCOPED_TRACE(otherOutside ? "outside the folder" : "in the folder");
+        TempFolder folder;
+        const auto data = folder.path() / "data";
+        const auto journal = data / "devices" / "phone" / "library" / "database" / "requests.log";
+        write(journal, "held\n");
+        const auto other = otherOutside ? outside.path() / "requests.log" : data / "auth" / "token_secret";
+        std::filesystem::create_directories(other.parent_path());
+        std::filesystem::create_hard_link(journal, other);
+        const auto refused = platform::checkKeptFolder(data);
+        ASSERT_TRUE(refused);
+        const std::string why = " has 2 names, so a write through it would change a file elsewhere";
+        if (otherOutside) {
+            EXPECT_EQ(refused->description, journal.string() + why);
+        } else {
+            EXPECT_TRUE(refused->description == journal.string() + why || refused->description == other.string() + why)
+                << refused->description;
+        }
+        EXPECT_EQ(tandivo::test::fileText(journal), "held\n");
+        EXPECT_EQ(std::filesystem::hard_link_count(journal), 2u);
+        std::filesystem::remove(other);
+        EXPECT_FALSE(platform::checkKeptFolder(data)) << "with one name again, it passes";
     }
 }
 

@@ -70,10 +70,13 @@ Result<std::unique_ptr<JournalFile>> JournalFile::open(const std::filesystem::pa
     std::error_code missing;
     const uint64_t size = std::filesystem::file_size(path, missing);
     if (!missing && size != keptBytes) {
-        // The file as it was, under a second name before a byte of it changes: nothing is copied, and a
-        // process killed before the rewrite below ends leaves it whole at both.
-        const auto aside = damagedFileAside(path);
-        if (::link(path.c_str(), aside.c_str()) != 0) return R::failure(fileError("Cannot keep aside the damaged", path));
+        // The file as it was, copied aside before a byte of it changes, never given a second name (a kept
+        // file with two is refused, and a kill right after a link would leave it so): a process killed
+        // before the rewrite below ends leaves its records whole, and the copy whole or not there.
+        const auto aside = copyDamagedFileAside(path);
+        if (!aside.ok()) {
+            return R::failure(databaseError(DatabaseError::Unavailable, "Cannot keep aside the damaged " + path.string() + ": " + aside.error->text()));
+        }
         auto error = writeFileAtomicallyInPieces(path, [&](const PieceWriter& write) -> OptionalError {
             for (const auto& text : kept) {
                 if (auto failed = write(recordChecksum(text) + ' ' + text + '\n')) return failed;
@@ -83,7 +86,7 @@ Result<std::unique_ptr<JournalFile>> JournalFile::open(const std::filesystem::pa
         if (error) return R::failure(databaseError(DatabaseError::Unavailable, "Cannot write anew " + path.string() + ": " + error->text()));
         systemLog("database: " + path.string() + " is damaged (" + std::to_string(size - std::min(size, keptBytes)) +
                   " bytes torn or unreadable); kept its " + std::to_string(kept.size()) +
-                  " whole records, and the file as it was as " + aside.filename().string());
+                  " whole records, and the file as it was as " + aside.value->filename().string());
     }
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return R::failure(fileError("Cannot open", path));

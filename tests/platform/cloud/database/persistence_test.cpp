@@ -1,15 +1,21 @@
 #include <algorithm>
+#include <csignal>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <sys/resource.h>
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/cloud/database/database.h"
+#include "platform/cloud/database/detail/journal_file.h"
 #include "platform/cloud/database/detail/messages.h"
 #include "platform/cloud/database/server.h"
 #include "platform/foundation/checked_records.h"
+#include "platform/foundation/kept_files.h"
 #include "platform/foundation/log.h"
 #include "platform/runtime/device.h"
 #include "platform/runtime/world.h"
@@ -117,6 +123,10 @@ TEST_F(DatabasePersistenceTest, ADamagedLineCostsThatWriteOnlyAndADamagedSnapsho
         EXPECT_EQ(world->shared<DatabaseServer>().value("n"), json::parse(R"({"k0":0,"k1":1,"k2":2,"k3":3,"k4":4,"k6":6})"));
     }
     EXPECT_EQ(tandivo::test::fileText(folder.path() / "database" / "log.damaged-1"), text) << "the log as it was, kept aside";
+    // A copy, never a second name of the log: a kept file with two is refused at the next start.
+    EXPECT_EQ(std::filesystem::hard_link_count(logFile()), 1u);
+    EXPECT_EQ(std::filesystem::hard_link_count(folder.path() / "database" / "log.damaged-1"), 1u);
+    EXPECT_FALSE(platform::checkKeptFolder(folder.path()));
     const auto lines = log.lines();
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& line) { return line.find("damaged") != std::string::npos; }), 1);
     EXPECT_TRUE(log.contains("bytes torn or unreadable); kept its 2 whole records, and the file as it was as log.damaged-1"));
@@ -143,6 +153,27 @@ TEST_F(DatabasePersistenceTest, ADamagedLineCostsThatWriteOnlyAndADamagedSnapsho
     auto world = startWorld();
     EXPECT_EQ(world->shared<DatabaseServer>().value("n"), json::parse(R"({"k4":4,"k6":6,"k7":7})")) << "the log's writes alone";
     EXPECT_EQ(tandivo::test::fileText(folder.path() / "database" / "snapshot.json.damaged-2"), unreadTree);
+}
+
+// A damaged journal that cannot be written anew (here the file-size limit refuses the copy and the rewrite)
+// is left as it was, under its one name: a second name made to keep it aside would have the next start
+// refuse the folder.
+TEST_F(DatabasePersistenceTest, ADamagedJournalThatCannotBeWrittenAnewKeepsItsOneName) {
+    const std::string whole = platform::recordChecksum("{}") + " {}\n";
+    const std::string text = whole + whole + "0123456789abcdef {\"torn";
+    std::filesystem::create_directories(logFile().parent_path());
+    std::ofstream(logFile(), std::ios::binary) << text;
+    ASSERT_TRUE(tandivo::test::runThenKill([&] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 1;
+        return ::setrlimit(RLIMIT_FSIZE, &limit) == 0 && !JournalFile::open(logFile(), {"{}", "{}"}).ok();
+    }));
+    EXPECT_EQ(tandivo::test::fileText(logFile()), text);
+    EXPECT_EQ(std::filesystem::hard_link_count(logFile()), 1u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(logFile().parent_path()), {}), 1) << "nothing left beside it";
+    EXPECT_FALSE(platform::checkKeptFolder(folder.path()));
 }
 
 TEST_F(DatabasePersistenceTest, EveryWriteAnsweredBeforeTheProcessIsKilledIsThereAfterIt) {
