@@ -125,7 +125,7 @@ TEST_F(StoreTest, AFileOfAnotherBuildIsMovedAsideAndAnOlderBuildsServes) {
 // a file SQLite would still open goes aside: read on, it would fail at the first page it lost, lose the
 // last page without a word, or play back nothing of what the log held.
 TEST_F(StoreTest, AFileCutShortOrItsLogOverwrittenIsMovedAside) {
-    for (const char* damage : {"cut", "torn", "log"}) {
+    for (const char* damage : {"cut", "torn", "log", "page"}) {
         SCOPED_TRACE(damage);
         close();
         for (const auto& path : fileWithCompanions(file())) std::filesystem::remove(path);
@@ -139,8 +139,19 @@ TEST_F(StoreTest, AFileCutShortOrItsLogOverwrittenIsMovedAside) {
             std::filesystem::resize_file(file(), std::filesystem::file_size(file()) / 2);
         } else if (std::string(damage) == "torn") {
             std::filesystem::resize_file(file(), std::filesystem::file_size(file()) - 7);
-        } else {
+        } else if (std::string(damage) == "log") {
             writeText(suffixed(file(), "-wal"), std::string(4096, 'Z'));
+        } else {
+            // Its second page overwritten, its header and length as they were: only a walk of its pages
+            // sees it.
+            std::fstream store(file(), std::ios::in | std::ios::out | std::ios::binary);
+            unsigned char size[2] = {};
+            store.seekg(16);
+            store.read(reinterpret_cast<char*>(size), 2);
+            const std::streamoff pageSize = (size[0] << 8) | size[1];
+            ASSERT_EQ(pageSize, 4096);
+            store.seekp(pageSize);
+            store << std::string(static_cast<size_t>(pageSize), 'Z');
         }
         LogCapture log;
         ASSERT_TRUE(open().movedAsideTo());
