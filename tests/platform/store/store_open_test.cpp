@@ -81,6 +81,24 @@ TEST_F(StoreTest, AFileDamagedPastItsHeaderIsMovedAsideToo) {
     EXPECT_EQ(idsWhere(std::nullopt), std::set<std::string>{"fresh"});
 }
 
+TEST_F(StoreTest, AFileThatIsNoStoreIsMovedAsideSayingSo) {
+    open();
+    insert("lost", "ana");
+    ASSERT_FALSE(context().save());
+    close();
+    // Whole pages of 4096 bytes by its length and the two bytes where a store keeps its page size: only its
+    // first sixteen tell it is none.
+    std::string contents(8192, 'Z');
+    contents[16] = '\x10';
+    contents[17] = '\0';
+    writeText(file(), contents);
+
+    LogCapture log;
+    ASSERT_TRUE(open().movedAsideTo());
+    EXPECT_TRUE(log.contains("objects.sqlite is not a store file"));
+    EXPECT_EQ(readText(*store_->movedAsideTo()), contents);
+}
+
 // A file of another build, whose writes would fail or whose meaning this build cannot know, goes aside as
 // a damaged one does; an older build's file, missing what was declared since or keeping what no longer is,
 // stays and serves.
