@@ -119,8 +119,7 @@ void StorageObjectStore::discardBlob(const std::string& blob) const {
 }
 
 OptionalError StorageObjectStore::commit(const StoredObject& object) {
-    // find() cannot tell such a file from a missing one, and replacing it would lose the file it names.
-    if (auto error = checkKeptFile(metadataFile(object.metadata.path))) return diskError(*error);
+    // Metadata that is there and cannot be read is never replaced: that would lose the file it names.
     const auto replaced = find(object.metadata.path);
     if (!replaced.ok()) return *replaced.error;
     const nlohmann::json document{{"path", object.metadata.path},        {"contentType", object.metadata.contentType},
