@@ -6,6 +6,7 @@
 
 #include "chat_engine/ChatSqlite.h"
 #include "chat_engine/ChatStoreFile.h"
+#include "platform/foundation/bounded_json.h"
 #include "platform/foundation/files.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/log.h"
@@ -391,7 +392,7 @@ ChatMessage ChatDB::messageFromStatement(const CachedStatement& statement) {
     message.metadata.reset();
     const Text snapshotText = textColumn(statement, 9);
     const nlohmann::json snapshot =
-        snapshotText ? nlohmann::json::parse(*snapshotText, nullptr, false) : nlohmann::json();
+        snapshotText ? platform::parseBoundedJson(*snapshotText) : nlohmann::json();
     if (snapshot.is_object()) {
         message.subtype = textValue(snapshot, "subtype");
         message.senderFullname = textValue(snapshot, "sender_fullname");

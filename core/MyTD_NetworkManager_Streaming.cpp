@@ -14,6 +14,7 @@
 #include "core/MyTD_NetworkManager.h"
 #include "core/MyTD_Utils.h"
 #include "core/MyTandivo.h"
+#include "platform/foundation/bounded_json.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/utf8.h"
 #include "platform/media/crypto.h"
@@ -89,7 +90,7 @@ void getServiceJson(platform::Device& device, const std::string& url, const std:
                                                  : result.error->description));
                 return done(std::nullopt);
             }
-            nlohmann::json answer = nlohmann::json::parse(platform::textOf(result.body), nullptr, false);
+            nlohmann::json answer = platform::parseBoundedJson(result.body);
             if (!answer.is_object()) {
                 platform::systemLog(label + " Error: the answer is no JSON object");
                 return done(std::nullopt);

@@ -2,13 +2,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/foundation/bounded_json.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/log.h"
 
 namespace tandivo {
 
 nlohmann::json MyTD_RecordJson::parse(std::string_view text) {
-    nlohmann::json parsed = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+    nlohmann::json parsed = platform::parseBoundedJson(text);
     return parsed.is_discarded() ? nlohmann::json() : parsed;
 }
 

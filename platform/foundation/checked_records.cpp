@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/foundation/bounded_json.h"
+
 namespace platform {
 namespace {
 
@@ -37,12 +39,12 @@ nlohmann::json checkedRecordOf(std::string_view line) {
     const std::string_view check = at == std::string_view::npos ? std::string_view() : line.substr(at + kCheckField.size());
     if (check.size() != kDigits + kCheckEnd.size() || check.substr(kDigits) != kCheckEnd ||
         check.substr(0, kDigits).find_first_not_of("0123456789abcdef") != std::string_view::npos) {
-        return nlohmann::json::parse(line, nullptr, false);
+        return parseBoundedJson(line);
     }
     std::string text(line.substr(0, at));
     text += '}';
     if (check.substr(0, kDigits) != recordChecksum(text)) return nlohmann::json(nlohmann::json::value_t::discarded);
-    return nlohmann::json::parse(text, nullptr, false);
+    return parseBoundedJson(text);
 }
 
 std::string checkedListText(const nlohmann::json& head, std::string_view list, size_t count,
@@ -78,7 +80,7 @@ CheckedListRead readCheckedList(std::string_view text, std::string_view list,
             continue;
         }
         if (line.front() == '{' && line.size() >= headEnd.size() && line.substr(line.size() - headEnd.size()) == headEnd) {
-            auto members = nlohmann::json::parse(std::string(line) + "]}", nullptr, false);
+            auto members = parseBoundedJson(std::string(line) + "]}");
             if (members.is_object()) members.erase(std::string(list));
             if (members.is_object() && head(members)) {
                 headSeen = true;

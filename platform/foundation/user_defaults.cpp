@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/foundation/bounded_json.h"
 #include "platform/foundation/checked_records.h"
 #include "platform/foundation/files.h"
 #include "platform/foundation/kept_files.h"
@@ -48,7 +49,7 @@ void UserDefaults::load() {
     std::string why;
     if (text == "{}" || text.starts_with("{\n")) {
         // One object over many lines, as an older version wrote it, with no value checked.
-        loaded = nlohmann::json::parse(text, nullptr, false);
+        loaded = parseBoundedJson(text);
         if (!loaded.is_object()) {
             loaded = nlohmann::json::object();
             why = "not a settings file";

@@ -79,6 +79,7 @@ shape)
     *-wal | *-shm) cp "$folder/$main" "$path" ;;  # a store file where its log or index belongs
     *) printf '[1, 2, 3]' >"$path" ;;
     esac ;;
+deep) "$out/tandivo_used_data_folder" --nested-deep "$path" || { echo "FAIL: could not nest a value deep in $file"; exit 1; } ;;
 *) echo "FAIL: no damage $damage"; exit 1 ;;
 esac
 case "$damage" in
@@ -129,8 +130,11 @@ before=""
 [ "$outcome" != refused ] || before=$(listing)  # a huge file's sum would read all of it
 # A run that never ends (a pipe read as a file waits for a writer for ever) fails the row, and so does one
 # that asks for more memory than a phone has (a file past its bound read whole).
-out_text=$( (cd "$out" && ulimit -v 4194304 &&
-             exec timeout -k 10 60 env TANDIVO_DATA="$folder" TANDIVO_RESOURCES="$out/resources" $as_user ./tandivo) 2>&1)
+start() {
+    (cd "$out" && ulimit -v 4194304 &&
+     exec timeout -k 10 60 env TANDIVO_DATA="$folder" TANDIVO_RESOURCES="$out/resources" $as_user ./tandivo) 2>&1
+}
+out_text=$(start)
 code=$?
 [ "$code" -ne 124 ] && [ "$code" -ne 137 ] || { echo "FAIL: $file $damage, wanted $outcome: the run did not end within 60 s"; exit 1; }
 aside="$folder/$main.damaged-1$suffix"
@@ -159,10 +163,12 @@ aside | kept)
     fi
     [ "$named" -eq 1 ] || problem="$problem; $named log lines name $main.damaged-1 (one wanted)"
     if [ "$outcome" = kept ]; then
-        # Every newline-ended line of the damaged file is a whole record; the line tells that many kept.
-        lines=$(wc -l <"$work/damaged")
+        # Every newline-ended line of the damaged file is a whole record, but one holding a value nested
+        # deep (a journal's last); the line tells that many kept.
+        nested=$(grep -c '\[\[\[\[\[\[\[\[' "$work/damaged")
+        lines=$(($(wc -l <"$work/damaged") - nested))
         case "$file" in
-        *.json) whole=$(head -n "$lines" "$work/damaged" | grep -c '"key":')
+        *.json) whole=$(grep -v '\[\[\[\[\[\[\[\[' "$work/damaged" | head -n "$lines" | grep -c '"key":')
                 told="$whole whole requests kept" ;;
         *) told="kept its $lines whole records" ;;
         esac
@@ -171,7 +177,14 @@ aside | kept)
         problem="$problem$(records_kept)"
     elif [ "$fresh" = yes ]; then
         problem="$problem$(filled_again)"
-    fi ;;
+    fi
+    # Set aside once, never again: the next start finds nothing damaged (a reader that crashed on what
+    # it kept would crash at every start).
+    again=$(start)
+    code=$?
+    [ "$code" -eq 0 ] && printf '%s\n' "$again" | grep -q "stopped cleanly" || problem="$problem; the next start: status $code, no clean stop"
+    ! printf '%s\n' "$again" | grep -qi "damaged" && [ -z "$(find "$folder" -name '*.damaged-2*')" ] ||
+        problem="$problem; the next start finds damage again" ;;
 started)
     [ "$code" -eq 0 ] && printf '%s\n' "$out_text" | grep -q "stopped cleanly" || problem="status $code, no clean stop"
     [ -z "$(find "$folder" -name '*.damaged-*')" ] || problem="$problem; something was set aside"

@@ -9,7 +9,7 @@ set -uf  # no pathname expansion: the names may be patterns
 out=$1
 table=$2
 shift 2
-damages="missing unreadable folder empty torn short cut99 cut50 cut1 garbage shape link dangling hardlink huge pipe"
+damages="missing unreadable folder empty torn short cut99 cut50 cut1 garbage shape link dangling hardlink huge pipe deep"
 names=$(grep -v '^#' "$table" | awk 'NF { print $1 }' | sort -u)
 status=0
 fail() { echo "FAIL: $*"; status=1; }

@@ -4,8 +4,9 @@
 // each a note "written offline <n>") and its cache, its push registration and its
 // user defaults. Through the same services and folder layout as the executable, so the files are the ones
 // it keeps. With --another-schema-version <store file> it gives that SQLite file a schema version no build
-// of ours has made, and with --uncheckpointed-log <store file> leaves transactions in its write-ahead log,
-// instead. Exits non-zero when a step fails.
+// of ours has made, with --uncheckpointed-log <store file> leaves transactions in its write-ahead log, and
+// with --nested-deep <kept file> puts a value nested 100,000 deep into that file, instead. Exits non-zero
+// when a step fails.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,10 +18,13 @@
 #include "platform/cloud/database/database.h"
 #include "platform/cloud/database/server.h"
 #include "platform/cloud/push/client.h"
+#include "platform/foundation/checked_records.h"
+#include "platform/foundation/files.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/store/sqlite_connection.h"
 #include "platform/runtime/device.h"
 #include "platform/runtime/world.h"
+#include "tests/support/nested_json.h"
 
 namespace {
 
@@ -61,6 +65,59 @@ int leaveUncheckpointedLog(const std::filesystem::path& file) {
     }
     std::fflush(nullptr);
     std::_Exit(0);  // closing would fold the log into the file
+}
+
+// Puts a value nested 100,000 deep where the file's reader takes values (kept_files.table's "deep"): a
+// record of its own added to a list or a journal, with a good check; a member added to a document (a
+// window of its own in the phone's cache), its check made anew where it has one; in a file that holds no
+// JSON, in place of its contents.
+int nestDeep(const std::filesystem::path& file) {
+    using tandivo::test::checkedLineOf;
+    using tandivo::test::journalLineOf;
+    const auto read = platform::readFile(file);
+    if (!read) return fail("cannot read " + file.string());
+    const std::string text = platform::textOf(*read);
+    const std::string name = file.filename().string();
+    const std::string deep = tandivo::test::nestedArrays(100000);
+    const std::string deepPut = R"({"data":)" + deep + R"(,"path":"/deep","requestId":1000000,"type":"put"})";
+    // The record's line right after the list's head line.
+    const auto listed = [&](const std::string& record) {
+        const size_t head = text.find('\n') + 1;
+        return text.substr(0, head) + checkedLineOf(record) + ",\n" + text.substr(head);
+    };
+    // The object's text with the member "deep" first.
+    const auto withMember = [&](const std::string& object) {
+        return "{\"deep\":" + deep + (object.size() > 2 ? "," + object.substr(1) : "}");
+    };
+    std::string out;
+    if (name == "requests.json") {
+        out = listed(R"({"key":1000000,"message":)" + deepPut + "}");
+    } else if (name == "user_defaults.json") {
+        out = listed(R"({"key":"deep","value":)" + deep + "}");
+    } else if (name == "accounts.json") {
+        out = listed(R"({"session":"deep","uid":)" + deep + "}");
+    } else if (name == "requests.log") {
+        out = text + journalLineOf(R"({"made":)" + deepPut + R"(,"sequence":1000000})");
+    } else if (name == "log") {
+        out = text + journalLineOf(R"({"puts":[["/deep",)" + deep + R"(]],"sequence":1000000})");
+    } else if (name == "cache.json") {
+        const std::string windows = "\"windows\":[";
+        const size_t at = text.find(windows);
+        if (at == std::string::npos) return fail(file.string() + " holds no windows");
+        const size_t after = at + windows.size();
+        const std::string window = R"({"keys":[],"path":"/deep","query":)" + tandivo::test::nestedObjects(100000) + "}";
+        out = text.substr(0, after) + window + (text[after] == ']' ? "" : ",") + text.substr(after);
+    } else if (name == "auth_session.json") {
+        const auto record = platform::checkedRecordOf(text);
+        if (!record.is_object()) return fail(file.string() + " holds no record");
+        out = checkedLineOf(withMember(record.dump()));
+    } else if (name.ends_with(".json")) {
+        out = withMember(text);
+    } else {
+        out = deep;
+    }
+    if (auto error = platform::writeFileAtomically(file, platform::bytesOf(out), 0600)) return fail(error->text());
+    return 0;
 }
 
 // Signs up, writes, subscribes and sets a default, then writes three notes with the network cut.
@@ -117,7 +174,11 @@ int startOffline(const platform::WorldOptions& options) {
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--another-schema-version") return giveAnotherSchemaVersion(argv[2]);
     if (argc == 3 && std::string(argv[1]) == "--uncheckpointed-log") return leaveUncheckpointedLog(argv[2]);
-    if (argc != 2) return fail("usage: used_data_folder <data folder> | --another-schema-version <store file> | --uncheckpointed-log <store file>");
+    if (argc == 3 && std::string(argv[1]) == "--nested-deep") return nestDeep(argv[2]);
+    if (argc != 2) {
+        return fail("usage: used_data_folder <data folder> | --another-schema-version <store file> | --uncheckpointed-log <store file> | "
+                    "--nested-deep <kept file>");
+    }
     platform::WorldOptions options;
     options.dataFolder = std::filesystem::absolute(argv[1]);
     options.mode = platform::WorldOptions::Mode::Threaded;

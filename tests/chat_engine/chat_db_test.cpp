@@ -15,6 +15,7 @@
 #include "platform/runtime/failure.h"
 #include "tests/support/chat_fixture.h"
 #include "tests/support/killed_process.h"
+#include "tests/support/nested_json.h"
 
 namespace tandivo::chat::test {
 namespace {
@@ -372,6 +373,22 @@ TEST_F(ChatDBTest, UpdatesChangeStatusTextAndSnapshot) {
         noConversation.messageId = "y";
         EXPECT_FALSE(store.insertMessageIfNotExists(noConversation));
         EXPECT_FALSE(store.getMessageById("y"));
+    });
+}
+
+// A message's snapshot in the file holding a value nested far deeper than the engine writes: read as no
+// snapshot (copied as it was read, the value would recurse until the stack ends the process), the message's
+// own columns kept.
+TEST_F(ChatDBTest, ASnapshotNestedTooDeepReadsAsNone) {
+    withStore([](ChatDB& store) {
+        ASSERT_TRUE(store.insertMessage(messageIn("B", "m1", kMessageTime)));
+        const std::string deep = R"({"attributes":)" + tandivo::test::nestedObjects(100000) + R"(,"subtype":"info"})";
+        ASSERT_TRUE(store.updateMessage("m1", ChatMessage::kStatusSending, "still read", deep));
+        const auto stored = store.getMessageById("m1");
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->text, "still read");
+        EXPECT_FALSE(stored->attributes);
+        EXPECT_FALSE(stored->subtype);
     });
 }
 

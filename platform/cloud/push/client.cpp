@@ -9,6 +9,7 @@
 #include "platform/cloud/push/server.h"
 #include "platform/cloud/push/topic.h"
 #include "platform/cloud/service_call.h"
+#include "platform/foundation/bounded_json.h"
 #include "platform/foundation/files.h"
 #include "platform/foundation/kept_files.h"
 #include "platform/foundation/log.h"
@@ -56,7 +57,7 @@ PushClient::PushClient(Device& device)
     if (!*bytes.value) return;
     std::string damage;
     try {
-        const auto document = nlohmann::json::parse((*bytes.value)->begin(), (*bytes.value)->end());
+        const auto document = parseBoundedJson(**bytes.value);
         if (document.is_object()) {
             permission_ = optionalField<bool>(document, "permission");
             deviceToken_ = optionalField<std::string>(document, "deviceToken");

@@ -9,6 +9,7 @@
 #include "platform/cloud/errors.h"
 #include "platform/cloud/push/client.h"
 #include "platform/cloud/push/topic.h"
+#include "platform/foundation/bounded_json.h"
 #include "platform/foundation/files.h"
 #include "platform/foundation/kept_files.h"
 #include "platform/foundation/log.h"
@@ -41,7 +42,7 @@ void PushServer::load() {
     }
     if (!*bytes.value) return;
     try {
-        const auto document = nlohmann::json::parse((*bytes.value)->begin(), (*bytes.value)->end());
+        const auto document = parseBoundedJson(**bytes.value);
         if (!document.is_object()) {
             setAsideDamagedFile("not an object");
             return;

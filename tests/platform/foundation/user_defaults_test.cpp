@@ -10,6 +10,7 @@
 #include "platform/foundation/user_defaults.h"
 #include "platform/runtime/device.h"
 #include "tests/support/file_mode.h"
+#include "tests/support/nested_json.h"
 #include "tests/support/test_world.h"
 
 using platform::UserDefaults;
@@ -104,6 +105,9 @@ TEST(UserDefaults, CorruptFileReadsAsEmptyAndIsKeptAside) {
         {"not an object", R"(["u1"])"},
         {"binary", std::string("\x00\xff\xfe{", 4)},
         {"empty", ""},
+        // Copied as it was read, the value would recurse until the stack ends the process.
+        {"a value nested 100,000 deep, its check good",
+         "{\"defaults\":[\n" + tandivo::test::checkedLineOf(R"({"key":"deep","value":)" + tandivo::test::nestedArrays(100000) + "}") + "\n]}\n"},
     };
     for (const auto& [what, contents] : cases) {
         SCOPED_TRACE(what);

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/foundation/bounded_json.h"
 #include "platform/foundation/checked_records.h"
 #include "platform/foundation/files.h"
 #include "platform/foundation/kept_files.h"
@@ -64,7 +65,7 @@ bool addRecord(const nlohmann::json& record, AuthAccountStore::Contents& content
 
 // {"accounts":[...],"sessions":{...}} as an older version wrote it; false when text is not that.
 bool readUnchecked(std::string_view text, AuthAccountStore::Contents& contents) {
-    const auto document = nlohmann::json::parse(text, nullptr, false);
+    const auto document = parseBoundedJson(text);
     if (!document.is_object() || !document.contains("accounts") || !document["accounts"].is_array() ||
         !document.contains("sessions") || !document["sessions"].is_object())
         return false;

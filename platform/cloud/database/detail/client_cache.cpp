@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/foundation/bounded_json.h"
 #include "platform/foundation/checked_records.h"
 #include "platform/foundation/files.h"
 #include "platform/foundation/kept_files.h"
@@ -91,7 +92,7 @@ RequestList readRequestList(const Bytes& bytes) {
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (text.empty() || text.front() != '[') return readRequestLines(text);
     RequestList list;
-    const auto json = nlohmann::json::parse(text, nullptr, false);
+    const auto json = parseBoundedJson(text);
     if (!json.is_array()) {
         ++list.unreadable;  // its one line, torn or damaged: none of its requests can be told apart
         return list;
@@ -112,7 +113,7 @@ std::string writeRequestList(uint64_t sequence, const std::vector<DatabaseClient
 
 // The cache's tree and what it holds whole; nothing when it is not a cache.
 std::optional<DatabaseClientCache::Saved> readCache(const Bytes& bytes) {
-    const auto cache = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    const auto cache = parseBoundedJson(bytes);
     if (!cache.is_object() || !cache.contains("tree") || !cache.contains("complete") || !cache["complete"].is_array()) return std::nullopt;
     auto tree = Node::fromJson(cache["tree"], 0, kMaxTreeDepth);
     if (!tree.ok()) return std::nullopt;
@@ -189,7 +190,7 @@ DatabaseClientCache::Saved DatabaseClientCache::load() {
     }
     std::vector<std::string> kept;
     for (auto& text : *records.value) {
-        const auto json = nlohmann::json::parse(text, nullptr, false);
+        const auto json = parseBoundedJson(text);
         if (!json.is_object() || !json.contains("sequence") || !json["sequence"].is_number_unsigned()) continue;
         const auto sequence = json["sequence"].get<uint64_t>();
         if (json.contains("made")) {

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/cloud/database/server.h"
+#include "platform/foundation/bounded_json.h"
 #include "platform/foundation/log.h"
 #include "platform/runtime/device.h"
 
@@ -16,7 +17,7 @@ std::optional<Message> overTheWire(Message message, bool jsonWire, Read read) {
     // Both ends refuse text that is not UTF-8 before it becomes a message; should some slip through, it
     // crosses with replacement characters rather than throwing out of send().
     const std::string text = toJson(message).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    auto back = read(nlohmann::json::parse(text, nullptr, false));
+    auto back = read(parseBoundedJson(text));
     if (!back.ok()) {
         systemLog("database: a message did not survive the wire: " + back.error->text());
         return std::nullopt;

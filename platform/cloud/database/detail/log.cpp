@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/cloud/errors.h"
+#include "platform/foundation/bounded_json.h"
 #include "platform/foundation/files.h"
 #include "platform/foundation/kept_files.h"
 #include "platform/foundation/log.h"
@@ -50,7 +51,7 @@ Result<Loaded> readSnapshot(const std::filesystem::path& folder) {
     Loaded loaded;
     if (!*kept.value) return Result<Loaded>::success(loaded);
     const Bytes& bytes = **kept.value;
-    const auto json = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    const auto json = parseBoundedJson(bytes);
     if (!json.is_discarded() && json.contains("sequence") && json["sequence"].is_number_unsigned() && json.contains("tree")) {
         if (auto tree = Node::fromJson(json["tree"], 0, kMaxTreeDepth); tree.ok()) {
             loaded.root = *tree.value;
@@ -87,7 +88,7 @@ Result<std::unique_ptr<DatabaseLog>> DatabaseLog::open(const std::filesystem::pa
     uint64_t sequence = loaded.sequence;
     std::vector<std::string> kept;
     for (auto& text : *logRead.value) {
-        const auto record = nlohmann::json::parse(text, nullptr, false);
+        const auto record = parseBoundedJson(text);
         const auto puts = readPuts(record);
         if (!puts || !record.contains("sequence") || !record["sequence"].is_number_unsigned()) continue;
         const auto recordSequence = record["sequence"].get<uint64_t>();

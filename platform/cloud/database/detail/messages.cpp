@@ -131,12 +131,14 @@ std::optional<ServerMessage> serverFrom(const json& value) {
     return std::nullopt;
 }
 
-// Reads a message; what the JSON library throws for a missing or mistyped field becomes a refusal.
+// Reads a message; what the JSON library throws for a missing or mistyped field becomes a refusal. The
+// refusal names the message's type, never its data, which may be large.
 template <class Message, class Read>
 Result<Message> readMessage(const json& value, Read read) {
     try {
         if (auto message = read(value)) return Result<Message>::success(std::move(*message));
-        return refused<Message>("unknown or malformed message " + value.dump());
+        const auto type = value.find("type");
+        return refused<Message>("unknown or malformed message of type " + (type != value.end() && type->is_string() ? type->get<std::string>() : "none"));
     } catch (const json::exception& error) {
         return refused<Message>(error.what());
     }

@@ -10,6 +10,7 @@
 
 #include "platform/cloud/errors.h"
 #include "platform/cloud/storage/detail/path.h"
+#include "platform/foundation/bounded_json.h"
 #include "platform/foundation/files.h"
 #include "platform/foundation/kept_files.h"
 #include "platform/foundation/log.h"
@@ -61,7 +62,7 @@ Result<std::optional<StoredObject>> StorageObjectStore::find(const std::string& 
         return Answer::success(std::nullopt);
     };
     try {
-        const auto document = nlohmann::json::parse(bytes.begin(), bytes.end());
+        const auto document = parseBoundedJson(bytes);
         StoredObject object;
         object.metadata.path = document.at("path").get<std::string>();
         object.metadata.name = storageName(object.metadata.path);

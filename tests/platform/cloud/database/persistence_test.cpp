@@ -21,6 +21,7 @@
 #include "platform/runtime/world.h"
 #include "tests/support/file_text.h"
 #include "tests/support/killed_process.h"
+#include "tests/support/nested_json.h"
 #include "tests/support/test_world.h"
 
 namespace platform::cloud {
@@ -298,6 +299,60 @@ TEST_F(DatabasePersistenceTest, UnsentRequestsAnOlderVersionKeptAsAPlainListStil
         EXPECT_TRUE(world->shared<DatabaseServer>().value("notes").is_null());
         EXPECT_EQ(tandivo::test::fileText(file.string() + ".damaged-1"), text);
         EXPECT_TRUE(log.contains("requests.json is damaged (0 whole requests kept, 1 lines torn or unreadable); moved it aside as requests.json.damaged-1"));
+    }
+}
+
+// A value nested far deeper than the client ever writes, crafted into one of the phone's files with a good
+// check where the file has one, and read as what it stands in for (a request's data, a window's query):
+// refused with the record it is in, never copied (the copy would recurse until the stack ends the process,
+// at every start). The file is kept aside as it was, with one log line, every whole request in it goes
+// out, and the next start finds nothing damaged.
+TEST_F(DatabasePersistenceTest, AValueNestedTooDeepInAPhoneFileIsKeptAsideAndTheNextStartIsClean) {
+    using tandivo::test::checkedLineOf;
+    using tandivo::test::journalLineOf;
+    const std::string wholePut = toJson(ClientMessage{PutMessage{1, "/notes/n1", {{"text", "kept"}}, nullptr}}).dump();
+    const std::string deepPut = R"({"data":)" + tandivo::test::nestedArrays(100000) + R"(,"path":"/notes/deep","requestId":2,"type":"put"})";
+    struct Case {
+        const char* file;
+        std::string text;
+        const char* told;
+        json notes;
+    };
+    const Case cases[] = {
+        {"requests.json",
+         "{\"sequence\":2,\"requests\":[\n" + checkedLineOf(R"({"key":1,"message":)" + wholePut + "}") + ",\n" +
+             checkedLineOf(R"({"key":2,"message":)" + deepPut + "}") + "\n]}\n",
+         "requests.json is damaged (1 whole requests kept, 1 lines torn or unreadable); moved it aside as requests.json.damaged-1",
+         json::parse(R"({"n1":{"text":"kept"}})")},
+        {"requests.log",
+         journalLineOf(R"({"made":)" + wholePut + R"(,"sequence":1})") + journalLineOf(R"({"made":)" + deepPut + R"(,"sequence":2})"),
+         "kept its 1 whole records, and the file as it was as requests.log.damaged-1", json::parse(R"({"n1":{"text":"kept"}})")},
+        {"cache.json",
+         R"({"complete":[],"tree":null,"windows":[{"keys":[],"path":"/notes","query":)" + tandivo::test::nestedObjects(100000) + "}]}",
+         "cache.json is damaged (not a cache); moved it aside as cache.json.damaged-1", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::filesystem::remove_all(folder.path());
+        const auto file = folder.path() / "devices" / "phone" / "library" / "database" / c.file;
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << c.text;
+
+        LogCapture log;
+        for (const bool first : {true, false}) {
+            auto world = startWorld();
+            auto device = world->makeDevice("phone");
+            ASSERT_FALSE(Database::of(*device).setPersistenceEnabled(true));
+            Database::of(*device).reference("notes").keepSynced(true);
+            world->drain();
+            EXPECT_EQ(world->shared<DatabaseServer>().value("notes"), c.notes);
+            if (!first) break;
+            EXPECT_TRUE(log.contains(c.told));
+            EXPECT_EQ(tandivo::test::fileText(file.string() + ".damaged-1"), c.text);
+            log.clear();
+        }
+        EXPECT_FALSE(log.contains("damaged")) << "the next start finds nothing damaged";
+        EXPECT_FALSE(std::filesystem::exists(file.string() + ".damaged-2"));
     }
 }
 
