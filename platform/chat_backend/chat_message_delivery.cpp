@@ -199,10 +199,14 @@ void ChatMessageDelivery::push(const std::string& tenant, const std::vector<std:
             notification.body = textOr(message, "text");
             notification.data = {{"tenant", tenant}, {"conversationId", senderConversation}, {"messageId", messageId},
                                  {"sender", message["sender"]}};
-            // The token is the device's address: it stays out of the log.
-            const auto sent = pushServer.sendToToken(item.key(), std::move(notification));
+            // The token is the device's address: it stays out of the log. A registration the push service
+            // refuses is not the recipient's now (another member's, or ended by a password reset): its
+            // instance goes, so nothing is sent there again.
+            const auto sent = pushServer.sendToToken(item.key(), recipient, std::move(notification));
             if (!sent.ok()) {
-                backendLog("a push registration of " + recipient + " is refused: " + sent.error->description);
+                backendLog("a push registration of " + recipient + " is refused and removed: " + sent.error->description);
+                const std::string instance = chatPath({tenantRoot(tenant), "users", recipient, "instances", item.key()});
+                if (auto error = database.setValue(instance, nullptr)) backendLog("the refused registration stays: " + error->description);
             }
         }
     }

@@ -10,6 +10,10 @@
 // the sending client wrote reaches nobody. With no name in the contact, copies and rows carry none and the
 // push title is the sender's id.
 //
+// A push goes to each registration listed under the recipient's instances that the recipient holds at the
+// push service now; one the service refuses (another member's, or ended by a password reset) is removed
+// from the list.
+//
 // Every status the backend raises on a sender's copy (250, 300) comes with its time under
 // kStatusTimestampKey, so a client that was not listening reads the changes it missed in one query. The
 // stamp is the backend's alone: the rules refuse it from clients, a copy never carries it to another

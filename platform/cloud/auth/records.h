@@ -28,6 +28,7 @@ struct IdTokenClaims {
     int64_t issuedAtMs = 0;
     int64_t expiresAtMs = 0;
     bool emailVerified = false;
+    int64_t generation = 0;  // the account's token generation it was issued under
 
     // The address access rules may grant a role by: the e-mail once its owner proved it, else "". An
     // address anyone can type at sign-up names nobody.

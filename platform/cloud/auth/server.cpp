@@ -340,7 +340,7 @@ Result<IdTokenClaims> AuthServer::verifyIdToken(const std::string& idToken) cons
         generation = claims->value("gen", int64_t{0});
         result = IdTokenClaims{claims->at("uid").get<std::string>(), claims->at("email").get<std::string>(),
                                claims->at("iat").get<int64_t>(), claims->at("exp").get<int64_t>(),
-                               claims->value("email_verified", false)};
+                               claims->value("email_verified", false), generation};
     } catch (const nlohmann::json::exception&) {
         return Result<IdTokenClaims>::failure(invalid());
     }
@@ -356,6 +356,13 @@ Result<IdTokenClaims> AuthServer::verifyIdToken(const std::string& idToken) cons
         }
     }
     return Result<IdTokenClaims>::success(std::move(result));
+}
+
+std::optional<int64_t> AuthServer::tokenGeneration(const std::string& uid) const {
+    std::lock_guard lock(mutex_);
+    const auto account = accounts_.byUid(uid);
+    if (!account) return std::nullopt;
+    return account->tokenGeneration;
 }
 
 }  // namespace platform::cloud

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,9 @@ public:
     // gone or issued before the account's last password reset; UserTokenExpired once its lifetime has passed
     // (World time).
     Result<IdTokenClaims> verifyIdToken(const std::string& idToken) const;
+    // The token generation of uid's account now (a password reset moves it on), or nothing when there is no
+    // such account: what a service that keeps a member's grant compares the grant's generation with.
+    std::optional<int64_t> tokenGeneration(const std::string& uid) const;
     // How many password resets have ended tokens so far: a service that keeps a verified token for a while
     // verifies it again when this has moved.
     uint64_t revocations() const { return revocations_.load(std::memory_order_acquire); }

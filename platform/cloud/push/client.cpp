@@ -134,26 +134,28 @@ void PushClient::registrationToken(TokenCompletion completion) {
     }
     // Cut off, the kept token is the best answer there is: it is checked at the next call that reaches the
     // service.
-    callService(
-        device_, kept ? Result<std::string>::success(*kept) : Result<std::string>::failure(unavailable()),
-        [this] { return Result<std::string>::success(ensureRegistered()); },
-        [completion = std::move(completion)](const Result<std::string>& answer) {
-            if (completion) completion(answer);
-        });
+    asSignedInMember([this, kept, completion = std::move(completion)](const std::string& idToken) {
+        callService(
+            device_, kept ? Result<std::string>::success(*kept) : Result<std::string>::failure(unavailable()),
+            [this, idToken] { return Result<std::string>::success(ensureRegistered(idToken)); },
+            [completion](const Result<std::string>& answer) {
+                if (completion) completion(answer);
+            });
+    });
 }
 
 Subscription PushClient::observeTokenRefresh(std::function<void(const std::string& token)> listener) {
     return tokenListeners_.add(device_, std::move(listener));
 }
 
-std::string PushClient::ensureRegistered() {
+std::string PushClient::ensureRegistered(const std::string& idToken) {
     std::string token;
     {
         std::lock_guard lock(mutex_);
-        if (registrationToken_ && server_.knowsToken(*registrationToken_)) return *registrationToken_;
+        if (registrationToken_ && server_.holdRegistration(*registrationToken_, idToken)) return *registrationToken_;
         if (registrationToken_) systemLog("PushClient: the service no longer knows the kept registration token; registering again");
         const bool refresh = registrationToken_ || tokenLost_;
-        registrationToken_ = server_.registerDevice(device_.name());
+        registrationToken_ = server_.registerDevice(device_.name(), idToken);
         tokenLost_ = false;
         saveState();
         if (!refresh) return *registrationToken_;
@@ -163,27 +165,33 @@ std::string PushClient::ensureRegistered() {
     return token;
 }
 
-void PushClient::subscribe(const std::string& topic, ErrorCompletion completion) {
-    // As the member signed in on the Device now: the service lets a member follow its own topics only.
-    auto send = [this, topic, completion = std::move(completion)](const std::string& idToken) {
-        request(topic, [topic, idToken](PushServer& server, const std::string& token) { return server.subscribe(token, topic, idToken); },
-                completion);
-    };
+void PushClient::asSignedInMember(std::function<void(const std::string& idToken)> send) {
     const CredentialsValue credentials = device_.credentials().get();
     if (!device_.reachable() || !credentials.awaitsIdToken(device_.world().nowMs())) return send(credentials.idToken);
     // Sent now, it would go as nobody: it waits for the renewed token, or goes as the Device then stands.
-    device_.shared<AuthClient>().idToken(false, [this, send](const Result<std::string>& token) {
+    device_.shared<AuthClient>().idToken(false, [this, send = std::move(send)](const Result<std::string>& token) {
         send(token.ok() ? *token.value : device_.credentials().get().idToken);
     });
 }
 
+void PushClient::subscribe(const std::string& topic, ErrorCompletion completion) {
+    // As the member signed in on the Device now: the service lets a member follow its own topics only.
+    asSignedInMember([this, topic, completion = std::move(completion)](const std::string& idToken) {
+        request(topic, idToken,
+                [topic, idToken](PushServer& server, const std::string& token) { return server.subscribe(token, topic, idToken); },
+                completion);
+    });
+}
+
 void PushClient::unsubscribe(const std::string& topic, ErrorCompletion completion) {
-    request(topic, [topic](PushServer& server, const std::string& token) { return server.unsubscribe(token, topic); },
+    // Ending a subscription needs nobody's word: it goes at once, as the Device stands.
+    request(topic, device_.credentials().get().idToken,
+            [topic](PushServer& server, const std::string& token) { return server.unsubscribe(token, topic); },
             std::move(completion));
 }
 
-void PushClient::request(const std::string& topic, std::function<OptionalError(PushServer&, const std::string&)> call,
-                         ErrorCompletion completion) {
+void PushClient::request(const std::string& topic, const std::string& idToken,
+                         std::function<OptionalError(PushServer&, const std::string&)> call, ErrorCompletion completion) {
     auto finish = [completion = std::move(completion)](const OptionalError& error) {
         if (completion) completion(error);
     };
@@ -193,7 +201,7 @@ void PushClient::request(const std::string& topic, std::function<OptionalError(P
     }
     callService(
         device_, OptionalError(unavailable()),
-        [this, call = std::move(call)] { return call(server_, ensureRegistered()); }, std::move(finish));
+        [this, idToken, call = std::move(call)] { return call(server_, ensureRegistered(idToken)); }, std::move(finish));
 }
 
 Subscription PushClient::observeMessages(std::function<void(const PushMessage&)> listener) {

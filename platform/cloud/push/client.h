@@ -43,8 +43,9 @@ public:
     std::optional<std::string> deviceToken() const;
 
     // The registration token: the kept one while the service still knows it, else a new one asked of the
-    // service (a service that lost its registrations no longer knows the kept one). Cut off: the kept one
-    // unchecked, or Unavailable when there is none.
+    // service (a service that lost its registrations no longer knows the kept one). Either is held at the
+    // service by the member signed in on the Device at the call, whose pushes it then receives. Cut off:
+    // the kept one unchecked, or Unavailable when there is none.
     void registrationToken(TokenCompletion completion);
 
     // Every registration token that replaces one this Device held: the service no longer knew the kept
@@ -64,13 +65,16 @@ public:
     void receive(const PushMessage& message);
 
 private:
-    // The registration token, registering first when there is none or the service does not know the kept
-    // one (then the refresh listeners hear of it). Runs on a global queue.
-    std::string ensureRegistered();
+    // The registration token held by the member of idToken, registering first when there is none or the
+    // service does not know the kept one (then the refresh listeners hear of it). Runs on a global queue.
+    std::string ensureRegistered(const std::string& idToken);
+    // Calls send with the identity token of the member signed in now: at once, or once a renewal the
+    // credentials await has answered (the expired one would speak for nobody).
+    void asSignedInMember(std::function<void(const std::string& idToken)> send);
     // Caller holds mutex_.
     void saveState() const;
-    void request(const std::string& topic, std::function<OptionalError(PushServer&, const std::string& token)> call,
-                 ErrorCompletion completion);
+    void request(const std::string& topic, const std::string& idToken,
+                 std::function<OptionalError(PushServer&, const std::string& token)> call, ErrorCompletion completion);
 
     Device& device_;
     PushServer& server_;

@@ -1,6 +1,8 @@
 #include "platform/cloud/push/server.h"
 
+#include <cstdint>
 #include <mutex>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -47,17 +49,22 @@ void PushServer::load() {
             setAsideDamagedFile("not an object");
             return;
         }
+        // Kept before members carried their generation: the first one, which any reset since has ended.
+        const auto memberIn = [](const nlohmann::json& member) {
+            return Member{member.at("uid").get<std::string>(), member.at("email").get<std::string>(),
+                          member.value("generation", int64_t{0})};
+        };
         for (const auto& [token, item] : document.items()) {
-            Registration registration{item.at("device").get<std::string>(), {}};
+            // Kept before registrations named their holder: held by nobody until the Device asks for it again.
+            Registration registration{item.at("device").get<std::string>(),
+                                      item.contains("holder") ? memberIn(item.at("holder")) : Member{}, {}};
             const auto& topics = item.at("topics");
             if (topics.is_array()) {
                 // Kept before subscriptions named their member: taken as signed out, so the next send asks
                 // the rules about them again.
                 for (const auto& topic : topics) registration.topics.emplace(topic.get<std::string>(), Member{});
             } else {
-                for (const auto& [topic, member] : topics.items()) {
-                    registration.topics.emplace(topic, Member{member.at("uid").get<std::string>(), member.at("email").get<std::string>()});
-                }
+                for (const auto& [topic, member] : topics.items()) registration.topics.emplace(topic, memberIn(member));
             }
             registrations_[token] = std::move(registration);
         }
@@ -86,11 +93,14 @@ void PushServer::setAsideDamagedFile(const std::string& damage) {
 
 OptionalError PushServer::save() const {
     if (fileUnusable_) return pushError(PushError::Unavailable, "The registrations file " + file_.string() + " cannot be used.");
+    const auto jsonOf = [](const Member& member) {
+        return nlohmann::json{{"uid", member.uid}, {"email", member.email}, {"generation", member.generation}};
+    };
     nlohmann::json document = nlohmann::json::object();
     for (const auto& [token, registration] : registrations_) {
         nlohmann::json topics = nlohmann::json::object();
-        for (const auto& [topic, member] : registration.topics) topics[topic] = {{"uid", member.uid}, {"email", member.email}};
-        document[token] = {{"device", registration.deviceName}, {"topics", std::move(topics)}};
+        for (const auto& [topic, member] : registration.topics) topics[topic] = jsonOf(member);
+        document[token] = {{"device", registration.deviceName}, {"holder", jsonOf(registration.holder)}, {"topics", std::move(topics)}};
     }
     return writeFileAtomically(file_, bytesOf(document.dump()), 0600);
 }
@@ -106,11 +116,12 @@ bool PushServer::permissionAnswer(const std::string& deviceName) const {
     return it == permissions_.end() || it->second;
 }
 
-std::string PushServer::registerDevice(const std::string& deviceName) {
+std::string PushServer::registerDevice(const std::string& deviceName, const std::string& idToken) {
     std::string token = crypto::hex(crypto::randomBytes(world_, 32));
+    const Member holder = memberOf(idToken).value_or(Member{});
     std::lock_guard lock(mutex_);
     std::erase_if(registrations_, [&deviceName](const auto& entry) { return entry.second.deviceName == deviceName; });
-    registrations_[token] = Registration{deviceName, {}};
+    registrations_[token] = Registration{deviceName, holder, {}};
     if (auto error = save()) systemLog("PushServer: the registration will not survive a restart: " + error->text());
     return token;
 }
@@ -118,6 +129,20 @@ std::string PushServer::registerDevice(const std::string& deviceName) {
 bool PushServer::knowsToken(const std::string& token) const {
     std::lock_guard lock(mutex_);
     return registrations_.contains(token);
+}
+
+bool PushServer::holdRegistration(const std::string& token, const std::string& idToken) {
+    const auto holder = memberOf(idToken);
+    std::lock_guard lock(mutex_);
+    const auto registration = registrations_.find(token);
+    if (registration == registrations_.end()) return false;
+    if (!holder || registration->second.holder == *holder) return true;
+    const Member earlier = std::exchange(registration->second.holder, *holder);
+    if (auto error = save()) {
+        registration->second.holder = earlier;
+        systemLog("PushServer: the registration's new holder cannot be kept: " + error->text());
+    }
+    return true;
 }
 
 OptionalError PushServer::setRules(const std::vector<RuleFile>& files) {
@@ -136,7 +161,11 @@ std::optional<PushServer::Member> PushServer::memberOf(const std::string& idToke
     if (idToken.empty()) return Member{};
     auto claims = world_.shared<AuthServer>().verifyIdToken(idToken);
     if (!claims.ok()) return std::nullopt;
-    return Member{claims.value->uid, claims.value->verifiedEmail()};
+    return Member{claims.value->uid, claims.value->verifiedEmail(), claims.value->generation};
+}
+
+bool PushServer::current(const Member& member) const {
+    return member.uid.empty() || world_.shared<AuthServer>().tokenGeneration(member.uid) == member.generation;
 }
 
 bool PushServer::rulesAllow(const std::string& topic, const Member& member) const {
@@ -219,7 +248,7 @@ Result<int> PushServer::sendToTopic(const std::string& topic, PushMessage messag
     // The rules read the database, whose lock ranks with ours: asked outside it.
     std::set<std::string> ended;
     for (const auto& [token, member] : members) {
-        if (!rulesAllow(topic, member)) ended.insert(token);
+        if (!current(member) || !rulesAllow(topic, member)) ended.insert(token);
     }
     std::set<std::string> deviceNames;
     {
@@ -240,16 +269,27 @@ Result<int> PushServer::sendToTopic(const std::string& topic, PushMessage messag
     return Result<int>::success(deliver(deviceNames, std::move(message)));
 }
 
-Result<int> PushServer::sendToToken(const std::string& token, PushMessage message) {
-    std::string deviceName;
+Result<int> PushServer::sendToToken(const std::string& token, const std::string& uid, PushMessage message) {
+    const auto unknown = [](const std::string& why) { return Result<int>::failure(pushError(PushError::UnknownToken, why)); };
+    Registration registration;
     {
         std::lock_guard lock(mutex_);
-        auto registration = registrations_.find(token);
-        if (registration == registrations_.end()) {
-            return Result<int>::failure(pushError(PushError::UnknownToken, "No Device holds this registration token."));
-        }
-        deviceName = registration->second.deviceName;
+        const auto found = registrations_.find(token);
+        if (found == registrations_.end()) return unknown("No Device holds this registration token.");
+        registration = found->second;
     }
+    if (uid.empty() || registration.holder.uid != uid) return unknown("The registration token is not this member's.");
+    // The account's generation is asked outside the lock, the auth service's ranking with ours.
+    if (!current(registration.holder)) {
+        std::lock_guard lock(mutex_);
+        const auto found = registrations_.find(token);
+        if (found != registrations_.end() && found->second.holder == registration.holder) {
+            registrations_.erase(found);
+            if (auto error = save()) systemLog("PushServer: an ended registration will be back after a restart: " + error->text());
+        }
+        return unknown("The registration ended with a password reset of its member.");
+    }
+    const std::string deviceName = registration.deviceName;
     message.topic.clear();
     return Result<int>::success(deliver({deviceName}, std::move(message)));
 }

@@ -9,6 +9,11 @@
 // set, any registered Device subscribes to any topic. Unsubscribing is always allowed. A subscription keeps
 // the member who made it, and each send asks the rules again: one whose member they no longer admit (who
 // left the conversation, or was removed) ends there and gets nothing.
+// A registration is held by the member the Device was signed in as when it last asked for it, and a send to
+// one member's registration reaches that Device only while the member holds it. Subscriptions and holders
+// keep the token generation they were made under: once a password reset has moved the account's generation
+// on, the subscription ends at the next send to its topic, and the registration at the next send to it
+// (with every subscription it carries), whatever the Device that made them does.
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -38,10 +43,14 @@ public:
     void setPermissionAnswer(const std::string& deviceName, bool granted);
     bool permissionAnswer(const std::string& deviceName) const;
 
-    // A new registration token for the Device; earlier tokens of that Device end with their subscriptions.
-    std::string registerDevice(const std::string& deviceName);
+    // A new registration token for the Device, held by the member idToken speaks for (nobody for "" or a
+    // token that is not valid); earlier tokens of that Device end with their subscriptions.
+    std::string registerDevice(const std::string& deviceName, const std::string& idToken = "");
     // Whether token is a registration this service holds (it holds none of a registrations file it set aside).
     bool knowsToken(const std::string& token) const;
+    // The Device of a registration asks for it signed in as the member idToken speaks for ("": signed out),
+    // who holds it from now on; a token that is not valid changes nothing. False for an unknown token.
+    bool holdRegistration(const std::string& token, const std::string& idToken);
     // The topic rules, as {"rules": {...}} files (see rules/rules.h) or parsed. InvalidArgument when they do
     // not parse, the rules in use staying.
     OptionalError setRules(const std::vector<RuleFile>& files);
@@ -60,21 +69,26 @@ public:
     // World side: hands the message to the application of every subscribed Device that is alive and can be
     // reached, on its main queue. Answers how many Devices it went to. InvalidTopic.
     Result<int> sendToTopic(const std::string& topic, PushMessage message);
-    // World side: the same for the one Device holding a registration token (the message's topic stays "").
-    // Answers 1, or 0 when that Device is gone or cannot be reached. UnknownToken for a token no Device holds.
-    Result<int> sendToToken(const std::string& token, PushMessage message);
+    // World side: the same for the one Device of a registration token that member uid holds (the message's
+    // topic stays ""). Answers 1, or 0 when that Device is gone or cannot be reached. UnknownToken for a
+    // token no Device holds, one another member (or nobody) holds, and one held from before a password
+    // reset of its member, which ends with it.
+    Result<int> sendToToken(const std::string& token, const std::string& uid, PushMessage message);
     // The topics the Device is subscribed to, sorted.
     std::vector<std::string> topicsOf(const std::string& deviceName) const;
 
 private:
-    // Who made a subscription, as the identity token said: uid "" when signed out; the e-mail once verified.
+    // Who made a subscription or holds a registration, as the identity token said: uid "" when signed out;
+    // the e-mail once verified; the account's token generation the token was issued under.
     struct Member {
         std::string uid;
         std::string email;
+        int64_t generation = 0;
         bool operator==(const Member&) const = default;
     };
     struct Registration {
         std::string deviceName;
+        Member holder;
         std::map<std::string, Member> topics;  // by topic
     };
     void load();               // at construction, before the server is shared
@@ -82,6 +96,9 @@ private:
     std::optional<Member> memberOf(const std::string& idToken) const;
     // Whether the topic rules let member subscribe to topic (checked outside mutex_).
     bool rulesAllow(const std::string& topic, const Member& member) const;
+    // Whether member still speaks for its account: signed out, or under the account's token generation now
+    // (checked outside mutex_).
+    bool current(const Member& member) const;
     // Moves a damaged registrations file aside and writes a fresh, empty one (at construction).
     void setAsideDamagedFile(const std::string& damage);
     OptionalError save() const;  // caller holds mutex_

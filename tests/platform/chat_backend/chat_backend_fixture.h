@@ -58,8 +58,12 @@ protected:
 
     // uid sets (or, with merge, updates) path below apps/chat/ and the World settles; answers the refusal, if any.
     std::optional<Error> write(const std::string& uid, const std::string& path, const json& data, bool merge = false) {
+        return writeFrom(member(uid), path, data, merge);
+    }
+    // The same from device, as whoever it is signed in as.
+    std::optional<Error> writeFrom(Device& device, const std::string& path, const json& data, bool merge = false) {
         std::optional<std::optional<Error>> answer;
-        auto ref = cloud::Database::of(member(uid)).reference(chat(path));
+        auto ref = cloud::Database::of(device).reference(chat(path));
         const auto done = [&answer](const OptionalError& error, const cloud::DatabaseReference&) { answer = error; };
         merge ? ref.updateChildValues(data, done) : ref.setValue(data, done);
         world.drain();

@@ -1,10 +1,13 @@
 #include "tests/platform/chat_backend/chat_backend_fixture.h"
 
+#include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/cloud/auth/server.h"
 #include "platform/cloud/push/client.h"
 #include "platform/cloud/push/server.h"
 
@@ -83,7 +86,7 @@ TEST_F(MessageDeliveryTest, TheNameAndTheTimeOthersSeeAreTheBackendsNeverWhatThe
     ASSERT_FALSE(backend().updateContact(kTenant, {.uid = "C", .email = "c@example.com"}));  // as made at sign-up: no name
     ASSERT_FALSE(write("A", "groups/team-of-twenty-chars", {{"owner", "A"}, {"name", "Team"}, {"members", {{"A", 1}, {"B", 1}}}}));
     auto& push = world.world().shared<cloud::PushServer>();
-    const std::string token = push.registerDevice("B-phone");
+    const std::string token = push.registerDevice("B-phone", ChatBackendTest::token("B"));
     std::vector<cloud::PushMessage> received;
     Subscription listening = world.device("B-phone").shared<cloud::PushClient>().observeMessages(
         [&received](const cloud::PushMessage& message) { received.push_back(message); });
@@ -162,7 +165,7 @@ TEST_F(MessageDeliveryTest, ANewMessageBringsAnArchivedConversationBack) {
 TEST_F(MessageDeliveryTest, EachMessageIsPushedToTheRecipientsRegisteredDevices) {
     ASSERT_FALSE(backend().updateContact(kTenant, {.uid = "A", .firstname = "Ada", .lastname = "Byron"}));
     auto& push = world.world().shared<cloud::PushServer>();
-    const std::string token = push.registerDevice("B-phone");
+    const std::string token = push.registerDevice("B-phone", ChatBackendTest::token("B"));
     world.device("B-phone");
     std::vector<cloud::PushMessage> received;
     auto& client = world.devicePtr("B-phone")->shared<cloud::PushClient>();
@@ -176,6 +179,75 @@ TEST_F(MessageDeliveryTest, EachMessageIsPushedToTheRecipientsRegisteredDevices)
     EXPECT_EQ(received[0].title, "Ada Byron");
     EXPECT_EQ(received[0].data["conversationId"], "A");
     EXPECT_EQ(received[0].data["messageId"], "m1");
+    EXPECT_TRUE(value("users/B/instances/gone-token").is_null()) << "a registration nobody holds is taken off the list";
+    EXPECT_TRUE(value("users/B/instances/" + token).is_object());
+}
+
+// Whoever signed up with the owner's address holds the account until the owner resets the password there.
+// The squatter's Device registered for the account's pushes then; from the reset on, neither its registration
+// nor the topics it subscribed to carry anything more to it, while the owner's own Device gets them.
+TEST_F(MessageDeliveryTest, APasswordResetEndsEveryPushRegistrationAndSubscriptionMadeBeforeIt) {
+    ASSERT_FALSE(backend().updateContact(kTenant, {.uid = "A", .firstname = "Ada", .lastname = "Byron"}));
+    auto& auth = world.world().shared<cloud::AuthServer>();
+    auto& push = world.world().shared<cloud::PushServer>();
+    const auto squatted = auth.signUp("ward@example.com", "squatter");
+    ASSERT_TRUE(squatted.ok());
+    const std::string uid = squatted.value->user.uid;
+    const std::string topic = "invitations_" + uid;
+
+    // The squatter's Device, past every manager: its push client and its raw database client.
+    struct Phone {
+        Device& device;
+        std::vector<cloud::PushMessage> received;
+        Subscription listening;
+        std::string token;
+    };
+    const auto phone = [&](const std::string& name, const std::string& idToken) {
+        auto result = std::make_unique<Phone>(Phone{world.device(name), {}, {}, {}});
+        result->device.credentials().set({uid, idToken});
+        auto& client = result->device.shared<cloud::PushClient>();
+        result->listening = client.observeMessages([self = result.get()](const cloud::PushMessage& message) {
+            self->received.push_back(message);
+        });
+        client.registrationToken([self = result.get()](const Result<std::string>& token) { self->token = token.value.value_or(""); });
+        world.drain();
+        EXPECT_FALSE(result->token.empty()) << name;
+        return result;
+    };
+    const auto squatter = phone("squatter-phone", squatted.value->idToken);
+    ASSERT_FALSE(writeFrom(squatter->device, "users/" + uid + "/instances/" + squatter->token, {{"platform", "linux"}}));
+    std::optional<OptionalError> subscribed;
+    squatter->device.shared<cloud::PushClient>().subscribe(topic, [&subscribed](const OptionalError& error) { subscribed = error; });
+    world.drain();
+    ASSERT_TRUE(subscribed.has_value());
+    ASSERT_EQ(*subscribed, std::nullopt);
+
+    ASSERT_FALSE(write("A", "users/A/messages/" + uid + "/m1", textMessage("before the reset")));
+    EXPECT_EQ(push.sendToTopic(topic, {}).value, 1);
+    world.drain();
+    ASSERT_EQ(squatter->received.size(), 2u) << "the squatter holds the account until the reset";
+
+    ASSERT_FALSE(auth.sendPasswordReset("ward@example.com"));
+    ASSERT_FALSE(auth.confirmPasswordReset(auth.passwordResetOutbox().back().code, "owner's own"));
+
+    ASSERT_FALSE(write("A", "users/A/messages/" + uid + "/m2", textMessage("after the reset")));
+    EXPECT_EQ(push.sendToTopic(topic, {}).value, 0);
+    world.drain();
+    EXPECT_EQ(squatter->received.size(), 2u) << "nothing after the reset";
+    EXPECT_FALSE(push.knowsToken(squatter->token)) << "the registration ended";
+    EXPECT_EQ(push.topicsOf("squatter-phone"), std::vector<std::string>{});
+    EXPECT_TRUE(value("users/" + uid + "/instances").is_null()) << "and left the instances";
+    EXPECT_EQ(value("users/" + uid + "/messages/A/m2/text"), "after the reset") << "the message itself is the account's";
+
+    const auto owned = auth.signIn("ward@example.com", "owner's own");
+    ASSERT_TRUE(owned.ok());
+    const auto owner = phone("owner-phone", owned.value->idToken);
+    ASSERT_FALSE(writeFrom(owner->device, "users/" + uid + "/instances/" + owner->token, {{"platform", "linux"}}));
+    ASSERT_FALSE(write("A", "users/A/messages/" + uid + "/m3", textMessage("for the owner")));
+    world.drain();
+    ASSERT_EQ(owner->received.size(), 1u);
+    EXPECT_EQ(owner->received[0].body, "for the owner");
+    EXPECT_EQ(squatter->received.size(), 2u);
 }
 
 }  // namespace

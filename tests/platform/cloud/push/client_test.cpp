@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/cloud/auth/server.h"
 #include "platform/cloud/errors.h"
 #include "platform/cloud/push/client.h"
 #include "platform/cloud/push/server.h"
@@ -34,6 +35,20 @@ protected:
 
     PushClient& client(const std::string& device) { return t.device(device).shared<PushClient>(); }
     PushServer& server() { return t.world().shared<PushServer>(); }
+
+    // Signs the Device in as uid (its account made on first use).
+    void signIn(const std::string& device, const std::string& uid) {
+        auto& auth = t.world().shared<platform::cloud::AuthServer>();
+        const auto session = auth.signInWithCustomToken(*auth.mintCustomToken(uid).value);
+        ASSERT_TRUE(session.ok());
+        t.device(device).credentials().set({uid, session.value->idToken});
+    }
+    std::optional<std::string> registrationToken(const std::string& device) {
+        std::optional<std::string> token;
+        client(device).registrationToken([&](const Result<std::string>& answer) { token = answer.value; });
+        t.drain();
+        return token;
+    }
 
     // The completion's answer; "no answer" fails the expectation that compares it.
     OptionalError subscribe(const std::string& device, const std::string& topic, bool subscribing = true) {
@@ -112,21 +127,21 @@ TEST_F(PushClientTest, TopicNamesAreCheckedBeforeAnythingIsAsked) {
     EXPECT_EQ(server().topicsOf("a").size(), 3u);
 }
 
-TEST_F(PushClientTest, ASendToARegistrationTokenReachesThatDeviceAlone) {
+// A registration token is its Device's address, for the member signed in there when it asked for it.
+TEST_F(PushClientTest, ASendToARegistrationTokenReachesThatDeviceAloneForTheMemberHoldingIt) {
     Inbox a, b;
     listen("a", a);
     listen("b", b);
     ASSERT_EQ(subscribe("a", "news_ALL"), std::nullopt);
     ASSERT_EQ(subscribe("b", "news_ALL"), std::nullopt);
-    std::optional<std::string> token;
-    client("b").registrationToken([&](const Result<std::string>& answer) { token = answer.value; });
-    t.drain();
+    signIn("b", "bea");
+    const auto token = registrationToken("b");
     ASSERT_TRUE(token);
 
     PushMessage message;
     message.body = "for b only";
     message.data = {{"conversationId", "c1"}};
-    const auto sent = server().sendToToken(*token, message);
+    const auto sent = server().sendToToken(*token, "bea", message);
     t.drain();
     ASSERT_TRUE(sent.ok());
     EXPECT_EQ(*sent.value, 1);
@@ -139,14 +154,39 @@ TEST_F(PushClientTest, ASendToARegistrationTokenReachesThatDeviceAlone) {
     EXPECT_FALSE(b.messages[0].messageId.empty());
 
     t.world().setReachable(t.device("b"), false);
-    EXPECT_EQ(*server().sendToToken(*token, message).value, 0) << "an unreachable Device misses it";
-    for (const std::string& unknown : {std::string(), std::string("not-a-token"), *token + "0"}) {
-        const auto refused = server().sendToToken(unknown, message);
-        ASSERT_FALSE(refused.ok());
-        EXPECT_EQ(refused.error->code, static_cast<int>(PushError::UnknownToken));
+    EXPECT_EQ(*server().sendToToken(*token, "bea", message).value, 0) << "an unreachable Device misses it";
+    t.world().setReachable(t.device("b"), true);
+    struct Refused {
+        const char* what;
+        std::string token;
+        std::string uid;
+    };
+    const std::vector<Refused> refusals = {
+        {"no token", "", "bea"},
+        {"a token nobody was given", "not-a-token", "bea"},
+        {"the token made longer", *token + "0", "bea"},
+        {"another member", *token, "ada"},
+        {"nobody", *token, ""},
+    };
+    for (const auto& c : refusals) {
+        const auto refused = server().sendToToken(c.token, c.uid, message);
+        ASSERT_FALSE(refused.ok()) << c.what;
+        EXPECT_EQ(refused.error->code, static_cast<int>(PushError::UnknownToken)) << c.what;
     }
     t.drain();
     EXPECT_EQ(b.messages.size(), 1u);
+
+    // Signed in as another member on the same Device, asking for the token hands it over; signed out, to
+    // nobody.
+    signIn("b", "ada");
+    ASSERT_EQ(registrationToken("b"), token);
+    EXPECT_FALSE(server().sendToToken(*token, "bea", message).ok()) << "bea's no longer";
+    EXPECT_EQ(server().sendToToken(*token, "ada", message).value, 1);
+    t.device("b").credentials().set({});
+    ASSERT_EQ(registrationToken("b"), token);
+    EXPECT_FALSE(server().sendToToken(*token, "ada", message).ok()) << "signed out";
+    t.drain();
+    EXPECT_EQ(b.messages.size(), 2u);
 }
 
 TEST_F(PushClientTest, AnInjectedFailureRefusesTheNextSubscribeOnly) {
