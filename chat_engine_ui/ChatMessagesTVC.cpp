@@ -110,12 +110,30 @@ void ChatMessagesTVC::messageDeleted(const ChatMessage&) { reloadDataTableView()
 
 void ChatMessagesTVC::scrollToLastMessage(bool animated) {
     if (!tableView_) return;
+    following_ = true;
     view()->layoutIfNeeded();
     const auto* list = messages();
-    if (!list || list->empty()) return;
-    const int count = static_cast<int>(list->size());
-    if (tableView_->numberOfRows(0) < count) return;
-    tableView_->scrollToRow({0, count - 1}, TableView::ScrollPosition::Top, animated);
+    const int count = list ? static_cast<int>(list->size()) : 0;
+    if (count > 0 && tableView_->numberOfRows(0) >= count) {
+        tableView_->scrollToRow({0, count - 1}, TableView::ScrollPosition::Top, animated);
+    }
+    following_ = false;
+    followsEnd_ = showsEnd();
+}
+
+bool ChatMessagesTVC::showsEnd() const {
+    // Offsets are sums of measured heights: half a point is no distance.
+    return tableView_->contentOffset().y >= tableView_->maxOffsetY() - 0.5;
+}
+
+void ChatMessagesTVC::didScroll(platform::ui::ScrollView&) {
+    if (!following_) followsEnd_ = showsEnd();
+}
+
+void ChatMessagesTVC::viewDidLayoutSubviews() {
+    if (following_ || !tableView_) return;
+    if (followsEnd_ && !showsEnd()) scrollToLastMessage(false);
+    followsEnd_ = showsEnd();
 }
 
 // ---- rows ----

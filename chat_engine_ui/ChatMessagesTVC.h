@@ -4,7 +4,9 @@
 // a web link highlights it and opens the mini browser, a long press on one opens the link sheet, on other
 // text the copy/info menu; a tap on a picture opens the photo viewer; pictures come from the image cache,
 // the message's file or a download. The scene "ChatMessagesTVC", embedded by its screen, which sets the
-// host and handler (both held weakly). Main queue only.
+// host and handler (both held weakly). Once scrolled to the conversation's end it keeps showing the end
+// whole while that is where it stands: rows measured, reloaded or resized, or the table made shorter (the
+// keyboard, the screen's own layout) leave the last row above the table's bottom edge. Main queue only.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -90,6 +92,7 @@ public:
     std::optional<double> estimatedHeightForRow(platform::ui::TableView&, platform::ui::IndexPath indexPath) override;
     void willDisplayCell(platform::ui::TableView&, platform::ui::TableViewCell& cell,
                          platform::ui::IndexPath indexPath) override;
+    void didScroll(platform::ui::ScrollView&) override;
     void popupMenuDidDisappear(platform::ui::PopupMenu&) override;
 
     std::shared_ptr<platform::ui::TableView> tableView() const { return tableView_; }
@@ -102,9 +105,12 @@ protected:
     void loadView() override;
     void viewDidLoad() override;
     void prepareForSegue(const platform::ui::Segue& segue, const std::any& sender) override;
+    void viewDidLayoutSubviews() override;
 
 private:
     const std::vector<ChatMessage>* messages() const;
+    // Whether the table's bottom edge stands at (or past) the end of its rows.
+    bool showsEnd() const;
     std::optional<ChatMessage> messageUnder(platform::ui::GestureRecognizer& recognizer) const;
     // Selects the link under the recogniser's point in label (chat links win over web links); answers
     // whether one was.
@@ -124,6 +130,11 @@ private:
     std::weak_ptr<ChatConversationHandler> conversationHandler_;
     std::shared_ptr<platform::ui::TableView> tableView_;
     std::map<int, double> rowHeights_;
+    // Whether the table stood at its end when last scrolled or laid out: a layout that leaves it short of
+    // the end then takes it there again.
+    bool followsEnd_ = false;
+    // Set while scrolling to the end, which lays the table out in turn.
+    bool following_ = false;
     ChatRowComponents rowComponents_;
     std::shared_ptr<platform::ui::PopupMenu> popupMenu_;
     std::optional<ChatMessage> selectedMessage_;

@@ -387,6 +387,60 @@ TEST_F(ChatMessagesTVCTest, APictureArrivingForAMessageTheCellNoLongerShowsIsNot
     });
 }
 
+// Scrolled to its end, the table keeps the last row whole above its bottom edge while it stands there: the
+// last message grown by a change, the table made shorter (as the keyboard makes its screen). Scrolled away
+// by the member, a change leaves the rows where they were.
+TEST_F(ChatMessagesTVCTest, AtItsEndTheLastRowStaysWholeAsItGrowsOrTheTableShrinksAndScrolledAwayNothingMoves) {
+    std::vector<ChatMessage> many;
+    for (int n = 0; n < 10; ++n) many.push_back(message("e" + std::to_string(n), "B", "riga " + std::to_string(n), noon(0) + n));
+    place(many);
+    showTable();
+    // Whether the last row shows whole between the table's edges.
+    const auto lastWhole = [&] {
+        bool whole = false;
+        onMain([&] {
+            const platform::ui::Rect last = tableView()->rectForRow({0, 9});
+            const double top = tableView()->contentOffset().y;
+            whole = last.minY() >= top && last.maxY() <= top + tableView()->frame().height();
+        });
+        return whole;
+    };
+    const auto lastHeight = [&] {
+        double height = 0;
+        onMain([&] { height = tableView()->rectForRow({0, 9}).height(); });
+        return height;
+    };
+    const auto change = [&](const std::string& text) {
+        onMain([&] {
+            handlerAB->updateMessageInMemory("e9", ChatMessage::kStatusSent, text, std::nullopt);
+            host->table->messageUpdated(handlerAB->messages().back());
+        });
+        robot.drain();
+    };
+    onMain([&] { host->table->scrollToLastMessage(false); });
+    robot.drain();
+    EXPECT_TRUE(lastWhole());
+    const double before = lastHeight();
+
+    std::string longer;
+    for (int n = 0; n < 8; ++n) longer += "una riga che va a capo ";
+    change(longer);
+    EXPECT_GT(lastHeight(), before + 150);
+    EXPECT_TRUE(lastWhole()) << "grown";
+
+    onMain([&] {
+        platform::ui::Rect frame = tableView()->frame();
+        frame.size.height -= 250;
+        tableView()->setFrame(frame);
+    });
+    robot.drain();
+    EXPECT_TRUE(lastWhole()) << "made shorter";
+
+    onMain([&] { tableView()->setContentOffset({0, 0}); });
+    change("riga 9");
+    onMain([&] { EXPECT_EQ(tableView()->contentOffset().y, 0); });
+}
+
 TEST_F(ChatMessagesTVCTest, LongTextsAndManyLinksShowAndManyMessagesReuseFewCells) {
     std::string crafted;
     while (crafted.size() < 20'000) crafted += "http://x.com/(aaaa";
