@@ -19,6 +19,12 @@ enum class Work {
     ChildrenStepped,      // children of database nodes a walk in key order stepped to (by the node's own map)
     ShownMessagesBounded, // shown messages a page call was handed to find where the page ends
     ShownMessagesRead,    // messages a screen read back from the rows it lists
+    // SQLite's own counts of every statement a store runs, read from the statement after each use, so that no
+    // code driving it can walk rows unseen: steps of its virtual machine (a few per row it visits), rows a
+    // full scan of a table or an index stepped to, and sorts it made in a temporary tree.
+    StoreSteps,
+    StoreScanSteps,
+    StoreSorts,
     kKinds
 };
 

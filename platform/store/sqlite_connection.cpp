@@ -2,8 +2,12 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
+#include <string>
+
 #include <nlohmann/json.hpp>
 
+#include "platform/foundation/work_count.h"
 #include "platform/store/statement_plans.h"
 #include "platform/store/text_folding.h"
 
@@ -23,6 +27,23 @@ Error sqliteError(sqlite3* db, int code, std::string_view what) {
 
 }  // namespace
 
+void SqliteConnection::countUse(sqlite3_stmt* statement, bool recorded) {
+    const auto take = [statement](int counter) { return uint64_t(sqlite3_stmt_status(statement, counter, 1)); };
+    const uint64_t steps = take(SQLITE_STMTSTATUS_VM_STEP);
+    const uint64_t scanSteps = take(SQLITE_STMTSTATUS_FULLSCAN_STEP);
+    const uint64_t sorts = take(SQLITE_STMTSTATUS_SORT);
+    countWork(Work::StoreSteps, steps);
+    countWork(Work::StoreScanSteps, scanSteps);
+    countWork(Work::StoreSorts, sorts);
+    if (!recorded) return;
+    auto* plans = StatementPlans::active();
+    if (!plans) return;
+    const std::string sql = sqlite3_sql(statement);
+    // A statement prepared before the record began is planned at its first use while it lives.
+    if (!plans->knows(sql)) plans->add({sql, planIn(sqlite3_db_handle(statement), sql)});
+    plans->used(sql, steps, scanSteps, sorts);
+}
+
 int sqlitePrimaryCode(const Error& error) {
     if (error.domain != kStoreErrorDomain || !error.userInfo->contains("sqlite")) return 0;
     return error.userInfo->at("sqlite").get<int>() & 0xff;
@@ -36,6 +57,7 @@ CachedStatement::CachedStatement(CachedStatement&& other) noexcept
 
 CachedStatement::~CachedStatement() {
     if (!statement_) return;
+    SqliteConnection::countUse(statement_, true);
     sqlite3_reset(statement_);
     sqlite3_clear_bindings(statement_);
     *inUse_ = false;
@@ -125,8 +147,23 @@ OptionalError SqliteConnection::useWriteAheadLog() {
 void SqliteConnection::foldLogOnClose(bool fold) { sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, fold ? 0 : 1, nullptr); }
 
 OptionalError SqliteConnection::execute(std::string_view sql) {
-    const int rc = sqlite3_exec(db_, std::string(sql).c_str(), nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) return error("execute");
+    // Statement by statement, each use counted as a cached statement's is.
+    const std::string text(sql);
+    const char* rest = text.c_str();
+    while (*rest != '\0') {
+        sqlite3_stmt* statement = nullptr;
+        const char* tail = nullptr;
+        if (sqlite3_prepare_v2(db_, rest, -1, &statement, &tail) != SQLITE_OK) return error("execute");
+        rest = tail;
+        if (!statement) continue;  // only blanks or a comment were left
+        int rc = SQLITE_ROW;
+        while (rc == SQLITE_ROW) rc = sqlite3_step(statement);
+        countUse(statement, false);
+        OptionalError failed;
+        if (rc != SQLITE_DONE) failed = error("execute");
+        sqlite3_finalize(statement);
+        if (failed) return failed;
+    }
     return std::nullopt;
 }
 
@@ -154,13 +191,15 @@ Result<CachedStatement> SqliteConnection::prepare(const std::string& sql) {
     return Result<CachedStatement>::success(CachedStatement(this, entry.statement, &entry.inUse));
 }
 
-std::vector<std::string> SqliteConnection::planOf(const std::string& sql) const {
+std::vector<std::string> SqliteConnection::planOf(const std::string& sql) const { return planIn(db_, sql); }
+
+std::vector<std::string> SqliteConnection::planIn(sqlite3* db, const std::string& sql) {
     // Prepared apart from the cache: a plan is read once, and must not take a cached statement's place.
     std::vector<std::string> steps;
     const std::string explain = "EXPLAIN QUERY PLAN " + sql;
     sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db_, explain.c_str(), static_cast<int>(explain.size()), &statement, nullptr) != SQLITE_OK) {
-        steps.push_back(std::string("no plan: ") + sqlite3_errmsg(db_));
+    if (sqlite3_prepare_v2(db, explain.c_str(), static_cast<int>(explain.size()), &statement, nullptr) != SQLITE_OK) {
+        steps.push_back(std::string("no plan: ") + sqlite3_errmsg(db));
         return steps;
     }
     // The columns are id, parent, unused and the step's text.

@@ -85,6 +85,12 @@ private:
     };
 
     explicit SqliteConnection(sqlite3* db) : db_(db) {}
+    // SQLite's own counters of one use of statement, taken (and cleared) as the use ends: what the use cost
+    // whichever code stepped it and however few rows it answered, added to the process's tallies of work and,
+    // for a statement of the cache (recorded), to the record of plans.
+    static void countUse(sqlite3_stmt* statement, bool recorded);
+    // SQLite's plan for sql on the connection db, read apart from any cache.
+    static std::vector<std::string> planIn(sqlite3* db, const std::string& sql);
     void evictUnused();
 
     sqlite3* db_;

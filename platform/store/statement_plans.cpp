@@ -30,8 +30,25 @@ std::vector<QueryPlan> StatementPlans::plans() const {
 
 void StatementPlans::add(QueryPlan plan) {
     std::lock_guard hold(lock_);
-    const bool known = std::any_of(plans_.begin(), plans_.end(), [&](const QueryPlan& kept) { return kept.sql == plan.sql; });
-    if (!known) plans_.push_back(std::move(plan));
+    if (bySql_.contains(plan.sql)) return;
+    bySql_.emplace(plan.sql, plans_.size());
+    plans_.push_back(std::move(plan));
+}
+
+bool StatementPlans::knows(const std::string& sql) const {
+    std::lock_guard hold(lock_);
+    return bySql_.contains(sql);
+}
+
+void StatementPlans::used(const std::string& sql, uint64_t steps, uint64_t scanSteps, uint64_t sorts) {
+    std::lock_guard hold(lock_);
+    const auto found = bySql_.find(sql);
+    if (found == bySql_.end()) return;
+    StatementUses& uses = plans_[found->second].uses;
+    ++uses.uses;
+    uses.mostSteps = std::max(uses.mostSteps, steps);
+    uses.mostScanSteps = std::max(uses.mostScanSteps, scanSteps);
+    uses.mostSorts = std::max(uses.mostSorts, sorts);
 }
 
 }  // namespace platform::store

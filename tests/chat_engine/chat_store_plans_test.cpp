@@ -1,6 +1,8 @@
 // Every statement the chat engine's three stores prepare, planned by SQLite against the stores' own files:
-// none walks or sorts a table that grows with the member's history, but those named here with why. The
-// plans are printed, so a reader sees how each statement reaches its rows.
+// none walks or sorts a table that grows with the member's history, but those named here with why; and run
+// over two histories, none a road makes visits more rows over the larger (SQLite's own count of its steps),
+// which an index range as wide as the history would. The plans are printed, so a reader sees how each
+// statement reaches its rows.
 #include <iostream>
 #include <string>
 #include <vector>
@@ -34,10 +36,10 @@ const tandivo::test::PlanRules kRules{
       "order by timestamp desc",
       "every conversation of the file, read whole once at the start of the list"}}};
 
-ChatMessage message(const std::string& id) {
+ChatMessage message(const std::string& id, const std::string& conversationId = "B") {
     ChatMessage m;
     m.messageId = id;
-    m.setConversationId("B");
+    m.setConversationId(conversationId);
     m.sender = "A";
     m.recipient = "B";
     m.text = "hello";
@@ -46,40 +48,47 @@ ChatMessage message(const std::string& id) {
     return m;
 }
 
-ChatConversation conversation() {
+ChatConversation conversation(const std::string& id = "B", const std::string& user = "A") {
     ChatConversation c;
-    c.conversationId = "B";
-    c.user = "A";
+    c.conversationId = id;
+    c.user = user;
     c.date = kMessageTime;
     return c;
 }
 
 class ChatStorePlansTest : public ChatFixture {
 protected:
-    // Runs every operation of the three stores once, as their callers do.
-    void runEveryStatement() {
-        onMain([] {
+    struct Record {
+        std::vector<platform::store::QueryPlan> roads;  // the statements roads run, with their uses
+        std::vector<platform::store::QueryPlan> all;    // and the reads of everything, planned
+    };
+
+    // Every operation of the three stores run once, as their callers do, on userId's files, over a history of
+    // that many messages in the conversation with B and as many conversation rows.
+    Record runEveryStatement(const std::string& userId, int history) {
+        platform::store::StatementPlans record;
+        Record plans;
+        onMain([&] {
             auto& messages = ChatDB::getSharedInstance();
-            ASSERT_TRUE(messages.createDBWithName("A"));
+            ASSERT_TRUE(messages.createDBWithName(userId));
+            for (int n = 0; n < history; ++n) {
+                messages.insertMessage(message("h" + std::to_string(n)));
+                messages.insertConversation(conversation("c" + std::to_string(n), userId));
+            }
             messages.insertMessageIfNotExists(message("m1"));
             messages.insertMessage(message("m2"));
             messages.updateMessage("m1", ChatMessage::kStatusReceived);
             messages.updateMessage("m1", ChatMessage::kStatusReceived, "hello", "{}");
             messages.raiseMessageStatuses({{"m2", ChatMessage::kStatusReturnReceipt}});
             messages.getAllMessagesForConversation("B", 0, ChatDB::kRestoredMessages);
-            messages.getAllMessagesForConversation("B");
-            messages.getAllMessages();
             messages.getMessageById("m1");
-            messages.insertOrUpdateConversation(conversation());
-            messages.insertOrUpdateConversation(conversation());
-            messages.getAllConversations();
-            messages.getAllConversationsForUser("A", false, ChatDB::kRestoredArchivedConversations);
-            messages.getAllConversationsForUser("A", true, 0);
-            messages.removeAllMessagesForConversation("B");
+            messages.insertOrUpdateConversation(conversation("B", userId));
+            messages.insertOrUpdateConversation(conversation("B", userId));
+            messages.getAllConversationsForUser(userId, false, ChatDB::kRestoredArchivedConversations);
             messages.removeConversation("B");
 
             auto& contacts = ChatContactsDB::getSharedInstance();
-            ASSERT_TRUE(contacts.createDBWithName("A"));
+            ASSERT_TRUE(contacts.createDBWithName(userId));
             contacts.insertOrUpdateContactSyncronized(ChatUser("B", "Bea Bianchi"), {});
             contacts.insertOrUpdateContactSyncronized(ChatUser("B", "Bea Bianchi"), {});
             contacts.getAllContacts();
@@ -90,19 +99,34 @@ protected:
             contacts.removeContactSynchronized("B", {});
 
             auto& groups = ChatGroupsDB::getSharedInstance();
-            ASSERT_TRUE(groups.createDBWithName("A"));
+            ASSERT_TRUE(groups.createDBWithName(userId));
             ChatGroup group("g1", "Board");
-            group.user = "A";
-            group.owner = "A";
-            group.members = {{"A", 1}};
+            group.user = userId;
+            group.owner = userId;
+            group.members = {{userId, 1}};
             groups.insertOrUpdateGroupSyncronized(group, {});
             groups.insertOrUpdateGroupSyncronized(group, {});
             groups.getAllGroupsSyncronizedWithCompletion([](std::vector<ChatGroup>) {});
-            groups.getAllGroupsForUser("A");
+            groups.getAllGroupsForUser(userId);
             groups.getGroupByIdSyncronized("g1", [](std::optional<ChatGroup>) {});
             groups.removeGroupSyncronized("g1", [](bool) {});
         });
         world.drain();
+        plans.roads = record.plans();
+        // The reads of everything (the whole list of conversations, every conversation's newest, a whole
+        // conversation and its removal) grow with the history by what they are for: their plans only.
+        onMain([&] {
+            auto& messages = ChatDB::getSharedInstance();
+            messages.getAllMessagesForConversation("B");
+            messages.getAllMessages();
+            messages.getAllConversations();
+            messages.getAllConversationsForUser(userId, true, 0);
+            messages.getAllConversationsForUser(userId, false, 0);
+            messages.removeAllMessagesForConversation("B");
+        });
+        world.drain();
+        plans.all = record.plans();
+        return plans;
     }
 
     platform::LogCapture quiet_;
@@ -110,9 +134,9 @@ protected:
 
 TEST_F(ChatStorePlansTest, NoStatementWalksATableThatGrowsWithHistory) {
     configureSignedIn(a, "A");
-    platform::store::StatementPlans record;
-    runEveryStatement();
-    const auto plans = record.plans();
+    const Record smaller = runEveryStatement("A", 200);
+    const Record larger = runEveryStatement("A2", 2'000);
+    const auto& plans = larger.all;
     std::cout << tandivo::test::describePlans(plans);
     // The restore each open runs and a conversation's removal are the reads that grow with history.
     const auto planOf = [&](const std::string& start) {
@@ -129,6 +153,8 @@ TEST_F(ChatStorePlansTest, NoStatementWalksATableThatGrowsWithHistory) {
                   "SEARCH messages USING INDEX messages_by_conversation_time (conversationId=?)"});
     const auto faults = tandivo::test::planFaults(plans, kRules);
     EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
+    const auto grown = tandivo::test::stepFaults(smaller.roads, larger.roads, kRules);
+    EXPECT_TRUE(grown.empty()) << ::testing::PrintToString(grown);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "tests/support/plan_check.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
+#include <string>
 
 namespace tandivo::test {
 namespace {
@@ -42,12 +44,43 @@ std::vector<std::string> planFaults(const std::vector<platform::store::QueryPlan
     return faults;
 }
 
+std::vector<std::string> stepFaults(const std::vector<platform::store::QueryPlan>& smaller,
+                                    const std::vector<platform::store::QueryPlan>& larger, const PlanRules& rules) {
+    std::vector<std::string> faults;
+    const auto find = [](const std::vector<platform::store::QueryPlan>& plans, const std::string& sql) {
+        return std::find_if(plans.begin(), plans.end(), [&](const auto& plan) { return plan.sql == sql; });
+    };
+    for (const auto& plan : larger) {
+        if (rules.allowedWalks.contains(plan.sql) || plan.uses.uses == 0) continue;
+        const auto before = find(smaller, plan.sql);
+        if (before == smaller.end() || before->uses.uses == 0) {
+            faults.push_back(plan.sql + ": run over the larger history only");
+            continue;
+        }
+        const uint64_t steps = before->uses.mostSteps;
+        if (plan.uses.mostSteps > steps + steps / 5 + 50) {
+            faults.push_back(plan.sql + ": " + std::to_string(steps) + " steps over the smaller history, " +
+                             std::to_string(plan.uses.mostSteps) + " over the larger");
+        }
+    }
+    for (const auto& plan : smaller) {
+        if (plan.uses.uses > 0 && !rules.allowedWalks.contains(plan.sql) && find(larger, plan.sql) == larger.end()) {
+            faults.push_back(plan.sql + ": run over the smaller history only");
+        }
+    }
+    return faults;
+}
+
 std::string describePlans(const std::vector<platform::store::QueryPlan>& plans) {
     std::string text;
     for (const auto& plan : plans) {
         text += plan.sql + "\n";
         if (plan.steps.empty()) text += "    (no table read)\n";
         for (const auto& step : plan.steps) text += "    " + step + "\n";
+        if (plan.uses.uses > 0) {
+            text += "    (" + std::to_string(plan.uses.uses) + " uses, the costliest " +
+                    std::to_string(plan.uses.mostSteps) + " steps)\n";
+        }
     }
     return text;
 }

@@ -1,0 +1,157 @@
+// Every road of the table of member roads walked at two history sizes, its cost counted in instructions
+// (callgrind), SQLite's steps of every store and the children of database nodes stepped to: the larger history
+// may cost only a little more. And the faults the table is there to catch, made by rule from each road: every
+// walk a fault could add to it without counting itself (a whole read of what grows with the history, from the
+// store, the cloud or memory), and every index of its store dropped; each fails the table.
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <iostream>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/foundation/log.h"
+#include "tests/support/instruction_count.h"
+#include "tests/support/road_cost.h"
+#include "tests/support/roads/member_roads.h"
+
+namespace tandivo::test {
+
+// A road as the test's output names it.
+void PrintTo(const MemberRoad& road, std::ostream* out) { *out << road.name; }
+
+namespace {
+
+constexpr int kSmaller = 500;
+constexpr int kLarger = 10'000;
+
+struct RoadGrowth {
+    RoadCost smaller;
+    RoadCost larger;
+};
+
+// name with every character but letters and digits made "_", as gtest and file names take it.
+std::string caseName(const std::string& name) {
+    std::string out;
+    for (char c : name) out += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return out;
+}
+
+// The road walked at both sizes, each on a scene of its own, with seed (a walk's name, or nothing) seeded.
+RoadGrowth walkAtBothSizes(const MemberRoad& road, const std::string& seed = "") {
+    platform::LogCapture quiet;
+    // A first walk, not counted: what the process does once (string tables, caches) is charged to neither size.
+    road.make(kSmaller)->walk();
+    RoadGrowth growth;
+    for (const auto& [history, cost] : {std::pair{kSmaller, &growth.smaller}, std::pair{kLarger, &growth.larger}}) {
+        auto scene = road.make(history);
+        if (!seed.empty()) scene->seedWalk(seed);
+        quiet.clear();
+        *cost = costOf([&] { scene->walk(); }, caseName(road.name + " " + std::to_string(history) + " " + seed));
+    }
+    return growth;
+}
+
+// What grew past its bound between the sizes, one line each; empty when nothing did. Twenty times the history
+// may cost a fifth more instructions (the trees a path goes down are four or five levels deeper, which costs the
+// busiest roads a tenth) and a fifth more counted steps, and 50 more; a walk over the history costs far more.
+std::vector<std::string> growthFaults(const RoadGrowth& growth) {
+    std::vector<std::string> faults;
+    const auto bound = [&](const char* what, uint64_t smaller, uint64_t larger, uint64_t slack) {
+        if (larger > smaller + smaller / 5 + slack) {
+            faults.push_back(std::string(what) + " " + std::to_string(smaller) + " -> " + std::to_string(larger));
+        }
+    };
+    bound("instructions", growth.smaller.instructions, growth.larger.instructions, 0);
+    bound("store steps", growth.smaller.storeSteps, growth.larger.storeSteps, 50);
+    bound("scan steps", growth.smaller.storeScanSteps, growth.larger.storeScanSteps, 50);
+    bound("sorts", growth.smaller.storeSorts, growth.larger.storeSorts, 50);
+    bound("children stepped", growth.smaller.childrenStepped, growth.larger.childrenStepped, 50);
+    return faults;
+}
+
+class RoadCostTest : public ::testing::TestWithParam<MemberRoad> {};
+
+TEST_P(RoadCostTest, CostsAsMuchWhateverTheHistory) {
+    const MemberRoad& road = GetParam();
+    const RoadGrowth growth = walkAtBothSizes(road);
+    std::cout << road.name << "\n  at " << kSmaller << ": " << describeCost(growth.smaller) << "\n  at " << kLarger
+              << ": " << describeCost(growth.larger) << "\n";
+    EXPECT_GT(growth.smaller.instructions, 0u);
+    const auto faults = growthFaults(growth);
+    EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
+}
+
+class RoadSeedTest : public ::testing::TestWithParam<MemberRoad> {};
+
+// Each walk seeded alone into the road, at both sizes: the table notices every one. An index dropped need not
+// slow every road (a road may not read through it): each index is shown to fail some road below.
+TEST_P(RoadSeedTest, EveryWalkSeededIntoTheRoadFailsTheTable) {
+    platform::LogCapture quiet;
+    const MemberRoad& road = GetParam();
+    for (const auto& seed : road.make(kSmaller)->seedableWalks()) {
+        if (seed.starts_with(kWithoutIndex)) continue;
+        SCOPED_TRACE(seed);
+        const RoadGrowth growth = walkAtBothSizes(road, seed);
+        const auto faults = growthFaults(growth);
+        std::cout << road.name << " + " << seed << "\n  at " << kSmaller << ": " << describeCost(growth.smaller)
+                  << "\n  at " << kLarger << ": " << describeCost(growth.larger) << "\n";
+        EXPECT_FALSE(faults.empty()) << "the table passes " << road.name << " with " << seed;
+    }
+}
+
+// Indexes no road of the table needs at its sizes, each with why.
+const std::map<std::string, std::string> kIndexesNoRoadNeeds = {
+    {std::string(kWithoutIndex) + "conversations_by_user_time",
+     "it orders the conversation lists, which the list reads once at its start: the active one whole, by what "
+     "it is for, and the newest 150 of the archive; with a large archive the list's start syncs the archive "
+     "whole from the cloud, which costs more than the index saves"}};
+
+TEST(RoadIndexTest, EveryIndexOfTheStoresIsNeededBySomeRoad) {
+    platform::LogCapture quiet;
+    std::set<std::string> indexes;
+    for (const auto& road : memberRoads()) {
+        for (const auto& seed : road.make(kSmaller)->seedableWalks()) {
+            if (seed.starts_with(kWithoutIndex)) indexes.insert(seed);
+        }
+    }
+    EXPECT_FALSE(indexes.empty());
+    for (const auto& index : indexes) {
+        std::string failing;
+        for (const auto& road : memberRoads()) {
+            const auto offered = road.make(kSmaller)->seedableWalks();
+            if (std::find(offered.begin(), offered.end(), index) == offered.end()) continue;
+            const auto faults = growthFaults(walkAtBothSizes(road, index));
+            if (!faults.empty()) {
+                failing = road.name + ": " + ::testing::PrintToString(faults);
+                break;
+            }
+        }
+        std::cout << index << " fails " << (failing.empty() ? "no road" : failing) << "\n";
+        if (const auto named = kIndexesNoRoadNeeds.find(index); named != kIndexesNoRoadNeeds.end()) {
+            EXPECT_TRUE(failing.empty()) << index << " is named as needed by no road, yet fails " << failing;
+        } else {
+            EXPECT_FALSE(failing.empty()) << "no road of the table needs " << index;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, RoadSeedTest, ::testing::ValuesIn(memberRoads()),
+                         [](const auto& info) { return caseName(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(Roads, RoadCostTest, ::testing::ValuesIn(memberRoads()),
+                         [](const auto& info) { return caseName(info.param.name); });
+
+}  // namespace
+}  // namespace tandivo::test
+
+int main(int argc, char** argv) {
+    if (const int status = tandivo::test::runUnderCallgrind(argc, argv); status >= 0) return status;
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

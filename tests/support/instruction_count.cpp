@@ -1,0 +1,113 @@
+#include "tests/support/instruction_count.h"
+
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <valgrind/callgrind.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/test_world.h"
+
+namespace tandivo::test {
+namespace {
+
+// Where the run under callgrind finds its files: "<folder>/instructions", callgrind adding ".<pid>.<dump>".
+constexpr const char* kFilesVariable = "TANDIVO_CALLGRIND_FILES";
+
+bool onlyLists(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) == "--gtest_list_tests") return true;
+    }
+    return false;
+}
+
+// The count of the dump file written for label: its "totals:" line, the instructions (callgrind's first and
+// only event without cache simulation). Nothing when the file is missing or was written for another dump.
+std::optional<uint64_t> totalsOf(const std::filesystem::path& file, const std::string& label) {
+    std::ifstream in(file);
+    bool ours = false;
+    std::optional<uint64_t> totals;
+    for (std::string line; std::getline(in, line);) {
+        if (line == "desc: Trigger: Client Request: " + label) ours = true;
+        if (line.starts_with("totals: ")) totals = std::strtoull(line.c_str() + 8, nullptr, 10);
+    }
+    return ours ? totals : std::nullopt;
+}
+
+}  // namespace
+
+int runUnderCallgrind(int argc, char** argv) {
+    if (RUNNING_ON_VALGRIND || onlyLists(argc, argv)) return -1;
+    TempFolder folder;
+    const std::string files = (folder.path() / "instructions").string();
+    std::vector<std::string> arguments = {"valgrind", "--tool=callgrind", "--quiet", "--instr-atstart=no",
+                                          "--collect-atstart=no", "--callgrind-out-file=" + files + ".%p"};
+    for (int i = 0; i < argc; ++i) arguments.emplace_back(argv[i]);
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child < 0) {
+        std::perror("fork");
+        return 1;
+    }
+    if (child == 0) {
+        // The run ends with this process, even when a timeout kills it.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        setenv(kFilesVariable, files.c_str(), 1);
+        std::vector<char*> pointers;
+        for (auto& argument : arguments) pointers.push_back(argument.data());
+        pointers.push_back(nullptr);
+        execvp("valgrind", pointers.data());
+        std::perror("valgrind (scripts/setup installs it)");
+        _exit(127);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+    }
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    std::fprintf(stderr, "the run under callgrind ended by signal %d\n", WTERMSIG(status));
+    return 1;
+}
+
+bool countingInstructions() { return RUNNING_ON_VALGRIND && std::getenv(kFilesVariable); }
+
+uint64_t instructionsOf(const std::function<void()>& step, const std::string& name) {
+    if (!countingInstructions()) {
+        ADD_FAILURE() << "instructions are counted only under callgrind started by runUnderCallgrind";
+        step();
+        return 0;
+    }
+    // Callgrind numbers its dumps from 1 in each process; each is labelled, so a dump read is the one written.
+    static int dumps = 0;
+    const std::string label = "step-" + std::to_string(++dumps);
+    CALLGRIND_START_INSTRUMENTATION;
+    CALLGRIND_ZERO_STATS;
+    CALLGRIND_TOGGLE_COLLECT;
+    step();
+    CALLGRIND_TOGGLE_COLLECT;
+    CALLGRIND_DUMP_STATS_AT(label.c_str());
+    CALLGRIND_STOP_INSTRUMENTATION;
+    const std::filesystem::path file =
+        std::string(std::getenv(kFilesVariable)) + "." + std::to_string(getpid()) + "." + std::to_string(dumps);
+    const auto totals = totalsOf(file, label);
+    std::error_code ignored;
+    if (const char* keep = std::getenv("TANDIVO_CALLGRIND_KEEP")) {
+        std::filesystem::copy_file(file, std::filesystem::path(keep) / (name + ".callgrind"),
+                                   std::filesystem::copy_options::overwrite_existing, ignored);
+    }
+    std::filesystem::remove(file, ignored);
+    if (!totals) ADD_FAILURE() << "no count of instructions in " << file;
+    return totals.value_or(0);
+}
+
+}  // namespace tandivo::test

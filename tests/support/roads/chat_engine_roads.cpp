@@ -1,0 +1,299 @@
+// The chat engine's roads: member A's one-to-one with B and A's group "Team" with B and C, each holding the
+// history in A's cloud copy and A's store as after a long life of the conversation (the newest a millisecond
+// old), with the engine started on every member's Device as a host starts it.
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <sqlite3.h>
+
+#include <nlohmann/json.hpp>
+
+#include "chat_engine/ChatConversationsHandler.h"
+#include "chat_engine/ChatDB.h"
+#include "chat_engine/ChatManager.h"
+#include "platform/cloud/database/database.h"
+#include "platform/foundation/log.h"
+#include "tests/support/chat_engine_fixture.h"
+#include "tests/support/roads/member_roads.h"
+
+namespace tandivo::test {
+namespace {
+
+using chat::ChatConversationHandler;
+using chat::ChatDB;
+using chat::ChatGroup;
+using chat::ChatManager;
+using chat::ChatUser;
+
+// Walks a fault could add to any road of A's conversation, each reading its whole history without a count of
+// its own.
+constexpr const char* kStoreReadWhole = "the conversation read whole from the store";
+constexpr const char* kEachStoredById = "each stored message looked up by its id";
+constexpr const char* kCloudCopyReadWhole = "the member's copy read whole from the cloud";
+
+class EngineScene : public chat::test::ChatSessionFixture, public RoadScene {
+public:
+    explicit EngineScene(int history) : history_(history) {
+        SetUp();
+        onMain([] { ChatDB::getSharedInstance().logQuery = false; });
+    }
+    void TestBody() override {}
+
+    void walk() override {
+        road();
+        world.drain();
+        for (const auto& seeded : seeded_) onMain([&] { seededWalk(seeded); });
+        world.drain();
+    }
+
+    std::vector<std::string> seedableWalks() const override {
+        std::vector<std::string> walks = {kStoreReadWhole, kEachStoredById, kCloudCopyReadWhole};
+        for (const auto& index : indexes()) walks.push_back(kWithoutIndex + index);
+        return walks;
+    }
+
+    void seedWalk(const std::string& name) override {
+        if (name.starts_with(kWithoutIndex)) {
+            dropIndex(name.substr(std::string(kWithoutIndex).size()));
+            // The store's own connection learns of the change at its next statement, when it drops what it
+            // cached of the file: that happens here, not in the walk.
+            onMain([] { ChatDB::getSharedInstance().getMessageById(""); });
+        } else {
+            seeded_.push_back(name);
+        }
+    }
+
+protected:
+    // The measured part of the road.
+    virtual void road() = 0;
+    // The conversation the road is about.
+    virtual std::string conversationId() const { return "B"; }
+
+    int history() const { return history_; }
+
+    // A's one-to-one with B (conversation "B"), or A's group with B and C, holding history messages in every
+    // member's cloud copy and store (only A's cloud copy when A's store holds nothing); every other one from A,
+    // all read long ago: seen in their sender's copy, received (a group's seen) in the others'.
+    void holdHistory(const std::string& conversation, const std::string& channel, bool inAsStore = true) {
+        const bool group = channel == chat::ChatMessage::kChannelGroup;
+        std::vector<std::pair<platform::Device*, std::string>> members = {{&a, "A"}, {&b, "B"}};
+        if (group) members.emplace_back(&world.device("C"), "C");
+        const int64_t first = world.world().nowMs() - history_;
+        for (const auto& [device, member] : members) {
+            // Each member files a one-to-one under the other member, a group under the group.
+            const std::string key = group ? conversation : (member == "A" ? "B" : "A");
+            const bool inStore = member != "A" || inAsStore;
+            nlohmann::json copy = nlohmann::json::object();
+            onMain(*device, [&] {
+                ChatDB& store = ChatDB::getSharedInstance();
+                store.logQuery = false;
+                for (int n = 0; n < history_; ++n) {
+                    const bool fromA = n % 2 == 0;
+                    chat::ChatMessage message;
+                    message.messageId = conversation + "-" + std::to_string(1'000'000 + n);
+                    message.setConversationId(key);
+                    message.sender = fromA ? "A" : "B";
+                    message.recipient = group ? conversation : (fromA ? "B" : "A");
+                    message.text = "message " + std::to_string(n);
+                    const bool own = (fromA ? "A" : "B") == member;
+                    message.status = own || group ? chat::ChatMessage::kStatusSeen : chat::ChatMessage::kStatusReceived;
+                    message.date = first + n;
+                    message.mtype = "text";
+                    message.channel_type = channel;
+                    if (inStore) store.insertMessage(message);
+                    copy[*message.messageId] = {{"type", "text"}, {"text", *message.text}, {"sender", *message.sender},
+                                                {"recipient", *message.recipient}, {"timestamp", message.date},
+                                                {"status", message.status}, {"channel_type", channel}};
+                }
+            });
+            place("apps/chat/users/" + member + "/messages/" + key, copy);
+        }
+        world.drain();
+    }
+
+    // A's handler of the conversation, opened as the conversation screen opens it.
+    std::shared_ptr<ChatConversationHandler> open(platform::Device& device, const std::string& conversation) {
+        std::shared_ptr<ChatConversationHandler> handler;
+        onMain(device, [&] {
+            auto manager = ChatManager::getInstance();
+            if (auto group = manager->groupById(conversation)) {
+                handler = manager->getConversationHandlerForGroup(*group);
+            } else {
+                handler = manager->getConversationHandlerForRecipient(ChatUser(conversation, conversation + " Name"));
+            }
+            handler->connect();
+        });
+        world.drain();
+        return handler;
+    }
+
+    void send(platform::Device& device, const std::shared_ptr<ChatConversationHandler>& handler, const std::string& text) {
+        onMain(device, [&] { handler->sendTextMessage(text, nullptr); });
+        world.drain();
+    }
+
+private:
+    void seededWalk(const std::string& name) {
+        const std::string conversation = conversationId();
+        if (name == kStoreReadWhole) {
+            ChatDB::getSharedInstance().getAllMessagesForConversation(conversation);
+        } else if (name == kEachStoredById) {
+            for (int n = 0; n < history_; ++n) {
+                ChatDB::getSharedInstance().getMessageById(conversation + "-" + std::to_string(1'000'000 + n));
+            }
+        } else if (name == kCloudCopyReadWhole) {
+            platform::cloud::Database::of(a).reference("apps/chat/users/A/messages/" + conversation)
+                .observeSingle(platform::cloud::DatabaseEventType::Value,
+                               [](const platform::cloud::DataSnapshot& snapshot, const std::optional<std::string>&) {
+                                   snapshot.value();
+                               });
+        }
+    }
+
+    // The indexes the engine's message store made in A's file.
+    std::vector<std::string> indexes() const {
+        std::vector<std::string> names;
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(storeFile().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* statement = nullptr;
+            const char* sql = "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY name";
+            if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK) {
+                while (sqlite3_step(statement) == SQLITE_ROW) {
+                    names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+                }
+            }
+            sqlite3_finalize(statement);
+        }
+        sqlite3_close(db);
+        return names;
+    }
+
+    void dropIndex(const std::string& name) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(storeFile().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+            const std::string sql = "DROP INDEX \"" + name + "\"";
+            EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        }
+        sqlite3_close(db);
+    }
+
+    std::string storeFile() const {
+        std::string file;
+        const_cast<EngineScene*>(this)->onMain([&] { file = ChatDB::getSharedInstance().databasePath()->string(); });
+        return file;
+    }
+
+    int history_;
+    std::vector<std::string> seeded_;
+};
+
+// A opens the one-to-one with B, which this Device never followed: its newest 40 from the store, the listeners.
+class OpenOneToOne : public EngineScene {
+public:
+    explicit OpenOneToOne(int history) : EngineScene(history) {
+        holdHistory("B", chat::ChatMessage::kChannelDirect);
+        startEngine(a, "A");
+    }
+    void road() override { open(a, "B"); }
+};
+
+// The group "Team" of A, B and C, its history in A's copy and store; the engine started on all three.
+class GroupScene : public EngineScene {
+public:
+    explicit GroupScene(int history) : EngineScene(history) {
+        startSession(world.device("C"), "C");
+        startEngine(a, "A");
+        startEngine(b, "B");
+        startEngine(world.device("C"), "C");
+        group_ = createTeam();
+        holdHistory(group_, chat::ChatMessage::kChannelGroup);
+    }
+
+protected:
+    std::string conversationId() const override { return group_; }
+    std::string group_;
+};
+
+class OpenGroup : public GroupScene {
+public:
+    using GroupScene::GroupScene;
+    void road() override { open(a, group_); }
+};
+
+// A writes into the group: the backend copies it to B and C, whose open handlers receive it.
+class SendToGroup : public GroupScene {
+public:
+    explicit SendToGroup(int history) : GroupScene(history) {
+        handler_ = open(a, group_);
+        open(b, group_);
+        open(world.device("C"), group_);
+    }
+    void road() override { send(a, handler_, "news for everyone"); }
+
+private:
+    std::shared_ptr<ChatConversationHandler> handler_;
+};
+
+// Both members have the one-to-one open.
+class OneToOneOpenOnBoth : public EngineScene {
+public:
+    explicit OneToOneOpenOnBoth(int history) : EngineScene(history) {
+        holdHistory("B", chat::ChatMessage::kChannelDirect);
+        startEngine(a, "A");
+        startEngine(b, "B");
+        ofA_ = open(a, "B");
+        ofB_ = open(b, "A");
+    }
+
+protected:
+    std::shared_ptr<ChatConversationHandler> ofA_;
+    std::shared_ptr<ChatConversationHandler> ofB_;
+};
+
+// A sends; B's handler receives it and marks it received, which the backend turns into A's two ticks.
+class SendOneToOne : public OneToOneOpenOnBoth {
+public:
+    using OneToOneOpenOnBoth::OneToOneOpenOnBoth;
+    void road() override { send(a, ofA_, "news"); }
+};
+
+// B sends; A's handler receives it and marks it received.
+class ReceiveOneToOne : public OneToOneOpenOnBoth {
+public:
+    using OneToOneOpenOnBoth::OneToOneOpenOnBoth;
+    void road() override { send(b, ofB_, "reply"); }
+};
+
+// A's list of conversations shown (restored from the store, its listeners attached), with one conversation
+// holding the history.
+class ListConversations : public EngineScene {
+public:
+    explicit ListConversations(int history) : EngineScene(history) {
+        holdHistory("B", chat::ChatMessage::kChannelDirect);
+        startEngine(a, "A");
+    }
+    void road() override {
+        onMain(a, [] { ChatManager::getInstance()->getAndStartConversationsHandler(); });
+    }
+};
+
+template <class Scene>
+MemberRoad road(const char* name) {
+    return {name, [](int history) -> std::unique_ptr<RoadScene> { return std::make_unique<Scene>(history); }};
+}
+
+}  // namespace
+
+std::vector<MemberRoad> chatEngineRoads() {
+    return {road<OpenOneToOne>("engine: A opens a one-to-one"),
+            road<OpenGroup>("engine: A opens a group"),
+            road<SendOneToOne>("engine: A sends in a one-to-one"),
+            road<ReceiveOneToOne>("engine: A receives in a one-to-one"),
+            road<SendToGroup>("engine: A sends in a group"),
+            road<ListConversations>("engine: A lists the conversations")};
+}
+
+}  // namespace tandivo::test

@@ -1,0 +1,16 @@
+#include "tests/support/roads/member_roads.h"
+
+namespace tandivo::test {
+
+const std::vector<MemberRoad>& memberRoads() {
+    static const std::vector<MemberRoad> roads = [] {
+        std::vector<MemberRoad> all;
+        for (auto area : {chatEngineRoads}) {
+            for (auto& road : area()) all.push_back(std::move(road));
+        }
+        return all;
+    }();
+    return roads;
+}
+
+}  // namespace tandivo::test
