@@ -183,14 +183,11 @@ void ChatConversationHandler::catchUpStatuses() {
 }
 
 void ChatConversationHandler::statusRead(const DataSnapshot& snapshot) {
-    if (!ChatMessage::isValidMessageSnapshot(snapshot)) return;
-    ChatMessage message = ChatMessage::messageFromCloudSnapshotFactory(snapshot);
-    if (message.sender != senderId_) return;
-    message.setConversationId(conversationId_);
     // The query answers each change as its own event, and a catch-up may bring a thousand together: they
-    // are applied once the batch they came in has been delivered, in parts of kStatusReadsPerPart (one
-    // store transaction and one main-queue task each), with one stamp kept once the last part is applied.
-    statusReads_.push_back({std::move(message), trustedStamp(snapshot)});
+    // are read and applied once the batch they came in has been delivered, in parts of kStatusReadsPerPart
+    // (one store transaction and one main-queue task each), with one stamp kept once the last part is
+    // applied. The task that delivers the batch only keeps it, whatever its size.
+    statusReads_.push_back(snapshot);
     if (statusReads_.size() == 1) applyStatusReadsLater();
 }
 
@@ -205,9 +202,13 @@ void ChatConversationHandler::applyStatusReads() {
     const size_t count = std::min(statusReads_.size(), kStatusReadsPerPart);
     std::vector<ChatMessage> raised;
     for (size_t i = 0; i < count; ++i) {
-        const auto& read = statusReads_[i];
-        if (isStatusApplied(read.message.status)) raised.push_back(read.message);
-        statusesHeard_ = std::max(statusesHeard_, read.stamp.value_or(0));
+        const DataSnapshot& read = statusReads_[i];
+        if (!ChatMessage::isValidMessageSnapshot(read)) continue;
+        ChatMessage message = ChatMessage::messageFromCloudSnapshotFactory(read);
+        if (message.sender != senderId_) continue;
+        message.setConversationId(conversationId_);
+        if (isStatusApplied(message.status)) raised.push_back(std::move(message));
+        statusesHeard_ = std::max(statusesHeard_, trustedStamp(read).value_or(0));
     }
     statusReads_.erase(statusReads_.begin(), statusReads_.begin() + static_cast<std::ptrdiff_t>(count));
     raiseStatuses(raised);
@@ -314,7 +315,8 @@ void ChatConversationHandler::messageChanged(const DataSnapshot& snapshot) {
         platform::systemLog(platform::format("Discarding invalid snapshot: %@", {jsonText(snapshot.value())}));
         return;
     }
-    keepStatusesHeardUntil(trustedStamp(snapshot).value_or(0));
+    // Its stamp is not kept here: the catch-up's listener hears the same change and keeps it once every part
+    // heard before it is in the store, so a kill between two parts never skips the rest of them.
     ChatMessage message = ChatMessage::messageFromCloudSnapshotFactory(snapshot);
     message.setConversationId(conversationId_);
     if (!isStatusApplied(message.status)) return;

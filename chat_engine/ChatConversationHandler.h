@@ -28,6 +28,7 @@
 #include "chat_engine/ChatMessage.h"
 #include "chat_engine/ChatObserverRegistry.h"
 #include "chat_engine/ChatUser.h"
+#include "platform/cloud/database/snapshot.h"
 
 namespace tandivo::chat {
 
@@ -145,8 +146,8 @@ private:
     // server took it; taken, it raises the held and stored message to the cloud's status.
     void askForUnsettled();
     void unsettledAnswered(const std::string& messageId, const platform::cloud::DataSnapshot& snapshot);
-    // A message whose status the backend changed, queued to raise the user's own held and stored message
-    // with the rest of its batch (applyStatusReads).
+    // A message whose status the backend changed, queued to be read and to raise the user's own held and
+    // stored message with the rest of its batch (applyStatusReads).
     void statusRead(const platform::cloud::DataSnapshot& snapshot);
     // The next part of statusReads_, and a later task for the rest.
     void applyStatusReads();
@@ -196,11 +197,7 @@ private:
     std::optional<platform::cloud::DatabaseReference> messagesRef_;
     uint64_t messagesRefHandle_ = 0;
     uint64_t updatedMessagesRefHandle_ = 0;
-    struct StatusRead {
-        ChatMessage message;
-        std::optional<int64_t> stamp;  // trusted
-    };
-    std::vector<StatusRead> statusReads_;  // heard by the catch-up, not applied yet
+    std::vector<platform::cloud::DataSnapshot> statusReads_;  // heard by the catch-up, not applied yet
     int64_t statusesHeard_ = 0;             // the latest trusted stamp among the parts applied
     // Restored at sending: the cloud has not told yet whether the server took them.
     std::set<std::string> unsettled_;

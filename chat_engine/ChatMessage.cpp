@@ -10,6 +10,7 @@
 #include "platform/foundation/files.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/log.h"
+#include "platform/foundation/work_count.h"
 #include "platform/media/image.h"
 #include "platform/runtime/device.h"
 
@@ -45,6 +46,7 @@ bool ChatMessage::isValidMessageSnapshot(const platform::cloud::DataSnapshot& sn
 }
 
 ChatMessage ChatMessage::messageFromCloudSnapshotFactory(const platform::cloud::DataSnapshot& snapshot) {
+    platform::countWork(platform::Work::CloudMessagesRead);
     const nlohmann::json value = snapshot.value();
     ChatMessage message;
     message.attributes = objectValue(value, "attributes");

@@ -25,6 +25,7 @@ enum class Work {
     StoreSteps,
     StoreScanSteps,
     StoreSorts,
+    CloudMessagesRead,    // messages the chat engine read from the cloud's snapshots
     kKinds
 };
 

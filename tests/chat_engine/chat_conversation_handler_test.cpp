@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "platform/foundation/format.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/user_defaults.h"
+#include "platform/foundation/work_count.h"
 #include "platform/cloud/storage/address.h"
 #include "platform/cloud/storage/client.h"
 #include "tests/support/chat_engine_fixture.h"
@@ -96,6 +99,34 @@ protected:
         pair.heardA = record(a, pair.toB, {kAdded, kChanged});
         pair.heardB = record(b, pair.toA, {kAdded, kChanged});
         return pair;
+    }
+
+    // A's messages m1000 to m1999 to B, stored at 100 on A's phone, which heard nothing since: the backend
+    // raised all but m1500 to 250 meanwhile, stamped 5000 to 5999 in the order of their ids.
+    void raiseAThousandWhileAway() {
+        nlohmann::json cloud = nlohmann::json::object();
+        for (int i = 0; i < 1000; ++i) {
+            const std::string id = platform::format("m%@", {1000 + i});
+            storeOnA(id, 1000 + i, ChatMessage::kStatusSent);
+            cloud[id] = {{"type", "text"}, {"text", "text " + id}, {"sender", "A"}, {"recipient", "B"},
+                         {"timestamp", 1000 + i}, {"status", 250}, {"status_timestamp", 5000 + i}, {"channel_type", "direct"}};
+        }
+        // One of them the backend never raised: it stays as sent.
+        cloud["m1500"]["status"] = 100;
+        cloud["m1500"].erase("status_timestamp");
+        place("apps/chat/users/A/messages/B", cloud);
+    }
+
+    // How many of the thousand A's store holds at each status.
+    std::map<int32_t, int> storedStatusesOfTheThousand(platform::Device& device) {
+        std::map<int32_t, int> counts;
+        onMain(device, [&] {
+            for (const auto& message : ChatDB::getSharedInstance().getAllMessagesForConversation("B")) {
+                const std::string id = message.messageId.value_or("");
+                if (id.size() == 5 && id >= "m1000" && id <= "m1999") ++counts[message.status];
+            }
+        });
+        return counts;
     }
 
     std::vector<std::string> idsOf(const ChatConversationHandler& handler) {
@@ -379,28 +410,23 @@ TEST_F(ChatConversationHandlerTest, AReceiptThatCameWhileNothingListenedReachesS
 }
 
 TEST_F(ChatConversationHandlerTest, AThousandReceiptsMissedCatchUpInOneReadAndInPartsThatHoldTheQueueBriefly) {
-    nlohmann::json cloud = nlohmann::json::object();
-    for (int i = 0; i < 1000; ++i) {
-        const std::string id = platform::format("m%@", {1000 + i});
-        storeOnA(id, 1000 + i, ChatMessage::kStatusSent);
-        cloud[id] = {{"type", "text"}, {"text", "text " + id}, {"sender", "A"}, {"recipient", "B"},
-                     {"timestamp", 1000 + i}, {"status", 250}, {"status_timestamp", 5000 + i}, {"channel_type", "direct"}};
-    }
-    // One of them the backend never raised: it stays as sent.
-    cloud["m1500"]["status"] = 100;
-    cloud["m1500"].erase("status_timestamp");
-    place("apps/chat/users/A/messages/B", cloud);
+    raiseAThousandWhileAway();
 
     platform::LogCapture log;
     auto toB = handlerOn(a, "B");
     auto heard = record(a, toB, {kChanged});
     onMain([&] { toB->connect(); });
-    // The raises each main-queue task announces, task by task.
+    // The raises each main-queue task announces, and the messages each task reads, task by task.
     std::vector<size_t> perTask;
     size_t announced = 0;
+    uint64_t readMost = 0;
+    uint64_t readBefore = platform::workDone(platform::Work::CloudMessagesRead);
     ASSERT_TRUE(world.waitFor([&] {
         if (heard->size() != announced) perTask.push_back(heard->size() - announced);
         announced = heard->size();
+        const uint64_t read = platform::workDone(platform::Work::CloudMessagesRead);
+        readMost = std::max(readMost, read - readBefore);
+        readBefore = read;
         return announced >= 999;
     }));
     world.drain();
@@ -417,6 +443,9 @@ TEST_F(ChatConversationHandlerTest, AThousandReceiptsMissedCatchUpInOneReadAndIn
     EXPECT_LE(*std::max_element(perTask.begin(), perTask.end()), 100u) << testing::PrintToString(perTask);
     EXPECT_GE(perTask.size(), 10u) << testing::PrintToString(perTask);
     EXPECT_EQ(raises, 11);
+    // The task that delivers the thousand changes only keeps them: none reads more than a part's messages
+    // (and the newest, which the listener delivers again).
+    EXPECT_LE(readMost, 101u);
     int64_t kept = 0;
     onMain([&] { kept = platform::UserDefaults::current().integerValue("chat_statuses_heard_until/A/B").value_or(0); });
     EXPECT_EQ(kept, 5999) << "one stamp kept, the latest";
@@ -428,6 +457,37 @@ TEST_F(ChatConversationHandlerTest, AThousandReceiptsMissedCatchUpInOneReadAndIn
     EXPECT_EQ(received, 999);
     EXPECT_EQ(storedMessage(a, "m1500")->status, ChatMessage::kStatusSent);
     EXPECT_EQ(statusesOf(*toB), std::vector<int32_t>(40, ChatMessage::kStatusReturnReceipt));
+}
+
+// A's phone catches up a thousand receipts in parts; between two of them a newer change is heard live (B's
+// phone received A's newest message); the application is killed before the remaining parts are in the
+// store. The next start still reads every receipt: the live change's stamp was not kept ahead of them.
+TEST_F(ChatConversationHandlerTest, AKillBetweenCatchUpPartsAfterALiveChangeLosesNoReceipt) {
+    raiseAThousandWhileAway();
+    storeOnA("newest", 9000, ChatMessage::kStatusSent);
+    placeMessage("A", "B", "newest", 9000, ChatMessage::kStatusSent, "A");
+
+    auto toB = handlerOn(a, "B");
+    auto heard = record(a, toB, {kChanged});
+    onMain([&] { toB->connect(); });
+    ASSERT_TRUE(world.waitFor([&] { return heard->size() >= ChatConversationHandler::kStatusReadsPerPart; }));
+    ASSERT_FALSE(server().update("apps/chat/users/A/messages/B/newest", {{"status", 250}, {"status_timestamp", 9500}}));
+    ASSERT_TRUE(world.waitFor([&] { return toB->findMessageInMemoryById("newest")->status == 250; }));
+    // Heard between two parts: most receipts still wait to be applied.
+    ASSERT_LT(heard->size(), 500u);
+    toB.reset();
+
+    world.dropDevice("A");
+    platform::Device& phone = world.device("A");
+    startSession(phone, "A");
+    startEngine(phone, "A");
+    connect(phone, handlerOn(phone, "B"));
+
+    EXPECT_EQ(storedStatusesOfTheThousand(phone), (std::map<int32_t, int>{{100, 1}, {250, 999}}));
+    EXPECT_EQ(storedMessage(phone, "newest")->status, 250);
+    int64_t kept = 0;
+    onMain(phone, [&] { kept = platform::UserDefaults::current().integerValue("chat_statuses_heard_until/A/B").value_or(0); });
+    EXPECT_EQ(kept, 9500);
 }
 
 TEST_F(ChatConversationHandlerTest, MessagesLeftSendingOrUploadingReadAsFailedInMemoryOnly) {
