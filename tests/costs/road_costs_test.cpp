@@ -3,7 +3,6 @@
 // may cost only a little more. And the faults the table is there to catch, made by rule from each road: every
 // walk a fault could add to it without counting itself (a whole read of what grows with the history, from the
 // store, the cloud or memory), and every index of its store dropped; each fails the table.
-#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <iostream>
@@ -16,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/foundation/log.h"
+#include "platform/foundation/work_count.h"
 #include "tests/support/instruction_count.h"
 #include "tests/support/road_cost.h"
 #include "tests/support/roads/member_roads.h"
@@ -27,8 +27,10 @@ void PrintTo(const MemberRoad& road, std::ostream* out) { *out << road.name; }
 
 namespace {
 
-constexpr int kSmaller = 500;
-constexpr int kLarger = 10'000;
+// Small, as every scene's set-up runs under valgrind too, and twenty times apart: a walk over the history costs
+// about twenty times more at the larger, a bounded road a little more. The bench walks 100,000.
+constexpr int kSmaller = 100;
+constexpr int kLarger = 2'000;
 
 struct RoadGrowth {
     RoadCost smaller;
@@ -45,8 +47,10 @@ std::string caseName(const std::string& name) {
 // The road walked at both sizes, each on a scene of its own, with seed (a walk's name, or nothing) seeded.
 RoadGrowth walkAtBothSizes(const MemberRoad& road, const std::string& seed = "") {
     platform::LogCapture quiet;
-    // A first walk, not counted: what the process does once (string tables, caches) is charged to neither size.
-    road.make(kSmaller)->walk();
+    // A first walk of each road, not counted: what the process does once on it (string tables, caches) is
+    // charged to neither size.
+    static std::set<std::string> walkedOnce;
+    if (walkedOnce.insert(road.name).second) road.make(kSmaller)->walk();
     RoadGrowth growth;
     for (const auto& [history, cost] : {std::pair{kSmaller, &growth.smaller}, std::pair{kLarger, &growth.larger}}) {
         auto scene = road.make(history);
@@ -112,23 +116,35 @@ const std::map<std::string, std::string> kIndexesNoRoadNeeds = {
      "it is for, and the newest 150 of the archive; with a large archive the list's start syncs the archive "
      "whole from the cloud, which costs more than the index saves"}};
 
+// SQLite's steps of one walk of the road at the smaller size (instructions not counted), with seed seeded.
+uint64_t storeStepsAtTheSmaller(const MemberRoad& road, const std::string& seed = "") {
+    auto scene = road.make(kSmaller);
+    if (!seed.empty()) scene->seedWalk(seed);
+    const uint64_t before = platform::workDone(platform::Work::StoreSteps);
+    scene->walk();
+    return platform::workDone(platform::Work::StoreSteps) - before;
+}
+
+// Each index dropped, walked at both sizes on the roads that read through it (a road whose statements take the
+// same steps at the smaller size without it does not), until one fails.
 TEST(RoadIndexTest, EveryIndexOfTheStoresIsNeededBySomeRoad) {
     platform::LogCapture quiet;
-    std::set<std::string> indexes;
+    std::map<std::string, std::vector<const MemberRoad*>> offeredBy;
     for (const auto& road : memberRoads()) {
         for (const auto& seed : road.make(kSmaller)->seedableWalks()) {
-            if (seed.starts_with(kWithoutIndex)) indexes.insert(seed);
+            if (seed.starts_with(kWithoutIndex)) offeredBy[seed].push_back(&road);
         }
     }
-    EXPECT_FALSE(indexes.empty());
-    for (const auto& index : indexes) {
+    EXPECT_FALSE(offeredBy.empty());
+    std::map<const MemberRoad*, uint64_t> unseededSteps;
+    for (const auto& [index, roads] : offeredBy) {
         std::string failing;
-        for (const auto& road : memberRoads()) {
-            const auto offered = road.make(kSmaller)->seedableWalks();
-            if (std::find(offered.begin(), offered.end(), index) == offered.end()) continue;
-            const auto faults = growthFaults(walkAtBothSizes(road, index));
+        for (const MemberRoad* road : roads) {
+            if (!unseededSteps.contains(road)) unseededSteps[road] = storeStepsAtTheSmaller(*road);
+            if (storeStepsAtTheSmaller(*road, index) == unseededSteps[road]) continue;
+            const auto faults = growthFaults(walkAtBothSizes(*road, index));
             if (!faults.empty()) {
-                failing = road.name + ": " + ::testing::PrintToString(faults);
+                failing = road->name + ": " + ::testing::PrintToString(faults);
                 break;
             }
         }
@@ -142,10 +158,10 @@ TEST(RoadIndexTest, EveryIndexOfTheStoresIsNeededBySomeRoad) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, RoadSeedTest, ::testing::ValuesIn(memberRoads()),
-                         [](const auto& info) { return caseName(info.param.name); });
+                         [](const auto& instance) { return caseName(instance.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Roads, RoadCostTest, ::testing::ValuesIn(memberRoads()),
-                         [](const auto& info) { return caseName(info.param.name); });
+                         [](const auto& instance) { return caseName(instance.param.name); });
 
 }  // namespace
 }  // namespace tandivo::test
