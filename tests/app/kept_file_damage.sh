@@ -80,6 +80,14 @@ shape)
     *) printf '[1, 2, 3]' >"$path" ;;
     esac ;;
 deep) "$out/tandivo_used_data_folder" --nested-deep "$path" || { echo "FAIL: could not nest a value deep in $file"; exit 1; } ;;
+# The damages of kept_records.table, to the records of a file and what tells its format.
+swapped)
+    [ "$(wc -l <"$path")" -ge 2 ] || { echo "FAIL: $file has fewer than two lines to swap"; exit 1; }
+    { sed -n 2p "$path"; sed -n 1p "$path"; sed 1,2d "$path"; } >"$work/swapped" && cat "$work/swapped" >"$path" ;;
+head)
+    grep -q '^{"sequence":[1-8]' "$path" || { echo "FAIL: $file has no head whose number starts below 9"; exit 1; }
+    sed -i '1s/^{"sequence":[1-8]/{"sequence":9/' "$path" ;;
+bracket) printf '[' | dd of="$path" bs=1 count=1 conv=notrunc 2>/dev/null ;;
 *) echo "FAIL: no damage $damage"; exit 1 ;;
 esac
 case "$damage" in
@@ -93,9 +101,12 @@ esac
 records_kept() {
     case "$file" in
     database/log)
-        [ "$(head -n "$lines" "$work/damaged")" = "$(head -n "$lines" "$path")" ] || echo "; the log does not go on from its whole records" ;;
+        # In the order they were written: the used folder's own, where the damage put them out of it.
+        in_order="$work/damaged"
+        [ "$damage" != swapped ] || in_order="$out/used/$file"
+        [ "$(head -n "$lines" "$in_order")" = "$(head -n "$lines" "$path")" ] || echo "; the log does not go on from its whole records" ;;
     */requests.json | */requests.log)
-        for n in 1 2 3 4; do
+        for n in 1 2 3 4 5; do
             note="\"written offline $n\""
             if grep -qF "$note" "$out/used/$file"; then
                 head -n "$lines" "$work/damaged" | grep -qF "$note" && wanted=yes || wanted=no
