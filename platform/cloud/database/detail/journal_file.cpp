@@ -40,7 +40,17 @@ Error fileError(const std::string& what, const std::filesystem::path& path) {
 Result<JournalFile::Lines> JournalFile::read(const std::filesystem::path& path, const KeptFileBound& bound) {
     using R = Result<Lines>;
     Lines lines;
-    std::string line;  // the line the pieces have begun and not yet ended
+    std::string line;         // the line the pieces have begun and not yet ended
+    bool noRecord = false;    // it begins with no checksum: only its start is held, however long it grows
+    // The line the pieces go on with: a part of it, up to its end or the piece's.
+    const auto hold = [&](std::string_view part) {
+        if (noRecord) return;
+        line.append(part);
+        if (line.size() > kChecksumDigits && line.substr(0, kChecksumDigits).find_first_not_of("0123456789abcdef") != std::string::npos) {
+            noRecord = true;
+            line.resize(std::min(line.size(), kChecksumDigits + 1 + kDamagedStartBytes));
+        }
+    };
     const auto take = [&](std::string_view whole) {
         const auto damaged = [&] { lines.damaged.emplace_back(whole.substr(std::min(whole.size(), kChecksumDigits + 1), kDamagedStartBytes)); };
         if (whole.size() <= kChecksumDigits || whole[kChecksumDigits] != ' ') return damaged();
@@ -53,12 +63,13 @@ Result<JournalFile::Lines> JournalFile::read(const std::filesystem::path& path, 
             if (line.empty()) {
                 take(piece.substr(0, newline));
             } else {
-                line.append(piece.substr(0, newline));
+                hold(piece.substr(0, newline));
                 take(line);
                 line.clear();
+                noRecord = false;
             }
         }
-        line.append(piece);
+        hold(piece);
     });
     if (!read.ok()) return R::failure(databaseError(DatabaseError::Unavailable, read.error->description));
     // What is left in line never got its end: torn, and passed over.
