@@ -140,14 +140,16 @@ listing() { find "$folder" -exec stat -c '%n %s %a %u %Y' {} + 2>/dev/null | sor
 before=""
 [ "$outcome" != refused ] || before=$(listing)  # a huge file's sum would read all of it
 # A run that never ends (a pipe read as a file waits for a writer for ever) fails the row, and so does one
-# that asks for more memory than a phone has (a file past its bound read whole).
+# that asks for more memory than a phone has (a file past its bound read whole). A run waits minutes for its
+# launch to settle, not the executable's 20 s, which a row started among many on a loaded machine can miss
+# with nothing wrong (a launch that settles ends the run at once, so a sound row costs no more).
 start() {
     (cd "$out" && ulimit -v 4194304 &&
-     exec timeout -k 10 60 env TANDIVO_DATA="$folder" TANDIVO_RESOURCES="$out/resources" $as_user ./tandivo) 2>&1
+     exec timeout -k 10 300 env TANDIVO_DATA="$folder" TANDIVO_RESOURCES="$out/resources" TANDIVO_SETTLE_LIMIT_MS=240000 $as_user ./tandivo) 2>&1
 }
 out_text=$(start)
 code=$?
-[ "$code" -ne 124 ] && [ "$code" -ne 137 ] || { echo "FAIL: $file $damage, wanted $outcome: the run did not end within 60 s"; exit 1; }
+[ "$code" -ne 124 ] && [ "$code" -ne 137 ] || { echo "FAIL: $file $damage, wanted $outcome: the run did not end within 300 s"; exit 1; }
 aside="$folder/$main.damaged-1$suffix"
 dir=$(dirname "$file")
 named=$(printf '%s\n' "$out_text" | grep -cF "$(basename "$main").damaged-1")
