@@ -20,4 +20,9 @@ inline constexpr int kMaxJsonDepth = 128;
 nlohmann::json parseBoundedJson(std::string_view text, int maxDepth = kMaxJsonDepth);
 nlohmann::json parseBoundedJson(const Bytes& bytes, int maxDepth = kMaxJsonDepth);
 
+// What a JSON text the disk cut short still holds whole: the text up to its last comma between two values
+// nested depth deep (1: the members of the outermost object or array), its open arrays and objects closed
+// after it, read as parseBoundedJson reads it; discarded when it holds no such comma.
+nlohmann::json parseTornJson(std::string_view text, int depth);
+
 }  // namespace platform

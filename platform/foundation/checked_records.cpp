@@ -17,6 +17,23 @@ constexpr std::string_view kListEnd = "]}";
 
 std::string jsonText(const nlohmann::json& json) { return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
 
+// The head's members from its line without the list's opening: its object's members, then its check (a
+// head an older version wrote has none). Discarded when the check does not match.
+nlohmann::json headOf(std::string_view start) {
+    const std::string_view checkName = kCheckField.substr(1);
+    const size_t at = start.rfind(checkName);
+    const std::string_view check = at == std::string_view::npos ? std::string_view() : start.substr(at + checkName.size());
+    if (check.size() != kDigits + 1 || check.back() != '"' || check.find_first_not_of("0123456789abcdef") != kDigits) {
+        return parseBoundedJson(std::string(start) + "}");
+    }
+    // The object's text: its members without the check, as it was written before the check joined them.
+    std::string text(start.substr(0, at));
+    if (text.back() == ',') text.pop_back();
+    text += '}';
+    if (recordChecksum(text) != check.substr(0, kDigits)) return nlohmann::json(nlohmann::json::value_t::discarded);
+    return parseBoundedJson(text);
+}
+
 }  // namespace
 
 std::string recordChecksum(std::string_view text) {
@@ -50,9 +67,10 @@ nlohmann::json checkedRecordOf(std::string_view line) {
 std::string checkedListText(const nlohmann::json& head, std::string_view list, size_t count,
                             const std::function<nlohmann::json(size_t)>& record) {
     std::string text = jsonText(head);
+    const std::string check = recordChecksum(text);
     text.pop_back();
     if (text.size() > 1) text += ',';
-    text.append("\"").append(list).append("\":[\n");
+    text.append(kCheckField.substr(1)).append(check).append("\",\"").append(list).append("\":[\n");
     for (size_t i = 0; i < count; ++i) {
         text += checkedRecordLine(record(i));
         text += i + 1 < count ? ",\n" : "\n";
@@ -80,8 +98,9 @@ CheckedListRead readCheckedList(std::string_view text, std::string_view list,
             continue;
         }
         if (line.front() == '{' && line.size() >= headEnd.size() && line.substr(line.size() - headEnd.size()) == headEnd) {
-            auto members = parseBoundedJson(std::string(line) + "]}");
-            if (members.is_object()) members.erase(std::string(list));
+            std::string_view start = line.substr(0, line.size() - headEnd.size());
+            if (start.back() == ',') start.remove_suffix(1);
+            const auto members = headOf(start);
             if (members.is_object() && head(members)) {
                 headSeen = true;
             } else {

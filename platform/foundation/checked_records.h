@@ -2,9 +2,10 @@
 // Records of a kept file that each carry a check of their own text, so that a byte the disk changed costs
 // that record only, even where the file still reads as JSON. A record is one line: a JSON object (with at
 // least one member) whose last member is "check", the checksum of the object's text without it. A list of
-// them is one JSON document as well: a head line `{<the head's members>,"<list>":[`, the records one a line,
-// each but the last followed by a comma, and a last line `]}`; each line is read alone, so damage costs only
-// the lines it touches. The check detects torn or damaged text, not deliberate change. Stateless; any thread.
+// them is one JSON document as well: a head line `{<the head's members>,"check":"<its check>","<list>":[`
+// (the head's object checked as a record is), the records one a line, each but the last followed by a comma,
+// and a last line `]}`; each line is read alone, so damage costs only the lines it touches. The check
+// detects torn or damaged text, not deliberate change. Stateless; any thread.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -38,8 +39,9 @@ struct CheckedListRead {
     bool damaged() const { return !whole || unreadable > 0; }
 };
 
-// Reads the lines of text as checkedListText writes them: head gets the head's members (the list left out),
-// record each record whose check matches, in order; each answers whether its owner could use it.
+// Reads the lines of text as checkedListText writes them: head gets the head's members (the list and the
+// check left out) when its check matches (a head an older version wrote, without one, as it is), record each
+// record whose check matches, in order; each answers whether its owner could use it.
 CheckedListRead readCheckedList(std::string_view text, std::string_view list,
                                 const std::function<bool(const nlohmann::json& head)>& head,
                                 const std::function<bool(const nlohmann::json& record)>& record);

@@ -22,6 +22,7 @@ namespace {
 // One value a line, each with its check: a byte the disk changed costs that value, where read as it was it
 // would set another.
 constexpr std::string_view kValuesList = "defaults";
+constexpr std::string_view kCheckName = "\"check\":\"";
 
 }  // namespace
 
@@ -47,12 +48,15 @@ void UserDefaults::load() {
     const std::string_view text(reinterpret_cast<const char*>((*contents.value)->data()), (*contents.value)->size());
     nlohmann::json loaded = nlohmann::json::object();
     std::string why;
-    if (text == "{}" || text.starts_with("{\n")) {
-        // One object over many lines, as an older version wrote it, with no value checked.
+    if (text == "{}" || (text.starts_with("{\n") && text.find(kCheckName) == std::string_view::npos)) {
+        // One object over many lines, as an older version wrote it, with no value checked: told by its start
+        // and by its holding no check (the list holds its head's at least, and a byte the disk changed
+        // cannot both break that and make its start the older one's). Cut short, it keeps its whole values.
         loaded = parseBoundedJson(text);
         if (!loaded.is_object()) {
-            loaded = nlohmann::json::object();
-            why = "not a settings file";
+            loaded = parseTornJson(text, 1);
+            if (!loaded.is_object()) loaded = nlohmann::json::object();
+            why = std::to_string(loaded.size()) + " whole values kept of a file cut short";
         }
     } else {
         const auto read = readCheckedList(

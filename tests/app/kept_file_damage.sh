@@ -80,6 +80,14 @@ shape)
     *) printf '[1, 2, 3]' >"$path" ;;
     esac ;;
 deep) "$out/tandivo_used_data_folder" --nested-deep "$path" || { echo "FAIL: could not nest a value deep in $file"; exit 1; } ;;
+# The damages of kept_records.table, to the records of a file and what tells its format.
+swapped)
+    [ "$(wc -l <"$path")" -ge 2 ] || { echo "FAIL: $file has fewer than two lines to swap"; exit 1; }
+    { sed -n 2p "$path"; sed -n 1p "$path"; sed 1,2d "$path"; } >"$work/swapped" && cat "$work/swapped" >"$path" ;;
+head)
+    grep -q '^{"sequence":[1-8]' "$path" || { echo "FAIL: $file has no head whose number starts below 9"; exit 1; }
+    sed -i '1s/^{"sequence":[1-8]/{"sequence":9/' "$path" ;;
+bracket) printf '[' | dd of="$path" bs=1 count=1 conv=notrunc 2>/dev/null ;;
 *) echo "FAIL: no damage $damage"; exit 1 ;;
 esac
 case "$damage" in
@@ -93,9 +101,12 @@ esac
 records_kept() {
     case "$file" in
     database/log)
-        [ "$(head -n "$lines" "$work/damaged")" = "$(head -n "$lines" "$path")" ] || echo "; the log does not go on from its whole records" ;;
+        # In the order they were written: the used folder's own, where the damage put them out of it.
+        in_order="$work/damaged"
+        [ "$damage" != swapped ] || in_order="$out/used/$file"
+        [ "$(head -n "$lines" "$in_order")" = "$(head -n "$lines" "$path")" ] || echo "; the log does not go on from its whole records" ;;
     */requests.json | */requests.log)
-        for n in 1 2 3 4; do
+        for n in 1 2 3 4 5; do
             note="\"written offline $n\""
             if grep -qF "$note" "$out/used/$file"; then
                 head -n "$lines" "$work/damaged" | grep -qF "$note" && wanted=yes || wanted=no
@@ -129,14 +140,16 @@ listing() { find "$folder" -exec stat -c '%n %s %a %u %Y' {} + 2>/dev/null | sor
 before=""
 [ "$outcome" != refused ] || before=$(listing)  # a huge file's sum would read all of it
 # A run that never ends (a pipe read as a file waits for a writer for ever) fails the row, and so does one
-# that asks for more memory than a phone has (a file past its bound read whole).
+# that asks for more memory than a phone has (a file past its bound read whole). A run waits minutes for its
+# launch to settle, not the executable's 20 s, which a row started among many on a loaded machine can miss
+# with nothing wrong (a launch that settles ends the run at once, so a sound row costs no more).
 start() {
     (cd "$out" && ulimit -v 4194304 &&
-     exec timeout -k 10 60 env TANDIVO_DATA="$folder" TANDIVO_RESOURCES="$out/resources" $as_user ./tandivo) 2>&1
+     exec timeout -k 10 300 env TANDIVO_DATA="$folder" TANDIVO_RESOURCES="$out/resources" TANDIVO_SETTLE_LIMIT_MS=240000 $as_user ./tandivo) 2>&1
 }
 out_text=$(start)
 code=$?
-[ "$code" -ne 124 ] && [ "$code" -ne 137 ] || { echo "FAIL: $file $damage, wanted $outcome: the run did not end within 60 s"; exit 1; }
+[ "$code" -ne 124 ] && [ "$code" -ne 137 ] || { echo "FAIL: $file $damage, wanted $outcome: the run did not end within 300 s"; exit 1; }
 aside="$folder/$main.damaged-1$suffix"
 dir=$(dirname "$file")
 named=$(printf '%s\n' "$out_text" | grep -cF "$(basename "$main").damaged-1")

@@ -1,6 +1,6 @@
 // Puts into the data folder given (as TANDIVO_DATA names it for the tandivo executable) what a member's use
 // leaves there beyond a bare start: an account signed up and its session saved on the phone, a snapshot of
-// the database beside its log, the phone's offline requests (three in its request list, one in its journal,
+// the database beside its log, the phone's offline requests (three in its request list, two in its journal,
 // each a note "written offline <n>") and its cache, its push registration and its
 // user defaults. Through the same services and folder layout as the executable, so the files are the ones
 // it keeps. With --another-schema-version <store file> it gives that SQLite file a schema version no build
@@ -149,14 +149,15 @@ int useOnline(const platform::WorldOptions& options) {
     device->shared<platform::UserDefaults>().setString("used", "yes");
 
     // Still waiting for the network when the phone stops: three notes, which the start offline below folds
-    // into the request list, and a fourth, which stays in the journal.
+    // into the request list, and a fourth and a fifth, which stay in the journal.
     world->setReachable(*device, false);
     for (int n = 1; n <= 3; ++n) database.reference("notes/offline" + std::to_string(n)).setValue(offlineNote(n));
     world->drain();
     return 0;
 }
 
-// The phone started again offline, which folds its journal into the list, and a fourth note written.
+// The phone started again offline, which folds its journal into the list, and a fourth and a fifth note
+// written.
 int startOffline(const platform::WorldOptions& options) {
     auto world = platform::World::create(options);
     auto device = world->makeDevice("phone");
@@ -165,6 +166,10 @@ int startOffline(const platform::WorldOptions& options) {
     auto database = platform::cloud::Database::of(*device);
     if (auto error = database.setPersistenceEnabled(true)) return fail("persistence, offline: " + error->text());
     database.reference("notes/offline4").setValue(offlineNote(4));
+    // Longer than the fourth's, so that no cut of the journal at a share of its length falls between them.
+    auto fifth = offlineNote(5);
+    fifth["after"] = "the fourth";
+    database.reference("notes/offline5").setValue(fifth);
     world->drain();
     return 0;
 }

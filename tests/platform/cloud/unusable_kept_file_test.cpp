@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -72,9 +73,8 @@ std::string contentsOf(const std::filesystem::path& file) {
     return text.str();
 }
 
-TEST(UnusableKeptFile, AWorldUsedAgainNeitherReadsItAsMissingNorReplacesIt) {
-    const auto user = tandivo::test::plainUser();
-    if (!user) GTEST_SKIP() << "no plain user to run the World as";
+// Every file useWorld leaves, relative to the data folder.
+std::vector<std::string> keptFiles() {
     std::vector<std::string> kept = {"auth/token_secret",
                                      "auth/accounts.json",
                                      "database/log",
@@ -94,27 +94,48 @@ TEST(UnusableKeptFile, AWorldUsedAgainNeitherReadsItAsMissingNorReplacesIt) {
             kept.push_back("storage/objects/" + entry.path().filename().string());
         }
     }
-    ASSERT_EQ(kept.size(), 12u);
-    for (const auto& name : kept) {
-        SCOPED_TRACE(name);
-        tandivo::test::TempFolder root;
-        const auto folder = root.path() / "data";
-        useWorld(folder, "ana@example.com");
-        const auto file = folder / name;
-        ASSERT_TRUE(std::filesystem::is_regular_file(file));
-        const std::string contents = contentsOf(file);
-        tandivo::test::giveTo(*user, folder);
-        tandivo::test::makeUnusable(file);
-        const FileState unusable = stateOf(file);
+    EXPECT_EQ(kept.size(), 12u);
+    return kept;
+}
 
-        EXPECT_TRUE(tandivo::test::runAs(*user, [&] {
-            useWorld(folder, "bruno@example.com");
-            return true;
-        })) << "the World used again ran to its end";
+// Each file in turn either there but unusable for the process (the superuser's, with no permissions, while
+// the process runs as a plain user), or damaged where its folder is not the plain user's to write into (what
+// reads it can neither move nor copy it aside): a World used again as that user neither reads it as missing
+// nor replaces it with what it keeps from then on.
+TEST(UnusableKeptFile, AWorldUsedAgainNeitherReadsItAsMissingNorReplacesIt) {
+    const auto user = tandivo::test::plainUser();
+    if (!user) GTEST_SKIP() << "no plain user to run the World as";
+    const std::string garbage(4096, 'Z');
+    for (const bool damaged : {false, true}) {
+        for (const auto& name : keptFiles()) {
+            SCOPED_TRACE(std::string(damaged ? "damaged, its folder not the user's to write into: " : "unusable: ") + name);
+            tandivo::test::TempFolder root;
+            const auto folder = root.path() / "data";
+            useWorld(folder, "ana@example.com");
+            const auto file = folder / name;
+            ASSERT_TRUE(std::filesystem::is_regular_file(file));
+            if (damaged) std::ofstream(file, std::ios::binary | std::ios::trunc) << garbage;
+            const std::string contents = contentsOf(file);
+            tandivo::test::giveTo(*user, folder);
+            // What the plain user is refused: the folder, or the file itself.
+            const auto refused = damaged ? file.parent_path() : file;
+            if (damaged) {
+                if (::geteuid() == 0) ::chown(refused.c_str(), 0, 0);
+                ::chmod(refused.c_str(), 0555);
+            } else {
+                tandivo::test::makeUnusable(file);
+            }
+            const FileState before = stateOf(file);
 
-        EXPECT_EQ(stateOf(file), unusable) << "the same file, neither replaced nor changed";
-        ::chmod(file.c_str(), 0600);
-        EXPECT_EQ(contentsOf(file), contents);
+            EXPECT_TRUE(tandivo::test::runAs(*user, [&] {
+                useWorld(folder, "bruno@example.com");
+                return true;
+            })) << "the World used again ran to its end";
+
+            EXPECT_EQ(stateOf(file), before) << "the same file, neither replaced nor changed";
+            ::chmod(refused.c_str(), damaged ? 0755 : 0600);
+            EXPECT_EQ(contentsOf(file), contents);
+        }
     }
 }
 

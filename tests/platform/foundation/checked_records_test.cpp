@@ -11,7 +11,7 @@ namespace {
 
 // A list of three notes under a head, as its owner writes it.
 std::string threeNotes() {
-    return platform::checkedListText({{"version", 2}}, "notes", 3, [](size_t i) { return nlohmann::json{{"note", i + 1}}; });
+    return platform::checkedListText({{"version", 2}, {"count", 3}}, "notes", 3, [](size_t i) { return nlohmann::json{{"note", i + 1}}; });
 }
 
 struct Read {
@@ -40,6 +40,11 @@ TEST(CheckedRecords, AListKeepsEveryWholeRecordAndIsDamagedWhereverALineIsMissin
     const size_t secondNote = whole.find("\"note\":2");
     std::string changed = whole;
     changed[secondNote + 7] = '7';  // still JSON, its check no longer matches
+    // A number of the head raised: still JSON, and a head its owner takes, but its check no longer matches.
+    std::string headChanged = whole;
+    headChanged[whole.find("\"count\":3") + 8] = '9';
+    // As an older version wrote it, without its head's check.
+    const std::string olderHead = "{\"count\":3,\"version\":2,\"notes\":[\n" + whole.substr(afterHead);
     struct Case {
         const char* what;
         std::string text;
@@ -54,6 +59,8 @@ TEST(CheckedRecords, AListKeepsEveryWholeRecordAndIsDamagedWhereverALineIsMissin
         {"without its head", whole.substr(afterHead), {1, 2, 3}, 0, false, true},
         {"without its last line break", whole.substr(0, whole.size() - 1), {1, 2, 3}, 0, false, true},
         {"a byte of a record changed", changed, {1, 3}, 1, true, true},
+        {"a byte of the head changed", headChanged, {1, 2, 3}, 1, false, true},
+        {"a head without its check, as an older version wrote it", olderHead, {1, 2, 3}, 0, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

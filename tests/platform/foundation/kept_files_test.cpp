@@ -148,6 +148,36 @@ TEST(KeptFiles, AStopAskedWhileAFileIsReadLeavesTheRestUnreadAndTheFileAsItWas) 
     EXPECT_EQ((*again.value)->size(), size_t(1) << 20);
 }
 
+// A read that fails is an error naming the file, never the file's end, read whole or in pieces: here the
+// memory of the process itself, a file of no size whose first byte stands in no page, which the kernel
+// answers with an input/output error.
+TEST(KeptFiles, AReadThatFailsIsAnErrorNeverTheFilesEnd) {
+    const std::filesystem::path file = "/proc/self/mem";
+    const std::string why = file.string() + " cannot be read (Input/output error)";
+    const auto whole = platform::readKeptFile(file, {64, "test"});
+    ASSERT_FALSE(whole.ok());
+    EXPECT_EQ(whole.error->description, why);
+    const auto inPieces = platform::readKeptFileInPieces(file, {64, "test"}, [](std::string_view) {});
+    ASSERT_FALSE(inPieces.ok());
+    EXPECT_EQ(inPieces.error->description, why);
+}
+
+// A folder it may enter and write into but not list (its own, mode 0300) cannot be looked through: refused,
+// never taken for one that holds nothing to check.
+TEST(KeptFiles, TheFolderWalkRefusesAFolderItCannotLookThrough) {
+    const auto user = tandivo::test::plainUser();
+    if (!user) GTEST_SKIP() << "no plain user to run as";
+    TempFolder folder;
+    const auto data = folder.path() / "data";
+    write(data / "auth" / "token_secret", "secret");
+    tandivo::test::giveTo(*user, data);
+    std::filesystem::permissions(data, std::filesystem::perms(0300));
+    EXPECT_TRUE(tandivo::test::runAs(*user, [&] {
+        const auto walked = platform::checkKeptFolder(data);
+        return walked && walked->description == data.string() + " cannot be looked through (Permission denied)";
+    }));
+}
+
 TEST(KeptFiles, AFileThePlainUserMayNotOpenIsNoMissingOne) {
     const auto user = tandivo::test::plainUser();
     if (!user) GTEST_SKIP() << "no plain user to run as";

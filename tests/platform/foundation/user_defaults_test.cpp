@@ -1,10 +1,14 @@
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/foundation/checked_records.h"
 #include "platform/foundation/files.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/user_defaults.h"
@@ -105,6 +109,9 @@ TEST(UserDefaults, CorruptFileReadsAsEmptyAndIsKeptAside) {
         {"not an object", R"(["u1"])"},
         {"binary", std::string("\x00\xff\xfe{", 4)},
         {"empty", ""},
+        {"a line of the list that is no value", platform::checkedListText(nlohmann::json::object(), "defaults", 1, [](size_t) {
+             return nlohmann::json{{"key", "MY_TD_CURRENT_USER_USERID"}};
+         })},
         // Copied as it was read, the value would recurse until the stack ends the process.
         {"a value nested 100,000 deep, its check good",
          "{\"defaults\":[\n" + tandivo::test::checkedLineOf(R"({"key":"deep","value":)" + tandivo::test::nestedArrays(100000) + "}") + "\n]}\n"},
@@ -127,6 +134,48 @@ TEST(UserDefaults, CorruptFileReadsAsEmptyAndIsKeptAside) {
         EXPECT_EQ(reopened.stringValue("DEVICE_UUID"), "d-2");
         EXPECT_EQ(modeOf(file), 0600u);
         EXPECT_TRUE(capture.contains("moved it aside as user_defaults.json.damaged-1"));
+    }
+}
+
+// What tells the older settings file (one object over many lines, no value checked) from the list is more
+// than one byte: the list with its second byte made a line break keeps every value, and an older file cut
+// short keeps every value it still holds whole. Either is kept aside as it was.
+TEST(UserDefaults, AByteChangedNeverMakesTheListReadAsTheOlderFileAndACutOlderFileKeepsItsWholeValues) {
+    const nlohmann::json values = {{"a", "one"}, {"b", 2}, {"c", true}, {"d", "four"}, {"e", {"x", "y"}}};
+    struct Case {
+        const char* what;
+        std::function<std::string(const std::filesystem::path& file)> damaged;
+        nlohmann::json kept;
+    };
+    const Case cases[] = {
+        {"the list, its second byte a line break",
+         [&](const std::filesystem::path& file) {
+             {
+                 UserDefaults defaults(file);
+                 for (const auto& [key, value] : values.items()) defaults.setJson(key, value);
+             }
+             std::string text = platform::textOf(*platform::readFile(file));
+             text[1] = '\n';
+             return text;
+         },
+         values},
+        {"the older file, its last 7 bytes cut off", [&](const std::filesystem::path&) { const auto text = values.dump(1); return text.substr(0, text.size() - 7); },
+         {{"a", "one"}, {"b", 2}, {"c", true}, {"d", "four"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        const auto file = folder.path() / "user_defaults.json";
+        const std::string text = c.damaged(file);
+        writeRaw(file, text);
+        platform::LogCapture capture;
+        UserDefaults defaults(file);
+        for (const auto& [key, value] : values.items()) {
+            EXPECT_EQ(defaults.jsonValue(key), c.kept.contains(key) ? std::optional<nlohmann::json>(value) : std::nullopt) << key;
+        }
+        EXPECT_EQ(platform::textOf(*platform::readFile(folder.path() / "user_defaults.json.damaged-1")), text);
+        EXPECT_TRUE(capture.contains("moved it aside as user_defaults.json.damaged-1"));
+        EXPECT_EQ(UserDefaults(file).jsonValue("d"), c.kept.value("d", nlohmann::json())) << "written anew with the values kept";
     }
 }
 

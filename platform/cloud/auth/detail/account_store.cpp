@@ -63,18 +63,25 @@ bool addRecord(const nlohmann::json& record, AuthAccountStore::Contents& content
     return true;
 }
 
-// {"accounts":[...],"sessions":{...}} as an older version wrote it; false when text is not that.
-bool readUnchecked(std::string_view text, AuthAccountStore::Contents& contents) {
-    const auto document = parseBoundedJson(text);
-    if (!document.is_object() || !document.contains("accounts") || !document["accounts"].is_array() ||
-        !document.contains("sessions") || !document["sessions"].is_object())
-        return false;
-    for (const auto& item : document["accounts"]) {
-        if (!addAccount(item, contents)) return false;
+// {"accounts":[...],"sessions":{...}} as an older version wrote it; false when document is not that. Cut
+// short (not whole), what it still holds of either is read.
+bool readUnchecked(const nlohmann::json& document, bool whole, AuthAccountStore::Contents& contents) {
+    if (!document.is_object()) return false;
+    const auto accounts = document.find("accounts");
+    const auto sessions = document.find("sessions");
+    if (whole && (accounts == document.end() || sessions == document.end())) return false;
+    if (accounts != document.end()) {
+        if (!accounts->is_array()) return false;
+        for (const auto& item : *accounts) {
+            if (!addAccount(item, contents)) return false;
+        }
     }
-    for (const auto& [key, uid] : document["sessions"].items()) {
-        if (!uid.is_string()) return false;
-        contents.sessions.emplace(key, uid.get<std::string>());
+    if (sessions != document.end()) {
+        if (!sessions->is_object()) return false;
+        for (const auto& [key, uid] : sessions->items()) {
+            if (!uid.is_string()) return false;
+            contents.sessions.emplace(key, uid.get<std::string>());
+        }
     }
     return true;
 }
@@ -99,8 +106,18 @@ void AuthAccountStore::load() {
     Contents loaded;
     std::string why;
     if (text.find('\n') == std::string_view::npos) {
-        // One line: the whole document as an older version wrote it, with no record checked.
-        if (!readUnchecked(text, loaded)) why = "not an account file";
+        // One line: the whole document as an older version wrote it, with no record checked (the list has
+        // several, and a byte the disk changed never leaves it one). Cut short, it keeps its whole accounts
+        // and sessions.
+        auto document = parseBoundedJson(text);
+        const bool whole = document.is_object();
+        if (!whole) document = parseTornJson(text, 2);
+        if (!readUnchecked(document, whole, loaded)) {
+            why = "not an account file";
+        } else if (!whole) {
+            why = std::to_string(loaded.accounts.size()) + " whole accounts and " + std::to_string(loaded.sessions.size()) +
+                  " sessions kept of a file cut short";
+        }
     } else {
         const auto read = readCheckedList(
             text, kRecordsList, [](const nlohmann::json&) { return true; },

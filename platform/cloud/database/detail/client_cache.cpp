@@ -22,6 +22,8 @@ constexpr const char* kCacheName = "cache.json";
 constexpr const char* kRequestsName = "requests.json";
 constexpr const char* kJournalName = "requests.log";
 constexpr std::string_view kRequestsList = "requests";
+// How the journal's record of a request made starts (its members in their order).
+constexpr std::string_view kMadeStart = "{\"made\":";
 // The journal is folded into the list once it holds this many records more than twice the requests kept, so
 // each record costs a bounded share of the rewrites.
 constexpr size_t kJournalSlack = 256;
@@ -54,10 +56,40 @@ std::optional<std::optional<Bytes>> readBytes(const std::filesystem::path& path,
 struct RequestList {
     std::map<uint64_t, ClientMessage> requests;
     uint64_t sequence = 0;
+    bool numbered = false;  // sequence is the one the list was written with
     size_t unreadable = 0;  // records (or lines) that are not whole requests
     bool whole = true;      // the file reads as a list, damaged nowhere between its records
     bool damaged() const { return !whole || unreadable > 0; }
 };
+
+// The path a request writes, for a log line.
+std::string requestPath(const ClientMessage& message) {
+    return std::visit(
+        [](const auto& request) -> std::string {
+            if constexpr (requires { request.path; }) return request.path;
+            return "";
+        },
+        message);
+}
+
+// The number below which a request may have been answered by a record the journal lost or cannot use (0
+// when none): numbers missing after the list's own, between two of the journal's whole records, beyond
+// those its damaged lines account for, each showing a request made (no answer holds one); and doubtful, a
+// whole record passed over that is no request made.
+uint64_t answersInDoubtBelow(std::vector<uint64_t> numbers, const RequestList& list, uint64_t madeDamaged, uint64_t doubtful) {
+    std::sort(numbers.begin(), numbers.end());
+    uint64_t next = list.numbered ? list.sequence + 1 : 0, lost = 0, lastLost = 0;
+    for (const uint64_t number : numbers) {
+        if (number <= list.sequence) continue;
+        if (next != 0 && number > next) {
+            lost += number - next;
+            lastLost = number - 1;
+        }
+        next = number + 1;
+    }
+    const uint64_t below = lost > madeDamaged ? lastLost : 0;
+    return doubtful > list.sequence ? std::max(below, doubtful) : below;
+}
 
 bool addEntry(RequestList& list, const nlohmann::json& entry) {
     if (!entry.is_object() || !entry.contains("key") || !entry["key"].is_number_unsigned() || !entry.contains("message")) return false;
@@ -67,8 +99,9 @@ bool addEntry(RequestList& list, const nlohmann::json& entry) {
     return true;
 }
 
-// The list: its head {"sequence":n,"requests":[, one request a line, each with its check as a journal's record
-// carries one, and its end ]}. A byte the disk changed costs that request, even where the line still reads.
+// The list: its head {"sequence":n,"check":"…","requests":[, one request a line, each with its check as a
+// journal's record carries one, and its end ]}. A byte the disk changed costs that request (or the head, and
+// with it the list's number), even where the line still reads.
 RequestList readRequestLines(std::string_view text) {
     RequestList list;
     const auto read = readCheckedList(
@@ -76,6 +109,7 @@ RequestList readRequestLines(std::string_view text) {
         [&](const nlohmann::json& head) {
             if (!head.contains("sequence") || !head["sequence"].is_number_unsigned()) return false;
             list.sequence = head["sequence"].get<uint64_t>();
+            list.numbered = true;
             return true;
         },
         [&](const nlohmann::json& entry) { return addEntry(list, entry); });
@@ -86,16 +120,21 @@ RequestList readRequestLines(std::string_view text) {
     return list;
 }
 
-// The list as readRequestLines takes it, or, as an older version wrote it, a plain array of messages, which
-// read as keys 1, 2, ... By key is the order they were made in.
+// The list as readRequestLines takes it, or, as an older version wrote it, a plain array of messages on one
+// line, which read as keys 1, 2, ... By key is the order they were made in. The older form is told by its
+// first byte and by its having no line break: the list has several, and a byte the disk changed in it
+// never makes it one.
 RequestList readRequestList(const Bytes& bytes) {
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (text.empty() || text.front() != '[') return readRequestLines(text);
+    if (text.empty() || text.front() != '[' || text.find('\n') != std::string_view::npos) return readRequestLines(text);
     RequestList list;
-    const auto json = parseBoundedJson(text);
+    auto json = parseBoundedJson(text);
     if (!json.is_array()) {
-        ++list.unreadable;  // its one line, torn or damaged: none of its requests can be told apart
-        return list;
+        // Its one line, cut short: the requests before the cut are whole, the one it cut is not (damaged
+        // elsewhere, no request can be told apart).
+        ++list.unreadable;
+        json = parseTornJson(text, 1);
+        if (!json.is_array()) return list;
     }
     for (const auto& message : json) {
         ++list.sequence;
@@ -170,15 +209,12 @@ DatabaseClientCache::Saved DatabaseClientCache::load() {
     std::map<uint64_t, ClientMessage>& requests = list.requests;
     sequence_ = list.sequence;
 
-    // The journal's records after the list's: a request made, or the answer that ends one. Records the list
-    // already holds (the journal was not yet emptied when the process ended) are passed over; so is a record
-    // that is neither, and the journal is written anew without it.
     const auto journalPath = folder_ / kJournalName;
     bool listReplaced = false;
-    auto records = JournalFile::read(journalPath, {kMaxRequestsBytes, "database"});
-    if (!records.ok()) {
+    auto lines = JournalFile::read(journalPath, {kMaxRequestsBytes, "database"});
+    if (!lines.ok()) {
         // Cut to nothing, its requests would be gone.
-        systemLog("database: cannot read the request journal, nothing is kept on disk: " + records.error->text());
+        systemLog("database: cannot read the request journal, nothing is kept on disk: " + lines.error->text());
         return unusable();
     }
     // Before anything replaces it, and before the requests still read in it go out.
@@ -188,26 +224,60 @@ DatabaseClientCache::Saved DatabaseClientCache::load() {
         if (setDamagedFileAside(folder_ / kRequestsName, "database", why)) return unusable();
         listReplaced = true;
     }
-    std::vector<std::string> kept;
-    for (auto& text : *records.value) {
+
+    // The journal's records after the list's: a request made, or the answer that ends one, replayed in the
+    // order they were made (a record the disk put out of its place, or repeated, is replayed in its place).
+    // Records the list already holds (the journal was not yet emptied when the process ended) are passed
+    // over; so is a record that is neither, and the journal is written anew without it.
+    std::vector<JournalFile::Numbered> records;
+    std::vector<uint64_t> numbers;  // of each whole record that has one, taken or passed over
+    uint64_t doubtful = 0;          // the last record passed over that may have been an answer
+    for (auto& text : lines.value->records) {
         const auto json = parseBoundedJson(text);
         if (!json.is_object() || !json.contains("sequence") || !json["sequence"].is_number_unsigned()) continue;
-        const auto sequence = json["sequence"].get<uint64_t>();
-        if (json.contains("made")) {
-            auto message = clientMessageFromJson(json["made"]);
-            if (!message.ok()) continue;
-            if (sequence > sequence_) requests.emplace(sequence, *message.value);
-        } else if (json.contains("answered") && json["answered"].is_number_unsigned()) {
-            if (sequence > sequence_) requests.erase(json["answered"].get<uint64_t>());
-        } else {
+        const auto number = json["sequence"].get<uint64_t>();
+        numbers.push_back(number);
+        const bool made = json.contains("made") && clientMessageFromJson(json["made"]).ok();
+        const bool answered = json.contains("answered") && json["answered"].is_number_unsigned();
+        if (!made && !answered) {
+            // A request made that does not read is that request lost; anything else may have answered one.
+            if (!json.contains("made")) doubtful = std::max(doubtful, number);
             continue;
         }
-        sequence_ = std::max(sequence_, sequence);
-        kept.push_back(std::move(text));
+        records.push_back({number, std::move(text)});
     }
-    records.value.reset();
+    const auto madeDamaged = static_cast<uint64_t>(std::count_if(
+        lines.value->damaged.begin(), lines.value->damaged.end(), [](const std::string& start) { return start.starts_with(kMadeStart); }));
+    lines.value.reset();
+    const bool reordered = JournalFile::putInOrder(records);
+    for (const auto& record : records) {
+        if (record.number <= list.sequence) continue;
+        const auto json = parseBoundedJson(record.text);
+        if (json.contains("made")) {
+            requests.emplace(record.number, *clientMessageFromJson(json["made"]).value);
+        } else {
+            requests.erase(json["answered"].get<uint64_t>());
+        }
+    }
+    if (!records.empty()) sequence_ = std::max(sequence_, records.back().number);
+    // A request made before a record the journal lost, or holds but cannot use, may have been answered by
+    // it: sent again, it would overwrite what others wrote since. It is not sent; the journal as it was is
+    // kept aside.
+    const uint64_t inDoubt = answersInDoubtBelow(std::move(numbers), list, madeDamaged, doubtful);
+    std::string unsent;
+    for (auto it = requests.begin(); it != requests.end() && it->first < inDoubt; it = requests.erase(it)) {
+        unsent += (unsent.empty() ? "" : ", ") + requestPath(it->second);
+    }
+    if (!unsent.empty()) {
+        systemLog("database: " + journalPath.string() + " lost a record that may have answered a request made before it; not sent again: " +
+                  unsent);
+    }
+    std::vector<std::string> kept;
+    kept.reserve(records.size());
+    for (auto& record : records) kept.push_back(std::move(record.text));
+    records.clear();
     journaled_ = kept.size();
-    if (auto journal = JournalFile::open(journalPath, kept); journal.ok()) {
+    if (auto journal = JournalFile::open(journalPath, kept, reordered); journal.ok()) {
         journal_ = std::move(*journal.value);
     } else {
         systemLog("database: keeping the requests without a journal: " + journal.error->text());

@@ -4,7 +4,9 @@
 // requests the server has not answered yet (so they still go out, in order). A cache or a list damaged on the
 // disk is moved aside as <file>.damaged-N with one log line: the cache is fetched again, and every request
 // still whole in the list is kept (the list holds one request a line, so damage costs only the lines it
-// touches). The cache file is replaced whole,
+// touches); the journal's records are replayed in the order they were made, wherever the disk put them, and
+// a request whose answer may be among the records it lost is not sent again, lest it overwrite what others
+// wrote since. The cache file is replaced whole,
 // through a temporary file and a rename, so a killed process leaves the old or the new copy (it is not synced:
 // after a power cut a lost or damaged cache is fetched again). The requests are a list
 // (requests.json) and a journal beside it (requests.log): a request made and a request answered append one

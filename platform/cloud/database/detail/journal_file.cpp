@@ -37,39 +37,63 @@ Error fileError(const std::string& what, const std::filesystem::path& path) {
 
 }  // namespace
 
-Result<std::vector<std::string>> JournalFile::read(const std::filesystem::path& path, const KeptFileBound& bound) {
-    using R = Result<std::vector<std::string>>;
-    std::vector<std::string> records;
-    std::string line;  // the line the pieces have begun and not yet ended
+Result<JournalFile::Lines> JournalFile::read(const std::filesystem::path& path, const KeptFileBound& bound) {
+    using R = Result<Lines>;
+    Lines lines;
+    std::string line;         // the line the pieces have begun and not yet ended
+    bool noRecord = false;    // it begins with no checksum: only its start is held, however long it grows
+    // The line the pieces go on with: a part of it, up to its end or the piece's.
+    const auto hold = [&](std::string_view part) {
+        if (noRecord) return;
+        line.append(part);
+        if (line.size() > kChecksumDigits && line.substr(0, kChecksumDigits).find_first_not_of("0123456789abcdef") != std::string::npos) {
+            noRecord = true;
+            line.resize(std::min(line.size(), kChecksumDigits + 1 + kDamagedStartBytes));
+        }
+    };
     const auto take = [&](std::string_view whole) {
-        if (whole.size() <= kChecksumDigits || whole[kChecksumDigits] != ' ') return;
+        const auto damaged = [&] { lines.damaged.emplace_back(whole.substr(std::min(whole.size(), kChecksumDigits + 1), kDamagedStartBytes)); };
+        if (whole.size() <= kChecksumDigits || whole[kChecksumDigits] != ' ') return damaged();
         const std::string_view text = whole.substr(kChecksumDigits + 1);
-        if (recordChecksum(text) == whole.substr(0, kChecksumDigits)) records.emplace_back(text);
+        if (recordChecksum(text) != whole.substr(0, kChecksumDigits)) return damaged();
+        lines.records.emplace_back(text);
     };
     const auto read = readKeptFileInPieces(path, bound, [&](std::string_view piece) {
         for (size_t newline; (newline = piece.find('\n')) != std::string_view::npos; piece.remove_prefix(newline + 1)) {
             if (line.empty()) {
                 take(piece.substr(0, newline));
             } else {
-                line.append(piece.substr(0, newline));
+                hold(piece.substr(0, newline));
                 take(line);
                 line.clear();
+                noRecord = false;
             }
         }
-        line.append(piece);
+        hold(piece);
     });
     if (!read.ok()) return R::failure(databaseError(DatabaseError::Unavailable, read.error->description));
     // What is left in line never got its end: torn, and passed over.
-    return R::success(std::move(records));
+    return R::success(std::move(lines));
 }
 
-Result<std::unique_ptr<JournalFile>> JournalFile::open(const std::filesystem::path& path, const std::vector<std::string>& kept) {
+bool JournalFile::putInOrder(std::vector<Numbered>& records) {
+    const auto before = [](const Numbered& a, const Numbered& b) { return a.number < b.number; };
+    const auto notAfter = [](const Numbered& a, const Numbered& b) { return a.number >= b.number; };
+    const auto same = [](const Numbered& a, const Numbered& b) { return a.number == b.number && a.text == b.text; };
+    if (std::adjacent_find(records.begin(), records.end(), notAfter) == records.end()) return false;
+    std::stable_sort(records.begin(), records.end(), before);
+    records.erase(std::unique(records.begin(), records.end(), same), records.end());
+    return true;
+}
+
+Result<std::unique_ptr<JournalFile>> JournalFile::open(const std::filesystem::path& path, const std::vector<std::string>& kept,
+                                                       bool reordered) {
     using R = Result<std::unique_ptr<JournalFile>>;
     uint64_t keptBytes = 0;
     for (const auto& text : kept) keptBytes += kChecksumDigits + 1 + text.size() + 1;
     std::error_code missing;
     const uint64_t size = std::filesystem::file_size(path, missing);
-    if (!missing && size != keptBytes) {
+    if (!missing && (size != keptBytes || reordered)) {
         // The file as it was, copied aside before a byte of it changes, never given a second name (a kept
         // file with two is refused, and a kill right after a link would leave it so): a process killed
         // before the rewrite below ends leaves its records whole, and the copy whole or not there.
@@ -84,8 +108,9 @@ Result<std::unique_ptr<JournalFile>> JournalFile::open(const std::filesystem::pa
             return std::nullopt;
         });
         if (error) return R::failure(databaseError(DatabaseError::Unavailable, "Cannot write anew " + path.string() + ": " + error->text()));
-        systemLog("database: " + path.string() + " is damaged (" + std::to_string(size - std::min(size, keptBytes)) +
-                  " bytes torn or unreadable); kept its " + std::to_string(kept.size()) +
+        std::string why = size != keptBytes ? std::to_string(size - std::min(size, keptBytes)) + " bytes torn or unreadable" : "";
+        if (reordered) why += (why.empty() ? "" : ", ") + std::string("records repeated or out of their order");
+        systemLog("database: " + path.string() + " is damaged (" + why + "); kept its " + std::to_string(kept.size()) +
                   " whole records, and the file as it was as " + aside.value->filename().string());
     }
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);

@@ -20,17 +20,35 @@ namespace platform::cloud {
 
 class JournalFile {
 public:
-    // The texts of the file's whole lines, in the order written, every torn or damaged line passed over (none
-    // when missing). Read in pieces, each record held once. A file past bound.maxBytes is set aside unread and
-    // read as missing. A file that is there but cannot be read and written answers an error
-    // (DatabaseError::Unavailable) naming it: it is never to be taken for an empty one.
-    static Result<std::vector<std::string>> read(const std::filesystem::path& path, const KeptFileBound& bound);
+    // What read() found: the texts of the file's whole lines, in the order they stand, and the start of each
+    // line ended but damaged (its check does not match, or it has none), in the same order; a torn last line
+    // (a write the process did not end) is passed over without a word.
+    struct Lines {
+        std::vector<std::string> records;
+        std::vector<std::string> damaged;  // at most kDamagedStartBytes of each
+    };
+    static constexpr size_t kDamagedStartBytes = 32;
+    // The file's lines (none when missing). Read in pieces, each record held once. A file past bound.maxBytes
+    // is set aside unread and read as missing. A file that is there but cannot be read and written answers an
+    // error (DatabaseError::Unavailable) naming it: it is never to be taken for an empty one.
+    static Result<Lines> read(const std::filesystem::path& path, const KeptFileBound& bound);
+
+    // A record its owner took of what read() answered, with the number it was written under.
+    struct Numbered {
+        uint64_t number = 0;
+        std::string text;
+    };
+    // Puts records in the order of their numbers, each once (a line the disk repeated is the same record
+    // twice). Answers whether that changed anything: the file holds its records out of their order then.
+    static bool putInOrder(std::vector<Numbered>& records);
+
     // Opens path for appending (making it, owner-only, when missing) holding exactly kept: the records its
-    // owner took of what read() answered. When the file holds more (a torn or damaged line, a record its owner
-    // could not use), the file as it was is kept as <file>.damaged-N, and it is written anew with kept alone,
-    // with one log line naming the copy and the whole records kept. Errors (DatabaseError::Unavailable) name
-    // the file.
-    static Result<std::unique_ptr<JournalFile>> open(const std::filesystem::path& path, const std::vector<std::string>& kept);
+    // owner took of what read() answered, in their order. When the file holds more (a torn or damaged line,
+    // a record its owner could not use), or holds them out of order (reordered), the file as it was is kept
+    // as <file>.damaged-N, and it is written anew with kept alone, with one log line naming the copy and the
+    // whole records kept. Errors (DatabaseError::Unavailable) name the file.
+    static Result<std::unique_ptr<JournalFile>> open(const std::filesystem::path& path, const std::vector<std::string>& kept,
+                                                     bool reordered = false);
 
     // Syncs what is still unsynced.
     ~JournalFile();

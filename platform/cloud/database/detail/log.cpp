@@ -83,26 +83,46 @@ Result<std::unique_ptr<DatabaseLog>> DatabaseLog::open(const std::filesystem::pa
     if (!snapshot.ok()) return R::failure(*snapshot.error);
     Loaded loaded = std::move(*snapshot.value);
 
-    // Replays the log's whole records after the snapshot; one that is not a write is passed over, and the
-    // file written anew without it.
+    // Replays the log's whole records after the snapshot, in the order they were written; one that is not a
+    // write is passed over, and the file written anew without it. Those the snapshot holds already stand
+    // first (the process ended before it emptied the log) and are passed over.
+    std::vector<JournalFile::Numbered> records;
+    NodePtr replayed = loaded.root;
     uint64_t sequence = loaded.sequence;
-    std::vector<std::string> kept;
-    for (auto& text : *logRead.value) {
+    bool inOrder = true;
+    for (auto& text : logRead.value->records) {
         const auto record = parseBoundedJson(text);
         const auto puts = readPuts(record);
         if (!puts || !record.contains("sequence") || !record["sequence"].is_number_unsigned()) continue;
-        const auto recordSequence = record["sequence"].get<uint64_t>();
-        if (recordSequence > sequence) {
-            loaded.root = applyPuts(loaded.root, *puts);
-            sequence = recordSequence;
+        const auto number = record["sequence"].get<uint64_t>();
+        inOrder = inOrder && (records.empty() || number > records.back().number);
+        // Replayed as read while in order, which the disk almost always leaves it in.
+        if (inOrder && number > sequence) {
+            replayed = applyPuts(replayed, *puts);
+            sequence = number;
         }
-        kept.push_back(std::move(text));
+        records.push_back({number, std::move(text)});
     }
     logRead.value.reset();
-    auto file = JournalFile::open(logPath, kept);
+    // Out of order, a write replayed before one made earlier would be undone by it: all again, in order.
+    const bool reordered = JournalFile::putInOrder(records);
+    if (reordered) {
+        replayed = loaded.root;
+        sequence = loaded.sequence;
+        for (const auto& record : records) {
+            if (record.number <= sequence) continue;
+            replayed = applyPuts(replayed, *readPuts(parseBoundedJson(record.text)));
+            sequence = record.number;
+        }
+    }
+    std::vector<std::string> kept;
+    kept.reserve(records.size());
+    for (auto& record : records) kept.push_back(std::move(record.text));
+    records.clear();
+    auto file = JournalFile::open(logPath, kept, reordered);
     if (!file.ok()) return R::failure(*file.error);
     const uint64_t lines = kept.size();
-    root = loaded.root;
+    root = replayed;
     return R::success(std::unique_ptr<DatabaseLog>(
         new DatabaseLog(folder, std::move(*file.value), std::max<uint64_t>(snapshotEvery, 1), sequence, lines)));
 }

@@ -2,8 +2,11 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <map>
 #include <string>
+#include <vector>
 #include <sys/resource.h>
 
 #include <gtest/gtest.h>
@@ -29,6 +32,28 @@ namespace {
 
 using nlohmann::json;
 
+// The lines of text, each with its line break.
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = std::min(text.find('\n', at), text.size() - 1) + 1;
+        lines.push_back(text.substr(at, end - at));
+        at = end;
+    }
+    return lines;
+}
+
+// The file with its lines (from 0) first and second swapped: two whole records, each with a good check, out of
+// their order.
+std::string swapLines(const std::filesystem::path& file, size_t first, size_t second) {
+    auto lines = linesOf(tandivo::test::fileText(file));
+    std::swap(lines.at(first), lines.at(second));
+    std::string text;
+    for (const auto& line : lines) text += line;
+    std::ofstream(file, std::ios::trunc | std::ios::binary) << text;
+    return text;
+}
+
 // Worlds made one after another on the same data folder, as the executable restarting on its embedded default.
 class DatabasePersistenceTest : public ::testing::Test {
 protected:
@@ -41,6 +66,34 @@ protected:
         return World::create(options);
     }
     std::filesystem::path logFile() const { return folder.path() / "database" / "log"; }
+    std::filesystem::path phoneFile(const char* name) const { return folder.path() / "devices" / "phone" / "library" / "database" / name; }
+
+    // The phone started with its database kept on disk, online or not, keeping synced in sync: with the queues
+    // drained, it has read its files and sent what it could.
+    std::pair<std::shared_ptr<World>, std::shared_ptr<Device>> startPhone(const std::string& synced, bool reachable = true) {
+        auto world = startWorld();
+        auto device = world->makeDevice("phone");
+        world->setReachable(*device, reachable);
+        EXPECT_FALSE(Database::of(*device).setPersistenceEnabled(true));
+        Database::of(*device).reference(synced).keepSynced(true);
+        world->drain();
+        return {world, device};
+    }
+
+    // Four requests made offline and kept on the phone: offline/n1 to n3 in the list, offline/n4 in the
+    // journal.
+    void keepFourOfflineRequests() {
+        for (int n = 1; n <= 4; n += 3) {
+            // The start folds the journal into the list: the last request stays in the journal.
+            auto world = startWorld();
+            auto device = world->makeDevice("phone");
+            world->setReachable(*device, false);
+            ASSERT_FALSE(Database::of(*device).setPersistenceEnabled(true));
+            int answered = 0;
+            for (int i = n; i <= std::min(n + 2, 4); ++i) write(*device, "offline/n" + std::to_string(i), i, answered);
+            world->drain();
+        }
+    }
 
     // Writes value at path from device, counting the answers without error in answered.
     static void write(Device& device, const std::string& path, const json& value, int& answered) {
@@ -113,8 +166,15 @@ TEST_F(DatabasePersistenceTest, ADamagedLineCostsThatWriteOnlyAndADamagedSnapsho
     const size_t second = text.find("/n/k5");
     ASSERT_NE(second, std::string::npos) << text;
     text[second + 4] = '9';  // still JSON, and a write (to n/k9): only its check tells
-    // Lines whose check holds but that are no write, and a whole write whose separator the disk changed.
-    for (const char* noWrite : {"[1, 2, 3]", R"({"puts":[]})", R"({"sequence":8})"}) text += platform::recordChecksum(noWrite) + " " + noWrite + "\n";
+    // Lines whose check holds but that are no write (writes that are no list, a write that is no pair, whose
+    // path is no text or does not read, whose value makes no tree; no number, or one that is no number), and a
+    // whole write whose separator the disk changed.
+    for (const char* noWrite : {"[1, 2, 3]", R"({"puts":[]})", R"({"sequence":8})", R"({"puts":{"a":["/n/k9",9]},"sequence":9})",
+                                R"({"puts":[["/n/k9"]],"sequence":9})", R"({"puts":[[5,9]],"sequence":9})", R"({"puts":[["/n/a#b",9]],"sequence":9})",
+                                R"({"puts":[["/n/k9",{".sv":"no such value"}]],"sequence":9})", R"({"puts":[["/n/k9",9]]})",
+                                R"({"puts":[["/n/k9",9]],"sequence":"9"})"}) {
+        text += platform::recordChecksum(noWrite) + " " + noWrite + "\n";
+    }
     const std::string write = R"({"puts":[["/n/k8",8]],"sequence":8})";
     text += platform::recordChecksum(write) + "#" + write + "\n";
     std::ofstream(logFile(), std::ios::trunc | std::ios::binary) << text;
@@ -148,33 +208,72 @@ TEST_F(DatabasePersistenceTest, ADamagedLineCostsThatWriteOnlyAndADamagedSnapsho
         EXPECT_TRUE(std::filesystem::exists(folder.path() / "database" / "snapshot.json.damaged-1"));
         EXPECT_TRUE(log.contains("is damaged"));
     }
-    // Of a snapshot's shape, with a tree that does not read: damaged all the same.
-    const std::string unreadTree = R"({"sequence":99,"tree":{"n":{".sv":"no such value"}}})";
-    std::ofstream(folder.path() / "database" / "snapshot.json", std::ios::trunc) << unreadTree;
-    auto world = startWorld();
-    EXPECT_EQ(world->shared<DatabaseServer>().value("n"), json::parse(R"({"k4":4,"k6":6,"k7":7})")) << "the log's writes alone";
-    EXPECT_EQ(tandivo::test::fileText(folder.path() / "database" / "snapshot.json.damaged-2"), unreadTree);
+    // Of a snapshot's shape, with a tree that does not read, or without its number: damaged all the same.
+    int aside = 1;
+    for (const std::string shape : {R"({"sequence":99,"tree":{"n":{".sv":"no such value"}}})", R"({"tree":{"n":{"k0":0}}})"}) {
+        SCOPED_TRACE(shape);
+        std::ofstream(folder.path() / "database" / "snapshot.json", std::ios::trunc) << shape;
+        auto world = startWorld();
+        EXPECT_EQ(world->shared<DatabaseServer>().value("n"), json::parse(R"({"k4":4,"k6":6,"k7":7})")) << "the log's writes alone";
+        EXPECT_EQ(tandivo::test::fileText(folder.path() / "database" / ("snapshot.json.damaged-" + std::to_string(++aside))), shape);
+    }
 }
 
-// A damaged journal that cannot be written anew (here the file-size limit refuses the copy and the rewrite)
-// is left as it was, under its one name: a second name made to keep it aside would have the next start
-// refuse the folder.
-TEST_F(DatabasePersistenceTest, ADamagedJournalThatCannotBeWrittenAnewKeepsItsOneName) {
+// A damaged journal that cannot be kept aside, or written anew (here the file-size limit refuses the copy,
+// and the rewrite too, or the copy alone, which the journal's damage makes larger than what is kept), is
+// left as it was, under its one name: written anew, what the damage left would be gone with no copy of it,
+// and a second name made to keep it aside would have the next start refuse the folder.
+TEST_F(DatabasePersistenceTest, ADamagedJournalThatCannotBeCopiedAsideOrWrittenAnewIsLeftAsItWas) {
     const std::string whole = platform::recordChecksum("{}") + " {}\n";
-    const std::string text = whole + whole + "0123456789abcdef {\"torn";
+    struct Case {
+        const char* what;
+        std::string text;
+        rlim_t limit;
+    };
+    const Case cases[] = {
+        {"neither copied nor written anew", whole + whole + "0123456789abcdef {\"torn", 1},
+        {"written anew, but not copied", whole + whole + "0123456789abcdef {" + std::string(1000, 'x') + "\n", 200},
+    };
     std::filesystem::create_directories(logFile().parent_path());
-    std::ofstream(logFile(), std::ios::binary) << text;
-    ASSERT_TRUE(tandivo::test::runThenKill([&] {
-        ::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{};
-        ::getrlimit(RLIMIT_FSIZE, &limit);
-        limit.rlim_cur = 1;
-        return ::setrlimit(RLIMIT_FSIZE, &limit) == 0 && !JournalFile::open(logFile(), {"{}", "{}"}).ok();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(logFile(), std::ios::binary | std::ios::trunc) << c.text;
+        ASSERT_TRUE(tandivo::test::runThenKill([&] {
+            ::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{};
+            ::getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = c.limit;
+            return ::setrlimit(RLIMIT_FSIZE, &limit) == 0 && !JournalFile::open(logFile(), {"{}", "{}"}).ok();
+        }));
+        EXPECT_EQ(tandivo::test::fileText(logFile()), c.text);
+        EXPECT_EQ(std::filesystem::hard_link_count(logFile()), 1u);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(logFile().parent_path()), {}), 1) << "nothing left beside it";
+        EXPECT_FALSE(platform::checkKeptFolder(folder.path()));
+    }
+}
+
+// A journal of one unbroken line that no checksum begins (a file of zeros, here half a gigabyte) is read
+// holding only that line's start: what a record could be is never more than its line, and this line is none.
+TEST_F(DatabasePersistenceTest, ALineNoChecksumBeginsIsReadHoldingOnlyItsStart) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer holds more memory than the limit this test sets";
+#endif
+    std::filesystem::create_directories(logFile().parent_path());
+    std::ofstream(logFile()).close();
+    std::filesystem::resize_file(logFile(), uint64_t(512) << 20);
+    EXPECT_TRUE(tandivo::test::runThenKill([&] {
+        // What the process holds now and 128 MiB more: less than the line.
+        std::ifstream status("/proc/self/status");
+        uint64_t heldKiB = 0;
+        for (std::string word; status >> word;) {
+            if (word == "VmData:" && status >> heldKiB) break;
+        }
+        const rlim_t bytes = (heldKiB << 10) + (uint64_t(128) << 20);
+        rlimit limit{bytes, bytes};
+        if (heldKiB == 0 || ::setrlimit(RLIMIT_DATA, &limit) != 0) return false;
+        const auto lines = JournalFile::read(logFile(), {uint64_t(1) << 30, "database"});
+        return lines.ok() && lines.value->records.empty() && lines.value->damaged.empty();
     }));
-    EXPECT_EQ(tandivo::test::fileText(logFile()), text);
-    EXPECT_EQ(std::filesystem::hard_link_count(logFile()), 1u);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(logFile().parent_path()), {}), 1) << "nothing left beside it";
-    EXPECT_FALSE(platform::checkKeptFolder(folder.path()));
 }
 
 TEST_F(DatabasePersistenceTest, EveryWriteAnsweredBeforeTheProcessIsKilledIsThereAfterIt) {
@@ -228,31 +327,9 @@ TEST_F(DatabasePersistenceTest, AKilledDeviceSendsExactlyTheRequestsItHadNotSeen
 // The list keeps one request a line: a byte the disk changed in the middle costs that request only, the
 // ones before and after it go out, and the damaged list is kept aside as it was found.
 TEST_F(DatabasePersistenceTest, ADamagedLineInTheRequestListCostsThatRequestOnly) {
-    const auto list = folder.path() / "devices" / "phone" / "library" / "database" / "requests.json";
-    {
-        auto world = startWorld();
-        auto device = world->makeDevice("phone");
-        ASSERT_FALSE(Database::of(*device).setPersistenceEnabled(true));
-        world->setReachable(*device, false);
-        int answered = 0;
-        for (int i = 1; i <= 3; ++i) write(*device, "offline/n" + std::to_string(i), i, answered);
-        world->drain();
-    }
-    {
-        // The first write of a start folds the journal into the list; this one stays in the journal.
-        auto world = startWorld();
-        auto device = world->makeDevice("phone");
-        world->setReachable(*device, false);
-        ASSERT_FALSE(Database::of(*device).setPersistenceEnabled(true));
-        int answered = 0;
-        write(*device, "offline/n4", 4, answered);
-        world->drain();
-    }
-    std::string text;
-    {
-        std::ifstream in(list);
-        text.assign(std::istreambuf_iterator<char>(in), {});
-    }
+    const auto list = phoneFile("requests.json");
+    keepFourOfflineRequests();
+    std::string text = tandivo::test::fileText(list);
     const size_t second = text.find("/offline/n2");
     ASSERT_NE(second, std::string::npos) << text;
     text[second + 1] = '\x01';
@@ -261,11 +338,7 @@ TEST_F(DatabasePersistenceTest, ADamagedLineInTheRequestListCostsThatRequestOnly
     std::ofstream(list, std::ios::trunc) << text;
 
     LogCapture log;
-    auto world = startWorld();
-    auto device = world->makeDevice("phone");
-    ASSERT_FALSE(Database::of(*device).setPersistenceEnabled(true));
-    Database::of(*device).reference("offline").keepSynced(true);
-    world->drain();
+    auto [world, device] = startPhone("offline");
     EXPECT_EQ(world->shared<DatabaseServer>().value("offline"), json::parse(R"({"n1":1,"n3":3,"n4":4})"));
     EXPECT_TRUE(log.contains("(2 whole requests kept, 3 lines torn or unreadable); moved it aside as requests.json.damaged-1"));
     std::ifstream aside(list.string() + ".damaged-1");
@@ -273,7 +346,7 @@ TEST_F(DatabasePersistenceTest, ADamagedLineInTheRequestListCostsThatRequestOnly
 }
 
 // As an older version kept it, a plain list on one line: whole, its requests go out; torn, it is kept aside
-// as it was found with one log line, never read as a list of no requests and replaced unseen.
+// as it was found with one log line, and the requests before the cut, whole, still go out.
 TEST_F(DatabasePersistenceTest, UnsentRequestsAnOlderVersionKeptAsAPlainListStillGoOut) {
     const json list = json::array({toJson(ClientMessage{PutMessage{7, "/notes/n1", {{"text", "kept"}}, nullptr}}),
                                    toJson(ClientMessage{MergeMessage{8, "/notes", {{"n2/text", "also kept"}}, nullptr}})});
@@ -286,19 +359,15 @@ TEST_F(DatabasePersistenceTest, UnsentRequestsAnOlderVersionKeptAsAPlainListStil
         std::ofstream(file) << text;
 
         LogCapture log;
-        auto world = startWorld();
-        auto device = world->makeDevice("phone");
-        ASSERT_FALSE(Database::of(*device).setPersistenceEnabled(true));
-        Database::of(*device).reference("notes").keepSynced(true);
-        world->drain();
+        auto [world, device] = startPhone("notes");
         if (!torn) {
             EXPECT_EQ(world->shared<DatabaseServer>().value("notes"), json::parse(R"({"n1":{"text":"kept"},"n2":{"text":"also kept"}})"));
             EXPECT_FALSE(std::filesystem::exists(file.string() + ".damaged-1"));
             continue;
         }
-        EXPECT_TRUE(world->shared<DatabaseServer>().value("notes").is_null());
+        EXPECT_EQ(world->shared<DatabaseServer>().value("notes"), json::parse(R"({"n1":{"text":"kept"}})"));
         EXPECT_EQ(tandivo::test::fileText(file.string() + ".damaged-1"), text);
-        EXPECT_TRUE(log.contains("requests.json is damaged (0 whole requests kept, 1 lines torn or unreadable); moved it aside as requests.json.damaged-1"));
+        EXPECT_TRUE(log.contains("requests.json is damaged (1 whole requests kept, 1 lines torn or unreadable); moved it aside as requests.json.damaged-1"));
     }
 }
 
@@ -340,11 +409,7 @@ TEST_F(DatabasePersistenceTest, AValueNestedTooDeepInAPhoneFileIsKeptAsideAndThe
 
         LogCapture log;
         for (const bool first : {true, false}) {
-            auto world = startWorld();
-            auto device = world->makeDevice("phone");
-            ASSERT_FALSE(Database::of(*device).setPersistenceEnabled(true));
-            Database::of(*device).reference("notes").keepSynced(true);
-            world->drain();
+            auto [world, device] = startPhone("notes");
             EXPECT_EQ(world->shared<DatabaseServer>().value("notes"), c.notes);
             if (!first) break;
             EXPECT_TRUE(log.contains(c.told));
@@ -354,6 +419,248 @@ TEST_F(DatabasePersistenceTest, AValueNestedTooDeepInAPhoneFileIsKeptAsideAndThe
         EXPECT_FALSE(log.contains("damaged")) << "the next start finds nothing damaged";
         EXPECT_FALSE(std::filesystem::exists(file.string() + ".damaged-2"));
     }
+}
+
+// Two whole records out of their order, and one repeated, in the cloud's log: each write is replayed once,
+// in the order it was made (out of it, the earlier one would be passed over, or undo the later one); the log
+// is kept aside as it was and written anew in order, and the next start finds nothing damaged.
+TEST_F(DatabasePersistenceTest, RecordsOutOfTheirOrderInTheLogAreReplayedInIt) {
+    {
+        auto world = startWorld();
+        auto& server = world->shared<DatabaseServer>();
+        for (int i = 0; i < 4; ++i) server.setValue("n/k" + std::to_string(i), i);  // a snapshot after 4
+        server.setValue("n/k4", 4);
+        server.setValue("n/x", "first");
+        server.setValue("n/x", "second");
+    }
+    const std::string sound = tandivo::test::fileText(logFile());
+    ASSERT_EQ(linesOf(sound).size(), 3u) << sound;
+    std::string damaged = swapLines(logFile(), 0, 2);
+    damaged += linesOf(sound).at(1);
+    std::ofstream(logFile(), std::ios::trunc | std::ios::binary) << damaged;
+    LogCapture log;
+    {
+        auto world = startWorld();
+        EXPECT_EQ(world->shared<DatabaseServer>().value("n"), json::parse(R"({"k0":0,"k1":1,"k2":2,"k3":3,"k4":4,"x":"second"})"));
+    }
+    EXPECT_EQ(tandivo::test::fileText(logFile().string() + ".damaged-1"), damaged);
+    EXPECT_EQ(tandivo::test::fileText(logFile()), sound) << "written anew in order, each record once";
+    EXPECT_TRUE(log.contains("records repeated or out of their order); kept its 3 whole records, and the file as it was as log.damaged-1"));
+    log.clear();
+    auto world = startWorld();
+    EXPECT_EQ(world->shared<DatabaseServer>().value("n/x"), "second");
+    EXPECT_FALSE(log.contains("damaged"));
+}
+
+// The phone's journal with a request's answer out of its place, after a request made later: replayed in
+// order, the answered request stays answered (never sent again over what another member wrote since), and
+// each unanswered one goes out once.
+TEST_F(DatabasePersistenceTest, RecordsOutOfTheirOrderInTheRequestJournalAreReplayedInIt) {
+    {
+        auto world = startWorld();
+        auto device = world->makeDevice("phone");
+        ASSERT_FALSE(Database::of(*device).setPersistenceEnabled(true));
+        int answered = 0;
+        write(*device, "notes/a1", "written by the phone", answered);
+        world->drain();
+        ASSERT_EQ(answered, 1);
+        ASSERT_FALSE(world->shared<DatabaseServer>().setValue("notes/a1", "changed since"));
+        world->setReachable(*device, false);
+        write(*device, "notes/n1", 1, answered);
+        write(*device, "notes/n2", 2, answered);
+        world->drain();
+    }
+    // made a1, answered a1, made n1, made n2: the answer after n1.
+    const std::string damaged = swapLines(phoneFile("requests.log"), 1, 2);
+    LogCapture log;
+    {
+        auto [world, device] = startPhone("notes");
+        EXPECT_EQ(world->shared<DatabaseServer>().value("notes"), json::parse(R"({"a1":"changed since","n1":1,"n2":2})"));
+    }
+    EXPECT_EQ(tandivo::test::fileText(phoneFile("requests.log").string() + ".damaged-1"), damaged);
+    EXPECT_TRUE(log.contains("records repeated or out of their order); kept its 4 whole records, and the file as it was as requests.log.damaged-1"));
+    log.clear();
+    auto world = startWorld();
+    auto device = world->makeDevice("phone");
+    ASSERT_FALSE(Database::of(*device).setPersistenceEnabled(true));
+    world->drain();
+    EXPECT_FALSE(log.contains("damaged"));
+}
+
+// A byte the disk changed in the record of an answer: the request it answered may have reached the cloud,
+// and another member may have written over it since, so it is never sent again (the log line names it). A
+// byte changed in the record of a request made costs that request only: the others still go out.
+TEST_F(DatabasePersistenceTest, ARequestWhoseAnswerIsLostIsNotSentAgain) {
+    struct Case {
+        const char* what;
+        bool online;         // the requests answered before the stop, and one changed since by another member
+        const char* damage;  // the text of the record whose byte changes, and the byte
+        size_t at;
+        json notes;
+        const char* told;    // the log line's end, or nothing
+    };
+    const Case cases[] = {
+        {"an answer lost", true, R"({"answered":5,"sequence":6})", 12, json::parse(R"({"n1":1,"n2":2,"n3":"changed since","n4":4,"n5":5})"),
+         "lost a record that may have answered a request made before it; not sent again: /notes/n3"},
+        {"a request made lost", false, R"({"made":{"data":3,"path":"/notes/n3","requestId":3,"type":"put"},"sequence":3})", 16,
+         json::parse(R"({"n1":1,"n2":2,"n4":4,"n5":5})"), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(folder.path());
+        {
+            auto world = startWorld();
+            auto device = world->makeDevice("phone");
+            ASSERT_FALSE(Database::of(*device).setPersistenceEnabled(true));
+            world->setReachable(*device, c.online);
+            int answered = 0;
+            for (int n = 1; n <= 5; ++n) {
+                write(*device, "notes/n" + std::to_string(n), n, answered);
+                world->drain();
+            }
+            if (c.online) {
+                ASSERT_FALSE(world->shared<DatabaseServer>().setValue("notes/n3", "changed since"));
+            }
+        }
+        std::string text = tandivo::test::fileText(phoneFile("requests.log"));
+        const size_t at = text.find(c.damage);
+        ASSERT_NE(at, std::string::npos) << text;
+        text[at + c.at] ^= 1;
+        std::ofstream(phoneFile("requests.log"), std::ios::trunc | std::ios::binary) << text;
+
+        LogCapture log;
+        auto [world, device] = startPhone("notes");
+        EXPECT_EQ(world->shared<DatabaseServer>().value("notes"), c.notes);
+        EXPECT_EQ(tandivo::test::fileText(phoneFile("requests.log").string() + ".damaged-1"), text);
+        if (c.told) {
+            EXPECT_TRUE(log.contains(c.told));
+        } else {
+            EXPECT_FALSE(log.contains("not sent again"));
+        }
+    }
+}
+
+// The list's head and its format told by more than one byte: a number of the head raised (every request
+// the journal holds would be taken as one the list already held), or its first byte made the older plain
+// list's (none of its requests would read). Either way the list is kept aside, and every request goes out.
+TEST_F(DatabasePersistenceTest, AByteChangedInTheRequestListsHeadCostsNoRequest) {
+    struct Case {
+        const char* what;
+        std::function<void(std::string&)> damage;
+    };
+    const Case cases[] = {
+        {"a number of the head raised", [](std::string& text) { text[text.find("\"sequence\":3") + 11] = '9'; }},
+        {"the first byte the older list's", [](std::string& text) { text[0] = '['; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(folder.path());
+        keepFourOfflineRequests();
+        std::string text = tandivo::test::fileText(phoneFile("requests.json"));
+        c.damage(text);
+        std::ofstream(phoneFile("requests.json"), std::ios::trunc | std::ios::binary) << text;
+
+        LogCapture log;
+        auto [world, device] = startPhone("offline");
+        EXPECT_EQ(world->shared<DatabaseServer>().value("offline"), json::parse(R"({"n1":1,"n2":2,"n3":3,"n4":4})"));
+        EXPECT_TRUE(log.contains("requests.json is damaged (3 whole requests kept, 1 lines torn or unreadable); moved it aside as requests.json.damaged-1"));
+        EXPECT_EQ(tandivo::test::fileText(phoneFile("requests.json").string() + ".damaged-1"), text);
+    }
+}
+
+// The phone's cache holding, beside a location it holds whole, locations that are no text or do not read and
+// windows of other shapes: each passed over, never taken for the root held whole nor read as what it is not,
+// and the cache still answers for the location it holds whole while offline.
+TEST_F(DatabasePersistenceTest, APhoneCacheKeepsWhatItHoldsWholeAndPassesOverWhatDoesNotRead) {
+    const auto file = phoneFile("cache.json");
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << R"({"complete":[5,"notes/a#b","held"],"tree":{"held":{"x":1},"other":{"y":2}},"windows":[)"
+                           R"({"keys":[],"path":5,"query":{}},{"keys":[],"path":"a#b","query":{}},{"keys":{"k":1},"path":"held","query":{}}]})";
+    auto world = startWorld();
+    auto device = world->makeDevice("phone");
+    world->setReachable(*device, false);
+    ASSERT_FALSE(Database::of(*device).setPersistenceEnabled(true));
+    std::map<std::string, json> answered;
+    for (const char* path : {"held", "other"}) {
+        Database::of(*device).reference(path).observeSingle(DatabaseEventType::Value,
+            [&answered, path](const DataSnapshot& snapshot, const std::optional<std::string>&) { answered[path] = snapshot.value(); });
+    }
+    world->drain();
+    EXPECT_EQ(answered, (std::map<std::string, json>{{"held", json::parse(R"({"x":1})")}})) << "only the location held whole answers offline";
+}
+
+// Requests kept offline across starts, each numbered after every one the files hold: with the list's head
+// lost (its check fails), a new request never takes the number of one the list holds; with requests the
+// journal held, folded at a start, never one of those; and a list set aside is written anew at once, even
+// with no journal to fold. Every request goes out once the phone is online.
+TEST_F(DatabasePersistenceTest, RequestsKeptAcrossStartsAreNumberedAfterEveryOneTheFilesHold) {
+    struct Case {
+        const char* what;
+        bool journal;       // offline/n4 in the journal, as keepFourOfflineRequests leaves it, or folded before
+        bool headDamaged;   // a byte of the list's head changed
+        bool writeOffline;  // offline/n5 written at a start offline in between
+        json notes;
+    };
+    const Case cases[] = {
+        {"the head lost, a request made after", false, true, true, json::parse(R"({"n1":1,"n2":2,"n3":3,"n4":4,"n5":5})")},
+        {"the journal folded, a request made after", true, false, true, json::parse(R"({"n1":1,"n2":2,"n3":3,"n4":4,"n5":5})")},
+        {"the head lost, no journal, no request made", false, true, false, json::parse(R"({"n1":1,"n2":2,"n3":3,"n4":4})")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(folder.path());
+        keepFourOfflineRequests();
+        if (!c.journal) {
+            // A start offline folds the journal into the list.
+            startPhone("offline", false);
+            ASSERT_EQ(std::filesystem::file_size(phoneFile("requests.log")), 0u);
+        }
+        if (c.headDamaged) {
+            std::string text = tandivo::test::fileText(phoneFile("requests.json"));
+            text[text.find("\"sequence\":4") + 11] = '2';
+            std::ofstream(phoneFile("requests.json"), std::ios::trunc | std::ios::binary) << text;
+        }
+        {
+            auto world = startWorld();
+            auto device = world->makeDevice("phone");
+            world->setReachable(*device, false);
+            ASSERT_FALSE(Database::of(*device).setPersistenceEnabled(true));
+            Database::of(*device).reference("offline").keepSynced(true);
+            int answered = 0;
+            if (c.writeOffline) write(*device, "offline/n5", 5, answered);
+            world->drain();
+        }
+        auto [world, device] = startPhone("offline");
+        EXPECT_EQ(world->shared<DatabaseServer>().value("offline"), c.notes);
+    }
+}
+
+// Records of the phone's files that hold together but are not what they should be, each with a good check:
+// the list's head without its number, a request whose message does not read; in the journal, a request made
+// whose message does not read, an answer whose key is no number, a record whose number is no number, one
+// neither made nor answered. Each is passed over (the files kept aside), never read as what it is not; the
+// whole requests made after the last record that may have been an answer go out, those before it do not.
+TEST_F(DatabasePersistenceTest, RecordsThatAreNotRequestsArePassedOverAndTheWholeOnesGoOut) {
+    using tandivo::test::checkedLineOf;
+    using tandivo::test::journalLineOf;
+    const auto put = [](int n) {
+        return toJson(ClientMessage{PutMessage{uint64_t(n), "/notes/n" + std::to_string(n), n, nullptr}}).dump();
+    };
+    const std::string list = "{\"check\":\"" + platform::recordChecksum("{}") + "\",\"requests\":[\n" + checkedLineOf(R"({"key":1,"message":)" + put(1) + "}") + ",\n" +
+                             checkedLineOf(R"({"key":2,"message":{"type":"put","path":"/notes/n2"}})") + "\n]}\n";
+    const std::string journal = journalLineOf(R"({"made":)" + put(3) + R"(,"sequence":3})") +
+                                journalLineOf(R"({"made":{"type":"merge","requestId":4},"sequence":4})") +
+                                journalLineOf(R"({"answered":"3","sequence":5})") + journalLineOf(R"({"made":)" + put(6) + R"(,"sequence":"6"})") +
+                                journalLineOf(R"({"sequence":7})") + journalLineOf(R"({"made":)" + put(8) + R"(,"sequence":8})");
+    std::filesystem::create_directories(phoneFile("requests.json").parent_path());
+    std::ofstream(phoneFile("requests.json"), std::ios::binary) << list;
+    std::ofstream(phoneFile("requests.log"), std::ios::binary) << journal;
+    LogCapture log;
+    auto [world, device] = startPhone("notes");
+    EXPECT_EQ(world->shared<DatabaseServer>().value("notes"), json::parse(R"({"n8":8})"));
+    EXPECT_TRUE(log.contains("requests.json is damaged (1 whole requests kept, 2 lines torn or unreadable)"));
+    EXPECT_TRUE(log.contains("kept its 2 whole records, and the file as it was as requests.log.damaged-1"));
+    EXPECT_TRUE(log.contains("may have answered a request made before it; not sent again: /notes/n1, /notes/n3"));
 }
 
 }  // namespace
