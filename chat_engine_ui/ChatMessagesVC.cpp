@@ -26,6 +26,7 @@
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/string_tables.h"
 #include "platform/runtime/device.h"
+#include "platform/runtime/main_queue_work.h"
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/application.h"
 #include "platform/ui/button.h"
@@ -67,11 +68,10 @@ bool blank(const std::string& text) { return text.find_first_not_of(" \t") == st
 }  // namespace
 
 ChatMessagesVC::~ChatMessagesVC() {
-    auto device = device_.lock();
-    if (!device) return;
-    // The last owner may let go of the screen off its main queue: the observations end there.
-    if (device->isMainQueueCurrent()) observations_.end();
-    else device->mainQueue().async([observations = observations_]() mutable { observations.end(); });
+    // The last owner may let go of the screen anywhere: the observations end on its Device's main queue.
+    if (auto device = device_.lock()) {
+        platform::onMainQueueOf(*device, [observations = observations_]() mutable { observations.end(); });
+    }
 }
 
 void ChatMessagesVC::Observations::removeHandles() {
