@@ -125,7 +125,26 @@ void ChatConversationsHandler::markReadWhenOpen(ChatConversation& conversation) 
 }
 
 void ChatConversationsHandler::setCurrentOpenConversationId(std::optional<std::string> id) {
-    currentOpenConversationId_ = std::move(id);
+    shown_.clear();
+    if (id) shown_.emplace_back(0, std::move(*id));
+    openTopShown();
+}
+
+uint64_t ChatConversationsHandler::conversationShown(const std::string& conversationId) {
+    shown_.emplace_back(++lastShown_, conversationId);
+    openTopShown();
+    return lastShown_;
+}
+
+void ChatConversationsHandler::conversationHidden(uint64_t shown) {
+    const auto found = std::find_if(shown_.begin(), shown_.end(), [shown](const auto& entry) { return entry.first == shown; });
+    if (found == shown_.end()) return;
+    shown_.erase(found);
+    openTopShown();
+}
+
+void ChatConversationsHandler::openTopShown() {
+    currentOpenConversationId_ = shown_.empty() ? std::nullopt : std::optional(shown_.back().second);
     if (!currentOpenConversationId_) return;
     // A conversation opened from a notification or a contact shows its messages as much as one opened from
     // its row: it is read now, not when the next message comes.

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "chat_engine/ChatConversation.h"
@@ -88,9 +89,16 @@ public:
     const std::string& tenant() const { return tenant_; }
     const std::string& me() const { return me_; }
     // The conversation on screen: read as it opens, whichever road opened it, and one arriving for it is
-    // written back as read.
+    // written back as read. It is the one the member sees: every conversation screen goes on top of the
+    // screens shown as it appears and leaves them as it disappears, so a modal closed over another
+    // conversation leaves that one open again.
     const std::optional<std::string>& currentOpenConversationId() const { return currentOpenConversationId_; }
+    // Nothing open (the list shows), or that conversation alone.
     void setCurrentOpenConversationId(std::optional<std::string> id);
+    // A screen of the conversation shows, over the others: answers what conversationHidden takes.
+    uint64_t conversationShown(const std::string& conversationId);
+    // That screen shows no more; nothing when it is not among those shown.
+    void conversationHidden(uint64_t shown);
     bool connected() const { return addedHandle_ != 0; }
 
 private:
@@ -107,6 +115,8 @@ private:
     // The conversation of snapshot for me, or nothing when it is invalid (logged).
     std::optional<ChatConversation> validConversation(const platform::cloud::DataSnapshot& snapshot) const;
     void markReadWhenOpen(ChatConversation& conversation) const;
+    // The conversation of the screen on top opened (a held unread row read now), or none.
+    void openTopShown();
     void conversationAdded(const platform::cloud::DataSnapshot& snapshot);
     void conversationChanged(const platform::cloud::DataSnapshot& snapshot);
     void conversationRemoved(const platform::cloud::DataSnapshot& snapshot);
@@ -119,6 +129,9 @@ private:
     Conversations conversations_;
     Conversations archived_;
     std::optional<std::string> currentOpenConversationId_;
+    // The screens showing a conversation, the one on top last: each one's number and conversation.
+    std::vector<std::pair<uint64_t, std::string>> shown_;
+    uint64_t lastShown_ = 0;
     uint64_t addedHandle_ = 0;
     uint64_t changedHandle_ = 0;
     uint64_t removedHandle_ = 0;

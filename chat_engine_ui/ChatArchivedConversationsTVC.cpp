@@ -9,6 +9,7 @@
 #include "chat_engine_ui/ChatPlaceholderCell.h"
 #include "platform/foundation/log.h"
 #include "platform/runtime/device.h"
+#include "platform/runtime/main_queue_work.h"
 #include "platform/ui/label.h"
 #include "platform/ui/table_view.h"
 
@@ -30,11 +31,7 @@ void endObservations(const std::weak_ptr<ChatConversationsHandler>& handler, uin
 ChatArchivedConversationsTVC::~ChatArchivedConversationsTVC() {
     auto device = device_.lock();
     if (!device) return;
-    if (device->isMainQueueCurrent()) {
-        endObservations(handler_, added_handle_, deleted_handle_);
-        return;
-    }
-    device->mainQueue().async([handler = handler_, added = added_handle_, deleted = deleted_handle_] {
+    platform::onMainQueueOf(*device, [handler = handler_, added = added_handle_, deleted = deleted_handle_] {
         endObservations(handler, added, deleted);
     });
 }

@@ -20,6 +20,7 @@
 #include "platform/foundation/log.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/runtime/device.h"
+#include "platform/runtime/main_queue_work.h"
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/bundle_images.h"
 #include "platform/ui/button.h"
@@ -42,11 +43,10 @@ const std::optional<nlohmann::json> kNoAttributes;
 }  // namespace
 
 ChatConversationsVC::~ChatConversationsVC() {
-    auto device = device_.lock();
-    if (!device) return;
-    // The last owner may let go of the list off its main queue: the observations end there.
-    if (device->isMainQueueCurrent()) subscriptions_.end();
-    else device->mainQueue().async([subscriptions = subscriptions_]() mutable { subscriptions.end(); });
+    // The last owner may let go of the list anywhere: the observations end on its Device's main queue.
+    if (auto device = device_.lock()) {
+        platform::onMainQueueOf(*device, [subscriptions = subscriptions_]() mutable { subscriptions.end(); });
+    }
 }
 
 void ChatConversationsVC::Subscriptions::end() {

@@ -26,6 +26,7 @@
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/string_tables.h"
 #include "platform/runtime/device.h"
+#include "platform/runtime/main_queue_work.h"
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/application.h"
 #include "platform/ui/button.h"
@@ -67,11 +68,10 @@ bool blank(const std::string& text) { return text.find_first_not_of(" \t") == st
 }  // namespace
 
 ChatMessagesVC::~ChatMessagesVC() {
-    auto device = device_.lock();
-    if (!device) return;
-    // The last owner may let go of the screen off its main queue: the observations end there.
-    if (device->isMainQueueCurrent()) observations_.end();
-    else device->mainQueue().async([observations = observations_]() mutable { observations.end(); });
+    // The last owner may let go of the screen anywhere: the observations end on its Device's main queue.
+    if (auto device = device_.lock()) {
+        platform::onMainQueueOf(*device, [observations = observations_]() mutable { observations.end(); });
+    }
 }
 
 void ChatMessagesVC::Observations::removeHandles() {
@@ -81,8 +81,14 @@ void ChatMessagesVC::Observations::removeHandles() {
     handles.clear();
 }
 
+void ChatMessagesVC::Observations::hide() {
+    if (auto shownOn = list.lock(); shownOn && shown != 0) shownOn->conversationHidden(shown);
+    shown = 0;
+}
+
 void ChatMessagesVC::Observations::end() {
     removeHandles();
+    hide();
     if (auto groups = groupsHandler.lock(); groups && groupsSubscriber) groups->removeSubscriber(groupsSubscriber);
     groupsSubscriber.reset();
     if (auto presence = presenceHandler.lock()) {
@@ -311,7 +317,6 @@ void ChatMessagesVC::initConversationHandler() {
     }
     if (!conversationHandler_) return;
     observations_.handler = conversationHandler_;
-    showAsOpen(true);
     conversationHandler_->connect();
     subscribeForMessages();
 }
@@ -319,16 +324,17 @@ void ChatMessagesVC::initConversationHandler() {
 void ChatMessagesVC::showAsOpen(bool open) {
     const auto manager = ChatManager::getInstance();
     if (!manager || !conversationHandler_) return;
-    const std::string& id = conversationHandler_->conversationId();
-    if (open) {
-        // The list's handler holds the row and hears the next message: started here when no list started it
-        // (a host application's contact screen opening the conversation modally).
-        manager->getAndStartConversationsHandler()->setCurrentOpenConversationId(id);
+    if (!open) {
+        // Another screen shown meanwhile stays open; the one under this, if any, is open again.
+        observations_.hide();
         return;
     }
-    // Another conversation opened meanwhile is left as it is.
-    const auto list = manager->conversationsHandler;
-    if (list && list->currentOpenConversationId() == id) list->setCurrentOpenConversationId(std::nullopt);
+    if (observations_.shown != 0) return;
+    // The list's handler holds the row and hears the next message: started here when no list started it
+    // (a host application's contact screen opening the conversation modally).
+    const auto list = manager->getAndStartConversationsHandler();
+    observations_.list = list;
+    observations_.shown = list->conversationShown(conversationHandler_->conversationId());
 }
 
 void ChatMessagesVC::subscribeForMessages() {
@@ -659,6 +665,7 @@ void ChatMessagesVC::cancelAction() {
 
 void ChatMessagesVC::viewWillAppear(bool) {
     if (auto tabs = tabBarController()) tabs->setTabBarHidden(true);
+    if (observations_.handler) showAsOpen(true);
     if (containerTVC_) containerTVC_->scrollToLastMessage(false);
 }
 
@@ -672,10 +679,10 @@ void ChatMessagesVC::viewWillDisappear(bool) {
     // Not put back if the screen shows again, as on the phone.
     unreadLabel_->removeFromSuperview();
     if (auto navigation = navigationController()) navigation->setBackSwipeDelegate({});
+    showAsOpen(false);
     if (!leavesParent()) return;
     navigationItem().setTitleView(nullptr);
     if (auto tabs = tabBarController()) tabs->setTabBarHidden(false);
-    showAsOpen(false);
     stopObserving();
     if (containerTVC_) {
         containerTVC_->setVc({});

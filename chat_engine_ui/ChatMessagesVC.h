@@ -43,6 +43,7 @@ namespace tandivo::chat {
 
 class ChatConnectionStatusHandler;
 class ChatConversationHandler;
+class ChatConversationsHandler;
 class ChatGroupsHandler;
 class ChatGroupsSubscriber;
 class ChatPresenceHandler;
@@ -134,7 +135,8 @@ private:
     void showPresence();
     void initConversationHandler();
     // The engine's list handler told the conversation is on screen (read as it opens, and what arrives
-    // meanwhile read at once, whichever road opened it), or that it no longer is.
+    // meanwhile read at once, whichever road opened it), or that it no longer is: it follows what the
+    // member sees, from each appearance of the screen to its disappearance.
     void showAsOpen(bool open);
     void subscribeForMessages();
     void unsubscribe();
@@ -162,7 +164,11 @@ private:
         std::weak_ptr<ChatConnectionStatusHandler> connection;
         std::vector<uint64_t> connectionHandles;
         std::shared_ptr<platform::ui::Timer> timer;
+        // The list's handler, told the screen shows while shown is not 0.
+        std::weak_ptr<ChatConversationsHandler> list;
+        uint64_t shown = 0;
         void removeHandles();
+        void hide();
         void end();
     };
 

@@ -10,6 +10,7 @@
 #include "chat_engine_ui/ChatUserCellConfigurator.h"
 #include "platform/foundation/format.h"
 #include "platform/runtime/device.h"
+#include "platform/runtime/main_queue_work.h"
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/search_bar.h"
 #include "platform/ui/table_view.h"
@@ -43,8 +44,7 @@ void leave(const std::shared_ptr<ChatContactsSynchronizer>& contacts, const std:
 ChatSelectUserLocalVC::~ChatSelectUserLocalVC() {
     auto device = device_.lock();
     if (!device || !subscriber_) return;
-    if (device->isMainQueueCurrent()) leave(contacts_, subscriber_);
-    else device->mainQueue().async([contacts = contacts_, subscriber = subscriber_] { leave(contacts, subscriber); });
+    platform::onMainQueueOf(*device, [contacts = contacts_, subscriber = subscriber_] { leave(contacts, subscriber); });
 }
 
 std::weak_ptr<ChatSelectUserLocalVC> ChatSelectUserLocalVC::weakSelf() {

@@ -9,7 +9,11 @@ NotificationAlertMotion::NotificationAlertMotion(double height, std::function<vo
                                                  std::function<void()> reveal, std::function<void()> timedClose)
     : height_(height), move_(std::move(move)), reveal_(std::move(reveal)), timedClose_(std::move(timedClose)) {}
 
-NotificationAlertMotion::~NotificationAlertMotion() { cancelTimer(); }
+// The last owner of the banner may let go of it anywhere, its Device's end among it: the close it armed
+// ends on that Device, if it still runs.
+NotificationAlertMotion::~NotificationAlertMotion() {
+    if (animationTimer_) animationTimer_->end();
+}
 
 void NotificationAlertMotion::cancelTimer() {
     if (animationTimer_) animationTimer_->invalidate();

@@ -27,7 +27,7 @@ constexpr const char* kCellProfileIdentifier = "bCellProfileIdentifier";
 
 MySettingsViewController::~MySettingsViewController() {
     // The main queue keeps a scheduled timer alive: without this the sends would go on after the page.
-    if (loadTest_) loadTest_->invalidate();
+    if (loadTest_) loadTest_->end();
 }
 
 void MySettingsViewController::viewDidLoad() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/runtime/device.h"
+#include "platform/runtime/main_queue_work.h"
 
 namespace platform::ui {
 
@@ -20,6 +21,7 @@ Timer::Timer(int64_t intervalMs, bool repeats, std::function<void(Timer&)> block
       block_(std::move(block)) {}
 
 void Timer::arm() {
+    device_ = Device::current().weak_from_this();
     pending_ = Device::current().mainQueue().after(intervalMs_, [self = shared_from_this()] {
         if (!self->valid_) return;
         if (self->repeats_) self->arm();
@@ -33,6 +35,10 @@ void Timer::invalidate() {
     valid_ = false;
     pending_.cancel();
     pending_ = {};
+}
+
+void Timer::end() {
+    if (auto device = device_.lock()) onMainQueueOf(*device, [self = shared_from_this()] { self->invalidate(); });
 }
 
 void Timer::fire() {

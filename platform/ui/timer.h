@@ -8,6 +8,10 @@
 
 #include "platform/runtime/queue.h"
 
+namespace platform {
+class Device;
+}
+
 namespace platform::ui {
 
 class Timer : public std::enable_shared_from_this<Timer> {
@@ -19,6 +23,10 @@ public:
     Timer& operator=(const Timer&) = delete;
 
     void invalidate();
+    // Invalidates it as the Device it was scheduled on: at once from that Device's main queue, later there
+    // from anywhere else (an owner let go on another thread or in another Device's work); nothing once that
+    // Device is gone, whose queued work went with it. For owners' destructors.
+    void end();
     bool valid() const { return valid_; }
     int64_t interval() const { return intervalMs_; }
     // Fires now, out of schedule (a repeating timer keeps its schedule).
@@ -32,6 +40,7 @@ private:
     std::function<void(Timer&)> block_;
     Cancellable pending_;
     bool valid_ = true;
+    std::weak_ptr<Device> device_;
 };
 
 }  // namespace platform::ui

@@ -365,6 +365,23 @@ TEST_F(ChatConversationsVCTest, TheBannerShowsWhileAwayClosesFourSecondsAfterArr
     EXPECT_EQ(bannerTop(), -60);
 }
 
+// A's phone is killed with the banner up and its close armed: the Device lets go of the banner as it ends,
+// and nothing of it runs outside a Device.
+TEST_F(ChatConversationsVCTest, APhoneKilledWithItsBannerUpLeavesNothingRunningOutsideIt) {
+    showListInTabs(a);
+    selectTab(a, kOtherTab);
+    writeTo(b, "A", "are you there?");
+    robot.advance(NotificationAlertMotion::kSlideInMs);
+    std::weak_ptr<NotificationAlertView> shown = banner();
+    onMain([&] { ASSERT_TRUE(shown.lock()->motion()->animationTimer()); });
+    list.reset();
+    tabs.reset();
+    handlerAB.reset();
+    world.dropDevice("A");
+    EXPECT_TRUE(shown.expired());
+    world.advance(NotificationAlertMotion::kShowMs);
+}
+
 TEST_F(ChatConversationsVCTest, WithoutAChatTabTheBannerTapOnlySlidesItOutAndTheOpenConversationRaisesNone) {
     showListInTabs(a);
     onMain([&] { ChatUIManager::getInstance().tabBarIndex = -1; });

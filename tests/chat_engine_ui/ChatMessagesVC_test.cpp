@@ -424,5 +424,29 @@ TEST_F(ChatMessagesVCTest, CancelDismissesThenCallsBackOnceAndLeavesNoObservatio
     EXPECT_EQ(screen->renders(), renders);
 }
 
+// The last owner of a screen may let go of it anywhere: on a thread that does no Device's work, or in the
+// work of another Device. What the screen observes still ends on its own Device's main queue, its render
+// timer (armed by a message that just arrived) among it.
+TEST_F(ChatMessagesVCTest, AScreenLetGoOutsideItsDeviceEndsWhatItObservesInsideIt) {
+    for (const bool inAnotherDevicesWork : {false, true}) {
+        SCOPED_TRACE(inAnotherDevicesWork ? "let go in B's work" : "let go on the test's thread");
+        auto screen = openWith("B", "B Name");
+        onMain([&] {
+            handlerAB->notifyEvent(ChatConversationHandler::kEventMessageAdded, ChatMessage{});
+            platform::ui::Application::current().mainWindow()->setRootViewController(
+                platform::ui::ViewController::create<platform::ui::ViewController>());
+        });
+        robot.drain();
+        const std::weak_ptr<ChatMessagesVC> gone = screen;
+        if (inAnotherDevicesWork) {
+            onMain(b, [&] { screen.reset(); });
+        } else {
+            screen.reset();
+        }
+        ASSERT_TRUE(gone.expired());
+        robot.advance(ChatMessagesVC::kRenderThrottleMs);
+    }
+}
+
 }  // namespace
 }  // namespace tandivo::chat::test

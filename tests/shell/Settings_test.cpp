@@ -193,13 +193,27 @@ TEST_F(LoadTestTest, AnOutsiderSendsNothingButEveryCompletionIsLogged) {
     EXPECT_TRUE(cloud(std::string("conversations/") + kConversation + "/messages").is_null());
 }
 
+// Its last owner may let go of the page anywhere: on its phone's main queue, on a thread that does no
+// phone's work, or in another phone's work. The sends end on its own phone all the same.
 TEST_F(LoadTestTest, LettingThePageGoStopsTheSends) {
-    startLoadTest();
-    world_.advance(1'000);
-    EXPECT_EQ(linesWith("Sending message rotation"), 10u);
-    phone().runAsMain([&] { settings_.reset(); });
-    world_.advance(10'000);
-    EXPECT_EQ(linesWith("Sending message rotation"), 10u);
+    for (const std::string where : {"its main queue", "the test's thread", "the other phone's work"}) {
+        SCOPED_TRACE(where);
+        const size_t before = linesWith("Sending message rotation");
+        startLoadTest();
+        world_.advance(1'000);
+        EXPECT_EQ(linesWith("Sending message rotation"), before + 10);
+        if (where == "its main queue") {
+            phone().runAsMain([&] { settings_.reset(); });
+        } else if (where == "the test's thread") {
+            settings_.reset();
+        } else {
+            use("B");
+            phone().runAsMain([&] { settings_.reset(); });
+            use("A");
+        }
+        world_.advance(10'000);
+        EXPECT_EQ(linesWith("Sending message rotation"), before + 10);
+    }
 }
 
 // Without the data layer nothing is sent, which makes the whole five minutes cheap to count.

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -9,6 +10,7 @@
 
 #include "platform/runtime/device.h"
 #include "platform/runtime/failure.h"
+#include "platform/runtime/main_queue_work.h"
 #include "platform/runtime/world.h"
 #include "tests/support/test_world.h"
 
@@ -167,6 +169,42 @@ TEST(DeterministicExecutor, ATasksCapturesDieOnItsQueueInsideItsDevice) {
         EXPECT_TRUE(watched.expired()) << c.name;
         EXPECT_TRUE(failures.empty()) << c.name << ": " << (failures.empty() ? "" : failures[0]);
     }
+}
+
+// A Device's main-queue work asked for from anywhere runs as that Device's, on its main queue: at once
+// from that work itself, later from a thread of no Device or from another Device's work; never once the
+// Device is gone.
+TEST(DeviceMainQueueWork, RunsInsideItsDeviceWhoeverAsksForIt) {
+    TestWorld t;
+    Device& a = t.device("a");
+    Device& b = t.device("b");
+    std::vector<std::string> seen;
+    const auto record = [&](const std::string& asker) {
+        return [&seen, asker] {
+            seen.push_back(asker + ":" + Device::current().name() + (Device::current().isMainQueueCurrent() ? ":main" : ":bg"));
+        };
+    };
+    a.runAsMain([&] {
+        platform::onMainQueueOf(a, record("itself"));
+        EXPECT_EQ(seen.size(), 1u) << "at once";
+    });
+    platform::onMainQueueOf(a, record("no device"));
+    b.runAsMain([&] { platform::onMainQueueOf(a, record("b")); });
+    {
+        platform::DeviceScope scope(b);
+        t.world().globalQueue().async([&] { platform::onMainQueueOf(a, record("b's background")); });
+    }
+    EXPECT_EQ(seen.size(), 1u) << "the others later";
+    t.drain();
+    std::sort(seen.begin() + 1, seen.end());
+    EXPECT_EQ(seen, (std::vector<std::string>{"itself:a:main", "b's background:a:main", "b:a:main", "no device:a:main"}));
+
+    Device& gone = t.device("gone");
+    bool ran = false;
+    platform::onMainQueueOf(gone, [&] { ran = true; });
+    t.dropDevice("gone");
+    t.drain();
+    EXPECT_FALSE(ran);
 }
 
 TEST(MainQueueAssertion, ChecksTheQueueNotTheThread) {

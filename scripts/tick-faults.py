@@ -1,0 +1,305 @@
+#!/usr/bin/env python3
+"""The faults of the ticks' rules, made by rule from the code itself.
+
+The rules are the functions that decide a message's status and what is shown read: the engine's status
+road (its handler's listeners, catch-up, restore and sends, the message's never-down rule and the store's
+raise), the backend's receipts, readings and recounts, and which conversation is open on a member's
+phone. In each such function every check is removed in turn (a check that leaves, by a return, continue or
+break, never leaves; any other always holds), every clause of a condition or of a returned truth is dropped
+in turn, and every comparison of order is moved by one (< and <=, > and >=, each to the other); in the
+store's statement each clause of its condition is dropped in turn.
+
+  scripts/tick-faults.py list               every fault, one a line: its number, file and what it changes
+  scripts/tick-faults.py apply N            makes fault N in the checkout (the file is rewritten in place)
+  scripts/tick-faults.py restore N          puts back the file fault N changed (from the copy apply kept)
+"""
+import os
+import re
+import shutil
+import sys
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+KEPT = os.path.join(ROOT, "build", "tick-faults", "original")
+
+# Where the rules live: each file with the functions (or, for the store, the statement) that hold them.
+RULES = [
+    ("chat_engine/ChatConversationHandler.cpp",
+     ["isStatusApplied", "tookMessage", "restoreMessagesFromDB", "connect", "unsettledAnswered", "statusRead",
+      "applyStatusReads", "trustedStamp", "keepStatusesHeardUntil", "raiseStatusesQuietly", "raiseStatusInMemory",
+      "messageAdded", "messageChanged", "settleSend"]),
+    ("chat_engine/ChatMessage.h", ["raisesStatus"]),
+    ("chat_engine/ChatDB.cpp", ["kRaiseStatus"]),
+    ("chat_engine/ChatConversationsHandler.cpp",
+     ["markReadWhenOpen", "setCurrentOpenConversationId", "conversationShown", "conversationHidden", "openTopShown"]),
+    ("chat_engine_ui/ChatMessagesVC.cpp", ["showAsOpen", "hide"]),
+    ("platform/chat_backend/chat_message_delivery.cpp",
+     ["raise", "received", "seen", "markSeen", "settleGroupMessage", "raiseToLeast", "membersChanged"]),
+    ("platform/chat_backend/chat_commit_handler.cpp", ["changed"]),
+]
+
+
+def blank_comments_and_strings(text):
+    """The text with comments and the insides of literals blanked (same length): offsets stay true."""
+    out = list(text)
+    i = 0
+    n = len(text)
+    while i < n:
+        if text.startswith("//", i):
+            j = text.find("\n", i)
+            j = n if j < 0 else j
+            for k in range(i, j):
+                out[k] = " "
+            i = j
+        elif text.startswith("/*", i):
+            j = text.find("*/", i + 2) + 2
+            for k in range(i, j):
+                if out[k] != "\n":
+                    out[k] = " "
+            i = j
+        elif text[i] in "\"'":
+            quote = text[i]
+            j = i + 1
+            while j < n and text[j] != quote:
+                j += 2 if text[j] == "\\" else 1
+            for k in range(i + 1, j):
+                out[k] = " "
+            i = j + 1
+        else:
+            i += 1
+    return "".join(out)
+
+
+def matching(code, at, opening, closing):
+    """The offset just past the bracket that closes the one at `at`."""
+    depth = 0
+    for i in range(at, len(code)):
+        if code[i] == opening:
+            depth += 1
+        elif code[i] == closing:
+            depth -= 1
+            if depth == 0:
+                return i + 1
+    raise ValueError("unbalanced " + opening)
+
+
+def function_bodies(code, name):
+    """(start, end) of the body of each definition of name: a member, a free function or a lambda-free body."""
+    bodies = []
+    for found in re.finditer(r"(?:::|\b)" + re.escape(name) + r"\s*\(", code):
+        start = found.start() if code[found.start()] != ":" else found.start() + 2
+        if start > 0 and (code[start - 1].isalnum() or code[start - 1] == "_"):
+            continue
+        params_end = matching(code, found.end() - 1, "(", ")")
+        rest = code[params_end:]
+        # A definition: qualifiers, an initialiser list perhaps, then its body; a call or declaration ends sooner.
+        head = re.match(r"[\s\w:&*<>,]*?(?:->\s*[\w:<>]+\s*)?\{", rest)
+        if not head:
+            continue
+        between = rest[: head.end() - 1]
+        if ";" in between or "=" in between or "return" in between:
+            continue
+        # Preceded by a type (a definition), not by an operator or a dot (a call).
+        before = code[:start].rstrip()
+        if not before or before[-1] in ".>(,=!&|?+-":
+            if not before.endswith("::"):
+                continue
+        body_start = params_end + head.end() - 1
+        bodies.append((body_start, matching(code, body_start, "{", "}")))
+    return bodies
+
+
+def top_level_split(condition, operator):
+    """The clauses of condition joined by operator at its outermost level (offsets relative to it)."""
+    parts = []
+    depth = 0
+    last = 0
+    i = 0
+    while i < len(condition):
+        ch = condition[i]
+        if ch in "([{":
+            depth += 1
+        elif ch in ")]}":
+            depth -= 1
+        elif depth == 0 and condition.startswith(operator, i):
+            parts.append((last, i))
+            last = i + len(operator)
+            i += len(operator)
+            continue
+        i += 1
+    parts.append((last, len(condition)))
+    return parts
+
+
+def clause_drops(text, code, start, end, what):
+    """A fault for each clause of the expression text[start:end] dropped (&& and || clauses, outermost)."""
+    faults = []
+    condition = code[start:end]
+    for operator in ("&&", "||"):
+        parts = top_level_split(condition, operator)
+        if len(parts) < 2:
+            continue
+        for index, (a, b) in enumerate(parts):
+            kept = [text[start + x:start + y].strip() for k, (x, y) in enumerate(parts) if k != index]
+            faults.append((start, end, (" " + operator + " ").join(kept),
+                           "%s: clause %d of %d (%s) dropped" % (what, index + 1, len(parts),
+                                                                 " ".join(text[start + a:start + b].split()))))
+        break
+    return faults
+
+
+COMPARISON = re.compile(r"(?<![<>=!-])(<=|>=|<|>)(?![<>=])")
+MOVED = {"<": "<=", "<=": "<", ">": ">=", ">=": ">"}
+
+
+def comparisons(text, code, start, end, what):
+    """A fault for each comparison of order in text[start:end] moved by one."""
+    faults = []
+    for found in COMPARISON.finditer(code, start, end):
+        op = found.group(1)
+        left = code[max(start, found.start() - 40):found.start()]
+        # Template brackets are no comparison: "std::vector<int>", "static_cast<int>(...)".
+        if op in ("<", ">") and re.search(r"(?:[A-Za-z_]\w*::)*(?:vector|optional|pair|map|set|cast|function|shared_ptr|"
+                                          r"weak_ptr|unique_ptr|int\d+_t|size_t|string)\s*$", left):
+            continue
+        if op == ">" and re.search(r"<[\w:\s,]*$", left):
+            continue
+        line = text[text.rfind("\n", 0, found.start()) + 1:text.find("\n", found.start())].strip()
+        faults.append((found.start(), found.end(), MOVED[op], "%s: %s moved to %s in \"%s\"" % (what, op, MOVED[op], line)))
+    return faults
+
+
+def statement_after(code, at):
+    """The statement (or block) that starts at or after `at`: (start, end)."""
+    i = at
+    while code[i].isspace():
+        i += 1
+    if code[i] == "{":
+        return i, matching(code, i, "{", "}")
+    depth = 0
+    j = i
+    while True:
+        if code[j] in "([{":
+            depth += 1
+        elif code[j] in ")]}":
+            depth -= 1
+        elif code[j] == ";" and depth == 0:
+            return i, j + 1
+        j += 1
+
+
+def leaves(code, start, end):
+    """Whether the statement only leaves: a return, continue or break (with what comes before in its block)."""
+    body = code[start:end].strip()
+    if body.startswith("{"):
+        body = body[1:-1].strip()
+        statements = [s.strip() for s in body.split(";") if s.strip()]
+        return bool(statements) and re.match(r"(return|continue|break)\b", statements[-1]) is not None
+    return re.match(r"(return|continue|break)\b", body) is not None
+
+
+def faults_of_function(text, code, start, end, what):
+    faults = []
+    for found in re.finditer(r"\bif\s*\(", code[start:end]):
+        open_at = start + found.end() - 1
+        close_at = matching(code, open_at, "(", ")") - 1
+        condition = (open_at + 1, close_at)
+        line = " ".join(text[condition[0]:condition[1]].split())
+        statement = statement_after(code, close_at + 1)
+        # An init-statement ("if (auto x = ...; test)") keeps its declaration: only the test changes. A
+        # declaration alone tests that a value is there (a live owner, an answer, an error): without the
+        # check the code would read what is not there, which is no rule of the ticks.
+        semicolon = top_level_split(code[condition[0]:condition[1]], ";")
+        if len(semicolon) > 1:
+            condition = (condition[0] + semicolon[-1][0], condition[1])
+        elif re.match(r"\s*(const\s+)?auto\b", code[condition[0]:condition[1]]):
+            continue
+        if leaves(code, *statement):
+            replacement, meaning = "false", "never leaves"
+        else:
+            replacement, meaning = "true", "always holds"
+        original = text[condition[0]:condition[1]]
+        prefix = original[: len(original) - len(original.lstrip())]
+        faults.append((condition[0], condition[1], prefix + replacement,
+                       "%s: the check \"%s\" removed (%s)" % (what, line, meaning)))
+        faults.extend(clause_drops(text, code, condition[0], condition[1], what + ": in \"" + line + "\""))
+        faults.extend(comparisons(text, code, condition[0], condition[1], what))
+    for found in re.finditer(r"\breturn\b", code[start:end]):
+        expression_start = start + found.end()
+        expression_end = statement_after(code, expression_start)[1] - 1
+        expression = " ".join(text[expression_start:expression_end].split())
+        faults.extend(clause_drops(text, code, expression_start, expression_end, what + ": returned \"" + expression + "\""))
+        faults.extend(comparisons(text, code, expression_start, expression_end, what))
+    return faults
+
+
+def sql_faults(text, code, name, what):
+    """Each clause of the WHERE of the statement named name dropped, but the one naming the row."""
+    faults = []
+    found = re.search(re.escape(name) + r"\s*=\s*\"", text)
+    if not found:
+        return faults
+    start = found.end()
+    end = text.find('";', start)
+    statement = text[start:end]
+    where = statement.find("WHERE ")
+    tail = statement.find(" RETURNING", where)
+    tail = len(statement) if tail < 0 else tail
+    clauses = statement[where + 6:tail].split(" AND ")
+    for index, clause in enumerate(clauses):
+        if "Id =" in clause:
+            continue
+        kept = " AND ".join(c for k, c in enumerate(clauses) if k != index)
+        faults.append((start + where + 6, start + tail, kept, "%s: the store's clause \"%s\" dropped" % (what, clause)))
+    return faults
+
+
+def all_faults():
+    faults = []
+    for path, names in RULES:
+        with open(os.path.join(ROOT, path)) as f:
+            text = f.read()
+        code = blank_comments_and_strings(text)
+        seen = set()
+        for name in names:
+            if re.match(r"k[A-Z]", name):
+                for fault in sql_faults(text, code, name, name):
+                    faults.append((path,) + fault)
+                continue
+            bodies = function_bodies(code, name)
+            if not bodies:
+                raise SystemExit("%s: no function %s (the list of rules wants mending)" % (path, name))
+            for start, end in bodies:
+                for fault in faults_of_function(text, code, start, end, name):
+                    if fault[:3] in seen:
+                        continue
+                    seen.add(fault[:3])
+                    faults.append((path,) + fault)
+    return faults
+
+
+def main():
+    if len(sys.argv) < 2 or sys.argv[1] not in ("list", "apply", "restore"):
+        print(__doc__)
+        return 2
+    faults = all_faults()
+    if sys.argv[1] == "list":
+        for number, (path, _, _, _, what) in enumerate(faults, 1):
+            print("%d\t%s\t%s" % (number, path, what))
+        return 0
+    number = int(sys.argv[2])
+    path, start, end, replacement, _ = faults[number - 1]
+    full = os.path.join(ROOT, path)
+    if sys.argv[1] == "apply":
+        os.makedirs(os.path.dirname(KEPT), exist_ok=True)
+        shutil.copy2(full, KEPT)
+        with open(full) as f:
+            text = f.read()
+        with open(full, "w") as f:
+            f.write(text[:start] + replacement + text[end:])
+    else:
+        shutil.copy2(KEPT, full)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
