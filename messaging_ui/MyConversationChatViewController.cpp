@@ -363,7 +363,7 @@ void MyConversationChatViewController::loadMessages() {
     // Nothing stored: the newest page from the cloud, scrolled to its newest message as a stored history is.
     const auto weak = weakSelf();
     messages->getPreviousMessages(conversationId_, {}, kPageSize, MyTD_Messages_Manager::PageSource::StoreThenCloud,
-                                  [weak](std::vector<MyTD_Message> newest) {
+                                  [weak](std::vector<MyTD_Message> newest, const MyTD_Messages_Manager::OlderPagePart&) {
                                       auto screen = weak.lock();
                                       if (!screen) return;
                                       sortByCreation(newest);
@@ -391,13 +391,12 @@ void MyConversationChatViewController::fetchPreviousMessages(bool showProgress) 
     const auto weak = weakSelf();
     messages->getPreviousMessages(
         conversationId_, toShow_.atOldestEdge(), kPageSize, MyTD_Messages_Manager::PageSource::StoreThenCloud,
-        [weak, anchor](std::vector<MyTD_Message> older) {
+        [weak, anchor](std::vector<MyTD_Message> older, const MyTD_Messages_Manager::OlderPagePart& part) {
             auto screen = weak.lock();
             if (!screen) return;
-            // Offline the cloud could not be asked: the history's start is not known yet.
-            if (older.empty() && MyTandivo::networkManager().isConnected()) {
-                screen->noMorePreviousDBMessagesToLoad_ = true;
-            }
+            // Only a page that ended with nothing older found the history's start: not its stored part while
+            // the cloud's follows, nor a cloud part the link cut.
+            if (older.empty() && !part.more && !part.error) screen->noMorePreviousDBMessagesToLoad_ = true;
             sortByCreation(older);
             screen->addMessages(std::move(older), true, anchor, std::nullopt, false);
             if (auto control = screen->tableView_->refreshControl()) control->endRefreshing();
