@@ -174,6 +174,15 @@ TEST_F(MyTD_Conversations_LookupsTest, TheChatListHoldsTheOpenStoredAvailableCon
     world_.drain();
     EXPECT_EQ(ids(conversations().getAllPrivateConversations()), (std::vector<std::string>{"kept", "new", "pair"}))
         << "the one read meanwhile, in row order";
+    // One conversation alone, as the list would hold it.
+    for (const char* listed : {"kept", "new", "pair"}) {
+        const auto one = conversations().getPrivateConversation(listed);
+        ASSERT_TRUE(one) << listed;
+        EXPECT_EQ(one->details.conversationId, listed);
+    }
+    for (const char* left : {"public", "left", "hidden", "no row"}) {
+        EXPECT_FALSE(conversations().getPrivateConversation(left)) << left;
+    }
 }
 
 TEST_F(MyTD_Conversations_LookupsTest, TheOneToOneWithAMemberIsTheNewerAndNeverTheLoggedMemberAlone) {
