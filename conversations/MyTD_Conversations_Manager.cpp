@@ -141,10 +141,9 @@ std::optional<MyTD_Conversation> MyTD_Conversations_Manager::getConversationWith
     log("getConversationWithUser");
     const std::string me = loggedUserId().value_or("");
     if (me.empty() || userId == me) return std::nullopt;
-    for (MyTD_Conversation& conversation : table().getAllConversationsOfType("1_V_1")) {
-        if (conversation.users.getUserById(me) && conversation.users.getUserById(userId)) return conversation;
-    }
-    return std::nullopt;
+    std::vector<MyTD_Conversation> pair = table().getOneToOneConversationsOfPair(me, userId);
+    if (pair.empty()) return std::nullopt;
+    return std::move(pair.front());
 }
 
 // Push topics -------------------------------------------------------------------------------------------------

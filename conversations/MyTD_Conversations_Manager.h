@@ -70,7 +70,8 @@ public:
     // for a list that follows one conversation's change without reading them all.
     std::optional<MyTD_Conversation> getPrivateConversation(const std::string& conversationId);
     // The stored one-to-one conversation of the logged user with userId, newest last message first; never
-    // one with the logged user as the peer.
+    // one with the logged user as the peer. Read through the pair's index: the other conversations stored
+    // are never read.
     std::optional<MyTD_Conversation> getConversationWithUser(const std::string& userId);
 
     // Subscribe or unsubscribe the conversation's push topic (its id); an id that is no key does nothing.
