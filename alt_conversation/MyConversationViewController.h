@@ -139,8 +139,10 @@ private:
     void addMessages(std::vector<MyTD_Message> messages, Insertion insertion, Done done);
     void insertMeasured(std::vector<MyTD_Message> messages,
                         std::vector<std::shared_ptr<platform::ui::ChatCellLayout>> layouts, const Insertion& insertion);
+    // A page's answer merged; one that brings nothing new marks that end of the history reached when
+    // endFound (an answer that ended its page and was not cut off by the link).
     void pageAnswered(Direction direction, const std::vector<MyTD_Message>& messages, MyTD_MessagesPageLimit limit,
-                      const std::optional<std::string>& newestShown);
+                      const std::optional<std::string>& newestShown, bool endFound);
     void endAddMessages(Direction direction);
     void endAddMessagesInternal(Direction direction);
     std::optional<int> itemOf(const std::string& messageId) const;

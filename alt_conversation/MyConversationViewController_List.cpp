@@ -12,7 +12,6 @@
 #include "conversations/MyTD_MessagesPageBound.h"
 #include "conversations/MyTD_Messages_Manager.h"
 #include "core/MyTD_Data_Manager.h"
-#include "core/MyTD_NetworkManager.h"
 #include "core/MyTandivo.h"
 #include "platform/runtime/device.h"
 #include "platform/runtime/queue.h"
@@ -176,8 +175,11 @@ void MyConversationViewController::fetchPreviousMessages() {
     messagesManager().getPreviousMessages(
         conversationId_, messagesAtEdge(Direction::Older), kPreviousPageSize,
         MyTD_Messages_Manager::PageSource::StoreThenCloud,
-        [weak = weakSelf()](std::vector<MyTD_Message> messages) {
-            if (auto self = weak.lock()) self->pageAnswered(Direction::Older, messages, kPreviousPageSize, {});
+        [weak = weakSelf()](std::vector<MyTD_Message> messages, const MyTD_Messages_Manager::OlderPagePart& part) {
+            // Only a page that ended with nothing older found the history's start: not its stored part while
+            // the cloud's follows, nor a cloud part the link cut.
+            const bool startFound = !part.more && !part.error;
+            if (auto self = weak.lock()) self->pageAnswered(Direction::Older, messages, kPreviousPageSize, {}, startFound);
         });
 }
 
@@ -199,20 +201,18 @@ void MyConversationViewController::fetchNextMessages(MyTD_MessagesPageLimit limi
     messagesManager().getNextMessages(
         conversationId_, messagesAtEdge(Direction::Newer), limit,
         [weak = weakSelf(), limit, newestShown](std::vector<MyTD_Message> messages) {
-            if (auto self = weak.lock()) self->pageAnswered(Direction::Newer, messages, limit, newestShown);
+            if (auto self = weak.lock()) self->pageAnswered(Direction::Newer, messages, limit, newestShown, true);
         });
 }
 
 void MyConversationViewController::pageAnswered(Direction direction, const std::vector<MyTD_Message>& messages,
                                                 MyTD_MessagesPageLimit limit,
-                                                const std::optional<std::string>& newestShown) {
+                                                const std::optional<std::string>& newestShown, bool endFound) {
     const bool nothingNew = std::none_of(messages.begin(), messages.end(), [this](const MyTD_Message& message) {
         return !shownIds_.count(message.details.messageId);
     });
     if (nothingNew) {
-        if (direction == Direction::Newer) noMoreNext_ = true;
-        // Offline, an empty older page says nothing about the cloud.
-        if (direction == Direction::Older && MyTandivo::networkManager().isConnected()) noMorePrevious_ = true;
+        if (endFound) (direction == Direction::Newer ? noMoreNext_ : noMorePrevious_) = true;
         return endAddMessagesInternal(direction);
     }
     Insertion insertion;

@@ -38,6 +38,18 @@ std::optional<Object> findRow(const std::string& conversationId, const std::stri
     return rows->front();
 }
 
+std::string pairOf(const std::string& memberA, const std::string& memberB) {
+    return memberA < memberB ? memberA + "/" + memberB : memberB + "/" + memberA;
+}
+
+// The pair_members value of the conversation: a one-to-one conversation of two members has its pair.
+std::string pairKey(const MyTD_Conversation& conversation) {
+    const auto& members = conversation.users.elements;
+    if (conversation.details.conversation_type != "1_V_1" || members.size() != 2) return "";
+    if (members[0].userId.empty() || members[1].userId.empty() || members[0].userId == members[1].userId) return "";
+    return pairOf(members[0].userId, members[1].userId);
+}
+
 // Fills the part from the column's JSON when the column has a value.
 template <class Part>
 void fillFrom(const Object& row, const char* column, Part& part) {
@@ -85,6 +97,33 @@ MyTD_Conversation MyTD_Conversations_DBManager::conversationFromDB(const Object&
     return conversation;
 }
 
+std::vector<MyTD_Conversation> MyTD_Conversations_DBManager::getOneToOneConversationsOfPair(
+    const std::string& memberA, const std::string& memberB) {
+    log("getOneToOneConversationsOfPair");
+    MyTD_DBManager& db = MyTandivo::dbManager();
+    std::lock_guard lock(db.dbSynchObject());
+    return db.withLoggedOwner([&](const std::string& owner) {
+        MyTD_DBFillAddedColumn(DB_Conversations::kEntityName, ofOwner(owner), DB_Conversations::pair_members, put,
+                               [this](const Object& row) { return pairKey(conversationFromDB(row)); });
+        const Predicate ofPair =
+            ofOwner(owner) && Predicate::equal(DB_Conversations::pair_members, pairOf(memberA, memberB));
+        const auto rows = MyTandivo::coreDataManager().fetchEntitiesOfType(DB_Conversations::kEntityName, ofPair);
+        return shownNewestFirst(rows.value_or(std::vector<Object>{}));
+    });
+}
+
+std::vector<MyTD_Conversation> MyTD_Conversations_DBManager::shownNewestFirst(const std::vector<Object>& rows) {
+    std::vector<MyTD_Conversation> shown;
+    for (const Object& row : rows) {
+        MyTD_Conversation conversation = conversationFromDB(row);
+        if (conversation.details.isStatusAvailable()) shown.push_back(std::move(conversation));
+    }
+    std::stable_sort(shown.begin(), shown.end(), [](const MyTD_Conversation& a, const MyTD_Conversation& b) {
+        return a.last_message.timestamp_creation > b.last_message.timestamp_creation;
+    });
+    return shown;
+}
+
 std::vector<MyTD_Conversation> MyTD_Conversations_DBManager::listShown(
     const std::optional<std::string>& conversationType) {
     MyTD_DBManager& db = MyTandivo::dbManager();
@@ -95,15 +134,7 @@ std::vector<MyTD_Conversation> MyTD_Conversations_DBManager::listShown(
             predicate = predicate && Predicate::equal(DB_Conversations::conversation_type, *conversationType);
         }
         const auto rows = MyTandivo::coreDataManager().fetchEntitiesOfType(DB_Conversations::kEntityName, predicate);
-        std::vector<MyTD_Conversation> shown;
-        for (const Object& row : rows.value_or(std::vector<Object>{})) {
-            MyTD_Conversation conversation = conversationFromDB(row);
-            if (conversation.details.isStatusAvailable()) shown.push_back(std::move(conversation));
-        }
-        std::stable_sort(shown.begin(), shown.end(), [](const MyTD_Conversation& a, const MyTD_Conversation& b) {
-            return a.last_message.timestamp_creation > b.last_message.timestamp_creation;
-        });
-        return shown;
+        return shownNewestFirst(rows.value_or(std::vector<Object>{}));
     });
 }
 
@@ -240,6 +271,7 @@ void MyTD_Conversations_DBManager::save(const MyTD_Conversation& conversation) {
     }
     put(*row, DB_Conversations::conversation_type, conversation.details.conversation_type);
     put(*row, DB_Conversations::json_users, conversation.users.getJson(DATA_FOR_DATABASE));
+    put(*row, DB_Conversations::pair_members, pairKey(conversation));
     put(*row, DB_Conversations::json_last_message, conversation.last_message.getJson(DATA_FOR_DATABASE));
     put(*row, DB_Conversations::json_counters, conversation.counters.getJson(DATA_FOR_DATABASE));
     put(*row, DB_Conversations::json_details, conversation.details.getJson(DATA_FOR_DATABASE));

@@ -37,6 +37,10 @@ public:
     // newest last message first; those without a last message (time 0) last, equal times in no set order.
     std::vector<MyTD_Conversation> getAllConversationsOfType(const std::string& conversationType);
     std::vector<MyTD_Conversation> getAllConversations();
+    // The shown one-to-one conversations whose two members are memberA and memberB, newest last message
+    // first, read as a range of the pair's index however many conversations are stored. Rows stored before
+    // the pair was kept are given theirs first.
+    std::vector<MyTD_Conversation> getOneToOneConversationsOfPair(const std::string& memberA, const std::string& memberB);
     // A new record whose parts come from the row's JSON columns; a column without value leaves its part
     // reset.
     MyTD_Conversation conversationFromDB(const platform::store::Object& row);
@@ -98,6 +102,8 @@ private:
     Part updatePart(const std::string& conversationId, Part MyTD_Conversation::*part, const nlohmann::json& dictionary);
     // The logged user's shown conversations of that type (every type without one), newest last message first.
     std::vector<MyTD_Conversation> listShown(const std::optional<std::string>& conversationType);
+    // The rows' conversations that are shown, newest last message first.
+    std::vector<MyTD_Conversation> shownNewestFirst(const std::vector<platform::store::Object>& rows);
 };
 
 }  // namespace tandivo

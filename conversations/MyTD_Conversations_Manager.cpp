@@ -119,21 +119,31 @@ std::vector<MyTD_Conversation> MyTD_Conversations_Manager::getAllPrivateConversa
     log("getAllPrivateConversations");
     std::vector<MyTD_Conversation> list;
     for (const MyTD_User_Private_Conversation& row : logged().getUserLoggedPrivateConversations().elements) {
-        if (row.status != "OPEN" || row.conversation_type == "PUBLIC_GROUP") continue;
-        auto stored = getConversation(row.conversationId, nullptr);
-        if (stored && stored->details.isStatusAvailable()) list.push_back(std::move(*stored));
+        if (auto listed = listedPrivate(row)) list.push_back(std::move(*listed));
     }
     return list;
+}
+
+std::optional<MyTD_Conversation> MyTD_Conversations_Manager::getPrivateConversation(const std::string& conversationId) {
+    log("getPrivateConversation");
+    const auto row = logged().getUserLoggedPrivateConversation(conversationId);
+    return row ? listedPrivate(*row) : std::nullopt;
+}
+
+std::optional<MyTD_Conversation> MyTD_Conversations_Manager::listedPrivate(const MyTD_User_Private_Conversation& row) {
+    if (row.status != "OPEN" || row.conversation_type == "PUBLIC_GROUP") return std::nullopt;
+    auto stored = getConversation(row.conversationId, nullptr);
+    if (!stored || !stored->details.isStatusAvailable()) return std::nullopt;
+    return stored;
 }
 
 std::optional<MyTD_Conversation> MyTD_Conversations_Manager::getConversationWithUser(const std::string& userId) {
     log("getConversationWithUser");
     const std::string me = loggedUserId().value_or("");
     if (me.empty() || userId == me) return std::nullopt;
-    for (MyTD_Conversation& conversation : table().getAllConversationsOfType("1_V_1")) {
-        if (conversation.users.getUserById(me) && conversation.users.getUserById(userId)) return conversation;
-    }
-    return std::nullopt;
+    std::vector<MyTD_Conversation> pair = table().getOneToOneConversationsOfPair(me, userId);
+    if (pair.empty()) return std::nullopt;
+    return std::move(pair.front());
 }
 
 // Push topics -------------------------------------------------------------------------------------------------

@@ -30,6 +30,7 @@ class MyTD_Conversations_NetworkManager;
 class MyTD_Messages_Manager;
 class MyTD_User_Logged_Manager;
 struct MyTD_Post;
+struct MyTD_User_Private_Conversation;
 
 class MyTD_Conversations_Manager {
 public:
@@ -65,8 +66,12 @@ public:
     // The stored, available conversations of the "OPEN" rows that are no public group, in row order;
     // looks each up, so one not stored yet is read and comes in a later answer.
     std::vector<MyTD_Conversation> getAllPrivateConversations();
+    // That one conversation as getAllPrivateConversations would list it, or none: one row and one look-up,
+    // for a list that follows one conversation's change without reading them all.
+    std::optional<MyTD_Conversation> getPrivateConversation(const std::string& conversationId);
     // The stored one-to-one conversation of the logged user with userId, newest last message first; never
-    // one with the logged user as the peer.
+    // one with the logged user as the peer. Read through the pair's index: the other conversations stored
+    // are never read.
     std::optional<MyTD_Conversation> getConversationWithUser(const std::string& userId);
 
     // Subscribe or unsubscribe the conversation's push topic (its id); an id that is no key does nothing.
@@ -180,6 +185,9 @@ private:
     static MyTD_Conversations_Manager& conversations();
     // Stops following the conversation on this Device: listeners, message sync, push topic.
     static void unfollow(const std::string& conversationId);
+    // The row's conversation when the chat list shows it (an "OPEN" row of no public group, stored and
+    // available), looked up as getConversation does.
+    std::optional<MyTD_Conversation> listedPrivate(const MyTD_User_Private_Conversation& row);
     // A new record of the logged user's of that type, administered by them as withAdmin says.
     static MyTD_Conversation newConversation(const std::string& type, const std::string& withAdmin);
     // The common creation, its info node written with the alongside values (keyed by their paths below the

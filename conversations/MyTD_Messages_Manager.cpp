@@ -21,8 +21,10 @@
 #include "core/MyTD_NetworkManager.h"
 #include "core/MyTD_Utils.h"
 #include "core/MyTandivo.h"
+#include "platform/foundation/notification_center.h"
 #include "platform/runtime/device.h"
 #include "platform/runtime/queue.h"
+#include "platform/runtime/subscription.h"
 #include "users/MyTD_User_Logged_Manager.h"
 
 namespace tandivo {
@@ -36,22 +38,29 @@ MyTD_Messages_DBManager& table() { return *MyTandivo::dbManager().messagesDBMana
 
 // Hands a page to its completion on the main queue of the Device that asked, as a task of its own: a
 // screen may rely on the page never arriving inside the call that asked for it, whatever the page's source.
+// Answers once; an older page's two parts each have an answer of their own.
+template <class Completion>
 class PageAnswer {
 public:
-    explicit PageAnswer(MyTD_Messages_Manager::PageCompletion completion)
+    explicit PageAnswer(Completion completion)
         : completion_(std::move(completion)), device_(platform::Device::current().weak_from_this()) {}
 
-    void operator()(std::vector<MyTD_Message> page) {
+    template <class... Args>
+    void operator()(Args... args) {
         const auto device = device_.lock();
         if (!completion_ || !device) return;
-        device->mainQueue().async(
-            [completion = std::move(completion_), page = std::move(page)]() mutable { completion(std::move(page)); });
+        device->mainQueue().async([completion = std::move(completion_), ... args = std::move(args)]() mutable {
+            completion(std::move(args)...);
+        });
     }
 
 private:
-    MyTD_Messages_Manager::PageCompletion completion_;
+    Completion completion_;
     std::weak_ptr<platform::Device> device_;
 };
+
+using OlderPageAnswer = PageAnswer<MyTD_Messages_Manager::OlderPageCompletion>;
+using OlderPagePart = MyTD_Messages_Manager::OlderPagePart;
 
 std::vector<MyTD_Message> olderStored(const std::string& conversationId, const std::vector<MyTD_Message>& shown,
                                       MyTD_MessagesPageLimit limit) {
@@ -78,6 +87,49 @@ void appendNewestFirst(std::vector<MyTD_Message>& page, const std::vector<MyTD_M
     });
 }
 
+// The cloud's part of an older page, answered once on the main queue of the Device that asked, by whichever
+// comes first there: the cloud's page, or the link dropping (or down already at the ask), which ends it
+// with the generic error. A page the cloud brings after the link dropped is stored all the same, for the
+// next page to find.
+class OlderCloudPart : public std::enable_shared_from_this<OlderCloudPart> {
+public:
+    explicit OlderCloudPart(MyTD_Messages_Manager::OlderPageCompletion completion) : answer_(std::move(completion)) {}
+
+    static void ask(const std::string& conversationId, MyTD_MessagesPageLimit limit,
+                    MyTD_Messages_Manager::OlderPageCompletion completion) {
+        auto part = std::make_shared<OlderCloudPart>(std::move(completion));
+        auto& main = platform::Device::current().mainQueue();
+        if (!MyTandivo::networkManager().isConnected()) {
+            return main.async([part] { part->end({}, MyTD_Utils::createGenericErrorWithCode(0)); });
+        }
+        part->dropped_ = platform::NotificationCenter::current().addObserver(
+            MyTD_EVENT_DISCONNECTED, main, [weak = std::weak_ptr(part)](const platform::Notification&) {
+                if (auto dropped = weak.lock()) dropped->end({}, MyTD_Utils::createGenericErrorWithCode(0));
+            });
+        cloud().checkPreviousMessages(
+            conversationId, limit,
+            [part, device = platform::Device::current().weak_from_this()](
+                const std::optional<std::vector<MyTD_Message>>& fromCloud, const std::optional<platform::Error>&) {
+                std::vector<MyTD_Message> older;
+                if (fromCloud) appendNewestFirst(older, *fromCloud);
+                if (const auto asked = device.lock()) {
+                    asked->mainQueue().async([part, older = std::move(older)]() mutable { part->end(std::move(older), {}); });
+                }
+            });
+    }
+
+private:
+    // Main queue only.
+    void end(std::vector<MyTD_Message> older, std::optional<platform::Error> error) {
+        if (std::exchange(ended_, true)) return;
+        dropped_.reset();
+        answer_(std::move(older), OlderPagePart{.more = false, .error = std::move(error)});
+    }
+
+    OlderPageAnswer answer_;
+    platform::Subscription dropped_;
+    bool ended_ = false;
+};
 
 bool hasReceipts(const MyTD_Message& message) {
     const std::string& type = message.details.conversation_type;
@@ -261,42 +313,23 @@ void MyTD_Messages_Manager::uploadStatusMessageRead(MyTD_Message message, Comple
 
 void MyTD_Messages_Manager::getPreviousMessages(const std::string& conversationId,
                                                 const std::vector<MyTD_Message>& shown, MyTD_MessagesPageLimit limit,
-                                                PageSource source, PageCompletion completion) {
+                                                PageSource source, OlderPageCompletion completion) {
     log("getPreviousMessages");
-    PageAnswer answer(completion);
     std::vector<MyTD_Message> stored = olderStored(conversationId, shown, limit);
     if (limit.isNone() || source == PageSource::StoreOnly || stored.size() >= kStoredPageEnough) {
-        return answer(std::move(stored));
+        return OlderPageAnswer(std::move(completion))(std::move(stored), OlderPagePart{});
     }
-    using FromCloud = std::optional<std::vector<MyTD_Message>>;
-    if (MyTandivo::networkManager().isConnected()) {
-        return cloud().checkPreviousMessages(
-            conversationId, limit,
-            [stored = std::move(stored), answer = std::move(answer)](const FromCloud& fromCloud,
-                                                                     const std::optional<platform::Error>&) mutable {
-                if (fromCloud) appendNewestFirst(stored, *fromCloud);
-                answer(std::move(stored));
-            });
-    }
-    // Offline the cloud's read waits for the link, and a page waiting with it would hold its screen's spinner
-    // and every later page: the stored part answers now, and the cloud's part follows in an answer of its own
-    // when the link returns, if it brings any.
-    answer(std::move(stored));
-    cloud().checkPreviousMessages(
-        conversationId, limit,
-        [cloudPart = PageAnswer(std::move(completion))](const FromCloud& fromCloud,
-                                                        const std::optional<platform::Error>&) mutable {
-            if (!fromCloud) return;
-            std::vector<MyTD_Message> older;
-            appendNewestFirst(older, *fromCloud);
-            cloudPart(std::move(older));
-        });
+    // The cloud's read waits for the link, which may drop at any time: a page waiting with it would hold its
+    // screen's spinner and every later page. So the stored part answers now, whatever the link does, and the
+    // cloud's part answers on its own.
+    OlderPageAnswer{completion}(std::move(stored), OlderPagePart{.more = true});
+    OlderCloudPart::ask(conversationId, limit, std::move(completion));
 }
 
 void MyTD_Messages_Manager::getNextMessages(const std::string& conversationId, const std::vector<MyTD_Message>& shown,
                                             MyTD_MessagesPageLimit limit, PageCompletion completion) {
     log("getNextMessages");
-    PageAnswer(std::move(completion))(newerStored(conversationId, shown, limit));
+    PageAnswer<PageCompletion>(std::move(completion))(newerStored(conversationId, shown, limit));
 }
 
 std::vector<MyTD_Message> MyTD_Messages_Manager::getMessagesAround(const std::string& conversationId,

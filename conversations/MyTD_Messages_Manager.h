@@ -35,6 +35,16 @@ public:
     using Completion = std::function<void(const std::optional<platform::Error>& error)>;
     // A page of messages, newest first.
     using PageCompletion = std::function<void(std::vector<MyTD_Message> page)>;
+    // How an answer of an older page stands in its page. A page that asks the cloud answers twice: its stored
+    // part at once (more follows), then the cloud's part, which ends the page; any other answers once.
+    struct OlderPagePart {
+        // Another answer of the same page follows.
+        bool more = false;
+        // The cloud's part ended unanswered, as the link was down when it was asked or dropped before the
+        // cloud answered: what lies before the page is not known. A refusal or nothing older is no error.
+        std::optional<platform::Error> error;
+    };
+    using OlderPageCompletion = std::function<void(std::vector<MyTD_Message> page, const OlderPagePart& part)>;
     // Where an older page may come from: the store alone, or the cloud too when the store holds too few.
     enum class PageSource { StoreOnly, StoreThenCloud };
 
@@ -119,16 +129,17 @@ public:
     // Pages and queries ---------------------------------------------------------------------------------------
 
     // The pages next to the messages a screen shows (in any order), each bounded as MyTD_MessagesPageBound
-    // says, newest first. Every page is answered on the main queue of the Device that asked, always after the
-    // call has returned, and never with an error: a cloud that refuses or has nothing older leaves the stored
-    // page as it is. A page is answered once, but for the older page offline below.
+    // says, newest first. Every answer comes on the main queue of the Device that asked, always after the
+    // call has returned: a cloud that refuses or has nothing older leaves the stored page as it is. A page is
+    // answered once, but for the older page that asks the cloud below.
 
     // Up to limit stored messages older than those shown (the newest stored ones when none is shown). From
-    // StoreThenCloud with fewer than 5 of them stored, the cloud's older page (every older message for
-    // all()) follows them in the same answer, newest first too. Offline the stored ones are answered alone,
-    // at once, and the cloud's page follows in a second answer when the link returns, if it brings any.
+    // StoreThenCloud with fewer than 5 of them stored, these are answered at once as the page's stored part,
+    // and the cloud's older page (every older message for all(), newest first too) follows as its cloud part,
+    // while the link holds: the link down at the ask, or dropping before the cloud answers, ends the cloud
+    // part at once with the generic error and no messages, so a screen is never left waiting for the link.
     void getPreviousMessages(const std::string& conversationId, const std::vector<MyTD_Message>& shown,
-                             MyTD_MessagesPageLimit limit, PageSource source, PageCompletion completion);
+                             MyTD_MessagesPageLimit limit, PageSource source, OlderPageCompletion completion);
     // Up to limit stored messages newer than those shown (every one when none is shown); never from the cloud.
     void getNextMessages(const std::string& conversationId, const std::vector<MyTD_Message>& shown,
                          MyTD_MessagesPageLimit limit, PageCompletion completion);

@@ -18,6 +18,9 @@ public:
     static constexpr const char* json_counters = "json_counters";
     static constexpr const char* json_users = "json_users";
     static constexpr const char* json_last_message = "json_last_message";
+    // A one-to-one conversation's two member ids, the smaller first, joined by "/" (ids never hold one);
+    // "" for any other conversation, none for a row stored before the column.
+    static constexpr const char* pair_members = "pair_members";
 
     static platform::store::Entity entity();
     // A request for every row of the entity, to narrow with a predicate, sorts and a limit.

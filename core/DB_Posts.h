@@ -19,6 +19,8 @@ public:
     static constexpr const char* json_details = "json_details";
     static constexpr const char* json_main = "json_main";
     static constexpr const char* json_counters = "json_counters";
+    // The details' creator, none for a row stored before the column.
+    static constexpr const char* creatorId = "creatorId";
 
     static platform::store::Entity entity();
     // A request for every row of the entity, to narrow with a predicate, sorts and a limit.

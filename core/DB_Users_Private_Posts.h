@@ -14,6 +14,8 @@ public:
     static constexpr const char* postId = "postId";
     static constexpr const char* timestamp_update = "timestamp_update";
     static constexpr const char* json_details = "json_details";
+    // The row's status ("FAVORITE" for a favourite), none for a row stored before the column.
+    static constexpr const char* status = "status";
 
     static platform::store::Entity entity();
     // A request for every row of the entity, to narrow with a predicate, sorts and a limit.

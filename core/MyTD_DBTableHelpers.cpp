@@ -38,6 +38,19 @@ std::vector<std::string> MyTD_DBColumnTexts(const std::string& entityName, const
     return texts;
 }
 
+void MyTD_DBFillAddedColumn(const std::string& entityName, const platform::store::Predicate& predicate,
+                            const char* column, const MyTD_DBColumnWriter& put,
+                            const std::function<platform::store::Value(const platform::store::Object&)>& value,
+                            const char* orderColumn) {
+    MyTD_CoreDataManager& coreData = MyTandivo::coreDataManager();
+    const auto withoutValue = predicate && platform::store::Predicate::equal(column, platform::store::Value());
+    const auto older = orderColumn ? coreData.fetchEntitiesOfType(entityName, withoutValue, 0, orderColumn, true)
+                                   : coreData.fetchEntitiesOfType(entityName, withoutValue);
+    if (!older || older->empty()) return;
+    for (platform::store::Object row : *older) put(row, column, value(row));
+    coreData.saveWithCompletion([] {});
+}
+
 std::optional<std::string> MyTD_DBSaveOwner(std::string_view classPrefix, const std::string& identifier,
                                             std::string_view what) {
     if (MyTD_Utils::isStringEmptyOrNull(identifier)) {

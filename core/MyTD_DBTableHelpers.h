@@ -3,6 +3,7 @@
 // column write that logs a refused value rather than failing the whole save, a JSON column read that logs
 // text that is no JSON, and the row of a key. Constant values each manager keeps file-local; callable from
 // any thread, under the store lock where the row needs it (MyTD_DBManager::dbSynchObject).
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,6 +57,15 @@ std::optional<std::string> MyTD_DBSaveOwner(std::string_view classPrefix, const 
 // order; empty when the fetch fails. Under the store lock.
 std::vector<std::string> MyTD_DBColumnTexts(const std::string& entityName, const platform::store::Predicate& predicate,
                                             const char* column);
+
+// A column a table took after files were kept: their rows read it as null. Gives each row of predicate
+// without a value its value (what value makes of the row, written by put) and saves, so the column's index
+// answers for them as for the others; once given, nothing is left to give. The rows are read in the order of
+// orderColumn when given, as an index whose last column it is holds them. Under the store lock.
+void MyTD_DBFillAddedColumn(const std::string& entityName, const platform::store::Predicate& predicate,
+                            const char* column, const MyTD_DBColumnWriter& put,
+                            const std::function<platform::store::Value(const platform::store::Object&)>& value,
+                            const char* orderColumn = nullptr);
 
 // A table's row by its key columns (each equal to its value, bound as a parameter), or a new row holding
 // them. Under the store lock.

@@ -1,7 +1,12 @@
 #include "messaging_ui/MyChatsViewController.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 
+#include <nlohmann/json.hpp>
+
+#include "conversations/MyTD_Conversation_Details.h"
 #include "conversations/MyTD_Conversations_Manager.h"
 #include "conversations/MyTD_Invitations_Manager.h"
 #include "conversations/MyTD_Invitations_NetworkManager.h"
@@ -99,14 +104,57 @@ void MyChatsViewController::reloadNow() {
     auto& data = MyTandivo::dataManager();
     auto conversations = data.conversationsManager();
     conversations_ = conversations ? conversations->getAllPrivateConversations() : std::vector<MyTD_Conversation>{};
+    rowOrder_.clear();
+    for (const MyTD_Conversation& conversation : conversations_) {
+        rowOrder_.emplace(conversation.details.conversationId, rowOrder_.size());
+    }
     // Stable: conversations whose last messages share a time keep the store's order.
     std::stable_sort(conversations_.begin(), conversations_.end(),
-                     [](const MyTD_Conversation& a, const MyTD_Conversation& b) {
-                         return a.last_message.timestamp_creation > b.last_message.timestamp_creation;
-                     });
+                     [this](const MyTD_Conversation& a, const MyTD_Conversation& b) { return listedBefore(a, b); });
     auto invitations = data.invitationsManager();
     invitations_ = invitations ? invitations->getAllPendingInvitations() : std::vector<MyTD_Invitation>{};
     tableView_->reloadData();
+}
+
+bool MyChatsViewController::listedBefore(const MyTD_Conversation& a, const MyTD_Conversation& b) const {
+    if (a.last_message.timestamp_creation != b.last_message.timestamp_creation) {
+        return a.last_message.timestamp_creation > b.last_message.timestamp_creation;
+    }
+    const auto order = [this](const MyTD_Conversation& conversation) {
+        const auto found = rowOrder_.find(conversation.details.conversationId);
+        return found == rowOrder_.end() ? rowOrder_.size() : found->second;
+    };
+    return order(a) < order(b);
+}
+
+void MyChatsViewController::conversationChanged(const std::string& conversationId) {
+    platform::assertMainQueue("MyChatsViewController::conversationChanged");
+    // A reload on its way reads every conversation anyway.
+    if (conversationId.empty() || reload_.pending()) return;
+    const auto manager = MyTandivo::dataManager().conversationsManager();
+    if (!manager) return;
+    std::optional<MyTD_Conversation> now = manager->getPrivateConversation(conversationId);
+    const auto listed = std::find_if(conversations_.begin(), conversations_.end(), [&](const MyTD_Conversation& shown) {
+        return shown.details.conversationId == conversationId;
+    });
+    if (listed == conversations_.end() && !now) return;
+    tableView_->beginUpdates();
+    if (listed != conversations_.end()) {
+        tableView_->deleteRows({{Conversations, static_cast<int>(listed - conversations_.begin())}},
+                               platform::ui::RowAnimation::None);
+        conversations_.erase(listed);
+    }
+    if (now) {
+        rowOrder_.emplace(conversationId, rowOrder_.size());
+        const auto place = std::upper_bound(conversations_.begin(), conversations_.end(), *now,
+                                            [this](const MyTD_Conversation& a, const MyTD_Conversation& b) {
+                                                return listedBefore(a, b);
+                                            });
+        const int row = static_cast<int>(place - conversations_.begin());
+        conversations_.insert(place, std::move(*now));
+        tableView_->insertRows({{Conversations, row}}, platform::ui::RowAnimation::None);
+    }
+    tableView_->endUpdates();
 }
 
 void MyChatsViewController::refreshLateralMenu() {
@@ -132,7 +180,15 @@ void MyChatsViewController::addObservers() {
         self->reloadData();
         self->refreshLateralMenu();
     };
-    observerMessageChatChanges_ = center.addObserver(MyTD_EVENT_UNREAD_MESSAGE_UPDATED, main, changed);
+    observerMessageChatChanges_ =
+        center.addObserver(MyTD_EVENT_UNREAD_MESSAGE_UPDATED, main, [weak](const platform::Notification& note) {
+            auto self = weak.lock();
+            if (!self) return;
+            // Only a conversation's own change can change the list: a post's leaves it as it is.
+            const auto id = note.userInfo->find(MyTD_EVENT_USERINFO_CONVERSATION_ID);
+            if (id != note.userInfo->end() && id->is_string()) self->conversationChanged(id->get<std::string>());
+            self->refreshLateralMenu();
+        });
     // A new or answered invitation changes the list while it shows, without any unread count moving.
     observerInvitationAdded_ = center.addObserver(MyTD_EVENT_INVITATION_ADDED, main, changed);
     observerInvitationChanges_ = center.addObserver(MyTD_EVENT_INVITATION_UPDATED, main, changed);

@@ -2,12 +2,15 @@
 // The chats tab: the member's pending invitations (accepted or rejected from a sheet), then the open
 // private conversations, newest last message first, each opening the conversation screen; a button that
 // opens the group creation; in side-menu mode the menu button with its dot while anything is unread. The
-// lists are read again from the store at every reload: on appearing, and while it shows, after the unread
-// counters or the invitations change (one reload for a burst) and after each answer to an invitation.
+// lists are read again from the store at every reload: on appearing, and while it shows, after the
+// invitations change (one reload for a burst) and after each answer to an invitation. A change of one
+// conversation's unread counter reads that conversation alone and moves its row to its place, so a
+// message costs the same however many conversations the member has.
 // Made once by the root in use, at the bottom of its own navigation stack; main queue only.
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "conversations/MyTD_Conversation.h"
@@ -73,6 +76,11 @@ protected:
 private:
     std::weak_ptr<MyChatsViewController> weakSelf();
     void reloadNow();
+    // The conversation's row read again: put where its last message places it, or taken out when the
+    // list no longer shows it.
+    void conversationChanged(const std::string& conversationId);
+    // Whether a listed conversation goes before another: newer last message first, then the rows' order.
+    bool listedBefore(const MyTD_Conversation& a, const MyTD_Conversation& b) const;
     void addObservers();
     void removeObservers();
     void pushHidingTabBar(std::shared_ptr<platform::ui::ViewController> screen);
@@ -81,6 +89,9 @@ private:
 
     std::vector<MyTD_Invitation> invitations_;
     std::vector<MyTD_Conversation> conversations_;
+    // Each listed conversation's place in the member's rows at the last reload (later ones after them),
+    // which settles equal last-message times as the reload's stable sort does.
+    std::unordered_map<std::string, size_t> rowOrder_;
     std::optional<MyTD_Invitation> invSelected_;
     CoalescedReload reload_;
     ScreenProgressOverlay overlay_;

@@ -354,6 +354,7 @@ void MyConversationChatViewController::loadMessages() {
         messages->getMessagesAround(conversationId_, target, MyTD_MessagesPageLimit::all(), kPageSize);
 
     toShow_.clear();
+    tableView_->reloadData();
     sortByCreation(stored);
     const bool nothingStored = stored.empty();
     addMessages(std::move(stored), false, std::nullopt, target, false);
@@ -362,7 +363,7 @@ void MyConversationChatViewController::loadMessages() {
     // Nothing stored: the newest page from the cloud, scrolled to its newest message as a stored history is.
     const auto weak = weakSelf();
     messages->getPreviousMessages(conversationId_, {}, kPageSize, MyTD_Messages_Manager::PageSource::StoreThenCloud,
-                                  [weak](std::vector<MyTD_Message> newest) {
+                                  [weak](std::vector<MyTD_Message> newest, const MyTD_Messages_Manager::OlderPagePart&) {
                                       auto screen = weak.lock();
                                       if (!screen) return;
                                       sortByCreation(newest);
@@ -389,14 +390,13 @@ void MyConversationChatViewController::fetchPreviousMessages(bool showProgress) 
     if (showProgress) overlay_.showHUD(*view(), "");
     const auto weak = weakSelf();
     messages->getPreviousMessages(
-        conversationId_, toShow_.all(), kPageSize, MyTD_Messages_Manager::PageSource::StoreThenCloud,
-        [weak, anchor](std::vector<MyTD_Message> older) {
+        conversationId_, toShow_.atOldestEdge(), kPageSize, MyTD_Messages_Manager::PageSource::StoreThenCloud,
+        [weak, anchor](std::vector<MyTD_Message> older, const MyTD_Messages_Manager::OlderPagePart& part) {
             auto screen = weak.lock();
             if (!screen) return;
-            // Offline the cloud could not be asked: the history's start is not known yet.
-            if (older.empty() && MyTandivo::networkManager().isConnected()) {
-                screen->noMorePreviousDBMessagesToLoad_ = true;
-            }
+            // Only a page that ended with nothing older found the history's start: not its stored part while
+            // the cloud's follows, nor a cloud part the link cut.
+            if (older.empty() && !part.more && !part.error) screen->noMorePreviousDBMessagesToLoad_ = true;
             sortByCreation(older);
             screen->addMessages(std::move(older), true, anchor, std::nullopt, false);
             if (auto control = screen->tableView_->refreshControl()) control->endRefreshing();
@@ -459,12 +459,16 @@ void MyConversationChatViewController::mergeMessages(const std::vector<MyTD_Mess
                                                      bool scrollAnimated) {
     if (messages.size() == 1 && checkAndUpdateMessage(messages.front())) return endAddMessages();
     std::vector<MyTD_Message> kept = getAllNonDuplicatedElements(messages);
+    // Only the new rows are put in: the table keeps the others as they are, however many there are.
+    const size_t first = onPrevious ? 0 : toShow_.size();
+    std::vector<platform::ui::IndexPath> inserted;
+    for (size_t row = first; row < first + kept.size(); ++row) inserted.push_back({0, static_cast<int>(row)});
     if (onPrevious) {
         toShow_.prepend(std::move(kept));
     } else {
         toShow_.append(kept);
     }
-    tableView_->reloadData();
+    if (!inserted.empty()) tableView_->insertRows(inserted, platform::ui::RowAnimation::None);
     if (scrollToTop) {
         scrollToMessage(*scrollToTop, true, scrollAnimated);
     } else if (scrollToBottom) {

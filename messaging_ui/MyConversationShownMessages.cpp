@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "conversations/MyTD_MessagesPageBound.h"
 #include "platform/foundation/work_count.h"
 
 namespace tandivo {
@@ -28,16 +27,10 @@ std::optional<size_t> MyConversationShownMessages::rowOf(const std::string& mess
 }
 
 void MyConversationShownMessages::prepend(std::vector<MyTD_Message> messages) {
-    firstPlace_ -= static_cast<int64_t>(messages.size());
-    int64_t place = firstPlace_;
-    std::vector<Row> rows;
-    rows.reserve(messages.size() + rows_.size());
-    for (MyTD_Message& message : messages) {
-        places_[message.details.messageId] = place++;
-        rows.emplace_back(std::move(message));
+    for (auto message = messages.rbegin(); message != messages.rend(); ++message) {
+        places_[message->details.messageId] = --firstPlace_;
+        rows_.emplace_front(std::move(*message));
     }
-    for (Row& row : rows_) rows.push_back(std::move(row));
-    rows_ = std::move(rows);
 }
 
 void MyConversationShownMessages::append(const std::vector<MyTD_Message>& messages) {
@@ -61,14 +54,23 @@ void MyConversationShownMessages::clear() {
     firstPlace_ = 0;
 }
 
+std::vector<MyTD_Message> MyConversationShownMessages::atOldestEdge() const {
+    return atEdge(MyTD_MessagesPageBound::End::Oldest);
+}
+
 std::vector<MyTD_Message> MyConversationShownMessages::atNewestEdge() const {
+    return atEdge(MyTD_MessagesPageBound::End::Newest);
+}
+
+std::vector<MyTD_Message> MyConversationShownMessages::atEdge(MyTD_MessagesPageBound::End end) const {
+    const bool newest = end == MyTD_MessagesPageBound::End::Newest;
     size_t read = 0;
     const auto next = [&]() -> const MyTD_Message* {
         if (read == rows_.size()) return nullptr;
         ++read;
-        return &at(rows_.size() - read);
+        return &at(newest ? rows_.size() - read : read - 1);
     };
-    return MyTD_MessagesPageBound::shownAtEnd(MyTD_MessagesPageBound::End::Newest, next);
+    return MyTD_MessagesPageBound::shownAtEnd(end, next);
 }
 
 }  // namespace tandivo

@@ -1,10 +1,11 @@
 #pragma once
 // The messages the live conversation screen lists, one per row in row order, with each one's row found by
-// its id without a walk: an arriving message or a receipt then costs the same however long the history
-// shown is. Every read of a listed message, here too, is counted, so a walk of the rows shows in the work
-// counts.
+// its id without a walk, and pages put in at either end without moving the rows between: an older page,
+// an arriving message or a receipt then costs the same however long the history shown is. Every read of a
+// listed message, here too, is counted, so a walk of the rows shows in the work counts.
 // Main queue only, as its screen.
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "conversations/MyTD_Message.h"
+#include "conversations/MyTD_MessagesPageBound.h"
 
 namespace tandivo {
 
@@ -33,10 +35,14 @@ public:
     bool replace(const MyTD_Message& message);
     void clear();
 
-    // Those a page of newer messages is bounded by, read from the last row inward.
+    // Those a page of older messages is bounded by, read from the first row inward, and those a page of
+    // newer ones is, read from the last row inward.
+    std::vector<MyTD_Message> atOldestEdge() const;
     std::vector<MyTD_Message> atNewestEdge() const;
 
 private:
+    std::vector<MyTD_Message> atEdge(MyTD_MessagesPageBound::End end) const;
+
     // A listed message, read only through the counted accessor: a copy of the row reads it too, so a copy
     // of the list counts as a walk; moving it reads nothing.
     class Row {
@@ -57,7 +63,7 @@ private:
         MyTD_Message message_;
     };
 
-    std::vector<Row> rows_;
+    std::deque<Row> rows_;
     // Each id's place counted from where the first row stood when the list was empty: prepending lowers
     // the first row's place instead of moving every id's.
     std::unordered_map<std::string, int64_t> places_;

@@ -37,6 +37,17 @@ MyTD_DBKeyedRow::Key keyOf(const std::string& postId, const std::string& owner) 
     return {{DB_Posts::postId, postId}, {DB_Posts::ownerId, owner}};
 }
 
+// The id settles equal times, so lists never reshuffle.
+std::vector<MyTD_Post> newestFirst(std::vector<MyTD_Post> posts) {
+    std::sort(posts.begin(), posts.end(), [](const MyTD_Post& a, const MyTD_Post& b) {
+        if (a.details.timestamp_creation != b.details.timestamp_creation) {
+            return a.details.timestamp_creation > b.details.timestamp_creation;
+        }
+        return a.details.postId < b.details.postId;
+    });
+    return posts;
+}
+
 }  // namespace
 
 // Lookups -----------------------------------------------------------------------------------------------
@@ -69,21 +80,33 @@ MyTD_Post MyTD_Posts_DBManager::postFromDB(const Object& row) {
 
 std::vector<MyTD_Post> MyTD_Posts_DBManager::getAllPosts() {
     log("getAllPosts");
-    return listShown(std::nullopt);
+    return listShown(nullptr, "");
 }
 
 std::vector<MyTD_Post> MyTD_Posts_DBManager::getAllPostsForSection(const std::string& sectionId) {
     log("getAllPostsForSection");
-    return listShown(sectionId);
+    return listShown(DB_Posts::sectionId, sectionId);
 }
 
-std::vector<MyTD_Post> MyTD_Posts_DBManager::listShown(const std::optional<std::string>& sectionId) {
+std::vector<MyTD_Post> MyTD_Posts_DBManager::getAllPostsOfCreator(const std::string& creatorId) {
+    log("getAllPostsOfCreator");
+    MyTD_DBManager& db = MyTandivo::dbManager();
+    std::lock_guard lock(db.dbSynchObject());
+    db.withLoggedOwner([&](const std::string& owner) {
+        MyTD_DBFillAddedColumn(DB_Posts::kEntityName, ofOwner(owner), DB_Posts::creatorId, put,
+                               [this](const Object& row) { return postFromDB(row).details.creatorId; },
+                               DB_Posts::timestamp_creation);
+    });
+    return listShown(DB_Posts::creatorId, creatorId);
+}
+
+std::vector<MyTD_Post> MyTD_Posts_DBManager::listShown(const char* column, const std::string& value) {
     MyTD_DBManager& db = MyTandivo::dbManager();
     std::lock_guard lock(db.dbSynchObject());
     return db.withLoggedOwner([&](const std::string& owner) {
         Predicate predicate = ofOwner(owner);
-        if (sectionId) predicate = predicate && Predicate::equal(DB_Posts::sectionId, *sectionId);
-        // Newest first, as the index of the owner (and section) holds them: the list is a range of it.
+        if (column) predicate = predicate && Predicate::equal(column, value);
+        // Newest first, as the index of the owner (and section or creator) holds them: the list is a range of it.
         const auto rows = MyTandivo::coreDataManager().fetchEntitiesOfType(DB_Posts::kEntityName, predicate, 0,
                                                                            DB_Posts::timestamp_creation, false);
         std::vector<MyTD_Post> shown;
@@ -91,15 +114,19 @@ std::vector<MyTD_Post> MyTD_Posts_DBManager::listShown(const std::optional<std::
             MyTD_Post post = postFromDB(row);
             if (post.details.isStatusAvailable()) shown.push_back(std::move(post));
         }
-        // The id settles equal times, so lists never reshuffle.
-        std::sort(shown.begin(), shown.end(), [](const MyTD_Post& a, const MyTD_Post& b) {
-            if (a.details.timestamp_creation != b.details.timestamp_creation) {
-                return a.details.timestamp_creation > b.details.timestamp_creation;
-            }
-            return a.details.postId < b.details.postId;
-        });
-        return shown;
+        return newestFirst(std::move(shown));
     });
+}
+
+std::vector<MyTD_Post> MyTD_Posts_DBManager::getShownPostsWithIds(const std::vector<std::string>& postIds) {
+    log("getShownPostsWithIds");
+    std::lock_guard lock(MyTandivo::dbManager().dbSynchObject());
+    std::vector<MyTD_Post> shown;
+    for (const std::string& postId : postIds) {
+        auto post = getPostById(postId);
+        if (post && post->details.isStatusAvailable()) shown.push_back(std::move(*post));
+    }
+    return newestFirst(std::move(shown));
 }
 
 int64_t MyTD_Posts_DBManager::getPostMaxTimestampCreation(const std::string& ownerId) {
@@ -204,6 +231,7 @@ void MyTD_Posts_DBManager::save(const MyTD_Post& post) {
     put(*row, DB_Posts::json_counters, post.counters.getJson(DATA_FOR_DATABASE));
     put(*row, DB_Posts::json_details, post.details.getJson(DATA_FOR_DATABASE));
     put(*row, DB_Posts::timestamp_creation, post.details.timestamp_creation);
+    put(*row, DB_Posts::creatorId, post.details.creatorId);
     MyTandivo::coreDataManager().saveWithCompletion([] {});
 }
 

@@ -41,6 +41,11 @@ public:
     // The logged member's shown posts (of one section), newest first; equal creation times by post id.
     std::vector<MyTD_Post> getAllPosts();
     std::vector<MyTD_Post> getAllPostsForSection(const std::string& sectionId);
+    // Those the member created, a range of the creator's index however many posts are stored (rows stored
+    // before the creator was kept are given theirs first).
+    std::vector<MyTD_Post> getAllPostsOfCreator(const std::string& creatorId);
+    // The shown posts of those ids, each looked up by its id, newest first.
+    std::vector<MyTD_Post> getShownPostsWithIds(const std::vector<std::string>& postIds);
     // The largest creation time over the rows of ownerId, hidden posts included; 0 when it has none, and
     // for anyone but the logged member.
     int64_t getPostMaxTimestampCreation(const std::string& ownerId);
@@ -77,7 +82,8 @@ private:
     // update that refills one part from the dictionary; answers that part.
     template <class Part>
     Part updatePart(const std::string& postId, Part MyTD_Post::*part, const nlohmann::json& dictionary);
-    std::vector<MyTD_Post> listShown(const std::optional<std::string>& sectionId);
+    // The logged member's shown posts whose column holds value (all of them without a column), newest first.
+    std::vector<MyTD_Post> listShown(const char* column, const std::string& value);
 };
 
 }  // namespace tandivo

@@ -24,6 +24,7 @@
 #include "posts/MyTD_Sections_Manager.h"
 #include "users/MyTD_User_Logged_Manager.h"
 #include "users/MyTD_User_Private_Post.h"
+#include "users/MyTD_Users_Private_DBManager.h"
 #include "users/MyTD_Users_Public_Manager.h"
 
 namespace tandivo {
@@ -41,12 +42,6 @@ void askForAuthor(const std::string& creatorId) {
     if (auto members = MyTandivo::dataManager().usersPublicManager()) members->getUserPublic(creatorId, nullptr);
 }
 
-template <class Keep>
-std::vector<MyTD_Post> filtered(std::vector<MyTD_Post> posts, Keep keep) {
-    std::erase_if(posts, [&](const MyTD_Post& post) { return !keep(post); });
-    return posts;
-}
-
 }  // namespace
 
 void MyTD_Posts_Manager::initializePosts() {
@@ -61,11 +56,15 @@ void MyTD_Posts_Manager::initializePosts() {
 std::vector<MyTD_Post> MyTD_Posts_Manager::getAllPosts() { return table().getAllPosts(); }
 
 std::vector<MyTD_Post> MyTD_Posts_Manager::getAllPostsFavorite() {
-    return filtered(getAllPosts(), [this](const MyTD_Post& post) { return isFavorite(post.details.postId); });
+    const std::string userId = loggedUserId().value_or("");
+    if (userId.empty()) return {};
+    return table().getShownPostsWithIds(
+        MyTandivo::dbManager().usersPrivateDBManager()->getUserPrivatePostIdsWithStatus(userId, "FAVORITE"));
 }
 
 std::vector<MyTD_Post> MyTD_Posts_Manager::getAllMyPosts() {
-    return filtered(getAllPosts(), [this](const MyTD_Post& post) { return isCreatorByPost(post); });
+    const std::string userId = loggedUserId().value_or("");
+    return userId.empty() ? std::vector<MyTD_Post>{} : table().getAllPostsOfCreator(userId);
 }
 
 std::vector<MyTD_Post> MyTD_Posts_Manager::getPostsOfSection(const std::string& sectionId) {

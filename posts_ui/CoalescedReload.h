@@ -13,6 +13,8 @@ public:
     void request(std::function<void()> run);
     // The screen reloaded: a pending run is dropped.
     void done() { *pending_ = false; }
+    // A run is on its way: whatever it reads need not be read before.
+    bool pending() const { return *pending_; }
 
 private:
     std::shared_ptr<bool> pending_ = std::make_shared<bool>(false);

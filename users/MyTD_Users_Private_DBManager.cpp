@@ -44,17 +44,20 @@ struct RowTable {
     const char* jsonColumn;
     const char* timestampColumn;
     std::string Row::*id;
+    // The column holding the record's status, for a table that looks its rows up by it; nullptr elsewhere.
+    const char* statusColumn;
 };
 
 const RowTable<MyTD_User_Private_Conversation> kConversationRows{
     DB_Users_Private_Conversations::kEntityName,    DB_Users_Private_Conversations::userId,
     DB_Users_Private_Conversations::conversationId, DB_Users_Private_Conversations::json_details,
-    DB_Users_Private_Conversations::timestamp_update, &MyTD_User_Private_Conversation::conversationId};
+    DB_Users_Private_Conversations::timestamp_update, &MyTD_User_Private_Conversation::conversationId, nullptr};
 
 const RowTable<MyTD_User_Private_Post> kPostRows{
     DB_Users_Private_Posts::kEntityName,  DB_Users_Private_Posts::userId,
     DB_Users_Private_Posts::postId,       DB_Users_Private_Posts::json_details,
-    DB_Users_Private_Posts::timestamp_update, &MyTD_User_Private_Post::postId};
+    DB_Users_Private_Posts::timestamp_update, &MyTD_User_Private_Post::postId,
+    DB_Users_Private_Posts::status};
 
 template <class Row>
 Predicate rowsOfUser(const RowTable<Row>& table, const std::string& userId) {
@@ -101,6 +104,7 @@ void saveRow(const RowTable<Row>& table, const Row& record, const std::string& u
     }
     put(*row, table.jsonColumn, record.getJson(DATA_FOR_DATABASE));
     put(*row, table.timestampColumn, record.timestamp_update);
+    if (table.statusColumn) put(*row, table.statusColumn, record.status);
     MyTandivo::coreDataManager().saveWithCompletion([] {});
 }
 
@@ -202,6 +206,16 @@ std::optional<MyTD_User_Private_Post> MyTD_Users_Private_DBManager::getUserPriva
     const auto row = getDBUserWithPost(userId, postId);
     if (!row) return std::nullopt;
     return userPrivatePostFromDB(*row);
+}
+
+std::vector<std::string> MyTD_Users_Private_DBManager::getUserPrivatePostIdsWithStatus(const std::string& userId,
+                                                                                      const std::string& status) {
+    const auto lock = enter("getUserPrivatePostIdsWithStatus");
+    MyTD_DBFillAddedColumn(kPostRows.entity, rowsOfUser(kPostRows, userId), DB_Users_Private_Posts::status, put,
+                           [](const Object& row) { return rowFromDB(kPostRows, row).status; });
+    return MyTD_DBColumnTexts(kPostRows.entity,
+                              rowsOfUser(kPostRows, userId) && Predicate::equal(DB_Users_Private_Posts::status, status),
+                              DB_Users_Private_Posts::postId);
 }
 
 int64_t MyTD_Users_Private_DBManager::getUserPrivateConversationMaxTimestamp(const std::string& userId) {

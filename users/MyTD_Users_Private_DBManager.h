@@ -40,6 +40,9 @@ public:
     MyTD_User_Private_Posts getUserPrivatePostsById(const std::string& userId);
     std::optional<MyTD_User_Private_Post> getUserPrivatePostById(const std::string& userId,
                                                                  const std::string& postId);
+    // The post ids of the user's rows with that status ("FAVORITE"), read through the status's index however
+    // many rows the user has (rows stored before the status was kept are given theirs first); no set order.
+    std::vector<std::string> getUserPrivatePostIdsWithStatus(const std::string& userId, const std::string& status);
     // The largest timestamp_update among the user's rows; 0 without rows.
     int64_t getUserPrivateConversationMaxTimestamp(const std::string& userId);
     int64_t getUserPrivatePostMaxTimestamp(const std::string& userId);

@@ -1,6 +1,7 @@
 #include "platform/ui/table_view.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/foundation/log.h"
 #include "platform/runtime/device.h"
@@ -79,6 +80,8 @@ void TableView::loadData() {
     for (const auto& [key, view] : sectionViews_) view->removeFromSuperview();
     sectionViews_.clear();
     sections_.clear();
+    sectionTops_.assign(1, 0.0);
+    sectionsStale_ = 0;
 
     auto source = dataSource_.lock();
     if (!source) return;
@@ -104,40 +107,73 @@ void TableView::loadData() {
         };
         section.headerHeight = sizeFor(true);
         section.footerHeight = sizeFor(false);
-        for (int r = 0; r < section.rows; ++r) {
-            const auto asked = delegate ? delegate->heightForRow(*this, {s, r}) : std::nullopt;
-            const double fixed = asked.value_or(rowHeight_);
-            const bool automatic = fixed == kAutomaticDimension;
-            section.automatic.push_back(automatic);
-            section.measured.push_back(!automatic);
-            double estimate = estimatedRowHeight_ > 0 ? estimatedRowHeight_ : kDefaultRowHeight;
-            if (automatic && delegate) {
-                const auto estimated = delegate->estimatedHeightForRow(*this, {s, r});
-                if (estimated && *estimated > 0) estimate = *estimated;
-            }
-            section.heights.push_back(automatic ? estimate : std::max(0.0, fixed));
-        }
+        const int rows = std::exchange(section.rows, 0);
+        for (int r = 0; r < rows; ++r) insertRow(section, {s, r}, delegate.get());
         sections_.push_back(std::move(section));
     }
     if (selectedRow_ && selectedRow_->row >= numberOfRows(selectedRow_->section)) selectedRow_.reset();
     hideRowActions();
 }
 
-double TableView::sectionTop(int section) const {
-    double top = 0;
-    for (int s = 0; s < section && s < numberOfSections(); ++s) {
-        const Section& sec = sections_[static_cast<size_t>(s)];
-        top += sec.headerHeight + sec.footerHeight;
-        for (double h : sec.heights) top += h;
+void TableView::insertRow(Section& section, IndexPath indexPath, TableViewDelegate* delegate) {
+    const auto asked = delegate ? delegate->heightForRow(*this, indexPath) : std::nullopt;
+    const double fixed = asked.value_or(rowHeight_);
+    const bool automatic = fixed == kAutomaticDimension;
+    double estimate = estimatedRowHeight_ > 0 ? estimatedRowHeight_ : kDefaultRowHeight;
+    if (automatic && delegate) {
+        const auto estimated = delegate->estimatedHeightForRow(*this, indexPath);
+        if (estimated && *estimated > 0) estimate = *estimated;
     }
-    return top;
+    const auto at = static_cast<size_t>(indexPath.row);
+    section.automatic.insert(section.automatic.begin() + static_cast<std::ptrdiff_t>(at), automatic);
+    section.measured.insert(section.measured.begin() + static_cast<std::ptrdiff_t>(at), !automatic);
+    section.heights.insert(section.heights.begin() + static_cast<std::ptrdiff_t>(at),
+                           automatic ? estimate : std::max(0.0, fixed));
+    section.rows = static_cast<int>(section.heights.size());
+    section.stale = std::min(section.stale, at);
+}
+
+void TableView::removeRow(Section& section, size_t row) {
+    const auto at = static_cast<std::ptrdiff_t>(row);
+    section.automatic.erase(section.automatic.begin() + at);
+    section.measured.erase(section.measured.begin() + at);
+    section.heights.erase(section.heights.begin() + at);
+    section.rows = static_cast<int>(section.heights.size());
+    section.stale = std::min(section.stale, row);
+}
+
+void TableView::sectionChanged(int section) const {
+    sectionsStale_ = std::min(sectionsStale_, static_cast<size_t>(section));
+}
+
+const std::vector<double>& TableView::rowTops(int section) const {
+    const Section& sec = sections_[static_cast<size_t>(section)];
+    sec.tops.resize(sec.heights.size() + 1);
+    for (size_t r = sec.stale; r < sec.heights.size(); ++r) sec.tops[r + 1] = sec.tops[r] + sec.heights[r];
+    sec.stale = sec.heights.size();
+    return sec.tops;
+}
+
+double TableView::sectionTop(int section) const {
+    const size_t count = sections_.size();
+    sectionTops_.resize(count + 1);
+    for (size_t s = sectionsStale_; s < count; ++s) {
+        const Section& sec = sections_[s];
+        sectionTops_[s + 1] = sectionTops_[s] + sec.headerHeight + rowTops(static_cast<int>(s)).back() + sec.footerHeight;
+    }
+    sectionsStale_ = count;
+    return sectionTops_[std::min(static_cast<size_t>(std::max(section, 0)), count)];
 }
 
 double TableView::rowTop(IndexPath indexPath) const {
     const Section& sec = sections_[static_cast<size_t>(indexPath.section)];
-    double top = sectionTop(indexPath.section) + sec.headerHeight;
-    for (int r = 0; r < indexPath.row; ++r) top += sec.heights[static_cast<size_t>(r)];
-    return top;
+    return sectionTop(indexPath.section) + sec.headerHeight + rowTops(indexPath.section)[static_cast<size_t>(indexPath.row)];
+}
+
+int TableView::firstSectionEndingBelow(double y) const {
+    sectionTop(numberOfSections());
+    const auto ends = std::upper_bound(sectionTops_.begin() + 1, sectionTops_.end(), y);
+    return static_cast<int>(ends - (sectionTops_.begin() + 1));
 }
 
 double TableView::contentHeight() const { return sectionTop(numberOfSections()); }
@@ -156,18 +192,16 @@ std::optional<IndexPath> TableView::indexPathForRow(Point point) const {
 }
 
 std::vector<IndexPath> TableView::rowsIn(double top, double bottom) const {
+    // The rows that start above bottom and end below top, found in the sums of the heights: a list of any
+    // length costs as much as the rows in the range.
     std::vector<IndexPath> rows;
-    double y = 0;
-    for (int s = 0; s < numberOfSections(); ++s) {
-        const Section& sec = sections_[static_cast<size_t>(s)];
-        y += sec.headerHeight;
-        for (int r = 0; r < sec.rows; ++r) {
-            const double h = sec.heights[static_cast<size_t>(r)];
-            if (y < bottom && y + h > top) rows.push_back({s, r});
-            y += h;
-            if (y >= bottom) return rows;
+    for (int s = firstSectionEndingBelow(top); s < numberOfSections() && sectionTop(s) < bottom; ++s) {
+        const double first = sectionTop(s) + sections_[static_cast<size_t>(s)].headerHeight;
+        const std::vector<double>& tops = rowTops(s);
+        const auto ends = std::upper_bound(tops.begin() + 1, tops.end(), top - first);
+        for (auto r = static_cast<size_t>(ends - (tops.begin() + 1)); r + 1 < tops.size() && first + tops[r] < bottom; ++r) {
+            if (first + tops[r + 1] > top) rows.push_back({s, static_cast<int>(r)});
         }
-        y += sec.footerHeight;
     }
     return rows;
 }
@@ -204,6 +238,8 @@ bool TableView::tile() {
             sec.measured[row] = true;
             if (measured != sec.heights[row]) {
                 sec.heights[row] = measured;
+                sec.stale = std::min(sec.stale, row);
+                sectionChanged(indexPath.section);
                 heightChanged = true;
             }
         }
@@ -242,7 +278,7 @@ void TableView::placeSectionViews() {
     const double top = contentOffset().y;
     const double bottom = top + frame().height();
     std::vector<std::pair<int, bool>> wanted;
-    for (int s = 0; s < numberOfSections(); ++s) {
+    for (int s = firstSectionEndingBelow(top); s < numberOfSections() && sectionTop(s) < bottom; ++s) {
         const Section& sec = sections_[static_cast<size_t>(s)];
         const double start = sectionTop(s);
         const double footerTop = sectionTop(s + 1) - sec.footerHeight;
@@ -490,9 +526,31 @@ void TableView::endUpdates() {
     }
     rowUpdates_.insert(rowUpdates_.end(), updates.begin(), updates.end());
     if (updates.empty()) return;
-    // The rows reload so every cell matches its new place; the animations are recorded, not played.
-    needsReload_ = true;
+    if (!needsReload_) applyRowUpdates(updates);
     setNeedsLayout();
+}
+
+void TableView::applyRowUpdates(const std::vector<RowUpdate>& updates) {
+    // Deletes name rows as they were, so they go last first; inserts name rows as they will be, so they
+    // go first first. The other rows keep their heights, measured or not: only inserted rows are asked.
+    // Every cell is asked again at its row's new place; the animations are recorded, not played.
+    std::vector<IndexPath> deletes;
+    std::vector<IndexPath> inserts;
+    for (const auto& update : updates) (update.kind == RowUpdate::Kind::Delete ? deletes : inserts).push_back(update.indexPath);
+    std::sort(deletes.begin(), deletes.end());
+    std::sort(inserts.begin(), inserts.end());
+    for (const auto& reused : reuse_.keys()) recycle(reused);
+    auto delegate = delegate_.lock();
+    for (auto it = deletes.rbegin(); it != deletes.rend(); ++it) {
+        removeRow(sections_[static_cast<size_t>(it->section)], static_cast<size_t>(it->row));
+        sectionChanged(it->section);
+    }
+    for (const auto& inserted : inserts) {
+        insertRow(sections_[static_cast<size_t>(inserted.section)], inserted, delegate.get());
+        sectionChanged(inserted.section);
+    }
+    if (selectedRow_ && selectedRow_->row >= numberOfRows(selectedRow_->section)) selectedRow_.reset();
+    hideRowActions();
 }
 
 std::string TableView::dumpDetails() const {

@@ -5,7 +5,10 @@
 // when it is taken again. Heights are fixed (rowHeight or the delegate's) or automatic: a row is first
 // counted at its estimate and measured with sizeThatFits when its cell is made. Data is read on the next
 // layout pass after reloadData. A swipe on a row reveals the delegate's row actions; batch updates delete
-// and insert rows and are checked against the data source's new counts. Main queue only.
+// and insert rows and are checked against the data source's new counts: only the inserted rows' heights
+// are asked, the others keep theirs. Where a row lies is read from the heights' sums, so laying out, finding
+// and inserting rows near those in view costs the same in a list of any length. Main queue only.
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -134,12 +137,24 @@ private:
         std::vector<double> heights;
         std::vector<bool> automatic;
         std::vector<bool> measured;
+        // tops[r] is where row r starts below the section's header, tops[rows] the rows' height together;
+        // summed again from stale on when read after a height changed.
+        mutable std::vector<double> tops{0.0};
+        mutable size_t stale = 0;
     };
 
     void loadData();
+    // A row asked of the delegate (its height, or its estimate when automatic) put in at its place.
+    void insertRow(Section& section, IndexPath indexPath, TableViewDelegate* delegate);
+    void removeRow(Section& section, size_t row);
+    // The height of a row of section changed, or its rows did: the sections after it start elsewhere.
+    void sectionChanged(int section) const;
+    const std::vector<double>& rowTops(int section) const;
     double sectionTop(int section) const;
     double rowTop(IndexPath indexPath) const;
     double contentHeight() const;
+    // The first section whose end lies below y (numberOfSections() when none does).
+    int firstSectionEndingBelow(double y) const;
     std::vector<IndexPath> rowsIn(double top, double bottom) const;
     // Makes the cells of the rows in view and measures new automatic rows; answers whether a height changed.
     bool tile();
@@ -150,6 +165,8 @@ private:
     void runRowAction(size_t index);
     // Why the pending batch cannot apply ("" when it can).
     std::string batchProblem();
+    // An accepted batch applied to the rows' heights.
+    void applyRowUpdates(const std::vector<RowUpdate>& updates);
 
     std::weak_ptr<TableViewDataSource> dataSource_;
     std::weak_ptr<TableViewDelegate> delegate_;
@@ -159,6 +176,10 @@ private:
     CellReuse<IndexPath, TableViewCell> reuse_;
     std::map<std::pair<int, bool>, std::shared_ptr<View>> sectionViews_;
     std::vector<Section> sections_;
+    // sectionTops_[s] is where section s starts, sectionTops_[sections] the content's height; the ends of
+    // the sections from sectionsStale_ on are summed again when read after a section changed.
+    mutable std::vector<double> sectionTops_{0.0};
+    mutable size_t sectionsStale_ = 0;
     std::optional<IndexPath> selectedRow_;
     std::vector<IndexPath> newlyShown_;
     std::optional<IndexPath> actionsRow_;

@@ -1,7 +1,7 @@
-// What one arriving message costs the screen, with 50 and with 5,000 messages shown: the newer page it asks
-// for is bounded by the newest shown message alone. Counted are the shown messages the arrival reads back
-// from the list's rows and those it hands to the page's bound, so a walk of the list shows whether or not
-// the walking code counts itself.
+// What one arriving message and one older page cost the screen, with 50 and with 5,000 messages shown: the
+// newer page it asks for is bounded by the newest shown message alone, the older one by the oldest.
+// Counted are the shown messages the screen reads back from the list's rows and those it hands to the
+// page's bound, so a walk of the list shows whether or not the walking code counts itself.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -71,6 +71,21 @@ TEST_F(ConversationArrivalCostTest, AnArrivalCostsTheSameWith50And5000Shown) {
         [&] { opened = open("A"); },
         [&](size_t shown) { pageBackTo(*opened, shown); },
         [&](const std::string& id, int64_t created) { return arrivalWork(*opened, id, created); },
+    });
+}
+
+TEST_F(ConversationArrivalCostTest, AnOlderPageCostsTheSameWith50And5000Shown) {
+    shareOneToOne();
+    use("A");
+    std::optional<OpenedConversation> opened;
+    expectOlderPageCostFlat({
+        [&](const std::string& id, int64_t created) { storeFromBob(id, created); },
+        [&] { opened = open("A"); },
+        [&] {
+            opened->robot->onMain([&] { opened->screen->fetchPreviousMessages(); });
+            world_.drain();
+        },
+        [&] { return listed(*opened); },
     });
 }
 

@@ -1,6 +1,6 @@
 // The conversation screen over a history: opening around the oldest unread message, paging older
-// messages until the start, the cloud's page when nothing is stored, a group's header and bubbles, and a
-// text sent offline.
+// messages until the start, the cloud's page when nothing is stored, an older page the link cuts off, a
+// group's header and bubbles, and a text sent offline.
 #include <algorithm>
 
 #include <nlohmann/json.hpp>
@@ -62,7 +62,58 @@ protected:
         std::reverse(oldestFirst.begin(), oldestFirst.end());
         expectBusyHistoryOnce(oldestFirst);
     }
+
+    // A's phone stores nothing of the 30 texts B sent; A opens on the cloud's newest page and asks for an
+    // older one offline, or online with the link cut before the cloud answers: the stored part (none) answers
+    // at once and the cloud's part ends with the link, so the overlay goes and a later page is not blocked.
+    // Nothing follows by itself once the link is back; a later page brings the cloud's messages and the next
+    // one finds the history's start.
+    void olderPageEndsWithTheLink(bool onlineAtTheAsk) {
+        share("1_V_1", {{"B", bob_}});
+        const nlohmann::json info = infoNode(kChat, "1_V_1", {{ana_, "ACTIVE"}, {bob_, "ACTIVE"}});
+        setCloud(std::string("conversations/") + kChat + "/info", info);
+        bobSends(1, 30);
+        storeConversation(kChat, "1_V_1");
+        conversationTable().insertUpdateConversation(kChat, info);
+        OpenedConversation a = open("A");
+        ASSERT_EQ(a.texts().size(), 25u) << "the cloud's newest page";
+        ASSERT_EQ(a.texts().back(), "m6");
+        const auto waiting = [&] {
+            bool busy = true;
+            a.robot->onMain([&] {
+                const auto hud = a.screen->progressOverlay().hud();
+                busy = a.screen->checkingPreviousMessages() || (hud && !hud->hidden());
+            });
+            return busy;
+        };
+
+        if (!onlineAtTheAsk) setOnline(false);
+        a.robot->onMain([&] { a.screen->fetchPreviousMessages(); });
+        if (onlineAtTheAsk) world_.world().setReachable(phone(), false);
+        world_.drain();
+        EXPECT_FALSE(waiting()) << "the overlay went and a later page may be asked";
+        world_.advance(60'000);
+        EXPECT_EQ(a.texts().size(), 25u);
+        a.robot->onMain([&] { EXPECT_FALSE(a.screen->noMorePreviousDBMessagesToLoad()) << "the cloud could not answer"; });
+
+        setOnline(true);
+        EXPECT_EQ(a.texts().size(), 25u) << "nothing follows by itself";
+        overscrollOlder(a);
+        ASSERT_EQ(a.texts().size(), 30u) << "a later page brought the cloud's messages";
+        EXPECT_EQ(a.texts().back(), "m1");
+        overscrollOlder(a);
+        a.robot->onMain([&] { EXPECT_TRUE(a.screen->noMorePreviousDBMessagesToLoad()) << "the next one found the start"; });
+        EXPECT_FALSE(waiting());
+    }
 };
+
+TEST_F(ConversationHistoryTest, AnOlderPageAskedOfflineEndsWithTheLinkAndALaterPageWorks) {
+    olderPageEndsWithTheLink(false);
+}
+
+TEST_F(ConversationHistoryTest, AnOlderPageWhoseLinkIsCutBeforeTheCloudAnswersEndsAndALaterPageWorks) {
+    olderPageEndsWithTheLink(true);
+}
 
 TEST_F(ConversationHistoryTest, OpensOnOldestUnreadAndPagesOlderUntilTheStart) {
     shareOneToOne();

@@ -1,11 +1,17 @@
 // Looking conversations up store first, the chat list, the one-to-one lookup, the followed test and the
 // notification switch of a conversation.
 #include <algorithm>
+#include <mutex>
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
+#include "core/DB_Conversations.h"
+#include "core/MyTD_CoreDataManager.h"
+#include "core/MyTD_DBManager.h"
+#include "core/MyTandivo.h"
+#include "platform/store/value.h"
 #include "tests/conversations/conversations_cloud_fixture.h"
 
 namespace tandivo {
@@ -174,6 +180,15 @@ TEST_F(MyTD_Conversations_LookupsTest, TheChatListHoldsTheOpenStoredAvailableCon
     world_.drain();
     EXPECT_EQ(ids(conversations().getAllPrivateConversations()), (std::vector<std::string>{"kept", "new", "pair"}))
         << "the one read meanwhile, in row order";
+    // One conversation alone, as the list would hold it.
+    for (const char* listed : {"kept", "new", "pair"}) {
+        const auto one = conversations().getPrivateConversation(listed);
+        ASSERT_TRUE(one) << listed;
+        EXPECT_EQ(one->details.conversationId, listed);
+    }
+    for (const char* left : {"public", "left", "hidden", "no row"}) {
+        EXPECT_FALSE(conversations().getPrivateConversation(left)) << left;
+    }
 }
 
 TEST_F(MyTD_Conversations_LookupsTest, TheOneToOneWithAMemberIsTheNewerAndNeverTheLoggedMemberAlone) {
@@ -190,6 +205,36 @@ TEST_F(MyTD_Conversations_LookupsTest, TheOneToOneWithAMemberIsTheNewerAndNeverT
     EXPECT_EQ(with(ana_), "(none)");
     store("self", "1_V_1", {ana_}, 500);
     EXPECT_EQ(with(ana_), "(none)") << "a conversation holding only the logged member";
+
+    // The members as stored now, whichever part of the record changed them.
+    conversationTable().insertUpdateConversationUsers(
+        "newer", {{"carl", {{"userId", "carl"}, {"status", "ACTIVE"}}}, {ana_, {{"userId", ana_}, {"status", "ACTIVE"}}}});
+    EXPECT_EQ(with("carl"), "newer");
+    EXPECT_EQ(with("bob"), "older");
+    conversationTable().insertUpdateConversationDetails("newer", {{"conversation_type", "PRIVATE_GROUP"}});
+    EXPECT_EQ(with("carl"), "(none)") << "no longer a one-to-one";
+}
+
+// A file kept before the store kept each one-to-one's pair of members: its rows have none, and the look-up
+// finds them all the same, newest first.
+TEST_F(MyTD_Conversations_LookupsTest, TheOneToOneOfAFileKeptBeforeThePairWasStoredIsFound) {
+    store("older", "1_V_1", {ana_, "bob"}, 100);
+    store("newer", "1_V_1", {"bob", ana_}, 200);
+    store("group", "PRIVATE_GROUP", {ana_, "bob"}, 300);
+    {
+        std::lock_guard lock(MyTandivo::dbManager().dbSynchObject());
+        auto& coreData = MyTandivo::coreDataManager();
+        const auto rows = coreData.fetchAllEntitiesOfType(DB_Conversations::kEntityName);
+        ASSERT_TRUE(rows);
+        for (auto row : *rows) {
+            ASSERT_FALSE(row.set(DB_Conversations::pair_members, platform::store::Value()));
+        }
+        coreData.saveWithCompletion([] {});
+    }
+    const auto found = conversations().getConversationWithUser("bob");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->details.conversationId, "newer");
+    EXPECT_FALSE(conversations().getConversationWithUser("carl"));
 }
 
 TEST_F(MyTD_Conversations_LookupsTest, TheFollowedTestAndTheNotificationSwitchGoThroughTheMembersRow) {

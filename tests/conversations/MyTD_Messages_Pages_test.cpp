@@ -13,6 +13,31 @@
 namespace tandivo {
 namespace {
 
+// The answers of one older page in order, each with its part.
+struct OlderAnswers {
+    std::vector<std::vector<MyTD_Message>> pages;
+    std::vector<MyTD_Messages_Manager::OlderPagePart> parts;
+    std::vector<platform::Queue*> queues;
+    bool inCall = false;
+    bool calling = false;
+
+    MyTD_Messages_Manager::OlderPageCompletion completion() {
+        return [this](std::vector<MyTD_Message> page, const MyTD_Messages_Manager::OlderPagePart& part) {
+            pages.push_back(std::move(page));
+            parts.push_back(part);
+            queues.push_back(platform::Queue::current());
+            inCall = inCall || calling;
+        };
+    }
+    int calls() const { return static_cast<int>(pages.size()); }
+    // Every message answered, in the order the answers came.
+    std::vector<MyTD_Message> whole() const {
+        std::vector<MyTD_Message> all;
+        for (const auto& page : pages) all.insert(all.end(), page.begin(), page.end());
+        return all;
+    }
+};
+
 class MyTD_Messages_PagesTest : public test::TwoMembersTest {
 protected:
     using Limit = MyTD_MessagesPageLimit;
@@ -45,13 +70,14 @@ protected:
         return answer.value.value_or(MyTD_Message{});
     }
 
-    test::MessagesAnswer& previous(const std::string& conversationId, const std::optional<MyTD_Message>& first,
-                                   Source source) {
+    // The older page of 25 before first (none: the newest page), settled.
+    OlderAnswers& previous(const std::string& conversationId, const std::optional<MyTD_Message>& first,
+                           Source source) {
         answer_ = {};
         const std::vector<MyTD_Message> shown = first ? std::vector<MyTD_Message>{*first} : std::vector<MyTD_Message>{};
-        answer_.during([&] {
-            messages().getPreviousMessages(conversationId, shown, Limit::atMost(25), source, page(answer_));
-        });
+        answer_.calling = true;
+        messages().getPreviousMessages(conversationId, shown, Limit::atMost(25), source, answer_.completion());
+        answer_.calling = false;
         world_.drain();
         return answer_;
     }
@@ -67,7 +93,7 @@ protected:
         return listed;
     }
 
-    test::MessagesAnswer answer_;
+    OlderAnswers answer_;
 };
 
 TEST_F(MyTD_Messages_PagesTest, CloudIsAskedOnlyWhenFewerThanFiveOlderAreStored) {
@@ -95,17 +121,21 @@ TEST_F(MyTD_Messages_PagesTest, CloudIsAskedOnlyWhenFewerThanFiveOlderAreStored)
 
         log_.clear();
         const auto& answer = previous(conversationId, first, c.source);
-        ASSERT_EQ(answer.calls, 1);
+        ASSERT_EQ(answer.calls(), c.cloudAsked ? 2 : 1) << "the cloud's part answers on its own";
         EXPECT_EQ(log_.contains("checkPreviousMessages"), c.cloudAsked);
         std::vector<std::string> expected;
         for (int i = 6; i >= 7 - c.storedOlder; --i) expected.push_back(sent[i]);
+        EXPECT_EQ(ids(answer.pages[0]), expected) << "the stored part first";
+        EXPECT_EQ(answer.parts[0].more, c.cloudAsked);
         // The cloud's part is older than the stored one, and newest first as the whole page is.
         if (c.cloudAsked) {
             for (int i = 6 - c.storedOlder; i >= 0; --i) expected.push_back(sent[i]);
+            EXPECT_FALSE(answer.parts[1].more);
+            EXPECT_FALSE(answer.parts[1].error);
         }
-        EXPECT_EQ(ids(*answer.value), expected);
+        EXPECT_EQ(ids(answer.whole()), expected);
         EXPECT_EQ(storedStatus(sent[0]), c.cloudAsked ? "RECEIVED" : "(none)");
-        for (const MyTD_Message& message : *answer.value) EXPECT_EQ(message.status, "RECEIVED");
+        for (const MyTD_Message& message : answer.whole()) EXPECT_EQ(message.status, "RECEIVED");
     }
 }
 
@@ -116,11 +146,14 @@ TEST_F(MyTD_Messages_PagesTest, EmptyOrRefusedCloudPageAnswersTheStoredPage) {
     for (int i = 0; i < 2; ++i) receive("c", sent[i]);
 
     const std::vector<std::string> stored = {sent[1], sent[0]};
-    EXPECT_EQ(ids(*previous("c", first, Source::StoreThenCloud).value), stored) << "nothing older in the cloud";
+    EXPECT_EQ(ids(previous("c", first, Source::StoreThenCloud).whole()), stored) << "nothing older in the cloud";
+    EXPECT_TRUE(answer_.pages[1].empty());
+    EXPECT_FALSE(answer_.parts[1].error) << "nothing older is no error";
 
     setCloud("conversations/c/info/users/" + ana_ + "/status", "LEFT");
-    EXPECT_EQ(ids(*previous("c", first, Source::StoreThenCloud).value), stored) << "the cloud refuses the read";
-    EXPECT_EQ(answer_.calls, 1);
+    EXPECT_EQ(ids(previous("c", first, Source::StoreThenCloud).whole()), stored) << "the cloud refuses the read";
+    EXPECT_EQ(answer_.calls(), 2);
+    EXPECT_FALSE(answer_.parts[1].error) << "a refusal is no error: nothing older can be read";
 
     test::MessagesAnswer direct;
     messagesCloud().checkPreviousMessages("c", Limit::atMost(25), direct.completion());
@@ -160,46 +193,57 @@ TEST_F(MyTD_Messages_PagesTest, AnOlderPageOfEveryMessageReachesTheCloud) {
     storeConversation("c", "1_V_1");
     const MyTD_Message newest = receive("c", sent[7]);
     receive("c", sent[6]);
-    test::MessagesAnswer answer;
-    messages().getPreviousMessages("c", {newest}, Limit::all(), Source::StoreThenCloud, page(answer));
+    OlderAnswers answer;
+    messages().getPreviousMessages("c", {newest}, Limit::all(), Source::StoreThenCloud, answer.completion());
     world_.drain();
-    ASSERT_EQ(answer.calls, 1);
-    EXPECT_EQ(ids(*answer.value), (std::vector<std::string>{sent[6], sent[5], sent[4], sent[3], sent[2], sent[1], sent[0]}));
+    ASSERT_EQ(answer.calls(), 2);
+    EXPECT_EQ(ids(answer.whole()), (std::vector<std::string>{sent[6], sent[5], sent[4], sent[3], sent[2], sent[1], sent[0]}));
 }
 
-// Offline the cloud's read waits for the link: the page answers what is stored at once, and the cloud's
-// older page follows in a second answer when the link returns, stored too for the next page to find.
-TEST_F(MyTD_Messages_PagesTest, OfflineTheStoredPartAnswersAtOnceAndTheCloudsPartFollows) {
-    const std::vector<std::string> sent = history("c", "1_V_1", 30);
-    storeConversation("c", "1_V_1");
-    // The newest ten are shown, three older ones are stored: too few, the page needs the cloud.
-    for (int i = 17; i < 30; ++i) receive("c", sent[i]);
-    const MyTD_Message oldestShown = *messageTable().getMessageById(sent[20]);
-    setOnline(false);
+// The cloud's read waits for the link, which may be down when the page is asked or drop before the cloud
+// answers. Either way the stored part answers at once, and the cloud's part ends with the generic error and
+// no messages instead of waiting: nothing older is known then, and a page asked once the link holds brings
+// the cloud's messages, stored for the next page to find.
+TEST_F(MyTD_Messages_PagesTest, TheStoredPartAnswersAtOnceAndTheCloudsPartEndsWhenTheLinkIsDownOrDrops) {
+    struct Case {
+        const char* name;
+        bool onlineAtTheAsk;
+    };
+    for (const Case& c : {Case{"offline at the ask", false}, Case{"the link cut before the cloud answers", true}}) {
+        SCOPED_TRACE(c.name);
+        const std::string conversationId = c.onlineAtTheAsk ? "cut" : "offline";
+        const std::vector<std::string> sent = history(conversationId, "1_V_1", 30);
+        storeConversation(conversationId, "1_V_1");
+        // The newest ten are shown, three older ones are stored: too few, the page needs the cloud.
+        for (int i = 17; i < 30; ++i) receive(conversationId, sent[i]);
+        const MyTD_Message oldestShown = *messageTable().getMessageById(sent[20]);
+        if (!c.onlineAtTheAsk) setOnline(false);
 
-    log_.clear();
-    const auto& offline = previous("c", oldestShown, Source::StoreThenCloud);
-    ASSERT_EQ(offline.calls, 1) << "answered while the link is cut";
-    EXPECT_EQ(offline.queue, mainQueue());
-    EXPECT_EQ(ids(*offline.value), (std::vector<std::string>{sent[19], sent[18], sent[17]}));
-    EXPECT_TRUE(log_.contains("checkPreviousMessages")) << "the cloud's page is asked all the same";
-    EXPECT_EQ(storedStatus(sent[16]), "(none)");
+        OlderAnswers answer;
+        messages().getPreviousMessages(conversationId, {oldestShown}, Limit::atMost(25), Source::StoreThenCloud,
+                                       answer.completion());
+        if (c.onlineAtTheAsk) world_.world().setReachable(phone(), false);
+        world_.drain();
+        ASSERT_EQ(answer.calls(), 2) << "both parts answered while the link is down";
+        EXPECT_EQ(ids(answer.pages[0]), (std::vector<std::string>{sent[19], sent[18], sent[17]}));
+        EXPECT_TRUE(answer.parts[0].more);
+        EXPECT_TRUE(answer.pages[1].empty());
+        EXPECT_FALSE(answer.parts[1].more);
+        ASSERT_TRUE(answer.parts[1].error);
+        EXPECT_EQ(*answer.parts[1].error, generic());
+        for (platform::Queue* queue : answer.queues) EXPECT_EQ(queue, mainQueue());
 
-    world_.advance(60'000);
-    EXPECT_EQ(offline.calls, 1) << "the cloud's part waits for the link";
-
-    setOnline(true);
-    world_.drain();
-    ASSERT_EQ(offline.calls, 2) << "the cloud's part follows";
-    EXPECT_EQ(offline.queue, mainQueue());
-    std::vector<std::string> older;
-    for (int i = 16; i >= 0; --i) older.push_back(sent[i]);
-    EXPECT_EQ(ids(*offline.value), older) << "the 17 older than the stored ones, newest first";
-    for (int i = 0; i < 17; ++i) EXPECT_EQ(storedStatus(sent[i]), "RECEIVED") << i;
-    const MyTD_Message oldestStored = *messageTable().getMessageById(sent[17]);
-    const auto& next = previous("c", oldestStored, Source::StoreOnly);
-    ASSERT_EQ(next.calls, 1);
-    EXPECT_EQ(ids(*next.value), older);
+        world_.advance(60'000);
+        setOnline(true);
+        EXPECT_EQ(answer.calls(), 2) << "nothing follows once the link is back";
+        const MyTD_Message oldestStored = *messageTable().getMessageById(sent[17]);
+        const auto& later = previous(conversationId, oldestStored, Source::StoreThenCloud);
+        std::vector<std::string> older;
+        for (int i = 16; i >= 0; --i) older.push_back(sent[i]);
+        EXPECT_EQ(ids(later.whole()), older) << "a later page brings the 17 older than the stored ones";
+        EXPECT_FALSE(later.parts.back().error);
+        for (int i = 0; i < 17; ++i) EXPECT_EQ(storedStatus(sent[i]), "RECEIVED") << i;
+    }
 }
 
 // The screens' older page of no message is empty too, never the whole stored history, and asks no cloud.
@@ -212,22 +256,21 @@ TEST_F(MyTD_Messages_PagesTest, TheScreensOlderPageOfNoMessageIsEmpty) {
         for (const Source source : {Source::StoreOnly, Source::StoreThenCloud}) {
             SCOPED_TRACE(std::to_string(count) + (source == Source::StoreOnly ? ", store only" : ", cloud too"));
             log_.clear();
-            test::MessagesAnswer answer;
-            answer.during([&] {
-                messages().getPreviousMessages("c", {stored[2]}, Limit::atMost(count), source, page(answer));
-            });
+            OlderAnswers answer;
+            messages().getPreviousMessages("c", {stored[2]}, Limit::atMost(count), source, answer.completion());
             world_.drain();
-            EXPECT_EQ(answer.calls, 1);
-            ASSERT_TRUE(answer.value);
-            EXPECT_TRUE(answer.value->empty());
+            ASSERT_EQ(answer.calls(), 1);
+            EXPECT_TRUE(answer.pages[0].empty());
+            EXPECT_FALSE(answer.parts[0].more);
             EXPECT_FALSE(log_.contains("checkPreviousMessages")) << "the cloud was not asked";
         }
     }
 }
 
 // Every page comes the same way, whether the store alone answers it, the cloud adds to it or it holds
-// nothing: once, on the main queue, after the call that asked has returned. A screen that sets a flag after
-// asking would otherwise see some answers before the flag and some after.
+// nothing: on the main queue, after the call that asked has returned, once (twice for the older page that
+// asks the cloud: its two parts). A screen that sets a flag after asking would otherwise see some answers
+// before the flag and some after.
 TEST_F(MyTD_Messages_PagesTest, EveryPageIsAnsweredLaterOnTheMainQueue) {
     const std::vector<std::string> sent = history("c", "1_V_1", 8);
     storeConversation("c", "1_V_1");
@@ -236,34 +279,41 @@ TEST_F(MyTD_Messages_PagesTest, EveryPageIsAnsweredLaterOnTheMainQueue) {
     const MyTD_Message second = stored[1];
     const MyTD_Message newest = stored[7];
 
+    using Older = MyTD_Messages_Manager::OlderPageCompletion;
+    const auto newer = [&](Limit limit, Older done) {
+        messages().getNextMessages("c", {second}, limit, [done](std::vector<MyTD_Message> page) { done(std::move(page), {}); });
+    };
     struct Case {
         const char* name;
-        std::function<void(MyTD_Messages_Manager::PageCompletion)> ask;
+        std::function<void(Older)> ask;
+        int calls;
         size_t count;
     };
     const std::vector<Case> cases = {
-        {"older, store only", [&](auto done) { messages().getPreviousMessages("c", {newest}, Limit::atMost(25),
-                                                                              Source::StoreOnly, done); }, 7},
-        {"older, enough stored", [&](auto done) { messages().getPreviousMessages("c", {newest}, Limit::atMost(25),
-                                                                                 Source::StoreThenCloud, done); }, 7},
-        {"older, the cloud asked", [&](auto done) { messages().getPreviousMessages("c", {second}, Limit::atMost(25),
-                                                                                   Source::StoreThenCloud, done); }, 1},
-        {"older, none", [&](auto done) { messages().getPreviousMessages("c", {newest}, Limit::atMost(0),
-                                                                        Source::StoreThenCloud, done); }, 0},
-        {"newer, all", [&](auto done) { messages().getNextMessages("c", {second}, Limit::all(), done); }, 6},
-        {"newer, two", [&](auto done) { messages().getNextMessages("c", {second}, Limit::atMost(2), done); }, 2},
-        {"newer, none", [&](auto done) { messages().getNextMessages("c", {second}, Limit::atMost(0), done); }, 0},
+        {"older, store only", [&](Older done) { messages().getPreviousMessages("c", {newest}, Limit::atMost(25),
+                                                                               Source::StoreOnly, done); }, 1, 7},
+        {"older, enough stored", [&](Older done) { messages().getPreviousMessages("c", {newest}, Limit::atMost(25),
+                                                                                  Source::StoreThenCloud, done); }, 1, 7},
+        {"older, the cloud asked", [&](Older done) { messages().getPreviousMessages("c", {second}, Limit::atMost(25),
+                                                                                    Source::StoreThenCloud, done); }, 2, 1},
+        {"older, none", [&](Older done) { messages().getPreviousMessages("c", {newest}, Limit::atMost(0),
+                                                                         Source::StoreThenCloud, done); }, 1, 0},
+        {"newer, all", [&](Older done) { newer(Limit::all(), done); }, 1, 6},
+        {"newer, two", [&](Older done) { newer(Limit::atMost(2), done); }, 1, 2},
+        {"newer, none", [&](Older done) { newer(Limit::atMost(0), done); }, 1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        test::MessagesAnswer answer;
-        answer.during([&] { c.ask(page(answer)); });
-        EXPECT_EQ(answer.calls, 0) << "answered on the caller's stack";
+        OlderAnswers answer;
+        answer.calling = true;
+        c.ask(answer.completion());
+        answer.calling = false;
+        EXPECT_EQ(answer.calls(), 0) << "answered on the caller's stack";
         world_.drain();
-        ASSERT_EQ(answer.calls, 1);
+        ASSERT_EQ(answer.calls(), c.calls);
         EXPECT_FALSE(answer.inCall);
-        EXPECT_EQ(answer.queue, mainQueue());
-        EXPECT_EQ(answer.value->size(), c.count);
+        for (platform::Queue* queue : answer.queues) EXPECT_EQ(queue, mainQueue());
+        EXPECT_EQ(answer.whole().size(), c.count);
     }
 }
 
@@ -315,8 +365,7 @@ TEST_F(MyTD_Messages_PagesTest, PrivateGroupPageStartsWhenTheMemberJoined) {
     storeConversation("g", "PRIVATE_GROUP", joined, 0);
 
     const auto& answer = previous("g", std::nullopt, Source::StoreThenCloud);
-    ASSERT_TRUE(answer.value);
-    EXPECT_EQ(ids(*answer.value), (std::vector<std::string>{sent[3], sent[2]})) << "newest first";
+    EXPECT_EQ(ids(answer.whole()), (std::vector<std::string>{sent[3], sent[2]})) << "newest first";
     EXPECT_EQ(storedStatus(sent[1]), "(none)");
 }
 

@@ -38,17 +38,18 @@ const test::PlanRules kRules{
     // Lists read whole, their rows sorted back into the order they were stored: the sort holds what the
     // statement answers and nothing more.
     {{"SELECT rowid, \"conversationId\", \"ownerId\", \"conversation_type\", \"json_details\", \"json_counters\", "
-      "\"json_users\", \"json_last_message\" FROM \"DB_Conversations\" WHERE \"ownerId\" IS ? ORDER BY rowid ASC",
+      "\"json_users\", \"json_last_message\", \"pair_members\" FROM \"DB_Conversations\" WHERE \"ownerId\" IS ? "
+      "ORDER BY rowid ASC",
       "every conversation of the member, for the conversations list"},
      {"SELECT rowid, \"conversationId\", \"ownerId\", \"conversation_type\", \"json_details\", \"json_counters\", "
-      "\"json_users\", \"json_last_message\" FROM \"DB_Conversations\" WHERE (\"ownerId\" IS ? AND "
+      "\"json_users\", \"json_last_message\", \"pair_members\" FROM \"DB_Conversations\" WHERE (\"ownerId\" IS ? AND "
       "\"conversation_type\" IS ?) ORDER BY rowid ASC",
       "every conversation of the member of one type, for the conversations list"},
      {"SELECT rowid, \"userId\", \"conversationId\", \"timestamp_update\", \"json_details\" FROM "
       "\"DB_Users_Private_Conversations\" WHERE \"userId\" IS ? ORDER BY rowid ASC",
       "the member's row of every conversation, read whole with the member's record"},
-     {"SELECT rowid, \"userId\", \"postId\", \"timestamp_update\", \"json_details\" FROM \"DB_Users_Private_Posts\" "
-      "WHERE \"userId\" IS ? ORDER BY rowid ASC",
+     {"SELECT rowid, \"userId\", \"postId\", \"timestamp_update\", \"json_details\", \"status\" FROM "
+      "\"DB_Users_Private_Posts\" WHERE \"userId\" IS ? ORDER BY rowid ASC",
       "the member's row of every post, read whole with the member's record"}}};
 
 class MyTD_StorePlansTest : public test::DataLayerTest {
@@ -92,6 +93,7 @@ TEST_F(MyTD_StorePlansTest, NoStatementWalksATableThatGrowsWithHistory) {
     conversations.getConversationById("c");
     conversations.getAllConversationsOfType("1_V_1");
     conversations.getAllConversations();
+    conversations.getOneToOneConversationsOfPair(userId_, "bob");
 
     invitations.insertUpdateInvitation("i", none);
     invitations.getInvitationById("i");
@@ -103,6 +105,8 @@ TEST_F(MyTD_StorePlansTest, NoStatementWalksATableThatGrowsWithHistory) {
     posts.getPostById("p");
     posts.getAllPosts();
     posts.getAllPostsForSection("s1");
+    posts.getAllPostsOfCreator(userId_);
+    posts.getShownPostsWithIds({"p"});
     posts.getPostMaxTimestampCreation(userId_);
     posts.getPostIdsWithTimestampCreation(userId_, 5000);
 
@@ -125,6 +129,7 @@ TEST_F(MyTD_StorePlansTest, NoStatementWalksATableThatGrowsWithHistory) {
     privateRows.getUserPrivateConversationById(userId_, "c");
     privateRows.getUserPrivatePostsById(userId_);
     privateRows.getUserPrivatePostById(userId_, "p");
+    privateRows.getUserPrivatePostIdsWithStatus(userId_, "FAVORITE");
     privateRows.getUserPrivateConversationMaxTimestamp(userId_);
     privateRows.getUserPrivatePostMaxTimestamp(userId_);
 

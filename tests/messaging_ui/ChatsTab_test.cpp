@@ -1,6 +1,8 @@
 // The chats tab over a member's stored conversations: the rows by type and unread count, the order by
 // last message, a long list scrolled with reused rows while pictures come late, the invitations section,
-// and the reloads that the counters' and the invitations' events cause while the tab shows.
+// the reloads the invitations' events cause while the tab shows, and a message that moves its own row
+// alone, reading as much with 1,000 conversations as with 10.
+#include <iostream>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -285,23 +287,81 @@ TEST_F(ChatsTabTest, InvitationsListFirstAndAnInviterWhoCannotBeFoundLeavesAnEmp
     }
 }
 
-TEST_F(ChatsTabTest, EventsReloadOnceForABurstAndOnlyWhileTheTabShows) {
+// A message changes its own conversation's row alone: the tab reads that conversation, puts its row where
+// its last message places it and leaves the others as they are, in the order a reload lists them; no
+// reload. A counter's event without a conversation (a post's) changes nothing of the list.
+TEST_F(ChatsTabTest, AMessageMovesItsOwnRowWithoutAReloadAndOnlyWhileTheTabShows) {
     share("g1", "PRIVATE_GROUP", {{"A", ana_}, {"B", bob_}});
+    share("g2", "PRIVATE_GROUP", {{"A", ana_}, {"B", bob_}});
+    use("A");
+    storeGroup("old", "Old", 1000);
+    storeGroup("same1", "Same one", 5000);
+    storeGroup("same2", "Same two", 5000);
+    MyTandivo::dataManager().unreadMessageManager()->initialize();
     openTab();
+    EXPECT_EQ(ids(), (std::vector<std::string>{"same1", "same2", "old", "g1", "g2"}));
     int before = reloads();
     robot("A").onMain([&] {
         for (int i = 0; i < 5; ++i) platform::NotificationCenter::current().post(MyTD_EVENT_UNREAD_MESSAGE_UPDATED);
     });
     settle();
-    EXPECT_EQ(reloads(), before + 1);
+    EXPECT_EQ(reloads(), before);
+    EXPECT_EQ(ids(), (std::vector<std::string>{"same1", "same2", "old", "g1", "g2"}));
+
+    bobSends("g1", "rounds at nine", 1000);
+    settle();
+    EXPECT_EQ(reloads(), before) << "no reload";
+    EXPECT_EQ(ids(), (std::vector<std::string>{"g1", "same1", "same2", "old", "g2"}));
+    auto top = row(0);
+    robot("A").onMain([&] {
+        EXPECT_EQ(top->messageWithSenderLabel()->text(), "rounds at nine");
+        EXPECT_EQ(top->unreadLabel()->text(), "1");
+        tab_->reloadData();
+    });
+    settle();
+    EXPECT_EQ(ids(), (std::vector<std::string>{"g1", "same1", "same2", "old", "g2"})) << "as a reload lists them";
 
     // Covered by the conversation screen, the tab no longer follows the events.
     ASSERT_TRUE(robot("A").tapRow(tab_->tableView(), {MyChatsViewController::Conversations, 0}));
     settle();
     before = reloads();
-    robot("A").onMain([&] { platform::NotificationCenter::current().post(MyTD_EVENT_UNREAD_MESSAGE_UPDATED); });
+    const size_t lookups = logLinesWith(log_, "MyTD_Conversations_Manager:getPrivateConversation");
+    bobSends("g2", "later", 1000);
     settle();
     EXPECT_EQ(reloads(), before);
+    EXPECT_EQ(logLinesWith(log_, "MyTD_Conversations_Manager:getPrivateConversation"), lookups);
+}
+
+// With 10 conversations and with 1,000, one arriving message reads the conversations of the store as
+// often: the tab looks its own conversation up, never every one.
+TEST_F(ChatsTabTest, AMessageReadsAsManyConversationsWith10And1000) {
+    share("live", "PRIVATE_GROUP", {{"A", ana_}, {"B", bob_}});
+    use("A");
+    MyTandivo::dataManager().unreadMessageManager()->initialize();
+    // The second of two messages, the first having made the conversation the newest.
+    const auto arrival = [&](const std::string& text) {
+        bobSends("live", text + " (first)", 1000);
+        settle();
+        const size_t before = logLinesWith(log_, "MyTD_Conversations_DBManager:getConversationById");
+        bobSends("live", text, 1000);
+        settle();
+        EXPECT_EQ(ids().front(), "live");
+        return logLinesWith(log_, "MyTD_Conversations_DBManager:getConversationById") - before;
+    };
+    // The groups' last messages, at 1 to 999 ms, are older than any sent from now on.
+    world_.advance(10'000);
+    use("A");
+    for (int n = 0; n < 9; ++n) storeGroup("g" + std::to_string(n), "Group " + std::to_string(n), 1 + n);
+    openTab();
+    const size_t at10 = arrival("at ten");
+    for (int n = 9; n < 999; ++n) storeGroup("g" + std::to_string(n), "Group " + std::to_string(n), 1 + n);
+    robot("A").onMain([&] { tab_->reloadData(); });
+    settle();
+    ASSERT_EQ(ids().size(), 1000u);
+    const size_t at1000 = arrival("at a thousand");
+    std::cout << "conversations read per arriving message: " << at10 << " with 10, " << at1000 << " with 1000\n";
+    EXPECT_GT(at10, 0u);
+    EXPECT_EQ(at1000, at10);
 }
 
 }  // namespace

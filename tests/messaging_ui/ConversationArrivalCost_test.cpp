@@ -1,7 +1,8 @@
-// What one arriving message costs the live conversation screen, with 50 and with 5,000 messages shown: the
-// newer page it asks for is bounded by the newest shown message alone, and the row it scrolls to is found
-// without a walk. Counted are the shown messages the arrival reads back from the screen's list and those it
-// hands to the page's bound, so a walk of the list shows whether or not the walking code counts itself.
+// What one arriving message and one older page cost the live conversation screen, with 50 and with 5,000
+// messages shown: the newer page it asks for is bounded by the newest shown message alone, the older one by
+// the oldest, and the row it scrolls to is found without a walk. Counted are the shown messages the screen
+// reads back from its list and those it hands to the page's bound, so a walk of the list shows whether or
+// not the walking code counts itself.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -71,6 +72,19 @@ TEST_F(ConversationArrivalCostTest, AnArrivalCostsTheSameWith50And5000Shown) {
         [&] { screen = open("A", "c1"); },
         [&](size_t shown) { pageBackTo(screen, shown); },
         [&](const std::string& id, int64_t created) { return arrivalWork(screen, id, created); },
+    });
+}
+
+TEST_F(ConversationArrivalCostTest, AnOlderPageCostsTheSameWith50And5000Shown) {
+    std::shared_ptr<MyConversationChatViewController> screen;
+    expectOlderPageCostFlat({
+        [&](const std::string& id, int64_t created) { storeFromBob(id, created); },
+        [&] { screen = open("A", "c1"); },
+        [&] {
+            robot("A").onMain([&] { screen->fetchPreviousMessages(false); });
+            settle();
+        },
+        [&] { return listed(screen); },
     });
 }
 

@@ -153,43 +153,67 @@ TEST_F(ConversationLoadingTest, AnEmptyPageOfflineDoesNotEndPaging) {
     EXPECT_TRUE(screen->noMorePreviousDBMessagesToLoad());
 }
 
-// Offline, an older page the store cannot fill still answers at once: the spinner and the overlay stop.
-// Once the link is back the cloud's older page follows by itself, and a later pull is not blocked.
-TEST_F(ConversationLoadingTest, AnOlderPageThatNeedsTheCloudOfflineStopsTheSpinnerAndFollowsLater) {
-    use("A");
-    messages().stopSynchMessagesForConversation("c1");
-    bobSends(30);
-    use("A");
-    auto screen = open("A", "c1");
-    ASSERT_EQ(shownTexts(screen), texts(6, 30)) << "the cloud's newest page";
-    const auto spinning = [&] {
-        bool refreshing = true;
-        bool overlayShown = true;
-        robot("A").onMain([&] {
-            refreshing = screen->tableView()->refreshControl()->refreshing();
-            const auto hud = screen->progressOverlay().hud();
-            overlayShown = hud && !hud->hidden();
-        });
-        return refreshing || overlayShown;
+// An older page the store cannot fill, asked offline or with the link cut before the cloud answers: the
+// stored part answers at once, the cloud's part ends with the link, and the spinner and the overlay stop
+// instead of waiting for it. Nothing follows by itself once the link is back; a later pull is not blocked,
+// brings the cloud's page and then finds the history's start.
+TEST_F(ConversationLoadingTest, AnOlderPageThatNeedsTheCloudEndsWithTheLinkAndALaterPullWorks) {
+    struct Case {
+        const char* name;
+        bool onlineAtThePull;
     };
-    setOnline(false);
+    for (const Case& c : {Case{"offline at the pull", false}, Case{"the link cut before the cloud answers", true}}) {
+        SCOPED_TRACE(c.name);
+        const std::string conversationId = c.onlineAtThePull ? "cut" : "offline";
+        share(conversationId, "1_V_1", {{"A", ana_}, {"B", bob_}});
+        use("A");
+        messages().stopSynchMessagesForConversation(conversationId);
+        use("B");
+        for (int n = 1; n <= 30; ++n) {
+            world_.advance(1000);
+            send(newMessage(conversationId, "1_V_1", "m" + std::to_string(n), {ana_}));
+        }
+        auto screen = open("A", conversationId);
+        ASSERT_EQ(shownTexts(screen), texts(6, 30)) << "the cloud's newest page";
+        const auto spinning = [&] {
+            bool refreshing = true;
+            bool overlayShown = true;
+            robot("A").onMain([&] {
+                refreshing = screen->tableView()->refreshControl()->refreshing();
+                const auto hud = screen->progressOverlay().hud();
+                overlayShown = hud && !hud->hidden();
+            });
+            return refreshing || overlayShown;
+        };
 
-    ASSERT_TRUE(robot("A").pullToRefresh("tableView"));
-    settle();
-    EXPECT_FALSE(spinning()) << "the stored part, none here, answered at once";
-    world_.advance(60'000);
-    EXPECT_EQ(shownTexts(screen), texts(6, 30));
-    EXPECT_FALSE(screen->noMorePreviousDBMessagesToLoad()) << "the cloud could not be asked";
+        if (!c.onlineAtThePull) setOnline(false);
+        robot("A").onMain([&] {
+            auto& table = *screen->tableView();
+            table.userTouchesDown();
+            table.userDrags(table.minOffsetY() - table.contentOffset().y - platform::ui::RefreshControl::kTriggerDistance);
+            table.userLifts(0);
+        });
+        if (c.onlineAtThePull) world_.world().setReachable(phone(), false);
+        settle();
+        EXPECT_FALSE(spinning()) << "the stored part, none here, answered at once and the cloud's part ended";
+        world_.advance(60'000);
+        EXPECT_EQ(shownTexts(screen), texts(6, 30));
+        EXPECT_FALSE(screen->noMorePreviousDBMessagesToLoad()) << "the cloud could not answer";
 
-    setOnline(true);
-    settle();
-    EXPECT_EQ(shownTexts(screen), texts(1, 30)) << "the cloud's part followed without another pull";
-    EXPECT_FALSE(spinning());
-
-    ASSERT_TRUE(robot("A").pullToRefresh("tableView"));
-    settle();
-    EXPECT_TRUE(screen->noMorePreviousDBMessagesToLoad()) << "a later pull ran, and found the history's start";
-    EXPECT_FALSE(spinning());
+        setOnline(true);
+        settle();
+        EXPECT_EQ(shownTexts(screen), texts(6, 30)) << "nothing follows by itself";
+        ASSERT_TRUE(robot("A").pullToRefresh("tableView"));
+        settle();
+        EXPECT_EQ(shownTexts(screen), texts(1, 30)) << "a later pull brought the cloud's page";
+        EXPECT_FALSE(spinning());
+        ASSERT_TRUE(robot("A").pullToRefresh("tableView"));
+        settle();
+        EXPECT_TRUE(screen->noMorePreviousDBMessagesToLoad()) << "and the next one found the history's start";
+        EXPECT_FALSE(spinning());
+        robot("A").onMain([&] { stack("A").navigation->pop(false); });
+        settle();
+    }
 }
 
 TEST_F(ConversationLoadingTest, AnEmptyConversationIsNeverScrolled) {

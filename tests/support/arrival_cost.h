@@ -1,7 +1,8 @@
 #pragma once
-// What an arriving message costs a conversation screen, counted as the shown messages it reads back from
-// the screen's list and those it hands to a page's bound: a copy or a walk of the list shows whether or
-// not the walking code counts itself. Measured at a small and a large list, the two must stay alike.
+// What an arriving message or an older page costs a conversation screen, counted as the shown messages it
+// reads back from the screen's list and those it hands to a page's bound: a copy or a walk of the list
+// shows whether or not the walking code counts itself. Measured at a small and a large list, the two must
+// stay alike.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -44,6 +45,43 @@ inline void expectArrivalCostFlat(const ArrivalCostSteps& steps) {
     std::cout << "shown messages read per arrival: " << at50 << " with 50 shown, " << at5000 << " with 5000\n";
     EXPECT_GT(at50, 0u) << "the counts see the arrival at all";
     EXPECT_LE(at5000, 2 * at50);
+}
+
+// How a screen's test plays the measurement of an older page: another member's read message stored with
+// its creation time; the screen shown on what is stored; one older page asked and settled; the messages the
+// screen lists.
+struct OlderPageCostSteps {
+    std::function<void(const std::string& id, int64_t created)> store;
+    std::function<void()> open;
+    std::function<void()> olderPage;
+    std::function<size_t()> listed;
+};
+
+// The same screen's older page measured twice, with 5,100 messages stored: once the list holds 50, and once
+// it holds 5,000. The larger list may cost at most twice the smaller: handing the list over whole, or
+// moving every row to put the page before them, reads thousands.
+inline void expectOlderPageCostFlat(const OlderPageCostSteps& steps) {
+    for (int i = 0; i < 5100; ++i) steps.store("m" + std::to_string(i), 100'000 + i * 1000);
+    steps.open();
+    const auto pageWork = [&] {
+        const size_t before = steps.listed();
+        const uint64_t start = shownMessagesWork();
+        steps.olderPage();
+        const uint64_t done = shownMessagesWork() - start;
+        EXPECT_EQ(steps.listed(), before + 25) << "a page of 25 older ones";
+        return done;
+    };
+    while (steps.listed() < 50) steps.olderPage();
+    const size_t small = steps.listed();
+    const uint64_t atSmall = pageWork();
+    while (steps.listed() < 5000) steps.olderPage();
+    const size_t large = steps.listed();
+    const uint64_t atLarge = pageWork();
+
+    std::cout << "shown messages read per older page: " << atSmall << " with " << small << " shown, " << atLarge
+              << " with " << large << "\n";
+    EXPECT_GT(atSmall, 0u) << "the counts see the page at all";
+    EXPECT_LE(atLarge, 2 * atSmall);
 }
 
 }  // namespace tandivo::test

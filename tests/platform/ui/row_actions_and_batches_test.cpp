@@ -1,6 +1,6 @@
 // Table rows a swipe opens (row actions in their colours, run with their index path, closed by a tap),
-// batch updates checked against the data source's counts, will-display, per-row estimates and the
-// selected look of each selection style.
+// batch updates checked against the data source's counts and asking only the rows they insert,
+// will-display, per-row estimates and the selected look of each selection style.
 #include <gtest/gtest.h>
 
 #include "platform/foundation/log.h"
@@ -26,6 +26,7 @@ public:
     std::vector<std::pair<std::string, IndexPath>> ran;
     std::vector<std::pair<IndexPath, double>> displayed;
     std::map<int, double> estimates;
+    int heightsAsked = 0;
     CellSelectionStyle selectionStyle = CellSelectionStyle::Default;
 
     int numberOfRows(TableView&, int) override { return names.empty() ? 1 : static_cast<int>(names.size()); }
@@ -36,6 +37,10 @@ public:
         return cell;
     }
     std::optional<bool> canEditRow(TableView&, IndexPath) override { return editable; }
+    std::optional<double> heightForRow(TableView&, IndexPath) override {
+        ++heightsAsked;
+        return std::nullopt;
+    }
     std::optional<double> estimatedHeightForRow(TableView&, IndexPath indexPath) override {
         auto it = estimates.find(indexPath.row);
         return it == estimates.end() ? std::nullopt : std::optional(it->second);
@@ -78,11 +83,15 @@ uint32_t rgbAt(const platform::media::Image& png, Point point) {
 
 class RowActionsTest : public UiTest {
 public:
-    std::shared_ptr<TableView> show(std::vector<std::string> names) {
+    std::shared_ptr<TableView> show(std::vector<std::string> names, bool automaticHeights = false) {
         rows->names = std::move(names);
         std::shared_ptr<TableScreen> screen;
         onMain([&] {
             screen = ViewController::create<TableScreen>(rows);
+            if (automaticHeights) {
+                screen->table->setRowHeight(TableView::kAutomaticDimension);
+                screen->table->setEstimatedRowHeight(70);
+            }
             application().mainWindow()->setRootViewController(screen);
         });
         robot.drain();
@@ -223,21 +232,42 @@ TEST_F(RowActionsTest, LoneDeletesAndInsertsAreBatchesOfTheirOwn) {
     EXPECT_EQ(table->cellForRow({0, 0})->textLabel()->text(), "Zed");
 }
 
+// A batch puts the new rows in among the others: only the inserted rows' heights are asked, and the rows
+// already there keep theirs, also those measured once and out of view now, which a reload would set back
+// to their estimates.
+TEST_F(RowActionsTest, ABatchAsksOnlyTheInsertedRowsAndTheOthersKeepTheirHeights) {
+    std::vector<std::string> names;
+    for (int n = 0; n < 60; ++n) names.push_back("n" + std::to_string(n));
+    const auto table = show(names, true);
+    onMain([&] {
+        table->scrollToRow({0, 59}, TableView::ScrollPosition::Bottom, false);
+        table->scrollToRow({0, 0}, TableView::ScrollPosition::Top, false);
+        EXPECT_EQ(table->rectForRow({0, 59}).height(), 44) << "measured while it showed";
+        EXPECT_EQ(table->rectForRow({0, 30}).height(), 70) << "never shown: its estimate";
+    });
+
+    rows->heightsAsked = 0;
+    onMain([&] {
+        rows->names.insert(rows->names.begin(), "first");
+        rows->names.push_back("last");
+        table->insertRows({{0, 0}, {0, 61}}, RowAnimation::None);
+    });
+    robot.drain();
+    EXPECT_TRUE(table->refusedUpdates().empty());
+    EXPECT_EQ(rows->heightsAsked, 2) << "the two inserted rows alone";
+    onMain([&] {
+        EXPECT_EQ(table->numberOfRows(0), 62);
+        EXPECT_EQ(table->rectForRow({0, 60}).height(), 44) << "n59 keeps its measured height";
+        EXPECT_EQ(table->rectForRow({0, 31}).height(), 70) << "n30 keeps its estimate";
+        EXPECT_EQ(table->rectForRow({0, 61}).minY(), table->rectForRow({0, 60}).maxY());
+        EXPECT_EQ(table->cellForRow({0, 0})->textLabel()->text(), "first");
+        EXPECT_EQ(table->cellForRow({0, 1})->textLabel()->text(), "n0");
+    });
+}
+
 TEST_F(RowActionsTest, WillDisplayTellsEachShownCellWithItsHeightAndEstimatesArePerRow) {
     rows->estimates = {{1, 120}};
-    std::shared_ptr<TableView> table;
-    {
-        rows->names = {"Ada", "Bea", "Cleo"};
-        std::shared_ptr<TableScreen> screen;
-        onMain([&] {
-            screen = ViewController::create<TableScreen>(rows);
-            screen->table->setRowHeight(TableView::kAutomaticDimension);
-            screen->table->setEstimatedRowHeight(70);
-            application().mainWindow()->setRootViewController(screen);
-        });
-        robot.drain();
-        table = screen->table;
-    }
+    const auto table = show({"Ada", "Bea", "Cleo"}, true);
     ASSERT_EQ(rows->displayed.size(), 3u);
     for (const auto& [indexPath, height] : rows->displayed) {
         EXPECT_EQ(height, TableViewCell::kMinimumHeight) << "row " << indexPath.row << " was measured before it showed";
