@@ -2,10 +2,13 @@ set(TANDIVO_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor 
 
 # Precompiled headers: the standard library and the JSON library (and for the tests the test framework) are
 # parsed once per build instead of once per file, which was most of the compile time of a typical file. Every
-# target takes the prefix of one of two holders, so the headers compile twice in all. The prefix is forced into
-# each file of those targets, so a file that uses one of these headers without including it still builds; a
-# build with TANDIVO_PRECOMPILED_HEADERS=OFF compiles every file exactly as written and shows such a file.
-option(TANDIVO_PRECOMPILED_HEADERS "Share one precompiled prefix of the standard and JSON headers" ON)
+# target takes the prefix of one of four holders, so each prefix compiles once. A prefix is not free: a file
+# that takes one loads it whole, and the compiler instantiates again in every file what the prefix's inline
+# code uses (the JSON library's parser alone costs a file about a second), so the folders whose files seldom
+# use the JSON library take a prefix without it. The prefix is forced into each file of those targets, so a
+# file that uses one of these headers without including it still builds; a build with
+# TANDIVO_PRECOMPILED_HEADERS=OFF compiles every file exactly as written and shows such a file.
+option(TANDIVO_PRECOMPILED_HEADERS "Share precompiled prefixes of the standard, JSON and test framework headers" ON)
 # With <string> precompiled, GCC 12 reports std::string's own copies, inlined from a concatenation, as
 # reaching past the string's bounds; the same files without the prefix report nothing, and the files named
 # change with every inlining decision. Those three diagnostics stay on in a build without the prefix.
@@ -14,8 +17,7 @@ if(TANDIVO_PRECOMPILED_HEADERS AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAK
 endif()
 set(TANDIVO_PREFIX_HEADERS
   <algorithm> <array> <atomic> <chrono> <cmath> <cstddef> <cstdint> <filesystem> <fstream> <functional> <map>
-  <memory> <mutex> <optional> <set> <sstream> <string> <string_view> <unordered_map> <utility> <variant> <vector>
-  <nlohmann/json.hpp>)
+  <memory> <mutex> <optional> <set> <sstream> <string> <string_view> <unordered_map> <utility> <variant> <vector>)
 
 # A holder compiles only its prefix: the common headers and the given ones, under the definitions of the given
 # libraries. Those must be the definitions the prefix's headers read in every user (the test framework's),
@@ -41,7 +43,12 @@ function(tandivo_use_prefix target holder)
 endfunction()
 
 # One static library per folder (or list of folders), its sources found by glob so that new files need no edit here.
+# PREFIX names the holder whose prefix its files take (tandivo_prefix, with the JSON library, by default).
 function(tandivo_library name dirs)
+  cmake_parse_arguments(PARSE_ARGV 2 library "" "PREFIX" "")
+  if(NOT library_PREFIX)
+    set(library_PREFIX tandivo_prefix)
+  endif()
   set(sources)
   foreach(dir IN LISTS dirs)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.cpp ${PROJECT_SOURCE_DIR}/${dir}/*.c)
@@ -51,19 +58,23 @@ function(tandivo_library name dirs)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_compile_options(${name} PRIVATE ${TANDIVO_WARNINGS})
-    target_link_libraries(${name} PUBLIC ${ARGN})
-    tandivo_use_prefix(${name} tandivo_prefix)
+    target_link_libraries(${name} PUBLIC ${library_UNPARSED_ARGUMENTS})
+    tandivo_use_prefix(${name} ${library_PREFIX})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${name} INTERFACE ${ARGN})
+    target_link_libraries(${name} INTERFACE ${library_UNPARSED_ARGUMENTS})
   endif()
 endfunction()
 
 # One test executable per test folder; every *_test.cpp in it is part of it. Each test is a ctest entry of
 # its own, but those a DISCOVERY_FILTER (a --gtest_filter) leaves out, which the caller registers otherwise.
+# PREFIX names the holder whose prefix its files take (tandivo_test_prefix, with the JSON library, by default).
 function(tandivo_test_folder name dir)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "" "DISCOVERY_FILTER" "")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "DISCOVERY_FILTER;PREFIX" "")
+  if(NOT arg_PREFIX)
+    set(arg_PREFIX tandivo_test_prefix)
+  endif()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
   if(NOT sources)
     return()
@@ -71,7 +82,7 @@ function(tandivo_test_folder name dir)
   add_executable(${name} ${sources})
   target_compile_options(${name} PRIVATE ${TANDIVO_WARNINGS})
   target_link_libraries(${name} PRIVATE tandivo_test_support ${arg_UNPARSED_ARGUMENTS} GTest::gtest GTest::gmock)
-  tandivo_use_prefix(${name} tandivo_test_prefix)
+  tandivo_use_prefix(${name} ${arg_PREFIX})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${arg_DISCOVERY_FILTER}" PROPERTIES TIMEOUT 300
     ENVIRONMENT "TANDIVO_RESOURCES=${PROJECT_SOURCE_DIR}/resources")
 endfunction()
