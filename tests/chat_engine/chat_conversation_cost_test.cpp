@@ -137,7 +137,7 @@ TEST_F(ChatConversationCostTest, OpeningAConversationStepsThroughAsManyChildrenW
                       handler = handlerOn(a, other);
                       connect(a, handler);
                   }),
-                  26u);
+                  24u);
         ASSERT_EQ(handler->messages().size(), 40u);
         EXPECT_EQ(handler->messages().back().messageId, other + "-" + std::to_string(1'000'000 + held - 1));
 
