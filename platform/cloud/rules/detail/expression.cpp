@@ -524,11 +524,14 @@ Value evaluate(const Expr& expr, const RuleScope& scope) {
         return DataRef{scope.request.newData ? scope.request.newData : scope.request.data, scope.location};
     case Expr::Kind::Member: {
         const Value object = evaluate(*expr.left, scope);
+        // A length is text's alone: an object's child of that name, or any other value, fails the condition.
+        if (expr.name == "length") {
+            const auto* text = std::get_if<std::string>(&object);
+            return text ? Value(static_cast<double>(text->size())) : Value(Invalid{});
+        }
         if (const auto* json = std::get_if<nlohmann::json>(&object)) {
             return json->contains(expr.name) ? fromJson((*json)[expr.name]) : Value(std::monostate{});
         }
-        if (const auto* text = std::get_if<std::string>(&object); text && expr.name == "length")
-            return static_cast<double>(text->size());
         return Invalid{};
     }
     case Expr::Kind::Call: {

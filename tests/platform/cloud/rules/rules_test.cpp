@@ -148,6 +148,37 @@ TEST(RulesTest, ExpressionOperatorsAndTextMethods) {
     }
 }
 
+// A length belongs to text: a bound on it lets through texts within it and nothing that is no text, whatever
+// children an object holds and whatever the bound says.
+TEST(RulesTest, OnlyTextHasALength) {
+    const RuleSet rules = parsed(R"js({"rules": {"$key": {".write": true,
+        ".validate": "newData.val().length <= 3 || newData.val().length > 3"}}})js");
+    struct Case {
+        const char* what;
+        nlohmann::json value;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"a short text", "abc", true},
+        {"a long text", "abcdefgh", true},
+        {"an empty text", "", true},
+        {"an object with a length", {{"length", 1}}, false},
+        {"an object whose length is text", {{"length", "1"}}, false},
+        {"an object without one", {{"a", 1}}, false},
+        {"a number", 2, false},
+        {"a truth", true, false},
+    };
+    for (const Case& c : cases) {
+        const JsonRuleData before(nlohmann::json::object());
+        const JsonRuleData after(nlohmann::json{{"k", c.value}});
+        RuleRequest request{{"k"}, "alice", &before, &after};
+        EXPECT_EQ(rules.allows(RuleAccess::Write, request), c.allowed) << c.what;
+    }
+    // Nor have the names and the token's values a length.
+    const RuleSet named = parsed(R"js({"rules": {"$id": {".read": "auth.length >= 0 || auth.token.length >= 0"}}})js");
+    EXPECT_FALSE(named.allows(RuleAccess::Read, {{"x"}, "alice"}));
+}
+
 TEST(RulesTest, BadRuleSetsAreRefusedWithTheirLocation) {
     struct Case {
         const char* json;
