@@ -8,7 +8,9 @@
 // tenant "chat").
 // The push topics a member may subscribe to load from push.rules.json: the news topics for every Device,
 // signed in or not; a conversation's topic for its active and invited members (a post's discussion for any
-// member); "invitations_<uid>" for that member alone.
+// member); "invitations_<uid>" for that member alone. Who may join a conversation's live video session
+// loads from video.rules.json for the video hub: the same members, and only in the session the
+// conversation's details name.
 // What the database rules hold every member to, beyond who reads and writes what: a time a Device writes is
 // the server's (the placeholder, or the value already stored; a time carried over from an earlier write may
 // be older, never later); each text is bounded in UTF-8 bytes by what the screens let a member type, three
@@ -49,7 +51,8 @@ public:
     // <resources>/rules, where the rule files ship.
     static std::filesystem::path rulesFolder();
     // Each file in folder (by default the shipped one): database.rules.json, storage.rules.json, the chat
-    // engine's chat_engine.database.rules.json and chat_engine.storage.rules.json, and push.rules.json.
+    // engine's chat_engine.database.rules.json and chat_engine.storage.rules.json, push.rules.json and
+    // video.rules.json.
     static std::filesystem::path databaseRulesFile(const std::filesystem::path& folder = rulesFolder());
     static std::filesystem::path storageRulesFile(const std::filesystem::path& folder = rulesFolder());
     static std::filesystem::path chatEngineDatabaseRulesFile(const std::filesystem::path& folder = rulesFolder());
@@ -57,7 +60,8 @@ public:
     static std::filesystem::path pushRulesFile(const std::filesystem::path& folder = rulesFolder());
 
     // The start-up step: the files of folder (by default the shipped ones), the application's and the chat
-    // engine's together on each server, and the topic rules on the push server. The first error, if any (a
+    // engine's together on each server, the topic rules on the push server and the video rules for the hub. The first error, if any (a
+    static std::filesystem::path videoRulesFile(const std::filesystem::path& folder = rulesFolder());
     // server whose files failed keeps the rules it had). Another folder serves those who try changed copies
     // of the rules against their tables.
     static platform::OptionalError loadRules(platform::World& world, const std::filesystem::path& folder = rulesFolder());
