@@ -17,7 +17,10 @@
 // bytes to a character (identifiers 256, enumerations 64, download addresses 4096, names and places 3000,
 // post titles 300, texts of the multi-line editor 30000, a message's text, which no screen bounds, 65536);
 // a message's sender name is the sender's own public name as the application writes it (first name, a
-// space, last name); a message's type is one of the application's three ("TEXT", "MEDIA", "SYSTEM") and its
+// space, last name); a public name changes only together with the claim of its entry under users_names,
+// unless another member holds it and carries it, and holds no control character, line separator or a
+// notice's words; a conversation's info is read by its active and invited members (by every member for a
+// post's discussion), its member list by everyone with an entry there; a message's type is one of the application's three ("TEXT", "MEDIA", "SYSTEM") and its
 // kind its conversation's, and the notice of a conversation's making its creator's; a record takes no child
 // of its own; whether a group has an administrator is fixed when it is made, and administration is handed
 // over only by the administrator and only to an active member; a one-to-one holds its creator and the one
@@ -58,10 +61,10 @@ public:
     static std::filesystem::path chatEngineDatabaseRulesFile(const std::filesystem::path& folder = rulesFolder());
     static std::filesystem::path chatEngineStorageRulesFile(const std::filesystem::path& folder = rulesFolder());
     static std::filesystem::path pushRulesFile(const std::filesystem::path& folder = rulesFolder());
+    static std::filesystem::path videoRulesFile(const std::filesystem::path& folder = rulesFolder());
 
     // The start-up step: the files of folder (by default the shipped ones), the application's and the chat
     // engine's together on each server, the topic rules on the push server and the video rules for the hub. The first error, if any (a
-    static std::filesystem::path videoRulesFile(const std::filesystem::path& folder = rulesFolder());
     // server whose files failed keeps the rules it had). Another folder serves those who try changed copies
     // of the rules against their tables.
     static platform::OptionalError loadRules(platform::World& world, const std::filesystem::path& folder = rulesFolder());

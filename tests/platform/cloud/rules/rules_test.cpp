@@ -138,6 +138,12 @@ TEST(RulesTest, ExpressionOperatorsAndTextMethods) {
         {"''.sha256() == 'e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855'", true},
         {"'abc'.sha256('x') != ''", false},  // no argument
         {"auth.uid.sha256() != 'x' && data.val().sha256() != 'x'", false},  // null has no digest
+        // A regular expression matches somewhere in a text, over its bytes; anything else fails.
+        {"$id.matches(/^m.9$/) && $id.matches(/x/) && !$id.matches(/^x/)", true},
+        {"'a/b'.matches(/a\\/b/) && 'a\nb'.matches(/[\\x00-\\x1F]/) && !'ab'.matches(/[\\x00-\\x1F]/)", true},
+        {"'caf\u00e9'.matches(/\\xC3\\xA9/)", true},
+        {"$id.matches('x')", false},        // a text is no pattern
+        {"data.val().matches(/x/)", false},  // null matches nothing
     };
     for (const auto& c : cases) {
         const std::string text = nlohmann::json{{"rules", {{"$id", {{".read", c.condition}}}}}}.dump();
@@ -194,6 +200,8 @@ TEST(RulesTest, BadRuleSetsAreRefusedWithTheirLocation) {
         {R"js({"rules": {"a": {".validate": "newData.hasChildren(['a'"}}})js", "missing \"]\""},
         {R"js({"rules": {"a": {".read": "'open"}}})js", "unterminated"},
         {R"js({"rules": {"a": {".read": "(true"}}})js", "missing \")\""},
+        {R"js({"rules": {"a": {".read": "'x'.matches(/[/)"}}})js", "does not compile"},
+        {R"js({"rules": {"a": {".read": "'x'.matches(/x)"}}})js", "unterminated regular expression"},
         {R"js(not json)js", "not valid JSON"},
     };
     for (const auto& c : cases) {
