@@ -28,6 +28,7 @@
 #include "platform/ui/timer.h"
 #include "shell/MyAppDelegate.h"
 #include "shell/MyLoginViewController.h"
+#include "users/MyTD_Users_NameBackfill.h"
 
 namespace tandivo::app {
 namespace {
@@ -183,6 +184,7 @@ int runApplicationLaunch(const CommandLine& line, StopSignals& stop) {
         return 1;
     }
     std::printf("tandivo: cloud rules loaded for the database and the storage\n");
+    std::printf("tandivo: %s\n", tandivo::MyTD_Users_NameBackfill::holdUnheldNames(*world).c_str());
     if (stoppedAfter("the cloud rules loaded")) return 0;
     std::printf("tandivo: %s\n", tandivo::app::publishVideoSessionConstants(*world).c_str());
     std::printf("tandivo: %s\n", tandivo::app::publishSponsorDocument(*world).c_str());

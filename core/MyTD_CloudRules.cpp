@@ -11,6 +11,7 @@
 
 #include "platform/cloud/database/server.h"
 #include "platform/cloud/push/server.h"
+#include "platform/cloud/rules/service_rules.h"
 #include "platform/cloud/storage/server.h"
 #include "platform/foundation/bytes.h"
 #include "platform/foundation/files.h"
@@ -92,6 +93,20 @@ platform::OptionalError loadFiles(const std::vector<std::filesystem::path>& file
     return std::nullopt;
 }
 
+// The rules of a World service outside the cloud library, set by its name.
+Server serviceRulesOf(platform::World& world, const std::string& service) {
+    const auto set = [&world, service](RuleSet rules) {
+        world.shared<platform::cloud::ServiceRules>().set(service, std::move(rules));
+        return platform::OptionalError();
+    };
+    return {[set](const RuleFiles& files) -> platform::OptionalError {
+                auto parsed = RuleSet::parse(files);
+                if (!parsed.ok()) return parsed.error;
+                return set(std::move(*parsed.value));
+            },
+            set};
+}
+
 }  // namespace
 
 std::filesystem::path MyTD_CloudRules::rulesFolder() {
@@ -118,13 +133,18 @@ std::filesystem::path MyTD_CloudRules::pushRulesFile(const std::filesystem::path
     return folder / "push.rules.json";
 }
 
+std::filesystem::path MyTD_CloudRules::videoRulesFile(const std::filesystem::path& folder) {
+    return folder / "video.rules.json";
+}
+
 platform::OptionalError MyTD_CloudRules::loadRules(platform::World& world, const std::filesystem::path& folder) {
     auto database = loadFiles({databaseRulesFile(folder), chatEngineDatabaseRulesFile(folder)},
                               serverOf<platform::cloud::DatabaseServer>(world));
     auto storage = loadFiles({storageRulesFile(folder), chatEngineStorageRulesFile(folder)},
                              serverOf<platform::cloud::StorageServer>(world));
     auto push = loadFiles({pushRulesFile(folder)}, serverOf<platform::cloud::PushServer>(world));
-    return database ? database : storage ? storage : push;
+    auto video = loadFiles({videoRulesFile(folder)}, serviceRulesOf(world, platform::cloud::kVideoServiceRules));
+    return database ? database : storage ? storage : push ? push : video;
 }
 
 platform::OptionalError MyTD_CloudRules::loadDatabaseRules(platform::World& world) {

@@ -8,14 +8,19 @@
 // tenant "chat").
 // The push topics a member may subscribe to load from push.rules.json: the news topics for every Device,
 // signed in or not; a conversation's topic for its active and invited members (a post's discussion for any
-// member); "invitations_<uid>" for that member alone.
+// member); "invitations_<uid>" for that member alone. Who may join a conversation's live video session
+// loads from video.rules.json for the video hub: the same members, and only in the session the
+// conversation's details name.
 // What the database rules hold every member to, beyond who reads and writes what: a time a Device writes is
 // the server's (the placeholder, or the value already stored; a time carried over from an earlier write may
 // be older, never later); each text is bounded in UTF-8 bytes by what the screens let a member type, three
 // bytes to a character (identifiers 256, enumerations 64, download addresses 4096, names and places 3000,
 // post titles 300, texts of the multi-line editor 30000, a message's text, which no screen bounds, 65536);
 // a message's sender name is the sender's own public name as the application writes it (first name, a
-// space, last name); a message's type is one of the application's three ("TEXT", "MEDIA", "SYSTEM") and its
+// space, last name); a public name changes only together with the claim of its entry under users_names,
+// unless another member holds it and carries it, and holds no control character, line separator or a
+// notice's words; a conversation's info is read by its active and invited members (by every member for a
+// post's discussion), its member list by everyone with an entry there; a message's type is one of the application's three ("TEXT", "MEDIA", "SYSTEM") and its
 // kind its conversation's, and the notice of a conversation's making its creator's; a record takes no child
 // of its own; whether a group has an administrator is fixed when it is made, and administration is handed
 // over only by the administrator and only to an active member; a one-to-one holds its creator and the one
@@ -49,15 +54,17 @@ public:
     // <resources>/rules, where the rule files ship.
     static std::filesystem::path rulesFolder();
     // Each file in folder (by default the shipped one): database.rules.json, storage.rules.json, the chat
-    // engine's chat_engine.database.rules.json and chat_engine.storage.rules.json, and push.rules.json.
+    // engine's chat_engine.database.rules.json and chat_engine.storage.rules.json, push.rules.json and
+    // video.rules.json.
     static std::filesystem::path databaseRulesFile(const std::filesystem::path& folder = rulesFolder());
     static std::filesystem::path storageRulesFile(const std::filesystem::path& folder = rulesFolder());
     static std::filesystem::path chatEngineDatabaseRulesFile(const std::filesystem::path& folder = rulesFolder());
     static std::filesystem::path chatEngineStorageRulesFile(const std::filesystem::path& folder = rulesFolder());
     static std::filesystem::path pushRulesFile(const std::filesystem::path& folder = rulesFolder());
+    static std::filesystem::path videoRulesFile(const std::filesystem::path& folder = rulesFolder());
 
     // The start-up step: the files of folder (by default the shipped ones), the application's and the chat
-    // engine's together on each server, and the topic rules on the push server. The first error, if any (a
+    // engine's together on each server, the topic rules on the push server and the video rules for the hub. The first error, if any (a
     // server whose files failed keeps the rules it had). Another folder serves those who try changed copies
     // of the rules against their tables.
     static platform::OptionalError loadRules(platform::World& world, const std::filesystem::path& folder = rulesFolder());

@@ -120,7 +120,7 @@ void MyLiveStreamingViewController::wireButtons() {
 void MyLiveStreamingViewController::connectToVideoSession() {
     platform::assertMainQueue("MyLiveStreamingViewController::connectToVideoSession");
     const std::string projectKey = platform::video::projectKeySetting(platform::Device::current().world());
-    session_ = platform::video::VideoSession::create(projectKey, sessionId_, weakSelf());
+    session_ = platform::video::VideoSession::create(projectKey, sessionId_, weakSelf(), conversationId_);
     if (auto error = session_->connect(sessionToken_)) {
         platform::systemLog(platform::format("%@", {error->description}));
         // Nothing will come of it: the member sees why and may leave.

@@ -104,8 +104,9 @@ public:
     // database's error, or, at once on the calling thread, the generic error when offline or the id's
     // error. Update mode never sends a creation time of 0: the details then leave the server's one alone.
     // The three public writes rewrite the search copy afterwards (whatever their outcome), after the
-    // completion; the search copy leaves "specialization" as it was when the details carry no id. They also
-    // claim the details' name right behind their write (claimUserName).
+    // completion; the search copy leaves "specialization" as it was when the details carry no id. They claim
+    // the details' name in the same write, so that nobody claims it in between (a name nobody holds goes
+    // only with its claim); a name another member holds and carries goes without it.
 
     void createUserPublic(const MyTD_User_Public& userPublic, const std::string& userId, Completion completion);
     void updateUserPublic(const MyTD_User_Public& userPublic, const std::string& userId, Completion completion);
@@ -209,8 +210,10 @@ private:
     void writeMine(const char* label, const std::optional<Part>& stored,
                    void (MyTD_Users_NetworkManager::*write)(const Part&, const std::string&, Completion),
                    Completion completion);
-    // write, then the search copy from details whatever the answer.
-    void writePublic(const char* label, const Reference& ref, nlohmann::json values,
+    // write of values at users/<userId>/public/<part> ("" for the public part itself) together with the claim
+    // of the details' name, or, when the cloud refuses that (another member holds the name), without it;
+    // then the search copy from details whatever the answer.
+    void writePublic(const char* label, const std::string& part, nlohmann::json values,
                      const MyTD_User_Public_Details& details, const std::string& userId, Completion completion);
 
     // Attaches listen() on ref unless a listener of ref's address and type is recorded; records it.

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/MyTD_CloudPath.h"
 #include "core/MyTD_Data_Manager.h"
 #include "core/MyTD_ManagerHelpers.h"
 #include "core/MyTD_NetworkManager.h"
@@ -13,6 +14,7 @@
 #include "core/MyTD_Utils.h"
 #include "core/MyTandivo.h"
 #include "platform/cloud/database/path.h"
+#include "platform/cloud/errors.h"
 #include "platform/foundation/log.h"
 #include "users/MyTD_User_Logged_Manager.h"
 #include "users/MyTD_Users_NetworkManager.h"
@@ -55,6 +57,12 @@ void addToCounter(const Reference& counters, const char* key, int32_t amount) {
     MyTandivo::networkManager().addValueToCounter(counters.value->child(key), amount);
 }
 
+// The cloud's rules refused the write.
+bool isPermissionDenied(const std::optional<platform::Error>& error) {
+    return error && error->domain == platform::cloud::kDatabaseErrorDomain &&
+           error->code == static_cast<int>(platform::cloud::DatabaseError::PermissionDenied);
+}
+
 }  // namespace
 
 // The guarded write -------------------------------------------------------------------------------------------
@@ -76,26 +84,45 @@ void MyTD_Users_NetworkManager::write(const char* label, const Reference& ref, n
         });
 }
 
-void MyTD_Users_NetworkManager::writePublic(const char* label, const Reference& ref, nlohmann::json values,
+void MyTD_Users_NetworkManager::writePublic(const char* label, const std::string& part, nlohmann::json values,
                                             const MyTD_User_Public_Details& details, const std::string& userId,
                                             Completion completion) {
-    const bool written = ref.ok();
-    write(label, ref, std::move(values),
-          [weak = weak_from_this(), details, userId,
-           completion = std::move(completion)](const std::optional<platform::Error>& error) {
-              if (completion) completion(error);
-              // Whatever the answer: the copy follows the details the device holds.
-              if (auto self = weak.lock()) self->updateUserSearch(details, userId, nullptr);
+    const Reference ref = part.empty() ? getUserPublicPath(userId) : MyTD_CloudPath::below(getUserPublicPath(userId), part);
+    // One write from the environment's root: the part's values, and the claim of the details' name beside
+    // them, so that nobody can claim the name between the two.
+    const auto fromRoot = MyTD_CloudPath::valuesFromEnvironmentRoot(ref, values);
+    nlohmann::json both = fromRoot.ok() ? *fromRoot.value : nlohmann::json::object();
+    const bool claims = fromRoot.ok() && !details.firstname.empty() && !details.lastname.empty();
+    nlohmann::json withoutClaim = both;
+    if (claims) both["users_names/" + *getUserNamePath(details).key()] = userId;
+    auto finish = [weak = weak_from_this(), details, userId,
+                   completion = std::move(completion)](const std::optional<platform::Error>& error) {
+        if (completion) completion(error);
+        // Whatever the answer: the copy follows the details the device holds.
+        if (auto self = weak.lock()) self->updateUserSearch(details, userId, nullptr);
+    };
+    const Reference root = fromRoot.ok() ? Reference::success(MyTD_CloudPath::environmentRoot())
+                                         : Reference::failure(*fromRoot.error);
+    write(label, root, std::move(both),
+          [label, root, claims, withoutClaim = std::move(withoutClaim),
+           finish = std::move(finish)](const std::optional<platform::Error>& error) mutable {
+              // Refused with the claim: another member holds the name and carries it now. The member keeps the
+              // name, and everything but notices, which the cloud takes from the holder alone.
+              if (claims && isPermissionDenied(error)) {
+                  platform::systemLog(std::string(label) + ": the name is another member's; written without claiming it");
+                  write(label, root, std::move(withoutClaim), std::move(finish));
+                  return;
+              }
+              finish(error);
           });
-    if (written) claimUserName(details, userId);
 }
 
 // General forms -------------------------------------------------------------------------------------------------
 
 void MyTD_Users_NetworkManager::createUserPublic(const MyTD_User_Public& userPublic, const std::string& userId,
                                                  Completion completion) {
-    writePublic("MyTD_Users_NetworkManager:createUserPublic", getUserPublicPath(userId),
-                userPublic.getDictionary(DATA_FOR_SERVER_CREATION), userPublic.details, userId, std::move(completion));
+    writePublic("MyTD_Users_NetworkManager:createUserPublic", "", userPublic.getDictionary(DATA_FOR_SERVER_CREATION),
+                userPublic.details, userId, std::move(completion));
 }
 
 void MyTD_Users_NetworkManager::updateUserPublic(const MyTD_User_Public& userPublic, const std::string& userId,
@@ -107,14 +134,14 @@ void MyTD_Users_NetworkManager::updateUserPublic(const MyTD_User_Public& userPub
         const nlohmann::json details = detailsForUpdate(userPublic.details);
         for (const auto& [key, value] : details.items()) values["details/" + key] = value;
     }
-    writePublic("MyTD_Users_NetworkManager:updateUserPublic", getUserPublicPath(userId), std::move(values),
-                userPublic.details, userId, std::move(completion));
+    writePublic("MyTD_Users_NetworkManager:updateUserPublic", "", std::move(values), userPublic.details, userId,
+                std::move(completion));
 }
 
 void MyTD_Users_NetworkManager::updateUserPublicDetails(const MyTD_User_Public_Details& details,
                                                         const std::string& userId, Completion completion) {
-    writePublic("MyTD_Users_NetworkManager:updateUserPublicDetails", getUserPublicDetailsPath(userId),
-                detailsForUpdate(details), details, userId, std::move(completion));
+    writePublic("MyTD_Users_NetworkManager:updateUserPublicDetails", "details", detailsForUpdate(details), details,
+                userId, std::move(completion));
 }
 
 void MyTD_Users_NetworkManager::updateUserPublicStatus(const MyTD_User_Public_Status& status, const std::string& userId,

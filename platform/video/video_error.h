@@ -30,6 +30,8 @@ enum class VideoErrorCode {
     DisconnectFailed,       // the hub's switch failed a disconnect
     EmptyPicture,           // a camera picture without pixels
     MissingArgument,        // no publisher or subscriber given
+    NotInConversation,      // connection refused or ended: the member may not be in the conversation's session
+    SignInEnded,            // connection ended: a password reset ended the sign-in it was admitted under
 };
 
 Error videoError(VideoErrorCode code, std::string description);

@@ -1,9 +1,15 @@
 #include "platform/video/video_hub.h"
 
 #include <algorithm>
+#include <map>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "platform/cloud/auth/server.h"
+#include "platform/cloud/database/path.h"
+#include "platform/cloud/database/server.h"
+#include "platform/cloud/rules/service_rules.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/world_settings.h"
 #include "platform/media/crypto.h"
@@ -42,7 +48,9 @@ VideoHubEvent failure(VideoHubEvent::Kind kind, Error error, uint64_t subscripti
 struct VideoHub::Connection {
     uint64_t id = 0;
     std::string sessionId;
+    std::string conversationId;
     std::string userId;
+    Member member;
     std::weak_ptr<Device> device;
     Receiver receiver;
     Subscription reachability;
@@ -76,13 +84,16 @@ VideoHub::~VideoHub() = default;
 std::string VideoHub::roomSessionId(const std::string& roomName) { return kRoomSessionPrefix + roomName; }
 
 uint64_t VideoHub::connect(Join join) {
+    // Whoever may no longer be there goes before the newcomer hears of the session's streams.
+    endLapsed(join.sessionId);
     const bool room = join.sessionId.starts_with(kRoomSessionPrefix);
     const std::string tokenUser =
         world_.shared<VideoSessionService>().tokenUser(join.token, room ? kRoomsGrant : join.sessionId).value_or("");
     const auto device = join.device.lock();
     Outbox outbox;
     uint64_t id;
-    if (auto refused = refusal(join, device.get(), tokenUser)) {
+    Member member;
+    if (auto refused = refusal(join, device.get(), tokenUser, member)) {
         // The reason only: the token and the identity stay out of the log.
         systemLog("VideoHub: refused a connection: " + refused->description);
         outbox.push_back({join.device, join.receiver, failure(VideoHubEvent::Kind::Failed, *refused)});
@@ -94,7 +105,9 @@ uint64_t VideoHub::connect(Join join) {
         auto connection = std::make_unique<Connection>();
         connection->id = id;
         connection->sessionId = join.sessionId;
+        connection->conversationId = join.conversationId;
         connection->userId = tokenUser;
+        connection->member = member;
         connection->device = join.device;
         connection->receiver = join.receiver;
         connection->reachability = device->observeReachability([this, id](bool reachable) { deviceReachability(id, reachable); });
@@ -112,7 +125,7 @@ uint64_t VideoHub::connect(Join join) {
     return id;
 }
 
-std::optional<Error> VideoHub::refusal(const Join& join, Device* device, const std::string& tokenUser) const {
+std::optional<Error> VideoHub::refusal(const Join& join, Device* device, const std::string& tokenUser, Member& member) const {
     if (join.projectKey != projectKey_) {
         return videoError(VideoErrorCode::WrongProjectKey, "the project key is not this video service's");
     }
@@ -132,11 +145,77 @@ std::optional<Error> VideoHub::refusal(const Join& join, Device* device, const s
     if (!claims.ok() || claims.value->uid != tokenUser) {
         return videoError(VideoErrorCode::NotTokenUser, "the Device is not signed in as the token's member");
     }
+    member = {claims.value->uid, claims.value->verifiedEmail(), claims.value->generation};
+    return lapse({join.sessionId, join.conversationId, member});
+}
+
+std::optional<Error> VideoHub::lapse(const Place& place) const {
+    if (world_.shared<cloud::AuthServer>().tokenGeneration(place.member.uid) != place.member.generation) {
+        return videoError(VideoErrorCode::SignInEnded, "a password reset ended the sign-in the connection was admitted under");
+    }
+    if (place.sessionId.starts_with(kRoomSessionPrefix)) return std::nullopt;
+    const auto rules = world_.shared<cloud::ServiceRules>().find(cloud::kVideoServiceRules);
+    if (!rules) return std::nullopt;
+    const auto notHere = [] {
+        return videoError(VideoErrorCode::NotInConversation, "the member may not be in this conversation's session");
+    };
+    // The conversation is a key of the rules' path: one that is none could reach another place of the tree.
+    if (cloud::validateKey(place.conversationId) || cloud::validateKey(place.sessionId)) return notHere();
+    const auto database = world_.shared<cloud::DatabaseServer>().ruleData();
+    cloud::RuleRequest request;
+    request.path = {"sessions", place.conversationId, place.sessionId};
+    request.uid = place.member.uid;
+    request.email = place.member.email;
+    request.data = database.get();
+    request.root = database.get();
+    request.nowMs = world_.nowMs();
+    if (!rules->allows(cloud::RuleAccess::Read, request)) return notHere();
     return std::nullopt;
+}
+
+std::string VideoHub::sessionOf(uint64_t connection) const {
+    std::lock_guard lock(mutex_);
+    const auto it = connections_.find(connection);
+    return it == connections_.end() ? std::string() : it->second->sessionId;
+}
+
+void VideoHub::endLapsed(const std::string& sessionId) {
+    const uint64_t revocations = world_.shared<cloud::AuthServer>().revocations();
+    std::map<uint64_t, Place> places;
+    {
+        std::lock_guard lock(mutex_);
+        // A reset concerns every session; otherwise only the one the step touches is asked again.
+        const bool all = std::exchange(revocationsSeen_, revocations) != revocations;
+        for (const auto& [id, connection] : connections_) {
+            if (all || (!sessionId.empty() && connection->sessionId == sessionId)) {
+                places[id] = {connection->sessionId, connection->conversationId, connection->member};
+            }
+        }
+    }
+    // The rules read the database and the auth service, whose locks rank with ours: asked outside it.
+    std::map<uint64_t, Error> lapsed;
+    for (const auto& [id, place] : places) {
+        if (auto why = lapse(place)) lapsed.emplace(id, *why);
+    }
+    if (lapsed.empty()) return;
+    Outbox outbox;
+    std::vector<std::unique_ptr<Connection>> gone;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [id, why] : lapsed) {
+            auto connection = remove(id, outbox);
+            if (!connection) continue;
+            systemLog("VideoHub: a connection ends: " + why.description);
+            outbox.push_back({connection->device, connection->receiver, failure(VideoHubEvent::Kind::Failed, why)});
+            gone.push_back(std::move(connection));
+        }
+    }
+    send(outbox);
 }
 
 Result<VideoStreamInfo> VideoHub::publish(uint64_t connection, const std::string& name, bool hasAudio, bool hasVideo) {
     using Answer = Result<VideoStreamInfo>;
+    endLapsed(sessionOf(connection));
     Outbox outbox;
     VideoStreamInfo info;
     {
@@ -172,6 +251,7 @@ Result<VideoStreamInfo> VideoHub::publish(uint64_t connection, const std::string
 }
 
 void VideoHub::setFlags(uint64_t connection, const std::string& streamId, bool hasAudio, bool hasVideo) {
+    endLapsed(sessionOf(connection));
     Outbox outbox;
     {
         std::lock_guard lock(mutex_);
@@ -187,6 +267,14 @@ void VideoHub::setFlags(uint64_t connection, const std::string& streamId, bool h
 }
 
 void VideoHub::deliver(const std::string& streamId, std::shared_ptr<const ui::VideoFrame> frame) {
+    // Frames come often: only a password reset since the last step has them ask again.
+    const uint64_t revocations = world_.shared<cloud::AuthServer>().revocations();
+    bool reset = false;
+    {
+        std::lock_guard lock(mutex_);
+        reset = revocationsSeen_ != revocations;
+    }
+    if (reset) endLapsed("");
     std::shared_ptr<const std::vector<std::shared_ptr<VideoFrameSlot>>> fanOut;
     {
         std::lock_guard lock(mutex_);
@@ -201,6 +289,7 @@ void VideoHub::deliver(const std::string& streamId, std::shared_ptr<const ui::Vi
 Result<VideoHub::Subscribed> VideoHub::subscribe(uint64_t connection, const std::string& streamId,
                                                  std::shared_ptr<VideoFrameSlot> slot) {
     using Answer = Result<Subscribed>;
+    endLapsed(sessionOf(connection));
     Outbox outbox;
     Subscribed subscribed;
     {

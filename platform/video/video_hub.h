@@ -6,6 +6,14 @@
 // through their VideoSession; what the hub has to say comes later, as VideoHubEvents on the connection's
 // Device main queue, in order. Frames travel apart from events: each subscriber keeps only the newest.
 //
+// Who may be in a conversation's session is the video rules' to say (the World's ServiceRules under
+// kVideoServiceRules): the rules engine's ".read" at "sessions/<conversation>/<session>", over the member's
+// identity token (auth) and the World's database (root); with no rules set, the token and the sign-in alone
+// admit. A room of the rooms layer admits every
+// member its token names. A connection keeps the member and the token generation it was admitted under,
+// and ends (Failed) at the hub's next step that touches its session once a password reset has moved the
+// account on or the rules no longer admit the member, before it hears, sees or sends anything more.
+//
 // Settings: "video.project_key" (default "81937164"), "video.frame_rate" (frames per second of World time
 // a publisher makes, default 15), both read once, when the hub is made.
 #include <cstdint>
@@ -45,6 +53,7 @@ public:
         std::string token;
         std::weak_ptr<Device> device;
         Receiver receiver;
+        std::string conversationId;  // whose session it is; "" for none (a room)
     };
 
     struct Subscribed {
@@ -58,6 +67,7 @@ public:
     VideoHub& operator=(const VideoHub&) = delete;
 
     const std::string& projectKey() const { return projectKey_; }
+
     int64_t frameRate() const { return frameRate_; }
 
     // A new connection's id. Its admission comes later: Connected, then StreamCreated for each stream
@@ -108,9 +118,28 @@ private:
     struct Stream;
     struct Post;
     using Outbox = std::vector<Post>;
+    // The member a connection speaks for, as its Device's identity token said when it was admitted.
+    struct Member {
+        std::string uid;
+        std::string email;  // once verified
+        int64_t generation = 0;
+    };
+    // Where a connection stands: its session and conversation, and its member.
+    struct Place {
+        std::string sessionId;
+        std::string conversationId;
+        Member member;
+    };
 
-    // Why join, from device, may not connect, or nothing.
-    std::optional<Error> refusal(const Join& join, Device* device, const std::string& tokenUser) const;
+    // Why join, from device, may not connect, or nothing; member is who the Device is signed in as.
+    std::optional<Error> refusal(const Join& join, Device* device, const std::string& tokenUser, Member& member) const;
+    // Why the member may not be in place's session now, or nothing (asked outside mutex_).
+    std::optional<Error> lapse(const Place& place) const;
+    // Ends every connection of sessionId ("" for none) whose member may no longer be there, each told why;
+    // and every connection of any session so, when a password reset happened since the last sweep.
+    void endLapsed(const std::string& sessionId);
+    // The session of the connection, "" when there is no such connection.
+    std::string sessionOf(uint64_t connection) const;
     void deviceReachability(uint64_t connection, bool reachable);
     // Removes the connection and everything it published or subscribed; answers it for the caller to
     // destroy with no lock held. Caller holds mutex_.
@@ -127,6 +156,7 @@ private:
     const int64_t frameRate_;
 
     mutable RankedMutex mutex_;
+    uint64_t revocationsSeen_ = 0;                                  // guarded by mutex_
     uint64_t nextId_ = 0;                                           // guarded by mutex_
     std::map<uint64_t, std::unique_ptr<Connection>> connections_;   // guarded by mutex_
     std::map<std::string, std::unique_ptr<Stream>> streams_;        // guarded by mutex_

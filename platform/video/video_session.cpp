@@ -24,19 +24,20 @@ uint64_t nextSerial() {
 }  // namespace
 
 std::shared_ptr<VideoSession> VideoSession::create(std::string projectKey, std::string sessionId,
-                                                   std::weak_ptr<VideoSessionDelegate> delegate) {
+                                                   std::weak_ptr<VideoSessionDelegate> delegate, std::string conversationId) {
     assertMainQueue("VideoSession::create");
-    return std::shared_ptr<VideoSession>(
-        new VideoSession(Device::current(), std::move(projectKey), std::move(sessionId), std::move(delegate)));
+    return std::shared_ptr<VideoSession>(new VideoSession(Device::current(), std::move(projectKey), std::move(sessionId),
+                                                          std::move(delegate), std::move(conversationId)));
 }
 
 VideoSession::VideoSession(Device& device, std::string projectKey, std::string sessionId,
-                           std::weak_ptr<VideoSessionDelegate> delegate)
+                           std::weak_ptr<VideoSessionDelegate> delegate, std::string conversationId)
     : device_(device.weak_from_this()),
       world_(device.worldPtr()),
       hub_(world_->shared<VideoHub>()),
       projectKey_(std::move(projectKey)),
       sessionId_(std::move(sessionId)),
+      conversationId_(std::move(conversationId)),
       delegate_(std::move(delegate)),
       serial_(nextSerial()) {}
 
@@ -52,9 +53,11 @@ OptionalError VideoSession::connect(const std::string& token) {
     if (token.empty()) return videoError(VideoErrorCode::EmptyToken, "connect needs a token");
     if (state_ != VideoSessionState::Idle) return videoError(VideoErrorCode::AlreadyConnected, "the session has already connected once");
     state_ = VideoSessionState::Connecting;
-    connection_ = hub_.connect({projectKey_, sessionId_, token, device_, [weak = weak_from_this()](const VideoHubEvent& event) {
+    connection_ = hub_.connect({projectKey_, sessionId_, token, device_,
+                                [weak = weak_from_this()](const VideoHubEvent& event) {
                                     if (auto self = weak.lock()) self->receive(event);
-                                }});
+                                },
+                                conversationId_});
     return std::nullopt;
 }
 

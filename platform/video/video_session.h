@@ -30,8 +30,10 @@ enum class VideoSessionState { Idle, Connecting, Connected, Ended };
 
 class VideoSession : public std::enable_shared_from_this<VideoSession> {
 public:
+    // conversationId: the conversation whose session it is, where the hub asks the member's place; "" for
+    // none (a room's session, or one the hub's rules need not ask about).
     static std::shared_ptr<VideoSession> create(std::string projectKey, std::string sessionId,
-                                                std::weak_ptr<VideoSessionDelegate> delegate);
+                                                std::weak_ptr<VideoSessionDelegate> delegate, std::string conversationId = "");
     ~VideoSession();
     VideoSession(const VideoSession&) = delete;
     VideoSession& operator=(const VideoSession&) = delete;
@@ -57,7 +59,8 @@ public:
     size_t subscriberCount() const { return subscribers_.size(); }
 
 private:
-    VideoSession(Device& device, std::string projectKey, std::string sessionId, std::weak_ptr<VideoSessionDelegate> delegate);
+    VideoSession(Device& device, std::string projectKey, std::string sessionId, std::weak_ptr<VideoSessionDelegate> delegate,
+                 std::string conversationId);
 
     void receive(const VideoHubEvent& event);
     // Lets go of the publisher and the subscribers, their views showing the end.
@@ -69,6 +72,7 @@ private:
     VideoHub& hub_;
     const std::string projectKey_;
     const std::string sessionId_;
+    const std::string conversationId_;
     std::weak_ptr<VideoSessionDelegate> delegate_;
     const uint64_t serial_;
     VideoSessionState state_ = VideoSessionState::Idle;

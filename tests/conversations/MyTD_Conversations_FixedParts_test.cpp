@@ -197,8 +197,14 @@ TEST_F(MyTD_Conversations_FixedPartsTest, AMessageShowsItsSendersOwnPublicName) 
         {"carl writes his name as the application does", "A", [&] { return message(carl(), "n5", "Carl Verdi"); }, true},
         {"one without a public record writes a name", "A", [&] { return message(eve, "n6", "Eve Nera"); }, false},
         {"one without a public record writes the name of nothing", "A", [&] { return message(eve, "n7", "null null"); }, false},
-        {"carl renames himself", "A",
-         [&] { return write(carl(), "users/" + carl_ + "/public/details", {{"firstname", "Carlo"}}, true); }, true},
+        {"carl renames himself, claiming the new name", "A",
+         [&] {
+             return write(carl(), "",
+                          {{"users/" + carl_ + "/public/details/firstname", "Carlo"},
+                           {"users_names/" + Nodes::nameKey("Carlo Verdi"), carl_}},
+                          true);
+         },
+         true},
         {"carl writes his former name", "A", [&] { return message(carl(), "n8", "Carl Verdi"); }, false},
         {"carl writes his new name", "A", [&] { return message(carl(), "n9", "Carlo Verdi"); }, true},
         {"the application's message", "A",

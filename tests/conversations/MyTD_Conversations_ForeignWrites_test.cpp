@@ -35,7 +35,7 @@ protected:
         setMember("g", bob_, "ACTIVE");
         world_.drain();
         mallory_.emplace(world_, "mallory");
-        ASSERT_FALSE(peer().write(Nodes::path("users/" + mallory() + "/public"), Nodes::publicPart(mallory(), mallory())));
+        ASSERT_FALSE(peer().write(Nodes::path(""), Nodes::publicPartHoldingName(mallory(), mallory()), true));
         ASSERT_FALSE(peer().write(Nodes::path("conversations/m/info"), Nodes::group("m", mallory()), true));
         ASSERT_FALSE(peer().write(Nodes::path(memberPath("m", carl_)), Nodes::member(carl_, "PENDING")));
         ASSERT_FALSE(peer().write(Nodes::path("conversations/m/messages/m1"),

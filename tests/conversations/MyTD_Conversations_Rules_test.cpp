@@ -117,7 +117,9 @@ TEST_F(MyTD_Conversations_RulesTest, EveryConversationWritePassesAndEachRuleRefu
         // Reading.
         {"a member reads", "B", [&] { return read("conversations/admin/info"); }, true},
         {"an invited member reads", "C", [&] { return read("conversations/open/info"); }, true},
-        {"one who left still reads", "B", [&] { return read("conversations/left/info"); }, true},
+        {"one who left still reads who was there", "B", [&] { return read("conversations/left/info/users"); }, true},
+        {"one who left no longer reads the details, where the video session is", "B",
+         [&] { return read("conversations/left/info"); }, false},
         {"an outsider reads a private group", "C", [&] { return read("conversations/admin/info"); }, false},
         {"an outsider reads a conversation that does not exist", "C", [&] { return read("conversations/none/info"); },
          false},

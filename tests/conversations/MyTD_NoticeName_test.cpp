@@ -10,10 +10,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/cloud/database/server.h"
 #include "platform/cloud/errors.h"
 #include "tests/conversations/membership_fixture.h"
 #include "tests/core/application_nodes.h"
 #include "tests/support/cloud_peer.h"
+#include "users/MyTD_Users_NameBackfill.h"
 
 namespace tandivo {
 namespace {
@@ -60,6 +62,15 @@ protected:
     static platform::OptionalError rename(test::CloudPeer& peer, const std::string& first, const std::string& last) {
         return peer.write(Nodes::path("users/" + peer.uid() + "/public/details"),
                           {{"firstname", first}, {"lastname", last}, {"timestamp_update", {{".sv", "timestamp"}}}}, true);
+    }
+    // The member's public name and its claim in one write through its raw client, as the application writes them.
+    static platform::OptionalError renameHolding(test::CloudPeer& peer, const std::string& first, const std::string& last) {
+        return peer.write(Nodes::path(""),
+                          {{"users/" + peer.uid() + "/public/details/firstname", first},
+                           {"users/" + peer.uid() + "/public/details/lastname", last},
+                           {"users/" + peer.uid() + "/public/details/timestamp_update", {{".sv", "timestamp"}}},
+                           {"users_names/" + Nodes::nameKey(first + " " + last), peer.uid()}},
+                          true);
     }
     // The member's claim of the full name through its raw client.
     static platform::OptionalError claim(test::CloudPeer& peer, const std::string& fullname) {
@@ -120,8 +131,8 @@ TEST_F(MyTD_NoticeNameTest, TheApplicationsRenameHoldsTheNewNameAndItsNoticeGoes
     EXPECT_EQ(memberStatus("g", bob_), "LEFT");
 
     test::CloudPeer carl(world_, carl_);
-    ASSERT_FALSE(rename(carl, "Bob", "Bianchi"));
-    EXPECT_FALSE(claim(carl, "Bob Bianchi")) << "bob no longer carries it";
+    EXPECT_TRUE(refused(rename(carl, "Bob", "Bianchi"))) << "bob no longer carries it: it goes only with its claim";
+    EXPECT_FALSE(renameHolding(carl, "Bob", "Bianchi"));
     EXPECT_EQ(holder("Bob Bianchi"), carl_);
 }
 
@@ -136,7 +147,8 @@ TEST_F(MyTD_NoticeNameTest, AMemberFromBeforeNamesWereHeldClaimsItsNameAtLogInOr
     test::CloudPeer carl(world_, carl_);
     ASSERT_FALSE(rename(carl, "Bob", "Bianchi"));
     EXPECT_TRUE(refused(claim(carl, "Bob Bianchi")));
-    ASSERT_FALSE(rename(carl, "Carl", "Verdi"));
+    EXPECT_TRUE(refused(rename(carl, "Carl", "Verdi"))) << "a name nobody holds goes only with its claim";
+    ASSERT_FALSE(renameHolding(carl, "Carl", "Verdi"));
     leaveOnPhone();
 
     use("C");
@@ -157,6 +169,80 @@ TEST_F(MyTD_NoticeNameTest, AMemberCarryingANameAnotherHoldsLeavesWithoutANotice
     leaveOnPhone();
     EXPECT_EQ(memberStatus("g", carl_), "LEFT");
     EXPECT_EQ(notices(), joinedThen({}));
+}
+
+// The application's rename and the claim of the new name are one commit: no member can claim the name in
+// between. A rename to a name nobody holds goes only with its claim.
+TEST_F(MyTD_NoticeNameTest, ARenameAndTheClaimOfItsNameAreOneWrite) {
+    std::vector<platform::cloud::DatabaseCommit> commits;
+    auto watching = world_.world().shared<platform::cloud::DatabaseServer>().observeCommits(
+        Nodes::path(""), [&commits](const platform::cloud::DatabaseCommit& commit) { commits.push_back(commit); });
+    ASSERT_TRUE(watching.ok());
+    use("B");
+    renameOnPhone("Roberto", "Neri");
+    const auto renamed = std::find_if(commits.begin(), commits.end(), [&](const platform::cloud::DatabaseCommit& commit) {
+        return std::any_of(commit.changes.begin(), commit.changes.end(),
+                           [&](const auto& change) { return change.path.ends_with("/users/" + bob_ + "/public/details/firstname"); });
+    });
+    ASSERT_NE(renamed, commits.end());
+    EXPECT_TRUE(std::any_of(renamed->changes.begin(), renamed->changes.end(), [&](const auto& change) {
+        return change.path.ends_with("/users_names/" + Nodes::nameKey("Roberto Neri")) && change.after == bob_;
+    })) << "the claim is in the rename's commit";
+
+    // Through a raw client, the rename alone, as a second write would follow it, is refused.
+    test::CloudPeer carl(world_, carl_);
+    EXPECT_TRUE(refused(rename(carl, "Carla", "Neri")));
+    EXPECT_EQ(holder("Carla Neri"), "");
+    EXPECT_EQ(cloud("users/" + carl_ + "/public/details/firstname"), "Carl");
+}
+
+// A name a notice opens with cannot hold a line break, nor a notice's own words: the notice would show a
+// sentence of its own. Checked on the whole name, which the notice quotes.
+TEST_F(MyTD_NoticeNameTest, ANameHoldsNoLineBreakNorANoticesWords) {
+    test::CloudPeer bob(world_, bob_);
+    struct Case {
+        const char* what;
+        std::string first;
+        std::string last;
+        bool accepted;
+    };
+    const std::vector<Case> cases = {
+        {"a plain name", "Anna Maria", "De Luca", true},
+        {"a notice's verb alone", "Ada", "Partecipa", true},
+        {"a notice and a line break", "A", "Member ha lasciato la conversazione\nB", false},
+        {"a line break", "Ada\nNeri", "Rossi", false},
+        {"a carriage return", "Ada", "Rossi\r", false},
+        {"a tab", "Ada\t", "Rossi", false},
+        {"a line separator", "Ada", "Rossi\xE2\x80\xA8", false},
+        {"a notice across the two names", "Ada ha lasciato", "la conversazione", false},
+        {"a joining", "Ada", "Rossi partecipa alla conversazione", false},
+        {"a joining of the video", "Ada partecipa alla diretta video", "Rossi", false},
+        {"a making", "Ada", "Rossi ha creato la conversazione", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const platform::OptionalError written = renameHolding(bob, c.first, c.last);
+        EXPECT_EQ(!written, c.accepted) << (written ? written->text() : "");
+        if (!c.accepted) EXPECT_TRUE(refused(written));
+    }
+}
+
+// Members registered before names were held hold none: the start-up gives each its own, the one who carried a
+// name first when two carry it, and a name no member may take stays nobody's.
+TEST_F(MyTD_NoticeNameTest, TheStartUpHoldsTheNamesOfMembersFromBeforeNamesWereHeld) {
+    setCloud("users_names/" + Nodes::nameKey("Bob Bianchi"), nullptr);
+    setCloud("users_names/" + Nodes::nameKey("Carl Verdi"), nullptr);
+    test::CloudPeer dan(world_, "dan");
+    setCloud("users/" + bob_ + "/public/details/timestamp_creation", 1000);
+    setCloud("users/dan/public/details", {{"userId", "dan"}, {"firstname", "Bob"}, {"lastname", "Bianchi"}, {"timestamp_creation", 2000}});
+    setCloud("users/eve/public/details", {{"userId", "eve"}, {"firstname", "Eve"}, {"lastname", "ha lasciato la conversazione"}});
+
+    EXPECT_EQ(MyTD_Users_NameBackfill::holdUnheldNames(world_.world()), "2 members' names held");
+    EXPECT_EQ(holder("Bob Bianchi"), bob_) << "bob carried it before dan";
+    EXPECT_EQ(holder("Carl Verdi"), carl_);
+    EXPECT_EQ(holder("Eve ha lasciato la conversazione"), "");
+    EXPECT_TRUE(refused(claim(dan, "Bob Bianchi")));
+    EXPECT_EQ(MyTD_Users_NameBackfill::holdUnheldNames(world_.world()), "every member's name is held");
 }
 
 }  // namespace

@@ -91,7 +91,7 @@ TEST_F(MyTD_ForeignMemberTest, AfterAnyWriteAMemberCanMakeTheVictimsNextInvitati
     // Mallory shares nothing with carl but a public discussion; she makes a group of her own and invites
     // him, and writes into his mailbox, the discussion and the feed.
     CloudPeer mallory(world_, "mallory");
-    ASSERT_FALSE(mallory.write(Nodes::path("users/" + mallory.uid() + "/public"), Nodes::publicPart(mallory.uid(), mallory.uid())));
+    ASSERT_FALSE(mallory.write(Nodes::path(""), Nodes::publicPartHoldingName(mallory.uid(), mallory.uid()), true));
     const json future = kForeignYear2100Ms;
     ASSERT_FALSE(mallory.write(Nodes::path("conversations/m/info"), Nodes::group("m", mallory.uid()), true));
     ASSERT_FALSE(mallory.write(Nodes::path("conversations/m/info/users/" + carl_), Nodes::member(carl_, "PENDING")));

@@ -1,4 +1,4 @@
-// A table of roles is only as strong as what it notices. Each expression of the four rule files is weakened in
+// A table of roles is only as strong as what it notices. Each expression of every rule file is weakened in
 // turn, whole and part by part (tests/core/rule_weakenings.h names the classes), and the copy walked against
 // the rows of the tables in this process, the rows nearest the expression first, until a row fails. One scene
 // asks every row, each weakened copy loaded into it in turn; a row it sees fail is asked again on a fresh
@@ -91,16 +91,16 @@ size_t weight(const nlohmann::json& entry) {
 // megabytes last. A row elsewhere reads or writes where the expression never applies: a grant holds for its
 // location and below, a check for the data a write leaves there, and every row starts from the same scene.
 std::vector<const WalkedRow*> rowsFor(const RuleWeakening& weakening, const std::vector<WalkedRow>& rows) {
-    const auto storageSide = [](const std::string& file) {
+    const auto serviceOf = [](const std::string& file) {
         for (const RuleRolesTableFile& table : ruleRolesTables()) {
-            if (table.files && table.rules({}).filename() == file) return true;
+            if (table.rules({}).filename() == file) return table.service;
         }
-        return false;
+        return RuleService::Database;
     };
-    const bool storage = storageSide(weakening.file);
+    const RuleService service = serviceOf(weakening.file);
     std::vector<const WalkedRow*> chosen;
     for (const WalkedRow& row : rows) {
-        if (row.table->files == storage && near(row.row.branch, weakening.location)) chosen.push_back(&row);
+        if (row.table->service == service && near(row.row.branch, weakening.location)) chosen.push_back(&row);
     }
     std::stable_partition(chosen.begin(), chosen.end(), [](const WalkedRow* row) { return row->row.entry.contains("by"); });
     std::stable_partition(chosen.begin(), chosen.end(), [](const WalkedRow* row) { return weight(row->row.entry) < kHeavyBytes; });

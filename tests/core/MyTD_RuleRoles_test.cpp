@@ -34,9 +34,13 @@ using nlohmann::json;
 using Nodes = ApplicationNodes;
 
 // Every branch of the rule file is in the table and every branch of the table in the rule file, each with
-// all four operations; no operation names a role twice, and each names the outsider and nobody. A value row
-// names a branch of the rule file, a write and the role that writes.
-void expectCovers(const std::vector<RuleRoleRow>& rows, const std::filesystem::path& rulesFile) {
+// all four operations (a push topic and a video session with their read alone); no operation names a role
+// twice, and each names the outsider and nobody. A value row names a branch of the rule file, a write and
+// the role that writes.
+void expectCovers(const std::vector<RuleRoleRow>& rows, const std::filesystem::path& rulesFile, RuleService service) {
+    const std::set<std::string> allOps = service == RuleService::Push || service == RuleService::Video
+                                             ? std::set<std::string>{"read"}
+                                             : std::set<std::string>{"change", "create", "delete", "read"};
     const std::set<std::string> branches = RuleRolesTable::branchesOf(rulesFile);
     ASSERT_FALSE(branches.empty()) << rulesFile;
     std::map<std::string, std::set<std::string>> ops;
@@ -54,7 +58,7 @@ void expectCovers(const std::vector<RuleRoleRow>& rows, const std::filesystem::p
         asked[row.branch + " " + row.op + " " + row.kind + " " + row.entry.value("what", "")].insert(row.role);
     }
     for (const std::string& branch : branches) {
-        EXPECT_EQ(ops[branch], (std::set<std::string>{"change", "create", "delete", "read"})) << branch;
+        EXPECT_EQ(ops[branch], allOps) << branch;
     }
     for (const auto& [what, roles] : asked) {
         EXPECT_EQ(roles.size(), std::set<std::string>(roles.begin(), roles.end()).size()) << what << ": a role twice";
@@ -67,17 +71,17 @@ TEST(MyTD_RuleRolesTest, EveryTableNamesEveryBranchAndOperation) {
         SCOPED_TRACE(table.roles);
         const RuleRolesTable read = tableOf(table);
         ASSERT_EQ(read.problem(), "");
-        expectCovers(read.rows(table.prefix), table.rules(MyTD_CloudRules::rulesFolder()));
+        expectCovers(read.rows(table.prefix), table.rules(MyTD_CloudRules::rulesFolder()), table.service);
     }
 }
 
 // The failures the check finds in rows, as their messages.
-std::string failuresOf(const std::vector<RuleRoleRow>& rows, const std::filesystem::path& rules) {
+std::string failuresOf(const std::vector<RuleRoleRow>& rows, const std::filesystem::path& rules, RuleService service) {
     ::testing::TestPartResultArray found;
     {
         ::testing::ScopedFakeTestPartResultReporter reporter(::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD,
                                                              &found);
-        expectCovers(rows, rules);
+        expectCovers(rows, rules, service);
     }
     std::string messages;
     for (int i = 0; i < found.size(); ++i) messages += found.GetTestPartResult(i).message() + std::string("\n");
@@ -89,15 +93,15 @@ TEST(MyTD_RuleRolesTest, ATableMissingABranchOrOperationFailsTheCheck) {
     const std::filesystem::path rules = MyTD_CloudRules::chatEngineStorageRulesFile();
     const std::vector<RuleRoleRow> rows = tableOf(ruleRolesTables()[3]).rows("check");
     ASSERT_FALSE(rows.empty());
-    EXPECT_EQ(failuresOf(rows, rules), "");
+    EXPECT_EQ(failuresOf(rows, rules, RuleService::Storage), "");
     std::vector<RuleRoleRow> without = rows;
     std::erase_if(without, [](const RuleRoleRow& row) { return row.branch == "images/$image" && row.op == "delete"; });
-    EXPECT_THAT(failuresOf(without, rules), ::testing::HasSubstr("images/$image"));
+    EXPECT_THAT(failuresOf(without, rules, RuleService::Storage), ::testing::HasSubstr("images/$image"));
     std::vector<RuleRoleRow> beyond = rows;
     beyond.push_back(rows.front());
     beyond.back().branch = "images/$image/unknown";
     beyond.back().name = "check_unknown";
-    EXPECT_THAT(failuresOf(beyond, rules), ::testing::HasSubstr("images/$image/unknown is no branch of"));
+    EXPECT_THAT(failuresOf(beyond, rules, RuleService::Storage), ::testing::HasSubstr("images/$image/unknown is no branch of"));
 }
 
 class MyTD_RuleRoleRowTest : public ::testing::TestWithParam<TableRow> {};

@@ -140,6 +140,12 @@ struct ApplicationNodes {
         made.details.lastname = kLastname;
         return made.getDictionary(DATA_FOR_SERVER_CREATION);
     }
+    // publicPart(userId, firstname) and the claim of its name, as one write from the environment's root: a
+    // name nobody holds is written only together with its claim.
+    static nlohmann::json publicPartHoldingName(const std::string& userId, const std::string& firstname) {
+        return {{"users/" + userId + "/public", publicPart(userId, firstname)},
+                {"users_names/" + nameKey(fullname(firstname)), userId}};
+    }
     // The full name the application writes for a member whose public part is publicPart(userId, firstname).
     static std::string fullname(const std::string& firstname) { return firstname + " " + kLastname; }
     // The key under users_names of the entry by which a member holds a full name, as the cloud's rules

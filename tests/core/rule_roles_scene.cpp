@@ -13,9 +13,12 @@
 #include "core/MyTD_RecordMode.h"
 #include "platform/cloud/auth/server.h"
 #include "platform/cloud/errors.h"
+#include "platform/cloud/push/server.h"
 #include "platform/cloud/storage/server.h"
 #include "platform/foundation/bytes.h"
 #include "platform/foundation/string_tables.h"
+#include "platform/video/video_error.h"
+#include "platform/video/video_hub.h"
 #include "tests/core/application_nodes.h"
 
 namespace tandivo::test {
@@ -227,10 +230,12 @@ RuleAnswer answerOf(const platform::OptionalError& error, const char* domain, in
 
 const std::vector<RuleRolesTableFile>& ruleRolesTables() {
     static const std::vector<RuleRolesTableFile> tables = {
-        {"database", "database.roles.json", &MyTD_CloudRules::databaseRulesFile, false},
-        {"storage", "storage.roles.json", &MyTD_CloudRules::storageRulesFile, true},
-        {"engine_database", "chat_engine.database.roles.json", &MyTD_CloudRules::chatEngineDatabaseRulesFile, false},
-        {"engine_storage", "chat_engine.storage.roles.json", &MyTD_CloudRules::chatEngineStorageRulesFile, true},
+        {"database", "database.roles.json", &MyTD_CloudRules::databaseRulesFile, RuleService::Database},
+        {"storage", "storage.roles.json", &MyTD_CloudRules::storageRulesFile, RuleService::Storage},
+        {"engine_database", "chat_engine.database.roles.json", &MyTD_CloudRules::chatEngineDatabaseRulesFile, RuleService::Database},
+        {"engine_storage", "chat_engine.storage.roles.json", &MyTD_CloudRules::chatEngineStorageRulesFile, RuleService::Storage},
+        {"push", "push.roles.json", &MyTD_CloudRules::pushRulesFile, RuleService::Push},
+        {"video", "video.roles.json", &MyTD_CloudRules::videoRulesFile, RuleService::Video},
     };
     return tables;
 }
@@ -271,15 +276,17 @@ const platform::OptionalError& RuleRolesScene::useRules(const std::filesystem::p
     return loadError_;
 }
 
-void RuleRolesScene::setTree(const std::string& role, bool alone) {
+const json& RuleRolesScene::treeOf(const std::string& role, bool alone) {
     // Made once a process for each role: a walk asks thousands of rows.
     static std::map<std::pair<std::string, bool>, json> made;
     auto found = made.find({role, alone});
     if (found == made.end()) {
         found = made.emplace(std::pair{role, alone}, json{{kEnvironmentRootName, tree(role, alone)}, {"apps", engineScene()}}).first;
     }
-    EXPECT_FALSE(server().setValue("", found->second));
+    return found->second;
 }
+
+void RuleRolesScene::setTree(const std::string& role, bool alone) { EXPECT_FALSE(server().setValue("", treeOf(role, alone))); }
 
 void RuleRolesScene::setGiven(const RuleRoleRow& row) {
     const json given = row.entry.value("set", json::object());
@@ -288,7 +295,13 @@ void RuleRolesScene::setGiven(const RuleRoleRow& row) {
 }
 
 RuleAnswer RuleRolesScene::ask(const RuleRolesTableFile& table, const RuleRoleRow& row, std::string& why) {
-    return table.files ? asksFile(row, why) : asks(row, why);
+    switch (table.service) {
+    case RuleService::Database: return asks(row, why);
+    case RuleService::Storage: return asksFile(row, why);
+    case RuleService::Push: return asksTopic(row, why);
+    case RuleService::Video: return asksSession(row, why);
+    }
+    return RuleAnswer::Failed;
 }
 
 // What the row's role is answered asking what the row asks in the database.
@@ -361,6 +374,58 @@ RuleAnswer RuleRolesScene::asksFile(const RuleRoleRow& row, std::string& why) {
         return answer(refused);
     }
     return answer(upload.contains("size") ? peer.putOfSize(at, upload["size"].get<size_t>(), type) : peer.put(at, "second", type));
+}
+
+// What the row's role is answered subscribing a Device of its own to the topic at the row's path
+// ("topics/<topic>"), signed in as the role.
+RuleAnswer RuleRolesScene::asksTopic(const RuleRoleRow& row, std::string& why) {
+    setTree(row.role, row.entry.value("alone", false));
+    setGiven(row);
+    const Names names = namesOf(row, uids_);
+    const std::vector<std::string> at = platform::cloud::RuleSet::splitPath(text(row.entry.value("at", ""), names));
+    if (row.op != "read" || at.size() != 2 || at[0] != "topics") {
+        why = "a topic's row reads topics/<topic>";
+        return RuleAnswer::Failed;
+    }
+    auto& push = world_.world().shared<platform::cloud::PushServer>();
+    const std::string idToken = peers_.at(row.role)->device().credentials().get().idToken;
+    const platform::OptionalError refused = push.subscribe(push.registerDevice(peers_.at(row.role)->device().name(), idToken), at[1], idToken);
+    return answerOf(refused, platform::cloud::kPushErrorDomain, static_cast<int>(platform::cloud::PushError::PermissionDenied), why);
+}
+
+// What the row's role is answered connecting to the video session at the row's path
+// ("sessions/<conversation>/<session>") with a token the hub issues it for that session, from its Device.
+RuleAnswer RuleRolesScene::asksSession(const RuleRoleRow& row, std::string& why) {
+    setTree(row.role, row.entry.value("alone", false));
+    setGiven(row);
+    const Names names = namesOf(row, uids_);
+    const std::vector<std::string> at = platform::cloud::RuleSet::splitPath(text(row.entry.value("at", ""), names));
+    if (row.op != "read" || at.size() != 3 || at[0] != "sessions") {
+        why = "a session's row reads sessions/<conversation>/<session>";
+        return RuleAnswer::Failed;
+    }
+    auto& hub = world_.world().shared<platform::video::VideoHub>();
+    platform::Device& device = peers_.at(row.role)->device();
+    // Nobody signed in has no token of its own: it asks with the owner's.
+    const std::string uid = uids_.contains(row.role) ? uids_.at(row.role) : "owner";
+    std::optional<platform::video::VideoHubEvent> heard;
+    const uint64_t connection = hub.connect({hub.projectKey(), at[2], hub.issueToken(at[2], uid), device.weak_from_this(),
+                                             [&heard](const platform::video::VideoHubEvent& event) {
+                                                 if (!heard) heard = event;
+                                             },
+                                             at[1]});
+    world_.drain();
+    hub.drop(connection);
+    if (!heard) {
+        why = "the hub said nothing";
+        return RuleAnswer::Failed;
+    }
+    if (heard->kind == platform::video::VideoHubEvent::Kind::Connected) return RuleAnswer::Allowed;
+    const auto refusal = static_cast<int>(heard->error ? heard->error->code : 0);
+    const bool refused = refusal == static_cast<int>(platform::video::VideoErrorCode::NotInConversation) ||
+                         refusal == static_cast<int>(platform::video::VideoErrorCode::NotTokenUser);
+    if (!refused) why = heard->error ? heard->error->description : "neither admitted nor refused";
+    return refused ? RuleAnswer::Refused : RuleAnswer::Failed;
 }
 
 }  // namespace tandivo::test

@@ -26,12 +26,17 @@
 
 namespace tandivo::test {
 
-// A table of roles and the rule file it stands beside; the storage tables' rows ask of files.
+// The service a rule file's rows ask: the database, the files of the storage, a push topic's subscription,
+// or a video session's admission.
+enum class RuleService { Database, Storage, Push, Video };
+
+// A table of roles and the rule file it stands beside, and the service its rows ask. The push and video
+// tables read alone: a subscription and an admission are reads of the topic and the session.
 struct RuleRolesTableFile {
     const char* prefix;  // of its rows' names
     const char* roles;
     std::filesystem::path (*rules)(const std::filesystem::path& folder);
-    bool files;
+    RuleService service;
 };
 const std::vector<RuleRolesTableFile>& ruleRolesTables();
 
@@ -58,7 +63,8 @@ public:
     RuleAnswer ask(const RuleRolesTableFile& table, const RuleRoleRow& row, std::string& why);
 
     // The tree every row starts from, as the server stores it, for role asking (a one-to-one of its creator
-    // alone when alone), set on the server in place of all it held.
+    // alone when alone); setTree sets it on the server in place of all it held. Main thread only.
+    static const nlohmann::json& treeOf(const std::string& role, bool alone);
     void setTree(const std::string& role, bool alone);
     platform::cloud::DatabaseServer& server();
     CloudPeer& peer(const std::string& role) { return *peers_.at(role); }
@@ -68,6 +74,8 @@ private:
     void setGiven(const RuleRoleRow& row);
     RuleAnswer asks(const RuleRoleRow& row, std::string& why);
     RuleAnswer asksFile(const RuleRoleRow& row, std::string& why);
+    RuleAnswer asksTopic(const RuleRoleRow& row, std::string& why);
+    RuleAnswer asksSession(const RuleRoleRow& row, std::string& why);
 
     platform::LogCapture log_;  // the method trace, kept out of the output
     TestWorld world_{{{"database.wire", "json"}, {"auth.pbkdf2Iterations", "2"}}};

@@ -70,6 +70,7 @@ TEST_F(LiveSessionTest, AFailingSubscriberAlertsOnceAndIsTriedAgainLater) {
     for (const auto timing : {VideoFailureTiming::AtOnce, VideoFailureTiming::Later}) {
         SCOPED_TRACE(timing == VideoFailureTiming::AtOnce ? "at once" : "later");
         session = hub().createSessionId();
+        setGroupSession(session);
         open("a");
         // Screenless, so that A's is the only subscriber the hub can fail; stored on A's phone, which
         // names it from there when the failure comes later.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "live_video/MyLiveStreamingInterface.h"
 #include "live_video/MyLiveStreamingViewController.h"
@@ -41,6 +42,8 @@ protected:
 
     LiveSessionTest() {
         session = hub().createSessionId();
+        // The group whose session it is, A, B, C and D among its active members: the hub admits them alone.
+        setGroupSession(session);
         phones_["a"] = {robot.get(), stack.get(), nullptr};
         for (const auto& [name, colour] : {std::pair{"a", kPictureA}, {"b", kPictureB}, {"c", kPictureC}, {"d", kPictureD}}) {
             setPicture(deviceOf(name), colour);
@@ -48,6 +51,18 @@ protected:
     }
 
     platform::video::VideoHub& hub() { return world_.world().shared<platform::video::VideoHub>(); }
+    // The live session's group names sessionId as its session, A, B, C and D active in it.
+    void setGroupSession(const std::string& sessionId) {
+        const nlohmann::json details = {{"conversationId", kConversation}, {"conversation_type", "PRIVATE_GROUP"},
+                                        {"streamingId", sessionId}};
+        EXPECT_FALSE(cloud().setValue(std::string("test_marsek/conversations/") + kConversation + "/info/details", details));
+        for (const std::string& uid : {a, b, c, d}) addMember(uid);
+    }
+    void addMember(const std::string& uid) {
+        EXPECT_FALSE(cloud().setValue(std::string("test_marsek/conversations/") + kConversation + "/info/users/" + uid,
+                                      {{"userId", uid}, {"status", "ACTIVE"}}));
+    }
+    platform::cloud::DatabaseServer& cloud() { return world_.world().shared<platform::cloud::DatabaseServer>(); }
     platform::Device& deviceOf(const std::string& member) { return *world_.devicePtr(member == "a" ? "phone" : member); }
     std::string uidOf(const std::string& member) {
         const std::map<std::string, std::string> uids = {{"a", a}, {"b", b}, {"c", c}, {"d", d}};
@@ -80,7 +95,7 @@ protected:
         Phone& shown = phone(member);
         const std::string used = token.value_or(hub().issueToken(session, uidOf(member)));
         shown.robot->onMain([&] {
-            shown.live = platform::ui::ViewController::create<MyLiveStreamingViewController>(session, used, "-Nlive-conv");
+            shown.live = platform::ui::ViewController::create<MyLiveStreamingViewController>(session, used, kConversation);
             shown.live->setHidesBottomBarWhenPushed(true);
             shown.stack->navigation->push(shown.live, true);
         });
@@ -94,6 +109,8 @@ protected:
                     bool joinNow = true) {
         peers_.push_back(std::make_unique<VideoPeer>(world_, name));
         VideoPeer& made = *peers_.back();
+        addMember(made.userId());
+        made.setConversation(kConversation);
         if (fullName) {
             EXPECT_FALSE(world_.world().shared<platform::cloud::DatabaseServer>().setValue(
                 "test_marsek/users/" + made.userId() + "/public",
@@ -171,6 +188,8 @@ protected:
     static constexpr platform::media::Rgba kPictureB{0xE0, 0xC0, 0x20, 0xFF};
     static constexpr platform::media::Rgba kPictureD{0x80, 0x30, 0xA0, 0xFF};
 
+    // The group whose live session the tests play.
+    static constexpr const char* kConversation = "-Nlive-conv";
     std::string session;
 
 private:

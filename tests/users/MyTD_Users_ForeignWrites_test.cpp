@@ -31,7 +31,7 @@ protected:
         ana_ = startPhone("a", "ana@example.com");
         runLoginStart();
         mallory_.emplace(world_, "mallory");
-        ASSERT_FALSE(peer().write(Nodes::path(publicOf(mallory())), Nodes::publicPart(mallory(), "Mallory"), true));
+        ASSERT_FALSE(peer().write(Nodes::path(""), Nodes::publicPartHoldingName(mallory(), "Mallory"), true));
         ASSERT_FALSE(peer().write(Nodes::path("users_search/" + mallory()), Nodes::searchCopy(mallory(), "Mallory"), true));
     }
 

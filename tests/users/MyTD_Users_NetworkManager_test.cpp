@@ -31,7 +31,7 @@ protected:
     void storeMyProfile() {
         MyTD_User_Public_Details details = *logged().getUserLoggedPublicDetails();
         details.userId = me;
-        details.firstname = "  Ana\n";
+        details.firstname = "  Ana  ";
         details.lastname = "ROSSI";
         details.email = "ana@example.com";
         details.city = "TORINO";
@@ -104,7 +104,7 @@ TEST_F(UsersCloudChecks, FirstLogInWritesBothNodesAndTheSearchCopyAsLaidOut) {
     EXPECT_EQ(creation.queue, mainQueue());
     EXPECT_EQ(cloud("users/" + me + "/public"), (json{{"details",
                                                        {{"userId", me},
-                                                        {"firstname", "  Ana\n"},
+                                                        {"firstname", "  Ana  "},
                                                         {"lastname", "ROSSI"},
                                                         {"nickname", ""},
                                                         {"email", "ana@example.com"},

@@ -11,9 +11,11 @@
 // newData (stored data at the rule's location and the data the write would leave there: .child(path),
 // .parent(), .exists(), .val(), .hasChild(key), .hasChildren(), .hasChildren(['a', 'b']), .numChildren(),
 // .isString(), .isNumber(), .isBoolean()), text and number literals, lists of them in [ ], true, false, null,
-// == != < <= > >= + - && || ! and parentheses; text values have .length (their UTF-8 bytes), .contains(),
-// .beginsWith(), .endsWith() and .sha256() (the lower-case hex digest of their UTF-8 bytes: a key any text
-// can be looked up by). A condition that fails to evaluate (wrong types, missing data) is false.
+// == != < <= > >= + - && || ! and parentheses; text values have .length (their UTF-8 bytes; no other value
+// has one, an object's child of that name included), .contains(), .beginsWith(), .endsWith(), .sha256()
+// (the lower-case hex digest of their UTF-8 bytes: a key any text can be looked up by) and .matches(/re/)
+// (whether an ECMAScript regular expression, over the UTF-8 bytes, matches somewhere in the text; a text of
+// more than 4096 bytes fails). A condition that fails to evaluate (wrong types, missing data) is false.
 // ".indexOn" names the children (a child path, or a list of them) the database keeps ordered at a location for
 // its queries.
 // Several files may be loaded as one rule set, each owning the top-level branches it names.

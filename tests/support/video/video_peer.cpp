@@ -39,7 +39,7 @@ platform::OptionalError VideoPeer::connect(const std::string& sessionId, std::op
     const std::string usedKey = projectKey.value_or(hub().projectKey());
     platform::OptionalError answer;
     act([&] {
-        session_ = VideoSession::create(usedKey, sessionId, recorder_);
+        session_ = VideoSession::create(usedKey, sessionId, recorder_, conversationId_);
         answer = session_->connect(usedToken);
     });
     return answer;

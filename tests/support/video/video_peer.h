@@ -34,6 +34,8 @@ public:
     platform::Device& device() { return device_; }
     const std::string& userId() const { return userId_; }
     platform::video::VideoHub& hub();
+    // The conversation whose session the peer's next connects join ("" for none, as before any is set).
+    void setConversation(std::string conversationId) { conversationId_ = std::move(conversationId); }
 
     // Connects a new session to sessionId with token (by default a fresh one for this member) under
     // projectKey (by default the hub's) and drains; answers the error the connect met at once.
@@ -67,6 +69,7 @@ private:
     TestWorld& world_;
     platform::Device& device_;
     std::string userId_;
+    std::string conversationId_;
     std::shared_ptr<VideoEventRecorder> recorder_ = std::make_shared<VideoEventRecorder>();
     std::shared_ptr<platform::video::VideoSession> session_;
     std::shared_ptr<platform::video::VideoPublisher> publisher_;

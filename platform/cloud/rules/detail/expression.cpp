@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <regex>
 #include <variant>
 
 #include <nlohmann/json.hpp>
@@ -24,8 +25,17 @@ struct DataRef {
 struct Invalid {  // a failed evaluation: makes the whole condition false
     bool operator==(const Invalid&) const = default;
 };
+// A regular expression literal (/.../), compiled once when its condition is parsed.
+struct Pattern {
+    std::string source;
+    std::shared_ptr<const std::regex> compiled;
+    bool operator==(const Pattern& other) const { return source == other.source; }
+};
 
-using Value = std::variant<Invalid, std::monostate, bool, double, std::string, nlohmann::json, DataRef>;
+// The longest text matches() reads: a name or an id is far shorter, and the matcher's depth grows with it.
+constexpr size_t kMaxMatchedBytes = 4096;
+
+using Value = std::variant<Invalid, std::monostate, bool, double, std::string, nlohmann::json, DataRef, Pattern>;
 
 Value fromJson(const nlohmann::json& json) {
     if (json.is_null()) return std::monostate{};
@@ -75,7 +85,7 @@ std::string characterAt(std::string_view text, size_t i) {
 }
 
 struct Token {
-    enum class Kind { End, Number, Text, Ident, Variable, Symbol } kind = Kind::End;
+    enum class Kind { End, Number, Text, Pattern, Ident, Variable, Symbol } kind = Kind::End;
     std::string text;
     double number = 0;
 };
@@ -120,6 +130,23 @@ private:
                     return false;
                 }
                 tokens_.push_back({Token::Kind::Text, text});
+                i = end + 1;
+            } else if (c == '/') {
+                // A regular expression: its escapes stay for the matcher, but for an escaped "/".
+                std::string pattern;
+                size_t end = i + 1;
+                while (end < source_.size() && source_[end] != '/') {
+                    if (source_[end] == '\\' && end + 1 < source_.size()) {
+                        if (source_[end + 1] != '/') pattern += '\\';
+                        ++end;
+                    }
+                    pattern += source_[end++];
+                }
+                if (end >= source_.size()) {
+                    error = "unterminated regular expression";
+                    return false;
+                }
+                tokens_.push_back({Token::Kind::Pattern, pattern});
                 i = end + 1;
             } else if (std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '$') {
                 size_t end = i + 1;
@@ -315,6 +342,15 @@ private:
             ++position_;
             expr->literal = token.text;
             return expr;
+        case Token::Kind::Pattern:
+            ++position_;
+            try {
+                expr->literal = Pattern{token.text, std::make_shared<const std::regex>(token.text, std::regex::ECMAScript)};
+            } catch (const std::regex_error&) {
+                error = "the regular expression /" + token.text + "/ does not compile";
+                return nullptr;
+            }
+            return expr;
         case Token::Kind::Variable:
             ++position_;
             expr->kind = Expr::Kind::Variable;
@@ -481,6 +517,11 @@ Value callOnData(const DataRef& ref, const std::string& name, const std::vector<
 
 Value callOnText(const std::string& text, const std::string& name, const std::vector<Value>& args) {
     if (name == "sha256") return args.empty() ? Value(media::crypto::sha256Hex(text)) : Value(Invalid{});
+    if (name == "matches") {
+        const auto* pattern = args.size() == 1 ? std::get_if<Pattern>(&args[0]) : nullptr;
+        if (!pattern || text.size() > kMaxMatchedBytes) return Invalid{};
+        return std::regex_search(text, *pattern->compiled);
+    }
     if (args.size() != 1 || !std::holds_alternative<std::string>(args[0])) return Invalid{};
     const auto& arg = std::get<std::string>(args[0]);
     if (name == "contains") return text.find(arg) != std::string::npos;
@@ -524,11 +565,14 @@ Value evaluate(const Expr& expr, const RuleScope& scope) {
         return DataRef{scope.request.newData ? scope.request.newData : scope.request.data, scope.location};
     case Expr::Kind::Member: {
         const Value object = evaluate(*expr.left, scope);
+        // A length is text's alone: an object's child of that name, or any other value, fails the condition.
+        if (expr.name == "length") {
+            const auto* text = std::get_if<std::string>(&object);
+            return text ? Value(static_cast<double>(text->size())) : Value(Invalid{});
+        }
         if (const auto* json = std::get_if<nlohmann::json>(&object)) {
             return json->contains(expr.name) ? fromJson((*json)[expr.name]) : Value(std::monostate{});
         }
-        if (const auto* text = std::get_if<std::string>(&object); text && expr.name == "length")
-            return static_cast<double>(text->size());
         return Invalid{};
     }
     case Expr::Kind::Call: {
@@ -584,7 +628,9 @@ nlohmann::json syntaxJson(const Expr& expr) {
         return list;
     };
     switch (expr.kind) {
-    case Expr::Kind::Literal: return {{"literal", literalJson(expr.literal)}};
+    case Expr::Kind::Literal:
+        if (const auto* pattern = std::get_if<Pattern>(&expr.literal)) return {{"regex", pattern->source}};
+        return {{"literal", literalJson(expr.literal)}};
     case Expr::Kind::List: return {{"list", all(expr.args)}};
     case Expr::Kind::Name: return {{"name", expr.name}};
     case Expr::Kind::Variable: return {{"variable", expr.name}};
@@ -644,6 +690,11 @@ std::string spelledLiteral(const nlohmann::json& value) {
 
 std::string spelled(const nlohmann::json& node) {
     if (node.contains("literal")) return spelledLiteral(node["literal"]);
+    if (node.contains("regex")) {
+        std::string text = "/";
+        for (char c : node["regex"].get_ref<const std::string&>()) text += c == '/' ? std::string("\\/") : std::string(1, c);
+        return text + "/";
+    }
     if (node.contains("list")) return "[" + spelledList(node["list"]) + "]";
     if (node.contains("name")) return node["name"].get<std::string>();
     if (node.contains("variable")) return node["variable"].get<std::string>();

@@ -30,7 +30,7 @@ public:
     static RuleExpression constant(bool value);
 
     // The parsed condition's syntax as data, for tools that rewrite conditions; nothing with error as parse()
-    // does. A node is one of {"literal": value}, {"list": [nodes]}, {"name": "auth"}, {"variable": "$uid"},
+    // does. A node is one of {"literal": value}, {"regex": source}, {"list": [nodes]}, {"name": "auth"}, {"variable": "$uid"},
     // {"member": "length", "of": node}, {"call": "child", "of": node, "args": [nodes]} (a[b] is a child call),
     // {"unary": "!", "operand": node} and {"binary": "&&", "left": node, "right": node}.
     static std::optional<nlohmann::json> syntax(std::string_view text, std::string& error);

@@ -120,6 +120,21 @@ TEST_F(RulesFollowDataTest, AWriteAValidateRuleRefusesIsRolledBackWithThePermiss
     EXPECT_EQ(server().value("posts"), json::parse(R"({"p1":{"by":"ann","title":"Hello"}})"));
 }
 
+// A bound on a length holds of text alone: a member's client writing an object that names a length of its
+// own, or a number, is refused as it would be with the type asked first.
+TEST_F(RulesFollowDataTest, ABoundOnALengthRefusesWhatIsNoText) {
+    ASSERT_FALSE(server().setRules(json::parse(R"js({"rules": {"notes": {"$nid": {
+        ".write": "auth != null", ".validate": "newData.val().length <= 5"}}}})js")));
+    at(a, "notes/text").setValue("short", recorder.done("text"));
+    at(a, "notes/object").setValue({{"length", 1}}, recorder.done("object with a length"));
+    at(a, "notes/number").setValue(3, recorder.done("number"));
+    world.drain();
+    EXPECT_EQ(recorder.take(), (std::vector<std::string>{"text done",
+                                                         "object with a length failed " + std::to_string(kPermissionDenied),
+                                                         "number failed " + std::to_string(kPermissionDenied)}));
+    EXPECT_EQ(server().value("notes"), json::parse(R"({"text":"short"})"));
+}
+
 TEST_F(RulesFollowDataTest, RuleFilesEachOwnTheirBranchesAndAClaimedBranchKeepsTheOldRules) {
     const std::vector<RuleFile> files{
         {"database.rules.json", json::parse(R"js({"rules": {"users": {".read": true, ".write": true}}})js")},

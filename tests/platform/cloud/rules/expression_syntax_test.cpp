@@ -36,6 +36,7 @@ TEST(RuleExpressionSyntaxTest, SpellsEachTreeBackAsTheConditionItParsedFrom) {
         {"(1 == 1) == (2 != 3)", "1 == 1 == (2 != 3)"},
         {"root.child('n/' + (data.val() + ' ' + $uid).sha256()).val() == auth.uid",
          "root.child('n/' + (data.val() + ' ' + $uid).sha256()).val() == auth.uid"},
+        {"!newData.val().matches(/^a\\/b[\\x00-\\x1F]|c$/)", "!newData.val().matches(/^a\\/b[\\x00-\\x1F]|c$/)"},
     };
     for (const auto& each : cases) {
         std::string error;

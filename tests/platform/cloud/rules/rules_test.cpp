@@ -138,6 +138,12 @@ TEST(RulesTest, ExpressionOperatorsAndTextMethods) {
         {"''.sha256() == 'e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855'", true},
         {"'abc'.sha256('x') != ''", false},  // no argument
         {"auth.uid.sha256() != 'x' && data.val().sha256() != 'x'", false},  // null has no digest
+        // A regular expression matches somewhere in a text, over its bytes; anything else fails.
+        {"$id.matches(/^m.9$/) && $id.matches(/x/) && !$id.matches(/^x/)", true},
+        {"'a/b'.matches(/a\\/b/) && 'a\nb'.matches(/[\\x00-\\x1F]/) && !'ab'.matches(/[\\x00-\\x1F]/)", true},
+        {"'caf\u00e9'.matches(/\\xC3\\xA9/)", true},
+        {"$id.matches('x')", false},        // a text is no pattern
+        {"data.val().matches(/x/)", false},  // null matches nothing
     };
     for (const auto& c : cases) {
         const std::string text = nlohmann::json{{"rules", {{"$id", {{".read", c.condition}}}}}}.dump();
@@ -146,6 +152,37 @@ TEST(RulesTest, ExpressionOperatorsAndTextMethods) {
         request.nowMs = 5000;
         EXPECT_EQ(rules.allows(RuleAccess::Read, request), c.allowed) << c.condition;
     }
+}
+
+// A length belongs to text: a bound on it lets through texts within it and nothing that is no text, whatever
+// children an object holds and whatever the bound says.
+TEST(RulesTest, OnlyTextHasALength) {
+    const RuleSet rules = parsed(R"js({"rules": {"$key": {".write": true,
+        ".validate": "newData.val().length <= 3 || newData.val().length > 3"}}})js");
+    struct Case {
+        const char* what;
+        nlohmann::json value;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"a short text", "abc", true},
+        {"a long text", "abcdefgh", true},
+        {"an empty text", "", true},
+        {"an object with a length", {{"length", 1}}, false},
+        {"an object whose length is text", {{"length", "1"}}, false},
+        {"an object without one", {{"a", 1}}, false},
+        {"a number", 2, false},
+        {"a truth", true, false},
+    };
+    for (const Case& c : cases) {
+        const JsonRuleData before(nlohmann::json::object());
+        const JsonRuleData after(nlohmann::json{{"k", c.value}});
+        RuleRequest request{{"k"}, "alice", &before, &after};
+        EXPECT_EQ(rules.allows(RuleAccess::Write, request), c.allowed) << c.what;
+    }
+    // Nor have the names and the token's values a length.
+    const RuleSet named = parsed(R"js({"rules": {"$id": {".read": "auth.length >= 0 || auth.token.length >= 0"}}})js");
+    EXPECT_FALSE(named.allows(RuleAccess::Read, {{"x"}, "alice"}));
 }
 
 TEST(RulesTest, BadRuleSetsAreRefusedWithTheirLocation) {
@@ -163,6 +200,8 @@ TEST(RulesTest, BadRuleSetsAreRefusedWithTheirLocation) {
         {R"js({"rules": {"a": {".validate": "newData.hasChildren(['a'"}}})js", "missing \"]\""},
         {R"js({"rules": {"a": {".read": "'open"}}})js", "unterminated"},
         {R"js({"rules": {"a": {".read": "(true"}}})js", "missing \")\""},
+        {R"js({"rules": {"a": {".read": "'x'.matches(/[/)"}}})js", "does not compile"},
+        {R"js({"rules": {"a": {".read": "'x'.matches(/x)"}}})js", "unterminated regular expression"},
         {R"js(not json)js", "not valid JSON"},
     };
     for (const auto& c : cases) {
