@@ -138,18 +138,32 @@ void MyChatsViewController::conversationChanged(const std::string& conversationI
         return shown.details.conversationId == conversationId;
     });
     if (listed == conversations_.end() && !now) return;
+    const auto before = [this](const MyTD_Conversation& a, const MyTD_Conversation& b) { return listedBefore(a, b); };
     tableView_->beginUpdates();
     if (listed != conversations_.end()) {
-        tableView_->deleteRows({{Conversations, static_cast<int>(listed - conversations_.begin())}},
+        const int from = static_cast<int>(listed - conversations_.begin());
+        tableView_->deleteRows({{Conversations, from}}, platform::ui::RowAnimation::None);
+        if (!now) {
+            conversations_.erase(listed);
+            tableView_->endUpdates();
+            return;
+        }
+        // Only the rows between its old place and its new one move: the list is in order but for it.
+        *listed = std::move(*now);
+        auto row = listed;
+        if (const auto earlier = std::upper_bound(conversations_.begin(), listed, *listed, before); earlier != listed) {
+            std::rotate(earlier, listed, listed + 1);
+            row = earlier;
+        } else {
+            const auto later = std::upper_bound(listed + 1, conversations_.end(), *listed, before);
+            std::rotate(listed, listed + 1, later);
+            row = later - 1;
+        }
+        tableView_->insertRows({{Conversations, static_cast<int>(row - conversations_.begin())}},
                                platform::ui::RowAnimation::None);
-        conversations_.erase(listed);
-    }
-    if (now) {
+    } else {
         rowOrder_.emplace(conversationId, rowOrder_.size());
-        const auto place = std::upper_bound(conversations_.begin(), conversations_.end(), *now,
-                                            [this](const MyTD_Conversation& a, const MyTD_Conversation& b) {
-                                                return listedBefore(a, b);
-                                            });
+        const auto place = std::upper_bound(conversations_.begin(), conversations_.end(), *now, before);
         const int row = static_cast<int>(place - conversations_.begin());
         conversations_.insert(place, std::move(*now));
         tableView_->insertRows({{Conversations, row}}, platform::ui::RowAnimation::None);

@@ -9,6 +9,7 @@
 // are asked, the others keep theirs. Where a row lies is read from the heights' sums, so laying out, finding
 // and inserting rows near those in view costs the same in a list of any length. Main queue only.
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -134,9 +135,10 @@ private:
         std::optional<std::string> footerTitle;
         double headerHeight = 0;
         double footerHeight = 0;
-        std::vector<double> heights;
-        std::vector<bool> automatic;
-        std::vector<bool> measured;
+        // Rows go in at either end without moving the others (a page of older rows before them).
+        std::deque<double> heights;
+        std::deque<bool> automatic;
+        std::deque<bool> measured;
         // tops[r] is where row r starts below the section's header, tops[rows] the rows' height together;
         // summed again from stale on when read after a height changed.
         mutable std::vector<double> tops{0.0};

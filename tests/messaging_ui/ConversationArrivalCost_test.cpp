@@ -20,16 +20,6 @@ namespace {
 
 class ConversationArrivalCostTest : public OneToOneChatTest {
 protected:
-    // Bob's text stored on ana's phone, read, created at that time.
-    void storeFromBob(const std::string& id, int64_t created) {
-        MyTD_Message message = newMessage("c1", "1_V_1", "t" + id);
-        message.details.messageId = id;
-        message.details.senderId = bob_;
-        message.details.timestamp_creation = created;
-        messageTable().insertUpdateMessage(message);
-        messageTable().insertUpdateMessageWithNewStatus(id, "READ");
-    }
-
     size_t listed(const std::shared_ptr<MyConversationChatViewController>& screen) {
         size_t count = 0;
         robot("A").onMain([&] { count = screen->getAllMessagesShown().size(); });

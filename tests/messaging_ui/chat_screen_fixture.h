@@ -150,6 +150,16 @@ protected:
         use("A");
     }
 
+    // Bob's text stored on the current phone (Ana's), read, created at that time.
+    void storeFromBob(const std::string& id, int64_t created) {
+        MyTD_Message message = newMessage("c1", "1_V_1", "t" + id);
+        message.details.messageId = id;
+        message.details.senderId = bob_;
+        message.details.timestamp_creation = created;
+        messageTable().insertUpdateMessage(message);
+        messageTable().insertUpdateMessageWithNewStatus(id, "READ");
+    }
+
     std::string ana_;
     std::string bob_;
 };

@@ -311,21 +311,16 @@ public:
     }
 };
 
-template <class Scene>
-MemberRoad road(const char* name) {
-    return {name, [](int history) -> std::unique_ptr<RoadScene> { return std::make_unique<Scene>(history); }};
-}
-
 }  // namespace
 
 std::vector<MemberRoad> chatEngineRoads() {
-    return {road<OpenOneToOne>("engine: A opens a one-to-one"),
-            road<OpenGroup>("engine: A opens a group"),
-            road<SendOneToOne>("engine: A sends in a one-to-one"),
-            road<ReceiveOneToOne>("engine: A receives in a one-to-one"),
-            road<ReopenOneToOneFollowedLive>("engine: A opens again a one-to-one followed live"),
-            road<SendToGroup>("engine: A sends in a group"),
-            road<ListConversations>("engine: A lists the conversations")};
+    return {sceneRoad<OpenOneToOne>("engine: A opens a one-to-one"),
+            sceneRoad<OpenGroup>("engine: A opens a group"),
+            sceneRoad<SendOneToOne>("engine: A sends in a one-to-one"),
+            sceneRoad<ReceiveOneToOne>("engine: A receives in a one-to-one"),
+            sceneRoad<ReopenOneToOneFollowedLive>("engine: A opens again a one-to-one followed live"),
+            sceneRoad<SendToGroup>("engine: A sends in a group"),
+            sceneRoad<ListConversations>("engine: A lists the conversations")};
 }
 
 }  // namespace tandivo::test

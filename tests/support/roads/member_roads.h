@@ -33,10 +33,17 @@ struct MemberRoad {
     std::function<std::unique_ptr<RoadScene>(int history)> make;
 };
 
+// The road whose scene is Scene, made from the history size.
+template <class Scene>
+MemberRoad sceneRoad(const char* name) {
+    return {name, [](int history) -> std::unique_ptr<RoadScene> { return std::make_unique<Scene>(history); }};
+}
+
 // Every road of the table.
 const std::vector<MemberRoad>& memberRoads();
 
 // Each area's roads, in its own file.
 std::vector<MemberRoad> chatEngineRoads();
+std::vector<MemberRoad> applicationRoads();
 
 }  // namespace tandivo::test

@@ -1,0 +1,246 @@
+// The main application's roads: Ana on phone "A" and Bob on phone "B" share the one-to-one "c1", Ana's phone
+// holding what the road is about as after a long life of the account: the conversation screen with that many
+// messages shown, the chats tab listing that many conversations, that many one-to-ones or posts stored.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "conversations/MyTD_Conversation_Details.h"
+#include "conversations/MyTD_Conversations_Manager.h"
+#include "conversations/MyTD_Messages_NetworkManager.h"
+#include "conversations/MyTD_UnreadMessagesCounter_Manager.h"
+#include "core/MyTD_DBManager.h"
+#include "core/MyTD_Data_Manager.h"
+#include "core/MyTandivo.h"
+#include "messaging_ui/MyChatsViewController.h"
+#include "platform/foundation/notification_center.h"
+#include "posts/MyTD_Posts_DBManager.h"
+#include "posts/MyTD_Posts_Manager.h"
+#include "users/MyTD_Users_Private_DBManager.h"
+#include "tests/messaging_ui/chat_screen_fixture.h"
+#include "tests/support/roads/member_roads.h"
+
+namespace tandivo::test {
+namespace {
+
+// Walks a fault could add to the conversation screen's roads, each reading what grows with the history
+// without a count of its own.
+constexpr const char* kShownListCopied = "the screen's shown messages copied whole";
+constexpr const char* kConversationReadWhole = "the conversation's messages read whole from the store";
+// And to the roads over the member's conversations.
+constexpr const char* kConversationsReadWhole = "every stored conversation read";
+// And to the lists of posts.
+constexpr const char* kPostsReadWhole = "every stored post read";
+
+class ApplicationScene : public OneToOneChatTest, public RoadScene {
+public:
+    ApplicationScene() { SetUp(); }
+    void TestBody() override {}
+
+    void walk() override {
+        road();
+        settle();
+        for (const auto& seeded : seeded_) robot("A").onMain([&] { seededWalk(seeded); });
+        settle();
+    }
+
+    void seedWalk(const std::string& name) override { seeded_.push_back(name); }
+
+protected:
+    // The measured part of the road, on Ana's phone.
+    virtual void road() = 0;
+    virtual void seededWalk(const std::string& name) = 0;
+
+private:
+    std::vector<std::string> seeded_;
+};
+
+// Ana's conversation screen on "c1" showing history messages of the more stored (every one Bob's, read).
+class ConversationScreenScene : public ApplicationScene {
+public:
+    explicit ConversationScreenScene(int history) {
+        use("A");
+        for (int n = 0; n < history + 100; ++n) storeFromBob("m" + std::to_string(100'000 + n), 100'000 + n * 1000);
+        screen_ = open("A", "c1");
+        while (listed() < static_cast<size_t>(history)) {
+            const size_t before = listed();
+            olderPage();
+            if (listed() == before) break;
+        }
+        EXPECT_GE(listed(), static_cast<size_t>(history));
+    }
+
+    std::vector<std::string> seedableWalks() const override { return {kShownListCopied, kConversationReadWhole}; }
+
+protected:
+    size_t listed() {
+        size_t count = 0;
+        robot("A").onMain([&] { count = screen_->tableView()->numberOfRows(0); });
+        return count;
+    }
+
+    void olderPage() {
+        robot("A").onMain([&] { screen_->fetchPreviousMessages(false); });
+        settle();
+    }
+
+    void seededWalk(const std::string& name) override {
+        if (name == kShownListCopied) {
+            screen_->getAllMessagesShown();
+        } else if (name == kConversationReadWhole) {
+            messageTable().getMessagesForConversation("c1", "TEXT");
+        }
+    }
+
+    std::shared_ptr<MyConversationChatViewController> screen_;
+};
+
+// Ana pulls for the 25 messages older than those shown.
+class PageBack : public ConversationScreenScene {
+public:
+    using ConversationScreenScene::ConversationScreenScene;
+    void road() override { olderPage(); }
+};
+
+// Bob's new message arrives while Ana's screen shows the conversation's newest.
+class ArrivalOnScreen : public ConversationScreenScene {
+public:
+    using ConversationScreenScene::ConversationScreenScene;
+    void road() override {
+        storeFromBob("arriving", 90'000'000);
+        robot("A").onMain([] {
+            platform::NotificationCenter::current().post(
+                MyTD_EVENT_MESSAGE_ADDED,
+                {{MyTD_EVENT_USERINFO_CONVERSATION_ID, "c1"}, {MyTD_EVENT_USERINFO_MESSAGE_ID, "arriving"}});
+        });
+    }
+};
+
+// Ana's phone stores history conversations beside "c1": groups for the chats tab, one-to-ones with other
+// members for the look-up by member.
+class ConversationsScene : public ApplicationScene {
+public:
+    std::vector<std::string> seedableWalks() const override { return {kConversationsReadWhole}; }
+
+protected:
+    void seededWalk(const std::string& name) override {
+        if (name == kConversationsReadWhole) conversationTable().getAllConversations();
+    }
+};
+
+// Ana's chats tab shows the groups and "c1"; Bob writes in "c1", whose row moves to the top.
+class ChatsTabArrival : public ConversationsScene {
+public:
+    explicit ChatsTabArrival(int history) {
+        use("A");
+        for (int n = 0; n < history; ++n) {
+            const std::string id = "g" + std::to_string(n);
+            storeConversation(id, "PRIVATE_GROUP");
+            MyTD_Conversation_Details details;
+            details.conversationId = id;
+            details.conversation_type = "PRIVATE_GROUP";
+            details.name = "Group " + std::to_string(n);
+            conversationTable().insertUpdateConversationDetails(details);
+            conversationTable().insertUpdateConversationLastMessage(
+                id, {{"messageId", id + "-m"}, {"message_type", "TEXT"}, {"senderId", bob_},
+                     {"sender_fullname", "Bob Bianchi"}, {"timestamp_creation", 1 + n}, {"text", "hi"}});
+        }
+        MyTandivo::dataManager().unreadMessageManager()->initialize();
+        tab_ = stack("A").push([] { return platform::ui::ViewController::create<MyChatsViewController>(); });
+        settle();
+        // A first message makes "c1" the newest: the measured one moves the top row.
+        bobWrites("first");
+    }
+    void road() override { bobWrites("news"); }
+
+private:
+    void bobWrites(const std::string& text) {
+        use("B");
+        MyTandivo::dataManager().messagesManager()->sendMessageText(text, "c1", [](const auto&, const auto&) {});
+        world_.advance(1000);
+        use("A");
+        settle();
+    }
+
+    std::shared_ptr<MyChatsViewController> tab_;
+};
+
+// Ana's phone asks for her one-to-one with Bob, as the contact's profile does, with history one-to-ones with
+// others stored.
+class ConversationWithMember : public ConversationsScene {
+public:
+    explicit ConversationWithMember(int history) {
+        use("A");
+        for (int n = 0; n < history; ++n) {
+            const std::string id = "p" + std::to_string(n);
+            storeSharedConversation(id, "1_V_1", {{ana_, "ACTIVE"}, {"peer" + std::to_string(n), "ACTIVE"}});
+        }
+    }
+    void road() override {
+        robot("A").onMain([&] {
+            const auto found = MyTandivo::dataManager().conversationsManager()->getConversationWithUser(bob_);
+            EXPECT_TRUE(found && found->details.conversationId == "c1");
+        });
+    }
+};
+
+// Ana's phone stores history posts of Bob's and five of her own, five marked favourite.
+class PostsScene : public ApplicationScene {
+public:
+    explicit PostsScene(int history) {
+        use("A");
+        auto& table = *MyTandivo::dbManager().postsDBManager();
+        for (int n = 0; n < history + 5; ++n) {
+            const std::string postId = "post" + std::to_string(n);
+            table.insertUpdatePost(postId, {{"details",
+                                             {{"postId", postId},
+                                              {"creatorId", n < 5 ? ana_ : bob_},
+                                              {"timestamp_creation", 1000 + n}}}});
+        }
+        for (int n = 0; n < 5; ++n) {
+            MyTandivo::dbManager().usersPrivateDBManager()->insertUpdateUserPrivatePost(
+                ana_, "post" + std::to_string(5 + n), {{"status", "FAVORITE"}});
+        }
+    }
+
+    std::vector<std::string> seedableWalks() const override { return {kPostsReadWhole}; }
+
+protected:
+    void seededWalk(const std::string& name) override {
+        if (name == kPostsReadWhole) MyTandivo::dbManager().postsDBManager()->getAllPosts();
+    }
+
+    // The list has the five it should.
+    void listed(const std::vector<MyTD_Post>& posts) { EXPECT_EQ(posts.size(), 5u); }
+};
+
+class ListFavourites : public PostsScene {
+public:
+    using PostsScene::PostsScene;
+    void road() override {
+        robot("A").onMain([&] { listed(MyTandivo::dataManager().postsManager()->getAllPostsFavorite()); });
+    }
+};
+
+class ListOwnPosts : public PostsScene {
+public:
+    using PostsScene::PostsScene;
+    void road() override {
+        robot("A").onMain([&] { listed(MyTandivo::dataManager().postsManager()->getAllMyPosts()); });
+    }
+};
+
+}  // namespace
+
+std::vector<MemberRoad> applicationRoads() {
+    return {sceneRoad<PageBack>("application: A pages back in a conversation"),
+            sceneRoad<ArrivalOnScreen>("application: a message arrives on A's conversation screen"),
+            sceneRoad<ChatsTabArrival>("application: a message moves its row in A's chats tab"),
+            sceneRoad<ConversationWithMember>("application: A's one-to-one with a member looked up"),
+            sceneRoad<ListFavourites>("application: A lists her favourite posts"),
+            sceneRoad<ListOwnPosts>("application: A lists her own posts")};
+}
+
+}  // namespace tandivo::test
