@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -35,7 +36,9 @@
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
+#include "platform/ui/navigation_controller.h"
 #include "platform/ui/popup_menu.h"
+#include "platform/ui/tab_bar_controller.h"
 #include "platform/ui/web_view.h"
 #include "tests/support/chat_list_fixture.h"
 
@@ -302,21 +305,27 @@ protected:
              }},
             {"conversation-received", "B's side: B opens the conversation with A, pushed over B's \"Chat\" root, and sees \"  ciao  \" "
                                       "incoming.",
-             [this] { pushConversation(b, [](ChatMessagesVC& opened) { opened.recipient = ChatUser("A", walkName("A")); }); },
+             [this] {
+                 bScreen_ = pushConversation(b, [](ChatMessagesVC& opened) { opened.recipient = ChatUser("A", walkName("A")); });
+             },
              "B"},
             {"conversation-last-seen", "B's link drops: the subtitle turns to the text of \"last seen\" and the time.",
              [this] { setLink(b, false); }},
             {"conversation-keyboard", "The field tapped: the keyboard (not drawn) lifts the write bar by its height, "
                                       "the last message in view.",
              [this] { ASSERT_TRUE(robot.tap("messageTextField")); }},
-            {"image-preview", "A tap elsewhere ends editing; a 4000 × 3000 picture turned right picked from the "
-                              "library: the preview shows it upright at 900 × 1200 with \"> Bruno Bson\".",
+            {"conversation-keyboard-down", "A taps beside the rows: editing ends, the keyboard goes down and the "
+                                           "write bar with it, the last message in view above it.",
              [this] {
                  // Beside the rows, not on B's picture, which would open the viewer.
                  auto table = conversation_->containerTVC()->tableView();
                  platform::ui::Point beside;
                  onMain([&] { beside = {table->bounds().maxX() - 8, table->bounds().minY() + 8}; });
                  ASSERT_TRUE(robot.tapAt(table, beside));
+             }},
+            {"image-preview", "A 4000 × 3000 picture turned right picked from the library: the preview shows it "
+                              "upright at 900 × 1200 with \"> Bruno Bson\".",
+             [this] {
                  ASSERT_TRUE(robot.tap("attachButton"));
                  ASSERT_TRUE(robot.tapAlertButton("Foto dalla libreria"));
                  platform::media::Image picked(4000, 3000, platform::media::Rgba{30, 90, 160, 255});
@@ -324,10 +333,26 @@ protected:
                  ASSERT_TRUE(robot.pickImage(picked));
              }},
             {"image-sent", "Sent: the outgoing picture row with its tick, in view whole above the write bar.",
+             [this] { ASSERT_TRUE(robot.tap("sendButton")); }},
+            {"image-received", "B's link comes back for B to send a 300 × 400 picture from its screen, and drops "
+                               "again: on A's, its row shows last, the picture downloaded after the row first showed, "
+                               "whole above the write bar.",
              [this] {
-                 ASSERT_TRUE(robot.tap("sendButton"));
-                 robot.drain();
-                 expectNewestRowInView();
+                 setLink(b, true);
+                 onMain(b, [&] { bScreen_->sendImage(platform::media::Image(300, 400, platform::media::Rgba{200, 60, 60, 255})); });
+                 world.drain();
+                 setLink(b, false);
+                 // What arrives while messages arrive is drawn once they pause.
+                 robot.advance(ChatMessagesVC::kRenderThrottleMs);
+                 onMain([&] {
+                     const auto& held = conversation_->conversationHandler()->messages();
+                     ASSERT_FALSE(held.empty());
+                     EXPECT_TRUE(held.back().typeImage() && held.back().sender == std::optional<std::string>("B"));
+                     auto cell = std::dynamic_pointer_cast<ChatImageMessageLeftCell>(
+                         conversation_->containerTVC()->tableView()->cellForRow({0, static_cast<int>(held.size()) - 1}));
+                     ASSERT_TRUE(cell);
+                     EXPECT_TRUE(cell->messageImageView->image());
+                 });
              }},
             {"conversation-opened-offline", "A's link drops and A opens the conversation with B anew, back to "
                                             "\"Chat\" on its left: the spinner, the text of \"ChatDisconnected\" (not B's last access, which A's phone "
@@ -531,20 +556,38 @@ protected:
         return data;
     }
 
-    // The newest row of A's open conversation screen shows whole, between the bar and the write box.
-    void expectNewestRowInView() {
-        onMain([&] {
-            auto table = conversation_->containerTVC()->tableView();
-            const int rows = table->numberOfRows(0);
-            ASSERT_GT(rows, 0);
-            const platform::ui::Rect row = table->convertToWindow(table->rectForRow({0, rows - 1}));
-            const platform::ui::Rect shown = table->convertToWindow(table->bounds());
-            const platform::ui::Rect writeBox = conversation_->bottomView()->convertToWindow(conversation_->bottomView()->bounds());
-            EXPECT_GE(row.minY(), shown.minY() + table->contentInset().top);
-            EXPECT_LE(row.maxY(), std::min(shown.maxY() - table->contentInset().bottom, writeBox.minY()))
-                << "the newest row, " << row.minY() << " to " << row.maxY() << ", runs under the write box at "
-                << writeBox.minY();
-        });
+    // The conversation screen on top of the window of the Device whose main queue runs: the one its
+    // navigation shows (the selected tab's, in a tab bar), with nothing presented over it; none otherwise.
+    static std::shared_ptr<ChatMessagesVC> conversationOnTop() {
+        std::shared_ptr<platform::ui::ViewController> shown = platform::ui::Application::current().mainWindow()->rootViewController();
+        if (auto tabs = std::dynamic_pointer_cast<platform::ui::TabBarController>(shown)) shown = tabs->selectedViewController();
+        if (!shown || shown->presentedViewController()) return nullptr;
+        auto navigation = std::dynamic_pointer_cast<platform::ui::NavigationController>(shown);
+        return std::dynamic_pointer_cast<ChatMessagesVC>(navigation ? navigation->topViewController() : shown);
+    }
+
+    // What is wrong with the end of the conversation screen on top of this Device: its newest row shows
+    // whole between the bar and the write box (the table's bottom edge when it has none); "" when it does,
+    // or when no conversation screen shows or it has no row.
+    static std::string conversationEndProblem() {
+        const auto screen = conversationOnTop();
+        if (!screen || !screen->containerTVC()) return "";
+        auto table = screen->containerTVC()->tableView();
+        const int rows = table->numberOfRows(0);
+        if (rows == 0) return "";
+        const platform::ui::Rect row = table->convertToWindow(table->rectForRow({0, rows - 1}));
+        const platform::ui::Rect shown = table->convertToWindow(table->bounds());
+        const platform::ui::Rect writeBox = screen->bottomView()->convertToWindow(screen->bottomView()->bounds());
+        const double top = shown.minY() + table->contentInset().top;
+        const double bottom = std::min(shown.maxY() - table->contentInset().bottom, writeBox.minY());
+        const auto at = [](double y) { return std::to_string(static_cast<int>(std::lround(y))); };
+        if (row.maxY() > bottom + 0.5) {
+            return "the newest row, " + at(row.minY()) + " to " + at(row.maxY()) + ", runs under the write box at " + at(bottom);
+        }
+        if (row.minY() < top - 0.5) {
+            return "the newest row, " + at(row.minY()) + " to " + at(row.maxY()) + ", starts above the table at " + at(top);
+        }
+        return "";
     }
 
     // The ids the chat screens show on purpose: the group's on its information screen, whole.
@@ -577,6 +620,11 @@ protected:
             const nlohmann::json data = shownData();
             std::string found;
             world.device(all[i].member).runAsMain([&] {
+                // Wherever a conversation screen shows, it shows its end: no step scrolls it elsewhere.
+                if (const std::string end = conversationEndProblem(); !end.empty()) {
+                    ADD_FAILURE() << file << ": " << end;
+                    found += (found.empty() ? ": " : "; ") + end;
+                }
                 for (const std::string& problem :
                      screen_checks::writeCheckedScreen(platform::ui::Application::current(), folder / file, data, idsShownOnPurpose())) {
                     ADD_FAILURE() << file << ": " << problem;
@@ -598,6 +646,8 @@ protected:
 private:
 
     std::shared_ptr<ChatMessagesVC> conversation_;
+    // B's conversation screen with A.
+    std::shared_ptr<ChatMessagesVC> bScreen_;
     std::string listTeam_;
     std::string infoTeam_;
     std::shared_ptr<ChatGroupInfoVC> groupInfo_;
