@@ -6,6 +6,8 @@
 // in the message table inside a stand-in of it holding A's id.
 // `chat_engine_ui_walk --part <part> [folder]` plays one part alone (the list, or the conversation) on a
 // fresh World of its own, so that the parts play side by side (the tests play each part as one entry).
+// `chat_engine_ui_walk --help` (or -h) lists these; any other argument, the test framework's among them, is
+// refused with status 2.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -64,6 +66,8 @@ constexpr const char* kLinks = "vedi https://example.org/a e chat://room_1";
 constexpr const char* kHostTitle = "Chat";
 // A's own text that the menu and the information screen are shown on.
 constexpr const char* kCallLater = "ti chiamo più tardi";
+// The name of the groups the walk's members have before it begins.
+constexpr const char* kGroupName = "Ambulatorio";
 
 // The members by the names their contacts give them: what every screen of the walk shows for them.
 std::string walkName(const std::string& id) {
@@ -94,13 +98,13 @@ protected:
     std::vector<WalkStep> listSteps() {
         return {
             {"conversation-list",
-             "A's list in the chat tab: the group \"Team\" (C's \"Carla Cson:\" over \"ciao a tutti\"), B's unread "
+             "A's list in the chat tab: the group \"Ambulatorio\" (C's \"Carla Cson:\" over \"ciao a tutti\"), B's unread "
              "\"ciao Ada\" in bold and A's own \"Tu: a dopo\" to C in light grey, newest first, under the menu row "
              "(new group, groups) and the title \"Chat\" with the text of \"ChatConnected\".",
              [this] {
                  writeTo(a, "C", "a dopo");
                  writeTo(b, "A", "ciao Ada");
-                 listTeam_ = createTeam();
+                 listTeam_ = createTeam(kGroupName);
                  writeInGroup(c, listTeam_, "ciao a tutti");
                  showListInTabs(a);
                  EXPECT_EQ(shownIds(), (std::vector<std::string>{listTeam_, "B", "C"}));
@@ -121,7 +125,7 @@ protected:
                  EXPECT_EQ(tabs->selectedIndex(), kChatTab);
              }},
             {"list-opened-conversation", "A taps B's row: B's conversation opens, its badge shows the list's one "
-                                         "unread conversation (\"Team\").",
+                                         "unread conversation (\"Ambulatorio\").",
              [this] {
                  writeInGroup(c, listTeam_, "ci siete ancora?");
                  ASSERT_TRUE(robot.tapRow(list->tableView(), {ChatConversationsVC::kConversationsSection, 1}));
@@ -154,7 +158,7 @@ protected:
              [this] {
                  ASSERT_TRUE(robot.tap("cancelButton"));
                  ASSERT_TRUE(robot.tap("groupsButton"));
-                 EXPECT_TRUE(robot.existsText("Team"));
+                 EXPECT_TRUE(robot.existsText(kGroupName));
              }},
             {"create-group-name", "A cancels the group picker and taps \"Nuovo gruppo\": the name step with "
                                   "\" Reparto \" typed, next enabled.",
@@ -379,11 +383,11 @@ protected:
                          {0, row}, platform::ui::TableView::ScrollPosition::Middle, false);
                  });
              }},
-            {"group-without-write-box", "C's screen of the group \"Team\" of A, B and C (the members' first names "
+            {"group-without-write-box", "C's screen of the group \"Ambulatorio\" of A, B and C (the members' first names "
                                         "under the name), back to \"Chat\" on its left, after A took C out: no "
                                         "write box, no more updates.",
              [this] {
-                 const std::string groupId = createTeam();
+                 const std::string groupId = createTeam(kGroupName);
                  auto team = groupOn(c, groupId);
                  ASSERT_TRUE(team);
                  pushConversation(c, [&](ChatMessagesVC& opened) { opened.group = *team; });
@@ -394,10 +398,10 @@ protected:
                  world.drain();
              },
              "C"},
-            {"group-info", "A, the owner, taps the title of its group \"Team\": the group placeholder, the name, the "
+            {"group-info", "A, the owner, taps the title of its group \"Ambulatorio\": the group placeholder, the name, the "
                            "members' first names, \"Id: \" with the id, creator, creation date and administrator.",
              [this] {
-                 infoTeam_ = createTeam();
+                 infoTeam_ = createTeam(kGroupName);
                  auto team = groupOn(a, infoTeam_);
                  ASSERT_TRUE(team);
                  auto screen = pushConversation(a, [&](ChatMessagesVC& opened) { opened.group = *team; });
@@ -415,7 +419,7 @@ protected:
             {"group-rename", "The name row opens the rename form; \"  Nuovo \" typed.",
              [this] {
                  ASSERT_TRUE(robot.tapRow(groupInfo_->tableView(), {0, ChatGroupInfoVC::Name}));
-                 ASSERT_TRUE(robot.deleteBackward("groupNameTextField", 4));
+                 ASSERT_TRUE(robot.deleteBackward("groupNameTextField", static_cast<int>(std::string_view(kGroupName).size())));
                  ASSERT_TRUE(robot.type("groupNameTextField", "  Nuovo "));
              }},
             {"group-renamed", "Saved: back on the information screen, the name \"Nuovo\".",
@@ -662,9 +666,17 @@ int main(int argc, char** argv) {
     using namespace tandivo::chat::test;
     // Each step's line reaches a pipe as the step ends.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    ::testing::InitGoogleTest(&argc, argv);
-    const char* usage = "usage: chat_engine_ui_walk [--part list|conversation] [folder]";
+    const char* usage = "usage: chat_engine_ui_walk [--part list|conversation] [folder] | -h | --help";
     std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (arguments.size() == 1 && (arguments.front() == "--help" || arguments.front() == "-h")) {
+        std::printf("%s\n"
+                    "  [folder]                play the whole walk into folder (build/screens/chat_engine_ui)\n"
+                    "  --part <part> [folder]  play one part, %s or %s, alone on a World of its own into folder\n"
+                    "                          (build/screens/chat_engine_ui/<part>)\n"
+                    "  -h, --help              list these options and stop\n",
+                    usage, kListPart, kConversationPart);
+        return 0;
+    }
     if (!arguments.empty() && arguments.front() == "--part") {
         walkPart() = arguments.size() > 1 ? arguments[1] : "";
         if (walkPart() != kListPart && walkPart() != kConversationPart) {
@@ -674,7 +686,7 @@ int main(int argc, char** argv) {
         }
         arguments.erase(arguments.begin(), arguments.begin() + 2);
     }
-    // What the test framework left: at most the folder, never an option.
+    // At most the folder, never an option: the test framework's are not the walk's.
     for (size_t i = 0; i < arguments.size(); ++i) {
         if (i == 0 && !arguments[i].empty() && arguments[i].front() != '-') continue;
         std::fprintf(stderr, "chat_engine_ui_walk: unexpected argument \"%s\"\n%s\n", arguments[i].c_str(), usage);
@@ -682,5 +694,7 @@ int main(int argc, char** argv) {
     }
     walkFolder() = !arguments.empty() ? std::filesystem::path(arguments.front())
                                       : std::filesystem::path("build/screens/chat_engine_ui") / walkPart();
+    int frameworkArguments = 1;
+    ::testing::InitGoogleTest(&frameworkArguments, argv);
     return RUN_ALL_TESTS();
 }
