@@ -50,7 +50,11 @@ int main(int argc, char** argv) {
     // Before any thread starts, so that every one holds them back and only the run takes them.
     auto stop = tandivo::app::StopSignals::hold();
     platform::passStopPoint("the stop signals held");
-    const tandivo::app::CommandLine line = tandivo::app::readCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    using tandivo::app::CommandLine;
+    CommandLine line = tandivo::app::readCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (line.refusal.empty() && (line.run == CommandLine::Run::ScreensArea || line.run == CommandLine::Run::ScreensLongArea)) {
+        line.refusal = tandivo::app::screensWalkAreaRefusal(line.area);
+    }
     if (!line.refusal.empty()) {
         std::fprintf(stderr, "tandivo: %s\n%s\n", line.refusal.c_str(), tandivo::app::usageLine().c_str());
         return kUsageStatus;

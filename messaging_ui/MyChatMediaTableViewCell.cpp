@@ -80,6 +80,8 @@ void MyChatMediaTableViewCell::setMessages(const std::optional<MyTD_Message>& me
         downloadInfo_->setClipsToBounds(true);
         downloadInfo_->setCornerRadius(downloadInfo_->frame().height() / 2);
     }
+    // The sender's line makes room for the download mark only while it shows.
+    setNeedsLayout();
 }
 
 void MyChatMediaTableViewCell::layoutSubviews() {
@@ -90,9 +92,12 @@ void MyChatMediaTableViewCell::layoutSubviews() {
     playIcon_->setFrame({kMargin + (side - kIconSide) / 2, kMargin + (side - kIconSide) / 2, kIconSide, kIconSide});
     const double textLeft = 2 * kMargin + side;
     const double textWidth = bounds.width() - textLeft - kMargin;
-    senderLabel_->setFrame({textLeft, kMargin, textWidth, kLineHeight});
+    // The download mark stands at the end of the sender's line and the size pill on a line of its own under
+    // the caption, which takes the row's whole width.
+    const double markRoom = downloadIcon_->hidden() ? 0 : kSmallIconSide + kMargin;
+    senderLabel_->setFrame({textLeft, kMargin, textWidth - markRoom, kLineHeight});
     dateLabel_->setFrame({textLeft, kMargin + kLineHeight, textWidth, kLineHeight});
-    captionLabel_->setFrame({textLeft, kMargin + 2 * kLineHeight, textWidth - kPillWidth - kMargin, kLineHeight});
+    captionLabel_->setFrame({textLeft, kMargin + 2 * kLineHeight, textWidth, kLineHeight});
     downloadIcon_->setFrame({bounds.width() - kSmallIconSide - kMargin, kMargin, kSmallIconSide, kSmallIconSide});
     downloadInfo_->setFrame(
         {bounds.width() - kPillWidth - kMargin, bounds.height() - kPillHeight - kMargin, kPillWidth, kPillHeight});

@@ -81,6 +81,8 @@ void MyChatsTableViewCell::setConversation(const MyTD_Conversation& conversation
     unreadLabel_->setText(unread >= 1 ? platform::format("%d", {unread}) : "");
     unreadLabel_->setCornerRadius(kPillSide / 2);
     unreadLabel_->setClipsToBounds(true);
+    // The pill is as wide as the count, and the preview takes the room of a pill that does not show.
+    setNeedsLayout();
 
     const std::weak_ptr<MyChatsTableViewCell> weak = std::static_pointer_cast<MyChatsTableViewCell>(shared_from_this());
     ConversationRowArt::fill(conversation, titleLabel_, imageThread_, [weak](const std::string& conversationId) {
@@ -99,11 +101,12 @@ void MyChatsTableViewCell::layoutSubviews() {
     titleLabel_->setFrame({x, kMargin, textWidth, kLineHeight + 2});
     dateLabel_->setFrame({x + width - kDateWidth, kMargin, kDateWidth, kLineHeight});
     const double second = kMargin + kLineHeight + 4;
-    const double messageWidth = std::max(0.0, width - kPillSide - kMargin);
+    const double pillWidth = countBadgeWidth(*unreadLabel_, kPillSide);
+    const double messageWidth = std::max(0.0, width - (unreadLabel_->hidden() ? 0 : pillWidth + kMargin));
     senderNameLabel_->setFrame({x, second, messageWidth, kLineHeight - 2});
     messageWithSenderLabel_->setFrame({x, second + kLineHeight - 2, messageWidth, kLineHeight - 2});
     messageWithNoSenderlabel_->setFrame({x, second, messageWidth, 2 * kLineHeight - 4});
-    unreadLabel_->setFrame({x + width - kPillSide, second + 6, kPillSide, kPillSide});
+    unreadLabel_->setFrame({x + width - pillWidth, second + 6, pillWidth, kPillSide});
 }
 
 }  // namespace tandivo

@@ -3,6 +3,7 @@
 #include "platform/foundation/format.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
+#include "shell/CellParts.h"
 
 namespace tandivo {
 namespace {
@@ -31,15 +32,17 @@ void MySectionBadgeTableViewCell::setIcon(const platform::media::Image& icon) { 
 void MySectionBadgeTableViewCell::setUnreadNum(int64_t count) {
     unreadLabel_->setHidden(count <= 0);
     unreadLabel_->setText(count <= 0 ? "" : platform::format("%ld", {count}));
+    // The badge is as wide as the count.
+    setNeedsLayout();
 }
 
 void MySectionBadgeTableViewCell::layoutSubviews() {
     TableViewCell::layoutSubviews();
     const auto bounds = contentView()->bounds();
-    unreadLabel_->setFrame({bounds.width() - kBadgeSide - 8, (bounds.height() - kBadgeSide) / 2, kBadgeSide,
-                            kBadgeSide});
+    const double width = countBadgeWidth(*unreadLabel_, kBadgeSide);
+    unreadLabel_->setFrame({bounds.width() - width - 8, (bounds.height() - kBadgeSide) / 2, width, kBadgeSide});
     unreadLabel_->setClipsToBounds(true);
-    unreadLabel_->setCornerRadius(kBadgeSide / 2);
+    unreadLabel_->setCornerRadius(width / 2);
 }
 
 }  // namespace tandivo

@@ -1,5 +1,7 @@
 #include "shell/CellParts.h"
 
+#include <algorithm>
+
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "shell/ImageResources.h"
@@ -18,6 +20,11 @@ std::shared_ptr<platform::ui::ImageView> hiddenIcon(const std::string& identifie
     view->setIdentifier(identifier);
     view->setHidden(true);
     return view;
+}
+
+double countBadgeWidth(const platform::ui::Label& label, double side) {
+    // A quarter of the height either side of the number, as the circle leaves around one digit.
+    return std::max(side, label.sizeThatFits({}).width + side / 2);
 }
 
 }  // namespace tandivo

@@ -1,6 +1,6 @@
 #pragma once
-// The views the application's cells build their rows from: a one-line label in a font, and a bundled
-// picture's image view kept hidden until the cell shows it. Main queue only.
+// The views the application's cells build their rows from: a one-line label in a font, a bundled picture's
+// image view kept hidden until the cell shows it, and the width of a count's badge. Main queue only.
 #include <memory>
 #include <string>
 
@@ -15,5 +15,8 @@ namespace tandivo {
 
 std::shared_ptr<platform::ui::Label> cellLabel(const std::string& identifier, platform::ui::Font font);
 std::shared_ptr<platform::ui::ImageView> hiddenIcon(const std::string& identifier, const std::string& picture);
+// The width of a badge side points high showing label's count: a circle for a short number, as wide as a
+// longer one needs beyond that, so that no count is ever cut.
+double countBadgeWidth(const platform::ui::Label& label, double side);
 
 }  // namespace tandivo

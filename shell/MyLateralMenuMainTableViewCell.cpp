@@ -3,6 +3,7 @@
 #include "core/MyUtils.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
+#include "shell/CellParts.h"
 
 namespace tandivo {
 namespace {
@@ -37,14 +38,21 @@ void MyLateralMenuMainTableViewCell::setUnreadNum(int64_t number) {
     unreadLabel_->setHidden(false);
     unreadLabel_->setText(std::to_string(number));
     unreadLabel_->setClipsToBounds(true);
-    unreadLabel_->setCornerRadius(unreadLabel_->frame().width() / 2);
+    placeBadge();
 }
 
 void MyLateralMenuMainTableViewCell::layoutSubviews() {
     TableViewCell::layoutSubviews();
+    placeBadge();
+}
+
+void MyLateralMenuMainTableViewCell::placeBadge() {
     const auto bounds = contentView()->bounds();
-    unreadLabel_->setFrame({bounds.width() - kBadgeRightMargin - kBadgeSide, (bounds.height() - kBadgeSide) / 2,
-                            kBadgeSide, kBadgeSide});
+    const double width = countBadgeWidth(*unreadLabel_, kBadgeSide);
+    unreadLabel_->setFrame({bounds.width() - kBadgeRightMargin - width, (bounds.height() - kBadgeSide) / 2, width,
+                            kBadgeSide});
+    // Half its width: a circle, or a pill round at both ends for a longer number.
+    unreadLabel_->setCornerRadius(width / 2);
 }
 
 }  // namespace tandivo

@@ -1,5 +1,6 @@
 #pragma once
-// A row of the side menu: the entry's icon, its text and a circular unread badge that hides at 0. The
+// A row of the side menu: the entry's icon, its text and a round unread badge, as wide as its count needs,
+// that hides at 0. The
 // icon and text are the cell's own image and main label, so MyUtils::resetCell clears them. Made by the
 // menu table's registration under kReuseIdentifier; main queue only.
 #include <cstdint>
@@ -25,13 +26,16 @@ public:
 
     void setMyText(const std::string& text);
     void setIcon(std::optional<platform::media::Image> image);
-    // 0 or less hides the badge; otherwise it shows the number in a circle.
+    // 0 or less hides the badge; otherwise it shows the number in a circle, or a pill for a long one.
     void setUnreadNum(int64_t number);
 
     void layoutSubviews() override;
     std::string kindName() const override { return "MyLateralMenuMainTableViewCell"; }
 
 private:
+    // The badge at the row's end, as wide as its count needs.
+    void placeBadge();
+
     std::shared_ptr<platform::ui::Label> unreadLabel_;
 };
 

@@ -1,9 +1,9 @@
 #pragma once
 // The checks a screens walk makes on the screen as drawn after each step (drawn_scene.h), reading it as a
 // careful member would: every text inside its view and on the screen, none lying on another, no word broken
-// across lines, no text cut with "…" but a one-line text or a summary (summary_label.h); every control on
-// the screen, clear of the others and reachable by a tap; and, given the words the screen may show
-// (known_words.h), no text with another word.
+// across lines, no text cut with "…" but a one-line text (never a number alone) or a summary
+// (summary_label.h); every control on the screen, clear of the others and reachable by a tap; and, given
+// the words the screen may show (known_words.h), no text with another word.
 // What a presented screen covers (an alert over a screen) is out of play. Main queue only.
 #include <string>
 #include <vector>

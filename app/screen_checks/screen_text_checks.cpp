@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "app/screen_checks/drawn_scene_index.h"
 #include "app/screen_checks/known_words.h"
@@ -116,12 +117,27 @@ void checkPlace(const Index& index, const ViewTexts& shown, std::vector<ScreenPr
     }
 }
 
+// Whether text is a number and nothing else: a count, a size, a time or a date.
+bool numberAlone(std::string_view text) {
+    bool digit = false;
+    for (const char c : text) {
+        if (c >= '0' && c <= '9') digit = true;
+        else if (std::string_view(" .,:/+-%").find(c) == std::string_view::npos) return false;
+    }
+    return digit;
+}
+
 void checkLines(const Index& index, const ViewTexts& shown, std::vector<ScreenProblem>& problems) {
     const View& view = *index.scene().views[shown.view].view;
     for (const DrawnText* text : shown.texts) {
         if (!SummaryLabel::cutAllowed(view, text->layout)) {
             problems.push_back({index.describe(shown.view), "its text of " + std::to_string(text->layout.lines.size()) +
                                                                 " lines is cut with \"…\""});
+            break;
+        }
+        // What is left of a number cut says another number.
+        if (text->layout.truncated && numberAlone(text->text)) {
+            problems.push_back({index.describe(shown.view), "its number \"" + text->text + "\" is cut with \"…\""});
             break;
         }
     }

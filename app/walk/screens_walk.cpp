@@ -227,10 +227,17 @@ int runScreensWalkArea(const std::string& area, const std::filesystem::path& fol
                              "of its own.\n\n",
                          stop);
     }
-    std::string names;
-    for (const AreaEntry& entry : kAreas) names += std::string(names.empty() ? "" : ", ") + entry.name;
-    std::fprintf(stderr, "tandivo --screens-area: no area \"%s\"; the areas are %s\n", area.c_str(), names.c_str());
+    std::fprintf(stderr, "tandivo: %s\n", screensWalkAreaRefusal(area).c_str());
     return 2;
+}
+
+std::string screensWalkAreaRefusal(const std::string& area) {
+    std::string names;
+    for (const AreaEntry& entry : kAreas) {
+        if (entry.name == area) return "";
+        names += std::string(names.empty() ? "" : ", ") + entry.name;
+    }
+    return "no area \"" + area + "\"; the areas are " + names;
 }
 
 }  // namespace tandivo::app

@@ -24,8 +24,10 @@ std::vector<std::string> screensWalkAreas();
 // (always replaced in one step) then lists the steps played and where the walk stopped; before the first step
 // it stays the previous walk's. The long length plays the same steps with the members' longest data.
 int runScreensWalk(const std::filesystem::path& folder, StopSignals& stop, WalkLength length = WalkLength::Plain);
-// Plays the area alone into folder, stopping as the whole walk does; an unknown area is refused on stderr,
-// naming the areas, with status 2 (as an unknown option is) and nothing made.
+// Why area is refused: "" when the walk has it, else a line naming the areas.
+std::string screensWalkAreaRefusal(const std::string& area);
+// Plays the area alone into folder, stopping as the whole walk does; an unknown area is refused on stderr
+// (screensWalkAreaRefusal) with status 2, as an unknown option is, and nothing made.
 int runScreensWalkArea(const std::string& area, const std::filesystem::path& folder, StopSignals& stop,
                        WalkLength length = WalkLength::Plain);
 

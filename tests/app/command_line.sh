@@ -5,35 +5,10 @@
 # and make nothing either.
 #   command_line.sh <tandivo>
 set -u
-tandivo=$1
-work=$(mktemp -d) || exit 1
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/command_cases.sh"
+program=$1
+name=tandivo
 printf 'a file\n' >"$work/blocker" || exit 1
-status=0
-fail() { echo "FAIL: $case_name: $1"; status=1; }
-
-# Runs the executable in an empty folder of its own, with the data folder inside it: sets code, out, err, made.
-run() {
-    rm -rf "$work/here" && mkdir "$work/here" || exit 1
-    (cd "$work/here" && TANDIVO_DATA="$work/here/data" "$tandivo" "$@") >"$work/out" 2>"$work/err"
-    code=$?
-    out=$(cat "$work/out")
-    err=$(cat "$work/err")
-    made=$(cd "$work/here" && find . -mindepth 1 | head -n 3)
-}
-
-# Refused: the name of the case, the text stderr's first line holds, then the arguments.
-refused() {
-    case_name=$1
-    reason=$2
-    shift 2
-    run "$@"
-    [ "$code" -eq 2 ] || fail "exit status $code, not 2"
-    [ -z "$out" ] || fail "something on stdout: $out"
-    printf '%s\n' "$err" | head -n 1 | grep -qF -- "$reason" || fail "stderr does not say $reason: $err"
-    printf '%s\n' "$err" | grep -q '^usage: tandivo ' || fail "no usage line on stderr"
-    [ -z "$made" ] || fail "it made $made"
-}
 
 refused "a slip of an option" 'unknown option "--until-stoped"' --until-stoped
 refused "a short option it does not take" 'unknown option "-x"' -x
@@ -53,13 +28,9 @@ TANDIVO_SETTLE_LIMIT_MS=soon run
 [ "$code" -eq 2 ] && [ -z "$made" ] && printf '%s\n' "$err" | grep -qF 'TANDIVO_SETTLE_LIMIT_MS is "soon"' ||
     fail "status $code, made \"$made\", stderr: $err"
 
-# An area the walk does not have: its own line naming the areas, status 2, no folder made.
-case_name="an unknown area"
-run --screens-area nowhere pictures
-[ "$code" -eq 2 ] || fail "exit status $code, not 2"
-[ -z "$out" ] || fail "something on stdout: $out"
-printf '%s\n' "$err" | grep -qF 'no area "nowhere"; the areas are shell, ' || fail "stderr does not name the areas: $err"
-[ -z "$made" ] || fail "it made $made"
+# An area the walk does not have: refused as the rest, naming the areas.
+refused "an unknown area" 'no area "nowhere"; the areas are shell, ' --screens-area nowhere pictures
+refused "an unknown area of the long walk" 'no area "nowhere"; the areas are shell, ' --screens-long-area nowhere
 
 # A walk's folder it cannot make: refused on stderr with status 1, nothing on stdout.
 case_name="a walk's folder under a file"

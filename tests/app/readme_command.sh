@@ -4,7 +4,8 @@
 # - --trace: the launch settles on the log-in screen, stops cleanly with status 0 and writes the data layer's
 #   method trace on stderr;
 # - --until-stopped: the launch runs on until SIGINT, then stops cleanly with status 0;
-# - --help: the usage line and the options on stdout, status 0, nothing made where it ran.
+# - --help: the usage line and the options on stdout, status 0, nothing made where it ran and nothing built
+#   (it is played on a build folder of its own, which it leaves unmade).
 #   readme_command.sh <scripts/run> <argument>
 set -u
 . "$(dirname "$0")/until_running.sh"
@@ -31,6 +32,10 @@ case "$asked" in
     code=$?
     pid=""
     ;;
+--help)
+    TANDIVO_BUILD_DIR="$work/build" TANDIVO_DATA="$work/data" "$run" "$asked" >"$work/out" 2>"$work/err"
+    code=$?
+    ;;
 *)
     TANDIVO_DATA="$work/data" "$run" "$asked" >"$work/out" 2>"$work/err"
     code=$?
@@ -41,8 +46,10 @@ cat "$work/out"
 case "$asked" in
 --help)
     head -n 1 "$work/out" | grep -q '^usage: ' || fail "stdout does not begin with the usage line"
-    made=$(find "$work/here" "$work/data" -mindepth 1 2>/dev/null | head -n 3)
+    made=$(find "$work/here" "$work/data" "$work/build" -mindepth 1 2>/dev/null | head -n 3)
     [ -z "$made" ] || fail "it made $made"
+    [ ! -e "$work/build" ] || fail "it made a build folder"
+    [ ! -s "$work/err" ] || fail "it wrote on stderr: $(cat "$work/err")"
     ;;
 *)
     grep -q "screen on top: the log-in screen" "$work/out" || fail "the launch did not settle on the log-in screen"

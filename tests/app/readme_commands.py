@@ -5,13 +5,16 @@ either a command of scripts/run, which an entry of the suite must play as writte
 own tools, which run the suite or rebuild the checkout it runs in and so cannot be entries of it. An entry
 plays "scripts/run <arguments>" when its command line ends in scripts/run and those arguments: <area> stands
 for every area the walk lists and <part> for every part of the chat screens walk, each of which must be
-played; [folder] for a folder, given or not. Prints each command with the entries that play it and fails on
-a command no entry plays or that is neither kind.
+played; [folder] for a folder, given or not. scripts/run --help, which builds nothing, must list every
+command of scripts/run README gives and say of each of the executable's options what `tandivo --help`
+says. Prints each command with the entries that play it and fails on a command no entry plays or that is
+neither kind, or on an option the help leaves out or words otherwise.
 
     readme_commands.py <README.md> <build folder> <tandivo> <chat_engine_ui_walk>
 """
 import itertools
 import json
+import os
 import re
 import shlex
 import subprocess
@@ -72,6 +75,16 @@ def plays(pattern, played):
     return bool(played) and played[0] == head and plays(rest, played[1:])
 
 
+def help_rows(text):
+    """The option rows of a help text: its lines after the usage line, as (options, what they do)."""
+    rows = {}
+    for line in text.splitlines()[1:]:
+        parts = re.split(r"\s{2,}", line.strip(), maxsplit=1)
+        if len(parts) == 2:
+            rows[parts[0]] = parts[1]
+    return rows
+
+
 def without_optional(pattern):
     return [token for token in pattern if not token.startswith("[")]
 
@@ -115,6 +128,15 @@ def main():
                 print(f"{shown}: played by {', '.join(players)}")
             else:
                 problems.append(f"{shown}: no entry of the suite plays it")
+    run = os.path.join(os.path.dirname(os.path.abspath(readme_path)), RUN)
+    run_help = help_rows(subprocess.run([run, "--help"], capture_output=True, text=True, check=True).stdout)
+    for options, says in help_rows(subprocess.run([tandivo, "--help"], capture_output=True, text=True,
+                                                  check=True).stdout).items():
+        if run_help.get(options) != says:
+            problems.append(f"{RUN} --help says of {options} \"{run_help.get(options)}\", tandivo --help \"{says}\"")
+    for pattern, text in lines:
+        if pattern and not any(options.split(", ")[-1] == " ".join(pattern) for options in run_help):
+            problems.append(f"{RUN} --help does not list {text}")
     for problem in problems:
         print("FAIL: " + problem)
     if not problems:

@@ -6,9 +6,12 @@
 // in the message table inside a stand-in of it holding A's id.
 // `chat_engine_ui_walk --part <part> [folder]` plays one part alone (the list, or the conversation) on a
 // fresh World of its own, so that the parts play side by side (the tests play each part as one entry).
+// `chat_engine_ui_walk --help` (or -h) lists these; any other argument, the test framework's among them, is
+// refused with status 2.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -35,7 +38,9 @@
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
+#include "platform/ui/navigation_controller.h"
 #include "platform/ui/popup_menu.h"
+#include "platform/ui/tab_bar_controller.h"
 #include "platform/ui/web_view.h"
 #include "tests/support/chat_list_fixture.h"
 
@@ -61,6 +66,8 @@ constexpr const char* kLinks = "vedi https://example.org/a e chat://room_1";
 constexpr const char* kHostTitle = "Chat";
 // A's own text that the menu and the information screen are shown on.
 constexpr const char* kCallLater = "ti chiamo più tardi";
+// The name of the groups the walk's members have before it begins.
+constexpr const char* kGroupName = "Ambulatorio";
 
 // The members by the names their contacts give them: what every screen of the walk shows for them.
 std::string walkName(const std::string& id) {
@@ -91,13 +98,13 @@ protected:
     std::vector<WalkStep> listSteps() {
         return {
             {"conversation-list",
-             "A's list in the chat tab: the group \"Team\" (C's \"Carla Cson:\" over \"ciao a tutti\"), B's unread "
+             "A's list in the chat tab: the group \"Ambulatorio\" (C's \"Carla Cson:\" over \"ciao a tutti\"), B's unread "
              "\"ciao Ada\" in bold and A's own \"Tu: a dopo\" to C in light grey, newest first, under the menu row "
              "(new group, groups) and the title \"Chat\" with the text of \"ChatConnected\".",
              [this] {
                  writeTo(a, "C", "a dopo");
                  writeTo(b, "A", "ciao Ada");
-                 listTeam_ = createTeam();
+                 listTeam_ = createTeam(kGroupName);
                  writeInGroup(c, listTeam_, "ciao a tutti");
                  showListInTabs(a);
                  EXPECT_EQ(shownIds(), (std::vector<std::string>{listTeam_, "B", "C"}));
@@ -118,7 +125,7 @@ protected:
                  EXPECT_EQ(tabs->selectedIndex(), kChatTab);
              }},
             {"list-opened-conversation", "A taps B's row: B's conversation opens, its badge shows the list's one "
-                                         "unread conversation (\"Team\").",
+                                         "unread conversation (\"Ambulatorio\").",
              [this] {
                  writeInGroup(c, listTeam_, "ci siete ancora?");
                  ASSERT_TRUE(robot.tapRow(list->tableView(), {ChatConversationsVC::kConversationsSection, 1}));
@@ -151,7 +158,7 @@ protected:
              [this] {
                  ASSERT_TRUE(robot.tap("cancelButton"));
                  ASSERT_TRUE(robot.tap("groupsButton"));
-                 EXPECT_TRUE(robot.existsText("Team"));
+                 EXPECT_TRUE(robot.existsText(kGroupName));
              }},
             {"create-group-name", "A cancels the group picker and taps \"Nuovo gruppo\": the name step with "
                                   "\" Reparto \" typed, next enabled.",
@@ -302,21 +309,27 @@ protected:
              }},
             {"conversation-received", "B's side: B opens the conversation with A, pushed over B's \"Chat\" root, and sees \"  ciao  \" "
                                       "incoming.",
-             [this] { pushConversation(b, [](ChatMessagesVC& opened) { opened.recipient = ChatUser("A", walkName("A")); }); },
+             [this] {
+                 bScreen_ = pushConversation(b, [](ChatMessagesVC& opened) { opened.recipient = ChatUser("A", walkName("A")); });
+             },
              "B"},
             {"conversation-last-seen", "B's link drops: the subtitle turns to the text of \"last seen\" and the time.",
              [this] { setLink(b, false); }},
             {"conversation-keyboard", "The field tapped: the keyboard (not drawn) lifts the write bar by its height, "
                                       "the last message in view.",
              [this] { ASSERT_TRUE(robot.tap("messageTextField")); }},
-            {"image-preview", "A tap elsewhere ends editing; a 4000 × 3000 picture turned right picked from the "
-                              "library: the preview shows it upright at 900 × 1200 with \"> Bruno Bson\".",
+            {"conversation-keyboard-down", "A taps beside the rows: editing ends, the keyboard goes down and the "
+                                           "write bar with it, the last message in view above it.",
              [this] {
                  // Beside the rows, not on B's picture, which would open the viewer.
                  auto table = conversation_->containerTVC()->tableView();
                  platform::ui::Point beside;
                  onMain([&] { beside = {table->bounds().maxX() - 8, table->bounds().minY() + 8}; });
                  ASSERT_TRUE(robot.tapAt(table, beside));
+             }},
+            {"image-preview", "A 4000 × 3000 picture turned right picked from the library: the preview shows it "
+                              "upright at 900 × 1200 with \"> Bruno Bson\".",
+             [this] {
                  ASSERT_TRUE(robot.tap("attachButton"));
                  ASSERT_TRUE(robot.tapAlertButton("Foto dalla libreria"));
                  platform::media::Image picked(4000, 3000, platform::media::Rgba{30, 90, 160, 255});
@@ -324,10 +337,26 @@ protected:
                  ASSERT_TRUE(robot.pickImage(picked));
              }},
             {"image-sent", "Sent: the outgoing picture row with its tick, in view whole above the write bar.",
+             [this] { ASSERT_TRUE(robot.tap("sendButton")); }},
+            {"image-received", "B's link comes back for B to send a 300 × 400 picture from its screen, and drops "
+                               "again: on A's, its row shows last, the picture downloaded after the row first showed, "
+                               "whole above the write bar.",
              [this] {
-                 ASSERT_TRUE(robot.tap("sendButton"));
-                 robot.drain();
-                 expectNewestRowInView();
+                 setLink(b, true);
+                 onMain(b, [&] { bScreen_->sendImage(platform::media::Image(300, 400, platform::media::Rgba{200, 60, 60, 255})); });
+                 world.drain();
+                 setLink(b, false);
+                 // What arrives while messages arrive is drawn once they pause.
+                 robot.advance(ChatMessagesVC::kRenderThrottleMs);
+                 onMain([&] {
+                     const auto& held = conversation_->conversationHandler()->messages();
+                     ASSERT_FALSE(held.empty());
+                     EXPECT_TRUE(held.back().typeImage() && held.back().sender == std::optional<std::string>("B"));
+                     auto cell = std::dynamic_pointer_cast<ChatImageMessageLeftCell>(
+                         conversation_->containerTVC()->tableView()->cellForRow({0, static_cast<int>(held.size()) - 1}));
+                     ASSERT_TRUE(cell);
+                     EXPECT_TRUE(cell->messageImageView->image());
+                 });
              }},
             {"conversation-opened-offline", "A's link drops and A opens the conversation with B anew, back to "
                                             "\"Chat\" on its left: the spinner, the text of \"ChatDisconnected\" (not B's last access, which A's phone "
@@ -354,11 +383,11 @@ protected:
                          {0, row}, platform::ui::TableView::ScrollPosition::Middle, false);
                  });
              }},
-            {"group-without-write-box", "C's screen of the group \"Team\" of A, B and C (the members' first names "
+            {"group-without-write-box", "C's screen of the group \"Ambulatorio\" of A, B and C (the members' first names "
                                         "under the name), back to \"Chat\" on its left, after A took C out: no "
                                         "write box, no more updates.",
              [this] {
-                 const std::string groupId = createTeam();
+                 const std::string groupId = createTeam(kGroupName);
                  auto team = groupOn(c, groupId);
                  ASSERT_TRUE(team);
                  pushConversation(c, [&](ChatMessagesVC& opened) { opened.group = *team; });
@@ -369,10 +398,10 @@ protected:
                  world.drain();
              },
              "C"},
-            {"group-info", "A, the owner, taps the title of its group \"Team\": the group placeholder, the name, the "
+            {"group-info", "A, the owner, taps the title of its group \"Ambulatorio\": the group placeholder, the name, the "
                            "members' first names, \"Id: \" with the id, creator, creation date and administrator.",
              [this] {
-                 infoTeam_ = createTeam();
+                 infoTeam_ = createTeam(kGroupName);
                  auto team = groupOn(a, infoTeam_);
                  ASSERT_TRUE(team);
                  auto screen = pushConversation(a, [&](ChatMessagesVC& opened) { opened.group = *team; });
@@ -390,7 +419,7 @@ protected:
             {"group-rename", "The name row opens the rename form; \"  Nuovo \" typed.",
              [this] {
                  ASSERT_TRUE(robot.tapRow(groupInfo_->tableView(), {0, ChatGroupInfoVC::Name}));
-                 ASSERT_TRUE(robot.deleteBackward("groupNameTextField", 4));
+                 ASSERT_TRUE(robot.deleteBackward("groupNameTextField", static_cast<int>(std::string_view(kGroupName).size())));
                  ASSERT_TRUE(robot.type("groupNameTextField", "  Nuovo "));
              }},
             {"group-renamed", "Saved: back on the information screen, the name \"Nuovo\".",
@@ -531,20 +560,38 @@ protected:
         return data;
     }
 
-    // The newest row of A's open conversation screen shows whole, between the bar and the write box.
-    void expectNewestRowInView() {
-        onMain([&] {
-            auto table = conversation_->containerTVC()->tableView();
-            const int rows = table->numberOfRows(0);
-            ASSERT_GT(rows, 0);
-            const platform::ui::Rect row = table->convertToWindow(table->rectForRow({0, rows - 1}));
-            const platform::ui::Rect shown = table->convertToWindow(table->bounds());
-            const platform::ui::Rect writeBox = conversation_->bottomView()->convertToWindow(conversation_->bottomView()->bounds());
-            EXPECT_GE(row.minY(), shown.minY() + table->contentInset().top);
-            EXPECT_LE(row.maxY(), std::min(shown.maxY() - table->contentInset().bottom, writeBox.minY()))
-                << "the newest row, " << row.minY() << " to " << row.maxY() << ", runs under the write box at "
-                << writeBox.minY();
-        });
+    // The conversation screen on top of the window of the Device whose main queue runs: the one its
+    // navigation shows (the selected tab's, in a tab bar), with nothing presented over it; none otherwise.
+    static std::shared_ptr<ChatMessagesVC> conversationOnTop() {
+        std::shared_ptr<platform::ui::ViewController> shown = platform::ui::Application::current().mainWindow()->rootViewController();
+        if (auto tabs = std::dynamic_pointer_cast<platform::ui::TabBarController>(shown)) shown = tabs->selectedViewController();
+        if (!shown || shown->presentedViewController()) return nullptr;
+        auto navigation = std::dynamic_pointer_cast<platform::ui::NavigationController>(shown);
+        return std::dynamic_pointer_cast<ChatMessagesVC>(navigation ? navigation->topViewController() : shown);
+    }
+
+    // What is wrong with the end of the conversation screen on top of this Device: its newest row shows
+    // whole between the bar and the write box (the table's bottom edge when it has none); "" when it does,
+    // or when no conversation screen shows or it has no row.
+    static std::string conversationEndProblem() {
+        const auto screen = conversationOnTop();
+        if (!screen || !screen->containerTVC()) return "";
+        auto table = screen->containerTVC()->tableView();
+        const int rows = table->numberOfRows(0);
+        if (rows == 0) return "";
+        const platform::ui::Rect row = table->convertToWindow(table->rectForRow({0, rows - 1}));
+        const platform::ui::Rect shown = table->convertToWindow(table->bounds());
+        const platform::ui::Rect writeBox = screen->bottomView()->convertToWindow(screen->bottomView()->bounds());
+        const double top = shown.minY() + table->contentInset().top;
+        const double bottom = std::min(shown.maxY() - table->contentInset().bottom, writeBox.minY());
+        const auto at = [](double y) { return std::to_string(static_cast<int>(std::lround(y))); };
+        if (row.maxY() > bottom + 0.5) {
+            return "the newest row, " + at(row.minY()) + " to " + at(row.maxY()) + ", runs under the write box at " + at(bottom);
+        }
+        if (row.minY() < top - 0.5) {
+            return "the newest row, " + at(row.minY()) + " to " + at(row.maxY()) + ", starts above the table at " + at(top);
+        }
+        return "";
     }
 
     // The ids the chat screens show on purpose: the group's on its information screen, whole.
@@ -577,6 +624,11 @@ protected:
             const nlohmann::json data = shownData();
             std::string found;
             world.device(all[i].member).runAsMain([&] {
+                // Wherever a conversation screen shows, it shows its end: no step scrolls it elsewhere.
+                if (const std::string end = conversationEndProblem(); !end.empty()) {
+                    ADD_FAILURE() << file << ": " << end;
+                    found += (found.empty() ? ": " : "; ") + end;
+                }
                 for (const std::string& problem :
                      screen_checks::writeCheckedScreen(platform::ui::Application::current(), folder / file, data, idsShownOnPurpose())) {
                     ADD_FAILURE() << file << ": " << problem;
@@ -598,6 +650,8 @@ protected:
 private:
 
     std::shared_ptr<ChatMessagesVC> conversation_;
+    // B's conversation screen with A.
+    std::shared_ptr<ChatMessagesVC> bScreen_;
     std::string listTeam_;
     std::string infoTeam_;
     std::shared_ptr<ChatGroupInfoVC> groupInfo_;
@@ -612,9 +666,17 @@ int main(int argc, char** argv) {
     using namespace tandivo::chat::test;
     // Each step's line reaches a pipe as the step ends.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    ::testing::InitGoogleTest(&argc, argv);
-    const char* usage = "usage: chat_engine_ui_walk [--part list|conversation] [folder]";
+    const char* usage = "usage: chat_engine_ui_walk [--part list|conversation] [folder] | -h | --help";
     std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (arguments.size() == 1 && (arguments.front() == "--help" || arguments.front() == "-h")) {
+        std::printf("%s\n"
+                    "  [folder]                play the whole walk into folder (build/screens/chat_engine_ui)\n"
+                    "  --part <part> [folder]  play one part, %s or %s, alone on a World of its own into folder\n"
+                    "                          (build/screens/chat_engine_ui/<part>)\n"
+                    "  -h, --help              list these options and stop\n",
+                    usage, kListPart, kConversationPart);
+        return 0;
+    }
     if (!arguments.empty() && arguments.front() == "--part") {
         walkPart() = arguments.size() > 1 ? arguments[1] : "";
         if (walkPart() != kListPart && walkPart() != kConversationPart) {
@@ -624,7 +686,7 @@ int main(int argc, char** argv) {
         }
         arguments.erase(arguments.begin(), arguments.begin() + 2);
     }
-    // What the test framework left: at most the folder, never an option.
+    // At most the folder, never an option: the test framework's are not the walk's.
     for (size_t i = 0; i < arguments.size(); ++i) {
         if (i == 0 && !arguments[i].empty() && arguments[i].front() != '-') continue;
         std::fprintf(stderr, "chat_engine_ui_walk: unexpected argument \"%s\"\n%s\n", arguments[i].c_str(), usage);
@@ -632,5 +694,7 @@ int main(int argc, char** argv) {
     }
     walkFolder() = !arguments.empty() ? std::filesystem::path(arguments.front())
                                       : std::filesystem::path("build/screens/chat_engine_ui") / walkPart();
+    int frameworkArguments = 1;
+    ::testing::InitGoogleTest(&frameworkArguments, argv);
     return RUN_ALL_TESTS();
 }

@@ -171,6 +171,46 @@ TEST_F(ChatsTabTest, RowsShowTheSenderOnlyInGroupsAndListTheNewestLastMessageFir
     robot("A").onMain([&] { EXPECT_TRUE(oneToOne->unreadLabel()->hidden()); });
 }
 
+// A count of a thousand unread shows whole in a pill as wide as it needs, the preview stopping short of it;
+// a row without unread messages gives the pill's room to the preview.
+TEST_F(ChatsTabTest, AThousandUnreadShowWholeAndARowWithoutAPillGivesItsRoomToThePreview) {
+    share("many", "1_V_1", {{"A", ana_}, {"B", bob_}});
+    share("quiet", "1_V_1", {{"A", ana_}, {"B", bob_}});
+    use("A");
+    robot("A").onMain([&] {
+        for (int n = 0; n < 1000; ++n) {
+            MyTD_Message message;
+            message.details.messageId = "u" + std::to_string(n);
+            message.details.conversationId = "many";
+            message.details.conversation_type = "1_V_1";
+            message.details.message_type = "TEXT";
+            message.details.senderId = bob_;
+            message.details.text = "ciao";
+            message.details.timestamp_creation = 1'000 + n;
+            message.status = "RECEIVED";
+            MyTandivo::dbManager().messagesDBManager()->insertUpdateMessage(message);
+        }
+    });
+    bobSends("many", "ultimo di mille");
+    auto counters = MyTandivo::dataManager().unreadMessageManager();
+    ASSERT_TRUE(counters);
+    counters->initialize();
+    settle();
+    openTab();
+    ASSERT_EQ(ids(), (std::vector<std::string>{"many", "quiet"}));
+    auto many = row(0);
+    auto quiet = row(1);
+    ASSERT_TRUE(many && quiet);
+    robot("A").onMain([&] {
+        EXPECT_EQ(many->unreadLabel()->text(), "1001");
+        EXPECT_FALSE(many->unreadLabel()->textLayout().truncated) << "the count is cut";
+        EXPECT_LE(many->messageWithNoSenderlabel()->frame().maxX(), many->unreadLabel()->frame().minX());
+        EXPECT_TRUE(quiet->unreadLabel()->hidden());
+        EXPECT_EQ(quiet->messageWithNoSenderlabel()->frame().maxX(), quiet->dateLabel()->frame().maxX())
+            << "the preview reaches the row's end, under the time";
+    });
+}
+
 TEST_F(ChatsTabTest, EqualLastMessageTimesKeepTheStoredOrder) {
     use("A");
     storeGroup("first", "First", 5000);

@@ -124,6 +124,29 @@ TEST_F(MyChatMediaTest, RowsAreNewestFirstWithThePlayMarkOrTheSizePill) {
     stack.snapshot("chat-media-list.png");
 }
 
+// A document's name shows whole, its extension too, in a row with the size pill, which stands on a line of
+// its own, and in one without it; the sender's name stops short of the download mark where it shows.
+TEST_F(MyChatMediaTest, ADocumentsNameShowsWholeWithOrWithoutTheSizePill) {
+    store("d1", "PDF", 0, "referto_cardiologia.pdf", bytesOf("%PDF-1.4"));
+    store("d2", "PDF", 5, "referto_cardiologia.pdf", std::nullopt);
+    list = stack.push([] { return MyChatMediaViewController::initWithConversation(kConversation); });
+    world_.drain();
+    for (int index : {0, 1}) {
+        SCOPED_TRACE(index);
+        auto cell = row(index);
+        ASSERT_TRUE(cell);
+        robot.onMain([&] {
+            const bool pill = !cell->downloadInfo()->hidden();
+            EXPECT_EQ(pill, index == 0) << "the row of the document not on the phone has the pill";
+            EXPECT_FALSE(cell->captionLabel()->textLayout().truncated) << "the name is cut";
+            if (pill) {
+                EXPECT_FALSE(cell->captionLabel()->frame().intersects(cell->downloadInfo()->frame()));
+                EXPECT_LE(cell->senderLabel()->frame().maxX(), cell->downloadIcon()->frame().minX());
+            }
+        });
+    }
+}
+
 TEST_F(MyChatMediaTest, OnlyAMessageAddedToThisConversationReloadsTheList) {
     store("m1", "IMAGE", 0, "Harbour", pngBytes(40, 30));
     list = stack.push([] { return MyChatMediaViewController::initWithConversation(kConversation); });

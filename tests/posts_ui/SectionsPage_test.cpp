@@ -146,14 +146,19 @@ TEST_F(SectionsPageTest, EachSectionCounterShowsBesideTheMarkOfAPostsFooter) {
     });
 }
 
+// A count of thousands shows whole too, in a badge as wide as it needs.
 TEST_F(SectionsPageTest, TheBadgeShowsOnlyACountAboveZero) {
     showSectionsOnB();
     robot().onMain([&] {
         auto cell = std::make_shared<MySectionBadgeTableViewCell>();
-        for (const auto& [count, text] : std::vector<std::pair<int64_t, std::string>>{{12, "12"}, {0, ""}, {-3, ""}}) {
+        cell->setFrame({0, 0, 375, 44});
+        for (const auto& [count, text] :
+             std::vector<std::pair<int64_t, std::string>>{{12, "12"}, {0, ""}, {-3, ""}, {12345, "12345"}}) {
             cell->setUnreadNum(count);
+            cell->layoutIfNeeded();
             EXPECT_EQ(cell->unreadLabel()->hidden(), count <= 0) << count;
             EXPECT_EQ(cell->unreadLabel()->text(), text) << count;
+            EXPECT_FALSE(cell->unreadLabel()->textLayout().truncated) << count;
         }
     });
 }

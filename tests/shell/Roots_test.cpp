@@ -166,6 +166,7 @@ const std::vector<BadgeCase> kBadgeCases = {
     {"OnlyAdministrator", 0, 0, 0, 0, 0, 4, {"", "", "", "", "4"}, {0, 0, 0, 0, 0}, 0},
     {"PostsNeverReachTheIcon", 3, 0, 0, 0, 2, 1, {"3", "", "", "", "3"}, {3, 0, 0, 0, 2}, 0},
     {"MessagesAndInvitations", 0, 5, 7, 1, 0, 0, {"", "5", "8", "", ""}, {0, 5, 8, 0, 0}, 13},
+    {"CountsInTheThousands", 1000, 12000, 34, 0, 0, 0, {"1000", "12000", "34", "", ""}, {1000, 12000, 34, 0, 0}, 12034},
 };
 
 class BadgeTest : public RootTest, public ::testing::WithParamInterface<BadgeCase> {
@@ -208,6 +209,7 @@ TEST_P(BadgeTest, TheMenuShowsTheCountsInCircularBadges) {
             EXPECT_EQ(cell->unreadLabel()->hidden(), number == 0);
             if (number == 0) continue;
             EXPECT_EQ(cell->unreadLabel()->text(), std::to_string(number));
+            EXPECT_FALSE(cell->unreadLabel()->textLayout().truncated) << "the count is cut";
             EXPECT_TRUE(cell->unreadLabel()->clipsToBounds());
             EXPECT_EQ(cell->unreadLabel()->cornerRadius(), cell->unreadLabel()->frame().width() / 2);
         }

@@ -61,16 +61,16 @@ protected:
         return manager;
     }
 
-    // The group "Team" of A (owner), B and C, created on A's Device (C's Device made, its session started
-    // by the caller); its id once the creation has settled.
-    std::string createTeam() { return createTeamOf({"A", "B", "C"}); }
-    // The group "Team" of A (owner) and the members given (A among them), created so.
-    std::string createTeamOf(const std::vector<std::string>& members) {
+    // The group "Team" (or named so) of A (owner), B and C, created on A's Device (C's Device made, its
+    // session started by the caller); its id once the creation has settled.
+    std::string createTeam(const std::string& name = "Team") { return createTeamOf({"A", "B", "C"}, name); }
+    // The group "Team" (or named so) of A (owner) and the members given (A among them), created so.
+    std::string createTeamOf(const std::vector<std::string>& members, const std::string& name = "Team") {
         std::string groupId;
         onMain(a, [&] {
             auto manager = ChatManager::getInstance();
             groupId = manager->newGroupId();
-            ChatGroup group(groupId, "Team");
+            ChatGroup group(groupId, name);
             group.owner = "A";
             group.user = "A";
             group.members = ChatGroup::membersArray2Dictionary(members);

@@ -149,6 +149,14 @@ TEST_F(CheckedScreenTest, EachCheckFindsItsFaultOnABrokenScreenAndPassesTheSound
              screen.addSubview(panel({broken ? 60.0 : 130.0, 290, 100, 60}));
          },
          "Button \"Fine\" in FixtureScreen at 20 300 100 44: lies under View in FixtureScreen at 60 290 100 60"},
+        {"a number cut",
+         [](View& screen, bool broken) {
+             // A bold 12-point digit is 7.2 points wide: "1000" needs 28.8.
+             auto count = label("1000", {20, 100, broken ? 22.0 : 40.0, 22});
+             count->setFont(Font::boldSystem(12));
+             screen.addSubview(count);
+         },
+         "Label \"1000\" in FixtureScreen at 20 100 22 22: its number \"1000\" is cut with \"…\""},
         {"a word neither from the tables nor from the data",
          [](View& screen, bool broken) {
              // A member's name (data), a string table's text and counts in a toolkit format's placeholders pass.
