@@ -27,18 +27,30 @@ constexpr int64_t kMidJanuaryMs = 1768478400000;
 // Whether c may stand inside a word: a word character or a joiner.
 bool partOfWord(char32_t c) { return isWordCharacter(c) || c == U'-' || c == U'_'; }
 
-// Calls found(folded, word, dataLike) for every word of points: a run of letters and digits, joined by '-' or
-// '_' between them, case folded and as written. A word with a digit is like data.
+// Whether c may end a printf placeholder: its conversion.
+bool conversion(char c) { return std::string_view("@diuxXofFeEgGaAcsSp").find(c) != std::string_view::npos; }
+
+// The length of the printf placeholder ("%@", "%d", "%1$@", "%ld", "%.1f") at the start of text, 0 when none
+// stands there. Unlike a shown percentage ("50% di"), a placeholder takes no space before its conversion.
+size_t placeholderLength(std::u32string_view text) {
+    if (text.empty() || text[0] != U'%') return 0;
+    size_t i = 1;
+    while (i < text.size() && text[i] < 0x80 && std::string_view("0123456789$.-+#'hlqzjt").find(static_cast<char>(text[i])) != std::string_view::npos) ++i;
+    return i < text.size() && text[i] < 0x80 && conversion(static_cast<char>(text[i])) ? i + 1 : 0;
+}
+
+// Calls found(folded, word, number) for every word of points: a run of letters and digits, joined by '-' or
+// '_' between them, case folded and as written. A word of digits alone (with its joiners) is a number.
 void forEachWord(const std::u32string& points,
                  const std::function<void(const std::u32string&, const std::u32string&, bool)>& found) {
     std::u32string word;
     std::u32string folded;
-    bool digit = false;
+    bool letter = false;
     const auto flush = [&] {
-        if (!word.empty()) found(folded, word, digit);
+        if (!word.empty()) found(folded, word, !letter);
         word.clear();
         folded.clear();
-        digit = false;
+        letter = false;
     };
     for (size_t i = 0; i < points.size(); ++i) {
         const char32_t c = points[i];
@@ -48,7 +60,7 @@ void forEachWord(const std::u32string& points,
             flush();
             continue;
         }
-        digit = digit || u_isdigit(static_cast<UChar32>(c));
+        letter = letter || (!joiner && !u_isdigit(static_cast<UChar32>(c)));
         word.push_back(c);
         folded.push_back(static_cast<char32_t>(u_foldCase(static_cast<UChar32>(c), U_FOLD_CASE_DEFAULT)));
     }
@@ -103,8 +115,25 @@ KnownWords KnownWords::ofDevice() {
 }
 
 void KnownWords::add(std::string_view text) {
-    forEachWord(utf16::codePoints(text), [this](const std::u32string& folded, const std::u32string&, bool dataLike) {
-        if (!dataLike) words_.insert(folded);
+    // An address passes whole, as an id does; of its words only those without a digit (its scheme, its host,
+    // plain names in its path) are words of the data, never the ids in its path.
+    std::string words;
+    std::string addressWords;
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = std::min(text.find_first_of(" \n\t", start), text.size());
+        const std::string_view token = text.substr(start, end - start);
+        const bool address = token.find("://") != std::string_view::npos;
+        if (address) addId(token);
+        (address ? addressWords : words).append(token) += ' ';
+        start = end + 1;
+    }
+    forEachWord(utf16::codePoints(words), [this](const std::u32string& folded, const std::u32string&, bool number) {
+        if (!number) words_.insert(folded);
+    });
+    forEachWord(utf16::codePoints(addressWords), [this](const std::u32string& folded, const std::u32string&, bool) {
+        if (std::none_of(folded.begin(), folded.end(), [](char32_t c) { return u_isdigit(static_cast<UChar32>(c)); })) {
+            words_.insert(folded);
+        }
     });
 }
 
@@ -121,9 +150,19 @@ void KnownWords::addAll(const nlohmann::json& value) {
 
 std::vector<std::string> KnownWords::unknown(std::string_view text) const {
     std::vector<std::u32string> missing;
-    forEachWord(withoutIds(utf16::codePoints(text), ids_), [&](const std::u32string& folded, const std::u32string& word, bool dataLike) {
-        if (dataLike || words_.count(folded) || std::find(missing.begin(), missing.end(), word) != missing.end()) return;
-        missing.push_back(word);
+    const auto miss = [&missing](const std::u32string& word) {
+        if (std::find(missing.begin(), missing.end(), word) == missing.end()) missing.push_back(word);
+    };
+    std::u32string points = withoutIds(utf16::codePoints(text), ids_);
+    // A placeholder left in a text is a format shown unfilled.
+    for (size_t at = points.find(U'%'); at != std::u32string::npos; at = points.find(U'%', at + 1)) {
+        const size_t length = placeholderLength(std::u32string_view(points).substr(at));
+        if (length == 0) continue;
+        miss(points.substr(at, length));
+        points.replace(at, length, length, U' ');
+    }
+    forEachWord(points, [&](const std::u32string& folded, const std::u32string& word, bool number) {
+        if (!number && !words_.count(folded)) miss(word);
     });
     std::vector<std::string> shown;
     for (const std::u32string& word : missing) {

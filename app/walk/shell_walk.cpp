@@ -319,8 +319,10 @@ public:
             {"web-page", "The in-app web page of an https address, its page loaded under its address.",
              [this] {
                  navigation_->pop(false);
-                 navigation_->push(
-                     ViewController::create<MyWebViewViewController>(walkAddress("https://example.org/tandivo"), "Tandivo"), true);
+                 const std::string address = walkAddress("https://example.org/tandivo");
+                 // The address the member opens, which the page shows.
+                 noteEntered(address);
+                 navigation_->push(ViewController::create<MyWebViewViewController>(address, "Tandivo"), true);
                  world_.drain();
                  return finishWebPageLoading(navigation_->topViewController());
              }},

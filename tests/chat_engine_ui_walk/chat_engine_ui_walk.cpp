@@ -594,10 +594,17 @@ protected:
         return "";
     }
 
-    // The ids the chat screens show on purpose: the group's on its information screen, whole.
-    std::vector<std::string> idsShownOnPurpose() const {
-        if (infoTeam_.empty()) return {};
-        return {infoTeam_};
+    // The ids the chat screens show on purpose, each whole: the group's on its information screen, and the
+    // message's on the message information screen while it shows.
+    std::vector<std::string> idsShownOnPurpose() {
+        std::vector<std::string> ids;
+        if (!infoTeam_.empty()) ids.push_back(infoTeam_);
+        onMain([&] {
+            if (auto info = navigation ? std::dynamic_pointer_cast<ChatInfoMessageTVC>(navigation->topViewController()) : nullptr) {
+                if (info->message().messageId) ids.push_back(*info->message().messageId);
+            }
+        });
+        return ids;
     }
 
     // The failures reported so far in this walk.
@@ -622,6 +629,7 @@ protected:
             if (number.size() < 2) number.insert(0, "0");
             const std::string file = number + "-" + all[i].name + ".png";
             const nlohmann::json data = shownData();
+            const std::vector<std::string> ids = idsShownOnPurpose();
             std::string found;
             world.device(all[i].member).runAsMain([&] {
                 // Wherever a conversation screen shows, it shows its end: no step scrolls it elsewhere.
@@ -630,7 +638,7 @@ protected:
                     found += (found.empty() ? ": " : "; ") + end;
                 }
                 for (const std::string& problem :
-                     screen_checks::writeCheckedScreen(platform::ui::Application::current(), folder / file, data, idsShownOnPurpose())) {
+                     screen_checks::writeCheckedScreen(platform::ui::Application::current(), folder / file, data, ids)) {
                     ADD_FAILURE() << file << ": " << problem;
                     found += (found.empty() ? ": " : "; ") + problem;
                 }

@@ -261,12 +261,14 @@ TEST_F(CheckedScreenTest, StoredCodesShownAsWordsFailAndTheShownFieldsPass) {
     }
 }
 
-// A constant's name and a string table's key are words like any other, whatever joins them: shown, they fail.
-// An id the screen shows on purpose passes whole and standing apart; a piece of it, or it run into a word, is
-// checked as words.
+// A constant's name and a string table's key are words like any other, whatever joins them and whatever
+// digits they hold: shown, they fail, as a format shown unfilled does. Numbers pass. An id the screen shows
+// on purpose passes whole and standing apart; a piece of it, or it run into a word, is checked as words. An
+// address in the data passes whole, and the id in its path does not pass alone.
 TEST_F(CheckedScreenTest, ConstantsAndKeysShownFailAndAnIdShownOnPurposePassesOnlyWhole) {
     const std::string id = "-OgK-SXk_-wFRFhwXHET";
-    const nlohmann::json data = nlohmann::json::array({"Id: %@", "Reparto"});
+    const std::string address = "https://files.example.org/c/-OgK-SF-r9pJHbn-uWUP/m1.jpg";
+    const nlohmann::json data = nlohmann::json::array({"Id: %@", "Reparto", address});
     const struct {
         std::string shown;
         const char* found;  // "" when it passes
@@ -280,6 +282,13 @@ TEST_F(CheckedScreenTest, ConstantsAndKeysShownFailAndAnIdShownOnPurposePassesOn
         {"Id: " + id + "x", "says \"OgK-SXk\", \"wFRFhwXHETx\""},
         {"Id: wFRFhwXHET", "says \"wFRFhwXHET\""},
         {"Id: -OgK-SXk_-wFRFhwXHEU", "says \"OgK-SXk\", \"wFRFhwXHEU\""},
+        {"1_V_1", "says \"1_V_1\""},
+        {"strlocStreaming_Layout_01", "says \"strlocStreaming_Layout_01\""},
+        {"Reparto: 0a3f9c2e1b7d4e8f9a0b1c2d3e4f", "says \"0a3f9c2e1b7d4e8f9a0b1c2d3e4f\""},
+        {"Id: %@", "says \"%@\""},
+        {"Reparto: 3 di 12, 15/01/2026 10:30", ""},
+        {address, ""},
+        {"Reparto -OgK-SF-r9pJHbn-uWUP", "says \"OgK-SF-r9pJHbn-uWUP\""},
     };
     for (const auto& c : cases) {
         expectWords(joined(problemsOf([&](View& screen) { screen.addSubview(label(c.shown, {20, 100, 340, 30})); }, data, {id})),
