@@ -42,10 +42,18 @@ void noteAllocated(size_t bytes) {
 
 }  // namespace
 
-void* operator new(size_t size) {
+// Every plain form of the operators is replaced, single and array, throwing and not: a form left out would
+// come from the runtime (a sanitizer brings its own), which frees what ours took or takes what ours frees.
+// The aligned forms are left whole to the runtime on both sides, uncounted.
+void* operator new(size_t size, const std::nothrow_t&) noexcept {
     void* block = std::malloc(size == 0 ? 1 : size);
+    if (block) noteAllocated(malloc_usable_size(block));
+    return block;
+}
+
+void* operator new(size_t size) {
+    void* block = operator new(size, std::nothrow);
     if (!block) throw std::bad_alloc();
-    noteAllocated(malloc_usable_size(block));
     return block;
 }
 
@@ -55,7 +63,13 @@ void operator delete(void* block) noexcept {
     std::free(block);
 }
 
+void* operator new[](size_t size) { return operator new(size); }
+void* operator new[](size_t size, const std::nothrow_t&) noexcept { return operator new(size, std::nothrow); }
 void operator delete(void* block, size_t) noexcept { operator delete(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { operator delete(block); }
+void operator delete[](void* block) noexcept { operator delete(block); }
+void operator delete[](void* block, size_t) noexcept { operator delete(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { operator delete(block); }
 
 namespace tandivo {
 namespace {

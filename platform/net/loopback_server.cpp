@@ -1,6 +1,10 @@
 #include "platform/net/loopback_server.h"
 
 #include <algorithm>
+#include <charconv>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <regex>
 #include <thread>
 
@@ -14,7 +18,22 @@
 
 namespace platform::net {
 
+namespace {
+
+// What the server shares with the calls it handed over to a deterministic World's executor: a call's task runs
+// its handler only while the server serves, and the server's end waits for a handler under way and answers every
+// call still waiting for its turn.
+struct HandOverGate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool stopped = false;  // guarded by mutex
+    int running = 0;       // handlers under way in handed-over tasks; guarded by mutex
+};
+
+}  // namespace
+
 struct LoopbackServer::Impl {
+    std::shared_ptr<HandOverGate> gate = std::make_shared<HandOverGate>();
     httplib::Server server;
     std::thread thread;
     int port = -1;
@@ -57,18 +76,78 @@ void answer(LoopbackResponse response, std::shared_ptr<InFlightTicket> ticket, h
 
 constexpr size_t kMaxRequestBodyBytes = 16 * 1024 * 1024;
 
-httplib::Server::Handler serving(std::weak_ptr<World> weakWorld, LoopbackHandler handler) {
-    return [weakWorld = std::move(weakWorld), handler = std::move(handler)](const httplib::Request& in,
-                                                                            httplib::Response& out) {
+// The ticket a Device's loader named in the request (taken out of it), or none.
+std::vector<uint64_t> callerTicket(LoopbackRequest& request) {
+    const auto header = request.headers.find(kCallerTicketHeader);
+    if (header == request.headers.end()) return {};
+    const std::string text = header->second;
+    request.headers.erase(header);
+    uint64_t id = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
+    if (error != std::errc() || end != text.data() + text.size() || id == 0) return {};
+    return {id};
+}
+
+using Answered = std::shared_ptr<std::optional<LoopbackResponse>>;
+
+// Hands request over to the World's executor, to be answered by a task in the turn the seed gives it; the
+// answer lands in the value returned (left empty when the server stops first).
+Answered handOver(World& world, const std::shared_ptr<HandOverGate>& gate, const LoopbackHandler& handler,
+                  LoopbackRequest request, const InFlightTicket& ticket) {
+    auto answered = std::make_shared<std::optional<LoopbackResponse>>();
+    std::vector<uint64_t> parked = callerTicket(request);
+    parked.push_back(ticket.id());
+    world.handOver(
+        world.globalQueue(),
+        [gate, answered, handler, request = std::move(request)] {
+            {
+                std::lock_guard lock(gate->mutex);
+                if (gate->stopped) return;
+                ++gate->running;
+            }
+            LoopbackResponse response = handler(request);
+            {
+                std::lock_guard lock(gate->mutex);
+                --gate->running;
+                *answered = std::move(response);
+            }
+            gate->changed.notify_all();
+        },
+        std::move(parked));
+    return answered;
+}
+
+httplib::Server::Handler serving(std::weak_ptr<World> weakWorld, std::shared_ptr<HandOverGate> gate,
+                                 LoopbackHandler handler) {
+    return [weakWorld = std::move(weakWorld), gate = std::move(gate), handler = std::move(handler)](
+               const httplib::Request& in, httplib::Response& out) {
         auto ticket = std::make_shared<InFlightTicket>();
-        // The World is held only to take the ticket: this thread must never be the one that ends it.
-        if (auto world = weakWorld.lock()) {
+        LoopbackRequest request = requestOf(in);
+        Answered answered;
+        {
+            // The World is held only to take the ticket and hand the call over: this thread must never be the
+            // one that ends it, so it lets go before it waits.
+            auto world = weakWorld.lock();
+            if (!world) {
+                out.status = 503;
+                return;
+            }
             *ticket = world->beginInFlight("loopback " + in.method + " " + in.path);
-        } else {
+            if (world->deterministic()) answered = handOver(*world, gate, handler, std::move(request), *ticket);
+        }
+        if (!answered) {
+            answer(handler(request), ticket, out);
+            return;
+        }
+        std::unique_lock lock(gate->mutex);
+        gate->changed.wait(lock, [&] { return answered->has_value() || gate->stopped; });
+        if (!answered->has_value()) {
             out.status = 503;
             return;
         }
-        answer(handler(requestOf(in)), ticket, out);
+        LoopbackResponse response = std::move(**answered);
+        lock.unlock();
+        answer(std::move(response), ticket, out);
     };
 }
 
@@ -91,7 +170,7 @@ Result<std::unique_ptr<LoopbackServer>> LoopbackServer::start(World& world, std:
         const auto method = methods.find(route.method);
         if (method == methods.end()) return Failure::failure(startError("unknown method " + route.method));
         try {
-            (server.*(method->second))(route.pattern, serving(world.weak_from_this(), std::move(route.handler)));
+            (server.*(method->second))(route.pattern, serving(world.weak_from_this(), impl->gate, std::move(route.handler)));
         } catch (const std::regex_error& error) {
             return Failure::failure(startError("bad pattern " + route.pattern + ": " + error.what()));
         }
@@ -117,6 +196,13 @@ LoopbackServer::LoopbackServer(std::unique_ptr<Impl> impl) : impl_(std::move(imp
 
 LoopbackServer::~LoopbackServer() {
     impl_->registration.reset();  // loaders refuse the address from now on, whoever takes the port next
+    {
+        // No handed-over call runs its handler from now on; one under way finishes first.
+        std::unique_lock lock(impl_->gate->mutex);
+        impl_->gate->stopped = true;
+        impl_->gate->changed.wait(lock, [this] { return impl_->gate->running == 0; });
+    }
+    impl_->gate->changed.notify_all();
     impl_->server.stop();
     if (impl_->thread.joinable()) impl_->thread.join();
 }

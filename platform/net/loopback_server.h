@@ -2,9 +2,11 @@
 // A small HTTP server of the World on 127.0.0.1, on a free port, for tests and for the World's own
 // services that other processes reach over HTTP. A Device's loader reaches it only where its address is
 // allowed (UrlLoader::allowHost, or a ServiceLoader call to it), and as a World service: refused while the
-// Device is unreachable, and past any proxy. Routes are fixed at start;
-// handlers run on the server's own threads, each call holding a World in-flight ticket so that drain()
-// waits for it, and must be thread-safe. Owned by whoever started it; destruction stops it and waits.
+// Device is unreachable, and past any proxy. Routes are fixed at start; each call holds a World in-flight
+// ticket so that drain() waits for it. In a threaded World handlers run on the server's own threads and must
+// be thread-safe; in a deterministic one the server's thread hands each call over to the World's executor, to
+// run as a task in the turn the seed gives it, and waits for its answer. Owned by whoever started it;
+// destruction stops it and waits (a call still waiting for its turn is answered 503).
 #include <functional>
 #include <map>
 #include <memory>
@@ -38,6 +40,11 @@ struct LoopbackResponse {
 };
 
 using LoopbackHandler = std::function<LoopbackResponse(const LoopbackRequest&)>;
+
+// In a deterministic World a Device's loader names its transfer's in-flight ticket in this header on every call
+// to a server of the World, which parks that ticket with its own while the call waits for its turn: the
+// transfer waits on the executor then, and the executor goes on. Handlers never see the header.
+inline constexpr const char* kCallerTicketHeader = "x-in-flight-ticket";
 
 struct LoopbackRoute {
     std::string method;   // GET, POST, PUT, PATCH, DELETE or OPTIONS

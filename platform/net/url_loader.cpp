@@ -9,6 +9,7 @@
 #include "platform/net/curl_worker.h"
 #include "platform/net/device_link.h"
 #include "platform/net/in_process_transfer.h"
+#include "platform/net/loopback_server.h"
 #include "platform/net/net_errors.h"
 #include "platform/net/url_handler_registry.h"
 #include "platform/net/url_task_state.h"
@@ -95,6 +96,9 @@ UrlTask UrlLoader::start(UrlRequest request, UrlCallbacks callbacks) {
     // Named without its query: download addresses may carry access tokens there, and pending work is printed.
     const std::string named = address->text.substr(0, address->text.find_first_of("?#"));
     InFlightTicket ticket = world.beginInFlight(request.method + " " + named);
+    if (world.deterministic() && world.shared<UrlHandlerRegistry>().isLoopbackService(*address)) {
+        request.headers[kCallerTicketHeader] = std::to_string(ticket.id());
+    }
     state->setCancelHook([weak = std::weak_ptr<CurlWorker>(worker_)] {
         if (auto worker = weak.lock()) worker->wake();
     });

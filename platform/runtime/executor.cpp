@@ -142,6 +142,7 @@ void Executor::enqueue(const std::shared_ptr<ExecQueue>& queue, Job job) {
     {
         std::lock_guard lock(mutex_);
         if (stopping_) return;
+        parkTickets(job.parked, 1);
         queue->tasks.push_back(std::move(job));
         if (!queue->inReady && queue->runnable()) {
             queue->inReady = true;
@@ -197,8 +198,9 @@ bool Executor::takeJob(std::unique_lock<std::mutex>&, std::shared_ptr<ExecQueue>
     return true;
 }
 
-void Executor::finishJob(std::unique_lock<std::mutex>&, const std::shared_ptr<ExecQueue>& queue) {
+void Executor::finishJob(std::unique_lock<std::mutex>&, const std::shared_ptr<ExecQueue>& queue, const Job& job) {
     --active_;
+    parkTickets(job.parked, -1);
     if (queue->serial()) queue->running = false;
     if (!queue->inReady && queue->runnable()) {
         queue->inReady = true;
@@ -211,12 +213,31 @@ bool Executor::runOne() {
     Job job;
     {
         std::unique_lock lock(mutex_);
+        settle(lock);
         if (!takeJob(lock, queue, job)) return false;
     }
     run(*queue, job);  // the captures die in there, before the queue is released for its next task
     std::unique_lock lock(mutex_);
-    finishJob(lock, queue);
+    finishJob(lock, queue, job);
     return true;
+}
+
+void Executor::parkTickets(const std::vector<uint64_t>& ids, int change) {
+    for (const uint64_t id : ids) {
+        if (auto ticket = tickets_.find(id); ticket != tickets_.end()) ticket->second.parked += change;
+    }
+}
+
+void Executor::settle(std::unique_lock<std::mutex>& lock) {
+    const auto underWay = [this] {
+        return std::any_of(tickets_.begin(), tickets_.end(),
+                           [](const auto& entry) { return entry.second.parked == 0 && !entry.second.overdue; });
+    };
+    if (changed_.wait_for(lock, kTicketLimit, [&] { return !underWay(); })) return;
+    for (auto& [id, ticket] : tickets_) ticket.overdue = ticket.overdue || ticket.parked == 0;
+    lock.unlock();
+    stuck("work in flight neither finished nor handed its task over");
+    lock.lock();
 }
 
 bool Executor::fireDueTimers(std::unique_lock<std::mutex>&, int64_t until) {
@@ -372,7 +393,7 @@ std::string Executor::describePendingLocked() const {
     for (const auto& [key, timer] : timers_) {
         out << "  timer at " << key.first << " on " << timer.queue->label() << "\n";
     }
-    for (const auto& [id, what] : tickets_) out << "  in flight: " << what << "\n";
+    for (const auto& [id, ticket] : tickets_) out << "  in flight: " << ticket.what << "\n";
     const std::string text = out.str();
     return text.empty() ? "  nothing\n" : text;
 }
@@ -385,7 +406,7 @@ void Executor::runAs(Queue& queue, const std::function<void()>& fn) {
 uint64_t Executor::beginTicket(const std::string& what) {
     std::lock_guard lock(mutex_);
     const uint64_t id = nextTicket_++;
-    tickets_.emplace(id, what);
+    tickets_.emplace(id, Ticket{what});
     return id;
 }
 
@@ -396,6 +417,17 @@ void Executor::releaseTicket(uint64_t id) {
         ++changes_;
     }
     changed_.notify_all();
+}
+
+void Executor::handOver(Queue& queue, Task task, std::vector<uint64_t> tickets) {
+    auto* target = dynamic_cast<ExecQueue*>(&queue);
+    if (!target) {
+        queue.async(std::move(task));
+        return;
+    }
+    Job job = makeJob(std::move(task), nullptr);
+    job.parked = std::move(tickets);
+    enqueue(target->shared_from_this(), std::move(job));
 }
 
 void Executor::workerLoop() {
@@ -409,7 +441,7 @@ void Executor::workerLoop() {
         lock.unlock();
         run(*queue, job);
         lock.lock();
-        finishJob(lock, queue);
+        finishJob(lock, queue, job);
         ++changes_;
         changed_.notify_all();
     }

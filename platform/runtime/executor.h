@@ -52,6 +52,11 @@ public:
 
     uint64_t beginTicket(const std::string& what);
     void releaseTicket(uint64_t id);
+    // Work on a real thread hands task over, to run on queue as one of the executor's tasks. The tickets named
+    // (that work's own, and those of work waiting on it) are parked from now until the task has run: a
+    // deterministic executor picks its next task only once no ticket's work is under way unparked, since the
+    // tasks such work queues or hands over would otherwise join the pick at a moment set by its speed.
+    void handOver(Queue& queue, Task task, std::vector<uint64_t> tickets);
 
 private:
     class ExecQueue;
@@ -60,6 +65,12 @@ private:
         std::weak_ptr<Device> device;
         bool hadDevice = false;
         std::shared_ptr<CancelState> cancel;
+        std::vector<uint64_t> parked;  // tickets parked while this handed-over task waits and runs
+    };
+    struct Ticket {
+        std::string what;
+        int parked = 0;        // handed-over tasks of this work not yet run
+        bool overdue = false;  // reported as stuck: no longer waited for before a pick
     };
     struct Timer {
         std::shared_ptr<ExecQueue> queue;
@@ -73,7 +84,10 @@ private:
 
     // Takes the next job under the lock (random pick when deterministic); false when nothing is runnable.
     bool takeJob(std::unique_lock<std::mutex>& lock, std::shared_ptr<ExecQueue>& queue, Job& job);
-    void finishJob(std::unique_lock<std::mutex>& lock, const std::shared_ptr<ExecQueue>& queue);
+    void finishJob(std::unique_lock<std::mutex>& lock, const std::shared_ptr<ExecQueue>& queue, const Job& job);
+    // Deterministic: waits until no ticket's work is under way unparked (see handOver).
+    void settle(std::unique_lock<std::mutex>& lock);
+    void parkTickets(const std::vector<uint64_t>& ids, int change);
     bool runOne();
     // Moves timers due at or before `until` onto their queues; answers whether any moved.
     bool fireDueTimers(std::unique_lock<std::mutex>& lock, int64_t until);
@@ -94,7 +108,7 @@ private:
     std::vector<std::shared_ptr<ExecQueue>> ready_;
     std::multimap<std::pair<int64_t, uint64_t>, Timer> timers_;
     uint64_t nextTimerSeq_ = 0;
-    std::map<uint64_t, std::string> tickets_;
+    std::map<uint64_t, Ticket> tickets_;
     uint64_t nextTicket_ = 1;
     int active_ = 0;
     bool stopping_ = false;

@@ -132,6 +132,10 @@ InFlightTicket World::beginInFlight(const std::string& what) {
     return InFlightTicket(executor_, executor_->beginTicket(what));
 }
 
+void World::handOver(Queue& queue, Task task, std::vector<uint64_t> tickets) {
+    executor_->handOver(queue, std::move(task), std::move(tickets));
+}
+
 void World::setReachable(Device& device, bool reachable) { device.setReachable(reachable); }
 
 }  // namespace platform

@@ -41,6 +41,7 @@ public:
     InFlightTicket& operator=(const InFlightTicket&) = delete;
     ~InFlightTicket() { release(); }
     void release();
+    uint64_t id() const { return id_; }  // 0 once released
 
 private:
     std::shared_ptr<Executor> executor_;
@@ -92,6 +93,9 @@ public:
     std::string describePending() const;
 
     InFlightTicket beginInFlight(const std::string& what);
+    // Work on a real thread hands task over to run on queue in the turn the executor gives it; the tickets
+    // named (its own, and those of work waiting on it) count as parked until then (Executor::handOver).
+    void handOver(Queue& queue, Task task, std::vector<uint64_t> tickets);
 
     // Cuts or restores every client of the Device from the World's services.
     void setReachable(Device& device, bool reachable);

@@ -140,11 +140,23 @@ listing() { find "$folder" -exec stat -c '%n %s %a %u %Y' {} + 2>/dev/null | sor
 before=""
 [ "$outcome" != refused ] || before=$(listing)  # a huge file's sum would read all of it
 # A run that never ends (a pipe read as a file waits for a writer for ever) fails the row, and so does one
-# that asks for more memory than a phone has (a file past its bound read whole). A run waits minutes for its
-# launch to settle, not the executable's 20 s, which a row started among many on a loaded machine can miss
-# with nothing wrong (a launch that settles ends the run at once, so a sound row costs no more).
+# that asks for more memory than a phone has (a file past its bound read whole): 4 GiB of address space. A
+# sanitized build reserves terabytes of address space for its shadow memory at start, so there the sanitizer
+# holds the bound instead and ends the run past it: the address sanitizer watches resident memory; the thread
+# sanitizer has no such watch, and refuses any one allocation past 1 GiB (a file read whole is one), as its
+# shadow takes several times the memory the program does.
+# A run waits minutes for its launch to settle, not the executable's 20 s, which a row started among many on a
+# loaded machine can miss with nothing wrong (a launch that settles ends the run at once, so a sound row costs
+# no more).
+bound_memory() {
+    case "$(ldd ./tandivo 2>/dev/null)" in
+    *libasan.*) export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}hard_rss_limit_mb=4096" ;;
+    *libtsan.*) export TSAN_OPTIONS="${TSAN_OPTIONS:+$TSAN_OPTIONS:}max_allocation_size_mb=1024" ;;
+    *) ulimit -v 4194304 ;;
+    esac
+}
 start() {
-    (cd "$out" && ulimit -v 4194304 &&
+    (cd "$out" && bound_memory &&
      exec timeout -k 10 300 env TANDIVO_DATA="$folder" TANDIVO_RESOURCES="$out/resources" TANDIVO_SETTLE_LIMIT_MS=240000 $as_user ./tandivo) 2>&1
 }
 out_text=$(start)

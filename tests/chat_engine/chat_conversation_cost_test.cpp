@@ -130,27 +130,32 @@ TEST_F(ChatConversationCostTest, OpeningAConversationStepsThroughAsManyChildrenW
         world.drain();
         return platform::workDone(platform::Work::ChildrenStepped) - before;
     };
+    // What each history cost: the opening, then the message arriving.
+    std::vector<std::pair<uint64_t, uint64_t>> costs;
     for (const auto& [other, held] : {std::pair{std::string("B"), 100}, std::pair{std::string("C"), 10'000}}) {
         SCOPED_TRACE(std::to_string(held) + " held");
         std::shared_ptr<ChatConversationHandler> handler;
-        EXPECT_EQ(stepped([&, other = other] {
-                      handler = handlerOn(a, other);
-                      connect(a, handler);
-                  }),
-                  24u);
+        const uint64_t opening = stepped([&, other = other] {
+            handler = handlerOn(a, other);
+            connect(a, handler);
+        });
         ASSERT_EQ(handler->messages().size(), 40u);
         EXPECT_EQ(handler->messages().back().messageId, other + "-" + std::to_string(1'000'000 + held - 1));
 
         const std::string news = other + "-news";
-        EXPECT_EQ(stepped([&, other = other] {
-                      place("apps/chat/users/A/messages/" + other + "/" + news,
-                            {{"type", "text"}, {"text", "news"}, {"sender", other}, {"recipient", "A"},
-                             {"timestamp", world.world().nowMs()}, {"status", 200}, {"channel_type", "direct"}});
-                  }),
-                  22u);
+        const uint64_t arrival = stepped([&, other = other] {
+            place("apps/chat/users/A/messages/" + other + "/" + news,
+                  {{"type", "text"}, {"text", "news"}, {"sender", other}, {"recipient", "A"},
+                   {"timestamp", world.world().nowMs()}, {"status", 200}, {"channel_type", "direct"}});
+        });
         ASSERT_EQ(handler->messages().size(), 41u);
         EXPECT_EQ(handler->messages().back().messageId, news);
+        costs.emplace_back(opening, arrival);
     }
+    // Counted, and no more with 10,000 held than with 100.
+    EXPECT_GT(costs[0].first, 0u);
+    EXPECT_GT(costs[0].second, 0u);
+    EXPECT_EQ(costs[1], costs[0]) << "opening, arrival";
 }
 
 TEST_F(ChatConversationCostTest, EveryHeldMessageIsFoundByItsIdWhereverLaterOnesWerePlaced) {

@@ -486,9 +486,7 @@ TEST_F(ChatDBTest, UseOffTheMainQueueIsReported) {
 
 // One life of A's Device on folder, as the executable restarting: fn runs with A's store on A's main queue.
 bool withStoreIn(const std::filesystem::path& folder, const std::function<bool(ChatDB&)>& fn) {
-    platform::WorldOptions options;
-    options.dataFolder = folder;
-    auto world = platform::World::create(options);
+    auto world = platform::World::create(tandivo::test::TestWorld::seededOptions(folder));
     auto device = world->makeDevice("A");
     bool result = false;
     platform::DeviceScope scope(*device);

@@ -35,6 +35,14 @@ uint64_t TestWorld::seedFromEnvironment() {
     return std::strtoull(text, nullptr, 10);
 }
 
+platform::WorldOptions TestWorld::seededOptions(const std::filesystem::path& folder) {
+    platform::WorldOptions options;
+    options.dataFolder = folder;
+    options.mode = platform::WorldOptions::Mode::Deterministic;
+    options.seed = seedFromEnvironment();
+    return options;
+}
+
 TestWorld::TestWorld(std::map<std::string, std::string> settings) {
     (void)kSeedPrinterInstalled;
     static std::atomic<uint64_t> counter{0};
@@ -44,9 +52,7 @@ TestWorld::TestWorld(std::map<std::string, std::string> settings) {
     platform::setFailureHandler([](const std::string& message) { ADD_FAILURE() << message; });
     // Dates and texts must not depend on the machine a test runs on.
     platform::LocaleSettings::setProcessDefaults({{"en-US"}, "UTC"});
-    options_.dataFolder = folder_;
-    options_.mode = platform::WorldOptions::Mode::Deterministic;
-    options_.seed = seedFromEnvironment();
+    options_ = seededOptions(folder_);
     options_.settings = std::move(settings);
     world_ = platform::World::create(options_);
 }

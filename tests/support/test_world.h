@@ -39,6 +39,9 @@ public:
 
     // The seed tests run with (TANDIVO_SEED).
     static uint64_t seedFromEnvironment();
+    // The options of a deterministic World on folder under that seed: what every World a test makes itself
+    // starts from, as this one does.
+    static platform::WorldOptions seededOptions(const std::filesystem::path& folder);
 
 private:
     std::filesystem::path folder_;

@@ -23,9 +23,10 @@ using nlohmann::json;
 
 inline constexpr const char* kTenant = "chat";
 
-class ChatBackendTest : public ::testing::Test {
-protected:
-    explicit ChatBackendTest(std::map<std::string, std::string> settings = {})
+// The World and the members' roads into it, on their own for a test that plays a scene more than once.
+class ChatBackendScene {
+public:
+    explicit ChatBackendScene(std::map<std::string, std::string> settings = {})
         : world(withDefaults(std::move(settings))) {
         EXPECT_FALSE(tandivo::MyTD_CloudRules::loadRules(world.world()));
         EXPECT_TRUE(backend().address().ok());
@@ -103,6 +104,11 @@ private:
         settings.emplace("auth.pbkdf2Iterations", "2");
         return settings;
     }
+};
+
+class ChatBackendTest : public ::testing::Test, public ChatBackendScene {
+protected:
+    explicit ChatBackendTest(std::map<std::string, std::string> settings = {}) : ChatBackendScene(std::move(settings)) {}
 };
 
 }  // namespace platform::chat_backend::test

@@ -15,9 +15,7 @@ using nlohmann::json;
 
 // One life of a World kept on disk in folder, as the executable keeps it.
 std::shared_ptr<World> worldIn(const std::filesystem::path& folder) {
-    WorldOptions options;
-    options.dataFolder = folder;
-    options.seed = tandivo::test::TestWorld::seedFromEnvironment();
+    WorldOptions options = tandivo::test::TestWorld::seededOptions(folder);
     options.settings = {{"database.storage", "disk"}, {"auth.pbkdf2Iterations", "2"}};
     auto world = World::create(options);
     EXPECT_FALSE(tandivo::MyTD_CloudRules::loadRules(*world));

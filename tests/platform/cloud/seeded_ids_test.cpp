@@ -18,8 +18,7 @@ namespace {
 // What one fresh run hands out: a member's id and tokens, generated child keys, a UUID and raw bytes.
 std::vector<std::string> idsOfARun(uint64_t seed) {
     TempFolder folder;
-    platform::WorldOptions options;
-    options.dataFolder = folder.path();
+    platform::WorldOptions options = TestWorld::seededOptions(folder.path());
     options.seed = seed;
     auto world = platform::World::create(options);
     auto phone = world->makeDevice("phone");
@@ -43,10 +42,11 @@ std::vector<std::string> idsOfARun(uint64_t seed) {
 }
 
 TEST(SeededIdsTest, ARunGivesTheSameIdsAtEveryRunAndAnotherSeedOthers) {
-    const auto first = idsOfARun(7);
+    const uint64_t seed = TestWorld::seedFromEnvironment();
+    const auto first = idsOfARun(seed);
     ASSERT_EQ(first.size(), 8u);
-    EXPECT_EQ(idsOfARun(7), first);
-    const auto other = idsOfARun(8);
+    EXPECT_EQ(idsOfARun(seed), first);
+    const auto other = idsOfARun(seed + 1);
     ASSERT_EQ(other.size(), first.size());
     for (size_t index = 0; index < first.size(); ++index) EXPECT_NE(other[index], first[index]) << index;
     // Keys made in one millisecond still count up, and keep the time order.
@@ -62,19 +62,21 @@ TEST(SeededIdsTest, AWorldStartedAgainOnItsFolderHandsOutNoIdItHandedOutBefore) 
     EXPECT_NE(platform::media::crypto::randomUuid(world.world()), before);
 }
 
+// Two threaded Worlds of the same seed, each on a fresh folder of its own: a seeded stream would hand both the
+// same bytes.
 TEST(SeededIdsTest, AThreadedWorldDrawsFromTheSystemsGenerator) {
-    TempFolder folder;
-    platform::WorldOptions options;
-    options.dataFolder = folder.path();
-    options.mode = platform::WorldOptions::Mode::Threaded;
-    options.threads = 1;
-    auto first = platform::World::create(options);
-    const auto drawn = platform::media::crypto::randomBytes(*first, 32);
-    first.reset();
-    auto second = platform::World::create(options);
+    const auto drawnByAFreshWorld = [] {
+        TempFolder folder;
+        platform::WorldOptions options = TestWorld::seededOptions(folder.path());
+        options.mode = platform::WorldOptions::Mode::Threaded;
+        options.threads = 1;
+        auto world = platform::World::create(options);
+        EXPECT_TRUE(platform::media::crypto::randomBytes(*world, 0).empty());
+        return platform::media::crypto::randomBytes(*world, 32);
+    };
+    const auto drawn = drawnByAFreshWorld();
     EXPECT_EQ(drawn.size(), 32u);
-    EXPECT_NE(platform::media::crypto::randomBytes(*second, 32), drawn);
-    EXPECT_TRUE(platform::media::crypto::randomBytes(*second, 0).empty());
+    EXPECT_NE(drawnByAFreshWorld(), drawn);
 }
 
 }  // namespace

@@ -30,8 +30,7 @@ namespace {
 // A start of the World on folder and what a member does there: signs up, writes enough for a snapshot and
 // for the request journal to be folded into its list, stores a file, subscribes to a topic, sets a default.
 void useWorld(const std::filesystem::path& folder, const std::string& email) {
-    WorldOptions options;
-    options.dataFolder = folder;
+    WorldOptions options = tandivo::test::TestWorld::seededOptions(folder);
     options.settings = {{"database.storage", "disk"}, {"database.snapshotEvery", "4"}};
     auto world = World::create(options);
     auto device = world->makeDevice("phone");

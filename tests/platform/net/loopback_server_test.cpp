@@ -1,4 +1,9 @@
-// The loopback server helper on its own: start failures, and the in-flight ticket around each call.
+// The loopback server helper on its own: start failures, the in-flight ticket around each call, and the call
+// handed over to a deterministic World's executor.
+#include <map>
+#include <string>
+
+#include "platform/runtime/queue.h"
 #include "tests/platform/net/net_fixture.h"
 
 namespace tandivo::test {
@@ -25,6 +30,22 @@ TEST_F(NetTest, LoopbackCallsHoldAnInFlightTicket) {
             }}});
     EXPECT_EQ(load({.url = server->url("/probe")})->errorCode(), 0);
     EXPECT_NE(pendingDuringCall.find("in flight: loopback GET /probe"), std::string::npos) << pendingDuringCall;
+}
+
+// In a deterministic World the server's thread hands a call over: its handler runs as a task of the World's
+// executor, and never sees the header that names the caller's transfer.
+TEST_F(NetTest, ADeterministicWorldsCallIsAnsweredByATaskOfItsExecutor) {
+    platform::Queue* ranOn = nullptr;
+    std::map<std::string, std::string> headersSeen;
+    serve({{"GET", "/probe", [&](const LoopbackRequest& request) {
+                ranOn = platform::Queue::current();
+                headersSeen = request.headers;
+                return LoopbackResponse{.body = bytesOf("ok")};
+            }}});
+    EXPECT_EQ(platform::textOf(load({.url = server->url("/probe"), .headers = {{"X-Note", "kept"}}})->body), "ok");
+    EXPECT_EQ(ranOn, &testWorld.world().globalQueue());
+    EXPECT_EQ(headersSeen["x-note"], "kept");
+    EXPECT_FALSE(headersSeen.contains(kCallerTicketHeader));
 }
 
 TEST_F(NetTest, TwoServersGetTheirOwnPorts) {

@@ -337,17 +337,17 @@ TEST_F(AuthClientTest, CustomTokensSignInTheirUidAndNothingElse) {
 TEST(AuthServerRestart, TokensAndAccountsSurviveARestartOfTheWorldOnItsEmbeddedSecret) {
     tandivo::test::TempFolder folder;
     // The tests' Worlds draw their secrets from their seed: another World is one of another seed.
-    const auto makeWorld = [](const std::filesystem::path& data, uint64_t seed = 1) {
-        platform::WorldOptions options;
-        options.dataFolder = data;
-        options.seed = seed;
+    const uint64_t seed = tandivo::test::TestWorld::seedFromEnvironment();
+    const auto makeWorld = [](const std::filesystem::path& data, uint64_t worldSeed) {
+        platform::WorldOptions options = tandivo::test::TestWorld::seededOptions(data);
+        options.seed = worldSeed;
         options.settings = {{"auth.pbkdf2Iterations", "2"}};
         return platform::World::create(options);
     };
     std::string idToken;
     std::string endedToken;  // issued before its account's password was reset
     {
-        auto world = makeWorld(folder.path());
+        auto world = makeWorld(folder.path(), seed);
         auto& auth = world->shared<AuthServer>();
         const auto session = auth.signUp("ada@example.com", "secret1");
         ASSERT_TRUE(session.ok());
@@ -358,7 +358,7 @@ TEST(AuthServerRestart, TokensAndAccountsSurviveARestartOfTheWorldOnItsEmbeddedS
         ASSERT_FALSE(auth.sendPasswordReset("bea@example.com"));
         ASSERT_FALSE(auth.confirmPasswordReset(auth.passwordResetOutbox().back().code, "secret2"));
     }
-    auto restarted = makeWorld(folder.path());
+    auto restarted = makeWorld(folder.path(), seed);
     EXPECT_TRUE(restarted->shared<AuthServer>().verifyIdToken(idToken).ok());
     EXPECT_EQ(restarted->shared<AuthServer>().verifyIdToken(endedToken).error->code, code(AuthError::InvalidUserToken))
         << "a reset before the restart still ends the tokens issued before it";
@@ -368,7 +368,7 @@ TEST(AuthServerRestart, TokensAndAccountsSurviveARestartOfTheWorldOnItsEmbeddedS
     EXPECT_TRUE(restarted->shared<AuthServer>().signIn("ada@example.com", "secret1").ok());
 
     tandivo::test::TempFolder other;
-    auto stranger = makeWorld(other.path(), 2);
+    auto stranger = makeWorld(other.path(), seed + 1);
     EXPECT_EQ(stranger->shared<AuthServer>().verifyIdToken(idToken).error->code, code(AuthError::InvalidUserToken))
         << "another World's secret does not open it";
 }

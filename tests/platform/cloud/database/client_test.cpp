@@ -595,8 +595,7 @@ TEST(DatabaseThreadedTest, ConcurrentWritersOnDiskAreAnsweredAndKeptAcrossAResta
     const std::map<std::string, std::string> disk{{"database.storage", "disk"}};
     const auto committed = writeConcurrently(folder.path(), disk, true);
     ASSERT_TRUE(committed);
-    WorldOptions options;
-    options.dataFolder = folder.path();
+    WorldOptions options = tandivo::test::TestWorld::seededOptions(folder.path());
     options.settings = disk;
     auto world = World::create(options);
     EXPECT_EQ(world->shared<DatabaseServer>().value("items").size(), 200u);

@@ -60,8 +60,7 @@ protected:
     tandivo::test::TempFolder folder;
 
     std::shared_ptr<World> startWorld() {
-        WorldOptions options;
-        options.dataFolder = folder.path();
+        WorldOptions options = tandivo::test::TestWorld::seededOptions(folder.path());
         options.settings = {{"database.storage", "disk"}, {"database.snapshotEvery", "4"}};
         return World::create(options);
     }

@@ -332,9 +332,7 @@ TEST(PushServerRestart, ADamagedRegistrationsFileIsMovedAsideOnceAndAFreshOneSta
     ASSERT_FALSE(platform::ensureFolder(file.parent_path()));
     std::ofstream(file) << "{\"token\": {\"device\": ";
     const auto startWorld = [&] {
-        platform::WorldOptions options;
-        options.dataFolder = folder.path();
-        return platform::World::create(options);
+        return platform::World::create(tandivo::test::TestWorld::seededOptions(folder.path()));
     };
     platform::LogCapture log;
     {

@@ -376,8 +376,7 @@ TEST_F(StorageClientTest, MetadataLeftUnreadIsNeverTakenForNoFile) {
 TEST(StorageServerRestart, StoredFilesAndTheirAddressesSurviveARestartOfTheWorld) {
     tandivo::test::TempFolder folder;
     const auto makeWorld = [&] {
-        platform::WorldOptions options;
-        options.dataFolder = folder.path();
+        platform::WorldOptions options = tandivo::test::TestWorld::seededOptions(folder.path());
         options.settings = {{"auth.pbkdf2Iterations", "2"}};
         return platform::World::create(options);
     };
