@@ -1,14 +1,14 @@
 """README's commands, each played by the suite as README writes it.
 
-Every command README gives (its indented command lines, and the commands it names in running text) is
-either a command of scripts/run, which an entry of the suite must play as written, or one of the suite's
-own tools, which run the suite or rebuild the checkout it runs in and so cannot be entries of it. An entry
-plays "scripts/run <arguments>" when its command line ends in scripts/run and those arguments: <area> stands
-for every area the walk lists and <part> for every part of the chat screens walk, each of which must be
-played; [folder] for a folder, given or not. scripts/run --help, which builds nothing, must list every
-command of scripts/run README gives and say of each of the executable's options what `tandivo --help`
-says. Prints each command with the entries that play it and fails on a command no entry plays or that is
-neither kind, or on an option the help leaves out or words otherwise.
+Every command README gives (its indented command lines, and the commands it names in running text) is either
+a command of scripts/run, which an entry of the suite must play as written, one of the suite's own tools,
+which run the suite or rebuild the checkout it runs in and so cannot be entries of it, or another script,
+which an entry must run. An entry plays "scripts/run <arguments>" when its command line ends in scripts/run
+and those arguments: <area> stands for every area the walk lists and <part> for every part of the chat
+screens walk, each of which must be played; [folder] for a folder, given or not. scripts/run --help, which
+builds nothing, must list every command of scripts/run README gives and say of each of the executable's
+options what `tandivo --help` says. Prints each command with the entries that play it and fails on a command
+no entry plays or that is none of these, or on an option the help leaves out or words otherwise.
 
     readme_commands.py <README.md> <build folder> <tandivo> <chat_engine_ui_walk>
 """
@@ -27,6 +27,7 @@ SUITE_TOOLS = {
     "scripts/seeds": "runs the whole suite under many seeds",
     "scripts/weaken-rules": "walks the tables of roles against weakened rules (the suite walks a sample of it)",
     "scripts/remove-kept-checks": "removes checks from the checkout and rebuilds it",
+    "scripts/seed-tick-faults": "seeds faults into the checkout and rebuilds it",
     "scripts/setup": "runs at the start of every build, so of every entry that plays scripts/run",
 }
 
@@ -115,7 +116,13 @@ def main():
             continue
         if program != RUN:
             if program.startswith("scripts/"):
-                problems.append(f"{text}: no rule for {program}")
+                # Any other script README gives is played by an entry that runs it.
+                players = [test["name"] for test in listed["tests"]
+                           if any(token.endswith("/" + program) for token in test.get("command", []))]
+                if players:
+                    print(f"{text}: played by {', '.join(players)}")
+                else:
+                    problems.append(f"{text}: no entry of the suite plays {program}")
             continue
         pattern = tokens[tokens.index(RUN) + 1:]
         # A command named in the text that is a command line's with its optional parts left out is played there.
