@@ -92,6 +92,8 @@ protected:
         use("A");
         nlohmann::json info = infoNode(kChat, "1_V_1", {{ana_, "ACTIVE"}, {bob_, "ACTIVE"}});
         info["details"]["streamingId"] = streamingId;
+        // Where a conversation's creation puts it: the cloud's details name the session its members may join.
+        setCloud(std::string("conversations/") + kChat + "/info", info);
         phone().runAsMain([&] { conversationTable().insertUpdateConversation(kChat, info); });
     }
     // A's attach sheet, its picture choice, a 3000 × 2000 picture cropped and captioned: the picker

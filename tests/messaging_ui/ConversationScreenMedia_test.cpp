@@ -125,6 +125,8 @@ TEST_F(ConversationScreenMediaTest, JoiningTheLiveSessionShowsTheJoinedRowOnTheO
     ASSERT_TRUE(session && !session->empty());
     nlohmann::json info = infoNode("c1", "1_V_1", {{ana_, "ACTIVE"}, {bob_, "ACTIVE"}});
     info["details"]["streamingId"] = *session;
+    // Where a conversation's creation puts it: the cloud's details name the session its members may join.
+    setCloud("conversations/c1/info", info);
     conversationTable().insertUpdateConversation("c1", info);
 
     auto bobScreen = open("B", "c1");
