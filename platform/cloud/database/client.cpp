@@ -374,13 +374,11 @@ void DatabaseClient::handleLocked(const WindowMessage& message, Deliveries& deli
     if (!registry_.windowReceived(message.listenId, message.first, entered, message.left())) return;
     confirmed_ = applyPuts(confirmed_, puts);
     std::vector<DatabasePath> changed;
-    changed.reserve(puts.size() + message.left().size());
+    changed.reserve(puts.size() + message.left().size() + 1);
+    if (message.first) changed.push_back(location);
     for (const auto& key : message.left()) changed.push_back(location.child(key));
     for (auto& put : puts) changed.push_back(std::move(put.first));  // the puts are applied: their paths can go
-    // A first window replaces what the listen's view showed, so that view is refreshed whole; the other views
-    // of the location hear only the children the window brought, not a change of the whole location, which
-    // would have a view of the location held whole compare every child it holds.
-    refreshLocked(changed, deliveries, message.first ? message.listenId : 0);
+    refreshLocked(changed, deliveries);
     scheduleCacheSaveLocked();
 }
 
@@ -696,8 +694,8 @@ void DatabaseClient::saveCacheLocked() const {
     disk_->saveCache(confirmed_->withChild(kInfoKey, Node::null()), complete, registry_.windows().saved());
 }
 
-void DatabaseClient::refreshLocked(const std::vector<DatabasePath>& changed, Deliveries& deliveries, uint64_t wholeListen) {
-    if (changed.empty() && wholeListen == 0) return;
+void DatabaseClient::refreshLocked(const std::vector<DatabasePath>& changed, Deliveries& deliveries) {
+    if (changed.empty()) return;
     if (requests_.empty()) {
         view_ = confirmed_;  // nothing pending: the view is the cache itself
     } else {
@@ -709,7 +707,7 @@ void DatabaseClient::refreshLocked(const std::vector<DatabasePath>& changed, Del
             if (value != shown && !Node::equal(value, shown)) view_ = nodeWithValueAt(view_, path, value);
         }
     }
-    registry_.changed(changed, readerLocked(), deliveries, wholeListen);
+    registry_.changed(changed, readerLocked(), deliveries);
 }
 
 DatabaseListenerRegistry::ViewReader DatabaseClient::readerLocked() const {

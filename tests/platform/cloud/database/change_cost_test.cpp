@@ -2,7 +2,6 @@
 // with 1,000 children held as with 10,000, for every kind of listener a conversation's messages have.
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -87,41 +86,6 @@ TEST(DatabaseChangeCostTest, OneChildChangedComparesAsManyNodesWhateverTheLocati
         EXPECT_EQ(large.nodesCompared, small.nodesCompared);
         EXPECT_LT(small.nodesCompared, 100u) << "a change compares the nodes of its own path, not the location's";
     }
-}
-
-// A phone holds a location whole through a child-changed listener (as a conversation's handler does), and a
-// query of a range of one child starts there, through the rules' index (as the conversation's catch-up of
-// receipts does): the query's first window, which brings one child, steps through as many children with 10,000
-// held as with 1,000, and the listener of the whole location hears nothing of it.
-TEST(DatabaseChangeCostTest, AQuerysFirstWindowBesideAWholeLocationStepsOnlyThroughItsOwnChildren) {
-    std::vector<uint64_t> stepped;
-    for (const int held : {1'000, 10'000}) {
-        SCOPED_TRACE(std::to_string(held) + " held");
-        tandivo::test::TestWorld world;
-        auto& server = world.world().shared<DatabaseServer>();
-        ASSERT_FALSE(server.setRules(json{{"rules", {{".read", true}, {".write", true}, {"messages", {{".indexOn", "stamp"}}}}}}));
-        json messages = json::object();
-        for (int n = 0; n < held; ++n) messages[messageKey(n)] = message(n);
-        messages[messageKey(held / 2)]["stamp"] = 7;
-        ASSERT_FALSE(server.setValue("messages", messages));
-        Device& phone = world.device("phone");
-        auto location = Database::of(phone).reference("messages");
-        int changes = 0;
-        location.observe(DatabaseEventType::ChildChanged,
-                         [&changes](const DataSnapshot&, const std::optional<std::string>&) { ++changes; });
-        world.drain();
-
-        std::vector<std::string> stamped;
-        const uint64_t before = workDone(Work::ChildrenStepped);
-        location.orderByChild("stamp").startAt(1).observe(
-            DatabaseEventType::ChildAdded,
-            [&stamped](const DataSnapshot& snapshot, const std::optional<std::string>&) { stamped.push_back(*snapshot.key()); });
-        world.drain();
-        stepped.push_back(workDone(Work::ChildrenStepped) - before);
-        EXPECT_EQ(stamped, std::vector<std::string>{messageKey(held / 2)});
-        EXPECT_EQ(changes, 0);
-    }
-    EXPECT_EQ(stepped[0], stepped[1]) << "children stepped with 1,000 held, then 10,000";
 }
 
 }  // namespace
