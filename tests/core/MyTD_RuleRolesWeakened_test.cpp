@@ -3,12 +3,12 @@
 // the rows of the tables in this process, the rows nearest the expression first, until a row fails. One scene
 // asks every row, each weakened copy loaded into it in turn; a row it sees fail is asked again on a fresh
 // scene of the copy, and on one of the rules as they are, before it counts. A weakening no row notices
-// survives: either a row is missing (a value the rule refuses, a role it keeps out), or the weakening lets
-// nothing more through, which tests/core/rules/weakened_equivalents.json names with why. The suite walks a
-// fixed sample (the first weakening of each class of each file and every kSampleEvery-th after it) and asks,
-// for each named entry, the weakening it names that the fewest refused rows reach, each of those rows;
-// scripts/weaken-rules walks them all (TANDIVO_WEAKEN_EVERY=1), or those whose name holds
-// TANDIVO_WEAKEN_ONLY, and a named weakening walked there is asked every row that reaches it.
+// survives, and the witness search (tests/core/rule_witness_search.h) looks for a request the copy answers
+// otherwise than the rules: one it finds is the row that is missing; when it finds none, the weakening lets
+// nothing more through, and tests/core/rules/weakened_equivalents.json names it, by its whole name. The
+// suite walks a fixed sample (the first weakening of each class of each file and every kSampleEvery-th after
+// it) and searches a witness for every named entry; scripts/weaken-rules walks them all
+// (TANDIVO_WEAKEN_EVERY=1), or those whose name holds TANDIVO_WEAKEN_ONLY.
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -17,7 +17,6 @@
 #include <map>
 #include <set>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include <gtest/gtest-spi.h>
@@ -30,6 +29,7 @@
 #include "tests/core/rule_roles_scene.h"
 #include "tests/core/rule_roles_table.h"
 #include "tests/core/rule_weakenings.h"
+#include "tests/core/rule_witness_search.h"
 #include "tests/support/test_world.h"
 
 namespace tandivo::test {
@@ -107,37 +107,22 @@ std::vector<const WalkedRow*> rowsFor(const RuleWeakening& weakening, const std:
     return chosen;
 }
 
-// Those of rows the rules refuse.
-std::vector<const WalkedRow*> refusedOf(std::vector<const WalkedRow*> rows) {
-    std::erase_if(rows, [](const WalkedRow* row) { return row->row.allowed; });
-    return rows;
-}
-
-// A weakening named beside the tables as letting nothing more through, with why. A name with '*' in it names
-// every weakening it matches ('*' standing for any text), all for one reason.
-struct NamedEquivalent {
-    std::string weakened;
-    std::string why;
-};
-
-std::vector<NamedEquivalent> namedEquivalents() {
+// The weakenings named beside the tables as letting nothing more through, each by its whole name.
+std::set<std::string> namedEquivalents() {
     std::ifstream in(platform::StringTables::resourcesFolder().parent_path() / "tests" / "core" / "rules" / "weakened_equivalents.json");
     const nlohmann::json equivalents = nlohmann::json::parse(in, nullptr, false);
-    std::vector<NamedEquivalent> named;
+    std::set<std::string> named;
     if (!equivalents.is_object() || !equivalents.contains("equivalents")) return named;
-    for (const nlohmann::json& each : equivalents["equivalents"]) named.push_back({each.value("weakened", ""), each.value("why", "")});
+    for (const nlohmann::json& each : equivalents["equivalents"]) {
+        const std::string name = each.is_string() ? each.get<std::string>() : "";
+        EXPECT_TRUE(named.insert(name).second) << name << " is named twice";
+    }
     return named;
 }
 
-bool matches(std::string_view name, std::string_view pattern) {
-    const size_t star = pattern.find('*');
-    if (star == std::string_view::npos) return name == pattern;
-    if (!name.starts_with(pattern.substr(0, star))) return false;
-    const std::string_view rest = pattern.substr(star + 1);
-    for (size_t from = star; from <= name.size(); ++from) {
-        if (matches(name.substr(from), rest)) return true;
-    }
-    return false;
+// What a witness asks and how the weakened copy answers it otherwise than the rules.
+std::string shown(const RuleWitness& witness) {
+    return witness.role + " " + witness.request + (witness.letThrough ? " is let through" : " is refused");
 }
 
 std::string fromEnvironment(const char* name) {
@@ -163,9 +148,8 @@ protected:
         for (const RuleWeakening& weakening : weakenings_) {
             EXPECT_TRUE(names.insert(weakening.name).second) << weakening.name << ": two weakenings of one name";
         }
-        for (const NamedEquivalent& each : named_) {
-            EXPECT_TRUE(std::any_of(names.begin(), names.end(), [&each](const std::string& name) { return matches(name, each.weakened); }))
-                << each.weakened << " is named an equivalent but weakens no expression";
+        for (const std::string& each : named_) {
+            EXPECT_TRUE(names.contains(each)) << each << " is named an equivalent but weakens no expression";
         }
     }
 
@@ -199,21 +183,15 @@ protected:
         return how.empty();
     }
 
-    // The entry naming weakening an equivalent, or nullptr when none does.
-    const NamedEquivalent* named(const RuleWeakening& weakening) const {
-        for (const NamedEquivalent& each : named_) {
-            if (matches(weakening.name, each.weakened)) return &each;
-        }
-        return nullptr;
-    }
-
     const std::filesystem::path shipped_ = MyTD_CloudRules::rulesFolder();
     std::vector<WalkedRow> rows_;
-    std::vector<NamedEquivalent> named_;
+    std::set<std::string> named_;
     std::vector<RuleWeakening> weakenings_;
+    const RuleWitnessSearch search_{shipped_};
+
+    TempFolder copies_;
 
 private:
-    TempFolder copies_;
     RuleRolesScene scene_{shipped_};
     std::set<const WalkedRow*> holding_;
 };
@@ -223,7 +201,7 @@ TEST_F(MyTD_RuleRolesWeakenedTest, EveryWeakeningIsNoticedByARowOrNamedAnEquival
     const int step = every.empty() ? kSampleEvery : std::max(1, std::atoi(every.c_str()));
     const std::string only = fromEnvironment("TANDIVO_WEAKEN_ONLY");
     struct Counts {
-        int of = 0, tried = 0, killed = 0, equivalent = 0, survived = 0;
+        int of = 0, tried = 0, killed = 0, equivalent = 0, witnessed = 0, survived = 0;
     };
     std::map<std::string, std::map<std::string, Counts>> counts;  // by file, then class
     for (size_t index = 0; index < weakenings_.size(); ++index) {
@@ -233,23 +211,29 @@ TEST_F(MyTD_RuleRolesWeakenedTest, EveryWeakeningIsNoticedByARowOrNamedAnEquival
         if (count.of++ % step != 0 || weakening.name.find(only) == std::string::npos) continue;
         ++count.tried;
         const std::filesystem::path folder = weakenedCopy(weakening, index);
-        const NamedEquivalent* equivalent = named(weakening);
+        const bool equivalent = named_.contains(weakening.name);
         std::string how;
         if (const WalkedRow* row = noticing(rowsFor(weakening, rows_), folder, how)) {
             ++count.killed;
             std::cout << "killed: " << weakening.name << " by " << row->row.name << " (" << how << ")\n";
-            // A name with '*' names those of its matches that survive; none of them may let through what the
-            // rules refuse.
-            EXPECT_FALSE(equivalent && (equivalent->weakened == weakening.name || !row->row.allowed))
-                << weakening.name << " is named an equivalent, yet " << row->row.name << " notices it";
-        } else if (equivalent) {
-            ++count.equivalent;
-            std::cout << "equivalent: " << weakening.name << " (" << equivalent->why << ")\n";
+            EXPECT_FALSE(equivalent) << weakening.name << " is named an equivalent, yet " << row->row.name << " notices it";
         } else {
-            ++count.survived;
-            std::cout << "SURVIVOR: " << weakening.name << " weakened to " << weakening.weakened.dump() << "\n";
-            ADD_FAILURE() << weakening.name << " weakened to " << weakening.weakened.dump()
-                          << ": no row notices it; add the row it wants, or name it an equivalent with why";
+            size_t asked = 0;
+            const auto witness = search_.find(weakening, folder, asked);
+            if (witness) {
+                ++count.witnessed;
+                std::cout << "SURVIVOR: " << weakening.name << " weakened to " << weakening.weakened.dump() << ": " << shown(*witness) << "\n";
+                ADD_FAILURE() << weakening.name << ": no row notices it, and " << shown(*witness) << "; add the row it wants";
+            } else if (equivalent) {
+                ++count.equivalent;
+                std::cout << "equivalent: " << weakening.name << " (no witness in " << asked << " requests)\n";
+            } else {
+                ++count.survived;
+                std::cout << "SURVIVOR: " << weakening.name << " (no witness in " << asked << " requests)\n";
+                ADD_FAILURE() << weakening.name << " weakened to " << weakening.weakened.dump()
+                              << ": no row notices it and the search finds no witness in " << asked
+                              << " requests; add the row it wants, or name it in weakened_equivalents.json";
+            }
         }
         std::filesystem::remove_all(folder);
     }
@@ -259,34 +243,32 @@ TEST_F(MyTD_RuleRolesWeakenedTest, EveryWeakeningIsNoticedByARowOrNamedAnEquival
             const Counts& count = kinds.contains(kind) ? kinds.at(kind) : Counts{};
             tried += count.tried;
             std::cout << "== " << file << " " << kind << ": " << count.tried << " tried (of " << count.of << "), " << count.killed
-                      << " killed, " << count.equivalent << " named equivalents, " << count.survived << " unexplained survivors\n";
+                      << " killed, " << count.equivalent << " named equivalents, " << count.witnessed << " survivors with a witness, "
+                      << count.survived << " unexplained survivors\n";
         }
     }
     EXPECT_GT(tried, 0);
 }
 
-// An equivalent lets through nothing the shipped rules refuse: for each named entry, the weakening it names
-// that the fewest refused rows reach, but some, is asked each of them. (The whole walk asks every named
-// weakening every row that reaches it.)
+// An equivalent lets through nothing the shipped rules refuse: for each named entry, the search finds no
+// request its weakened copy answers otherwise than the rules. Those whose name holds TANDIVO_WEAKEN_ONLY alone;
+// TANDIVO_WEAKEN_SHARE=K/N takes the K-th of every N of them, so that the suite shares the search out.
 TEST_F(MyTD_RuleRolesWeakenedTest, EachNamedEquivalentLetsThroughNothingTheRulesRefuse) {
-    for (const NamedEquivalent& each : named_) {
-        size_t cheapest = weakenings_.size();
-        std::vector<const WalkedRow*> asked;
-        for (size_t index = 0; index < weakenings_.size(); ++index) {
-            if (named(weakenings_[index]) != &each) continue;
-            std::vector<const WalkedRow*> refused = refusedOf(rowsFor(weakenings_[index], rows_));
-            if (cheapest == weakenings_.size() || asked.empty() || (!refused.empty() && refused.size() < asked.size())) {
-                cheapest = index;
-                asked = std::move(refused);
-            }
-        }
-        if (cheapest == weakenings_.size()) continue;  // SetUp tells a name that weakens nothing
-        const RuleWeakening& weakening = weakenings_[cheapest];
-        const std::filesystem::path folder = weakenedCopy(weakening, cheapest);
-        std::string how;
-        const WalkedRow* row = noticing(asked, folder, how);
-        EXPECT_EQ(row, nullptr) << weakening.name << " is named an equivalent, yet lets through what "
-                                << (row ? row->row.name : "") << " writes (" << how << ")";
+    const std::string share = fromEnvironment("TANDIVO_WEAKEN_SHARE");
+    const size_t slash = share.find('/');
+    const int of = slash == std::string::npos ? 1 : std::max(1, std::atoi(share.c_str() + slash + 1));
+    const int mine = slash == std::string::npos ? 1 : std::atoi(share.c_str());
+    ASSERT_TRUE(mine >= 1 && mine <= of) << "TANDIVO_WEAKEN_SHARE=" << share << " is no K/N";
+    const std::string only = fromEnvironment("TANDIVO_WEAKEN_ONLY");
+    int seen = 0;
+    for (size_t index = 0; index < weakenings_.size(); ++index) {
+        const RuleWeakening& weakening = weakenings_[index];
+        if (!named_.contains(weakening.name) || weakening.name.find(only) == std::string::npos || seen++ % of != mine - 1) continue;
+        const std::filesystem::path folder = copies_.path() / std::to_string(index);
+        ASSERT_FALSE(writeWeakened(shipped_, weakening, folder));
+        size_t asked = 0;
+        const auto witness = search_.find(weakening, folder, asked);
+        EXPECT_FALSE(witness) << weakening.name << " is named an equivalent, yet " << shown(*witness);
         std::filesystem::remove_all(folder);
     }
 }
