@@ -11,7 +11,7 @@ store's statement each clause of its condition is dropped in turn.
 
   scripts/tick-faults.py list               every fault, one a line: its number, file and what it changes
   scripts/tick-faults.py apply N            makes fault N in the checkout (the file is rewritten in place)
-  scripts/tick-faults.py restore N          puts back the file fault N changed (from the copy apply kept)
+  scripts/tick-faults.py restore            puts back the file the fault in place changed (from the copy apply kept)
 """
 import os
 import re
@@ -138,11 +138,15 @@ def clause_drops(text, code, start, end, what):
         parts = top_level_split(condition, operator)
         if len(parts) < 2:
             continue
+        # The clause gives way to the value that leaves the others alone (true in a conjunction, false in a
+        # disjunction): the rest of the text, its declarations and spacing among them, stays and compiles.
+        neutral = "true" if operator == "&&" else "false"
         for index, (a, b) in enumerate(parts):
-            kept = [text[start + x:start + y].strip() for k, (x, y) in enumerate(parts) if k != index]
-            faults.append((start, end, (" " + operator + " ").join(kept),
-                           "%s: clause %d of %d (%s) dropped" % (what, index + 1, len(parts),
-                                                                 " ".join(text[start + a:start + b].split()))))
+            clause = text[start + a:start + b]
+            lead = len(clause) - len(clause.lstrip())
+            trail = len(clause) - len(clause.rstrip())
+            faults.append((start + a + lead, start + b - trail, neutral,
+                           "%s: clause %d of %d (%s) dropped" % (what, index + 1, len(parts), " ".join(clause.split()))))
         break
     return faults
 
@@ -281,23 +285,35 @@ def main():
     if len(sys.argv) < 2 or sys.argv[1] not in ("list", "apply", "restore"):
         print(__doc__)
         return 2
-    faults = all_faults()
+    faults = all_faults() if sys.argv[1] != "restore" else []
     if sys.argv[1] == "list":
         for number, (path, _, _, _, what) in enumerate(faults, 1):
             print("%d\t%s\t%s" % (number, path, what))
         return 0
+    if sys.argv[1] == "restore":
+        # The file apply named, not the fault's number read again: with the fault in place the code may make
+        # fewer faults, and the number would name another file.
+        with open(KEPT + ".path") as f:
+            full = os.path.join(ROOT, f.read())
+        # Put back with a new time, not the kept one: the object built with the fault is newer than the kept
+        # file's time, and the build would take it as up to date.
+        shutil.copyfile(KEPT, full)
+        os.utime(full, None)
+        os.remove(KEPT + ".path")
+        return 0
     number = int(sys.argv[2])
     path, start, end, replacement, _ = faults[number - 1]
     full = os.path.join(ROOT, path)
-    if sys.argv[1] == "apply":
-        os.makedirs(os.path.dirname(KEPT), exist_ok=True)
-        shutil.copy2(full, KEPT)
-        with open(full) as f:
-            text = f.read()
-        with open(full, "w") as f:
-            f.write(text[:start] + replacement + text[end:])
-    else:
-        shutil.copy2(KEPT, full)
+    if os.path.exists(KEPT + ".path"):
+        raise SystemExit("a fault is still in place (%s): restore it first" % KEPT)
+    os.makedirs(os.path.dirname(KEPT), exist_ok=True)
+    shutil.copy2(full, KEPT)
+    with open(KEPT + ".path", "w") as f:
+        f.write(path)
+    with open(full) as f:
+        text = f.read()
+    with open(full, "w") as f:
+        f.write(text[:start] + replacement + text[end:])
     return 0
 
 
