@@ -36,7 +36,7 @@ using Nodes = ApplicationNodes;
 // Every branch of the rule file is in the table and every branch of the table in the rule file, each with
 // all four operations (a push topic and a video session with their read alone); no operation names a role
 // twice, and each names the outsider and nobody. A value row names a branch of the rule file, a write and
-// the role that writes.
+// the role that writes (a removal is a write too).
 void expectCovers(const std::vector<RuleRoleRow>& rows, const std::filesystem::path& rulesFile, RuleService service) {
     const std::set<std::string> allOps = service == RuleService::Push || service == RuleService::Video
                                              ? std::set<std::string>{"read"}
@@ -50,7 +50,7 @@ void expectCovers(const std::vector<RuleRoleRow>& rows, const std::filesystem::p
         EXPECT_TRUE(branches.contains(row.branch)) << row.branch << " is no branch of " << rulesFile;
         EXPECT_TRUE(names.insert(row.name).second) << row.name << ": a name twice";
         if (row.entry.contains("by")) {
-            EXPECT_TRUE(row.op == "create" || row.op == "change") << row.name << ": a value is written";
+            EXPECT_TRUE(row.op == "create" || row.op == "change" || row.op == "delete") << row.name << ": a value is written";
             EXPECT_TRUE(row.role != "outsider" && row.role != "nobody") << row.name << ": by a role the branch lets write";
             continue;
         }
