@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -11,7 +12,9 @@
 
 #include "platform/chat_backend/chat_accounts.h"
 #include "platform/chat_backend/chat_backend_log.h"
+#include "platform/chat_backend/chat_node_change.h"
 #include "platform/chat_backend/chat_tree.h"
+#include "platform/cloud/database/query_params.h"
 #include "platform/cloud/database/server.h"
 #include "platform/cloud/push/server.h"
 #include "platform/runtime/world.h"
@@ -22,6 +25,8 @@ namespace {
 using nlohmann::json;
 
 constexpr int kListStatus = 2;  // a conversation row with a delivered message
+// Messages a reading looks at in one read of the tree, newest first.
+constexpr size_t kSeenPage = 50;
 
 std::string textOr(const json& object, const std::string& key, const std::string& fallback = "") {
     const auto found = object.find(key);
@@ -260,16 +265,44 @@ std::vector<std::pair<std::string, std::string>> ChatMessageDelivery::markSeen(c
                                                                                bool sendersCopy) {
     auto& database = world_.shared<cloud::DatabaseServer>();
     const std::string path = chatPath({tenantRoot(tenant), "users", owner, "messages", conversation});
-    const json messages = database.value(path);
+    // Newest first, a page at a time through the rules' index of the messages' times, back to the last reading:
+    // a reading marks every message of the copy it counts, and the backend times each message as it delivers
+    // it, so those older than the newest one seen were seen with it. Those of its very time are looked at too.
+    cloud::QueryParams page;
+    page.order = cloud::QueryParams::Order::Child;
+    page.childPath = cloud::DatabasePath(std::vector<std::string>{"timestamp"});
+    page.ordered = true;
+    page.limitLast = kSeenPage + 1;  // one more: the newest of a page is the oldest of the page before
+    std::optional<json> seenAt;
+    std::optional<std::string> pageEnd;
     std::vector<std::pair<std::string, std::string>> marked;
-    if (!messages.is_object()) return marked;
     json changes = json::object();
-    for (const auto& item : messages.items()) {
-        const std::string sender = textOr(item.value(), "sender");
-        if (sender.empty() || (sender == owner) != sendersCopy || statusOf(item.value()) >= kSeen) continue;
-        const json change = sendersCopy ? statusChange(kSeen, world_.nowMs()) : json{{"status", kSeen}};
-        for (const auto& [key, value] : change.items()) changes[item.key() + "/" + key] = value;
-        marked.emplace_back(item.key(), sender);
+    for (bool more = true; more;) {
+        const auto children = database.window(path, page);
+        more = children.size() == page.limitLast;
+        for (auto child = children.rbegin(); child != children.rend(); ++child) {
+            const auto& [key, message] = *child;
+            if (key == pageEnd) continue;
+            const json time = childOf(message, "timestamp");
+            if (seenAt && time != *seenAt) {
+                more = false;
+                break;
+            }
+            const std::string sender = textOr(message, "sender");
+            if (sender.empty() || (sender == owner) != sendersCopy) continue;
+            if (statusOf(message) >= kSeen) {
+                seenAt = time;
+                continue;
+            }
+            const json change = sendersCopy ? statusChange(kSeen, world_.nowMs()) : json{{"status", kSeen}};
+            for (const auto& [name, value] : change.items()) changes[key + "/" + name] = value;
+            marked.emplace_back(key, sender);
+        }
+        if (!more || children.empty()) break;
+        const auto& [oldestKey, oldest] = children.front();
+        pageEnd = oldestKey;
+        const auto time = cloud::Node::fromJson(childOf(oldest, "timestamp"), 0, 1);
+        page.end = cloud::QueryBound{time.ok() ? *time.value : cloud::Node::null(), oldestKey};
     }
     if (changes.empty()) return marked;
     if (auto error = database.update(path, changes)) {

@@ -374,11 +374,13 @@ void DatabaseClient::handleLocked(const WindowMessage& message, Deliveries& deli
     if (!registry_.windowReceived(message.listenId, message.first, entered, message.left())) return;
     confirmed_ = applyPuts(confirmed_, puts);
     std::vector<DatabasePath> changed;
-    changed.reserve(puts.size() + message.left().size() + 1);
-    if (message.first) changed.push_back(location);
+    changed.reserve(puts.size() + message.left().size());
     for (const auto& key : message.left()) changed.push_back(location.child(key));
     for (auto& put : puts) changed.push_back(std::move(put.first));  // the puts are applied: their paths can go
-    refreshLocked(changed, deliveries);
+    // A first window replaces what the listen's view showed, so that view is refreshed whole; the other views
+    // of the location hear only the children the window brought, not a change of the whole location, which
+    // would have a view of the location held whole compare every child it holds.
+    refreshLocked(changed, deliveries, message.first ? message.listenId : 0);
     scheduleCacheSaveLocked();
 }
 
@@ -398,7 +400,7 @@ void DatabaseClient::handleLocked(const AckMessage& message, Deliveries& deliver
         auto tx = transactions_.find(request.transactionId);
         if (tx == transactions_.end()) return;
         tx->second.requestId = 0;
-        refreshLocked(changed, deliveries);
+        refreshLocked(changed, deliveries, 0, true);
         const bool stale = message.error && message.error->domain == kDatabaseErrorDomain &&
                            message.error->code == static_cast<int>(DatabaseError::DataStale) && message.current;
         if (!stale) {
@@ -419,7 +421,7 @@ void DatabaseClient::handleLocked(const AckMessage& message, Deliveries& deliver
         });
         return;
     }
-    refreshLocked(changed, deliveries);
+    refreshLocked(changed, deliveries, 0, true);
     if (request.completion) {
         deliveries.push_back([completion = std::move(request.completion), error = message.error,
                               ref = DatabaseReference(weak_from_this(), request.path, std::nullopt)] { completion(error, ref); });
@@ -694,20 +696,23 @@ void DatabaseClient::saveCacheLocked() const {
     disk_->saveCache(confirmed_->withChild(kInfoKey, Node::null()), complete, registry_.windows().saved());
 }
 
-void DatabaseClient::refreshLocked(const std::vector<DatabasePath>& changed, Deliveries& deliveries) {
-    if (changed.empty()) return;
+void DatabaseClient::refreshLocked(const std::vector<DatabasePath>& changed, Deliveries& deliveries, uint64_t wholeListen,
+                                   bool acknowledged) {
+    if (changed.empty() && wholeListen == 0) return;
     if (requests_.empty()) {
         view_ = confirmed_;  // nothing pending: the view is the cache itself
     } else {
         for (const auto& path : changed) {
             // A change that leaves the view as it was copies no path: a child that only left a query's window, or
-            // an acknowledged write whose confirmed value is the one already shown.
+            // an acknowledged write whose confirmed value is the one already shown. Only the latter is compared
+            // by content: what the server sent can be a whole location (the first answer to a listen), which
+            // the views compare child by child where they need to, while a comparison here would walk all of it.
             NodePtr value = viewAtLocked(path);
             const NodePtr shown = nodeAt(view_, path);
-            if (value != shown && !Node::equal(value, shown)) view_ = nodeWithValueAt(view_, path, value);
+            if (value != shown && !(acknowledged && Node::equal(value, shown))) view_ = nodeWithValueAt(view_, path, value);
         }
     }
-    registry_.changed(changed, readerLocked(), deliveries);
+    registry_.changed(changed, readerLocked(), deliveries, wholeListen);
 }
 
 DatabaseListenerRegistry::ViewReader DatabaseClient::readerLocked() const {

@@ -116,8 +116,12 @@ private:
     // The view at path: the cache there (or base, a query's window) with every pending write applied, in order.
     NodePtr viewAtLocked(const DatabasePath& path, const NodePtr* base = nullptr) const;
     bool isCompleteLocked(const DatabasePath& path) const;
-    // Recomputes the view at the changed paths from the cache and pending writes, and raises its events.
-    void refreshLocked(const std::vector<DatabasePath>& changed, Deliveries& deliveries);
+    // Recomputes the view at the changed paths from the cache and pending writes, and raises its events;
+    // the view of wholeListen (a listen whose window the server sent afresh; 0: none) is refreshed whole.
+    // acknowledged: the changed paths are the client's own writes, just answered, whose confirmed value is
+    // compared with the one shown (it costs what the client wrote there).
+    void refreshLocked(const std::vector<DatabasePath>& changed, Deliveries& deliveries, uint64_t wholeListen = 0,
+                       bool acknowledged = false);
     DatabaseListenerRegistry::ViewReader readerLocked() const;
     int64_t serverNowLocked() const;
     // Offline persistence: what startLocked() restores, and the saves that follow changes.

@@ -87,6 +87,20 @@ nlohmann::json DatabaseServer::value(std::string_view path) const {
     return nodeAt(root_, *parsed.value)->toJson();
 }
 
+std::vector<std::pair<std::string, nlohmann::json>> DatabaseServer::window(std::string_view path,
+                                                                           const QueryParams& spec) const {
+    std::vector<std::pair<std::string, nlohmann::json>> children;
+    auto parsed = DatabasePath::parse(path);
+    if (!parsed.ok()) return children;
+    std::lock_guard lock(mutex_);
+    const NodePtr location = nodeAt(root_, *parsed.value);
+    for (auto& key : queries_.windowKeys(*parsed.value, spec, root_)) {
+        nlohmann::json value = location->child(key)->toJson();
+        children.emplace_back(std::move(key), std::move(value));
+    }
+    return children;
+}
+
 OptionalError DatabaseServer::setValue(std::string_view path, const nlohmann::json& value) {
     return commitWorldSide(path, value, false);
 }

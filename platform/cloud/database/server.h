@@ -74,6 +74,10 @@ public:
     // ---- World side: for the World's own services; no message of a Device's link reaches these ----
     // The data at path as JSON.
     nlohmann::json value(std::string_view path) const;
+    // The children at path that a query with spec shows (its range and limit), in its order, each key with its
+    // value as JSON: through the rules' index when one keeps the order, so a page costs about its own size
+    // however many children the location has. Nothing for a bad path.
+    std::vector<std::pair<std::string, nlohmann::json>> window(std::string_view path, const QueryParams& spec) const;
     // Writes past the rules that every listener hears like any other: a set, and a multi-path update (children
     // keyed by relative paths, one atomic commit). InvalidArgument for a bad path or value; nothing is written.
     OptionalError setValue(std::string_view path, const nlohmann::json& value);

@@ -1,5 +1,6 @@
 #include "tests/platform/chat_backend/chat_backend_fixture.h"
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -78,6 +79,35 @@ TEST_F(MessageDeliveryTest, ReceiptAndReadingRaiseTheSendersCopyAndNeverLowerIt)
     EXPECT_EQ(value("users/A/messages/B/b1/status"), 100);
     ASSERT_FALSE(write("A", "users/A/messages/B/b1", {{"status", 200}}, true));
     EXPECT_EQ(value("users/B/messages/A/b1/status"), 250);
+}
+
+// A reading looks back from the newest message to the one the last reading saw: every message since is marked,
+// however many pages of the tree they take, and one delivered in the very millisecond of a message seen before,
+// filed under a key that sorts before it, is marked too.
+TEST_F(MessageDeliveryTest, AReadingMarksEveryMessageSinceTheLastReadingAndNoOther) {
+    const auto statusesOfB = [&] {
+        std::map<int, int> counted;  // status -> messages of B in B's copy
+        const json copy = value("users/B/messages/A");
+        for (const auto& [id, message] : copy.items()) {
+            if (message["sender"] == "B") ++counted[message["status"].get<int>()];
+        }
+        return counted;
+    };
+    ASSERT_FALSE(write("A", "users/A/messages/B/a1", textMessage("hello")));
+    for (int n = 0; n < 120; ++n) {
+        world.advance(n % 3 == 0 ? 1 : 0);  // some share a millisecond
+        ASSERT_FALSE(write("B", "users/B/messages/A/b" + std::to_string(1000 + n), textMessage("news")));
+    }
+    ASSERT_FALSE(write("A", "users/A/conversations/B", {{"is_new", false}}, true));
+    EXPECT_EQ(statusesOfB(), (std::map<int, int>{{300, 120}}));
+    EXPECT_EQ(value("users/B/messages/A/a1/status"), 100) << "A's own message in B's copy is B's to read";
+
+    // Two more in the millisecond of the last one seen, one under a key before every other.
+    ASSERT_FALSE(write("B", "users/B/messages/A/b0", textMessage("same time, earlier key")));
+    ASSERT_FALSE(write("B", "users/B/messages/A/b9", textMessage("same time, later key")));
+    ASSERT_FALSE(write("A", "users/A/conversations/B", {{"is_new", true}}, true));
+    ASSERT_FALSE(write("A", "users/A/conversations/B", {{"is_new", false}}, true));
+    EXPECT_EQ(statusesOfB(), (std::map<int, int>{{300, 122}}));
 }
 
 TEST_F(MessageDeliveryTest, TheNameAndTheTimeOthersSeeAreTheBackendsNeverWhatTheSenderWrote) {

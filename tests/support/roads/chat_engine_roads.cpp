@@ -267,6 +267,37 @@ public:
     void road() override { send(b, ofB_, "reply"); }
 };
 
+// A followed the one-to-one live, the conversation open on the screen, and the members exchanged a message; A
+// closed it (the screen left, the handler disposed and dropped, as when the session stops) and B wrote again;
+// now A opens it again as the screen does: the conversation read, the store's newest page, the listeners and
+// the catch-up of the receipts since the last one heard, on a phone that holds its cloud copy of the
+// conversation whole from following it.
+class ReopenOneToOneFollowedLive : public OneToOneOpenOnBoth {
+public:
+    explicit ReopenOneToOneFollowedLive(int history) : OneToOneOpenOnBoth(history) {
+        showOpen("B");
+        send(b, ofB_, "while A looks");
+        send(a, ofA_, "answer");
+        showOpen(std::nullopt);
+        onMain(a, [this] {
+            ofA_->dispose();
+            ChatManager::getInstance()->removeConversationHandler("B");
+        });
+        ofA_.reset();
+        send(b, ofB_, "are you there?");
+    }
+    void road() override {
+        showOpen("B");
+        open(a, "B");
+    }
+
+private:
+    void showOpen(std::optional<std::string> conversation) {
+        onMain(a, [&] { ChatManager::getInstance()->getAndStartConversationsHandler()->setCurrentOpenConversationId(conversation); });
+        world.drain();
+    }
+};
+
 // A's list of conversations shown (restored from the store, its listeners attached), with one conversation
 // holding the history.
 class ListConversations : public EngineScene {
@@ -287,6 +318,7 @@ std::vector<MemberRoad> chatEngineRoads() {
             sceneRoad<OpenGroup>("engine: A opens a group"),
             sceneRoad<SendOneToOne>("engine: A sends in a one-to-one"),
             sceneRoad<ReceiveOneToOne>("engine: A receives in a one-to-one"),
+            sceneRoad<ReopenOneToOneFollowedLive>("engine: A opens again a one-to-one followed live"),
             sceneRoad<SendToGroup>("engine: A sends in a group"),
             sceneRoad<ListConversations>("engine: A lists the conversations")};
 }

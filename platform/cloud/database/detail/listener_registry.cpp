@@ -58,7 +58,8 @@ void DatabaseListenerRegistry::keepSynced(const DatabasePath& path, bool keep) {
     dropViewIfUnused(path, whole.identifier());
 }
 
-void DatabaseListenerRegistry::changed(const std::vector<DatabasePath>& paths, const ViewReader& reader, Deliveries& deliveries) {
+void DatabaseListenerRegistry::changed(const std::vector<DatabasePath>& paths, const ViewReader& reader, Deliveries& deliveries,
+                                       uint64_t wholeListen) {
     // Which views the change reaches, and which of their children it can have touched (keys of paths, which
     // outlive the call). A change reaches few views, so they are kept in a list rather than a map.
     struct Reach {
@@ -89,6 +90,10 @@ void DatabaseListenerRegistry::changed(const std::vector<DatabasePath>& paths, c
             [&](const DatabasePath&, ViewsAt& entries) {
                 for (auto& [queryId, viewEntry] : entries) reach(viewEntry).all = true;
             });
+    }
+    if (const auto listen = listens_.find(wholeListen); listen != listens_.end()) {
+        ViewsAt* at = views_.find(listen->second.path);
+        if (at && at->contains(listen->second.queryId)) reach(at->at(listen->second.queryId)).all = true;
     }
     // Views hear a change in the order of their paths and queries, whatever the order of the changed paths.
     if (reached.size() > 1) {

@@ -47,8 +47,10 @@ public:
     void removeAll(const DatabasePath& path);
     // Keeps the whole location listened to without listeners.
     void keepSynced(const DatabasePath& path, bool keep);
-    // The view changed at paths: queues the events of every view they reach.
-    void changed(const std::vector<DatabasePath>& paths, const ViewReader& reader, Deliveries& deliveries);
+    // The view changed at paths: queues the events of every view they reach, and of the view of wholeListen (a
+    // listen whose window came afresh; 0: none), which is refreshed whole.
+    void changed(const std::vector<DatabasePath>& paths, const ViewReader& reader, Deliveries& deliveries,
+                 uint64_t wholeListen = 0);
 
     // The server's first answer to a listen: its location is known whole from now on.
     void answered(uint64_t listenId);

@@ -35,6 +35,15 @@ WindowMessage DatabaseServerQueries::listen(uint64_t session, uint64_t listenId,
     return first;
 }
 
+std::vector<std::string> DatabaseServerQueries::windowKeys(const DatabasePath& path, const QueryParams& spec,
+                                                          const NodePtr& root) const {
+    DatabaseQueryWindow window(spec);
+    const NodePtr location = nodeAt(root, path);
+    auto child = [&location](const std::string& key) { return location->child(key); };
+    window.reset(*sourceFor(path, spec, root), child, child);
+    return window.keys();
+}
+
 void DatabaseServerQueries::unlisten(uint64_t session, uint64_t listenId) {
     auto it = listens_.find({session, listenId});
     if (it == listens_.end()) return;

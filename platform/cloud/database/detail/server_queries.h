@@ -27,6 +27,9 @@ public:
     // A listen of a filtered query starts on root; answers its first window.
     WindowMessage listen(uint64_t session, uint64_t listenId, const DatabasePath& path, const QueryParams& spec, const NodePtr& root);
     void unlisten(uint64_t session, uint64_t listenId);
+    // The keys a query with spec shows at path of root, in its order, found as a listen's first window is but
+    // kept nowhere.
+    std::vector<std::string> windowKeys(const DatabasePath& path, const QueryParams& spec, const NodePtr& root) const;
     // The tree went from before to after through puts: emits what each moved window's session must hear.
     void committed(const NodePtr& before, const NodePtr& after, const NodePuts& puts, const Emit& emit);
 

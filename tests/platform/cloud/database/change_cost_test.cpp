@@ -1,7 +1,10 @@
 // What one change of one child costs a Device listening at a big location, counted in nodes compared: the same
 // with 1,000 children held as with 10,000, for every kind of listener a conversation's messages have.
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -86,6 +89,81 @@ TEST(DatabaseChangeCostTest, OneChildChangedComparesAsManyNodesWhateverTheLocati
         EXPECT_EQ(large.nodesCompared, small.nodesCompared);
         EXPECT_LT(small.nodesCompared, 100u) << "a change compares the nodes of its own path, not the location's";
     }
+}
+
+// A phone holds a location whole through a child-changed listener (as a conversation's handler does), and a
+// query of a range of one child starts there, through the rules' index (as the conversation's catch-up of
+// receipts does): the query's first window, which brings one child, steps through as many children with 10,000
+// held as with 1,000, and the listener of the whole location hears nothing of it.
+TEST(DatabaseChangeCostTest, AQuerysFirstWindowBesideAWholeLocationStepsOnlyThroughItsOwnChildren) {
+    std::vector<uint64_t> stepped;
+    for (const int held : {1'000, 10'000}) {
+        SCOPED_TRACE(std::to_string(held) + " held");
+        tandivo::test::TestWorld world;
+        auto& server = world.world().shared<DatabaseServer>();
+        ASSERT_FALSE(server.setRules(json{{"rules", {{".read", true}, {".write", true}, {"messages", {{".indexOn", "stamp"}}}}}}));
+        json messages = json::object();
+        for (int n = 0; n < held; ++n) messages[messageKey(n)] = message(n);
+        messages[messageKey(held / 2)]["stamp"] = 7;
+        ASSERT_FALSE(server.setValue("messages", messages));
+        Device& phone = world.device("phone");
+        auto location = Database::of(phone).reference("messages");
+        int changes = 0;
+        location.observe(DatabaseEventType::ChildChanged,
+                         [&changes](const DataSnapshot&, const std::optional<std::string>&) { ++changes; });
+        world.drain();
+
+        std::vector<std::string> stamped;
+        const uint64_t before = workDone(Work::ChildrenStepped);
+        location.orderByChild("stamp").startAt(1).observe(
+            DatabaseEventType::ChildAdded,
+            [&stamped](const DataSnapshot& snapshot, const std::optional<std::string>&) { stamped.push_back(*snapshot.key()); });
+        world.drain();
+        stepped.push_back(workDone(Work::ChildrenStepped) - before);
+        EXPECT_EQ(stamped, std::vector<std::string>{messageKey(held / 2)});
+        EXPECT_EQ(changes, 0);
+    }
+    EXPECT_EQ(stepped[0], stepped[1]) << "children stepped with 1,000 held, then 10,000";
+}
+
+// A phone that held a location whole and stopped listening (as a conversation closed after following it live)
+// listens to it again while a write of its own to one child is on its way (a receipt as it opens), and the
+// newest child changed meanwhile (read by the other member): the listen's first answer, the whole location, steps through as many children with
+// 10,000 held as with 1,000, with the write's view kept over it, and the listener hears nothing it had not.
+TEST(DatabaseChangeCostTest, AListensFirstAnswerWithAWritePendingStepsAsManyChildrenWhateverTheLocationHolds) {
+    std::vector<uint64_t> stepped;
+    for (const auto& [held, written] : {std::pair{1'000, "message 500"}, std::pair{10'000, "message 5000"}}) {
+        SCOPED_TRACE(std::to_string(held) + " held");
+        tandivo::test::TestWorld world;
+        json messages = json::object();
+        for (int n = 0; n < held; ++n) messages[messageKey(n)] = message(n);
+        ASSERT_FALSE(world.world().shared<DatabaseServer>().setValue("messages", messages));
+        Device& phone = world.device("phone");
+        auto location = Database::of(phone).reference("messages");
+        const auto ignored = [](const DataSnapshot&, const std::optional<std::string>&) {};
+        location.observe(DatabaseEventType::ChildChanged, ignored);
+        world.drain();
+        location.removeAllObservers();
+        world.drain();
+        Database::of(world.device("writer")).reference("messages").child(messageKey(held - 1)).child("status").setValue(300);
+        world.drain();
+
+        int changes = 0;
+        const uint64_t before = workDone(Work::ChildrenStepped);
+        location.observe(DatabaseEventType::ChildChanged,
+                         [&changes](const DataSnapshot&, const std::optional<std::string>&) { ++changes; });
+        location.child(messageKey(held / 2)).child("status").setValue(200);  // leaves after the listen
+        world.drain();
+        stepped.push_back(workDone(Work::ChildrenStepped) - before);
+        EXPECT_EQ(changes, 0);
+        json shown;
+        location.child(messageKey(held / 2)).observeSingle(
+            DatabaseEventType::Value, [&shown](const DataSnapshot& snapshot, const std::optional<std::string>&) { shown = snapshot.value(); });
+        world.drain();
+        EXPECT_EQ(shown.value("text", ""), written);
+        EXPECT_EQ(shown.value("status", 0), 200);
+    }
+    EXPECT_EQ(stepped[0], stepped[1]) << "children stepped with 1,000 held, then 10,000";
 }
 
 }  // namespace
