@@ -194,8 +194,15 @@ OptionalError writeFileAtomically(const std::filesystem::path& path, const Bytes
 
 OptionalError writeFileAtomicallyInPieces(const std::filesystem::path& path, const std::function<OptionalError(const PieceWriter& write)>& fill,
                                           mode_t mode, Durability durability) {
-    return replaceAtomically(path, [&](int fd, const std::filesystem::path& temp) {
-        return fill([&](std::string_view piece) { return writeAll(fd, piece, temp); });
+    return replaceAtomically(path, [&](int fd, const std::filesystem::path& temp) -> OptionalError {
+        // The first piece that fails fails the file, whatever its filler does after: a filler that went on
+        // would leave a hole where that piece belongs.
+        OptionalError failed;
+        auto error = fill([&](std::string_view piece) {
+            if (!failed) failed = writeAll(fd, piece, temp);
+            return failed;
+        });
+        return failed ? failed : error;
     }, mode, durability);
 }
 

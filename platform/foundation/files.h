@@ -51,7 +51,8 @@ OptionalError writeFileAtomically(const std::filesystem::path& path, const Bytes
                                   Durability durability = Durability::Disk);
 
 // writeFileAtomically for contents made piece by piece, never held whole: fill hands each piece to write,
-// and stops with the first error write answers (or one of its own), which leaves the old file untouched.
+// and stops with the first error write answers (or one of its own), which leaves the old file untouched; a
+// fill that goes on after write failed leaves it untouched all the same.
 using PieceWriter = std::function<OptionalError(std::string_view)>;
 OptionalError writeFileAtomicallyInPieces(const std::filesystem::path& path, const std::function<OptionalError(const PieceWriter& write)>& fill,
                                           mode_t mode = 0600, Durability durability = Durability::Disk);

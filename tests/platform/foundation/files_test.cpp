@@ -1,6 +1,8 @@
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 
 #include "platform/foundation/files.h"
 #include "tests/support/file_mode.h"
+#include "tests/support/killed_process.h"
 #include "tests/support/test_world.h"
 
 using tandivo::test::modeOf;
@@ -46,6 +49,27 @@ TEST(Files, AtomicWriteReplacesWholeWithTheExactModeAndLeavesNoTempFile) {
     EXPECT_EQ(platform::textOf(*platform::readFile(file)), "second, longer");
     EXPECT_EQ(modeOf(file), 0600u);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
+}
+
+// A piece the disk refuses (here the file-size limit) fails the whole write, even when the filler goes on
+// with the next pieces: the file is left as it was, never written with a hole where that piece belongs.
+TEST(Files, AWriteInPiecesFailsWithItsFirstFailingPieceWhateverItsFillerDoesAfter) {
+    TempFolder folder;
+    const auto file = folder.path() / "requests.json";
+    ASSERT_FALSE(platform::writeFileAtomically(file, platform::bytesOf("as it was")));
+    ASSERT_TRUE(tandivo::test::runThenKill([&] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 10;
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return false;
+        return bool(platform::writeFileAtomicallyInPieces(file, [](const platform::PieceWriter& write) -> platform::OptionalError {
+            (void)write("0123456789");
+            (void)write("refused");  // past the limit; the filler takes no notice
+            return std::nullopt;
+        }));
+    }));
+    EXPECT_EQ(platform::textOf(*platform::readFile(file)), "as it was");
 }
 
 TEST(Files, AtomicWriteIntoAMissingFolderFailsAndCreatesNothing) {

@@ -113,6 +113,8 @@ void AuthAccountStore::load() {
         const bool whole = document.is_object();
         if (!whole) document = parseTornJson(text, 2);
         if (!readUnchecked(document, whole, loaded)) {
+            // Of another shape: what it seemed to hold before that showed is no account either.
+            loaded = {};
             why = "not an account file";
         } else if (!whole) {
             why = std::to_string(loaded.accounts.size()) + " whole accounts and " + std::to_string(loaded.sessions.size()) +

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -6,8 +7,14 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
+#include <fcntl.h>
+#include <pthread.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -249,6 +256,113 @@ TEST_F(DatabasePersistenceTest, ADamagedJournalThatCannotBeCopiedAsideOrWrittenA
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(logFile().parent_path()), {}), 1) << "nothing left beside it";
         EXPECT_FALSE(platform::checkKeptFolder(folder.path()));
     }
+}
+
+// A line too short to hold a checksum is damaged, whatever stands after it in the file: here the next line has
+// a space where a record's separator would stand, counted from the short line's start.
+TEST_F(DatabasePersistenceTest, ALineTooShortForAChecksumIsDamagedWhateverFollowsIt) {
+    std::filesystem::create_directories(logFile().parent_path());
+    std::ofstream(logFile(), std::ios::binary) << "ab\n" << "0123456789abc def\n" << platform::recordChecksum("{}") << " {}\n";
+    const auto lines = JournalFile::read(logFile(), {uint64_t(1) << 20, "database"});
+    ASSERT_TRUE(lines.ok());
+    EXPECT_EQ(lines.value->records, std::vector<std::string>{"{}"});
+    EXPECT_EQ(lines.value->damaged.size(), 2u);
+}
+
+// The file is read in pieces: a record that a piece's end cuts in two is read whole all the same, and the
+// next line is read from its own start.
+TEST_F(DatabasePersistenceTest, ARecordThatAPieceOfTheReadEndsInIsReadWhole) {
+    std::filesystem::create_directories(logFile().parent_path());
+    std::vector<std::string> written;
+    std::ofstream file(logFile(), std::ios::binary);
+    for (int i = 0; i < 100; ++i) {  // about 100 KB: more than one piece
+        written.push_back("{\"n\":" + std::to_string(i) + ",\"text\":\"" + std::string(1000, 'x') + "\"}");
+        file << platform::recordChecksum(written.back()) << ' ' << written.back() << '\n';
+    }
+    file.close();
+    const auto lines = JournalFile::read(logFile(), {uint64_t(1) << 20, "database"});
+    ASSERT_TRUE(lines.ok());
+    EXPECT_EQ(lines.value->records, written);
+    EXPECT_EQ(lines.value->damaged, std::vector<std::string>{});
+}
+
+// A journal that is there but cannot be read (here a folder in its place) is an error, never taken for an
+// empty one: the journal then written anew would lose every record it holds.
+TEST_F(DatabasePersistenceTest, AJournalThatCannotBeReadIsAnError) {
+    std::filesystem::create_directories(logFile());
+    EXPECT_FALSE(JournalFile::read(logFile(), {uint64_t(1) << 20, "database"}).ok());
+    EXPECT_TRUE(std::filesystem::is_directory(logFile()));
+}
+
+// A record the disk takes only in part (here the file-size limit stops it halfway; a full disk the same) is
+// an error to the writer and cut off, so the next record does not follow a torn one; and the failing write is
+// never tried again without end. A write a signal interrupts before a byte went out is tried again: a journal
+// on a slow disk or a pipe loses no record to a signal.
+TEST_F(DatabasePersistenceTest, AWriteTheDiskTakesInPartIsCutOffAndOneASignalInterruptsIsMadeAgain) {
+    const std::string whole = platform::recordChecksum("{}") + " {}\n";
+    std::filesystem::create_directories(logFile().parent_path());
+    std::ofstream(logFile(), std::ios::binary) << whole;
+    ASSERT_TRUE(tandivo::test::runThenKill([&] {
+        ::alarm(10);  // a write that fails tried again without end: the test ends, failing, instead of waiting for ever
+        ::signal(SIGXFSZ, SIG_IGN);
+        auto journal = JournalFile::open(logFile(), {"{}"});
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = whole.size() + 10;
+        return journal.ok() && ::setrlimit(RLIMIT_FSIZE, &limit) == 0 && (*journal.value)->append(R"({"n":")" + std::string(100, 'x') + "\"}");
+    }));
+    EXPECT_EQ(tandivo::test::fileText(logFile()), whole) << "the part that went out, cut off";
+
+    // A pipe in the journal's place, already full: the record's write waits until the signal breaks it off.
+    const auto pipe = folder.path() / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int filler = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    ASSERT_GE(filler, 0);
+    size_t filled = 0;
+    for (const std::string block(4096, 'f');;) {
+        const ssize_t written = ::write(filler, block.data(), block.size());
+        if (written <= 0) break;
+        filled += static_cast<size_t>(written);
+    }
+    ::close(filler);
+    static std::atomic<bool> interrupted;
+    interrupted = false;
+    struct sigaction onSignal {};
+    onSignal.sa_handler = [](int) { interrupted = true; };  // no SA_RESTART: the write ends with EINTR
+    struct sigaction before {};
+    ASSERT_EQ(::sigaction(SIGUSR1, &onSignal, &before), 0);
+    auto journal = JournalFile::open(pipe, {});
+    ASSERT_TRUE(journal.ok());
+    const pthread_t writer = ::pthread_self();
+    const long writerThread = ::syscall(SYS_gettid);
+    std::string drained;
+    std::thread drain([&] {
+        // Once the writer waits in write(), the signal; once it was taken, the pipe emptied to its end.
+        const auto inWrite = [&] {
+            std::ifstream call("/proc/self/task/" + std::to_string(writerThread) + "/syscall");
+            long number = -1;
+            return call >> number && number == SYS_write;
+        };
+        while (!inWrite()) std::this_thread::yield();
+        ::pthread_kill(writer, SIGUSR1);
+        while (!interrupted) std::this_thread::yield();
+        ::fcntl(reader, F_SETFL, 0);
+        char buffer[4096];
+        for (ssize_t got; (got = ::read(reader, buffer, sizeof buffer)) != 0;) {
+            if (got > 0) drained.append(buffer, static_cast<size_t>(got));
+        }
+    });
+    const auto error = (*journal.value)->append("{}");
+    journal.value->reset();  // the pipe's last writer gone: its reader sees the end
+    drain.join();
+    ::sigaction(SIGUSR1, &before, nullptr);
+    ::close(reader);
+    EXPECT_TRUE(interrupted);
+    EXPECT_FALSE(error) << error->text();
+    EXPECT_EQ(drained.size(), filled + whole.size());
+    EXPECT_EQ(drained.substr(filled), whole);
 }
 
 // A journal of one unbroken line that no checksum begins (a file of zeros, here half a gigabyte) is read
