@@ -4,8 +4,8 @@ set(TANDIVO_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor 
 # parsed once per build instead of once per file, which was most of the compile time of a typical file. Every
 # target takes the prefix of one of four holders, so each prefix compiles once. A prefix is not free: a file
 # that takes one loads it whole, and the compiler instantiates again in every file what the prefix's inline
-# code uses (the JSON library's parser alone costs a file about a second), so the folders whose files seldom
-# use the JSON library take a prefix without it. The prefix is forced into each file of those targets, so a
+# code uses (the JSON library's parser alone costs a file about a second), so a file that does not include
+# the JSON library takes a prefix without it. The prefix is forced into each file of those targets, so a
 # file that uses one of these headers without including it still builds; a build with
 # TANDIVO_PRECOMPILED_HEADERS=OFF compiles every file exactly as written and shows such a file.
 option(TANDIVO_PRECOMPILED_HEADERS "Share precompiled prefixes of the standard, JSON and test framework headers" ON)
@@ -42,47 +42,115 @@ function(tandivo_use_prefix target holder)
   endif()
 endfunction()
 
-# One static library per folder (or list of folders), its sources found by glob so that new files need no edit here.
-# PREFIX names the holder whose prefix its files take (tandivo_prefix, with the JSON library, by default).
-function(tandivo_library name dirs)
-  cmake_parse_arguments(PARSE_ARGV 2 library "" "PREFIX" "")
-  if(NOT library_PREFIX)
-    set(library_PREFIX tandivo_prefix)
+# Whether file, as written, includes the JSON library's header, itself or through the project's own headers
+# (answered once a configure for each file).
+function(tandivo_reaches_json file result)
+  string(MAKE_C_IDENTIFIER "${file}" key)
+  get_property(walked GLOBAL PROPERTY tandivo_json_${key} SET)
+  if(NOT walked)
+    # Marked first, so that headers including each other end the walk.
+    set_property(GLOBAL PROPERTY tandivo_json_${key} NO)
+    set(reaches NO)
+    get_filename_component(folder ${file} DIRECTORY)
+    file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
+    foreach(line IN LISTS lines)
+      if(line MATCHES "<nlohmann/json\\.hpp>")
+        set(reaches YES)
+        break()
+      elseif(line MATCHES "\"([^\"]+)\"")
+        set(included)
+        if(EXISTS ${PROJECT_SOURCE_DIR}/${CMAKE_MATCH_1})
+          set(included ${PROJECT_SOURCE_DIR}/${CMAKE_MATCH_1})
+        elseif(EXISTS ${folder}/${CMAKE_MATCH_1})
+          set(included ${folder}/${CMAKE_MATCH_1})
+        endif()
+        if(included)
+          tandivo_reaches_json(${included} through)
+          if(through)
+            set(reaches YES)
+            break()
+          endif()
+        endif()
+      endif()
+    endforeach()
+    set_property(GLOBAL PROPERTY tandivo_json_${key} ${reaches})
   endif()
+  get_property(known GLOBAL PROPERTY tandivo_json_${key})
+  set(${result} ${known} PARENT_SCOPE)
+endfunction()
+
+# Compiles sources into target (made already, with its options and libraries), each file with the prefix it
+# calls for: json_holder's, with the JSON library, for a file that includes that library, and plain_holder's
+# for the others, which would otherwise instantiate its parser for nothing. The files of the second kind go
+# through an object library of their own, with the target's libraries. The choice is made at configure time:
+# a file whose includes change since then still builds (it includes what it uses), at most a little slower.
+function(tandivo_compile_sources target json_holder plain_holder)
+  cmake_parse_arguments(PARSE_ARGV 3 compile "" "" "SOURCES;LIBRARIES")
+  set(with_json)
+  set(without_json)
+  foreach(source IN LISTS compile_SOURCES)
+    tandivo_reaches_json(${source} reaches)
+    if(reaches)
+      list(APPEND with_json ${source})
+    else()
+      list(APPEND without_json ${source})
+    endif()
+  endforeach()
+  if(NOT TANDIVO_PRECOMPILED_HEADERS OR NOT with_json OR NOT without_json)
+    target_sources(${target} PRIVATE ${compile_SOURCES})
+    if(with_json)
+      tandivo_use_prefix(${target} ${json_holder})
+    else()
+      tandivo_use_prefix(${target} ${plain_holder})
+    endif()
+    return()
+  endif()
+  target_sources(${target} PRIVATE ${with_json})
+  tandivo_use_prefix(${target} ${json_holder})
+  add_library(${target}_without_json OBJECT ${without_json})
+  target_include_directories(${target}_without_json PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_options(${target}_without_json PRIVATE ${TANDIVO_WARNINGS})
+  target_link_libraries(${target}_without_json PRIVATE ${compile_LIBRARIES})
+  tandivo_use_prefix(${target}_without_json ${plain_holder})
+  target_sources(${target} PRIVATE $<TARGET_OBJECTS:${target}_without_json>)
+endfunction()
+
+# One static library per folder (or list of folders), its sources found by glob so that new files need no edit
+# here. Each file takes the prefix with the JSON library when it includes that library, the standard one if not.
+function(tandivo_library name dirs)
   set(sources)
   foreach(dir IN LISTS dirs)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.cpp ${PROJECT_SOURCE_DIR}/${dir}/*.c)
     list(APPEND sources ${found})
   endforeach()
   if(sources)
-    add_library(${name} STATIC ${sources})
+    add_library(${name} STATIC)
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_compile_options(${name} PRIVATE ${TANDIVO_WARNINGS})
-    target_link_libraries(${name} PUBLIC ${library_UNPARSED_ARGUMENTS})
-    tandivo_use_prefix(${name} ${library_PREFIX})
+    target_link_libraries(${name} PUBLIC ${ARGN})
+    tandivo_compile_sources(${name} tandivo_prefix tandivo_standard_prefix SOURCES ${sources} LIBRARIES ${ARGN})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${name} INTERFACE ${library_UNPARSED_ARGUMENTS})
+    target_link_libraries(${name} INTERFACE ${ARGN})
   endif()
 endfunction()
 
 # One test executable per test folder; every *_test.cpp in it is part of it. Each test is a ctest entry of
 # its own, but those a DISCOVERY_FILTER (a --gtest_filter) leaves out, which the caller registers otherwise.
-# PREFIX names the holder whose prefix its files take (tandivo_test_prefix, with the JSON library, by default).
+# Each file takes the tests' prefix with the JSON library when it includes that library, the standard one if not.
 function(tandivo_test_folder name dir)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "" "DISCOVERY_FILTER;PREFIX" "")
-  if(NOT arg_PREFIX)
-    set(arg_PREFIX tandivo_test_prefix)
-  endif()
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "DISCOVERY_FILTER" "")
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
   if(NOT sources)
     return()
   endif()
-  add_executable(${name} ${sources})
+  set(libraries tandivo_test_support ${arg_UNPARSED_ARGUMENTS} GTest::gtest GTest::gmock)
+  add_executable(${name})
   target_compile_options(${name} PRIVATE ${TANDIVO_WARNINGS})
-  target_link_libraries(${name} PRIVATE tandivo_test_support ${arg_UNPARSED_ARGUMENTS} GTest::gtest GTest::gmock)
-  tandivo_use_prefix(${name} ${arg_PREFIX})
+  target_link_libraries(${name} PRIVATE ${libraries})
+  tandivo_compile_sources(${name} tandivo_test_prefix tandivo_standard_test_prefix SOURCES ${sources}
+    LIBRARIES ${libraries})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${arg_DISCOVERY_FILTER}" PROPERTIES TIMEOUT 300
     ENVIRONMENT "TANDIVO_RESOURCES=${PROJECT_SOURCE_DIR}/resources")
 endfunction()
