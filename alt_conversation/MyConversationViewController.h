@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #include "alt_conversation/MyConversationCellActions.h"
@@ -145,6 +145,7 @@ private:
                       const std::optional<std::string>& newestShown, bool endFound);
     void endAddMessages(Direction direction);
     void endAddMessagesInternal(Direction direction);
+    // The item of a listed message, found by its time as listed in the ordered list.
     std::optional<int> itemOf(const std::string& messageId) const;
     // The shown messages a page in that direction is bounded by (MyTD_MessagesPageBound), read from that
     // end of the list: the oldest, or the newest the cloud delivered and those newer than it, each with the
@@ -163,7 +164,8 @@ private:
     std::shared_ptr<platform::Queue> layoutQueue_;
     std::weak_ptr<MyConversationCellActions> cellActions_;
     ScreenProgressOverlay overlay_;
-    std::unordered_set<std::string> shownIds_;
+    // Each listed message's creation time as listed: its place in the list, which is kept in that order.
+    std::unordered_map<std::string, int64_t> shownTimes_;
     bool loaded_ = false;
     bool appearedBefore_ = false;
     bool checkingPrevious_ = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <unordered_set>
+#include <utility>
 
 #include "alt_conversation/MyConversationViewController.h"
 #include "alt_conversation/TGBubbleMessageCell.h"
@@ -103,7 +104,7 @@ void MyConversationViewController::addMessages(std::vector<MyTD_Message> message
     std::unordered_set<std::string> seen;
     for (auto& message : messages) {
         const std::string& id = message.details.messageId;
-        if (id.empty() || shownIds_.count(id) || !seen.insert(id).second) continue;
+        if (id.empty() || shownTimes_.count(id) || !seen.insert(id).second) continue;
         kept.push_back(std::move(message));
     }
     std::sort(kept.begin(), kept.end(), isNewer);
@@ -135,22 +136,22 @@ void MyConversationViewController::insertMeasured(std::vector<MyTD_Message> mess
     platform::assertMainQueue("MyConversationViewController::insertMeasured");
     // Checked again here, where the list changes: another batch may have brought some of these meanwhile.
     std::vector<std::shared_ptr<ChatCellLayout>> inserted;
-    std::vector<std::string> ids;
+    std::vector<std::pair<std::string, int64_t>> listed;
     platform::ui::IndexSet indexes;
     const auto& list = this->layouts();
     for (size_t i = 0; i < messages.size(); ++i) {
         const MyTD_Message& message = messages[i];
-        if (!layouts[i] || shownIds_.count(message.details.messageId)) continue;
+        if (!layouts[i] || shownTimes_.count(message.details.messageId)) continue;
         const auto newerShown = std::partition_point(list.begin(), list.end(), [&](const auto& layout) {
             const MyTD_Message* shown = messageOf(*layout);
             return shown && isNewer(*shown, message);
         });
         indexes.insert(static_cast<int>(newerShown - list.begin() + static_cast<std::ptrdiff_t>(inserted.size())));
         inserted.push_back(layouts[i]);
-        ids.push_back(message.details.messageId);
+        listed.emplace_back(message.details.messageId, message.details.timestamp_creation);
     }
     if (!inserted.empty() && insertLayouts(std::move(inserted), indexes, insertion.animated)) {
-        shownIds_.insert(ids.begin(), ids.end());
+        shownTimes_.insert(listed.begin(), listed.end());
     }
     auto list_ = collectionView();
     if (!list_) return;
@@ -209,7 +210,7 @@ void MyConversationViewController::pageAnswered(Direction direction, const std::
                                                 MyTD_MessagesPageLimit limit,
                                                 const std::optional<std::string>& newestShown, bool endFound) {
     const bool nothingNew = std::none_of(messages.begin(), messages.end(), [this](const MyTD_Message& message) {
-        return !shownIds_.count(message.details.messageId);
+        return !shownTimes_.count(message.details.messageId);
     });
     if (nothingNew) {
         if (endFound) (direction == Direction::Newer ? noMoreNext_ : noMorePrevious_) = true;
@@ -257,12 +258,22 @@ void MyConversationViewController::didScroll(platform::ui::ScrollView& list) {
 }
 
 std::optional<int> MyConversationViewController::itemOf(const std::string& messageId) const {
+    const auto listedAt = shownTimes_.find(messageId);
+    if (listedAt == shownTimes_.end()) return std::nullopt;
+    const int64_t time = listedAt->second;
+    // The list is newest first, by time and equal times by id (isNewer): the rows before the message's
+    // place are those newer than it.
     const auto& list = layouts();
-    for (size_t i = 0; i < list.size(); ++i) {
-        const MyTD_Message* shown = messageOf(*list[i]);
-        if (shown && shown->details.messageId == messageId) return static_cast<int>(i);
-    }
-    return std::nullopt;
+    const auto place = std::partition_point(list.begin(), list.end(), [&](const auto& layout) {
+        const MyTD_Message* shown = messageOf(*layout);
+        if (!shown) return false;
+        if (shown->details.timestamp_creation != time) return shown->details.timestamp_creation > time;
+        return shown->details.messageId > messageId;
+    });
+    if (place == list.end()) return std::nullopt;
+    const MyTD_Message* found = messageOf(**place);
+    if (!found || found->details.messageId != messageId) return std::nullopt;
+    return static_cast<int>(place - list.begin());
 }
 
 std::vector<MyTD_Message> MyConversationViewController::messagesAtEdge(Direction direction) const {
@@ -297,7 +308,11 @@ bool MyConversationViewController::checkAndUpdateMessage(const MyTD_Message& mes
     // Also off screen: the cell that shows it later draws the newer marks.
     auto bubble = std::dynamic_pointer_cast<TGBaseMessageCellLayout>(layouts()[static_cast<size_t>(*item)]);
     if (!bubble) return true;
-    bubble->setMytd_message(message);
+    // The row keeps the time it was listed at, which is its place in the list: a newer copy with another
+    // time would put the list out of order for every later look-up and insertion.
+    MyTD_Message listed = message;
+    listed.details.timestamp_creation = shownTimes_.at(message.details.messageId);
+    bubble->setMytd_message(listed);
     if (auto list = collectionView()) {
         if (auto cell = std::dynamic_pointer_cast<TGBubbleMessageCell>(list->cellForItem(*item))) {
             cell->deliveryStatusView()->updateMessage(message);

@@ -1,6 +1,8 @@
 #include "chat_engine/ChatContactsDB.h"
 
 #include <mutex>
+#include <optional>
+#include <string>
 #include <system_error>
 
 #include "chat_engine/ChatSqlite.h"
@@ -36,16 +38,44 @@ constexpr const char* kSelectContacts =
 constexpr const char* kDeleteContact = "DELETE FROM contacts WHERE contactId = ?";
 constexpr const char* kQueryFailure = "**** PROBLEMS WHILE QUERYING CONTACTS...";
 
+// The search's index: every suffix of each contact's full name, from each character on, in lower case as
+// LIKE compares (ASCII letters folded, every other character as it is). A name holds the text where one of
+// its suffixes begins with it, so a search is a range of suffixes however many contacts are kept. Files of
+// builds without it get it at their first open, filled from the contacts they keep.
+constexpr const char* kNameSuffixesTable = "contact_name_suffixes";
+constexpr const char* kCreateNameSuffixes[] = {
+    "create table contact_name_suffixes (suffix text not null, contactId text not null, "
+    "primary key (suffix, contactId)) without rowid",
+    "create index contact_name_suffixes_by_contact on contact_name_suffixes (contactId)"};
+// The suffixes of the contacts' stored names (those a WHERE clause put in for %@ names), put in the index.
+constexpr const char* kFillNameSuffixes =
+    "with recursive suffixes(contactId, rest) as ("
+    "select contactId, lower(fullname) from contacts %@ "
+    "union all select contactId, substr(rest, 2) from suffixes where length(rest) > 1) "
+    "insert or ignore into contact_name_suffixes (suffix, contactId) "
+    "select rest, contactId from suffixes where length(rest) > 0";
+constexpr const char* kDeleteNameSuffixes = "DELETE FROM contact_name_suffixes WHERE contactId = ?";
+constexpr const char* kIndexFailure = "Error while indexing contact names.";
+constexpr const char* kSearchFailure = "**** PROBLEMS WHILE SEARCHING CONTACTS...";
 
-// The user's text taken literally inside a LIKE pattern escaped with "\".
-std::string likeLiteral(const std::string& text) {
-    std::string escaped;
-    for (char c : text) {
-        if (c == '\\' || c == '%' || c == '_') escaped += '\\';
-        escaped += c;
+// text in lower case as SQLite's lower() makes it: ASCII letters only.
+std::string asciiLower(const std::string& text) {
+    std::string lower = text;
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
-    return escaped;
+    return lower;
 }
+
+// The least text after every text that starts with prefix, in SQLite's byte order; none when every text
+// starts with it (the empty prefix) or no text follows them all (a prefix of bytes 0xFF only).
+std::optional<std::string> afterEveryTextStartingWith(std::string prefix) {
+    while (!prefix.empty() && static_cast<unsigned char>(prefix.back()) == 0xFF) prefix.pop_back();
+    if (prefix.empty()) return std::nullopt;
+    prefix.back() = static_cast<char>(static_cast<unsigned char>(prefix.back()) + 1);
+    return prefix;
+}
+
 
 }  // namespace
 
@@ -100,7 +130,30 @@ bool ChatContactsDB::createDBWithName(const std::string& userId) {
     }
     database_ = std::move(*connection.value);
     databasePath_ = path;
+    makeNameSuffixes();
     return true;
+}
+
+void ChatContactsDB::makeNameSuffixes() {
+    auto found = database_->prepare("select 1 from sqlite_master where type = 'table' and name = ?");
+    if (!found.ok() || found.value->bind({Value(kNameSuffixesTable)})) return;
+    const auto present = found.value->step();
+    if (!present.ok() || *present.value) return;
+    for (const char* sql : kCreateNameSuffixes) {
+        logSql(sql);
+        if (auto failed = database_->execute(sql)) return logSqliteError(*failed);
+    }
+    const std::string fill = platform::format(kFillNameSuffixes, {""});
+    logSql(fill);
+    runSql(*database_, fill, {}, kIndexFailure);
+}
+
+void ChatContactsDB::refreshNameSuffixes(const std::optional<std::string>& contactId) {
+    const std::string fill = platform::format(kFillNameSuffixes, {"where contactId = ?"});
+    logSql(kDeleteNameSuffixes);
+    runSql(*database_, kDeleteNameSuffixes, {bound(contactId)}, kIndexFailure);
+    logSql(fill);
+    runSql(*database_, fill, {bound(contactId)}, kIndexFailure);
 }
 
 void ChatContactsDB::drop_database() {
@@ -114,14 +167,18 @@ void ChatContactsDB::drop_database() {
     databasePath_.reset();
 }
 
-bool ChatContactsDB::write(const std::string& sql, const SqlValues& values, const char* failure) {
+bool ChatContactsDB::write(const std::optional<std::string>& contactId, const std::string& sql, const SqlValues& values,
+                           const char* failure) {
     std::lock_guard guard(lock_);
     if (!database_) {
         platform::systemLog("No contacts database is open");
         return false;
     }
     logSql(sql);
-    return runSql(*database_, sql, values, failure);
+    const bool written = runSql(*database_, sql, values, failure);
+    // The index follows the row as it is stored now, whether or not this write took.
+    refreshNameSuffixes(contactId);
+    return written;
 }
 
 std::vector<ChatUser> ChatContactsDB::query(const std::string& sql, const SqlValues& values, const char* failure) {
@@ -146,7 +203,7 @@ void ChatContactsDB::insertOrUpdateContactSyncronized(const ChatUser& contact, D
 
 bool ChatContactsDB::insertContact(const ChatUser& contact) {
     platform::systemLog(platform::format("Insert contact %@", {contact.fullname()}));
-    return write(kInsertContact,
+    return write(contact.userId, kInsertContact,
                  {bound(contact.userId), Value(contact.firstname), Value(contact.lastname), Value(contact.fullname()),
                   bound(contact.email), Value(contact.imageurl), Value(contact.createdon)},
                  "Error on insertContact.");
@@ -154,7 +211,7 @@ bool ChatContactsDB::insertContact(const ChatUser& contact) {
 
 bool ChatContactsDB::updateContact(const ChatUser& contact) {
     platform::systemLog(platform::format("Update contact %@", {contact.fullname()}));
-    const bool updated = write(kUpdateContact,
+    const bool updated = write(contact.userId, kUpdateContact,
                                {Value(contact.firstname), Value(contact.lastname), Value(contact.fullname()),
                                 bound(contact.email), Value(contact.imageurl), Value(contact.createdon),
                                 bound(contact.userId)},
@@ -204,14 +261,23 @@ std::vector<ChatUser> ChatContactsDB::getMultipleContactsByIds(const std::vector
 
 void ChatContactsDB::searchContactsByFullnameSynchronized(const std::string& text, ContactsCompletion completion) {
     queue_->async([this, text, completion = std::move(completion)] {
-        completion(query(platform::format("%@ WHERE fullname LIKE ? ESCAPE '\\' ORDER BY fullname", {kSelectContacts}),
-                         {Value("%" + likeLiteral(text) + "%")}, "**** PROBLEMS WHILE SEARCHING CONTACTS..."));
+        const std::string from = asciiLower(text);
+        const auto to = afterEveryTextStartingWith(from);
+        if (!to) {
+            completion(query(platform::format("%@ WHERE fullname IS NOT NULL ORDER BY fullname, contactId", {kSelectContacts}),
+                             {}, kSearchFailure));
+            return;
+        }
+        completion(query(platform::format("%@ WHERE contactId IN (SELECT contactId FROM contact_name_suffixes "
+                                          "WHERE suffix >= ? AND suffix < ?) ORDER BY fullname, contactId",
+                                          {kSelectContacts}),
+                         {Value(from), Value(*to)}, kSearchFailure));
     });
 }
 
 void ChatContactsDB::removeContactSynchronized(const std::string& contactId, Done done) {
     queue_->async([this, contactId, done = std::move(done)] {
-        write(kDeleteContact, {Value(contactId)}, "Error while removing contact.");
+        write(contactId, kDeleteContact, {Value(contactId)}, "Error while removing contact.");
         if (done) done();
     });
 }

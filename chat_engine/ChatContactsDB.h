@@ -66,14 +66,20 @@ public:
     std::optional<ChatUser> getContactById(const std::string& contactId);
     // An empty list answers an empty list without a query.
     std::vector<ChatUser> getMultipleContactsByIds(const std::vector<std::string>& contactIds);
-    // Contacts whose stored full name holds text literally (ASCII letters in any case), by full name.
+    // Contacts whose stored full name holds text literally (ASCII letters in any case), by full name: a
+    // range of an index of the names' suffixes.
     void searchContactsByFullnameSynchronized(const std::string& text, ContactsCompletion completion);
     void removeContactSynchronized(const std::string& contactId, Done done);
 
     static ChatUser contactFromStatement(const platform::store::CachedStatement& statement);
 
 private:
-    bool write(const std::string& sql, const std::vector<platform::store::Value>& values, const char* failure);
+    // Runs a write of the contact's row, then brings the contact's entries of the name index in line with it.
+    bool write(const std::optional<std::string>& contactId, const std::string& sql,
+               const std::vector<platform::store::Value>& values, const char* failure);
+    // The name index made and filled from the kept contacts, in a file that has none yet.
+    void makeNameSuffixes();
+    void refreshNameSuffixes(const std::optional<std::string>& contactId);
     std::vector<ChatUser> query(const std::string& sql, const std::vector<platform::store::Value>& values, const char* failure);
     void logSql(const std::string& sql) const;
 

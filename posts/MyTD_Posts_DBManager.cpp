@@ -109,13 +109,56 @@ std::vector<MyTD_Post> MyTD_Posts_DBManager::listShown(const char* column, const
         // Newest first, as the index of the owner (and section or creator) holds them: the list is a range of it.
         const auto rows = MyTandivo::coreDataManager().fetchEntitiesOfType(DB_Posts::kEntityName, predicate, 0,
                                                                            DB_Posts::timestamp_creation, false);
-        std::vector<MyTD_Post> shown;
-        for (const Object& row : rows.value_or(std::vector<Object>{})) {
-            MyTD_Post post = postFromDB(row);
-            if (post.details.isStatusAvailable()) shown.push_back(std::move(post));
-        }
-        return newestFirst(std::move(shown));
+        return shownOf(rows.value_or(std::vector<Object>{}));
     });
+}
+
+std::vector<MyTD_Post> MyTD_Posts_DBManager::shownOf(const std::vector<Object>& rows) {
+    std::vector<MyTD_Post> shown;
+    for (const Object& row : rows) {
+        MyTD_Post post = postFromDB(row);
+        if (post.details.isStatusAvailable()) shown.push_back(std::move(post));
+    }
+    return newestFirst(std::move(shown));
+}
+
+std::vector<Object> MyTD_Posts_DBManager::sectionRows(const std::string& sectionId,
+                                                      const std::optional<Predicate>& within, int64_t limit) {
+    MyTD_DBManager& db = MyTandivo::dbManager();
+    return db.withLoggedOwner([&](const std::string& owner) {
+        Predicate predicate = ofOwner(owner) && Predicate::equal(DB_Posts::sectionId, sectionId);
+        if (within) predicate = predicate && *within;
+        return MyTandivo::coreDataManager()
+            .fetchEntitiesOfType(DB_Posts::kEntityName, predicate, limit, DB_Posts::timestamp_creation, false)
+            .value_or(std::vector<Object>{});
+    });
+}
+
+MyTD_PostsPage MyTD_Posts_DBManager::getPostsForSectionPage(const std::string& sectionId, std::optional<int64_t> before,
+                                                            int count) {
+    log("getPostsForSectionPage");
+    std::lock_guard lock(MyTandivo::dbManager().dbSynchObject());
+    const auto timeOf = [](const Object& row) { return row.integer(DB_Posts::timestamp_creation).value_or(0); };
+    std::optional<Predicate> within;
+    if (before) within = Predicate::less(DB_Posts::timestamp_creation, *before);
+    std::vector<Object> rows = sectionRows(sectionId, within, std::max(count, 1));
+    MyTD_PostsPage page;
+    if (rows.empty()) return page;
+    page.more = rows.size() >= static_cast<size_t>(std::max(count, 1));
+    const int64_t oldest = timeOf(rows.back());
+    page.oldestTime = oldest;
+    // The limit may have cut the oldest millisecond: it is read whole instead.
+    std::erase_if(rows, [&](const Object& row) { return timeOf(row) == oldest; });
+    const auto lastMillisecond = sectionRows(sectionId, Predicate::equal(DB_Posts::timestamp_creation, oldest), 0);
+    rows.insert(rows.end(), lastMillisecond.begin(), lastMillisecond.end());
+    page.posts = shownOf(rows);
+    return page;
+}
+
+std::vector<MyTD_Post> MyTD_Posts_DBManager::getPostsForSectionSince(const std::string& sectionId, int64_t since) {
+    log("getPostsForSectionSince");
+    std::lock_guard lock(MyTandivo::dbManager().dbSynchObject());
+    return shownOf(sectionRows(sectionId, Predicate::greaterOrEqual(DB_Posts::timestamp_creation, since), 0));
 }
 
 std::vector<MyTD_Post> MyTD_Posts_DBManager::getShownPostsWithIds(const std::vector<std::string>& postIds) {

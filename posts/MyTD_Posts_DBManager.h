@@ -19,7 +19,9 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "platform/store/object.h"
+#include "platform/store/predicate.h"
 #include "posts/MyTD_Post.h"
+#include "posts/MyTD_PostsPage.h"
 
 namespace tandivo {
 
@@ -41,6 +43,12 @@ public:
     // The logged member's shown posts (of one section), newest first; equal creation times by post id.
     std::vector<MyTD_Post> getAllPosts();
     std::vector<MyTD_Post> getAllPostsForSection(const std::string& sectionId);
+    // The section's newest rows created before `before` (the newest of all without it), count of them and
+    // the others of the oldest one's millisecond, so that a page never splits a millisecond: their shown
+    // posts, newest first. A range of the section's index, however many posts it holds.
+    MyTD_PostsPage getPostsForSectionPage(const std::string& sectionId, std::optional<int64_t> before, int count);
+    // The section's shown posts created at since or later, newest first: a range of the section's index.
+    std::vector<MyTD_Post> getPostsForSectionSince(const std::string& sectionId, int64_t since);
     // Those the member created, a range of the creator's index however many posts are stored (rows stored
     // before the creator was kept are given theirs first).
     std::vector<MyTD_Post> getAllPostsOfCreator(const std::string& creatorId);
@@ -84,6 +92,13 @@ private:
     Part updatePart(const std::string& postId, Part MyTD_Post::*part, const nlohmann::json& dictionary);
     // The logged member's shown posts whose column holds value (all of them without a column), newest first.
     std::vector<MyTD_Post> listShown(const char* column, const std::string& value);
+    // The logged member's rows of the section matching within, newest first, at most limit (0: all); none
+    // with nobody logged in. Under the store lock.
+    std::vector<platform::store::Object> sectionRows(const std::string& sectionId,
+                                                     const std::optional<platform::store::Predicate>& within,
+                                                     int64_t limit);
+    // The shown posts of rows, newest first.
+    std::vector<MyTD_Post> shownOf(const std::vector<platform::store::Object>& rows);
 };
 
 }  // namespace tandivo

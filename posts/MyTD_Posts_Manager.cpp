@@ -71,6 +71,15 @@ std::vector<MyTD_Post> MyTD_Posts_Manager::getPostsOfSection(const std::string& 
     return table().getAllPostsForSection(sectionId);
 }
 
+MyTD_PostsPage MyTD_Posts_Manager::getPostsOfSectionPage(const std::string& sectionId, std::optional<int64_t> before,
+                                                         int count) {
+    return table().getPostsForSectionPage(sectionId, before, count);
+}
+
+std::vector<MyTD_Post> MyTD_Posts_Manager::getPostsOfSectionSince(const std::string& sectionId, int64_t since) {
+    return table().getPostsForSectionSince(sectionId, since);
+}
+
 // Look-up -------------------------------------------------------------------------------------------------------
 
 void MyTD_Posts_Manager::synchPost(const std::string& postId) { cloud().synchPost(postId); }

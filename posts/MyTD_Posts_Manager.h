@@ -13,6 +13,7 @@
 #include "platform/foundation/bytes.h"
 #include "platform/foundation/error.h"
 #include "posts/MyTD_Post.h"
+#include "posts/MyTD_PostsPage.h"
 
 namespace tandivo {
 
@@ -40,6 +41,10 @@ public:
     std::vector<MyTD_Post> getAllPostsFavorite();
     std::vector<MyTD_Post> getAllMyPosts();
     std::vector<MyTD_Post> getPostsOfSection(const std::string& sectionId);
+    // The section's stored shown posts a page at a time, and those created since a time, each a range of
+    // the section's index (MyTD_Posts_DBManager getPostsForSectionPage, getPostsForSectionSince).
+    MyTD_PostsPage getPostsOfSectionPage(const std::string& sectionId, std::optional<int64_t> before, int count);
+    std::vector<MyTD_Post> getPostsOfSectionSince(const std::string& sectionId, int64_t since);
 
     // Attaches the post's three listeners (once each).
     void synchPost(const std::string& postId);

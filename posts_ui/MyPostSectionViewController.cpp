@@ -1,9 +1,13 @@
 #include "posts_ui/MyPostSectionViewController.h"
 
+#include <iterator>
+#include <utility>
+
 #include "core/MyTD_Data_Manager.h"
 #include "core/MyTandivo.h"
 #include "platform/foundation/string_tables.h"
 #include "platform/runtime/device.h"
+#include "platform/runtime/queue.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/refresh_control.h"
 #include "posts_ui/PullTable.h"
@@ -79,7 +83,7 @@ void MyPostSectionViewController::viewWillAppear(bool animated) {
 
 void MyPostSectionViewController::viewDidLayoutSubviews() { tableView_->setFrame(view()->bounds()); }
 
-std::vector<MyTD_Post> MyPostSectionViewController::postsOfMode() const {
+std::vector<MyTD_Post> MyPostSectionViewController::postsOfMode() {
     const auto posts = MyTandivo::dataManager().postsManager();
     if (!posts) return {};
     switch (mode_) {
@@ -89,9 +93,53 @@ std::vector<MyTD_Post> MyPostSectionViewController::postsOfMode() const {
             const auto sections = MyTandivo::dataManager().sectionsManager();
             return SectionPosts::newestFirst(sections ? sections->getAllSectionsTypeAdmin() : std::vector<MyTD_Section>{});
         }
-        case Mode::Section: return section_ ? posts->getPostsOfSection(section_->details.sectionId) : std::vector<MyTD_Post>{};
+        case Mode::Section: return sectionPostsRead();
     }
     return {};
+}
+
+std::vector<MyTD_Post> MyPostSectionViewController::sectionPostsRead() {
+    const auto posts = MyTandivo::dataManager().postsManager();
+    if (!posts || !section_) return {};
+    // Read before: the posts down to the oldest read hold every change among them and every newer post.
+    if (readDownTo_) return posts->getPostsOfSectionSince(section_->details.sectionId, *readDownTo_);
+    // Nothing read yet, or the section had no post: its newest page.
+    olderMayRemain_ = true;
+    return readOlderPage();
+}
+
+std::vector<MyTD_Post> MyPostSectionViewController::readOlderPage() {
+    const auto posts = MyTandivo::dataManager().postsManager();
+    std::vector<MyTD_Post> read;
+    while (posts && section_ && read.empty() && olderMayRemain_) {
+        MyTD_PostsPage page = posts->getPostsOfSectionPage(section_->details.sectionId, readDownTo_, kSectionPageSize);
+        olderMayRemain_ = page.more;
+        if (page.oldestTime) readDownTo_ = page.oldestTime;
+        read = std::move(page.posts);
+    }
+    return read;
+}
+
+void MyPostSectionViewController::showOlderPage() {
+    olderPageAsked_ = false;
+    auto older = readOlderPage();
+    if (older.empty()) return;
+    // All older than every post shown: they go after them.
+    toShow_.insert(toShow_.end(), std::make_move_iterator(older.begin()), std::make_move_iterator(older.end()));
+    if (tableView_) tableView_->reloadData();
+}
+
+void MyPostSectionViewController::willDisplayCell(platform::ui::TableView&, platform::ui::TableViewCell&,
+                                                  platform::ui::IndexPath indexPath) {
+    if (mode_ != Mode::Section || !olderMayRemain_ || olderPageAsked_) return;
+    if (static_cast<size_t>(indexPath.section) + 1 < toShow_.size()) return;
+    olderPageAsked_ = true;
+    // After the table's layout that shows the cell, not inside it.
+    const std::weak_ptr<MyPostSectionViewController> weak =
+        std::static_pointer_cast<MyPostSectionViewController>(shared_from_this());
+    platform::Device::current().mainQueue().async([weak] {
+        if (auto shown = weak.lock()) shown->showOlderPage();
+    });
 }
 
 void MyPostSectionViewController::reloadData() {

@@ -1,8 +1,12 @@
 #pragma once
 // A list of posts, newest first, each drawn as the rows of a list of posts: the posts of one section, the
 // member's own, the member's favourites, or those of every administrator section. Rebuilt from the local
-// store at each showing and pull; it follows no event while visible. A tap opens the post's page; the add
-// button (not in the administrator news) opens the editor. Pushed per opening; main queue only.
+// store at each showing and pull; it follows no event while visible. A section's posts are read a page at a
+// time, the next as the member reaches the last one shown; a showing or pull reads again only the posts
+// down to the oldest read, so a long section costs what the member has scrolled through. A tap opens the
+// post's page; the add button (not in the administrator news) opens the editor. Pushed per opening; main
+// queue only.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +31,8 @@ class MyPostSectionViewController : public platform::ui::ViewController,
 public:
     enum class Mode { Section, MyPosts, Favorites, AdminNews };
     static constexpr double kFooterHeight = 30;
+    // The posts of a section read at a time (and the others of the oldest one's millisecond).
+    static constexpr int kSectionPageSize = 20;
 
     static std::shared_ptr<MyPostSectionViewController> initWithSection(const MyTD_Section& section);
     static std::shared_ptr<MyPostSectionViewController> initWithMyPost();
@@ -56,6 +62,8 @@ public:
     std::optional<double> heightForRow(platform::ui::TableView&, platform::ui::IndexPath indexPath) override;
     std::optional<double> estimatedHeightForRow(platform::ui::TableView&, platform::ui::IndexPath) override;
     void didSelectRow(platform::ui::TableView& table, platform::ui::IndexPath indexPath) override;
+    // The last post shown coming into view asks for the section's next page.
+    void willDisplayCell(platform::ui::TableView&, platform::ui::TableViewCell&, platform::ui::IndexPath indexPath) override;
 
 protected:
     void viewDidLoad() override;
@@ -64,12 +72,22 @@ protected:
 
 private:
     const MyTD_Post* postAt(int section) const;
-    std::vector<MyTD_Post> postsOfMode() const;
+    std::vector<MyTD_Post> postsOfMode();
+    // The section's posts down to the oldest read (its first page at the first reading).
+    std::vector<MyTD_Post> sectionPostsRead();
+    // The section's next page, pages of hidden posts only passed over; none at the section's start.
+    std::vector<MyTD_Post> readOlderPage();
+    void showOlderPage();
 
     Mode mode_;
     std::optional<MyTD_Section> section_;
     std::string pageTitle_;
     std::vector<MyTD_Post> toShow_;
+    // The creation time of the oldest post of the section read, none before the first page; whether older
+    // ones may remain; whether the next page is asked.
+    std::optional<int64_t> readDownTo_;
+    bool olderMayRemain_ = true;
+    bool olderPageAsked_ = false;
     std::shared_ptr<platform::ui::TableView> tableView_;
     std::shared_ptr<platform::ui::RefreshControl> refreshControl_;
 };

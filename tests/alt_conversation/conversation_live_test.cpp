@@ -3,6 +3,9 @@
 // while the screen is covered.
 #include <algorithm>
 
+#include "conversations/MyTD_Messages_DBManager.h"
+#include "conversations/MyTD_Messages_NetworkManager.h"
+#include "platform/foundation/notification_center.h"
 #include "platform/ui/label.h"
 #include "tests/alt_conversation/conversation_screen_fixture.h"
 
@@ -87,6 +90,47 @@ TEST_F(ConversationScreenTest, CoveredScreenCatchesUpOnReturn) {
     world_.drain();
     EXPECT_EQ(a.texts(), (std::vector<std::string>{"here", "yes", "are you there?"}));
     EXPECT_EQ(a.marks(2), "2");
+}
+
+// Sixty of Ana's texts stored (sent, Bruno's receipt pending), three to each millisecond, listed after two
+// older pages. Bruno's receipt for each of these reaches its own row, wherever it is listed and among those
+// of its millisecond; the rows keep their places and the others their single tick.
+TEST_F(ConversationScreenTest, AReceiptReachesItsRowWhereverTheMessageIsListed) {
+    shareOneToOne();
+    use("A");
+    for (int n = 0; n < 60; ++n) {
+        MyTD_Message message = newMessage(kChat, "1_V_1", "a" + std::to_string(n), {bob_});
+        message.details.messageId = (n < 10 ? "a0" : "a") + std::to_string(n);
+        message.details.timestamp_creation = 1'000'000 + (n / 3) * 1000;
+        messageTable().insertUpdateMessage(message);
+        messageTable().insertUpdateMessageWithNewStatus(message.details.messageId, "SENT");
+    }
+    OpenedConversation a = open("A");
+    for (int page = 0; page < 2; ++page) {
+        a.robot->onMain([&] { a.screen->fetchPreviousMessages(); });
+        world_.drain();
+    }
+    ASSERT_EQ(a.messages().size(), 60u);
+    struct Case {
+        std::string messageId;
+        int item;  // newest first: a59 at 0, a00 at 59
+    };
+    const Case cases[] = {{"a59", 0}, {"a57", 2}, {"a58", 1}, {"a31", 28}, {"a01", 58}, {"a00", 59}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.messageId);
+        EXPECT_EQ(a.marks(c.item), "1");
+        a.robot->onMain([&] {
+            messageTable().insertUpdateMessageRecipient(c.messageId, bob_, {{"userId", bob_}, {"status", "READ"}});
+            platform::NotificationCenter::current().post(
+                MyTD_EVENT_MESSAGE_UPDATED_RECIPIENTS,
+                {{MyTD_EVENT_USERINFO_CONVERSATION_ID, kChat}, {MyTD_EVENT_USERINFO_MESSAGE_ID, c.messageId}});
+        });
+        world_.drain();
+        EXPECT_EQ(a.marks(c.item), "2");
+        EXPECT_EQ(a.messages().at(static_cast<size_t>(c.item)).details.messageId, c.messageId);
+    }
+    EXPECT_EQ(a.marks(3), "1");
+    EXPECT_EQ(a.marks(57), "1");
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
 
 #include <nlohmann/json.hpp>
 
@@ -71,6 +74,20 @@ protected:
         std::optional<ChatUser> stored;
         onMain([&] { stored = ChatContactsDB::getSharedInstance().getContactById(id); });
         return stored;
+    }
+
+    // The ids of A's contacts the store's search finds for text, in its order; queue names where it answered.
+    std::vector<std::string> searchOnA(const std::string& text, std::string* queue = nullptr) {
+        std::optional<std::vector<ChatUser>> found;
+        onMain([&] {
+            ChatContactsDB::getSharedInstance().searchContactsByFullnameSynchronized(text, [&](std::vector<ChatUser> contacts) {
+                if (queue) *queue = platform::Queue::current() ? platform::Queue::current()->label() : "";
+                found = std::move(contacts);
+            });
+        });
+        world.drain();
+        EXPECT_TRUE(found) << text;
+        return idsOf(found.value_or(std::vector<ChatUser>{}));
     }
 
     std::vector<std::string> allStoredOnA() {
@@ -236,6 +253,9 @@ TEST_F(ChatContactsStoreTest, SearchTakesTheTypedTextLiterally) {
     const std::vector<Case> cases = {
         {"ann", {"ann", "han", "jo"}},
         {"ANN", {"ann", "han", "jo"}},
+        {"n l", {"ann"}},
+        {"EE", {"ann"}},
+        {"ann lee!", {}},
         {"", {"pct", "ann", "bob", "han", "quote", "jo", "under"}},
         {"\"", {"quote"}},
         {"%", {"pct"}},
@@ -243,19 +263,50 @@ TEST_F(ChatContactsStoreTest, SearchTakesTheTypedTextLiterally) {
         {"' OR 1=1 --", {}},
     };
     for (const auto& c : cases) {
-        std::optional<std::vector<ChatUser>> found;
         std::string queue;
-        onMain([&] {
-            ChatContactsDB::getSharedInstance().searchContactsByFullnameSynchronized(c.text, [&](std::vector<ChatUser> contacts) {
-                queue = platform::Queue::current() ? platform::Queue::current()->label() : "";
-                found = std::move(contacts);
-            });
-        });
-        world.drain();
-        ASSERT_TRUE(found) << c.text;
-        EXPECT_EQ(idsOf(*found), c.ids) << c.text;
+        EXPECT_EQ(searchOnA(c.text, &queue), c.ids) << c.text;
         EXPECT_EQ(queue, "db.sqllite");
     }
+}
+
+// The search reads the names' index: it follows a rename, an update and a removal, folds ASCII letters only
+// as before, and a file kept by a build without the index gets it, filled, at its next open.
+TEST_F(ChatContactsStoreTest, SearchFollowsEveryChangeOfTheNamesAndAnOlderFile) {
+    onMain([&] {
+        auto& store = ChatContactsDB::getSharedInstance();
+        store.updateContact(contactOf("bob", "Robert", "Stone"));
+        store.insertContact(contactOf("elo", "\xC3\x89lodie", "\xC3\x91u\xC3\xB1" "ez"));
+        store.removeContactSynchronized("jo", nullptr);
+    });
+    world.drain();
+    struct Case {
+        std::string text;
+        std::vector<std::string> ids;
+    };
+    const std::vector<Case> cases = {
+        {"bob", {}},
+        {"rob", {"bob"}},
+        {"joanne", {}},
+        {"jo", {"quote"}},
+        {"\xC3\x89LO", {"elo"}},
+        {"\xC3\xA9lo", {}},
+        {"u\xC3\xB1" "EZ", {"elo"}},
+    };
+    const auto expectCases = [&] {
+        for (const auto& c : cases) EXPECT_EQ(searchOnA(c.text), c.ids) << c.text;
+    };
+    expectCases();
+
+    std::filesystem::path file;
+    onMain([&] { file = *ChatContactsDB::getSharedInstance().databasePath(); });
+    openContacts(a, "B");
+    sqlite3* older = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &older), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(older, "drop table contact_name_suffixes", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(older);
+    openContacts(a, "A");
+    expectCases();
+    EXPECT_EQ(searchOnA("lee"), std::vector<std::string>{"ann"});
 }
 
 TEST_F(ChatContactsStoreTest, MultipleContactsByIds) {

@@ -26,7 +26,11 @@ namespace {
 
 const tandivo::test::PlanRules kRules{
     {"messages", "conversations"},
-    {{"contacts", "one row per member of the community, not per message: the list and the search read them all"},
+    {{"contacts", "one row per member of the community, not per message: the list reads them all"},
+     {"contact_name_suffixes", "one row per character of each contact's name: the search reads a range"},
+     {"suffixes", "the suffixes of the names put in the index: one contact's, or each kept contact's once when a "
+                  "file gets the index"},
+     {"sqlite_master", "the file's schema, a few rows: asked once an open whether the names' index is there"},
      {"groups", "one row per group the member belongs to: the list reads them all"}},
     {{"select messageId, conversationId, sender, recipient, text_body, status, timestamp, type, channel_type, "
       "snapshot from messages order by timestamp desc limit 40",

@@ -105,6 +105,9 @@ TEST_F(MyTD_StorePlansTest, NoStatementWalksATableThatGrowsWithHistory) {
     posts.getPostById("p");
     posts.getAllPosts();
     posts.getAllPostsForSection("s1");
+    posts.getPostsForSectionPage("s1", std::nullopt, 20);
+    posts.getPostsForSectionPage("s1", 5000, 20);
+    posts.getPostsForSectionSince("s1", 5000);
     posts.getAllPostsOfCreator(userId_);
     posts.getShownPostsWithIds({"p"});
     posts.getPostMaxTimestampCreation(userId_);

@@ -7,6 +7,7 @@
 #include "platform/ui/refresh_control.h"
 #include "platform/ui/table_view.h"
 #include "posts/MyTD_Posts_DBManager.h"
+#include "posts/MyTD_Section.h"
 #include "conversations/MyTD_UnreadMessageCounter.h"
 #include "users/MyTD_User_Logged_Manager.h"
 #include "users/MyTD_Users_Private_DBManager.h"
@@ -111,6 +112,83 @@ TEST_F(PostListTest, AdministratorNewsHasNoAddButtonAndEmptiesWithoutSections) {
         EXPECT_FALSE(list()->tableView()->refreshControl()->refreshing()) << "the pull ends";
     });
     snapshot("admin-news-empty.png");
+}
+
+// A section's posts "p00" to "p44", one a millisecond apart but "p23", "p24" and "p25", made in one; "p10"
+// hidden. The list reads twenty rows at a time and the rest of the oldest one's millisecond, the next page as
+// the member reaches the end; coming back, it shows what changed among the posts read and what came since.
+TEST_F(PostListTest, ASectionListsAPageAtATimeAndAShowingShowsWhatChanged) {
+    showSectionsOnB();
+    use("B");
+    auto& table = *MyTandivo::dbManager().postsDBManager();
+    const auto store = [&](const std::string& postId, int64_t created, const std::string& title,
+                           const std::string& status) {
+        table.insertUpdatePost(postId, {{"details",
+                                         {{"postId", postId},
+                                          {"creatorId", bob},
+                                          {"sectionId", "s1"},
+                                          {"availability_status", status},
+                                          {"timestamp_creation", created}}},
+                                        {"main", {{"title", title}}}});
+    };
+    for (int n = 0; n < 45; ++n) {
+        const std::string postId = (n < 10 ? "p0" : "p") + std::to_string(n);
+        store(postId, n == 23 || n == 24 ? 1025 : 1000 + n, "post", n == 10 ? "DISABLED" : "AVAILABLE");
+    }
+    MyTD_Section section;
+    section.details.sectionId = "s1";
+    section.details.title = "Harbour";
+    robot().onMain([&] { navigation->push(MyPostSectionViewController::initWithSection(section), false); });
+    robot().drain();
+    auto listed = listedIds();
+    ASSERT_EQ(listed.size(), 22u);
+    EXPECT_EQ(listed.front(), "p44");
+    EXPECT_EQ(Ids(listed.end() - 4, listed.end()), (Ids{"p26", "p23", "p24", "p25"}));
+
+    const auto scrollToTheEnd = [&] {
+        ASSERT_TRUE(robot().scrollToEdge("postsTable", UiRobot::ScrollEdge::End));
+        robot().drain();
+    };
+    scrollToTheEnd();
+    listed = listedIds();
+    ASSERT_EQ(listed.size(), 41u) << "twenty more, p10 left out";
+    EXPECT_EQ(Ids(listed.begin() + 21, listed.begin() + 24), (Ids{"p25", "p22", "p21"}));
+    EXPECT_EQ(Ids(listed.end() - 4, listed.end()), (Ids{"p06", "p05", "p04", "p03"}));
+    scrollToTheEnd();
+    scrollToTheEnd();
+    listed = listedIds();
+    ASSERT_EQ(listed.size(), 44u);
+    EXPECT_EQ(Ids(listed.end() - 3, listed.end()), (Ids{"p02", "p01", "p00"}));
+
+    robot().onMain([&] {
+        navigation->push(platform::ui::ViewController::create<platform::ui::ViewController>(), false);
+    });
+    robot().drain();
+    store("p45", 2000, "new", "AVAILABLE");
+    store("p40", 1040, "post", "DISABLED");
+    store("p30", 1030, "edited", "AVAILABLE");
+    robot().onMain([&] { navigation->pop(false); });
+    robot().drain();
+    listed = listedIds();
+    ASSERT_EQ(listed.size(), 44u) << "p45 in, p40 out";
+    EXPECT_EQ(Ids(listed.begin(), listed.begin() + 6), (Ids{"p45", "p44", "p43", "p42", "p41", "p39"}));
+    EXPECT_EQ(listed.back(), "p00");
+    robot().onMain([&] { EXPECT_EQ(list()->toShow().at(14).main.title, "edited"); });
+}
+
+// Opened on a section without posts, the list shows the post stored meanwhile at its next showing.
+TEST_F(PostListTest, AnEmptySectionListsAPostThatCameAtTheNextShowing) {
+    showSectionsOnB();
+    use("B");
+    MyTD_Section section;
+    section.details.sectionId = "s1";
+    robot().onMain([&] { navigation->push(MyPostSectionViewController::initWithSection(section), false); });
+    robot().drain();
+    EXPECT_EQ(listedIds(), Ids{});
+    MyTandivo::dbManager().postsDBManager()->insertUpdatePost(
+        "late", {{"details", {{"postId", "late"}, {"creatorId", bob}, {"sectionId", "s1"}, {"timestamp_creation", 5000}}}});
+    ASSERT_TRUE(robot().pullToRefresh("postsTable"));
+    EXPECT_EQ(listedIds(), Ids{"late"});
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The main application's roads: Ana on phone "A" and Bob on phone "B" share the one-to-one "c1", Ana's phone
 // holding what the road is about as after a long life of the account: the conversation screen with that many
-// messages shown, the chats tab listing that many conversations, that many one-to-ones or posts stored.
+// messages shown, the chats tab listing that many conversations, that many one-to-ones or posts stored, a
+// section holding that many posts.
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@
 #include "platform/foundation/notification_center.h"
 #include "posts/MyTD_Posts_DBManager.h"
 #include "posts/MyTD_Posts_Manager.h"
+#include "posts/MyTD_Section.h"
+#include "posts_ui/MyPostSectionViewController.h"
 #include "users/MyTD_Users_Private_DBManager.h"
 #include "tests/messaging_ui/chat_screen_fixture.h"
 #include "tests/support/roads/member_roads.h"
@@ -33,6 +36,7 @@ constexpr const char* kConversationReadWhole = "the conversation's messages read
 constexpr const char* kConversationsReadWhole = "every stored conversation read";
 // And to the lists of posts.
 constexpr const char* kPostsReadWhole = "every stored post read";
+constexpr const char* kSectionReadWhole = "the section's posts read whole";
 
 class ApplicationScene : public OneToOneChatTest, public RoadScene {
 public:
@@ -232,6 +236,72 @@ public:
     }
 };
 
+// Ana's phone stores history posts of Bob's in the section "s1".
+class SectionScene : public ApplicationScene {
+public:
+    explicit SectionScene(int history) : history_(history) {
+        use("A");
+        section_.details.sectionId = "s1";
+        section_.details.title = "Harbour";
+        auto& table = *MyTandivo::dbManager().postsDBManager();
+        for (int n = 0; n < history; ++n) {
+            const std::string postId = "post" + std::to_string(n);
+            table.insertUpdatePost(postId, {{"details",
+                                             {{"postId", postId},
+                                              {"creatorId", bob_},
+                                              {"sectionId", "s1"},
+                                              {"timestamp_creation", 1000 + n}}}});
+        }
+    }
+
+    std::vector<std::string> seedableWalks() const override { return {kPostsReadWhole, kSectionReadWhole}; }
+
+protected:
+    void seededWalk(const std::string& name) override {
+        if (name == kPostsReadWhole) MyTandivo::dbManager().postsDBManager()->getAllPosts();
+        if (name == kSectionReadWhole) MyTandivo::dataManager().postsManager()->getPostsOfSection("s1");
+    }
+
+    std::shared_ptr<MyPostSectionViewController> openSection() {
+        return stack("A").push([&] { return MyPostSectionViewController::initWithSection(section_); });
+    }
+
+    // The screen lists the section from Bob's newest post.
+    void listsNewestFirst(const MyPostSectionViewController& screen) {
+        robot("A").onMain([&] {
+            ASSERT_FALSE(screen.toShow().empty());
+            EXPECT_EQ(screen.toShow().front().details.timestamp_creation, 1000 + history_ - 1);
+        });
+    }
+
+    MyTD_Section section_;
+    int history_;
+};
+
+// Ana opens the section's list of posts.
+class OpenSection : public SectionScene {
+public:
+    using SectionScene::SectionScene;
+    void road() override { listsNewestFirst(*openSection()); }
+};
+
+// Ana comes back to the section's list from a screen that covered it (a post's page, the editor).
+class SectionAppearsAgain : public SectionScene {
+public:
+    explicit SectionAppearsAgain(int history) : SectionScene(history) {
+        screen_ = openSection();
+        stack("A").push([] { return platform::ui::ViewController::create<platform::ui::ViewController>(); });
+    }
+    void road() override {
+        robot("A").onMain([&] { stack("A").navigation->pop(false); });
+        settle();
+        listsNewestFirst(*screen_);
+    }
+
+private:
+    std::shared_ptr<MyPostSectionViewController> screen_;
+};
+
 }  // namespace
 
 std::vector<MemberRoad> applicationRoads() {
@@ -240,7 +310,9 @@ std::vector<MemberRoad> applicationRoads() {
             sceneRoad<ChatsTabArrival>("application: a message moves its row in A's chats tab"),
             sceneRoad<ConversationWithMember>("application: A's one-to-one with a member looked up"),
             sceneRoad<ListFavourites>("application: A lists her favourite posts"),
-            sceneRoad<ListOwnPosts>("application: A lists her own posts")};
+            sceneRoad<ListOwnPosts>("application: A lists her own posts"),
+            sceneRoad<OpenSection>("application: A opens a section's posts"),
+            sceneRoad<SectionAppearsAgain>("application: A comes back to a section's posts")};
 }
 
 }  // namespace tandivo::test

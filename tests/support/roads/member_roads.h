@@ -44,6 +44,8 @@ const std::vector<MemberRoad>& memberRoads();
 
 // Each area's roads, in its own file.
 std::vector<MemberRoad> chatEngineRoads();
+std::vector<MemberRoad> chatContactsRoads();
 std::vector<MemberRoad> applicationRoads();
+std::vector<MemberRoad> altConversationRoads();
 
 }  // namespace tandivo::test

@@ -1,0 +1,112 @@
+// The alternative conversation screen's roads: Ana on phone "A" and Bruno on phone "B" share the one-to-one
+// "chat1", Ana's screen showing as many of its messages as the history, paged back to the oldest.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "conversations/MyTD_Messages_DBManager.h"
+#include "conversations/MyTD_Messages_NetworkManager.h"
+#include "platform/foundation/notification_center.h"
+#include "tests/alt_conversation/conversation_screen_fixture.h"
+#include "tests/support/roads/member_roads.h"
+
+namespace tandivo::test {
+namespace {
+
+// Walks a fault could add to the screen's roads, each reading what grows with the history without a count
+// of its own.
+constexpr const char* kShownListCopied = "the screen's shown messages copied whole";
+constexpr const char* kConversationReadWhole = "the conversation's messages read whole from the store";
+
+// Ana's screen listing the history: her own first message, the oldest, then Bruno's (every one read).
+class AltScreenScene : public ConversationScreenTest, public RoadScene {
+public:
+    explicit AltScreenScene(int history) {
+        SetUp();
+        shareOneToOne();
+        use("A");
+        storeMessage(kOwnFirst, ana_, 100'000);
+        for (int n = 1; n < history; ++n) {
+            const std::string id = "m" + std::to_string(100'000 + n);
+            storeMessage(id, bob_, 100'000 + n * 1000);
+            messageTable().insertUpdateMessageWithNewStatus(id, "READ");
+        }
+        opened_ = open("A");
+        while (listed() < static_cast<size_t>(history)) {
+            const size_t before = listed();
+            opened_->robot->onMain([&] { opened_->screen->fetchPreviousMessages(); });
+            world_.drain();
+            if (listed() == before) break;
+        }
+        EXPECT_EQ(listed(), static_cast<size_t>(history));
+    }
+    void TestBody() override {}
+
+    void walk() override {
+        road();
+        world_.drain();
+        for (const auto& seeded : seeded_) opened_->robot->onMain([&] { seededWalk(seeded); });
+        world_.drain();
+    }
+
+    std::vector<std::string> seedableWalks() const override { return {kShownListCopied, kConversationReadWhole}; }
+    void seedWalk(const std::string& name) override { seeded_.push_back(name); }
+
+protected:
+    static constexpr const char* kOwnFirst = "own-first";
+
+    // The measured part of the road, on Ana's phone.
+    virtual void road() = 0;
+
+    std::optional<OpenedConversation> opened_;
+
+private:
+    void storeMessage(const std::string& id, const std::string& sender, int64_t created) {
+        MyTD_Message message = newMessage(kChat, "1_V_1", "t" + id);
+        message.details.messageId = id;
+        message.details.senderId = sender;
+        message.details.timestamp_creation = created;
+        messageTable().insertUpdateMessage(message);
+    }
+
+    size_t listed() {
+        size_t count = 0;
+        opened_->robot->onMain([&] { count = opened_->screen->layouts().size(); });
+        return count;
+    }
+
+    void seededWalk(const std::string& name) {
+        if (name == kShownListCopied) {
+            opened_->screen->getAllMessagesShown();
+        } else if (name == kConversationReadWhole) {
+            messageTable().getMessagesForConversation(kChat, "TEXT");
+        }
+    }
+
+    std::vector<std::string> seeded_;
+};
+
+// Bruno's phone reads Ana's first message, far up the list: its receipt comes to her screen.
+class ReceiptFarUp : public AltScreenScene {
+public:
+    using AltScreenScene::AltScreenScene;
+    void road() override {
+        opened_->robot->onMain([&] {
+            messageTable().insertUpdateMessageRecipient(kOwnFirst, bob_, {{"userId", bob_}, {"status", "READ"}});
+            platform::NotificationCenter::current().post(
+                MyTD_EVENT_MESSAGE_UPDATED_RECIPIENTS,
+                {{MyTD_EVENT_USERINFO_CONVERSATION_ID, kChat}, {MyTD_EVENT_USERINFO_MESSAGE_ID, kOwnFirst}});
+        });
+    }
+};
+
+}  // namespace
+
+std::vector<MemberRoad> altConversationRoads() {
+    return {sceneRoad<ReceiptFarUp>("alternative screen: a receipt on A's message far up the list")};
+}
+
+}  // namespace tandivo::test
