@@ -129,10 +129,11 @@ json engineScene() {
 // What a row's texts name, each by what is put in its place (see put).
 using Names = std::map<std::string, std::string>;
 
-Names namesOf(const RuleRoleRow& row, const std::map<std::string, std::string>& uids) {
+Names namesOf(const RuleRoleRow& row, const std::map<std::string, std::string>& uids, int64_t nowMs) {
     const auto uidOf = [&uids](const std::string& role) { return uids.contains(role) ? uids.at(role) : role; };
     const auto kind = kKinds.find(row.kind);
     Names names = {
+        {"{nowMs}", std::to_string(nowMs)},
         {"{uid}", uidOf(row.role)},
         {"{cid}", kind == kKinds.end() ? "" : kind->second.conversationId},
         {"{type}", kind == kKinds.end() ? "" : kind->second.type},
@@ -163,8 +164,9 @@ std::string text(std::string given, const Names& names) {
 
 // The row's value with its names put in: {uid} the role asking, {cid}, {type} and {withAdmin} the kind's
 // conversation, a role's name its member's uid; "{now}" the server's time placeholder, "{2100}" a time of that
-// year, "{bytes:N}" (in a path too) a text of N bytes, "{name:F}" the key of the entry claiming the full name F
-// and "{keys:N}" an object of N keys k0, k1, ... each holding 1.
+// year, "{now+N}" and "{now-N}" the World's time when the row asks, N milliseconds on or back, "{bytes:N}" (in a
+// path too) a text of N bytes, "{name:F}" the key of the entry claiming the full name F and "{keys:N}" an object
+// of N keys k0, k1, ... each holding 1.
 json put(const json& value, const Names& names) {
     if (value.is_object()) {
         json out = json::object();
@@ -180,6 +182,10 @@ json put(const json& value, const Names& names) {
     const std::string& given = value.get_ref<const std::string&>();
     if (given == "{now}") return serverTimestampPlaceholder();
     if (given == "{2100}") return kYear2100Ms;
+    if ((given.starts_with("{now+") || given.starts_with("{now-")) && given.ends_with("}")) {
+        const int64_t by = std::stoll(given.substr(5, given.size() - 6));
+        return std::stoll(names.at("{nowMs}")) + (given[4] == '+' ? by : -by);
+    }
     if (given.starts_with("{keys:") && given.ends_with("}")) {
         json keys = json::object();
         for (unsigned long i = 0, count = std::stoul(given.substr(6)); i < count; ++i) keys["k" + std::to_string(i)] = 1;
@@ -290,7 +296,7 @@ void RuleRolesScene::setTree(const std::string& role, bool alone) { EXPECT_FALSE
 
 void RuleRolesScene::setGiven(const RuleRoleRow& row) {
     const json given = row.entry.value("set", json::object());
-    const Names names = namesOf(row, uids_);
+    const Names names = namesOf(row, uids_, world_.world().nowMs());
     for (const auto& [path, value] : given.items()) EXPECT_FALSE(server().setValue(text(path, names), put(value, names)));
 }
 
@@ -308,7 +314,7 @@ RuleAnswer RuleRolesScene::ask(const RuleRolesTableFile& table, const RuleRoleRo
 RuleAnswer RuleRolesScene::asks(const RuleRoleRow& row, std::string& why) {
     const json& entry = row.entry;
     setTree(row.role, row.entry.value("alone", false));
-    const Names names = namesOf(row, uids_);
+    const Names names = namesOf(row, uids_, world_.world().nowMs());
     const std::string at = text(row.entry.value("at", ""), names);
     setGiven(row);
     if (entry.value("without", false)) {
@@ -340,7 +346,7 @@ RuleAnswer RuleRolesScene::asks(const RuleRoleRow& row, std::string& why) {
 RuleAnswer RuleRolesScene::asksFile(const RuleRoleRow& row, std::string& why) {
     setTree(row.role, row.entry.value("alone", false));
     setGiven(row);
-    const Names names = namesOf(row, uids_);
+    const Names names = namesOf(row, uids_, world_.world().nowMs());
     const std::string at = text(row.entry.value("at", ""), names);
     if (row.op == "create") {
         EXPECT_FALSE(row.entry.contains("file")) << "a create finds no file there";
@@ -381,7 +387,7 @@ RuleAnswer RuleRolesScene::asksFile(const RuleRoleRow& row, std::string& why) {
 RuleAnswer RuleRolesScene::asksTopic(const RuleRoleRow& row, std::string& why) {
     setTree(row.role, row.entry.value("alone", false));
     setGiven(row);
-    const Names names = namesOf(row, uids_);
+    const Names names = namesOf(row, uids_, world_.world().nowMs());
     const std::vector<std::string> at = platform::cloud::RuleSet::splitPath(text(row.entry.value("at", ""), names));
     if (row.op != "read" || at.size() != 2 || at[0] != "topics") {
         why = "a topic's row reads topics/<topic>";
@@ -398,7 +404,7 @@ RuleAnswer RuleRolesScene::asksTopic(const RuleRoleRow& row, std::string& why) {
 RuleAnswer RuleRolesScene::asksSession(const RuleRoleRow& row, std::string& why) {
     setTree(row.role, row.entry.value("alone", false));
     setGiven(row);
-    const Names names = namesOf(row, uids_);
+    const Names names = namesOf(row, uids_, world_.world().nowMs());
     const std::vector<std::string> at = platform::cloud::RuleSet::splitPath(text(row.entry.value("at", ""), names));
     if (row.op != "read" || at.size() != 3 || at[0] != "sessions") {
         why = "a session's row reads sessions/<conversation>/<session>";
