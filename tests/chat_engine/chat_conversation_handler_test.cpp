@@ -724,6 +724,22 @@ TEST_F(ChatConversationHandlerTest, DisposeEndsBothListenersAndObserversAndAConn
     EXPECT_EQ(again->size(), 2u) << "the newest held, m1, comes again, then m2";
 }
 
+// A screen connects the handler it shares with the manager whenever it subscribes: a handler already
+// connected listens as it did, and each message and change is announced once.
+TEST_F(ChatConversationHandlerTest, ConnectingAConnectedHandlerAgainAnnouncesEachMessageAndChangeOnce) {
+    auto toB = handlerOn(a, "B");
+    connect(a, toB);
+    connect(a, toB);
+    auto heard = record(a, toB, {kAdded, kChanged});
+
+    placeMessage("A", "B", "m1", 1000, 100, "A");
+    world.drain();
+    ASSERT_FALSE(server().update("apps/chat/users/A/messages/B/m1", {{"status", 250}}));
+    world.drain();
+
+    EXPECT_EQ(*heard, (std::vector<Heard>{{kAdded, "m1", 100, "text m1"}, {kChanged, "m1", 250, "text m1"}}));
+}
+
 TEST_F(ChatConversationHandlerTest, AHandlerThatIsGoneIgnoresItsListenersAndStillAnswersItsCompletion) {
     auto toB = handlerOn(a, "B");
     connect(a, toB);
