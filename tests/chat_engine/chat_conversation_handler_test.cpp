@@ -558,6 +558,45 @@ TEST_F(ChatConversationHandlerTest, AMessageTheServerTookBeforeAKillTakesTheClou
     EXPECT_EQ(storedMessage(phone, taken)->status, ChatMessage::kStatusReturnReceipt);
 }
 
+// A handler of an earlier session of this process still has a write out (its node, shown without a status,
+// is no answer) when a new handler restores it, failed: the new one waits for the server's answer through a
+// dispose and a connect again, though a newer message then keeps the listener of new messages from hearing
+// it again and the catch-up stands past it.
+TEST_F(ChatConversationHandlerTest, AWriteAnEarlierHandlerHasOutTakesTheCloudsStatusInTheNewOneThoughItPaused) {
+    storeOnA("m0", 500, ChatMessage::kStatusSent);
+    placeMessage("A", "B", "m0", 500, ChatMessage::kStatusReturnReceipt, "A");
+    ASSERT_FALSE(server().update("apps/chat/users/A/messages/B/m0", {{"status_timestamp", 600}}));
+    auto earlier = handlerOn(a, "B");
+    connect(a, earlier);
+    world.world().setReachable(a, false);
+    world.drain();
+    sendText(earlier, "in attesa");
+    const std::string waiting = *earlier->messages().back().messageId;
+    world.drain();
+
+    std::shared_ptr<ChatConversationHandler> later;
+    onMain([&] {
+        later = ChatConversationHandler::initWithRecipient("B", "B Name");
+        later->restoreMessagesFromDB();
+    });
+    ASSERT_EQ(statusesOf(*later), (std::vector<int32_t>{ChatMessage::kStatusReturnReceipt, ChatMessage::kStatusFailed}));
+    connect(a, later);
+    EXPECT_EQ(statusesOf(*later), (std::vector<int32_t>{ChatMessage::kStatusReturnReceipt, ChatMessage::kStatusFailed}));
+    onMain([&] { later->dispose(); });
+
+    // The server takes it while the new handler listens to nothing; a newer message follows.
+    world.world().setReachable(a, true);
+    world.drain();
+    ASSERT_EQ(cloudMessage("A", "B", waiting)["status"], 100);
+    world.advance(1000);
+    sendText(later, "dopo");
+    world.drain();
+
+    connect(a, later);
+    EXPECT_EQ(statusesOf(*later), (std::vector<int32_t>{ChatMessage::kStatusReturnReceipt, ChatMessage::kStatusSent,
+                                                        ChatMessage::kStatusSent}));
+}
+
 TEST_F(ChatConversationHandlerTest, ChangedStatusesFollowTheirRules) {
     struct Case {
         int cloudStatus;
@@ -683,6 +722,22 @@ TEST_F(ChatConversationHandlerTest, DisposeEndsBothListenersAndObserversAndAConn
     connect(a, toB);
     EXPECT_EQ(idsOf(*toB), (std::vector<std::string>{"m1", "m2"}));
     EXPECT_EQ(again->size(), 2u) << "the newest held, m1, comes again, then m2";
+}
+
+// A screen connects the handler it shares with the manager whenever it subscribes: a handler already
+// connected listens as it did, and each message and change is announced once.
+TEST_F(ChatConversationHandlerTest, ConnectingAConnectedHandlerAgainAnnouncesEachMessageAndChangeOnce) {
+    auto toB = handlerOn(a, "B");
+    connect(a, toB);
+    connect(a, toB);
+    auto heard = record(a, toB, {kAdded, kChanged});
+
+    placeMessage("A", "B", "m1", 1000, 100, "A");
+    world.drain();
+    ASSERT_FALSE(server().update("apps/chat/users/A/messages/B/m1", {{"status", 250}}));
+    world.drain();
+
+    EXPECT_EQ(*heard, (std::vector<Heard>{{kAdded, "m1", 100, "text m1"}, {kChanged, "m1", 250, "text m1"}}));
 }
 
 TEST_F(ChatConversationHandlerTest, AHandlerThatIsGoneIgnoresItsListenersAndStillAnswersItsCompletion) {

@@ -138,5 +138,31 @@ TEST_F(GroupSyncTest, TheSendersCopyIsReceivedOnceEveryMemberHasItAndSeenOnceEve
     for (const char* uid : {"B", "C"}) EXPECT_FALSE(copyOf(uid).contains("status_timestamp")) << uid;
 }
 
+// One who joins after a message holds no copy of it, though a copy of the conversation with the messages
+// after: every recount and reading after the joining counts those who hold a copy of each message.
+TEST_F(GroupSyncTest, AMemberAddedAfterAMessageIsLeftOutOfItsCount) {
+    const std::string group = "team-of-twenty-chars";
+    const auto sendersStatus = [&](const std::string& id) { return value("users/A/messages/" + group + "/" + id + "/status"); };
+    ASSERT_FALSE(write("A", "users/A/messages/" + group + "/m1", textMessage("to all", "group")));
+    for (const char* uid : {"B", "C"}) {
+        ASSERT_FALSE(write(uid, "users/" + std::string(uid) + "/messages/" + group + "/m1", {{"status", 200}}, true));
+    }
+    ASSERT_EQ(sendersStatus("m1"), 250);
+
+    ASSERT_FALSE(write("A", "groups/" + group + "/members/D", 1));
+    world.advance(1000);
+    ASSERT_FALSE(write("A", "users/A/messages/" + group + "/m2", textMessage("anche a D", "group")));
+    EXPECT_TRUE(value("users/D/messages/" + group + "/m1").is_null());
+    EXPECT_EQ(value("users/D/messages/" + group + "/m2/status"), 100);
+
+    // C taken out: m1 counts B alone, m2 B and D.
+    ASSERT_FALSE(write("A", "groups/" + group + "/members/C", nullptr));
+    EXPECT_EQ(sendersStatus("m1"), 250);
+    EXPECT_EQ(sendersStatus("m2"), 100);
+    ASSERT_FALSE(write("B", "users/B/conversations/" + group, {{"is_new", false}}, true));
+    EXPECT_EQ(sendersStatus("m1"), 300);
+    EXPECT_EQ(sendersStatus("m2"), 100);
+}
+
 }  // namespace
 }  // namespace platform::chat_backend::test
