@@ -139,8 +139,9 @@ endfunction()
 # One test executable per test folder; every *_test.cpp in it is part of it. Each test is a ctest entry of
 # its own, but those a DISCOVERY_FILTER (a --gtest_filter) leaves out, which the caller registers otherwise.
 # Each file takes the tests' prefix with the JSON library when it includes that library, the standard one if not.
+# LABEL is given to every entry.
 function(tandivo_test_folder name dir)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "" "DISCOVERY_FILTER" "")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "DISCOVERY_FILTER;LABEL" "")
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
   if(NOT sources)
     return()
@@ -151,8 +152,11 @@ function(tandivo_test_folder name dir)
   target_link_libraries(${name} PRIVATE ${libraries})
   tandivo_compile_sources(${name} tandivo_test_prefix tandivo_standard_test_prefix SOURCES ${sources}
     LIBRARIES ${libraries})
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${arg_DISCOVERY_FILTER}" PROPERTIES TIMEOUT 300
-    ENVIRONMENT "TANDIVO_RESOURCES=${PROJECT_SOURCE_DIR}/resources")
+  set(properties TIMEOUT 300 ENVIRONMENT "TANDIVO_RESOURCES=${PROJECT_SOURCE_DIR}/resources")
+  if(arg_LABEL)
+    list(APPEND properties LABELS ${arg_LABEL})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${arg_DISCOVERY_FILTER}" PROPERTIES ${properties})
 endfunction()
 
 # What a test needs to play a command of README's as a member types it, scripts/run and its arguments, on
