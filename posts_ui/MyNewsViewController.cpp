@@ -1,10 +1,14 @@
 #include "posts_ui/MyNewsViewController.h"
 
+#include <iterator>
+#include <utility>
+
 #include "conversations/MyTD_UnreadMessagesCounter_Manager.h"
 #include "core/MyTD_Data_Manager.h"
 #include "core/MyTandivo.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/runtime/device.h"
+#include "platform/runtime/queue.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/refresh_control.h"
 #include "posts_ui/PullTable.h"
@@ -97,13 +101,41 @@ void MyNewsViewController::reloadData() {
     platform::assertMainQueue("MyNewsViewController::reloadData");
     pendingReload_.done();
     ++reloads_;
-    const auto sections = MyTandivo::dataManager().sectionsManager();
-    auto posts = SectionPosts::newestFirst(sections ? sections->getAllSectionsForNewsPage() : std::vector<MyTD_Section>{});
     // With no news sections the list empties too: a stale list or an endless pull is worse than none.
-    toShow_ = std::move(posts);
+    toShow_ = pages_.read(newsSectionIds());
     if (!tableView_) return;
     tableView_->reloadData();
     refreshControl_->endRefreshing();
+}
+
+std::vector<std::string> MyNewsViewController::newsSectionIds() {
+    std::vector<std::string> ids;
+    const auto sections = MyTandivo::dataManager().sectionsManager();
+    if (!sections) return ids;
+    for (const MyTD_Section& section : sections->getAllSectionsForNewsPage()) ids.push_back(section.details.sectionId);
+    return ids;
+}
+
+void MyNewsViewController::showOlderPage() {
+    olderPageAsked_ = false;
+    auto older = pages_.older(newsSectionIds());
+    if (older.empty()) return;
+    // All older than every post shown: they go after them.
+    toShow_.insert(toShow_.end(), std::make_move_iterator(older.begin()), std::make_move_iterator(older.end()));
+    if (tableView_) tableView_->reloadData();
+}
+
+void MyNewsViewController::willDisplayCell(platform::ui::TableView&, platform::ui::TableViewCell&,
+                                           platform::ui::IndexPath indexPath) {
+    if (!pages_.olderMayRemain() || olderPageAsked_) return;
+    if (static_cast<size_t>(indexPath.section) + 1 < toShow_.size()) return;
+    olderPageAsked_ = true;
+    // After the table's layout that shows the cell, not inside it.
+    const std::weak_ptr<MyNewsViewController> weak =
+        std::static_pointer_cast<MyNewsViewController>(shared_from_this());
+    platform::Device::current().mainQueue().async([weak] {
+        if (auto shown = weak.lock()) shown->showOlderPage();
+    });
 }
 
 void MyNewsViewController::refreshLateralMenu() {

@@ -1,10 +1,10 @@
 #pragma once
 // The news page, the first top-level screen: the posts of every news section (getAllSectionsForNewsPage),
-// newest first, one table section per post drawn as the rows of a list of posts, pull to refresh, a tap
-// opening the post's page, the add button opening the editor, and in side-menu mode the menu button with
-// a dot while the total badge is above 0. While visible it follows new posts (one reload per main-queue
-// turn however many arrive together) and recounts. Made once by the root in use, at the bottom of its own
-// navigation stack; main queue only.
+// newest first, read a page at a time (SectionPages), one table section per post drawn as the rows of a
+// list of posts, pull to refresh, a tap opening the post's page, the add button opening the editor, and in
+// side-menu mode the menu button with a dot while the total badge is above 0. While visible it follows new
+// posts (one reload per main-queue turn however many arrive together) and recounts. Made once by the root
+// in use, at the bottom of its own navigation stack; main queue only.
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +18,7 @@
 #include "posts_ui/CoalescedReload.h"
 #include "posts_ui/LateralMenuButton.h"
 #include "posts_ui/MyPostPreviewRows.h"
+#include "posts_ui/SectionPages.h"
 #include "shell/TopLevelScreen.h"
 
 namespace platform::ui {
@@ -66,6 +67,8 @@ public:
         return platform::ui::TableView::kEstimatedRowHeight;
     }
     void didSelectRow(platform::ui::TableView& table, platform::ui::IndexPath indexPath) override;
+    // The last post shown coming into view asks for the next page.
+    void willDisplayCell(platform::ui::TableView&, platform::ui::TableViewCell&, platform::ui::IndexPath indexPath) override;
 
 protected:
     void viewDidLoad() override;
@@ -77,8 +80,12 @@ private:
     const MyTD_Post* postAt(int section) const;
     // A new post: the list is stale; one reload runs on the next main-queue turn.
     void postAdded();
+    static std::vector<std::string> newsSectionIds();
+    void showOlderPage();
 
     std::vector<MyTD_Post> toShow_;
+    SectionPages pages_;
+    bool olderPageAsked_ = false;
     std::shared_ptr<platform::ui::TableView> tableView_;
     std::shared_ptr<platform::ui::RefreshControl> refreshControl_;
     std::optional<LateralMenuButton> menuButton_;

@@ -10,6 +10,7 @@
 #include "conversations/MyTD_UnreadMessagesCounter_Manager.h"
 #include "core/MyTD_Constants_DBManager.h"
 #include "core/MyTD_Constants_Manager.h"
+#include "core/MyTD_DBManager.h"
 #include "messaging_ui/MyContactProfileViewController.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/string_tables.h"
@@ -18,6 +19,7 @@
 #include "platform/ui/refresh_control.h"
 #include "platform/ui/side_menu_controller.h"
 #include "platform/ui/utf16.h"
+#include "posts/MyTD_Posts_DBManager.h"
 #include "posts/MyTD_Sections_Manager.h"
 #include "posts_ui/MyPostDetailsViewController.h"
 #include "posts_ui/MyPostEventProfileTableViewCell.h"
@@ -129,6 +131,49 @@ TEST_F(NewsFeedTest, PostsArrivingTogetherReloadTheVisibleFeedOnce) {
     });
     robot().drain();
     EXPECT_EQ(feed->reloads(), before + 1);
+}
+
+// B's phone holds thirty posts of the members' section, "m00" to "m29" two milliseconds apart from 1000, and
+// five of the board's, "b0" to "b4" in between the oldest ten (1001 to 1009). The page reads twenty of each
+// section at a time: the board's five are older than the members' twentieth, so they wait for the next page
+// instead of being shown above posts still unread; a showing after a post came puts it on top.
+TEST_F(NewsFeedTest, TheFeedReadsAPageAtATimeInTheOrderOfEverySection) {
+    use("B");
+    auto& table = *MyTandivo::dbManager().postsDBManager();
+    const auto store = [&](const std::string& postId, const std::string& sectionId, int64_t created) {
+        table.insertUpdatePost(postId, {{"details",
+                                         {{"postId", postId},
+                                          {"creatorId", ana},
+                                          {"sectionId", sectionId},
+                                          {"timestamp_creation", created}}}});
+    };
+    for (int n = 0; n < 30; ++n) store((n < 10 ? "m0" : "m") + std::to_string(n), kMembersSection, 1000 + 2 * n);
+    for (int n = 0; n < 5; ++n) store("b" + std::to_string(n), kBoardSection, 1001 + 2 * n);
+    showFeedOnB();
+    auto shown = shownIds();
+    ASSERT_EQ(shown.size(), 20u) << "a page, the board's posts not yet";
+    EXPECT_EQ(shown.front(), "m29");
+    EXPECT_EQ(shown.back(), "m10");
+
+    ASSERT_TRUE(robot().scrollToEdge("newsTable", UiRobot::ScrollEdge::End));
+    robot().drain();
+    shown = shownIds();
+    ASSERT_EQ(shown.size(), 35u);
+    EXPECT_EQ(Ids(shown.begin() + 19, shown.end()),
+              (Ids{"m10", "m09", "m08", "m07", "m06", "m05", "b4", "m04", "b3", "m03", "b2", "m02", "b1", "m01",
+                   "b0", "m00"}));
+
+    robot().onMain([&] {
+        navigation->push(platform::ui::ViewController::create<platform::ui::ViewController>(), false);
+    });
+    robot().drain();
+    store("late", kBoardSection, 5000);
+    robot().onMain([&] { navigation->pop(false); });
+    robot().drain();
+    shown = shownIds();
+    ASSERT_EQ(shown.size(), 36u);
+    EXPECT_EQ(shown.front(), "late");
+    EXPECT_EQ(shown.back(), "m00");
 }
 
 TEST_F(NewsFeedTest, WithNoNewsSectionsAPullEmptiesTheListAndEnds) {

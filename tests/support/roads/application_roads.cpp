@@ -20,6 +20,9 @@
 #include "posts/MyTD_Posts_DBManager.h"
 #include "posts/MyTD_Posts_Manager.h"
 #include "posts/MyTD_Section.h"
+#include "posts/MyTD_Sections_DBManager.h"
+#include "posts/MyTD_Sections_Manager.h"
+#include "posts_ui/MyNewsViewController.h"
 #include "posts_ui/MyPostSectionViewController.h"
 #include "users/MyTD_Users_Private_DBManager.h"
 #include "tests/messaging_ui/chat_screen_fixture.h"
@@ -302,6 +305,26 @@ private:
     std::shared_ptr<MyPostSectionViewController> screen_;
 };
 
+// Ana's phone stores the administrators' section "s1" with history posts of Bob's: a section of the news
+// page.
+class OpenNews : public SectionScene {
+public:
+    explicit OpenNews(int history) : SectionScene(history) {
+        MyTD_Section_Details details = section_.details;
+        details.section_type = SECTION_TYPE_ADMIN;
+        details.section_specialization = "ALL";
+        MyTandivo::dbManager().sectionsDBManager()->insertUpdateSectionDetails(details);
+    }
+    // Ana opens the news page: it lists the section from Bob's newest post.
+    void road() override {
+        const auto news = stack("A").push([] { return platform::ui::ViewController::create<MyNewsViewController>(); });
+        robot("A").onMain([&] {
+            ASSERT_FALSE(news->toShow().empty());
+            EXPECT_EQ(news->toShow().front().details.timestamp_creation, 1000 + history_ - 1);
+        });
+    }
+};
+
 }  // namespace
 
 std::vector<MemberRoad> applicationRoads() {
@@ -312,7 +335,8 @@ std::vector<MemberRoad> applicationRoads() {
             sceneRoad<ListFavourites>("application: A lists her favourite posts"),
             sceneRoad<ListOwnPosts>("application: A lists her own posts"),
             sceneRoad<OpenSection>("application: A opens a section's posts"),
-            sceneRoad<SectionAppearsAgain>("application: A comes back to a section's posts")};
+            sceneRoad<SectionAppearsAgain>("application: A comes back to a section's posts"),
+            sceneRoad<OpenNews>("application: A opens the news page")};
 }
 
 }  // namespace tandivo::test
