@@ -93,36 +93,15 @@ std::vector<MyTD_Post> MyPostSectionViewController::postsOfMode() {
             const auto sections = MyTandivo::dataManager().sectionsManager();
             return SectionPosts::newestFirst(sections ? sections->getAllSectionsTypeAdmin() : std::vector<MyTD_Section>{});
         }
-        case Mode::Section: return sectionPostsRead();
+        case Mode::Section: return section_ ? pages_.read({section_->details.sectionId}) : std::vector<MyTD_Post>{};
     }
     return {};
 }
 
-std::vector<MyTD_Post> MyPostSectionViewController::sectionPostsRead() {
-    const auto posts = MyTandivo::dataManager().postsManager();
-    if (!posts || !section_) return {};
-    // Read before: the posts down to the oldest read hold every change among them and every newer post.
-    if (readDownTo_) return posts->getPostsOfSectionSince(section_->details.sectionId, *readDownTo_);
-    // Nothing read yet, or the section had no post: its newest page.
-    olderMayRemain_ = true;
-    return readOlderPage();
-}
-
-std::vector<MyTD_Post> MyPostSectionViewController::readOlderPage() {
-    const auto posts = MyTandivo::dataManager().postsManager();
-    std::vector<MyTD_Post> read;
-    while (posts && section_ && read.empty() && olderMayRemain_) {
-        MyTD_PostsPage page = posts->getPostsOfSectionPage(section_->details.sectionId, readDownTo_, kSectionPageSize);
-        olderMayRemain_ = page.more;
-        if (page.oldestTime) readDownTo_ = page.oldestTime;
-        read = std::move(page.posts);
-    }
-    return read;
-}
-
 void MyPostSectionViewController::showOlderPage() {
     olderPageAsked_ = false;
-    auto older = readOlderPage();
+    if (!section_) return;
+    auto older = pages_.older({section_->details.sectionId});
     if (older.empty()) return;
     // All older than every post shown: they go after them.
     toShow_.insert(toShow_.end(), std::make_move_iterator(older.begin()), std::make_move_iterator(older.end()));
@@ -131,7 +110,7 @@ void MyPostSectionViewController::showOlderPage() {
 
 void MyPostSectionViewController::willDisplayCell(platform::ui::TableView&, platform::ui::TableViewCell&,
                                                   platform::ui::IndexPath indexPath) {
-    if (mode_ != Mode::Section || !olderMayRemain_ || olderPageAsked_) return;
+    if (mode_ != Mode::Section || !pages_.olderMayRemain() || olderPageAsked_) return;
     if (static_cast<size_t>(indexPath.section) + 1 < toShow_.size()) return;
     olderPageAsked_ = true;
     // After the table's layout that shows the cell, not inside it.

@@ -17,6 +17,7 @@
 #include "platform/ui/view_controller.h"
 #include "posts/MyTD_Post.h"
 #include "posts/MyTD_Section.h"
+#include "posts_ui/SectionPages.h"
 
 namespace platform::ui {
 class RefreshControl;
@@ -31,8 +32,6 @@ class MyPostSectionViewController : public platform::ui::ViewController,
 public:
     enum class Mode { Section, MyPosts, Favorites, AdminNews };
     static constexpr double kFooterHeight = 30;
-    // The posts of a section read at a time (and the others of the oldest one's millisecond).
-    static constexpr int kSectionPageSize = 20;
 
     static std::shared_ptr<MyPostSectionViewController> initWithSection(const MyTD_Section& section);
     static std::shared_ptr<MyPostSectionViewController> initWithMyPost();
@@ -73,20 +72,14 @@ protected:
 private:
     const MyTD_Post* postAt(int section) const;
     std::vector<MyTD_Post> postsOfMode();
-    // The section's posts down to the oldest read (its first page at the first reading).
-    std::vector<MyTD_Post> sectionPostsRead();
-    // The section's next page, pages of hidden posts only passed over; none at the section's start.
-    std::vector<MyTD_Post> readOlderPage();
     void showOlderPage();
 
     Mode mode_;
     std::optional<MyTD_Section> section_;
     std::string pageTitle_;
     std::vector<MyTD_Post> toShow_;
-    // The creation time of the oldest post of the section read, none before the first page; whether older
-    // ones may remain; whether the next page is asked.
-    std::optional<int64_t> readDownTo_;
-    bool olderMayRemain_ = true;
+    // The section's posts read a page at a time; whether the next page is asked.
+    SectionPages pages_;
     bool olderPageAsked_ = false;
     std::shared_ptr<platform::ui::TableView> tableView_;
     std::shared_ptr<platform::ui::RefreshControl> refreshControl_;
