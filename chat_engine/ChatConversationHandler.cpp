@@ -41,10 +41,10 @@ bool isStatusApplied(int32_t status) {
 }
 
 // Whether the message's node shows the server took it: a status below sent is the phone's own write not
-// taken yet.
+// taken yet. value() rather than *: a read that outlived its check throws instead of reading an empty status.
 bool tookMessage(const DataSnapshot& snapshot) {
     const auto written = integerValue(snapshot.value(), "status");
-    return written && *written >= ChatMessage::kStatusSent;
+    return written && written.value() >= ChatMessage::kStatusSent;
 }
 
 }  // namespace
@@ -79,7 +79,9 @@ void ChatConversationHandler::restoreMessagesFromDB() {
         // as failed. The store keeps the old status, so a later delivery by the cloud can still correct it.
         if (message->status == ChatMessage::kStatusSending || message->status == ChatMessage::kStatusUploading) {
             // One left sending may have reached the server with its answer lost: connect asks the cloud.
-            if (message->status == ChatMessage::kStatusSending && message->messageId) unsettled_.insert(*message->messageId);
+            if (message->status == ChatMessage::kStatusSending && message->messageId) {
+                unsettled_.insert(message->messageId.value());
+            }
             message->status = ChatMessage::kStatusFailed;
         }
         messages_.push_back(std::move(*message));
@@ -227,7 +229,9 @@ std::optional<int64_t> ChatConversationHandler::trustedStamp(const DataSnapshot&
     const auto stamp = integerValue(snapshot.value(), ChatMessage::kStatusTimestampKey);
     const auto status = integerValue(snapshot.value(), "status");
     if (!stamp || !status || textValue(snapshot.value(), "sender") != senderId_) return std::nullopt;
-    if (*status != ChatMessage::kStatusReturnReceipt && *status != ChatMessage::kStatusSeen) return std::nullopt;
+    if (status.value() != ChatMessage::kStatusReturnReceipt && status.value() != ChatMessage::kStatusSeen) {
+        return std::nullopt;
+    }
     return stamp;
 }
 

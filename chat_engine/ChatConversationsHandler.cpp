@@ -118,15 +118,17 @@ void ChatConversationsHandler::markReadWhenOpen(ChatConversation& conversation) 
         return;
     }
     conversation.is_new = false;
-    platform::systemLog(platform::format("UPDATING IS_NEW=NO FOR CONVERSATION %@", {*currentOpenConversationId_}));
+    // value() rather than *, here and below: a read that outlived its check throws instead of reading nothing.
+    const std::string& id = currentOpenConversationId_.value();
+    platform::systemLog(platform::format("UPDATING IS_NEW=NO FOR CONVERSATION %@", {id}));
     if (auto manager = ChatManager::getInstance()) {
-        manager->updateConversationIsNew(listRef(false).child(*currentOpenConversationId_), false);
+        manager->updateConversationIsNew(listRef(false).child(id), false);
     }
 }
 
 void ChatConversationsHandler::setCurrentOpenConversationId(std::optional<std::string> id) {
     shown_.clear();
-    if (id) shown_.emplace_back(0, std::move(*id));
+    if (id) shown_.emplace_back(0, std::move(id.value()));
     openTopShown();
 }
 
@@ -148,7 +150,7 @@ void ChatConversationsHandler::openTopShown() {
     if (!currentOpenConversationId_) return;
     // A conversation opened from a notification or a contact shows its messages as much as one opened from
     // its row: it is read now, not when the next message comes.
-    const auto held = findConversationInMemoryById(*currentOpenConversationId_);
+    const auto held = findConversationInMemoryById(currentOpenConversationId_.value());
     if (!held || !held->conversation.is_new) return;
     ChatConversation opened = held->conversation;
     markReadWhenOpen(opened);

@@ -284,7 +284,7 @@ std::vector<std::pair<std::string, std::string>> ChatMessageDelivery::markSeen(c
             const auto& [key, message] = *child;
             if (key == pageEnd) continue;
             const json time = childOf(message, "timestamp");
-            if (seenAt && time != *seenAt) {
+            if (seenAt && time != seenAt.value()) {
                 more = false;
                 break;
             }
