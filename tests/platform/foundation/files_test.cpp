@@ -31,9 +31,15 @@ TEST(Files, EnsureFolderMakesEveryMissingLevelOwnerOnlyAndNarrowsAnOpenOne) {
     EXPECT_EQ(modeOf(deep), 0700u);
 
     std::ofstream(folder.path() / "file") << "x";
+    ::chmod((folder.path() / "file").c_str(), 0644);
     auto error = platform::ensureFolder(folder.path() / "file" / "below");
     ASSERT_TRUE(error);
     EXPECT_EQ(error->domain, "posix");
+    // A file where the folder is asked for is no folder, and is left as it was.
+    error = platform::ensureFolder(folder.path() / "file");
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, ENOTDIR);
+    EXPECT_EQ(modeOf(folder.path() / "file"), 0644u);
 }
 
 TEST(Files, AtomicWriteReplacesWholeWithTheExactModeAndLeavesNoTempFile) {

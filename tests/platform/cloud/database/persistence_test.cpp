@@ -446,14 +446,17 @@ TEST_F(DatabasePersistenceTest, ADamagedLineInTheRequestListCostsThatRequestOnly
     const size_t second = text.find("/offline/n2");
     ASSERT_NE(second, std::string::npos) << text;
     text[second + 1] = '\x01';
-    // Lines that read but are no request.
-    text.insert(text.find('\n') + 1, "{\"other\":1},\n{\"key\":9},\n");
+    // Lines that read but are no request: a request under a key that is no number a request is kept by (the
+    // process never ends on one, and no request goes out from it).
+    const std::string put9 = toJson(ClientMessage{PutMessage{9, "/offline/n9", 9, nullptr}}).dump();
+    text.insert(text.find('\n') + 1, "{\"other\":1},\n{\"key\":9},\n{\"key\":\"9\",\"message\":" + put9 + "},\n{\"key\":-9,\"message\":" + put9 +
+                                          "},\n");
     std::ofstream(list, std::ios::trunc) << text;
 
     LogCapture log;
     auto [world, device] = startPhone("offline");
     EXPECT_EQ(world->shared<DatabaseServer>().value("offline"), json::parse(R"({"n1":1,"n3":3,"n4":4})"));
-    EXPECT_TRUE(log.contains("(2 whole requests kept, 3 lines torn or unreadable); moved it aside as requests.json.damaged-1"));
+    EXPECT_TRUE(log.contains("(2 whole requests kept, 5 lines torn or unreadable); moved it aside as requests.json.damaged-1"));
     std::ifstream aside(list.string() + ".damaged-1");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), {}), text);
 }
