@@ -2,7 +2,6 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <string>
 #include <vector>
@@ -64,11 +63,7 @@ TEST(Files, AWriteInPiecesFailsWithItsFirstFailingPieceWhateverItsFillerDoesAfte
     const auto file = folder.path() / "requests.json";
     ASSERT_FALSE(platform::writeFileAtomically(file, platform::bytesOf("as it was")));
     ASSERT_TRUE(tandivo::test::runThenKill([&] {
-        ::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{};
-        ::getrlimit(RLIMIT_FSIZE, &limit);
-        limit.rlim_cur = 10;
-        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return false;
+        if (!tandivo::test::limitFileSizes(10)) return false;
         return bool(platform::writeFileAtomicallyInPieces(file, [](const platform::PieceWriter& write) -> platform::OptionalError {
             (void)write("0123456789");
             (void)write("refused");  // past the limit; the filler takes no notice
