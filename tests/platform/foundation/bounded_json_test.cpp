@@ -13,6 +13,12 @@ std::string nested(int depth, const std::string& inner = "1") {
     return std::string(depth, '[') + inner + std::string(depth, ']');
 }
 
+std::string repeated(const std::string& text, int times) {
+    std::string all;
+    for (int i = 0; i < times; ++i) all += text;
+    return all;
+}
+
 // Only arrays and objects count as nesting: a bracket inside a text is a letter, whatever escapes it, and
 // a value at the bound is read whole.
 TEST(BoundedJson, ReadsAValueNestedUpToTheBoundAndRefusesOneNestedDeeper) {
@@ -34,6 +40,8 @@ TEST(BoundedJson, ReadsAValueNestedUpToTheBoundAndRefusesOneNestedDeeper) {
         {"brackets after an escaped backslash, outside the text", R"({"a":"\\",  "b":[[1]]})", 2, false},
         {"a text that closes more than it opens", R"(["]]]]", [1]])", 2, true},
         {"an array inside 100,000 arrays", nested(100000), 128, false},
+        {"a shallow value after one nested too deep", "[" + nested(129) + ",[1]]", 128, false},
+        {"130 closed arrays and 130 closed objects side by side", "[" + repeated("[],{},", 130) + "1]", 128, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -2,7 +2,6 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <string>
 #include <vector>
@@ -31,9 +30,15 @@ TEST(Files, EnsureFolderMakesEveryMissingLevelOwnerOnlyAndNarrowsAnOpenOne) {
     EXPECT_EQ(modeOf(deep), 0700u);
 
     std::ofstream(folder.path() / "file") << "x";
+    ::chmod((folder.path() / "file").c_str(), 0644);
     auto error = platform::ensureFolder(folder.path() / "file" / "below");
     ASSERT_TRUE(error);
     EXPECT_EQ(error->domain, "posix");
+    // A file where the folder is asked for is no folder, and is left as it was.
+    error = platform::ensureFolder(folder.path() / "file");
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, ENOTDIR);
+    EXPECT_EQ(modeOf(folder.path() / "file"), 0644u);
 }
 
 TEST(Files, AtomicWriteReplacesWholeWithTheExactModeAndLeavesNoTempFile) {
@@ -58,11 +63,7 @@ TEST(Files, AWriteInPiecesFailsWithItsFirstFailingPieceWhateverItsFillerDoesAfte
     const auto file = folder.path() / "requests.json";
     ASSERT_FALSE(platform::writeFileAtomically(file, platform::bytesOf("as it was")));
     ASSERT_TRUE(tandivo::test::runThenKill([&] {
-        ::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{};
-        ::getrlimit(RLIMIT_FSIZE, &limit);
-        limit.rlim_cur = 10;
-        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return false;
+        if (!tandivo::test::limitFileSizes(10)) return false;
         return bool(platform::writeFileAtomicallyInPieces(file, [](const platform::PieceWriter& write) -> platform::OptionalError {
             (void)write("0123456789");
             (void)write("refused");  // past the limit; the filler takes no notice

@@ -10,6 +10,7 @@
 #include "platform/foundation/checked_records.h"
 #include "platform/foundation/log.h"
 #include "tests/support/file_text.h"
+#include "tests/support/killed_process.h"
 #include "tests/support/test_world.h"
 
 namespace platform::cloud {
@@ -85,6 +86,21 @@ TEST(AuthAccountStoreFile, WhatReadsWholeIsKeptAndTheFileKeptAsideAsItWas) {
         EXPECT_EQ(tandivo::test::fileText(file.string() + ".damaged-1"), c.text);
         EXPECT_TRUE(log.contains(c.told));
     }
+}
+
+// An account or session whose write fails is refused, and neither answered by the store nor kept on disk:
+// told it was made, its member would lose it at the next start.
+TEST(AuthAccountStoreFile, ARecordWhoseWriteFailsIsRefusedAndNotKept) {
+    tandivo::test::TempFolder folder;
+    const auto file = folder.path() / "accounts.json";
+    const AuthAccount account{"u1", "u1@example.com", "c2FsdA==", "aGFzaA==", 1000, 5};
+    EXPECT_TRUE(tandivo::test::runThenKill([&] {
+        if (!tandivo::test::limitFileSizes(1)) return false;
+        AuthAccountStore store(file);
+        return store.put(account).has_value() && !store.byUid("u1") && store.addSession("token", "u1").has_value() &&
+               !store.sessionOwner("token");
+    }));
+    EXPECT_FALSE(std::filesystem::exists(file));
 }
 
 }  // namespace

@@ -245,11 +245,7 @@ TEST_F(DatabasePersistenceTest, ADamagedJournalThatCannotBeCopiedAsideOrWrittenA
         SCOPED_TRACE(c.what);
         std::ofstream(logFile(), std::ios::binary | std::ios::trunc) << c.text;
         ASSERT_TRUE(tandivo::test::runThenKill([&] {
-            ::signal(SIGXFSZ, SIG_IGN);
-            rlimit limit{};
-            ::getrlimit(RLIMIT_FSIZE, &limit);
-            limit.rlim_cur = c.limit;
-            return ::setrlimit(RLIMIT_FSIZE, &limit) == 0 && !JournalFile::open(logFile(), {"{}", "{}"}).ok();
+            return tandivo::test::limitFileSizes(c.limit) && !JournalFile::open(logFile(), {"{}", "{}"}).ok();
         }));
         EXPECT_EQ(tandivo::test::fileText(logFile()), c.text);
         EXPECT_EQ(std::filesystem::hard_link_count(logFile()), 1u);
@@ -304,12 +300,8 @@ TEST_F(DatabasePersistenceTest, AWriteTheDiskTakesInPartIsCutOffAndOneASignalInt
     std::ofstream(logFile(), std::ios::binary) << whole;
     ASSERT_TRUE(tandivo::test::runThenKill([&] {
         ::alarm(10);  // a write that fails tried again without end: the test ends, failing, instead of waiting for ever
-        ::signal(SIGXFSZ, SIG_IGN);
         auto journal = JournalFile::open(logFile(), {"{}"});
-        rlimit limit{};
-        ::getrlimit(RLIMIT_FSIZE, &limit);
-        limit.rlim_cur = whole.size() + 10;
-        return journal.ok() && ::setrlimit(RLIMIT_FSIZE, &limit) == 0 && (*journal.value)->append(R"({"n":")" + std::string(100, 'x') + "\"}");
+        return journal.ok() && tandivo::test::limitFileSizes(whole.size() + 10) && (*journal.value)->append(R"({"n":")" + std::string(100, 'x') + "\"}");
     }));
     EXPECT_EQ(tandivo::test::fileText(logFile()), whole) << "the part that went out, cut off";
 
@@ -446,14 +438,17 @@ TEST_F(DatabasePersistenceTest, ADamagedLineInTheRequestListCostsThatRequestOnly
     const size_t second = text.find("/offline/n2");
     ASSERT_NE(second, std::string::npos) << text;
     text[second + 1] = '\x01';
-    // Lines that read but are no request.
-    text.insert(text.find('\n') + 1, "{\"other\":1},\n{\"key\":9},\n");
+    // Lines that read but are no request: a request under a key that is no number a request is kept by (the
+    // process never ends on one, and no request goes out from it).
+    const std::string put9 = toJson(ClientMessage{PutMessage{9, "/offline/n9", 9, nullptr}}).dump();
+    text.insert(text.find('\n') + 1, "{\"other\":1},\n{\"key\":9},\n{\"key\":\"9\",\"message\":" + put9 + "},\n{\"key\":-9,\"message\":" + put9 +
+                                          "},\n");
     std::ofstream(list, std::ios::trunc) << text;
 
     LogCapture log;
     auto [world, device] = startPhone("offline");
     EXPECT_EQ(world->shared<DatabaseServer>().value("offline"), json::parse(R"({"n1":1,"n3":3,"n4":4})"));
-    EXPECT_TRUE(log.contains("(2 whole requests kept, 3 lines torn or unreadable); moved it aside as requests.json.damaged-1"));
+    EXPECT_TRUE(log.contains("(2 whole requests kept, 5 lines torn or unreadable); moved it aside as requests.json.damaged-1"));
     std::ifstream aside(list.string() + ".damaged-1");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), {}), text);
 }
@@ -688,7 +683,8 @@ TEST_F(DatabasePersistenceTest, APhoneCacheKeepsWhatItHoldsWholeAndPassesOverWha
     const auto file = phoneFile("cache.json");
     std::filesystem::create_directories(file.parent_path());
     std::ofstream(file) << R"({"complete":[5,"notes/a#b","held"],"tree":{"held":{"x":1},"other":{"y":2}},"windows":[)"
-                           R"({"keys":[],"path":5,"query":{}},{"keys":[],"path":"a#b","query":{}},{"keys":{"k":1},"path":"held","query":{}}]})";
+                           R"({"keys":[],"path":5,"query":{}},{"keys":[],"path":"a#b","query":{}},{"keys":{"k":1},"path":"held","query":{}},)"
+                           R"({"keys":[],"query":{}},{"keys":[],"path":"held"},{"path":"held","query":{}}]})";
     auto world = startWorld();
     auto device = world->makeDevice("phone");
     world->setReachable(*device, false);
@@ -700,6 +696,28 @@ TEST_F(DatabasePersistenceTest, APhoneCacheKeepsWhatItHoldsWholeAndPassesOverWha
     }
     world->drain();
     EXPECT_EQ(answered, (std::map<std::string, json>{{"held", json::parse(R"({"x":1})")}})) << "only the location held whole answers offline";
+}
+
+// A phone's cache without its tree, without the list of what it holds whole, or with that list of another
+// kind, is no cache: kept aside as it was, and nothing of it answers offline.
+TEST_F(DatabasePersistenceTest, APhoneCacheOfAnotherShapeIsKeptAsideAndNothingOfItAnswers) {
+    for (const char* text : {R"({"tree":{"held":{"x":1}}})", R"({"complete":["held"]})", R"({"complete":"held","tree":{"held":{"x":1}}})"}) {
+        SCOPED_TRACE(text);
+        std::filesystem::remove_all(folder.path());
+        const auto file = phoneFile("cache.json");
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file) << text;
+        auto world = startWorld();
+        auto device = world->makeDevice("phone");
+        world->setReachable(*device, false);
+        ASSERT_FALSE(Database::of(*device).setPersistenceEnabled(true));
+        bool answered = false;
+        Database::of(*device).reference("held").observeSingle(DatabaseEventType::Value,
+            [&answered](const DataSnapshot&, const std::optional<std::string>&) { answered = true; });
+        world->drain();
+        EXPECT_FALSE(answered);
+        EXPECT_EQ(tandivo::test::fileText(file.string() + ".damaged-1"), std::string(text));
+    }
 }
 
 // Requests kept offline across starts, each numbered after every one the files hold: with the list's head

@@ -355,4 +355,16 @@ TEST(PushServerRestart, ADamagedRegistrationsFileIsMovedAsideOnceAndAFreshOneSta
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "push" / "registrations.json.damaged-2"));
 }
 
+// Registrations kept before subscriptions named their member (topics as a plain list) still read: the phone
+// keeps its topics, and the file is not set aside as damage.
+TEST(PushServerRestart, RegistrationsOfTheOlderFormKeepTheirTopics) {
+    tandivo::test::TempFolder folder;
+    const std::filesystem::path file = folder.path() / "push" / "registrations.json";
+    ASSERT_FALSE(platform::ensureFolder(file.parent_path()));
+    std::ofstream(file) << R"({"token-1": {"device": "phone", "topics": ["news_ALL", "chat_7"]}})";
+    auto world = platform::World::create(tandivo::test::TestWorld::seededOptions(folder.path()));
+    EXPECT_EQ(world->shared<PushServer>().topicsOf("phone"), (std::vector<std::string>{"chat_7", "news_ALL"}));
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "push" / "registrations.json.damaged-1"));
+}
+
 }  // namespace

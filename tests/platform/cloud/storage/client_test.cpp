@@ -321,14 +321,24 @@ TEST_F(StorageClientTest, AnUnreachableDeviceFailsAtOnceWithUnavailable) {
 }
 
 // A stored file's metadata damaged on the disk is kept aside with one log line, never read as missing and
-// replaced unseen by the next upload to its path: the path holds no file until then.
+// replaced unseen by the next upload to its path: the path holds no file until then. Metadata that reads but
+// names another path, or a blob that is not one of ours, is damage too: the next upload would discard that
+// blob, a file outside the storage folder among them.
 TEST_F(StorageClientTest, DamagedMetadataIsSetAsideAndThePathHoldsNoFile) {
     auto& server = t.world().shared<StorageServer>();
     ASSERT_TRUE(server.storeFile("docs/a.pdf", platform::bytesOf("first"), "application/pdf").ok());
     const auto objects = t.folder() / "storage" / "objects";
     std::filesystem::path metadata;
     for (const auto& entry : std::filesystem::directory_iterator(objects)) metadata = entry.path();
-    for (const char* damage : {"{\"path\": \"docs/a.p", "[1, 2, 3]"}) {
+    const auto outside = t.folder() / "outside.txt";
+    std::ofstream(outside) << "not the storage's";
+    const auto changed = [&](const char* member, const char* value) {
+        auto document = nlohmann::json::parse(tandivo::test::fileText(metadata));
+        document[member] = value;
+        return document.dump();
+    };
+    for (const std::string& damage : {std::string("{\"path\": \"docs/a.p"), std::string("[1, 2, 3]"), changed("path", "docs/b.pdf"),
+                                     changed("blob", "../../outside.txt")}) {
         SCOPED_TRACE(damage);
         std::ofstream(metadata, std::ios::trunc) << damage;
         platform::LogCapture log;
@@ -343,6 +353,7 @@ TEST_F(StorageClientTest, DamagedMetadataIsSetAsideAndThePathHoldsNoFile) {
         ASSERT_TRUE(server.storeFile("docs/a.pdf", platform::bytesOf("again"), "application/pdf").ok());
         EXPECT_TRUE(server.fileAddress("docs/a.pdf").ok());
         EXPECT_EQ(tandivo::test::fileText(aside), damage) << "the next upload leaves it as it was";
+        EXPECT_EQ(tandivo::test::fileText(outside), "not the storage's");
         std::filesystem::remove(aside);
     }
 }
