@@ -172,11 +172,11 @@ TEST_F(DatabasePersistenceTest, ADamagedLineCostsThatWriteOnlyAndADamagedSnapsho
     const size_t second = text.find("/n/k5");
     ASSERT_NE(second, std::string::npos) << text;
     text[second + 4] = '9';  // still JSON, and a write (to n/k9): only its check tells
-    // Lines whose check holds but that are no write (writes that are no list, a write that is no pair, whose
-    // path is no text or does not read, whose value makes no tree; no number, or one that is no number), and a
-    // whole write whose separator the disk changed.
+    // Lines whose check holds but that are no write (writes that are no list, a write that is no pair or a pair
+    // of another kind, whose path is no text or does not read, whose value makes no tree; no number, or one that
+    // is no number), and a whole write whose separator the disk changed.
     for (const char* noWrite : {"[1, 2, 3]", R"({"puts":[]})", R"({"sequence":8})", R"({"puts":{"a":["/n/k9",9]},"sequence":9})",
-                                R"({"puts":[["/n/k9"]],"sequence":9})", R"({"puts":[[5,9]],"sequence":9})", R"({"puts":[["/n/a#b",9]],"sequence":9})",
+                                R"({"puts":[["/n/k9"]],"sequence":9})", R"({"puts":[{"path":"/n/k9","value":9}],"sequence":9})", R"({"puts":[[5,9]],"sequence":9})", R"({"puts":[["/n/a#b",9]],"sequence":9})",
                                 R"({"puts":[["/n/k9",{".sv":"no such value"}]],"sequence":9})", R"({"puts":[["/n/k9",9]]})",
                                 R"({"puts":[["/n/k9",9]],"sequence":"9"})"}) {
         text += platform::recordChecksum(noWrite) + " " + noWrite + "\n";
@@ -443,12 +443,15 @@ TEST_F(DatabasePersistenceTest, ADamagedLineInTheRequestListCostsThatRequestOnly
     const std::string put9 = toJson(ClientMessage{PutMessage{9, "/offline/n9", 9, nullptr}}).dump();
     text.insert(text.find('\n') + 1, "{\"other\":1},\n{\"key\":9},\n{\"key\":\"9\",\"message\":" + put9 + "},\n{\"key\":-9,\"message\":" + put9 +
                                           "},\n");
+    // A head without its check (as an older version wrote it) whose number is no number: the keys still read
+    // number the requests.
+    text.replace(0, text.find('\n'), R"({"sequence":"4","requests":[)");
     std::ofstream(list, std::ios::trunc) << text;
 
     LogCapture log;
     auto [world, device] = startPhone("offline");
     EXPECT_EQ(world->shared<DatabaseServer>().value("offline"), json::parse(R"({"n1":1,"n3":3,"n4":4})"));
-    EXPECT_TRUE(log.contains("(2 whole requests kept, 5 lines torn or unreadable); moved it aside as requests.json.damaged-1"));
+    EXPECT_TRUE(log.contains("(2 whole requests kept, 6 lines torn or unreadable); moved it aside as requests.json.damaged-1"));
     std::ifstream aside(list.string() + ".damaged-1");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), {}), text);
 }
@@ -792,6 +795,21 @@ TEST_F(DatabasePersistenceTest, RecordsThatAreNotRequestsArePassedOverAndTheWhol
     EXPECT_TRUE(log.contains("requests.json is damaged (1 whole requests kept, 2 lines torn or unreadable)"));
     EXPECT_TRUE(log.contains("kept its 2 whole records, and the file as it was as requests.log.damaged-1"));
     EXPECT_TRUE(log.contains("may have answered a request made before it; not sent again: /notes/n1, /notes/n3"));
+}
+
+// An answer of the journal whose key is no number, with no record missing around it, may still have answered
+// any request made before it: those are not sent again over what others wrote since; the one made after goes.
+TEST_F(DatabasePersistenceTest, AnAnswerThatDoesNotReadKeepsTheRequestsBeforeItFromGoingOutAgain) {
+    using tandivo::test::journalLineOf;
+    const auto put = [](int n) { return toJson(ClientMessage{PutMessage{uint64_t(n), "/notes/n" + std::to_string(n), n, nullptr}}).dump(); };
+    std::filesystem::create_directories(phoneFile("requests.log").parent_path());
+    std::ofstream(phoneFile("requests.log"), std::ios::binary)
+        << journalLineOf(R"({"made":)" + put(1) + R"(,"sequence":1})") + journalLineOf(R"({"answered":"1","sequence":2})") +
+               journalLineOf(R"({"made":)" + put(3) + R"(,"sequence":3})") + journalLineOf(R"({"made":)" + put(4) + "}");
+    LogCapture log;
+    auto [world, device] = startPhone("notes");
+    EXPECT_EQ(world->shared<DatabaseServer>().value("notes"), json::parse(R"({"n3":3})"));
+    EXPECT_TRUE(log.contains("may have answered a request made before it; not sent again: /notes/n1"));
 }
 
 }  // namespace
