@@ -54,6 +54,13 @@ TEST(Files, AtomicWriteReplacesWholeWithTheExactModeAndLeavesNoTempFile) {
     EXPECT_EQ(platform::textOf(*platform::readFile(file)), "second, longer");
     EXPECT_EQ(modeOf(file), 0600u);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
+
+    // A folder in the file's place is never replaced: the write fails, and leaves no temp file beside it.
+    const auto taken = folder.path() / "taken";
+    std::filesystem::create_directories(taken / "inside");
+    EXPECT_TRUE(platform::writeFileAtomically(taken, platform::bytesOf("lost"), 0600));
+    EXPECT_TRUE(std::filesystem::is_directory(taken / "inside"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 2);
 }
 
 // A piece the disk refuses (here the file-size limit) fails the whole write, even when the filler goes on
@@ -133,10 +140,21 @@ TEST(Files, NewFilesNeverReplaceOneAndTakeTheNextFreeSuffix) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 4);
 }
 
+// A folder that is missing is made, owner-only; one there is taken as it is.
+TEST(Files, AWritableFolderMissingIsMade) {
+    TempFolder folder;
+    const auto made = folder.path() / "data" / "kept";
+    EXPECT_FALSE(platform::checkWritableFolder(made));
+    EXPECT_TRUE(std::filesystem::is_directory(made));
+    EXPECT_EQ(modeOf(made), 0700u);
+    EXPECT_FALSE(platform::checkWritableFolder(made));
+}
+
 TEST(Files, ReadFileAnswersNothingForAMissingFileOrAFolder) {
     TempFolder folder;
     EXPECT_FALSE(platform::readFile(folder.path() / "absent"));
     EXPECT_FALSE(platform::readFile(folder.path()));
+    EXPECT_FALSE(platform::readFile("/dev/null")) << "a device is no file, even one that reads as empty";
     std::ofstream(folder.path() / "empty");
     auto empty = platform::readFile(folder.path() / "empty");
     ASSERT_TRUE(empty);
