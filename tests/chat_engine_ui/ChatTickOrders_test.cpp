@@ -694,7 +694,9 @@ TEST_P(ChatTickOrdersTest, TheSendersTicksEndAsTheCloudSaysAndNeverGoDown) {
         // Two ticks stand for 250 and 300 alike: the statuses themselves agree with the cloud's as well.
         if (cloud) {
             EXPECT_EQ(stored->status, *cloud) << "the store's status";
-            if (held) EXPECT_EQ(*held, *cloud) << "memory's status";
+            if (held) {
+                EXPECT_EQ(*held, *cloud) << "memory's status";
+            }
         }
     }
 }

@@ -223,7 +223,9 @@ TEST_F(MyTD_NoticeNameTest, ANameHoldsNoLineBreakNorANoticesWords) {
         SCOPED_TRACE(c.what);
         const platform::OptionalError written = renameHolding(bob, c.first, c.last);
         EXPECT_EQ(!written, c.accepted) << (written ? written->text() : "");
-        if (!c.accepted) EXPECT_TRUE(refused(written));
+        if (!c.accepted) {
+            EXPECT_TRUE(refused(written));
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 // row). Each table names every branch of its rule file and every operation on it.
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <set>
 #include <string>
@@ -24,9 +25,10 @@
 namespace tandivo::test {
 
 // One test per row of every table, named after the row (outside the unnamed namespace, where the printer of
-// its parameter is looked for).
-using TableRow = std::pair<RuleRolesTableFile, RuleRoleRow>;
-void PrintTo(const TableRow& row, std::ostream* out) { *out << row.second.name; }
+// its parameter is looked for). The row is shared, not copied: every process of the program registers all
+// rows' tests, whatever it runs, and the test framework copies a parameter several times as it does.
+using TableRow = std::pair<RuleRolesTableFile, std::shared_ptr<const RuleRoleRow>>;
+void PrintTo(const TableRow& row, std::ostream* out) { *out << row.second->name; }
 
 namespace {
 
@@ -107,7 +109,8 @@ TEST(MyTD_RuleRolesTest, ATableMissingABranchOrOperationFailsTheCheck) {
 class MyTD_RuleRoleRowTest : public ::testing::TestWithParam<TableRow> {};
 
 TEST_P(MyTD_RuleRoleRowTest, HoldsAsTheTableSays) {
-    const auto& [table, row] = GetParam();
+    const RuleRolesTableFile& table = GetParam().first;
+    const RuleRoleRow& row = *GetParam().second;
     SCOPED_TRACE(std::string(table.roles) + ": " + row.branch + " " + row.op + " " + row.kind + " by " + row.role + ": " +
                  row.entry.value("what", ""));
     RuleRolesScene scene(MyTD_CloudRules::rulesFolder());
@@ -121,13 +124,15 @@ TEST_P(MyTD_RuleRoleRowTest, HoldsAsTheTableSays) {
 std::vector<TableRow> everyRow() {
     std::vector<TableRow> rows;
     for (const RuleRolesTableFile& table : ruleRolesTables()) {
-        for (RuleRoleRow& row : tableOf(table).rows(table.prefix)) rows.emplace_back(table, std::move(row));
+        for (RuleRoleRow& row : tableOf(table).rows(table.prefix)) {
+            rows.emplace_back(table, std::make_shared<const RuleRoleRow>(std::move(row)));
+        }
     }
     return rows;
 }
 
 INSTANTIATE_TEST_SUITE_P(RuleRoles, MyTD_RuleRoleRowTest, ::testing::ValuesIn(everyRow()),
-                         [](const auto& row) { return row.param.second.name; });
+                         [](const auto& row) { return row.param.second->name; });
 
 // A notice shows its text alone, without its sender: the cloud admits one only as the application words it,
 // the string table's text around the sender's own name; any other text goes as a message under the name.
