@@ -112,6 +112,10 @@ TEST(UserDefaults, CorruptFileReadsAsEmptyAndIsKeptAside) {
         {"a line of the list that is no value", platform::checkedListText(nlohmann::json::object(), "defaults", 1, [](size_t) {
              return nlohmann::json{{"key", "MY_TD_CURRENT_USER_USERID"}};
          })},
+        {"lines of the list without a key, or with a key that is no text",
+         platform::checkedListText(nlohmann::json::object(), "defaults", 2,
+                                   [](size_t i) { return i == 0 ? nlohmann::json{{"value", "u1"}} : nlohmann::json{{"key", 5}, {"value", "u1"}}; })},
+        {"the older file, cut before its first value ends", "{\n \"MY_TD_CURRENT_USER_USERID\": \"u"},
         // Copied as it was read, the value would recurse until the stack ends the process.
         {"a value nested 100,000 deep, its check good",
          "{\"defaults\":[\n" + tandivo::test::checkedLineOf(R"({"key":"deep","value":)" + tandivo::test::nestedArrays(100000) + "}") + "\n]}\n"},
@@ -135,6 +139,18 @@ TEST(UserDefaults, CorruptFileReadsAsEmptyAndIsKeptAside) {
         EXPECT_EQ(modeOf(file), 0600u);
         EXPECT_TRUE(capture.contains("moved it aside as user_defaults.json.damaged-1"));
     }
+}
+
+// The older settings file holding no value is read as such, never taken for damage.
+TEST(UserDefaults, AnOlderFileHoldingNoValueIsNoDamage) {
+    TempFolder folder;
+    const auto file = folder.path() / "user_defaults.json";
+    writeRaw(file, "{}");
+    platform::LogCapture capture;
+    UserDefaults defaults(file);
+    EXPECT_FALSE(defaults.stringValue("MY_TD_CURRENT_USER_USERID"));
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "user_defaults.json.damaged-1"));
+    EXPECT_FALSE(capture.contains("damaged"));
 }
 
 // What tells the older settings file (one object over many lines, no value checked) from the list is more
