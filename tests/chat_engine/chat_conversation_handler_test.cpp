@@ -69,6 +69,13 @@ protected:
     }
     platform::cloud::DatabaseServer& server() { return world.world().shared<platform::cloud::DatabaseServer>(); }
 
+    // The stamp A's next catch-up of its conversation with B starts at, as the Device keeps it.
+    int64_t keptStamp(platform::Device& device) {
+        int64_t kept = 0;
+        onMain(device, [&] { kept = platform::UserDefaults::current().integerValue("chat_statuses_heard_until/A/B").value_or(0); });
+        return kept;
+    }
+
     // A message of A's conversation with B kept in the Device's store only (A's file unless switched), as an
     // earlier run left it.
     void storeOnA(const std::string& id, int64_t date, int32_t status, const std::string& sender = "A") {
@@ -446,9 +453,7 @@ TEST_F(ChatConversationHandlerTest, AThousandReceiptsMissedCatchUpInOneReadAndIn
     // The task that delivers the thousand changes only keeps them: none reads more than a part's messages
     // (and the newest, which the listener delivers again).
     EXPECT_LE(readMost, 101u);
-    int64_t kept = 0;
-    onMain([&] { kept = platform::UserDefaults::current().integerValue("chat_statuses_heard_until/A/B").value_or(0); });
-    EXPECT_EQ(kept, 5999) << "one stamp kept, the latest";
+    EXPECT_EQ(keptStamp(a), 5999) << "one stamp kept, the latest";
     std::vector<ChatMessage> stored;
     onMain([&] { stored = ChatDB::getSharedInstance().getAllMessagesForConversation("B"); });
     ASSERT_EQ(stored.size(), 1000u);
@@ -485,9 +490,7 @@ TEST_F(ChatConversationHandlerTest, AKillBetweenCatchUpPartsAfterALiveChangeLose
 
     EXPECT_EQ(storedStatusesOfTheThousand(phone), (std::map<int32_t, int>{{100, 1}, {250, 999}}));
     EXPECT_EQ(storedMessage(phone, "newest")->status, 250);
-    int64_t kept = 0;
-    onMain(phone, [&] { kept = platform::UserDefaults::current().integerValue("chat_statuses_heard_until/A/B").value_or(0); });
-    EXPECT_EQ(kept, 9500);
+    EXPECT_EQ(keptStamp(phone), 9500);
 }
 
 TEST_F(ChatConversationHandlerTest, MessagesLeftSendingOrUploadingReadAsFailedInMemoryOnly) {
@@ -914,6 +917,7 @@ TEST_F(ChatConversationHandlerTest, OnlyTheBackendsStampsOnOwnMessagesMoveTheCat
     auto toB = handlerOn(a, "B");
     connect(a, toB);
     EXPECT_EQ(storedMessage(a, "m1")->status, 250);
+    EXPECT_EQ(keptStamp(a), 5000);
     onMain([&] {
         toB->dispose();
         ChatManager::getInstance()->removeConversationHandler("B");
@@ -926,6 +930,9 @@ TEST_F(ChatConversationHandlerTest, OnlyTheBackendsStampsOnOwnMessagesMoveTheCat
     connect(a, again);
     EXPECT_EQ(storedMessage(a, "m2")->status, 300);
     EXPECT_EQ(again->findMessageInMemoryById("m2")->status, 300);
+    // A reading moves the catch-up on as a receipt does: the next one reads from it, not again every
+    // message read since the last receipt.
+    EXPECT_EQ(keptStamp(a), 6000);
 }
 
 TEST_F(ChatConversationHandlerTest, TwoUsersOfOnePhoneKeepApartWhereTheirCatchUpsStand) {
