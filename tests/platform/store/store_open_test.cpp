@@ -81,6 +81,23 @@ TEST_F(StoreTest, AFileDamagedPastItsHeaderIsMovedAsideToo) {
     EXPECT_EQ(idsWhere(std::nullopt), std::set<std::string>{"fresh"});
 }
 
+// A header naming no page size at all is damage too, never a size the file's length is divided by.
+TEST_F(StoreTest, AHeaderNamingNoPageSizeIsMovedAside) {
+    open();
+    insert("lost", "ana");
+    ASSERT_FALSE(context().save());
+    close();
+    std::string contents = readText(file());
+    contents[16] = '\0';
+    contents[17] = '\0';
+    writeText(file(), contents);
+
+    LogCapture log;
+    ASSERT_TRUE(open().movedAsideTo());
+    EXPECT_TRUE(log.contains("not whole pages of 0"));
+    EXPECT_EQ(readText(*store_->movedAsideTo()), contents);
+}
+
 TEST_F(StoreTest, AFileThatIsNoStoreIsMovedAsideSayingSo) {
     open();
     insert("lost", "ana");
