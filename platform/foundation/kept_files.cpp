@@ -76,8 +76,8 @@ std::atomic<bool> readsEndOnStop{false};
 OptionalError readPieces(const std::filesystem::path& path, int fd, const std::function<void(std::string_view)>& piece) {
     char buffer[64 * 1024];
     for (bool first = true;; first = false) {
-        if (!first && readsEndOnStop.load(std::memory_order_relaxed) && stopAsked()) {
-            return Error{"posix", EINTR, path.string() + " was left unread, since a stop was asked while it was read"};
+        if (!first) {
+            if (auto stopped = keptReadStopped(path)) return stopped;
         }
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0) {
@@ -86,8 +86,8 @@ OptionalError readPieces(const std::filesystem::path& path, int fd, const std::f
         }
         if (n == 0) return std::nullopt;
         piece(std::string_view(buffer, static_cast<size_t>(n)));
-        // Where a stop is answered within reads, each read is a moment of the run a stop may come in.
-        if (first && readsEndOnStop.load(std::memory_order_relaxed)) passStopPoint("the first piece of " + path.string() + " read");
+        // Each read is a moment of the run a stop may come in.
+        if (first) passKeptReadPoint("the first piece of " + path.string() + " read");
     }
 }
 
@@ -101,6 +101,15 @@ OptionalError checkFolder(const std::filesystem::path& folder) {
 }  // namespace
 
 void endKeptReadsOnStop() { readsEndOnStop.store(true, std::memory_order_relaxed); }
+
+OptionalError keptReadStopped(const std::filesystem::path& path) {
+    if (!readsEndOnStop.load(std::memory_order_relaxed) || !stopAsked()) return std::nullopt;
+    return Error{"posix", EINTR, path.string() + " was left unread, since a stop was asked while it was read"};
+}
+
+void passKeptReadPoint(const std::string& where) {
+    if (readsEndOnStop.load(std::memory_order_relaxed)) passStopPoint(where);
+}
 
 OptionalError checkKeptFile(const std::filesystem::path& path) {
     FileDescriptor file;

@@ -41,6 +41,13 @@ Result<std::optional<Bytes>> readKeptFile(const std::filesystem::path& path, con
 // takes the file as one it cannot use and leaves it as it is. For a run that ends at once when stopped: one
 // that finishes what it is doing first (the screens walk pictures the step it is in) reads every file whole.
 void endKeptReadsOnStop();
+// Where reads end on a stop and one was asked, the error such a read ends with, naming path; nothing
+// otherwise. An owner that goes on record by record with what it read asks between its records, and on an
+// error takes the file as one it cannot use, as it takes a read that ended: a stop is answered within a
+// record however many the file holds, and never leaves a file half taken in (or rewritten short).
+OptionalError keptReadStopped(const std::filesystem::path& path);
+// Where reads end on a stop, a moment of a read that a test may stop the run in (stop_request.h).
+void passKeptReadPoint(const std::string& where);
 
 // readKeptFile in pieces of at most 64 KiB, handed to piece in order and held nowhere else, for an owner that
 // reads record by record. Answers whether the file was there (false: missing, or set aside past its bound).

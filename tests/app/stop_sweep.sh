@@ -4,9 +4,9 @@
 # n = 1, 2, ... until a run ends without reaching it. Every run ends with status 0, saying which signal asked
 # and that it stopped cleanly (or that it stopped before the launch), and the next run starts on what it
 # left with nothing damaged, nothing refused and no temporary copy left behind. Among the points are the
-# first piece read of each kept file: the stop is answered there, the rest left unread, and a file left
-# unread is as it was before the run (unless a run never stopped rewrites it too: the sponsor document is
-# stored again at each start).
+# first piece read of each kept file, and the moment a journal's records are all read and not yet taken in:
+# the stop is answered there, the rest left unread (or untaken), and a file left unread is as it was before
+# the run (unless a run never stopped rewrites it too: the sponsor document is stored again at each start).
 #   stop_sweep.sh <tandivo> INT|TERM run <tandivo_used_data_folder>
 # The same through the screens walk, one area of it played into a folder that already holds an index.md:
 # every run ends with status 0 and the index is whole: the previous one when the stop came before the first
@@ -58,8 +58,8 @@ while [ $point -lt 100 ]; do
             echo "$rewritten" | grep -qxF "$kept" && continue
             cmp -s "$file" "$work/before/$kept" || fail "$kept, left unread, was changed"
         done <"$unread"
-        if grep -q "at point $point, the first piece of .* read$" "$work/out"; then
-            reading=$(sed -n "s|.* at point $point, the first piece of \(.*\) read$|\1|p" "$work/out")
+        if grep -q "at point $point, the \(first piece\|records\) of .* read$" "$work/out"; then
+            reading=$(sed -n -e "s|.* at point $point, the first piece of \(.*\) read$|\1|p" -e "s|.* at point $point, the records of \(.*\) read$|\1|p" "$work/out")
             grep -qxF "$reading" "$unread" || fail "the stop came while $reading was read, and it was read on"
             reads="$reads $point"
         fi

@@ -211,19 +211,15 @@ DatabaseClientCache::Saved DatabaseClientCache::load() {
 
     const auto journalPath = folder_ / kJournalName;
     bool listReplaced = false;
-    auto lines = JournalFile::read(journalPath, {kMaxRequestsBytes, "database"});
-    if (!lines.ok()) {
-        // Cut to nothing, its requests would be gone.
-        systemLog("database: cannot read the request journal, nothing is kept on disk: " + lines.error->text());
+    // Cut to nothing, its requests would be gone.
+    const auto unreadJournal = [&](const Error& error) {
+        systemLog("database: cannot read the request journal, nothing is kept on disk: " + error.text());
         return unusable();
-    }
-    // Before anything replaces it, and before the requests still read in it go out.
-    if (list.damaged()) {
-        const std::string why = std::to_string(list.requests.size()) + " whole requests kept, " +
-                                std::to_string(list.unreadable) + " lines torn or unreadable";
-        if (setDamagedFileAside(folder_ / kRequestsName, "database", why)) return unusable();
-        listReplaced = true;
-    }
+    };
+    auto lines = JournalFile::read(journalPath, {kMaxRequestsBytes, "database"});
+    if (!lines.ok()) return unreadJournal(*lines.error);
+    const std::string listDamage = std::to_string(list.requests.size()) + " whole requests kept, " +
+                                   std::to_string(list.unreadable) + " lines torn or unreadable";
 
     // The journal's records after the list's: a request made, or the answer that ends one, replayed in the
     // order they were made (a record the disk put out of its place, or repeated, is replayed in its place).
@@ -232,7 +228,9 @@ DatabaseClientCache::Saved DatabaseClientCache::load() {
     std::vector<JournalFile::Numbered> records;
     std::vector<uint64_t> numbers;  // of each whole record that has one, taken or passed over
     uint64_t doubtful = 0;          // the last record passed over that may have been an answer
+    passKeptReadPoint("the records of " + journalPath.string() + " read");
     for (auto& text : lines.value->records) {
+        if (auto stopped = keptReadStopped(journalPath)) return unreadJournal(*stopped);
         const auto json = parseBoundedJson(text);
         if (!json.is_object() || !json.contains("sequence") || !json["sequence"].is_number_unsigned()) continue;
         const auto number = json["sequence"].get<uint64_t>();
@@ -251,6 +249,7 @@ DatabaseClientCache::Saved DatabaseClientCache::load() {
     lines.value.reset();
     const bool reordered = JournalFile::putInOrder(records);
     for (const auto& record : records) {
+        if (auto stopped = keptReadStopped(journalPath)) return unreadJournal(*stopped);
         if (record.number <= list.sequence) continue;
         const auto json = parseBoundedJson(record.text);
         if (json.contains("made")) {
@@ -260,6 +259,13 @@ DatabaseClientCache::Saved DatabaseClientCache::load() {
         }
     }
     if (!records.empty()) sequence_ = std::max(sequence_, records.back().number);
+    if (auto stopped = keptReadStopped(journalPath)) return unreadJournal(*stopped);
+    // Once both files are taken in (a stop leaves them as they are), before anything replaces the list, and
+    // before the requests still read in it go out.
+    if (list.damaged()) {
+        if (setDamagedFileAside(folder_ / kRequestsName, "database", listDamage)) return unusable();
+        listReplaced = true;
+    }
     // A request made before a record the journal lost, or holds but cannot use, may have been answered by
     // it: sent again, it would overwrite what others wrote since. It is not sent; the journal as it was is
     // kept aside.

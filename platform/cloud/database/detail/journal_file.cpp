@@ -18,6 +18,9 @@ namespace {
 
 // recordChecksum's length.
 constexpr size_t kChecksumDigits = 16;
+// Far more than any record a write makes (a member's write is bounded at a fraction of a megabyte): a line
+// longer is no record, and is held only as far as its start, whatever its first bytes look like.
+constexpr size_t kMaxLineBytes = size_t(64) << 20;
 
 bool writeAll(int fd, std::string_view text) {
     while (!text.empty()) {
@@ -41,10 +44,18 @@ Result<JournalFile::Lines> JournalFile::read(const std::filesystem::path& path, 
     using R = Result<Lines>;
     Lines lines;
     std::string line;         // the line the pieces have begun and not yet ended
-    bool noRecord = false;    // it begins with no checksum: only its start is held, however long it grows
+    bool noRecord = false;    // it begins with no checksum, or is too long: only its start is held, however long it grows
     // The line the pieces go on with: a part of it, up to its end or the piece's.
     const auto hold = [&](std::string_view part) {
         if (noRecord) return;
+        if (line.size() + part.size() > kMaxLineBytes) {
+            const size_t start = kChecksumDigits + 1 + kDamagedStartBytes;
+            line.append(part.substr(0, start - std::min(start, line.size())));
+            line.resize(std::min(line.size(), start));
+            line.shrink_to_fit();
+            noRecord = true;
+            return;
+        }
         line.append(part);
         if (line.size() > kChecksumDigits && line.substr(0, kChecksumDigits).find_first_not_of("0123456789abcdef") != std::string::npos) {
             noRecord = true;

@@ -90,7 +90,9 @@ Result<std::unique_ptr<DatabaseLog>> DatabaseLog::open(const std::filesystem::pa
     NodePtr replayed = loaded.root;
     uint64_t sequence = loaded.sequence;
     bool inOrder = true;
+    passKeptReadPoint("the records of " + logPath.string() + " read");
     for (auto& text : logRead.value->records) {
+        if (auto stopped = keptReadStopped(logPath)) return R::failure(databaseError(DatabaseError::Unavailable, stopped->description));
         const auto record = parseBoundedJson(text);
         const auto puts = readPuts(record);
         if (!puts || !record.contains("sequence") || !record["sequence"].is_number_unsigned()) continue;
@@ -115,6 +117,7 @@ Result<std::unique_ptr<DatabaseLog>> DatabaseLog::open(const std::filesystem::pa
             sequence = record.number;
         }
     }
+    if (auto stopped = keptReadStopped(logPath)) return R::failure(databaseError(DatabaseError::Unavailable, stopped->description));
     std::vector<std::string> kept;
     kept.reserve(records.size());
     for (auto& record : records) kept.push_back(std::move(record.text));

@@ -357,28 +357,31 @@ TEST_F(DatabasePersistenceTest, AWriteTheDiskTakesInPartIsCutOffAndOneASignalInt
     EXPECT_EQ(drained.substr(filled), whole);
 }
 
-// A journal of one unbroken line that no checksum begins (a file of zeros, here half a gigabyte) is read
-// holding only that line's start: what a record could be is never more than its line, and this line is none.
-TEST_F(DatabasePersistenceTest, ALineNoChecksumBeginsIsReadHoldingOnlyItsStart) {
+// A journal of one unbroken line (here half a gigabyte: a start, then zeros) is read holding only that
+// line's start, whether a checksum begins it or not: no record is ever that long, so this line is none.
+TEST_F(DatabasePersistenceTest, AnUnbrokenLineIsReadHoldingOnlyItsStart) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer holds more memory than the limit this test sets";
 #endif
-    std::filesystem::create_directories(logFile().parent_path());
-    std::ofstream(logFile()).close();
-    std::filesystem::resize_file(logFile(), uint64_t(512) << 20);
-    EXPECT_TRUE(tandivo::test::runThenKill([&] {
-        // What the process holds now and 128 MiB more: less than the line.
-        std::ifstream status("/proc/self/status");
-        uint64_t heldKiB = 0;
-        for (std::string word; status >> word;) {
-            if (word == "VmData:" && status >> heldKiB) break;
-        }
-        const rlim_t bytes = (heldKiB << 10) + (uint64_t(128) << 20);
-        rlimit limit{bytes, bytes};
-        if (heldKiB == 0 || ::setrlimit(RLIMIT_DATA, &limit) != 0) return false;
-        const auto lines = JournalFile::read(logFile(), {uint64_t(1) << 30, "database"});
-        return lines.ok() && lines.value->records.empty() && lines.value->damaged.empty();
-    }));
+    for (const std::string start : {"", "0123456789abcdef "}) {
+        SCOPED_TRACE("the line starts with \"" + start + "\"");
+        std::filesystem::create_directories(logFile().parent_path());
+        std::ofstream(logFile(), std::ios::trunc) << start;
+        std::filesystem::resize_file(logFile(), uint64_t(512) << 20);
+        EXPECT_TRUE(tandivo::test::runThenKill([&] {
+            // What the process holds now and 256 MiB more: half the line.
+            std::ifstream status("/proc/self/status");
+            uint64_t heldKiB = 0;
+            for (std::string word; status >> word;) {
+                if (word == "VmData:" && status >> heldKiB) break;
+            }
+            const rlim_t bytes = (heldKiB << 10) + (uint64_t(256) << 20);
+            rlimit limit{bytes, bytes};
+            if (heldKiB == 0 || ::setrlimit(RLIMIT_DATA, &limit) != 0) return false;
+            const auto lines = JournalFile::read(logFile(), {uint64_t(1) << 30, "database"});
+            return lines.ok() && lines.value->records.empty() && lines.value->damaged.empty();
+        }));
+    }
 }
 
 TEST_F(DatabasePersistenceTest, EveryWriteAnsweredBeforeTheProcessIsKilledIsThereAfterIt) {
