@@ -1,6 +1,8 @@
 #include "conversations/MyTD_UnreadMessagesCounter_Manager.h"
 
 #include <algorithm>
+#include <iterator>
+#include <set>
 #include <mutex>
 #include <utility>
 
@@ -18,12 +20,14 @@
 #include "core/MyTandivo.h"
 #include "platform/foundation/notification_center.h"
 #include "posts/MyTD_Post.h"
+#include "posts/MyTD_Posts_DBManager.h"
 #include "posts/MyTD_Posts_Manager.h"
 #include "posts/MyTD_Posts_NetworkManager.h"
 #include "posts/MyTD_Section.h"
 #include "posts/MyTD_Sections_Manager.h"
 #include "users/MyTD_Login_Manager.h"
 #include "users/MyTD_User_Logged_Manager.h"
+#include "users/MyTD_User_Private_Post.h"
 #include "users/MyTD_Users_NetworkManager.h"
 
 namespace tandivo {
@@ -200,18 +204,40 @@ int64_t MyTD_UnreadMessagesCounter_Manager::getPostsFavorite_WithUnreadMessages(
 
 int64_t MyTD_UnreadMessagesCounter_Manager::sectionsBadge(const std::vector<MyTD_Section>& sections,
                                                           bool withDiscussions) const {
-    const auto posts = MyTandivo::dataManager().postsManager();
+    const auto table = MyTandivo::dbManager().postsDBManager();
     const auto logged = MyTandivo::dataManager().userLoggedManager();
-    if (!posts || !logged) return 0;
+    if (!table || !logged) return 0;
+    const int64_t now = MyTD_Utils::getCurrentTimestampNumber();
+    const auto isNew = [&](const MyTD_Post& post) {
+        return MyTD_User_Private_Post::isNewAt(post.details.timestamp_creation, now);
+    };
+    std::set<std::string> sectionIds;
+    for (const MyTD_Section& section : sections) sectionIds.insert(section.details.sectionId);
+    // The posts counted 1, read by the store's count of each kind: those the member has no row of, and those
+    // not opened yet new, created within the window around now (a whole second wider, as the rule goes by
+    // whole seconds).
     int64_t total = 0;
-    for (const MyTD_Section& section : sections) {
-        for (const MyTD_Post& post : posts->getPostsOfSection(section.details.sectionId)) {
+    for (const std::string& sectionId : sectionIds) {
+        total += table->countPostsWithoutMemberRow(sectionId);
+        for (const MyTD_Post& post : table->getUnopenedPostsCreatedBetween(
+                 sectionId, now - MyTD_User_Private_Post::kNewPostWindowMs,
+                 now + MyTD_User_Private_Post::kNewPostWindowMs + 1000)) {
+            if (isNew(post)) ++total;
+        }
+    }
+    if (!withDiscussions) return total;
+    // Every other post adds its discussion's unread messages: only a conversation with some has a post to find.
+    std::vector<MyTD_UnreadMessageCounter> unread;
+    {
+        std::lock_guard lock(_counters_lock);
+        std::copy_if(_counters.begin(), _counters.end(), std::back_inserter(unread),
+                     [](const auto& counter) { return counter.unreadMessages > 0; });
+    }
+    for (const MyTD_UnreadMessageCounter& counter : unread) {
+        for (const MyTD_Post& post : table->getShownPostsOfConversation(counter.conversationId)) {
+            if (!sectionIds.contains(post.details.sectionId)) continue;
             const auto row = logged->getUserLoggedPrivatePost(post.details.postId);
-            if (!row || row->isNew()) {
-                ++total;
-            } else if (withDiscussions) {
-                total += getUnreadMessages_Conversation(post.details.conversationId);
-            }
+            if (row && (row->isOpened() || !isNew(post))) total += counter.unreadMessages;
         }
     }
     return total;

@@ -69,7 +69,8 @@ public:
     int64_t getPostsCreatedByMe_WithUnreadMessages() const;
     int64_t getPostsFavorite_WithUnreadMessages() const;
     // Per post of those sections: 1 when the member has not opened it (no row, or its row says new), else
-    // its discussion's unread messages.
+    // its discussion's unread messages. Read from the posts table's counts by member state and the counters
+    // with unread messages, never post by post.
     virtual int64_t getAdminBadge() const;
     virtual int64_t getSponsorBadge() const;
     // The posts of the news page's sections the member has not opened.

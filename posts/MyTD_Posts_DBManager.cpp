@@ -16,6 +16,7 @@
 #include "core/MyTandivo.h"
 #include "platform/foundation/log.h"
 #include "platform/store/predicate.h"
+#include "users/MyTD_Users_Private_DBManager.h"
 
 namespace tandivo {
 namespace {
@@ -35,6 +36,17 @@ Predicate ofOwner(const std::string& owner) { return Predicate::equal(DB_Posts::
 
 MyTD_DBKeyedRow::Key keyOf(const std::string& postId, const std::string& owner) {
     return {{DB_Posts::postId, postId}, {DB_Posts::ownerId, owner}};
+}
+
+// How the badges count the post for owner: from its details and the owner's row of it.
+int64_t memberStateOf(const MyTD_Post& post, const std::optional<MyTD_User_Private_Post>& row) {
+    if (!post.details.isStatusAvailable()) return DB_Posts::kMemberHidden;
+    if (!row) return DB_Posts::kMemberNoRow;
+    return row->isOpened() ? DB_Posts::kMemberOpened : DB_Posts::kMemberUnopened;
+}
+
+std::optional<MyTD_User_Private_Post> memberRowOf(const std::string& owner, const std::string& postId) {
+    return MyTandivo::dbManager().usersPrivateDBManager()->getUserPrivatePostById(owner, postId);
 }
 
 // The id settles equal times, so lists never reshuffle.
@@ -132,6 +144,64 @@ std::vector<Object> MyTD_Posts_DBManager::sectionRows(const std::string& section
             .fetchEntitiesOfType(DB_Posts::kEntityName, predicate, limit, DB_Posts::timestamp_creation, false)
             .value_or(std::vector<Object>{});
     });
+}
+
+Predicate MyTD_Posts_DBManager::ofMemberState(const std::string& owner, int64_t state, const std::string& sectionId) {
+    const Predicate ofSection = ofOwner(owner) && Predicate::equal(DB_Posts::sectionId, sectionId);
+    MyTD_DBFillAddedColumn(DB_Posts::kEntityName, ofSection, DB_Posts::member_state, put,
+                           [&](const Object& row) {
+                               const MyTD_Post post = postFromDB(row);
+                               return memberStateOf(post, memberRowOf(owner, post.details.postId));
+                           },
+                           DB_Posts::timestamp_creation);
+    return ofSection && Predicate::equal(DB_Posts::member_state, state);
+}
+
+int64_t MyTD_Posts_DBManager::countPostsWithoutMemberRow(const std::string& sectionId) {
+    log("countPostsWithoutMemberRow");
+    MyTD_DBManager& db = MyTandivo::dbManager();
+    std::lock_guard lock(db.dbSynchObject());
+    return db.withLoggedOwner([&](const std::string& owner) {
+        return MyTandivo::coreDataManager()
+            .countEntitiesOfType(DB_Posts::kEntityName, ofMemberState(owner, DB_Posts::kMemberNoRow, sectionId))
+            .value_or(0);
+    });
+}
+
+std::vector<MyTD_Post> MyTD_Posts_DBManager::getUnopenedPostsCreatedBetween(const std::string& sectionId, int64_t from,
+                                                                            int64_t to) {
+    log("getUnopenedPostsCreatedBetween");
+    MyTD_DBManager& db = MyTandivo::dbManager();
+    std::lock_guard lock(db.dbSynchObject());
+    return shownOf(db.withLoggedOwner([&](const std::string& owner) {
+        const Predicate within = ofMemberState(owner, DB_Posts::kMemberUnopened, sectionId) &&
+                                 Predicate::greaterOrEqual(DB_Posts::timestamp_creation, from) &&
+                                 Predicate::less(DB_Posts::timestamp_creation, to);
+        return MyTandivo::coreDataManager()
+            .fetchEntitiesOfType(DB_Posts::kEntityName, within, 0, DB_Posts::timestamp_creation, false)
+            .value_or(std::vector<Object>{});
+    }));
+}
+
+std::vector<MyTD_Post> MyTD_Posts_DBManager::getShownPostsOfConversation(const std::string& conversationId) {
+    log("getShownPostsOfConversation");
+    MyTD_DBManager& db = MyTandivo::dbManager();
+    std::lock_guard lock(db.dbSynchObject());
+    return shownOf(db.withLoggedOwner([&](const std::string& owner) {
+        return MyTandivo::coreDataManager()
+            .fetchEntitiesOfType(DB_Posts::kEntityName,
+                                 ofOwner(owner) && Predicate::equal(DB_Posts::conversationId, conversationId))
+            .value_or(std::vector<Object>{});
+    }));
+}
+
+void MyTD_Posts_DBManager::memberRowSaved(const std::string& ownerId, const MyTD_User_Private_Post& row) {
+    MyTD_DBManager& db = MyTandivo::dbManager();
+    std::lock_guard lock(db.dbSynchObject());
+    auto stored = MyTD_DBKeyedRow::find(DB_Posts::kEntityName, keyOf(row.postId, ownerId));
+    if (!stored) return;
+    put(*stored, DB_Posts::member_state, memberStateOf(postFromDB(*stored), row));
+    MyTandivo::coreDataManager().saveWithCompletion([] {});
 }
 
 MyTD_PostsPage MyTD_Posts_DBManager::getPostsForSectionPage(const std::string& sectionId, std::optional<int64_t> before,
@@ -275,6 +345,7 @@ void MyTD_Posts_DBManager::save(const MyTD_Post& post) {
     put(*row, DB_Posts::json_details, post.details.getJson(DATA_FOR_DATABASE));
     put(*row, DB_Posts::timestamp_creation, post.details.timestamp_creation);
     put(*row, DB_Posts::creatorId, post.details.creatorId);
+    put(*row, DB_Posts::member_state, memberStateOf(post, memberRowOf(*owner, postId)));
     MyTandivo::coreDataManager().saveWithCompletion([] {});
 }
 

@@ -22,6 +22,7 @@
 #include "platform/store/predicate.h"
 #include "posts/MyTD_Post.h"
 #include "posts/MyTD_PostsPage.h"
+#include "users/MyTD_User_Private_Post.h"
 
 namespace tandivo {
 
@@ -61,6 +62,20 @@ public:
     // anyone but the logged member.
     std::vector<std::string> getPostIdsWithTimestampCreation(const std::string& ownerId, int64_t timestamp);
 
+    // Badges -------------------------------------------------------------------------------------------
+    // Each row keeps how the badges count it for its owner (hidden, no row of the owner's, not opened,
+    // opened), written with the post and again with each save of the owner's row of it, so a badge reads
+    // only the posts it counts: a range of the state's index, however many the section holds.
+
+    // The section's shown posts the member has no row of.
+    int64_t countPostsWithoutMemberRow(const std::string& sectionId);
+    // The section's shown posts the member's row says not opened, created in [from, to), newest first.
+    std::vector<MyTD_Post> getUnopenedPostsCreatedBetween(const std::string& sectionId, int64_t from, int64_t to);
+    // The shown posts whose discussion is that conversation, newest first.
+    std::vector<MyTD_Post> getShownPostsOfConversation(const std::string& conversationId);
+    // The owner's row of the post was saved as row: the post's row, when stored, counts it so.
+    void memberRowSaved(const std::string& ownerId, const MyTD_User_Private_Post& row);
+
     // Insert or update ----------------------------------------------------------------------------------
     // Each starts from the stored post, or a new one whose details carry the post id, merges, saves and
     // answers what it merged. The row written is always the one of the given id, and the details keep that
@@ -97,6 +112,9 @@ private:
     std::vector<platform::store::Object> sectionRows(const std::string& sectionId,
                                                      const std::optional<platform::store::Predicate>& within,
                                                      int64_t limit);
+    // The owner's rows of that member state in the section, a range of the state's index; an older file's
+    // rows of the section are given their state first. Under the store lock.
+    platform::store::Predicate ofMemberState(const std::string& owner, int64_t state, const std::string& sectionId);
     // The shown posts of rows, newest first.
     std::vector<MyTD_Post> shownOf(const std::vector<platform::store::Object>& rows);
 };

@@ -13,6 +13,7 @@
 #include "core/MyTD_Utils.h"
 #include "core/MyTandivo.h"
 #include "platform/foundation/log.h"
+#include "posts/MyTD_Posts_DBManager.h"
 
 namespace tandivo {
 namespace {
@@ -92,6 +93,12 @@ Rows rowsFromDB(const RowTable<Row>& table, const std::vector<Object>& stored) {
     return rows;
 }
 
+// What a saved row changes in another table: a post's row keeps how the badges count the member's row of it.
+void savedRowReaches(const MyTD_User_Private_Conversation&, const std::string&) {}
+void savedRowReaches(const MyTD_User_Private_Post& row, const std::string& userId) {
+    if (const auto posts = MyTandivo::dbManager().postsDBManager()) posts->memberRowSaved(userId, row);
+}
+
 template <class Row>
 void saveRow(const RowTable<Row>& table, const Row& record, const std::string& userId) {
     const std::string& key = record.*table.id;
@@ -106,6 +113,7 @@ void saveRow(const RowTable<Row>& table, const Row& record, const std::string& u
     put(*row, table.timestampColumn, record.timestamp_update);
     if (table.statusColumn) put(*row, table.statusColumn, record.status);
     MyTandivo::coreDataManager().saveWithCompletion([] {});
+    savedRowReaches(record, userId);
 }
 
 // The dictionary replaces the row whole (a field record resets before it fills), so the stored row need

@@ -8,11 +8,20 @@
 
 #include "conversations/MyTD_Invitations_DBManager.h"
 #include "conversations/MyTD_Invitations_Manager.h"
+#include "core/DB_Posts.h"
+#include "core/MyTD_CoreDataManager.h"
 #include "core/MyTD_RecordMode.h"
+#include "core/MyTD_Utils.h"
+#include "posts/MyTD_Posts_DBManager.h"
+#include "posts/MyTD_Posts_Manager.h"
 #include "posts/MyTD_Posts_NetworkManager.h"
+#include "posts/MyTD_Section.h"
+#include "posts/MyTD_Sections_DBManager.h"
+#include "posts/MyTD_Sections_Manager.h"
 #include "tests/conversations/messages_cloud_fixture.h"
 #include "users/MyTD_Login_Manager.h"
 #include "users/MyTD_Users_NetworkManager.h"
+#include "users/MyTD_Users_Private_DBManager.h"
 
 namespace tandivo {
 namespace {
@@ -251,6 +260,110 @@ TEST_F(MyTD_UnreadCountersTest, AfterLogOutTheNextMemberOnThePhoneSeesOnlyTheirO
         "i1", {{"details", {{"invitationId", "i1"}, {"status", "PENDING"}}}});
     EXPECT_EQ(unread().getTotalBadge(), 0 + 0 + 1 + 1);
 }
+
+// The badges of the sections' posts on every road that writes a post or the member's row of one. The
+// administrators' section "s1" holds "seen" (opened, created long ago, its discussion c1 with 3 unread),
+// "unseen" (no row of Ana's, long ago) and "fresh" (shown in a list, not opened, an hour old): 1 + 1 + 3.
+class MyTD_PostBadgesTest;
+
+struct BadgeCase {
+    const char* name;
+    std::function<void(MyTD_PostBadgesTest&)> write;
+    int64_t adminBadge;
+    int64_t newsBadge;
+};
+
+void PrintTo(const BadgeCase& row, std::ostream* out) { *out << row.name; }
+
+class MyTD_PostBadgesTest : public MyTD_UnreadCountersTest, public ::testing::WithParamInterface<BadgeCase> {
+public:
+    static MyTD_Posts_DBManager& posts() { return *MyTandivo::dbManager().postsDBManager(); }
+    static int64_t hourAgo() { return MyTD_Utils::getCurrentTimestampNumber() - 3'600'000; }
+
+    static void storePost(const std::string& postId, int64_t created, const std::string& conversationId = "") {
+        posts().insertUpdatePost(postId, {{"details",
+                                           {{"postId", postId},
+                                            {"sectionId", "s1"},
+                                            {"conversationId", conversationId},
+                                            {"timestamp_creation", created}}}});
+    }
+    void syncFromCloud(const std::string& postId, const nlohmann::json& details) {
+        setCloud("posts/" + postId + "/details", details);
+        MyTandivo::dataManager().postsManager()->synchPost(postId);
+    }
+    void row(const std::string& postId, const nlohmann::json& dictionary) {
+        MyTandivo::dbManager().usersPrivateDBManager()->insertUpdateUserPrivatePost(ana_, postId, dictionary);
+    }
+
+protected:
+    void arrangePosts() {
+        arrangeAndStart();
+        MyTD_Section_Details section;
+        section.sectionId = "s1";
+        section.section_type = SECTION_TYPE_ADMIN;
+        section.section_specialization = "ALL";
+        MyTandivo::dbManager().sectionsDBManager()->insertUpdateSectionDetails(section);
+        storePost("seen", 1000, "c1");
+        row("seen", {{"visualized", "YES"}});
+        storePost("unseen", 2000);
+        storePost("fresh", hourAgo());
+        row("fresh", {{"preview_visualized", "YES"}});
+    }
+};
+
+TEST_P(MyTD_PostBadgesTest, EveryWriteKeepsTheBadgesRight) {
+    arrangePosts();
+    ASSERT_EQ(unread().getAdminBadge(), 5);
+    ASSERT_EQ(unread().getNewsBadge(), 2);
+    GetParam().write(*this);
+    world_.drain();
+    EXPECT_EQ(unread().getAdminBadge(), GetParam().adminBadge);
+    EXPECT_EQ(unread().getNewsBadge(), GetParam().newsBadge);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, MyTD_PostBadgesTest,
+    ::testing::Values(
+        BadgeCase{"NewPostStored", [](auto&) { MyTD_PostBadgesTest::storePost("new", MyTD_PostBadgesTest::hourAgo()); },
+                  6, 3},
+        BadgeCase{"NewPostSyncedFromTheCloud",
+                  [](auto& test) {
+                      test.syncFromCloud("new", {{"postId", "new"}, {"sectionId", "s1"}, {"timestamp_creation", 1500}});
+                  },
+                  6, 3},
+        BadgeCase{"PostHidden",
+                  [](auto&) {
+                      MyTD_PostBadgesTest::posts().insertUpdatePostDetails(
+                          "unseen", {{"postId", "unseen"}, {"sectionId", "s1"}, {"timestamp_creation", 2000},
+                                     {"availability_status", "DISABLED"}});
+                  },
+                  4, 1},
+        BadgeCase{"OldPostShownInAList", [](auto& test) { test.row("unseen", {{"preview_visualized", "YES"}}); }, 4, 1},
+        BadgeCase{"FreshPostOpened", [](auto& test) { test.row("fresh", {{"visualized", "YES"}}); }, 4, 1},
+        // The member's row synced from another phone before the post itself.
+        BadgeCase{"RowBeforeItsPost",
+                  [](auto& test) {
+                      test.row("new", {{"visualized", "YES"}});
+                      MyTD_PostBadgesTest::storePost("new", MyTD_PostBadgesTest::hourAgo());
+                  },
+                  5, 2},
+        BadgeCase{"DiscussionPostNotOpenedAndFresh",
+                  [](auto& test) {
+                      MyTD_PostBadgesTest::storePost("seen", MyTD_PostBadgesTest::hourAgo(), "c1");
+                      test.row("seen", {{"preview_visualized", "YES"}});
+                  },
+                  3, 3},
+        // A file of an older build: its rows carry no member state until the badges give them one.
+        BadgeCase{"RowsOfAnOlderFile",
+                  [](auto&) {
+                      std::lock_guard lock(MyTandivo::dbManager().dbSynchObject());
+                      auto& store = MyTandivo::coreDataManager();
+                      auto rows = store.fetchEntitiesOfType(DB_Posts::kEntityName, std::nullopt).value();
+                      for (auto& row : rows) row.set(DB_Posts::member_state, platform::store::Value());
+                      store.saveWithCompletion([] {});
+                  },
+                  5, 2}),
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 }  // namespace
 }  // namespace tandivo

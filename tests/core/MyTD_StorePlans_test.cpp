@@ -112,6 +112,9 @@ TEST_F(MyTD_StorePlansTest, NoStatementWalksATableThatGrowsWithHistory) {
     posts.getShownPostsWithIds({"p"});
     posts.getPostMaxTimestampCreation(userId_);
     posts.getPostIdsWithTimestampCreation(userId_, 5000);
+    posts.countPostsWithoutMemberRow("s1");
+    posts.getUnopenedPostsCreatedBetween("s1", 1000, 5000);
+    posts.getShownPostsOfConversation("c");
 
     sections.insertUpdateSection("s1", none);
     sections.getSectionById("s1");

@@ -14,6 +14,7 @@
 #include "conversations/MyTD_UnreadMessagesCounter_Manager.h"
 #include "core/MyTD_DBManager.h"
 #include "core/MyTD_Data_Manager.h"
+#include "core/MyTD_Utils.h"
 #include "core/MyTandivo.h"
 #include "messaging_ui/MyChatsViewController.h"
 #include "platform/foundation/notification_center.h"
@@ -325,6 +326,93 @@ public:
     }
 };
 
+// Ana's phone stores the section "s1" of a type with history posts of Bob's she opened long after they were
+// written, besides "unseen" she has no row of, "fresh" shown to her an hour after it was written and "talk",
+// opened, whose discussion "c1" holds 4 unread messages: a badge of 1 + 1 + 4 over its discussions, 2 without.
+class BadgeScene : public ApplicationScene {
+public:
+    BadgeScene(int history, const char* sectionType) {
+        use("A");
+        MyTD_Section_Details details;
+        details.sectionId = "s1";
+        details.section_type = sectionType;
+        details.section_specialization = "ALL";
+        MyTandivo::dbManager().sectionsDBManager()->insertUpdateSectionDetails(details);
+        for (int n = 0; n < history; ++n) {
+            const std::string postId = "post" + std::to_string(n);
+            store(postId, 1000 + n);
+            row(postId, {{"visualized", "YES"}});
+        }
+        const int64_t hourAgo = MyTD_Utils::getCurrentTimestampNumber() - 3'600'000;
+        store("unseen", 500);
+        store("fresh", hourAgo);
+        row("fresh", {{"preview_visualized", "YES"}});
+        store("talk", 600, "c1");
+        row("talk", {{"visualized", "YES"}});
+        MyTandivo::dataManager().unreadMessageManager()->addConversationCounter(
+            {.conversationId = "c1", .conversation_type = "1_V_1", .unreadMessages = 4});
+    }
+
+    std::vector<std::string> seedableWalks() const override { return {kPostsReadWhole, kSectionReadWhole}; }
+
+protected:
+    void seededWalk(const std::string& name) override {
+        if (name == kPostsReadWhole) MyTandivo::dbManager().postsDBManager()->getAllPosts();
+        if (name == kSectionReadWhole) MyTandivo::dataManager().postsManager()->getPostsOfSection("s1");
+    }
+
+    void store(const std::string& postId, int64_t created, const std::string& conversationId = "") {
+        MyTandivo::dbManager().postsDBManager()->insertUpdatePost(
+            postId, {{"details",
+                      {{"postId", postId},
+                       {"creatorId", bob_},
+                       {"sectionId", "s1"},
+                       {"conversationId", conversationId},
+                       {"timestamp_creation", created}}}});
+    }
+    void row(const std::string& postId, const nlohmann::json& dictionary) {
+        MyTandivo::dbManager().usersPrivateDBManager()->insertUpdateUserPrivatePost(ana_, postId, dictionary);
+    }
+    MyTD_UnreadMessagesCounter_Manager& counters() { return *MyTandivo::dataManager().unreadMessageManager(); }
+};
+
+// Bob's new post reaches the administrators' section and the root reads its badge: one more.
+class PostArrivesOnAdminBadge : public BadgeScene {
+public:
+    explicit PostArrivesOnAdminBadge(int history) : BadgeScene(history, SECTION_TYPE_ADMIN) {}
+    void road() override {
+        robot("A").onMain([&] {
+            store("arriving", MyTD_Utils::getCurrentTimestampNumber());
+            EXPECT_EQ(counters().getAdminBadge(), 7);
+        });
+    }
+};
+
+// Ana opens the post she had not seen in a sponsors' section and the root reads its badge: one less.
+class PostOpenedOnSponsorBadge : public BadgeScene {
+public:
+    explicit PostOpenedOnSponsorBadge(int history) : BadgeScene(history, SECTION_TYPE_SPONSOR) {}
+    void road() override {
+        robot("A").onMain([&] {
+            row("unseen", {{"visualized", "YES"}});
+            EXPECT_EQ(counters().getSponsorBadge(), 5);
+        });
+    }
+};
+
+// The post Ana had not seen is hidden in the administrators' section and the news badge is read: one less.
+class PostHiddenOnNewsBadge : public BadgeScene {
+public:
+    explicit PostHiddenOnNewsBadge(int history) : BadgeScene(history, SECTION_TYPE_ADMIN) {}
+    void road() override {
+        robot("A").onMain([&] {
+            MyTandivo::dbManager().postsDBManager()->insertUpdatePostDetails(
+                "unseen", {{"postId", "unseen"}, {"sectionId", "s1"}, {"availability_status", "DISABLED"}});
+            EXPECT_EQ(counters().getNewsBadge(), 1);
+        });
+    }
+};
+
 }  // namespace
 
 std::vector<MemberRoad> applicationRoads() {
@@ -336,7 +424,10 @@ std::vector<MemberRoad> applicationRoads() {
             sceneRoad<ListOwnPosts>("application: A lists her own posts"),
             sceneRoad<OpenSection>("application: A opens a section's posts"),
             sceneRoad<SectionAppearsAgain>("application: A comes back to a section's posts"),
-            sceneRoad<OpenNews>("application: A opens the news page")};
+            sceneRoad<OpenNews>("application: A opens the news page"),
+            sceneRoad<PostArrivesOnAdminBadge>("application: a post arrives and A's administrators' badge is read"),
+            sceneRoad<PostOpenedOnSponsorBadge>("application: A opens a post and her sponsors' badge is read"),
+            sceneRoad<PostHiddenOnNewsBadge>("application: a post is hidden and A's news badge is read")};
 }
 
 }  // namespace tandivo::test
