@@ -217,6 +217,28 @@ TEST_F(ChatConversationHandlerTest, ATextLongerThanTheCloudAdmitsFailsWithItsRea
     EXPECT_TRUE(cloudMessage("B", "A", tooLong->id).is_null());
 }
 
+// A's own receipt (200 in its copy) is nothing A is shown: a message B sent keeps the status A stored it
+// with, however often the conversation opens again and its newest message is heard again.
+TEST_F(ChatConversationHandlerTest, AReceivedMessageKeepsItsStatusWhenTheConversationOpensAgain) {
+    auto [toB, toA, heardA, heardB] = connectedPair();
+    onMain(b, [&] { toA->sendTextMessage("hello", nullptr); });
+    world.drain();
+    ASSERT_EQ(toB->messages().size(), 1u);
+    const std::string id = *toB->messages().back().messageId;
+    ASSERT_EQ(cloudMessage("A", "B", id).value("status", 0), 200);
+    EXPECT_EQ(storedMessage(a, id)->status, ChatMessage::kStatusSent);
+
+    onMain([&] {
+        toB->dispose();
+        ChatManager::getInstance()->removeConversationHandler("B");
+    });
+    toB.reset();
+    auto again = handlerOn(a, "B");
+    connect(a, again);
+    EXPECT_EQ(again->findMessageInMemoryById(id)->status, ChatMessage::kStatusSent);
+    EXPECT_EQ(storedMessage(a, id)->status, ChatMessage::kStatusSent);
+}
+
 TEST_F(ChatConversationHandlerTest, AMessageSentWhileCutOffWaitsAtSendingAndGoesOutOnReconnect) {
     auto [toB, toA, heardA, heardB] = connectedPair();
 
