@@ -1,7 +1,8 @@
 // Writes a hostile member makes past the application, through its own raw clients (CloudPeer), that the
 // cloud alone must refuse while the application's own write of the same place goes: notices without their
 // text, posts in no section, files whose content is not their declared type, identity tokens that outlive
-// the password reset that took the account back, and push subscriptions that outlive leaving.
+// the password reset that took the account back, push subscriptions that outlive leaving, and a group left
+// without its administrator.
 #include <functional>
 #include <optional>
 #include <string>
@@ -75,6 +76,33 @@ TEST(MyTD_HostileWritesTest, APostNamesASectionThatExists) {
         ASSERT_FALSE(scene.server().setValue(at, nullptr));
         EXPECT_EQ(!scene.peer("outsider").write(at, Nodes::post("p1", "outsider", c.sectionId), true), c.accepted) << "made";
     }
+}
+
+// A group with an administrator keeps one: its administrator hands the role on, but a write that leaves the
+// group without any would leave nobody able to change it or invite again.
+TEST(MyTD_HostileWritesTest, AGroupWithAnAdministratorKeepsOne) {
+    RuleRolesScene scene(MyTD_CloudRules::rulesFolder());
+    ASSERT_FALSE(scene.loadError());
+    const std::string details = Nodes::path("conversations/group/info/details");
+    struct Case {
+        const char* what;
+        json value;  // merged into the details
+        const char* administrator;  // after the write
+    };
+    const std::vector<Case> cases = {
+        {"handed to an active member", {{"adminId", "active"}}, "active"},
+        {"removed", {{"adminId", nullptr}}, "admin"},
+        {"removed beside a rename", {{"adminId", nullptr}, {"name", "Ward 4"}}, "admin"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scene.setTree("admin", false);
+        EXPECT_EQ(!scene.peer("admin").write(details, c.value, true), c.administrator == std::string("active"));
+        EXPECT_EQ(scene.server().value(details + "/adminId"), c.administrator);
+    }
+    scene.setTree("admin", false);
+    EXPECT_TRUE(scene.peer("admin").write(details + "/adminId", nullptr)) << "the administrator's id deleted alone";
+    EXPECT_EQ(scene.server().value(details + "/adminId"), "admin");
 }
 
 // Pictures, documents and films start with their type's signature: content that does not is refused under

@@ -340,12 +340,12 @@ RuleAnswer RuleRolesScene::asks(const RuleRoleRow& row, std::string& why) {
 
 // What the row's role is answered asking what the row asks of the file at the row's path. A create finds
 // no file there; a read, change or delete finds one, uploaded first by the role the row names ("file"),
-// else stored by the World past the rules. A create or change uploads the row's value: {"size": bytes,
-// "type": content type}, each a small picture's when left out, or exactly the bytes of its "content", which
-// the storage refuses as a bad argument, past the rules, when they do not start as the type's must.
+// else stored by the World past the rules, before what the row sets. A create or change uploads the row's
+// value: {"size": bytes, "type": content type}, each a small picture's when left out, or exactly the bytes
+// of its "content", which the storage refuses as a bad argument, past the rules, when they do not start as
+// the type's must.
 RuleAnswer RuleRolesScene::asksFile(const RuleRoleRow& row, std::string& why) {
     setTree(row.role, row.entry.value("alone", false));
-    setGiven(row);
     const Names names = namesOf(row, uids_, world_.world().nowMs());
     const std::string at = text(row.entry.value("at", ""), names);
     if (row.op == "create") {
@@ -355,6 +355,8 @@ RuleAnswer RuleRolesScene::asksFile(const RuleRoleRow& row, std::string& why) {
     } else {
         EXPECT_FALSE(world_.world().shared<platform::cloud::StorageServer>().storeFile(at, platform::bytesOf("first"), "image/jpeg").error);
     }
+    // What the row sets comes after the upload: the uploader may have left the conversation since.
+    setGiven(row);
     CloudPeer& peer = *peers_.at(row.role);
     const auto answer = [this, &why, &at](const platform::OptionalError& error) {
         // The next row finds no file here, as on a fresh scene.

@@ -38,7 +38,7 @@ public:
     Finer(json syntax, bool idLocation) : syntax_(std::move(syntax)), idLocation_(idLocation) {}
 
     std::vector<Found> all() {
-        walk(json::json_pointer(), true);
+        walk(json::json_pointer(), true, false);
         return std::move(found_);
     }
 
@@ -71,27 +71,99 @@ private:
         return idKey(path.substr(path.rfind('/') + 1));
     }
 
-    void walk(const json::json_pointer& at, bool positive) {
+    // dropped: the node is a side of a condition the conjunct class already drops (through any "!"), so that
+    // making it hold (or fail, under a "!") is that same weakening, not made twice.
+    void walk(const json::json_pointer& at, bool positive, bool dropped) {
         const json& node = syntax_[at];
-        if (node.contains("unary") && node["unary"] == "!") return walk(at / "operand", !positive);
+        if (node.contains("unary") && node["unary"] == "!") return walk(at / "operand", !positive, dropped);
+        // A presence asked of the data made to hold where it must (or to fail where it must not), and negated.
+        if (node.contains("call") && (node["call"] == "exists" || node["call"] == "hasChild" || node["call"] == "hasChildren")) {
+            if (!dropped) emit("exists", std::string(positive ? "true" : "false") + " for " + shown(node), at, json{{"literal", positive}});
+            emit("exists", "negated " + shown(node), at, json{{"unary", "!"}, {"operand", node}});
+            return;
+        }
         if (!node.contains("binary")) return;
         const std::string op = node["binary"];
         if (op == "&&" || op == "||") {
             // A side of an "&&" that must hold refuses on its own; so does a side of an "||" that must not.
-            if ((op == "&&") == positive) {
+            const bool drops = (op == "&&") == positive;
+            if (drops) {
                 const std::string kind = op == "&&" ? "conjunct" : "disjunct";
                 emit(kind, "without " + shown(node["right"]), at, node["left"]);
                 emit(kind, "without " + shown(node["left"]), at, node["right"]);
             }
-            walk(at / "left", positive);
-            walk(at / "right", positive);
+            walk(at / "left", positive, drops);
+            walk(at / "right", positive, drops);
             return;
         }
         if (!isComparison(op)) return;
         if ((op == "==" || op == "!=") && (isId(node["left"]) || isId(node["right"]))) {
             emit("id", std::string(positive ? "true" : "false") + " for " + shown(node), at, json{{"literal", positive}});
         }
+        operators(at, positive, dropped);
+        times(at, positive);
         bounds(at, positive);
+    }
+
+    // The comparison's operator widened to the next that lets more through: "<" to "<=", "==" to "<=" and
+    // ">=", "!=" to holding; under a "!", the other way ("<=" to "<", "!=" to "<" and ">", "==" to failing).
+    // Holding (or failing) outright is the conjunct dropped where that class drops it.
+    void operators(const json::json_pointer& at, bool positive, bool dropped) {
+        const json& node = syntax_[at];
+        const std::string op = node["binary"];
+        static const std::map<std::string, std::vector<std::string>> wider = {
+            {"<", {"<="}}, {">", {">="}}, {"==", {"<=", ">="}}, {"!=", {}}, {"<=", {}}, {">=", {}}};
+        static const std::map<std::string, std::vector<std::string>> narrower = {
+            {"<=", {"<"}}, {">=", {">"}}, {"!=", {"<", ">"}}, {"==", {}}, {"<", {}}, {">", {}}};
+        const auto& into = (positive ? wider : narrower).at(op);
+        // No text sorts before the empty one: an equality with it widened that way lets nothing more through.
+        const json empty = {{"literal", ""}};
+        for (const std::string& other : into) {
+            if (op == "==" && ((other == "<=" && node["right"] == empty) || (other == ">=" && node["left"] == empty))) continue;
+            json changed = node;
+            changed["binary"] = other;
+            emit("comparison", shown(changed), at, changed);
+        }
+        if (!dropped && ((positive && op == "!=") || (!positive && op == "=="))) {
+            emit("comparison", std::string(positive ? "always " : "never ") + shown(node), at, json{{"literal", positive}});
+        }
+        // And swapped, which lets other requests through: an order turned round, an equality negated.
+        static const std::map<std::string, std::string> swapped = {{"<", ">"}, {">", "<"}, {"<=", ">="}, {">=", "<="}, {"==", "!="}, {"!=", "=="}};
+        json changed = node;
+        changed["binary"] = swapped.at(op);
+        emit("comparison", "swapped to " + shown(changed), at, changed);
+    }
+
+    // A comparison with now loosened by a minute, the way that lets more through: a time from the future (or
+    // the past) taken for now; an equality also takes any time of the minute after now, or of the one before.
+    void times(const json::json_pointer& at, bool positive) {
+        const json& node = syntax_[at];
+        const std::string op = node["binary"];
+        for (const auto& [side, sign] : {std::pair{"left", -1}, std::pair{"right", 1}}) {
+            if (node[side] != json{{"name", "now"}}) continue;
+            const auto moved = [&node, side](int by) {
+                json changed = node;
+                changed[side] = json{{"binary", by > 0 ? "+" : "-"}, {"left", {{"name", "now"}}}, {"right", {{"literal", 60000}}}};
+                return changed;
+            };
+            if (op == "<" || op == "<=" || op == ">" || op == ">=") {
+                const bool below = op == "<" || op == "<=";
+                const json loosened = moved((below == positive) ? sign : -sign);
+                emit("now", shown(loosened), at, loosened);
+            } else if ((op == "==") == positive) {
+                const json& other = node[std::string(side) == "left" ? "right" : "left"];
+                for (int by : {1, -1}) {
+                    const json from = by > 0 ? node[side] : moved(-1)[side];
+                    const json to = by > 0 ? moved(1)[side] : node[side];
+                    json within = {{"binary", "&&"},
+                                   {"left", {{"binary", ">="}, {"left", other}, {"right", from}}},
+                                   {"right", {{"binary", "<="}, {"left", other}, {"right", to}}}};
+                    if (!positive) within = {{"unary", "!"}, {"operand", within}};
+                    const json loosened = {{"binary", positive ? "||" : "&&"}, {"left", node}, {"right", within}};
+                    emit("now", shown(loosened), at, loosened);
+                }
+            }
+        }
     }
 
     // Each number compared, directly or added to the compared value, moved by one the way that lets more
@@ -185,7 +257,8 @@ json readJson(const std::filesystem::path& file) {
 }  // namespace
 
 const std::vector<std::string>& weakeningKinds() {
-    static const std::vector<std::string> kinds = {"whole", "conjunct", "disjunct", "bound", "id", "child grant"};
+    static const std::vector<std::string> kinds = {"whole", "conjunct", "disjunct", "bound", "id", "comparison", "exists", "now",
+                                                   "child grant"};
     return kinds;
 }
 

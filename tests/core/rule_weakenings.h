@@ -5,7 +5,14 @@
 // condition, each loosening one part of it: a conjunct dropped where it refuses ("conjunct": one side of an
 // "&&" that must hold; "disjunct": one side of an "||" under a "!"), a numeric bound moved by one the way
 // that lets more through, both ways for an equality ("bound"), a comparison of ids or keys made to hold ("id":
-// one side auth.uid, a $variable, or an id's value), and a grant below another grant removed ("child grant").
+// one side auth.uid, a $variable, or an id's value), each comparison's operator widened to the next that lets
+// more through ("comparison": "<" to "<=", "==" to "<=" and ">=" but not below the empty text, before which
+// none sorts, "!=" to holding; the other way under a "!"), and swapped ("<" to ">", "<=" to ">=", "==" to
+// "!=" and back), each presence asked of the data (exists(), hasChild(), hasChildren()) made to hold where it
+// must and negated ("exists"), each comparison with now loosened by a minute into the future or the past
+// ("now"), and a grant below another grant removed ("child grant"). A part made to hold where the conjunct
+// class drops it already is not made twice. A swap or a negation lets other requests through rather than
+// more: the walk asks for a difference either way.
 #include <filesystem>
 #include <string>
 #include <vector>
