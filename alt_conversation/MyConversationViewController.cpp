@@ -118,6 +118,7 @@ void MyConversationViewController::viewDidLoad() {
         });
     }
     setChatContainer(container_);
+    followMarks();
     reloadData();
 }
 
@@ -305,20 +306,29 @@ void MyConversationViewController::addObservers() {
             self->fetchNextMessages(kAllNewer);
         }
     }));
-    observers_.push_back(
-        center.addObserver(MyTD_EVENT_MESSAGE_UPDATED_RECIPIENTS, main, [weak](const platform::Notification& note) {
+}
+
+void MyConversationViewController::removeObservers() { observers_.clear(); }
+
+void MyConversationViewController::followMarks() {
+    const std::weak_ptr<MyConversationViewController> weak = weakSelf();
+    // For the screen's life, covered or not: a mark that moves while a screen covers this one is noted and
+    // drawn on return, so the return touches only the rows whose marks moved.
+    marksObserver_ = platform::NotificationCenter::current().addObserver(
+        MyTD_EVENT_MESSAGE_UPDATED_RECIPIENTS, platform::Device::current().mainQueue(),
+        [weak](const platform::Notification& note) {
             auto self = weak.lock();
             const std::string conversationId = userInfoText(note.userInfo, MyTD_EVENT_USERINFO_CONVERSATION_ID);
             if (!self || conversationId != self->conversationId_) return;
             const std::string messageId = userInfoText(note.userInfo, MyTD_EVENT_USERINFO_MESSAGE_ID);
             if (messageId.empty()) return;
-            if (auto stored = MyTandivo::dataManager().messagesManager()->getMessageById(messageId)) {
-                self->checkAndUpdateMessage(*stored);
+            if (self->observers_.empty()) {
+                self->marksMovedAway_.insert(messageId);
+            } else {
+                self->refreshMarks(messageId);
             }
-        }));
+        });
 }
-
-void MyConversationViewController::removeObservers() { observers_.clear(); }
 
 void MyConversationViewController::showHUD() { overlay_.showHUD(*view()); }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -151,7 +152,12 @@ private:
     // end of the list: the oldest, or the newest the cloud delivered and those newer than it, each with the
     // others of its millisecond. The list is kept newest first, so the rows between are never walked.
     std::vector<MyTD_Message> messagesAtEdge(Direction direction) const;
+    // The marks that moved while a screen covered this one, drawn on return.
     void refreshShownMarks();
+    // Follows the receipts of the conversation's messages: drawn at once while shown, noted while covered.
+    void followMarks();
+    // The stored copy of the message given to its row, when listed.
+    void refreshMarks(const std::string& messageId);
     void addObservers();
     void removeObservers();
     void showHUD();
@@ -173,7 +179,11 @@ private:
     bool nextAgain_ = false;
     bool noMorePrevious_ = false;
     bool noMoreNext_ = false;
+    // Held while the screen shows (from its appearing to its disappearing).
     std::vector<platform::Subscription> observers_;
+    platform::Subscription marksObserver_;
+    // The messages whose receipts came while the screen was covered.
+    std::set<std::string> marksMovedAway_;
     platform::Subscription textSizeObserver_;
 };
 

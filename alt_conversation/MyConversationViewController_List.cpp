@@ -321,12 +321,12 @@ bool MyConversationViewController::checkAndUpdateMessage(const MyTD_Message& mes
     return true;
 }
 
+void MyConversationViewController::refreshMarks(const std::string& messageId) {
+    if (auto stored = messagesManager().getMessageById(messageId)) checkAndUpdateMessage(*stored);
+}
+
 void MyConversationViewController::refreshShownMarks() {
-    auto& manager = messagesManager();
-    for (const auto& message : getAllMessagesShown()) {
-        if (!isOwn(message)) continue;
-        if (auto stored = manager.getMessageById(message.details.messageId)) checkAndUpdateMessage(*stored);
-    }
+    for (const std::string& messageId : std::exchange(marksMovedAway_, {})) refreshMarks(messageId);
 }
 
 }  // namespace tandivo

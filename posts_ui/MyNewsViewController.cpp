@@ -1,6 +1,5 @@
 #include "posts_ui/MyNewsViewController.h"
 
-#include <iterator>
 #include <utility>
 
 #include "conversations/MyTD_UnreadMessagesCounter_Manager.h"
@@ -109,27 +108,17 @@ void MyNewsViewController::reloadData() {
 }
 
 std::vector<std::string> MyNewsViewController::newsSectionIds() {
-    std::vector<std::string> ids;
     const auto sections = MyTandivo::dataManager().sectionsManager();
-    if (!sections) return ids;
-    for (const MyTD_Section& section : sections->getAllSectionsForNewsPage()) ids.push_back(section.details.sectionId);
-    return ids;
+    return sections ? SectionPages::idsOf(sections->getAllSectionsForNewsPage()) : std::vector<std::string>{};
 }
 
 void MyNewsViewController::showOlderPage() {
-    olderPageAsked_ = false;
-    auto older = pages_.older(newsSectionIds());
-    if (older.empty()) return;
-    // All older than every post shown: they go after them.
-    toShow_.insert(toShow_.end(), std::make_move_iterator(older.begin()), std::make_move_iterator(older.end()));
-    if (tableView_) tableView_->reloadData();
+    if (pages_.appendOlder(newsSectionIds(), toShow_) && tableView_) tableView_->reloadData();
 }
 
 void MyNewsViewController::willDisplayCell(platform::ui::TableView&, platform::ui::TableViewCell&,
                                            platform::ui::IndexPath indexPath) {
-    if (!pages_.olderMayRemain() || olderPageAsked_) return;
-    if (static_cast<size_t>(indexPath.section) + 1 < toShow_.size()) return;
-    olderPageAsked_ = true;
+    if (!pages_.asksOlderAt(indexPath.section, toShow_.size())) return;
     // After the table's layout that shows the cell, not inside it.
     const std::weak_ptr<MyNewsViewController> weak =
         std::static_pointer_cast<MyNewsViewController>(shared_from_this());

@@ -85,7 +85,6 @@ private:
 
     std::vector<MyTD_Post> toShow_;
     SectionPages pages_;
-    bool olderPageAsked_ = false;
     std::shared_ptr<platform::ui::TableView> tableView_;
     std::shared_ptr<platform::ui::RefreshControl> refreshControl_;
     std::optional<LateralMenuButton> menuButton_;

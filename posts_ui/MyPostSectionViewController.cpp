@@ -1,6 +1,5 @@
 #include "posts_ui/MyPostSectionViewController.h"
 
-#include <iterator>
 #include <utility>
 
 #include "core/MyTD_Data_Manager.h"
@@ -83,36 +82,33 @@ void MyPostSectionViewController::viewWillAppear(bool animated) {
 
 void MyPostSectionViewController::viewDidLayoutSubviews() { tableView_->setFrame(view()->bounds()); }
 
+std::vector<std::string> MyPostSectionViewController::pagedSectionIds() const {
+    if (mode_ == Mode::Section) {
+        return section_ ? std::vector<std::string>{section_->details.sectionId} : std::vector<std::string>{};
+    }
+    const auto sections = MyTandivo::dataManager().sectionsManager();
+    return sections ? SectionPages::idsOf(sections->getAllSectionsTypeAdmin()) : std::vector<std::string>{};
+}
+
 std::vector<MyTD_Post> MyPostSectionViewController::postsOfMode() {
     const auto posts = MyTandivo::dataManager().postsManager();
     if (!posts) return {};
     switch (mode_) {
         case Mode::Favorites: return posts->getAllPostsFavorite();
         case Mode::MyPosts: return posts->getAllMyPosts();
-        case Mode::AdminNews: {
-            const auto sections = MyTandivo::dataManager().sectionsManager();
-            return SectionPosts::newestFirst(sections ? sections->getAllSectionsTypeAdmin() : std::vector<MyTD_Section>{});
-        }
-        case Mode::Section: return section_ ? pages_.read({section_->details.sectionId}) : std::vector<MyTD_Post>{};
+        case Mode::AdminNews:
+        case Mode::Section: return pages_.read(pagedSectionIds());
     }
     return {};
 }
 
 void MyPostSectionViewController::showOlderPage() {
-    olderPageAsked_ = false;
-    if (!section_) return;
-    auto older = pages_.older({section_->details.sectionId});
-    if (older.empty()) return;
-    // All older than every post shown: they go after them.
-    toShow_.insert(toShow_.end(), std::make_move_iterator(older.begin()), std::make_move_iterator(older.end()));
-    if (tableView_) tableView_->reloadData();
+    if (pages_.appendOlder(pagedSectionIds(), toShow_) && tableView_) tableView_->reloadData();
 }
 
 void MyPostSectionViewController::willDisplayCell(platform::ui::TableView&, platform::ui::TableViewCell&,
                                                   platform::ui::IndexPath indexPath) {
-    if (mode_ != Mode::Section || !pages_.olderMayRemain() || olderPageAsked_) return;
-    if (static_cast<size_t>(indexPath.section) + 1 < toShow_.size()) return;
-    olderPageAsked_ = true;
+    if (!paged() || !pages_.asksOlderAt(indexPath.section, toShow_.size())) return;
     // After the table's layout that shows the cell, not inside it.
     const std::weak_ptr<MyPostSectionViewController> weak =
         std::static_pointer_cast<MyPostSectionViewController>(shared_from_this());

@@ -1,9 +1,10 @@
 #pragma once
 // A list of posts, newest first, each drawn as the rows of a list of posts: the posts of one section, the
 // member's own, the member's favourites, or those of every administrator section. Rebuilt from the local
-// store at each showing and pull; it follows no event while visible. A section's posts are read a page at a
-// time, the next as the member reaches the last one shown; a showing or pull reads again only the posts
-// down to the oldest read, so a long section costs what the member has scrolled through. A tap opens the
+// store at each showing and pull; it follows no event while visible. A section's posts, and the
+// administrators' news, are read a page at a time, the next as the member reaches the last one shown; a
+// showing or pull reads again only the posts down to the oldest read, so a long section costs what the
+// member has scrolled through. A tap opens the
 // post's page; the add button (not in the administrator news) opens the editor. Pushed per opening; main
 // queue only.
 #include <cstdint>
@@ -71,6 +72,9 @@ protected:
 
 private:
     const MyTD_Post* postAt(int section) const;
+    // A section's list and the administrators' news read their sections a page at a time.
+    bool paged() const { return mode_ == Mode::Section || mode_ == Mode::AdminNews; }
+    std::vector<std::string> pagedSectionIds() const;
     std::vector<MyTD_Post> postsOfMode();
     void showOlderPage();
 
@@ -78,9 +82,8 @@ private:
     std::optional<MyTD_Section> section_;
     std::string pageTitle_;
     std::vector<MyTD_Post> toShow_;
-    // The section's posts read a page at a time; whether the next page is asked.
+    // The paged modes' posts as read so far.
     SectionPages pages_;
-    bool olderPageAsked_ = false;
     std::shared_ptr<platform::ui::TableView> tableView_;
     std::shared_ptr<platform::ui::RefreshControl> refreshControl_;
 };

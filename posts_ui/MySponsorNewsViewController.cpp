@@ -52,13 +52,31 @@ void MySponsorNewsViewController::viewDidLayoutSubviews() { tableView_->setFrame
 
 void MySponsorNewsViewController::reloadData() {
     platform::assertMainQueue("MySponsorNewsViewController::reloadData");
-    const auto sections = MyTandivo::dataManager().sectionsManager();
-    auto posts = SectionPosts::newestFirst(sections ? sections->getAllSectionsTypeSponsor() : std::vector<MyTD_Section>{});
     // With no sponsor section the list empties too: a stale list or an endless pull is worse than none.
-    toShow_ = std::move(posts);
+    toShow_ = pages_.read(sponsorSectionIds());
     if (!tableView_) return;
     tableView_->reloadData();
     refreshControl_->endRefreshing();
+}
+
+std::vector<std::string> MySponsorNewsViewController::sponsorSectionIds() {
+    const auto sections = MyTandivo::dataManager().sectionsManager();
+    return sections ? SectionPages::idsOf(sections->getAllSectionsTypeSponsor()) : std::vector<std::string>{};
+}
+
+void MySponsorNewsViewController::showOlderPage() {
+    if (pages_.appendOlder(sponsorSectionIds(), toShow_) && tableView_) tableView_->reloadData();
+}
+
+void MySponsorNewsViewController::willDisplayCell(platform::ui::TableView&, platform::ui::TableViewCell&,
+                                                  platform::ui::IndexPath indexPath) {
+    if (!pages_.asksOlderAt(indexPath.section, toShow_.size())) return;
+    // After the table's layout that shows the cell, not inside it.
+    const std::weak_ptr<MySponsorNewsViewController> weak =
+        std::static_pointer_cast<MySponsorNewsViewController>(shared_from_this());
+    platform::Device::current().mainQueue().async([weak] {
+        if (auto shown = weak.lock()) shown->showOlderPage();
+    });
 }
 
 const MyTD_Post* MySponsorNewsViewController::postAt(int section) const { return SectionPosts::at(toShow_, section); }

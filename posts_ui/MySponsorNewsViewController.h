@@ -1,7 +1,8 @@
 #pragma once
 // The sponsor news: the posts of the sponsor sections of the member's specialization and of "ALL", newest
 // first, each drawn as the rows of a list of posts, always under its author's header (an event's title
-// then shows as its own row). Rebuilt from the local store at each showing and pull; it follows no event.
+// then shows as its own row), read a page at a time (SectionPages), the next as the member reaches the last
+// one shown. Rebuilt from the local store at each showing and pull; it follows no event.
 // With no sponsor section the list empties and a pull ends. A tap opens the post's page and add opens the
 // editor, both pushed keeping the bottom bar as it is. Pushed per opening from the sponsor page; main queue
 // only.
@@ -16,6 +17,7 @@
 #include "platform/ui/view_controller.h"
 #include "posts/MyTD_Post.h"
 #include "posts_ui/MyPostPreviewRows.h"
+#include "posts_ui/SectionPages.h"
 
 namespace platform::ui {
 class RefreshControl;
@@ -52,6 +54,8 @@ public:
         return platform::ui::TableView::kEstimatedRowHeight;
     }
     void didSelectRow(platform::ui::TableView& table, platform::ui::IndexPath indexPath) override;
+    // The last post shown coming into view asks for the next page.
+    void willDisplayCell(platform::ui::TableView&, platform::ui::TableViewCell&, platform::ui::IndexPath indexPath) override;
 
 protected:
     void viewDidLoad() override;
@@ -60,9 +64,12 @@ protected:
 
 private:
     const MyTD_Post* postAt(int section) const;
+    static std::vector<std::string> sponsorSectionIds();
+    void showOlderPage();
 
     std::string pageTitle_;
     std::vector<MyTD_Post> toShow_;
+    SectionPages pages_;
     std::shared_ptr<platform::ui::TableView> tableView_;
     std::shared_ptr<platform::ui::RefreshControl> refreshControl_;
 };

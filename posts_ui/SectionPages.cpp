@@ -65,4 +65,23 @@ std::vector<MyTD_Post> SectionPages::older(const std::vector<std::string>& secti
     return read;
 }
 
+bool SectionPages::asksOlderAt(int section, size_t shown) {
+    if (!olderMayRemain_ || olderAsked_ || static_cast<size_t>(section) + 1 < shown) return false;
+    olderAsked_ = true;
+    return true;
+}
+
+bool SectionPages::appendOlder(const std::vector<std::string>& sectionIds, std::vector<MyTD_Post>& shown) {
+    olderAsked_ = false;
+    auto read = older(sectionIds);
+    shown.insert(shown.end(), std::make_move_iterator(read.begin()), std::make_move_iterator(read.end()));
+    return !read.empty();
+}
+
+std::vector<std::string> SectionPages::idsOf(const std::vector<MyTD_Section>& sections) {
+    std::vector<std::string> ids;
+    for (const MyTD_Section& section : sections) ids.push_back(section.details.sectionId);
+    return ids;
+}
+
 }  // namespace tandivo

@@ -4,6 +4,7 @@
 // the posts down to the oldest read (which hold every change among them and every post since). Each read is
 // a range of each section's index, so a long history costs what the member has scrolled through. Main
 // queue only.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "posts/MyTD_Post.h"
 #include "posts/MyTD_PostsPage.h"
+#include "posts/MyTD_Section.h"
 
 namespace tandivo {
 
@@ -25,6 +27,13 @@ public:
     // The page before the oldest read, pages of hidden posts only passed over; none at the sections' start.
     std::vector<MyTD_Post> older(const std::vector<std::string>& sectionIds);
     bool olderMayRemain() const { return olderMayRemain_; }
+    // The list's cell of section comes into view with shown posts listed: whether it asks for the next page
+    // (the last post, more may remain, none asked yet). The list reads it after the table's layout.
+    bool asksOlderAt(int section, size_t shown);
+    // The next page appended to shown, all older than every post there; answers whether any came.
+    bool appendOlder(const std::vector<std::string>& sectionIds, std::vector<MyTD_Post>& shown);
+    // The ids of the sections, in their order.
+    static std::vector<std::string> idsOf(const std::vector<MyTD_Section>& sections);
 
 private:
     // The rows created before `before` (the newest without it) down to a time all sections were read to:
@@ -33,6 +42,7 @@ private:
 
     std::optional<int64_t> readDownTo_;
     bool olderMayRemain_ = true;
+    bool olderAsked_ = false;
 };
 
 }  // namespace tandivo

@@ -1,7 +1,6 @@
 #include "posts_ui/SectionPosts.h"
 
 #include <algorithm>
-#include <iterator>
 
 #include "core/MyTD_Data_Manager.h"
 #include "core/MyTandivo.h"
@@ -9,18 +8,6 @@
 #include "posts_ui/MyPostRowPlan.h"
 
 namespace tandivo {
-
-std::vector<MyTD_Post> SectionPosts::newestFirst(const std::vector<MyTD_Section>& sections) {
-    std::vector<MyTD_Post> posts;
-    const auto postsManager = MyTandivo::dataManager().postsManager();
-    if (!postsManager) return posts;
-    for (const MyTD_Section& section : sections) {
-        auto ofSection = postsManager->getPostsOfSection(section.details.sectionId);
-        posts.insert(posts.end(), std::make_move_iterator(ofSection.begin()), std::make_move_iterator(ofSection.end()));
-    }
-    sortNewestFirst(posts);
-    return posts;
-}
 
 void SectionPosts::sortNewestFirst(std::vector<MyTD_Post>& posts) {
     std::stable_sort(posts.begin(), posts.end(), [](const MyTD_Post& a, const MyTD_Post& b) {

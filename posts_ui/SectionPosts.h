@@ -1,11 +1,10 @@
 #pragma once
-// The posts of several sections as the lists of posts show them: read from the local store section by
-// section and put newest first by creation time (posts created at the same time keep the sections' order),
-// and the post of a table section. Stateless; main queue only.
+// The posts of several sections as the lists of posts show them: put newest first by creation time (posts
+// created at the same time keep the sections' order), and the post of a table section. Stateless; main queue
+// only.
 #include <vector>
 
 #include "posts/MyTD_Post.h"
-#include "posts/MyTD_Section.h"
 
 namespace tandivo {
 
@@ -13,8 +12,6 @@ class SectionPosts {
 public:
     SectionPosts() = delete;
 
-    // Every stored post of the sections, newest first; none when the data layer is not started.
-    static std::vector<MyTD_Post> newestFirst(const std::vector<MyTD_Section>& sections);
     static void sortNewestFirst(std::vector<MyTD_Post>& posts);
     // The post at index of posts, or nullptr past either end.
     static const MyTD_Post* at(const std::vector<MyTD_Post>& posts, int index);

@@ -114,6 +114,29 @@ TEST_F(PostListTest, AdministratorNewsHasNoAddButtonAndEmptiesWithoutSections) {
     snapshot("admin-news-empty.png");
 }
 
+// Twenty-five posts of the administrators, "a00" to "a24" a millisecond apart: their news reads twenty at a
+// time, the rest as the member reaches the end.
+TEST_F(PostListTest, AdministratorNewsListsAPageAtATime) {
+    showSectionsOnB();
+    use("B");
+    for (int n = 0; n < 25; ++n) {
+        const std::string postId = (n < 10 ? "a0" : "a") + std::to_string(n);
+        MyTandivo::dbManager().postsDBManager()->insertUpdatePost(
+            postId, {{"details", {{"postId", postId}, {"sectionId", kBoardSection}, {"timestamp_creation", 1000 + n}}}});
+    }
+    robot().onMain([&] { navigation->push(MyPostSectionViewController::initWithAdminPost(), false); });
+    robot().drain();
+    auto listed = listedIds();
+    ASSERT_EQ(listed.size(), 20u);
+    EXPECT_EQ(listed.front(), "a24");
+    EXPECT_EQ(listed.back(), "a05");
+    ASSERT_TRUE(robot().scrollToEdge("postsTable", UiRobot::ScrollEdge::End));
+    robot().drain();
+    listed = listedIds();
+    ASSERT_EQ(listed.size(), 25u);
+    EXPECT_EQ(listed.back(), "a00");
+}
+
 // A section's posts "p00" to "p44", one a millisecond apart but "p23", "p24" and "p25", made in one; "p10"
 // hidden. The list reads twenty rows at a time and the rest of the oldest one's millisecond, the next page as
 // the member reaches the end; coming back, it shows what changed among the posts read and what came since.

@@ -65,6 +65,28 @@ TEST_F(SponsorNewsTest, ListsBsAndTheCatchAllSponsorSectionsNewestFirstAnEventUn
     snapshot("sponsor-news.png");
 }
 
+// Twenty-five posts in each of B's and the catch-all sponsor sections, "s00" to "s49" a millisecond apart and
+// alternating between them: the list reads each section twenty rows at a time, down to where both were read,
+// and the rest as the member reaches the end.
+TEST_F(SponsorNewsTest, ReadsAPageAtATimeAcrossTheSponsorSections) {
+    sponsorSection("sponsor-b", "b");
+    for (int n = 0; n < 50; ++n) {
+        sponsorPost((n < 10 ? "s0" : "s") + std::to_string(n), n % 2 == 0 ? kSponsorSection : "sponsor-b", 1000 + n,
+                    "post");
+    }
+    auto news = openNews();
+    ASSERT_TRUE(news);
+    Ids shown = listed(news);
+    ASSERT_EQ(shown.size(), 39u) << "the catch-all section's twentieth, s10, waits for the next page";
+    EXPECT_EQ(shown.front(), "s49");
+    EXPECT_EQ(shown.back(), "s11");
+    ASSERT_TRUE(robot().scrollToEdge("sponsorNewsTable", UiRobot::ScrollEdge::End));
+    robot().drain();
+    shown = listed(news);
+    ASSERT_EQ(shown.size(), 50u);
+    EXPECT_EQ(Ids(shown.end() - 3, shown.end()), (Ids{"s02", "s01", "s00"}));
+}
+
 TEST_F(SponsorNewsTest, WithoutASponsorSectionAPullEmptiesTheListAndEnds) {
     sponsorPost("only", kSponsorSection, 1000, "Only one");
     auto news = openNews();

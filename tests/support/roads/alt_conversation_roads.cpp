@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "alt_conversation/TGBaseMessageCellLayout.h"
 #include "conversations/MyTD_Messages_DBManager.h"
 #include "conversations/MyTD_Messages_NetworkManager.h"
 #include "platform/foundation/notification_center.h"
@@ -61,6 +62,16 @@ protected:
     // The measured part of the road, on Ana's phone.
     virtual void road() = 0;
 
+    // Bruno's receipt for Ana's first message stored on her phone, as its listener stores it.
+    void bobReadsOwnFirst() {
+        opened_->robot->onMain([&] {
+            messageTable().insertUpdateMessageRecipient(kOwnFirst, bob_, {{"userId", bob_}, {"status", "READ"}});
+            platform::NotificationCenter::current().post(
+                MyTD_EVENT_MESSAGE_UPDATED_RECIPIENTS,
+                {{MyTD_EVENT_USERINFO_CONVERSATION_ID, kChat}, {MyTD_EVENT_USERINFO_MESSAGE_ID, kOwnFirst}});
+        });
+    }
+
     std::optional<OpenedConversation> opened_;
 
 private:
@@ -93,12 +104,27 @@ private:
 class ReceiptFarUp : public AltScreenScene {
 public:
     using AltScreenScene::AltScreenScene;
+    void road() override { bobReadsOwnFirst(); }
+};
+
+// A screen covers Ana's while Bruno's phone reads her first message; she comes back to the list.
+class ReceiptWhileCovered : public AltScreenScene {
+public:
+    explicit ReceiptWhileCovered(int history) : AltScreenScene(history) {
+        opened_->stack->push([] { return platform::ui::ViewController::create<platform::ui::ViewController>(); });
+        world_.drain();
+    }
     void road() override {
+        bobReadsOwnFirst();
+        world_.drain();
+        opened_->robot->onMain([&] { opened_->stack->navigation->pop(false); });
+        world_.drain();
+        // Her first message, the oldest listed, shows Bruno's reading.
         opened_->robot->onMain([&] {
-            messageTable().insertUpdateMessageRecipient(kOwnFirst, bob_, {{"userId", bob_}, {"status", "READ"}});
-            platform::NotificationCenter::current().post(
-                MyTD_EVENT_MESSAGE_UPDATED_RECIPIENTS,
-                {{MyTD_EVENT_USERINFO_CONVERSATION_ID, kChat}, {MyTD_EVENT_USERINFO_MESSAGE_ID, kOwnFirst}});
+            const auto oldest = std::dynamic_pointer_cast<TGBaseMessageCellLayout>(opened_->screen->layouts().back());
+            ASSERT_TRUE(oldest);
+            EXPECT_EQ(oldest->mytd_message().details.messageId, kOwnFirst);
+            EXPECT_TRUE(oldest->mytd_message().isReadByAll());
         });
     }
 };
@@ -106,7 +132,8 @@ public:
 }  // namespace
 
 std::vector<MemberRoad> altConversationRoads() {
-    return {sceneRoad<ReceiptFarUp>("alternative screen: a receipt on A's message far up the list")};
+    return {sceneRoad<ReceiptFarUp>("alternative screen: a receipt on A's message far up the list"),
+            sceneRoad<ReceiptWhileCovered>("alternative screen: A comes back to the list after a receipt came")};
 }
 
 }  // namespace tandivo::test

@@ -2,6 +2,7 @@
 // holding what the road is about as after a long life of the account: the conversation screen with that many
 // messages shown, the chats tab listing that many conversations, that many one-to-ones or posts stored, a
 // section holding that many posts.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "posts/MyTD_Sections_Manager.h"
 #include "posts_ui/MyNewsViewController.h"
 #include "posts_ui/MyPostSectionViewController.h"
+#include "posts_ui/MySponsorNewsViewController.h"
 #include "users/MyTD_Users_Private_DBManager.h"
 #include "tests/messaging_ui/chat_screen_fixture.h"
 #include "tests/support/roads/member_roads.h"
@@ -306,23 +308,52 @@ private:
     std::shared_ptr<MyPostSectionViewController> screen_;
 };
 
-// Ana's phone stores the administrators' section "s1" with history posts of Bob's: a section of the news
-// page.
-class OpenNews : public SectionScene {
+// Ana's phone stores "s1" as a section of that type (for every specialization) with history posts of Bob's.
+class TypedSectionScene : public SectionScene {
 public:
-    explicit OpenNews(int history) : SectionScene(history) {
+    TypedSectionScene(int history, const char* sectionType) : SectionScene(history) {
         MyTD_Section_Details details = section_.details;
-        details.section_type = SECTION_TYPE_ADMIN;
+        details.section_type = sectionType;
         details.section_specialization = "ALL";
         MyTandivo::dbManager().sectionsDBManager()->insertUpdateSectionDetails(details);
     }
-    // Ana opens the news page: it lists the section from Bob's newest post.
-    void road() override {
-        const auto news = stack("A").push([] { return platform::ui::ViewController::create<MyNewsViewController>(); });
+
+protected:
+    // Ana opens a list of Screen: it lists the section from Bob's newest post.
+    template <class Screen>
+    void opensFromTheNewest(std::function<std::shared_ptr<Screen>()> make) {
+        const auto list = stack("A").push(std::move(make));
         robot("A").onMain([&] {
-            ASSERT_FALSE(news->toShow().empty());
-            EXPECT_EQ(news->toShow().front().details.timestamp_creation, 1000 + history_ - 1);
+            ASSERT_FALSE(list->toShow().empty());
+            EXPECT_EQ(list->toShow().front().details.timestamp_creation, 1000 + history_ - 1);
         });
+    }
+};
+
+// The administrators' section: a section of the news page.
+class OpenNews : public TypedSectionScene {
+public:
+    explicit OpenNews(int history) : TypedSectionScene(history, SECTION_TYPE_ADMIN) {}
+    void road() override {
+        opensFromTheNewest<MyNewsViewController>(
+            [] { return platform::ui::ViewController::create<MyNewsViewController>(); });
+    }
+};
+
+class OpenAdministratorsNews : public TypedSectionScene {
+public:
+    explicit OpenAdministratorsNews(int history) : TypedSectionScene(history, SECTION_TYPE_ADMIN) {}
+    void road() override {
+        opensFromTheNewest<MyPostSectionViewController>(MyPostSectionViewController::initWithAdminPost);
+    }
+};
+
+class OpenSponsorsNews : public TypedSectionScene {
+public:
+    explicit OpenSponsorsNews(int history) : TypedSectionScene(history, SECTION_TYPE_SPONSOR) {}
+    void road() override {
+        opensFromTheNewest<MySponsorNewsViewController>(
+            [] { return platform::ui::ViewController::create<MySponsorNewsViewController>(); });
     }
 };
 
@@ -425,6 +456,8 @@ std::vector<MemberRoad> applicationRoads() {
             sceneRoad<OpenSection>("application: A opens a section's posts"),
             sceneRoad<SectionAppearsAgain>("application: A comes back to a section's posts"),
             sceneRoad<OpenNews>("application: A opens the news page"),
+            sceneRoad<OpenAdministratorsNews>("application: A opens the administrators' news"),
+            sceneRoad<OpenSponsorsNews>("application: A opens the sponsors' news"),
             sceneRoad<PostArrivesOnAdminBadge>("application: a post arrives and A's administrators' badge is read"),
             sceneRoad<PostOpenedOnSponsorBadge>("application: A opens a post and her sponsors' badge is read"),
             sceneRoad<PostHiddenOnNewsBadge>("application: a post is hidden and A's news badge is read")};
