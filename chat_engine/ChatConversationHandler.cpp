@@ -102,25 +102,21 @@ platform::OptionalError ChatConversationHandler::pathRefused() const {
 }
 
 void ChatConversationHandler::connect() {
-    if (messagesRefHandle_ != 0) return;
+    if (connected()) return;
     if (auto refused = pathRefused()) {
         platform::systemLog(platform::format("Not listening to the conversation: %@", {refused->text()}));
         return;
     }
     messagesRef_ = ChatUtil::conversationMessagesRef(recipientId_);
-    int64_t start = 0;
-    if (!messages_.empty()) {
-        start = messages_.back().date;
+    if (messages_.empty()) {
+        askNewestPage();
+    } else {
+        const int64_t start = messages_.back().date;
         platform::systemLog(platform::format("****** MOST RECENT MESSAGE TIME %@ %@", {messages_.back().messageId.value_or(""), start}));
+        listenFrom(start);
     }
     const std::weak_ptr<ChatConversationHandler> weak = weak_from_this();
     const auto cancelled = [](const platform::Error& error) { platform::systemLog(error.text()); };
-    messagesRefHandle_ = messagesRef_->orderByChild("timestamp").startAt(start).observe(
-        DatabaseEventType::ChildAdded,
-        [weak](const DataSnapshot& snapshot, const std::optional<std::string>&) {
-            if (auto self = weak.lock()) self->messageAdded(snapshot);
-        },
-        cancelled);
     updatedMessagesRefHandle_ = messagesRef_->observe(
         DatabaseEventType::ChildChanged,
         [weak](const DataSnapshot& snapshot, const std::optional<std::string>&) {
@@ -128,7 +124,77 @@ void ChatConversationHandler::connect() {
         },
         cancelled);
     askForUnsettled();
+    if (!askingNewestPage_) catchUpStatuses();
+}
+
+void ChatConversationHandler::listenFrom(int64_t start) {
+    const std::weak_ptr<ChatConversationHandler> weak = weak_from_this();
+    messagesRefHandle_ = messagesRef_->orderByChild("timestamp").startAt(start).observe(
+        DatabaseEventType::ChildAdded,
+        [weak](const DataSnapshot& snapshot, const std::optional<std::string>&) {
+            if (auto self = weak.lock()) self->messageAdded(snapshot);
+        },
+        [](const platform::Error& error) { platform::systemLog(error.text()); });
+}
+
+void ChatConversationHandler::askNewestPage() {
+    // Nothing held to start from (a new phone, or a store set aside as damaged): the newest page, as many as a
+    // restore holds, then the listener from its newest message on. A listener from the start would bring and
+    // keep the whole history; older messages come a page at a time as the member scrolls back.
+    askingNewestPage_ = true;
+    const std::weak_ptr<ChatConversationHandler> weak = weak_from_this();
+    messagesRef_->orderByChild("timestamp")
+        .limitToLast(static_cast<size_t>(ChatDB::kRestoredMessages))
+        .observeSingle(
+            DatabaseEventType::Value,
+            [weak](const DataSnapshot& page, const std::optional<std::string>&) {
+                if (auto self = weak.lock()) self->newestPageRead(page);
+            },
+            [weak](const platform::Error& error) {
+                platform::systemLog(error.text());
+                if (auto self = weak.lock()) self->askingNewestPage_ = false;
+            });
+}
+
+void ChatConversationHandler::newestPageRead(const DataSnapshot& page) {
+    if (!askingNewestPage_) return;  // disposed meanwhile
+    askingNewestPage_ = false;
+    // The listener starts at the page's newest time, inclusive: a message the backend times later, or in the
+    // same millisecond, reaches it, and the page's newest comes again as after a restore.
+    int64_t start = 0;
+    for (const auto& child : page.children()) {
+        start = std::max(start, integerValue(child.value(), "timestamp").value_or(0));
+        messageAdded(child);
+    }
+    listenFrom(start);
+    receiveOlderThanThePage();
+    // The page came with the statuses the cloud holds, and nothing else is held or stored that a receipt
+    // could raise: the catch-up starts at the page's newest, as the backend stamps every later receipt later.
+    // A catch-up from an older stamp would read every receipt the conversation ever had.
+    keepStatusesHeardUntil(start);
     catchUpStatuses();
+}
+
+void ChatConversationHandler::receiveOlderThanThePage() {
+    // A sender's ticks wait for this phone's receipt of every message in the user's copy, downloaded or not:
+    // those older than the page that nobody marked received yet are found through the status index, which
+    // reads only them, and marked as the listener marks what it brings.
+    const std::weak_ptr<ChatConversationHandler> weak = weak_from_this();
+    messagesRef_->orderByChild("status")
+        .endAt(ChatMessage::kStatusReceived - 1)
+        .observeSingle(
+            DatabaseEventType::Value,
+            [weak](const DataSnapshot& unreceived, const std::optional<std::string>&) {
+                auto self = weak.lock();
+                if (!self) return;
+                for (const auto& child : unreceived.children()) {
+                    if (!ChatMessage::isValidMessageSnapshot(child) || self->heldMessage(child.key().value_or(""))) continue;
+                    const ChatMessage message = ChatMessage::messageFromCloudSnapshotFactory(child);
+                    if (message.sender == self->senderId_ || message.status >= ChatMessage::kStatusReceived) continue;
+                    message.updateStatusOnCloud(ChatMessage::kStatusReceived);
+                }
+            },
+            [](const platform::Error& error) { platform::systemLog("Unreceived messages not read: " + error.text()); });
 }
 
 void ChatConversationHandler::askForUnsettled() {
@@ -288,6 +354,7 @@ void ChatConversationHandler::dispose() {
     }
     unsettledHandles_.clear();
     removeAllObservers();
+    askingNewestPage_ = false;
     messagesRefHandle_ = 0;
     updatedMessagesRefHandle_ = 0;
 }

@@ -56,8 +56,9 @@ public:
     // Appends the conversation's newest stored messages, oldest first; those left sending or uploading by
     // an earlier run read as failed (in memory only).
     void restoreMessagesFromDB();
-    // Attaches the child-added listener (from the newest held message on, inclusive) and the child-changed
-    // listener on the user's copy, unless attached; a listener on each message the restore found left
+    // Attaches the child-added listener (from the newest held message on, inclusive; with none held, once the
+    // newest page of the user's copy has come, from its newest on) and the child-changed listener on the
+    // user's copy, unless attached; a listener on each message the restore found left
     // sending, until the cloud tells whether the server took it; and one query of the messages whose status
     // the backend changed since the conversation last heard a change, which raises the user's own held and
     // stored ones (event 2 each).
@@ -129,7 +130,7 @@ public:
     const std::string& conversationId() const { return conversationId_; }
     const std::string& channel_type() const { return channelType_; }
     const std::vector<ChatMessage>& messages() const { return messages_; }
-    bool connected() const { return messagesRefHandle_ != 0; }
+    bool connected() const { return messagesRefHandle_ != 0 || askingNewestPage_; }
     ChatImageDownloadManager& imageDownloader() { return imageDownloader_; }
 
     ChatConversationHandler(const std::string& recipientId, const std::string& recipientFullname,
@@ -139,6 +140,14 @@ private:
     platform::cloud::DatabaseReference messagesRef() const;
     // Why the session user's and the recipient's ids cannot name the conversation's node, or nothing.
     platform::OptionalError pathRefused() const;
+    // The child-added listener, from start (a message time) on, inclusive.
+    void listenFrom(int64_t start);
+    // With nothing held: the conversation's newest page from the cloud, then the listener from it on.
+    void askNewestPage();
+    void newestPageRead(const platform::cloud::DataSnapshot& page);
+    // After the newest page: the messages from others older than it that no phone of the user has marked
+    // received, marked received in the user's copy (none of them is read or held).
+    void receiveOlderThanThePage();
     void messageAdded(const platform::cloud::DataSnapshot& snapshot);
     void messageChanged(const platform::cloud::DataSnapshot& snapshot);
     void catchUpStatuses();
@@ -197,6 +206,7 @@ private:
     std::optional<platform::cloud::DatabaseReference> messagesRef_;
     uint64_t messagesRefHandle_ = 0;
     uint64_t updatedMessagesRefHandle_ = 0;
+    bool askingNewestPage_ = false;  // connected, the newest page not answered yet
     std::vector<platform::cloud::DataSnapshot> statusReads_;  // heard by the catch-up, not applied yet
     int64_t statusesHeard_ = 0;             // the latest trusted stamp among the parts applied
     // Restored at sending: the cloud has not told yet whether the server took them.

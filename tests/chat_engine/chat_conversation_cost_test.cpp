@@ -1,6 +1,7 @@
 // How a conversation finds a held message by its id: what one message costs, counted in held messages looked
 // at (A's conversation with B holds 1,000 messages, the one with C 10,000, and each road of a message looks at
-// as many in both), and the right message found wherever a later one was placed.
+// as many in both), and the right message found wherever a later one was placed. What an open holds and steps
+// through, whatever the history behind it.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -20,8 +21,6 @@
 namespace tandivo::chat::test {
 namespace {
 
-std::string heldId(int n) { return "h" + std::to_string(1'000'000 + n); }
-
 class ChatConversationCostTest : public ChatSessionFixture {
 protected:
     platform::Device& c = world.device("C");
@@ -40,19 +39,15 @@ protected:
         startSession(c, "C");
     }
 
-    // A's copy holds `held` messages, every other one from the other member, all received, before A's side
-    // connects: A's handler holds them all once the listener has delivered them.
+    // A's copy holds `held` messages, and A's handler holds them all, in memory and in its store (as after the
+    // member paged back through them), before A's side connects.
     Conversation conversationHolding(platform::Device& other, const std::string& otherId, int held) {
-        nlohmann::json history = nlohmann::json::object();
-        const int64_t first = world.world().nowMs() - held;  // the newest a millisecond ago
-        for (int n = 0; n < held; ++n) {
-            const bool fromA = n % 2 == 0;
-            history[heldId(n)] = {{"type", "text"}, {"text", "message " + std::to_string(n)},
-                                  {"sender", fromA ? "A" : otherId}, {"recipient", fromA ? otherId : "A"},
-                                  {"timestamp", first + n}, {"status", fromA ? 250 : 200}, {"channel_type", "direct"}};
-        }
-        place("apps/chat/users/A/messages/" + otherId, history);
+        const std::vector<ChatMessage> messages = historyWith(otherId, held);
+        placeInAsCopy(otherId, messages);
         Conversation conversation{&other, otherId, held, handlerOn(a, otherId), handlerOn(other, "A")};
+        onMain(a, [&] {
+            for (const auto& message : messages) conversation.ofA->insertMessageIfNotExists(message);
+        });
         connect(a, conversation.ofA);
         connect(other, conversation.ofOther);
         return conversation;
@@ -92,14 +87,14 @@ TEST_F(ChatConversationCostTest, EachRoadOfAMessageLooksAtAsManyHeldMessagesWhat
          7},
         {"the backend marks one of A's messages in the middle of the history read",
          [&](Conversation& conversation) {
-             const std::string id = heldId(conversation.held / 2);
+             const std::string id = heldId(conversation.otherId, conversation.held / 2);
              place("apps/chat/users/A/messages/" + conversation.otherId + "/" + id + "/status", 300);
          },
          1},
         {"the newest message of the history is delivered again",
          [&](Conversation& conversation) {
              const std::string path =
-                 "apps/chat/users/A/messages/" + conversation.otherId + "/" + heldId(conversation.held - 1);
+                 "apps/chat/users/A/messages/" + conversation.otherId + "/" + heldId(conversation.otherId, conversation.held - 1);
              const nlohmann::json again = serverValue(path);
              place(path, nullptr);
              world.drain();
@@ -114,7 +109,7 @@ TEST_F(ChatConversationCostTest, EachRoadOfAMessageLooksAtAsManyHeldMessagesWhat
     }
     EXPECT_EQ(shorter.ofA->messages().size(), 1'002u);
     EXPECT_EQ(longer.ofA->messages().size(), 10'002u);
-    EXPECT_EQ(longer.ofA->findMessageInMemoryById(heldId(5'000))->status, 300);
+    EXPECT_EQ(longer.ofA->findMessageInMemoryById(heldId("C", 5'000))->status, 300);
 }
 
 // Opening a conversation (the newest 40 restored from the store, the listeners attached to A's copy) and a
@@ -156,6 +151,49 @@ TEST_F(ChatConversationCostTest, OpeningAConversationStepsThroughAsManyChildrenW
     EXPECT_GT(costs[0].first, 0u);
     EXPECT_GT(costs[0].second, 0u);
     EXPECT_EQ(costs[1], costs[0]) << "opening, arrival";
+}
+
+// A opens a conversation first on a store that holds nothing of it (a new phone, or a store set aside as
+// damaged) while A's cloud copy holds the history, every message of A's with its receipt stamped: the handler
+// and the store hold the newest 40, and the open steps through as many children of database nodes, with 100
+// held as with 2,000; the listener goes on from the newest: a message arriving is the 41st. The oldest
+// message from the other member, never received (100), is marked received though A's phone never reads it;
+// A's own oldest, waiting for the other's receipt, stays as it is.
+TEST_F(ChatConversationCostTest, AFirstOpenOnAnEmptyStoreHoldsTheNewestPageWhateverTheHistory) {
+    platform::LogCapture quiet;
+    const std::tuple<std::string, int, const char*, const char*> histories[] = {
+        {"B", 100, "B-1000060", "B-1000099"},
+        {"C", 2'000, "C-1001960", "C-1001999"},
+    };
+    std::vector<uint64_t> stepped;
+    for (const auto& [other, held, oldest, newest] : histories) {
+        SCOPED_TRACE(std::to_string(held) + " held");
+        placeInAsCopy(other, historyWith(other, held), true);
+        const std::string copy = "apps/chat/users/A/messages/" + other + "/";
+        place(copy + other + "-1000000/status", 100);
+        place(copy + other + "-1000001/status", 100);
+        world.drain();
+        auto handler = handlerOn(a, other);
+        const uint64_t before = platform::workDone(platform::Work::ChildrenStepped);
+        connect(a, handler);
+        stepped.push_back(platform::workDone(platform::Work::ChildrenStepped) - before);
+        ASSERT_EQ(handler->messages().size(), 40u);
+        EXPECT_EQ(handler->messages().front().messageId, oldest);
+        EXPECT_EQ(handler->messages().back().messageId, newest);
+        std::vector<ChatMessage> stored;
+        onMain(a, [&] { stored = ChatDB::getSharedInstance().getAllMessagesForConversation(other); });
+        EXPECT_EQ(stored.size(), 40u);
+        EXPECT_EQ(serverValue(copy + other + "-1000001/status"), 200) << "the other's oldest, received";
+        EXPECT_EQ(serverValue(copy + other + "-1000000/status"), 100) << "A's own oldest";
+
+        place("apps/chat/users/A/messages/" + other + "/news",
+              {{"type", "text"}, {"text", "news"}, {"sender", other}, {"recipient", "A"},
+               {"timestamp", world.world().nowMs()}, {"status", 200}, {"channel_type", "direct"}});
+        world.drain();
+        ASSERT_EQ(handler->messages().size(), 41u);
+        EXPECT_EQ(handler->messages().back().messageId, "news");
+    }
+    EXPECT_EQ(stepped[0], stepped[1]) << "children stepped with 100 held, then 2,000";
 }
 
 TEST_F(ChatConversationCostTest, EveryHeldMessageIsFoundByItsIdWhereverLaterOnesWerePlaced) {

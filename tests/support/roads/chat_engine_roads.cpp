@@ -200,6 +200,24 @@ public:
     void road() override { open(a, "B"); }
 };
 
+// A opens the one-to-one with B first on a store that holds nothing of it (a new phone, or a store set aside
+// as damaged) while A's cloud copy holds the history: the newest page from the cloud, the listeners.
+class FirstOpenOnAnEmptyStore : public EngineScene {
+public:
+    explicit FirstOpenOnAnEmptyStore(int history) : EngineScene(history) {
+        holdHistory("B", chat::ChatMessage::kChannelDirect, false);
+        startEngine(a, "A");
+    }
+    void road() override { open(a, "B"); }
+
+    // The store holds only what the road brings, so a whole read of it is no walk of the history.
+    std::vector<std::string> seedableWalks() const override {
+        auto walks = EngineScene::seedableWalks();
+        std::erase(walks, std::string(kStoreReadWhole));
+        return walks;
+    }
+};
+
 // The group "Team" of A, B and C, its history in A's copy and store; the engine started on all three.
 class GroupScene : public EngineScene {
 public:
@@ -315,6 +333,7 @@ public:
 
 std::vector<MemberRoad> chatEngineRoads() {
     return {sceneRoad<OpenOneToOne>("engine: A opens a one-to-one"),
+            sceneRoad<FirstOpenOnAnEmptyStore>("engine: A opens a one-to-one first on an empty store"),
             sceneRoad<OpenGroup>("engine: A opens a group"),
             sceneRoad<SendOneToOne>("engine: A sends in a one-to-one"),
             sceneRoad<ReceiveOneToOne>("engine: A receives in a one-to-one"),
