@@ -66,6 +66,14 @@ public:
     // Removes both listeners and every observer; the messages stay and a later connect attaches again.
     void dispose();
 
+    // ---- older pages ----
+    using PageCompletion = std::function<void(size_t added)>;
+    // The page of messages before the oldest held, put in front of the held ones without events: from the
+    // store, and what the store lacks from a bounded range of the user's cloud copy (stored too). The
+    // completion is called once, later, with how many were added (0: none older, or none could be read).
+    // While a read of the cloud is out, a further ask answers what the store had.
+    void loadOlderMessages(PageCompletion completion);
+
     // ---- sending (each completion is called once, later, with the message and the error or nothing) ----
     void sendTextMessage(const std::string& text, Completion completion);
     void sendTextMessage(const std::string& text, const Text& subtype, const std::optional<nlohmann::json>& attributes,
@@ -140,14 +148,21 @@ private:
     platform::cloud::DatabaseReference messagesRef() const;
     // Why the session user's and the recipient's ids cannot name the conversation's node, or nothing.
     platform::OptionalError pathRefused() const;
-    // The child-added listener, from start (a message time) on, inclusive.
+    // The child-added listener, from start (a message time) on, inclusive, and the receipts of older ones.
     void listenFrom(int64_t start);
     // With nothing held: the conversation's newest page from the cloud, then the listener from it on.
     void askNewestPage();
     void newestPageRead(const platform::cloud::DataSnapshot& page);
-    // After the newest page: the messages from others older than it that no phone of the user has marked
-    // received, marked received in the user's copy (none of them is read or held).
-    void receiveOlderThanThePage();
+    // The messages from others timed before start (where the listener begins) that no phone of the user has
+    // marked received, marked received in the user's copy, held or not.
+    void receiveOlderThan(int64_t start);
+    // The rest of an older page from the cloud: at most `wanted` messages timed at or before the oldest
+    // held, beside the `sameTime` held of that millisecond, which come again.
+    void readOlderFromTheCloud(size_t wanted, size_t sameTime, size_t added, PageCompletion completion);
+    // The messages not held yet put in front, in date order, as one block; answers how many.
+    size_t holdOlder(std::vector<ChatMessage> older);
+    // A stored message as the handler holds it: one an earlier run left sending or uploading reads as failed.
+    void heldAsRestored(ChatMessage& message);
     void messageAdded(const platform::cloud::DataSnapshot& snapshot);
     void messageChanged(const platform::cloud::DataSnapshot& snapshot);
     void catchUpStatuses();
@@ -207,6 +222,7 @@ private:
     uint64_t messagesRefHandle_ = 0;
     uint64_t updatedMessagesRefHandle_ = 0;
     bool askingNewestPage_ = false;  // connected, the newest page not answered yet
+    bool askingOlderPage_ = false;   // a read of an older page from the cloud is out
     std::vector<platform::cloud::DataSnapshot> statusReads_;  // heard by the catch-up, not applied yet
     int64_t statusesHeard_ = 0;             // the latest trusted stamp among the parts applied
     // Restored at sending: the cloud has not told yet whether the server took them.

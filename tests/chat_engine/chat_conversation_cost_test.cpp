@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -156,9 +158,7 @@ TEST_F(ChatConversationCostTest, OpeningAConversationStepsThroughAsManyChildrenW
 // A opens a conversation first on a store that holds nothing of it (a new phone, or a store set aside as
 // damaged) while A's cloud copy holds the history, every message of A's with its receipt stamped: the handler
 // and the store hold the newest 40, and the open steps through as many children of database nodes, with 100
-// held as with 2,000; the listener goes on from the newest: a message arriving is the 41st. The oldest
-// message from the other member, never received (100), is marked received though A's phone never reads it;
-// A's own oldest, waiting for the other's receipt, stays as it is.
+// held as with 2,000; the listener goes on from the newest: a message arriving is the 41st.
 TEST_F(ChatConversationCostTest, AFirstOpenOnAnEmptyStoreHoldsTheNewestPageWhateverTheHistory) {
     platform::LogCapture quiet;
     const std::tuple<std::string, int, const char*, const char*> histories[] = {
@@ -169,9 +169,6 @@ TEST_F(ChatConversationCostTest, AFirstOpenOnAnEmptyStoreHoldsTheNewestPageWhate
     for (const auto& [other, held, oldest, newest] : histories) {
         SCOPED_TRACE(std::to_string(held) + " held");
         placeInAsCopy(other, historyWith(other, held), true);
-        const std::string copy = "apps/chat/users/A/messages/" + other + "/";
-        place(copy + other + "-1000000/status", 100);
-        place(copy + other + "-1000001/status", 100);
         world.drain();
         auto handler = handlerOn(a, other);
         const uint64_t before = platform::workDone(platform::Work::ChildrenStepped);
@@ -183,8 +180,6 @@ TEST_F(ChatConversationCostTest, AFirstOpenOnAnEmptyStoreHoldsTheNewestPageWhate
         std::vector<ChatMessage> stored;
         onMain(a, [&] { stored = ChatDB::getSharedInstance().getAllMessagesForConversation(other); });
         EXPECT_EQ(stored.size(), 40u);
-        EXPECT_EQ(serverValue(copy + other + "-1000001/status"), 200) << "the other's oldest, received";
-        EXPECT_EQ(serverValue(copy + other + "-1000000/status"), 100) << "A's own oldest";
 
         place("apps/chat/users/A/messages/" + other + "/news",
               {{"type", "text"}, {"text", "news"}, {"sender", other}, {"recipient", "A"},
@@ -194,6 +189,56 @@ TEST_F(ChatConversationCostTest, AFirstOpenOnAnEmptyStoreHoldsTheNewestPageWhate
         EXPECT_EQ(handler->messages().back().messageId, "news");
     }
     EXPECT_EQ(stepped[0], stepped[1]) << "children stepped with 100 held, then 2,000";
+}
+
+// A, having opened first on an empty store the conversation with C (100 messages in A's copy, the 15 from the
+// 50th to the 64th written in one millisecond), pages back: the oldest held (the 60th) shares its millisecond
+// with four more held and five not held, and the page still brings 40, the 20th to the 59th, each once.
+// C's oldest message (the 1st, never downloaded) and one of the newest 40 (the 61st) stand at 100 in A's
+// copy, not received, as does A's own oldest (the 0th), waiting for C's receipt. A opens the conversation
+// first on an empty store, or from a store that holds the newest 40 (the phone killed before its receipts
+// went out): both of C's are marked received, whether the phone downloaded them or not, and A's own stays.
+TEST_F(ChatConversationCostTest, AnOpenMarksReceivedEveryMessageFromTheOtherInTheCopy) {
+    platform::LogCapture quiet;
+    for (const bool stored : {false, true}) {
+        SCOPED_TRACE(stored ? "the newest 40 stored" : "an empty store");
+        const std::string other = stored ? "C" : "B";
+        std::vector<ChatMessage> history = historyWith(other, 100);
+        for (const size_t n : {0, 1, 61}) history[n].status = ChatMessage::kStatusSent;
+        placeInAsCopy(other, history);
+        if (stored) {
+            onMain(a, [&] {
+                for (size_t n = 60; n < 100; ++n) ASSERT_TRUE(ChatDB::getSharedInstance().insertMessage(history[n]));
+            });
+        }
+        world.drain();
+        auto handler = handlerOn(a, other);
+        connect(a, handler);
+        const std::string copy = "apps/chat/users/A/messages/" + other + "/" + other;
+        EXPECT_EQ(serverValue(copy + "-1000001/status"), 200) << "never downloaded";
+        EXPECT_EQ(serverValue(copy + "-1000061/status"), 200) << "held";
+        EXPECT_EQ(serverValue(copy + "-1000000/status"), 100) << "A's own";
+    }
+}
+
+TEST_F(ChatConversationCostTest, AnOlderPageBringsAWholePageWhenItsEdgeFallsInOneMillisecond) {
+    platform::LogCapture quiet;
+    std::vector<ChatMessage> history = historyWith("C", 100);
+    for (int n = 51; n < 65; ++n) history[static_cast<size_t>(n)].date = history[50].date;
+    placeInAsCopy("C", history);
+    world.drain();
+    auto handler = handlerOn(a, "C");
+    connect(a, handler);
+    ASSERT_EQ(handler->messages().front().messageId, "C-1000060");
+    std::optional<size_t> added;
+    onMain(a, [&] { handler->loadOlderMessages([&](size_t count) { added = count; }); });
+    world.drain();
+    EXPECT_EQ(added, 40u);
+    ASSERT_EQ(handler->messages().size(), 80u);
+    EXPECT_EQ(handler->messages().front().messageId, "C-1000020");
+    std::set<std::string> ids;
+    for (const auto& message : handler->messages()) ids.insert(message.messageId.value_or(""));
+    EXPECT_EQ(ids.size(), 80u) << "each once";
 }
 
 TEST_F(ChatConversationCostTest, EveryHeldMessageIsFoundByItsIdWhereverLaterOnesWerePlaced) {

@@ -130,6 +130,12 @@ protected:
         return handler;
     }
 
+    // The page before the oldest message the handler holds, as the conversation screen asks it scrolled up.
+    void pageBack(platform::Device& device, const std::shared_ptr<ChatConversationHandler>& handler) {
+        onMain(device, [&] { handler->loadOlderMessages([](size_t) {}); });
+        world.drain();
+    }
+
     void send(platform::Device& device, const std::shared_ptr<ChatConversationHandler>& handler, const std::string& text) {
         onMain(device, [&] { handler->sendTextMessage(text, nullptr); });
         world.drain();
@@ -216,6 +222,21 @@ public:
         std::erase(walks, std::string(kStoreReadWhole));
         return walks;
     }
+};
+
+// A scrolls back once in the one-to-one opened from a store that holds its history: the page before the
+// newest, from the store.
+class PageBackThroughTheStore : public EngineScene {
+public:
+    explicit PageBackThroughTheStore(int history) : EngineScene(history) {
+        holdHistory("B", chat::ChatMessage::kChannelDirect);
+        startEngine(a, "A");
+        handler_ = open(a, "B");
+    }
+    void road() override { pageBack(a, handler_); }
+
+private:
+    std::shared_ptr<ChatConversationHandler> handler_;
 };
 
 // The group "Team" of A, B and C, its history in A's copy and store; the engine started on all three.
@@ -334,6 +355,7 @@ public:
 std::vector<MemberRoad> chatEngineRoads() {
     return {sceneRoad<OpenOneToOne>("engine: A opens a one-to-one"),
             sceneRoad<FirstOpenOnAnEmptyStore>("engine: A opens a one-to-one first on an empty store"),
+            sceneRoad<PageBackThroughTheStore>("engine: A pages back in a one-to-one through the store"),
             sceneRoad<OpenGroup>("engine: A opens a group"),
             sceneRoad<SendOneToOne>("engine: A sends in a one-to-one"),
             sceneRoad<ReceiveOneToOne>("engine: A receives in a one-to-one"),
