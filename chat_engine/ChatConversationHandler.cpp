@@ -75,18 +75,89 @@ void ChatConversationHandler::restoreMessagesFromDB() {
     platform::systemLog(platform::format("Restoring last %@ messages...", {ChatDB::kRestoredMessages}));
     for (auto message = stored.rbegin(); message != stored.rend(); ++message) {
         if (heldMessage(message->messageId.value_or(""))) continue;
-        // Left sending or uploading by a run that ended: nothing will finish them, so the screen offers them
-        // as failed. The store keeps the old status, so a later delivery by the cloud can still correct it.
-        if (message->status == ChatMessage::kStatusSending || message->status == ChatMessage::kStatusUploading) {
-            // One left sending may have reached the server with its answer lost: connect asks the cloud.
-            if (message->status == ChatMessage::kStatusSending && message->messageId) {
-                unsettled_.insert(message->messageId.value());
-            }
-            message->status = ChatMessage::kStatusFailed;
-        }
+        heldAsRestored(*message);
         messages_.push_back(std::move(*message));
         indexHeldFrom(messages_.size() - 1);
     }
+}
+
+void ChatConversationHandler::heldAsRestored(ChatMessage& message) {
+    // Left sending or uploading by a run that ended: nothing will finish them, so the screen offers them as
+    // failed. The store keeps the old status, so a later delivery by the cloud can still correct it.
+    if (message.status == ChatMessage::kStatusSending || message.status == ChatMessage::kStatusUploading) {
+        // One left sending may have reached the server with its answer lost: connect asks the cloud.
+        if (message.status == ChatMessage::kStatusSending && message.messageId) {
+            unsettled_.insert(message.messageId.value());
+        }
+        message.status = ChatMessage::kStatusFailed;
+    }
+}
+
+void ChatConversationHandler::loadOlderMessages(PageCompletion completion) {
+    const auto answer = [weak = weak_from_this(), completion](size_t added) {
+        platform::Device::current().mainQueue().async([weak, completion, added] {
+            if (weak.lock()) completion(added);
+        });
+    };
+    // With nothing held the newest page comes first, through connect.
+    if (messages_.empty()) return answer(0);
+    // Both reads are bounded by time, inclusive, so the held messages of the oldest millisecond come again
+    // and the page asks for as many more.
+    const auto heldAtTheOldestTime = [this] {
+        size_t count = 0;
+        while (count < messages_.size() && messages_[count].date == messages_.front().date) ++count;
+        return count;
+    };
+    const auto wanted = static_cast<size_t>(ChatDB::kRestoredMessages);
+    std::vector<ChatMessage> stored = ChatDB::getSharedInstance().getMessagesForConversationUntil(
+        conversationId_, messages_.front().date, static_cast<int32_t>(wanted + heldAtTheOldestTime()));
+    for (auto& message : stored) heldAsRestored(message);
+    const size_t added = holdOlder(std::move(stored));
+    // The store holds the newest part of the history without gaps: what it lacks is older than all it holds.
+    if (added >= wanted || !messagesRef_ || askingOlderPage_) return answer(added);
+    readOlderFromTheCloud(wanted - added, heldAtTheOldestTime(), added, std::move(completion));
+}
+
+void ChatConversationHandler::readOlderFromTheCloud(size_t wanted, size_t sameTime, size_t added,
+                                                    PageCompletion completion) {
+    askingOlderPage_ = true;
+    const std::weak_ptr<ChatConversationHandler> weak = weak_from_this();
+    const auto done = std::make_shared<PageCompletion>(std::move(completion));
+    messagesRef_->orderByChild("timestamp")
+        .endAt(messages_.front().date)
+        .limitToLast(wanted + sameTime)
+        .observeSingle(
+            DatabaseEventType::Value,
+            [weak, done, added](const DataSnapshot& page, const std::optional<std::string>&) {
+                auto self = weak.lock();
+                if (!self) return;
+                self->askingOlderPage_ = false;
+                std::vector<ChatMessage> older;
+                for (const auto& child : page.children()) {
+                    if (!ChatMessage::isValidMessageSnapshot(child) || self->heldMessage(child.key().value_or(""))) continue;
+                    ChatMessage message = ChatMessage::messageFromCloudSnapshotFactory(child);
+                    message.setConversationId(self->conversationId_);
+                    self->insertMessageOnDBIfNotExists(message);
+                    older.push_back(std::move(message));
+                }
+                (*done)(added + self->holdOlder(std::move(older)));
+            },
+            [weak, done, added](const platform::Error& error) {
+                platform::systemLog("Older messages not read: " + error.text());
+                auto self = weak.lock();
+                if (!self) return;
+                self->askingOlderPage_ = false;
+                (*done)(added);
+            });
+}
+
+size_t ChatConversationHandler::holdOlder(std::vector<ChatMessage> older) {
+    std::erase_if(older, [this](const ChatMessage& message) { return heldMessage(message.messageId.value_or("")); });
+    std::stable_sort(older.begin(), older.end(),
+                     [](const ChatMessage& one, const ChatMessage& other) { return one.date < other.date; });
+    messages_.insert(messages_.begin(), std::make_move_iterator(older.begin()), std::make_move_iterator(older.end()));
+    if (!older.empty()) indexHeldFrom(0);
+    return older.size();
 }
 
 platform::cloud::DatabaseReference ChatConversationHandler::messagesRef() const {
@@ -102,25 +173,21 @@ platform::OptionalError ChatConversationHandler::pathRefused() const {
 }
 
 void ChatConversationHandler::connect() {
-    if (messagesRefHandle_ != 0) return;
+    if (connected()) return;
     if (auto refused = pathRefused()) {
         platform::systemLog(platform::format("Not listening to the conversation: %@", {refused->text()}));
         return;
     }
     messagesRef_ = ChatUtil::conversationMessagesRef(recipientId_);
-    int64_t start = 0;
-    if (!messages_.empty()) {
-        start = messages_.back().date;
+    if (messages_.empty()) {
+        askNewestPage();
+    } else {
+        const int64_t start = messages_.back().date;
         platform::systemLog(platform::format("****** MOST RECENT MESSAGE TIME %@ %@", {messages_.back().messageId.value_or(""), start}));
+        listenFrom(start);
     }
     const std::weak_ptr<ChatConversationHandler> weak = weak_from_this();
     const auto cancelled = [](const platform::Error& error) { platform::systemLog(error.text()); };
-    messagesRefHandle_ = messagesRef_->orderByChild("timestamp").startAt(start).observe(
-        DatabaseEventType::ChildAdded,
-        [weak](const DataSnapshot& snapshot, const std::optional<std::string>&) {
-            if (auto self = weak.lock()) self->messageAdded(snapshot);
-        },
-        cancelled);
     updatedMessagesRefHandle_ = messagesRef_->observe(
         DatabaseEventType::ChildChanged,
         [weak](const DataSnapshot& snapshot, const std::optional<std::string>&) {
@@ -128,7 +195,78 @@ void ChatConversationHandler::connect() {
         },
         cancelled);
     askForUnsettled();
+    if (!askingNewestPage_) catchUpStatuses();
+}
+
+void ChatConversationHandler::listenFrom(int64_t start) {
+    receiveOlderThan(start);
+    const std::weak_ptr<ChatConversationHandler> weak = weak_from_this();
+    messagesRefHandle_ = messagesRef_->orderByChild("timestamp").startAt(start).observe(
+        DatabaseEventType::ChildAdded,
+        [weak](const DataSnapshot& snapshot, const std::optional<std::string>&) {
+            if (auto self = weak.lock()) self->messageAdded(snapshot);
+        },
+        [](const platform::Error& error) { platform::systemLog(error.text()); });
+}
+
+void ChatConversationHandler::askNewestPage() {
+    // Nothing held to start from (a new phone, or a store set aside as damaged): the newest page, as many as a
+    // restore holds, then the listener from its newest message on. A listener from the start would bring and
+    // keep the whole history; older messages come a page at a time as the member scrolls back.
+    askingNewestPage_ = true;
+    const std::weak_ptr<ChatConversationHandler> weak = weak_from_this();
+    messagesRef_->orderByChild("timestamp")
+        .limitToLast(static_cast<size_t>(ChatDB::kRestoredMessages))
+        .observeSingle(
+            DatabaseEventType::Value,
+            [weak](const DataSnapshot& page, const std::optional<std::string>&) {
+                if (auto self = weak.lock()) self->newestPageRead(page);
+            },
+            [weak](const platform::Error& error) {
+                platform::systemLog(error.text());
+                if (auto self = weak.lock()) self->askingNewestPage_ = false;
+            });
+}
+
+void ChatConversationHandler::newestPageRead(const DataSnapshot& page) {
+    if (!askingNewestPage_) return;  // disposed meanwhile
+    askingNewestPage_ = false;
+    // The listener starts at the page's newest time, inclusive: a message the backend times later, or in the
+    // same millisecond, reaches it, and the page's newest comes again as after a restore.
+    int64_t start = 0;
+    for (const auto& child : page.children()) {
+        start = std::max(start, integerValue(child.value(), "timestamp").value_or(0));
+        messageAdded(child);
+    }
+    listenFrom(start);
+    // The page came with the statuses the cloud holds, and nothing else is held or stored that a receipt
+    // could raise: the catch-up starts at the page's newest, as the backend stamps every later receipt later.
+    // A catch-up from an older stamp would read every receipt the conversation ever had.
+    keepStatusesHeardUntil(start);
     catchUpStatuses();
+}
+
+void ChatConversationHandler::receiveOlderThan(int64_t start) {
+    // A sender's ticks wait for this phone's receipt of every message in the user's copy, downloaded or not
+    // (older than a first page), or downloaded with the receipt lost (a kill before its write went out): those
+    // nobody marked received yet are found through the status index, which reads only them, and marked as the
+    // listener marks what it brings; the listener itself marks those from start on.
+    const std::weak_ptr<ChatConversationHandler> weak = weak_from_this();
+    messagesRef_->orderByChild("status")
+        .endAt(ChatMessage::kStatusReceived - 1)
+        .observeSingle(
+            DatabaseEventType::Value,
+            [weak, start](const DataSnapshot& unreceived, const std::optional<std::string>&) {
+                auto self = weak.lock();
+                if (!self) return;
+                for (const auto& child : unreceived.children()) {
+                    if (!ChatMessage::isValidMessageSnapshot(child)) continue;
+                    const ChatMessage message = ChatMessage::messageFromCloudSnapshotFactory(child);
+                    if (message.sender == self->senderId_ || message.status >= ChatMessage::kStatusReceived) continue;
+                    if (message.date < start) message.updateStatusOnCloud(ChatMessage::kStatusReceived);
+                }
+            },
+            [](const platform::Error& error) { platform::systemLog("Unreceived messages not read: " + error.text()); });
 }
 
 void ChatConversationHandler::askForUnsettled() {
@@ -288,6 +426,8 @@ void ChatConversationHandler::dispose() {
     }
     unsettledHandles_.clear();
     removeAllObservers();
+    askingNewestPage_ = false;
+    askingOlderPage_ = false;
     messagesRefHandle_ = 0;
     updatedMessagesRefHandle_ = 0;
 }

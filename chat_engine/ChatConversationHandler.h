@@ -56,14 +56,23 @@ public:
     // Appends the conversation's newest stored messages, oldest first; those left sending or uploading by
     // an earlier run read as failed (in memory only).
     void restoreMessagesFromDB();
-    // Attaches the child-added listener (from the newest held message on, inclusive) and the child-changed
-    // listener on the user's copy, unless attached; a listener on each message the restore found left
+    // Attaches the child-added listener (from the newest held message on, inclusive; with none held, once the
+    // newest page of the user's copy has come, from its newest on) and the child-changed listener on the
+    // user's copy, unless attached; a listener on each message the restore found left
     // sending, until the cloud tells whether the server took it; and one query of the messages whose status
     // the backend changed since the conversation last heard a change, which raises the user's own held and
     // stored ones (event 2 each).
     void connect();
     // Removes both listeners and every observer; the messages stay and a later connect attaches again.
     void dispose();
+
+    // ---- older pages ----
+    using PageCompletion = std::function<void(size_t added)>;
+    // The page of messages before the oldest held, put in front of the held ones without events: from the
+    // store, and what the store lacks from a bounded range of the user's cloud copy (stored too). The
+    // completion is called once, later, with how many were added (0: none older, or none could be read).
+    // While a read of the cloud is out, a further ask answers what the store had.
+    void loadOlderMessages(PageCompletion completion);
 
     // ---- sending (each completion is called once, later, with the message and the error or nothing) ----
     void sendTextMessage(const std::string& text, Completion completion);
@@ -129,7 +138,7 @@ public:
     const std::string& conversationId() const { return conversationId_; }
     const std::string& channel_type() const { return channelType_; }
     const std::vector<ChatMessage>& messages() const { return messages_; }
-    bool connected() const { return messagesRefHandle_ != 0; }
+    bool connected() const { return messagesRefHandle_ != 0 || askingNewestPage_; }
     ChatImageDownloadManager& imageDownloader() { return imageDownloader_; }
 
     ChatConversationHandler(const std::string& recipientId, const std::string& recipientFullname,
@@ -139,6 +148,21 @@ private:
     platform::cloud::DatabaseReference messagesRef() const;
     // Why the session user's and the recipient's ids cannot name the conversation's node, or nothing.
     platform::OptionalError pathRefused() const;
+    // The child-added listener, from start (a message time) on, inclusive, and the receipts of older ones.
+    void listenFrom(int64_t start);
+    // With nothing held: the conversation's newest page from the cloud, then the listener from it on.
+    void askNewestPage();
+    void newestPageRead(const platform::cloud::DataSnapshot& page);
+    // The messages from others timed before start (where the listener begins) that no phone of the user has
+    // marked received, marked received in the user's copy, held or not.
+    void receiveOlderThan(int64_t start);
+    // The rest of an older page from the cloud: at most `wanted` messages timed at or before the oldest
+    // held, beside the `sameTime` held of that millisecond, which come again.
+    void readOlderFromTheCloud(size_t wanted, size_t sameTime, size_t added, PageCompletion completion);
+    // The messages not held yet put in front, in date order, as one block; answers how many.
+    size_t holdOlder(std::vector<ChatMessage> older);
+    // A stored message as the handler holds it: one an earlier run left sending or uploading reads as failed.
+    void heldAsRestored(ChatMessage& message);
     void messageAdded(const platform::cloud::DataSnapshot& snapshot);
     void messageChanged(const platform::cloud::DataSnapshot& snapshot);
     void catchUpStatuses();
@@ -197,6 +221,8 @@ private:
     std::optional<platform::cloud::DatabaseReference> messagesRef_;
     uint64_t messagesRefHandle_ = 0;
     uint64_t updatedMessagesRefHandle_ = 0;
+    bool askingNewestPage_ = false;  // connected, the newest page not answered yet
+    bool askingOlderPage_ = false;   // a read of an older page from the cloud is out
     std::vector<platform::cloud::DataSnapshot> statusReads_;  // heard by the catch-up, not applied yet
     int64_t statusesHeard_ = 0;             // the latest trusted stamp among the parts applied
     // Restored at sending: the cloud has not told yet whether the server took them.

@@ -304,6 +304,15 @@ std::vector<ChatMessage> ChatDB::getAllMessagesForConversation(const std::string
     return getAllMessagesForConversation(conversationId, 0, -1);
 }
 
+std::vector<ChatMessage> ChatDB::getMessagesForConversationUntil(const std::string& conversationId, int64_t date,
+                                                                 int32_t count) {
+    return queryMessages("querySQL: %@",
+                         std::string(kSelectMessages) +
+                             "WHERE conversationId = ? and timestamp <= ? order by timestamp desc limit ?",
+                         {Value(conversationId), boundSeconds(date), bound(count)},
+                         "getMessagesForConversationUntil. **** PROBLEMS WHILE QUERYING MESSAGES...");
+}
+
 std::vector<ChatMessage> ChatDB::getAllMessages() {
     return queryMessages("**** QUERY:%@", std::string(kSelectMessages) + "order by timestamp desc limit 40", {},
                          "**** getAllMessages. PROBLEMS WHILE QUERYING MESSAGES...");

@@ -74,6 +74,9 @@ public:
     std::vector<ChatMessage> getAllMessagesForConversation(const std::string& conversationId, int32_t start,
                                                            int32_t count);
     std::vector<ChatMessage> getAllMessagesForConversation(const std::string& conversationId);
+    // Newest first, at most count of the conversation's messages timed at or before date.
+    std::vector<ChatMessage> getMessagesForConversationUntil(const std::string& conversationId, int64_t date,
+                                                             int32_t count);
     // The 40 newest messages of every conversation.
     std::vector<ChatMessage> getAllMessages();
     std::optional<ChatMessage> getMessageById(const std::string& messageId);

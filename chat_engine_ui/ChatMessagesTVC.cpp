@@ -127,7 +127,30 @@ bool ChatMessagesTVC::showsEnd() const {
 }
 
 void ChatMessagesTVC::didScroll(platform::ui::ScrollView&) {
-    if (!following_) followsEnd_ = showsEnd();
+    const double y = tableView_->contentOffset().y;
+    const bool upToTheTop = y <= 0.5 && lastOffsetY_ > 0.5;
+    lastOffsetY_ = y;
+    if (following_) return;
+    followsEnd_ = showsEnd();
+    if (upToTheTop) showOlderMessages();
+}
+
+void ChatMessagesTVC::showOlderMessages() {
+    const auto handler = conversationHandler_.lock();
+    if (!handler || askingOlder_) return;
+    askingOlder_ = true;
+    handler->loadOlderMessages([weak = weakSelf()](size_t added) {
+        const auto self = weak.lock();
+        if (!self) return;
+        self->askingOlder_ = false;
+        if (added == 0 || !self->tableView_) return;
+        // The rows measured so far moved down by the page.
+        std::map<int, double> moved;
+        for (const auto& [row, height] : self->rowHeights_) moved[row + static_cast<int>(added)] = height;
+        self->rowHeights_ = std::move(moved);
+        self->tableView_->reloadData();
+        self->tableView_->scrollToRow({0, static_cast<int>(added)}, TableView::ScrollPosition::Top, false);
+    });
 }
 
 void ChatMessagesTVC::viewDidLayoutSubviews() {

@@ -111,6 +111,8 @@ private:
     const std::vector<ChatMessage>* messages() const;
     // Whether the table's bottom edge stands at (or past) the end of its rows.
     bool showsEnd() const;
+    // Scrolled up to the first row: the handler's page before it, the row that stood first kept in place.
+    void showOlderMessages();
     std::optional<ChatMessage> messageUnder(platform::ui::GestureRecognizer& recognizer) const;
     // Selects the link under the recogniser's point in label (chat links win over web links); answers
     // whether one was.
@@ -135,6 +137,9 @@ private:
     bool followsEnd_ = false;
     // Set while scrolling to the end, which lays the table out in turn.
     bool following_ = false;
+    // Where the table stood when last scrolled: a table laid out from its top has not been scrolled up.
+    double lastOffsetY_ = 0;
+    bool askingOlder_ = false;  // an older page asked of the handler, not answered yet
     ChatRowComponents rowComponents_;
     std::shared_ptr<platform::ui::PopupMenu> popupMenu_;
     std::optional<ChatMessage> selectedMessage_;

@@ -24,7 +24,7 @@ KEPT = os.path.join(ROOT, "build", "tick-faults", "original")
 # Where the rules live: each file with the functions (or, for the store, the statement) that hold them.
 RULES = [
     ("chat_engine/ChatConversationHandler.cpp",
-     ["isStatusApplied", "tookMessage", "restoreMessagesFromDB", "connect", "unsettledAnswered", "statusRead",
+     ["isStatusApplied", "tookMessage", "restoreMessagesFromDB", "heldAsRestored", "connect", "unsettledAnswered", "statusRead",
       "applyStatusReads", "trustedStamp", "keepStatusesHeardUntil", "raiseStatusesQuietly", "raiseStatusInMemory",
       "messageAdded", "messageChanged", "settleSend"]),
     ("chat_engine/ChatMessage.h", ["raisesStatus"]),

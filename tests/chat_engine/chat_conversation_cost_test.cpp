@@ -1,9 +1,12 @@
 // How a conversation finds a held message by its id: what one message costs, counted in held messages looked
 // at (A's conversation with B holds 1,000 messages, the one with C 10,000, and each road of a message looks at
-// as many in both), and the right message found wherever a later one was placed.
+// as many in both), and the right message found wherever a later one was placed. What an open holds and steps
+// through, whatever the history behind it.
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -19,8 +22,6 @@
 
 namespace tandivo::chat::test {
 namespace {
-
-std::string heldId(int n) { return "h" + std::to_string(1'000'000 + n); }
 
 class ChatConversationCostTest : public ChatSessionFixture {
 protected:
@@ -40,19 +41,15 @@ protected:
         startSession(c, "C");
     }
 
-    // A's copy holds `held` messages, every other one from the other member, all received, before A's side
-    // connects: A's handler holds them all once the listener has delivered them.
+    // A's copy holds `held` messages, and A's handler holds them all, in memory and in its store (as after the
+    // member paged back through them), before A's side connects.
     Conversation conversationHolding(platform::Device& other, const std::string& otherId, int held) {
-        nlohmann::json history = nlohmann::json::object();
-        const int64_t first = world.world().nowMs() - held;  // the newest a millisecond ago
-        for (int n = 0; n < held; ++n) {
-            const bool fromA = n % 2 == 0;
-            history[heldId(n)] = {{"type", "text"}, {"text", "message " + std::to_string(n)},
-                                  {"sender", fromA ? "A" : otherId}, {"recipient", fromA ? otherId : "A"},
-                                  {"timestamp", first + n}, {"status", fromA ? 250 : 200}, {"channel_type", "direct"}};
-        }
-        place("apps/chat/users/A/messages/" + otherId, history);
+        const std::vector<ChatMessage> messages = historyWith(otherId, held);
+        placeInAsCopy(otherId, messages);
         Conversation conversation{&other, otherId, held, handlerOn(a, otherId), handlerOn(other, "A")};
+        onMain(a, [&] {
+            for (const auto& message : messages) conversation.ofA->insertMessageIfNotExists(message);
+        });
         connect(a, conversation.ofA);
         connect(other, conversation.ofOther);
         return conversation;
@@ -92,14 +89,14 @@ TEST_F(ChatConversationCostTest, EachRoadOfAMessageLooksAtAsManyHeldMessagesWhat
          7},
         {"the backend marks one of A's messages in the middle of the history read",
          [&](Conversation& conversation) {
-             const std::string id = heldId(conversation.held / 2);
+             const std::string id = heldId(conversation.otherId, conversation.held / 2);
              place("apps/chat/users/A/messages/" + conversation.otherId + "/" + id + "/status", 300);
          },
          1},
         {"the newest message of the history is delivered again",
          [&](Conversation& conversation) {
              const std::string path =
-                 "apps/chat/users/A/messages/" + conversation.otherId + "/" + heldId(conversation.held - 1);
+                 "apps/chat/users/A/messages/" + conversation.otherId + "/" + heldId(conversation.otherId, conversation.held - 1);
              const nlohmann::json again = serverValue(path);
              place(path, nullptr);
              world.drain();
@@ -114,7 +111,7 @@ TEST_F(ChatConversationCostTest, EachRoadOfAMessageLooksAtAsManyHeldMessagesWhat
     }
     EXPECT_EQ(shorter.ofA->messages().size(), 1'002u);
     EXPECT_EQ(longer.ofA->messages().size(), 10'002u);
-    EXPECT_EQ(longer.ofA->findMessageInMemoryById(heldId(5'000))->status, 300);
+    EXPECT_EQ(longer.ofA->findMessageInMemoryById(heldId("C", 5'000))->status, 300);
 }
 
 // Opening a conversation (the newest 40 restored from the store, the listeners attached to A's copy) and a
@@ -156,6 +153,92 @@ TEST_F(ChatConversationCostTest, OpeningAConversationStepsThroughAsManyChildrenW
     EXPECT_GT(costs[0].first, 0u);
     EXPECT_GT(costs[0].second, 0u);
     EXPECT_EQ(costs[1], costs[0]) << "opening, arrival";
+}
+
+// A opens a conversation first on a store that holds nothing of it (a new phone, or a store set aside as
+// damaged) while A's cloud copy holds the history, every message of A's with its receipt stamped: the handler
+// and the store hold the newest 40, and the open steps through as many children of database nodes, with 100
+// held as with 2,000; the listener goes on from the newest: a message arriving is the 41st.
+TEST_F(ChatConversationCostTest, AFirstOpenOnAnEmptyStoreHoldsTheNewestPageWhateverTheHistory) {
+    platform::LogCapture quiet;
+    const std::tuple<std::string, int, const char*, const char*> histories[] = {
+        {"B", 100, "B-1000060", "B-1000099"},
+        {"C", 2'000, "C-1001960", "C-1001999"},
+    };
+    std::vector<uint64_t> stepped;
+    for (const auto& [other, held, oldest, newest] : histories) {
+        SCOPED_TRACE(std::to_string(held) + " held");
+        placeInAsCopy(other, historyWith(other, held), true);
+        world.drain();
+        auto handler = handlerOn(a, other);
+        const uint64_t before = platform::workDone(platform::Work::ChildrenStepped);
+        connect(a, handler);
+        stepped.push_back(platform::workDone(platform::Work::ChildrenStepped) - before);
+        ASSERT_EQ(handler->messages().size(), 40u);
+        EXPECT_EQ(handler->messages().front().messageId, oldest);
+        EXPECT_EQ(handler->messages().back().messageId, newest);
+        std::vector<ChatMessage> stored;
+        onMain(a, [&] { stored = ChatDB::getSharedInstance().getAllMessagesForConversation(other); });
+        EXPECT_EQ(stored.size(), 40u);
+
+        place("apps/chat/users/A/messages/" + other + "/news",
+              {{"type", "text"}, {"text", "news"}, {"sender", other}, {"recipient", "A"},
+               {"timestamp", world.world().nowMs()}, {"status", 200}, {"channel_type", "direct"}});
+        world.drain();
+        ASSERT_EQ(handler->messages().size(), 41u);
+        EXPECT_EQ(handler->messages().back().messageId, "news");
+    }
+    EXPECT_EQ(stepped[0], stepped[1]) << "children stepped with 100 held, then 2,000";
+}
+
+// A, having opened first on an empty store the conversation with C (100 messages in A's copy, the 15 from the
+// 50th to the 64th written in one millisecond), pages back: the oldest held (the 60th) shares its millisecond
+// with four more held and five not held, and the page still brings 40, the 20th to the 59th, each once.
+// C's oldest message (the 1st, never downloaded) and one of the newest 40 (the 61st) stand at 100 in A's
+// copy, not received, as does A's own oldest (the 0th), waiting for C's receipt. A opens the conversation
+// first on an empty store, or from a store that holds the newest 40 (the phone killed before its receipts
+// went out): both of C's are marked received, whether the phone downloaded them or not, and A's own stays.
+TEST_F(ChatConversationCostTest, AnOpenMarksReceivedEveryMessageFromTheOtherInTheCopy) {
+    platform::LogCapture quiet;
+    for (const bool stored : {false, true}) {
+        SCOPED_TRACE(stored ? "the newest 40 stored" : "an empty store");
+        const std::string other = stored ? "C" : "B";
+        std::vector<ChatMessage> history = historyWith(other, 100);
+        for (const size_t n : {0, 1, 61}) history[n].status = ChatMessage::kStatusSent;
+        placeInAsCopy(other, history);
+        if (stored) {
+            onMain(a, [&] {
+                for (size_t n = 60; n < 100; ++n) ASSERT_TRUE(ChatDB::getSharedInstance().insertMessage(history[n]));
+            });
+        }
+        world.drain();
+        auto handler = handlerOn(a, other);
+        connect(a, handler);
+        const std::string copy = "apps/chat/users/A/messages/" + other + "/" + other;
+        EXPECT_EQ(serverValue(copy + "-1000001/status"), 200) << "never downloaded";
+        EXPECT_EQ(serverValue(copy + "-1000061/status"), 200) << "held";
+        EXPECT_EQ(serverValue(copy + "-1000000/status"), 100) << "A's own";
+    }
+}
+
+TEST_F(ChatConversationCostTest, AnOlderPageBringsAWholePageWhenItsEdgeFallsInOneMillisecond) {
+    platform::LogCapture quiet;
+    std::vector<ChatMessage> history = historyWith("C", 100);
+    for (int n = 51; n < 65; ++n) history[static_cast<size_t>(n)].date = history[50].date;
+    placeInAsCopy("C", history);
+    world.drain();
+    auto handler = handlerOn(a, "C");
+    connect(a, handler);
+    ASSERT_EQ(handler->messages().front().messageId, "C-1000060");
+    std::optional<size_t> added;
+    onMain(a, [&] { handler->loadOlderMessages([&](size_t count) { added = count; }); });
+    world.drain();
+    EXPECT_EQ(added, 40u);
+    ASSERT_EQ(handler->messages().size(), 80u);
+    EXPECT_EQ(handler->messages().front().messageId, "C-1000020");
+    std::set<std::string> ids;
+    for (const auto& message : handler->messages()) ids.insert(message.messageId.value_or(""));
+    EXPECT_EQ(ids.size(), 80u) << "each once";
 }
 
 TEST_F(ChatConversationCostTest, EveryHeldMessageIsFoundByItsIdWhereverLaterOnesWerePlaced) {

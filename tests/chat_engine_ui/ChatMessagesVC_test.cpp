@@ -382,6 +382,55 @@ TEST_F(ChatMessagesVCTest, InAGroupWithoutTheUserTheBoxHidesAndTheMessageAtOpeni
     });
 }
 
+// A opens, on a store that holds nothing of it, the conversation with C, whose history in A's copy is 100
+// messages: the screen shows the newest 40; scrolled up to its first row it shows the 40 before, the row that
+// stood first still at the top, then the last 20, read from the cloud and kept in the store; at the oldest a
+// further scroll up adds nothing. Opened again on a new handler with the link cut, it pages back through the
+// store alone.
+TEST_F(ChatMessagesVCTest, ScrolledUpToItsFirstRowTheScreenShowsThePageBeforeIt) {
+    placeInAsCopy("C", historyWith("C", 100));
+    world.drain();
+    auto screen = openWith("C", "C Name");
+    const auto table = [&] { return screen->containerTVC()->tableView(); };
+    const auto shown = [&] {
+        std::pair<int, std::string> rows;
+        onMain([&] {
+            rows = {table()->numberOfRows(0), screen->conversationHandler()->messages().front().messageId.value_or("")};
+        });
+        return rows;
+    };
+    const auto scrollUp = [&] {
+        onMain([&] {
+            table()->setContentOffset({0, 300});
+            table()->setContentOffset({0, 0});
+        });
+        world.drain();
+    };
+    EXPECT_EQ(shown(), (std::pair<int, std::string>{40, "C-1000060"}));
+
+    scrollUp();
+    EXPECT_EQ(shown(), (std::pair<int, std::string>{80, "C-1000020"}));
+    onMain([&] { EXPECT_NEAR(table()->rectForRow({0, 40}).minY(), table()->contentOffset().y, 0.5) << "the row first before"; });
+    scrollUp();
+    EXPECT_EQ(shown(), (std::pair<int, std::string>{100, "C-1000000"}));
+    scrollUp();
+    EXPECT_EQ(shown(), (std::pair<int, std::string>{100, "C-1000000"})) << "at the oldest";
+    std::vector<ChatMessage> stored;
+    onMain(a, [&] { stored = ChatDB::getSharedInstance().getAllMessagesForConversation("C"); });
+    EXPECT_EQ(stored.size(), 100u);
+
+    onMain([&] {
+        auto manager = ChatManager::getInstance();
+        manager->getConversationHandlerForRecipient(ChatUser("C", "C Name"))->dispose();
+        manager->removeConversationHandler("C");
+    });
+    setLink(a, false);
+    screen = openWith("C", "C Name");
+    EXPECT_EQ(shown(), (std::pair<int, std::string>{40, "C-1000060"})) << "restored";
+    scrollUp();
+    EXPECT_EQ(shown(), (std::pair<int, std::string>{80, "C-1000020"})) << "offline, from the store";
+}
+
 TEST_F(ChatMessagesVCTest, TheTitleButtonCallsTheHostsProfileCallbackWithTheRecipient) {
     std::vector<std::string> shown;
     onMain([&] {

@@ -145,33 +145,51 @@ protected:
         return stored;
     }
 
-    // A's one-to-one with otherId holds count messages, every other one from A, all received, the newest a
-    // millisecond old: in A's copy in the cloud and in A's store alike (ids <otherId>-<1,000,000 + n>), as
-    // after a long life of the conversation. Nothing is connected; the World has settled.
-    void holdConversation(const std::string& otherId, int count) {
+    // The id of the n-th message of A's history with otherId.
+    static std::string heldId(const std::string& otherId, int n) { return otherId + "-" + std::to_string(1'000'000 + n); }
+
+    // A's history with otherId: count messages, every other one from A, all received, the newest a
+    // millisecond old, oldest first (ids heldId(otherId, n)).
+    std::vector<ChatMessage> historyWith(const std::string& otherId, int count) {
+        std::vector<ChatMessage> messages;
         const int64_t first = world.world().nowMs() - count;
-        nlohmann::json history = nlohmann::json::object();
+        for (int n = 0; n < count; ++n) {
+            const bool fromA = n % 2 == 0;
+            ChatMessage& message = messages.emplace_back();
+            message.messageId = heldId(otherId, n);
+            message.setConversationId(otherId);
+            message.sender = fromA ? "A" : otherId;
+            message.recipient = fromA ? otherId : "A";
+            message.text = "message " + std::to_string(n);
+            message.status = fromA ? ChatMessage::kStatusReturnReceipt : ChatMessage::kStatusReceived;
+            message.date = first + n;
+            message.mtype = "text";
+            message.channel_type = ChatMessage::kChannelDirect;
+        }
+        return messages;
+    }
+
+    // The messages as A's cloud copy of the conversation with otherId; stamped: each of A's with the stamp of
+    // the receipt the backend raised a millisecond after it.
+    void placeInAsCopy(const std::string& otherId, const std::vector<ChatMessage>& messages, bool stamped = false) {
+        nlohmann::json copy = nlohmann::json::object();
+        for (const auto& message : messages) {
+            auto& kept = copy[*message.messageId] = {{"type", "text"}, {"text", *message.text}, {"sender", *message.sender},
+                                                     {"recipient", *message.recipient}, {"timestamp", message.date},
+                                                     {"status", message.status}, {"channel_type", "direct"}};
+            if (stamped && message.sender == "A") kept[ChatMessage::kStatusTimestampKey] = message.date + 1;
+        }
+        place("apps/chat/users/A/messages/" + otherId, copy);
+    }
+
+    // A's one-to-one with otherId holds count messages (historyWith): in A's copy in the cloud and in A's
+    // store alike, as after a long life of the conversation. Nothing is connected; the World has settled.
+    void holdConversation(const std::string& otherId, int count) {
+        const std::vector<ChatMessage> messages = historyWith(otherId, count);
         onMain([&] {
-            ChatDB& store = ChatDB::getSharedInstance();
-            for (int n = 0; n < count; ++n) {
-                const bool fromA = n % 2 == 0;
-                ChatMessage message;
-                message.messageId = otherId + "-" + std::to_string(1'000'000 + n);
-                message.setConversationId(otherId);
-                message.sender = fromA ? "A" : otherId;
-                message.recipient = fromA ? otherId : "A";
-                message.text = "message " + std::to_string(n);
-                message.status = fromA ? ChatMessage::kStatusReturnReceipt : ChatMessage::kStatusReceived;
-                message.date = first + n;
-                message.mtype = "text";
-                message.channel_type = ChatMessage::kChannelDirect;
-                ASSERT_TRUE(store.insertMessage(message));
-                history[*message.messageId] = {{"type", "text"}, {"text", *message.text}, {"sender", *message.sender},
-                                               {"recipient", *message.recipient}, {"timestamp", message.date},
-                                               {"status", message.status}, {"channel_type", "direct"}};
-            }
+            for (const auto& message : messages) ASSERT_TRUE(ChatDB::getSharedInstance().insertMessage(message));
         });
-        place("apps/chat/users/A/messages/" + otherId, history);
+        placeInAsCopy(otherId, messages);
         world.drain();
     }
 

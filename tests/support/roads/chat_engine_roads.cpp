@@ -130,6 +130,12 @@ protected:
         return handler;
     }
 
+    // The page before the oldest message the handler holds, as the conversation screen asks it scrolled up.
+    void pageBack(platform::Device& device, const std::shared_ptr<ChatConversationHandler>& handler) {
+        onMain(device, [&] { handler->loadOlderMessages([](size_t) {}); });
+        world.drain();
+    }
+
     void send(platform::Device& device, const std::shared_ptr<ChatConversationHandler>& handler, const std::string& text) {
         onMain(device, [&] { handler->sendTextMessage(text, nullptr); });
         world.drain();
@@ -198,6 +204,39 @@ public:
         startEngine(a, "A");
     }
     void road() override { open(a, "B"); }
+};
+
+// A opens the one-to-one with B first on a store that holds nothing of it (a new phone, or a store set aside
+// as damaged) while A's cloud copy holds the history: the newest page from the cloud, the listeners.
+class FirstOpenOnAnEmptyStore : public EngineScene {
+public:
+    explicit FirstOpenOnAnEmptyStore(int history) : EngineScene(history) {
+        holdHistory("B", chat::ChatMessage::kChannelDirect, false);
+        startEngine(a, "A");
+    }
+    void road() override { open(a, "B"); }
+
+    // The store holds only what the road brings, so a whole read of it is no walk of the history.
+    std::vector<std::string> seedableWalks() const override {
+        auto walks = EngineScene::seedableWalks();
+        std::erase(walks, std::string(kStoreReadWhole));
+        return walks;
+    }
+};
+
+// A scrolls back once in the one-to-one opened from a store that holds its history: the page before the
+// newest, from the store.
+class PageBackThroughTheStore : public EngineScene {
+public:
+    explicit PageBackThroughTheStore(int history) : EngineScene(history) {
+        holdHistory("B", chat::ChatMessage::kChannelDirect);
+        startEngine(a, "A");
+        handler_ = open(a, "B");
+    }
+    void road() override { pageBack(a, handler_); }
+
+private:
+    std::shared_ptr<ChatConversationHandler> handler_;
 };
 
 // The group "Team" of A, B and C, its history in A's copy and store; the engine started on all three.
@@ -315,6 +354,8 @@ public:
 
 std::vector<MemberRoad> chatEngineRoads() {
     return {sceneRoad<OpenOneToOne>("engine: A opens a one-to-one"),
+            sceneRoad<FirstOpenOnAnEmptyStore>("engine: A opens a one-to-one first on an empty store"),
+            sceneRoad<PageBackThroughTheStore>("engine: A pages back in a one-to-one through the store"),
             sceneRoad<OpenGroup>("engine: A opens a group"),
             sceneRoad<SendOneToOne>("engine: A sends in a one-to-one"),
             sceneRoad<ReceiveOneToOne>("engine: A receives in a one-to-one"),
