@@ -6,6 +6,7 @@
 // near 1 when a message's road does not walk the history; the argument is the larger history.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bench/paired_timing.h"
+#include "chat_engine/ChatDB.h"
 #include "platform/foundation/log.h"
 #include "tests/support/chat_engine_fixture.h"
 
@@ -29,8 +31,9 @@ std::string heldKey(int m) {
 }
 
 // The group and its members on a World of their own, every copy holding `held` messages before the
-// conversations connect (the members' engines load them as they would after a long life): each member has
-// received the others' messages (200) and had its own received by all (250). What the setup logs is
+// conversations connect (each member's engine, its store empty, opens on the newest page and leaves the rest
+// in the cloud, where each message the backend copies still lands beside them): each member has received the
+// others' messages (200) and had its own received by all (250). What the setup logs is
 // dropped as it goes: a capture grown by millions of lines would charge its own work to the messages timed.
 class GroupOfTen : public test::ChatSessionFixture {
 public:
@@ -73,6 +76,7 @@ public:
 
     bool ready() const { return !groupId_.empty() && handlers_.size() == kMembers; }
     size_t heldByTheLastMember() const { return handlers_.back()->messages().size(); }
+    int sent() const { return sent_; }
 
     // The CPU seconds that count messages from A cost, each settled on every Device before the next.
     double send(int count) {
@@ -112,7 +116,11 @@ void GroupMessagesAsHistoryGrows(benchmark::State& state) {
         timing.add(state, step / timed, baseline / timed);
         quiet.clear();
     }
-    if (larger.heldByTheLastMember() < size_t(held)) return state.SkipWithError("the history did not load");
+    // The newest page of the history opened, and every message sent since reached the last member.
+    const size_t opened = size_t(std::min(held, int(ChatDB::kRestoredMessages)));
+    if (larger.heldByTheLastMember() < opened + size_t(larger.sent())) {
+        return state.SkipWithError("the history's newest page did not open");
+    }
     // The time shown is the larger group's CPU per message; the smaller's is its counter.
     timing.report(state, "smaller_ms_per_message", 1);
 }
