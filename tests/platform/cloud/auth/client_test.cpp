@@ -358,7 +358,9 @@ TEST(AuthServerRestart, TokensAndAccountsSurviveARestartOfTheWorldOnItsEmbeddedS
         ASSERT_FALSE(auth.sendPasswordReset("bea@example.com"));
         ASSERT_FALSE(auth.confirmPasswordReset(auth.passwordResetOutbox().back().code, "secret2"));
     }
-    auto restarted = makeWorld(folder.path(), seed);
+    // Restarted, a World draws other random numbers: its tokens open on the secret kept in its folder, not
+    // on one it would draw again.
+    auto restarted = makeWorld(folder.path(), seed + 1);
     EXPECT_TRUE(restarted->shared<AuthServer>().verifyIdToken(idToken).ok());
     EXPECT_EQ(restarted->shared<AuthServer>().verifyIdToken(endedToken).error->code, code(AuthError::InvalidUserToken))
         << "a reset before the restart still ends the tokens issued before it";
@@ -371,6 +373,30 @@ TEST(AuthServerRestart, TokensAndAccountsSurviveARestartOfTheWorldOnItsEmbeddedS
     auto stranger = makeWorld(other.path(), seed + 1);
     EXPECT_EQ(stranger->shared<AuthServer>().verifyIdToken(idToken).error->code, code(AuthError::InvalidUserToken))
         << "another World's secret does not open it";
+}
+
+// A configured secret signs in place of the one the folder keeps: tokens signed under it open after a restart
+// under it, and a secret configured anew ends them.
+TEST(AuthServerRestart, AConfiguredSecretSignsInPlaceOfTheKeptOne) {
+    tandivo::test::TempFolder folder;
+    const uint64_t seed = tandivo::test::TestWorld::seedFromEnvironment();
+    const auto makeWorld = [&](uint64_t worldSeed, const std::string& secret) {
+        platform::WorldOptions options = tandivo::test::TestWorld::seededOptions(folder.path());
+        options.seed = worldSeed;
+        options.settings = {{"auth.pbkdf2Iterations", "2"}, {"auth.tokenSecret", secret}};
+        return platform::World::create(options);
+    };
+    std::string idToken;
+    {
+        auto world = makeWorld(seed, "the secret configured first");
+        const auto session = world->shared<AuthServer>().signUp("ada@example.com", "secret1");
+        ASSERT_TRUE(session.ok());
+        idToken = session.value->idToken;
+    }
+    EXPECT_TRUE(makeWorld(seed + 1, "the secret configured first")->shared<AuthServer>().verifyIdToken(idToken).ok());
+    const auto ended = makeWorld(seed + 1, "the secret configured next")->shared<AuthServer>().verifyIdToken(idToken);
+    ASSERT_FALSE(ended.ok()) << "a secret configured anew ends the tokens signed under the one before";
+    EXPECT_EQ(ended.error->code, code(AuthError::InvalidUserToken));
 }
 
 }  // namespace

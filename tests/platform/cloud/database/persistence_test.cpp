@@ -432,6 +432,30 @@ TEST_F(DatabasePersistenceTest, AKilledDeviceSendsExactlyTheRequestsItHadNotSeen
     EXPECT_EQ(shown, json::parse(R"({"first":1,"second":2})"));
 }
 
+// A list that cannot be written anew (the disk is full) leaves the journal it would have replaced as it is:
+// emptied, the requests it holds would be gone, the list holding none of them.
+TEST_F(DatabasePersistenceTest, AListThatCannotBeWrittenLeavesTheJournalItWouldHaveReplaced) {
+    const auto journal = phoneFile("requests.log");
+    ASSERT_TRUE(tandivo::test::runThenKill([&] {
+        auto world = startWorld();
+        auto device = world->makeDevice("phone");
+        world->setReachable(*device, false);
+        if (Database::of(*device).setPersistenceEnabled(true)) return false;
+        int answered = 0;
+        for (int i = 1; i <= 3; ++i) write(*device, "offline/n" + std::to_string(i), i, answered);
+        world->drain();
+        // The next record fits in the journal no more than the list of all four, which is then due.
+        std::error_code failure;
+        const auto size = std::filesystem::file_size(journal, failure);
+        if (failure || !tandivo::test::limitFileSizes(size + 10)) return false;
+        write(*device, "offline/n4", 4, answered);
+        world->drain();
+        return !std::filesystem::exists(phoneFile("requests.json"));
+    }));
+    auto [world, device] = startPhone("offline");
+    EXPECT_EQ(world->shared<DatabaseServer>().value("offline"), json::parse(R"({"n1":1,"n2":2,"n3":3})"));
+}
+
 // The list keeps one request a line: a byte the disk changed in the middle costs that request only, the
 // ones before and after it go out, and the damaged list is kept aside as it was found.
 TEST_F(DatabasePersistenceTest, ADamagedLineInTheRequestListCostsThatRequestOnly) {
