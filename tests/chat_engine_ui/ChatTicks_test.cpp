@@ -114,6 +114,28 @@ TEST_F(ChatOpenedElsewhereTest, AConversationOpenUnderAModalClosedOverAnotherTab
     }
 }
 
+// B reads A in the chat tab and looks at another tab: A's conversation is out of sight, so what A writes
+// meanwhile waits unread, and is read once the chat tab shows the conversation again.
+TEST_F(ChatOpenedElsewhereTest, AConversationOutOfSightUnderAnotherTabIsLeftUnreadTillItShowsAgain) {
+    openAndStay(b, std::nullopt, "A");
+    auto hostTabs = tabsOn_[&b];
+    onMain(b, [&] { hostTabs->setSelectedIndex(kOtherTab); });
+    world.drain();
+
+    const std::string id = sendFromAToB("sei ancora qui?");
+    EXPECT_EQ(serverValue("apps/chat/users/B/conversations/A/is_new"), true);
+    EXPECT_EQ(cloudStatus("B", id), 250);
+    EXPECT_EQ(storedMessage(a, id)->status, 250);
+    EXPECT_EQ(heldStatus(a, handlerAB, id), 250);
+
+    onMain(b, [&] { hostTabs->setSelectedIndex(kChatTab); });
+    world.drain();
+    EXPECT_EQ(serverValue("apps/chat/users/B/conversations/A/is_new"), false);
+    EXPECT_EQ(cloudStatus("B", id), 300);
+    EXPECT_EQ(storedMessage(a, id)->status, 300);
+    EXPECT_EQ(heldStatus(a, handlerAB, id), 300);
+}
+
 // ---- a group of three ----
 
 using ChatGroupTicksTest = ChatTicksFixture;
