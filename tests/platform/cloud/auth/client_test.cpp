@@ -47,6 +47,14 @@ protected:
         t.drain();
         return answer.value_or(Result<AuthUser>::failure(platform::Error{"test", -1, "no answer"}));
     }
+    // The refresh token of the session the Device keeps ("" when it keeps none).
+    std::string savedRefreshToken(const std::string& device) {
+        const auto saved = platform::readFile(t.device(device).libraryFolder() / "auth_session.json");
+        const std::string text = saved ? platform::textOf(*saved) : "", name = "\"refreshToken\":\"";
+        const size_t at = text.find(name);
+        if (at == std::string::npos) return "";
+        return text.substr(at + name.size(), text.find('"', at + name.size()) - at - name.size());
+    }
     // Whether the Device's Credentials name uid with an identity token the service accepts now.
     bool credentialsValidFor(const std::string& device, const std::string& uid) {
         const auto value = t.device(device).credentials().get();
@@ -66,13 +74,71 @@ TEST_F(AuthClientTest, SignUpSurvivesARestartOfTheDeviceAndSignOutDoesNot) {
     EXPECT_EQ(client("a").currentUser(), (AuthUser{uid, "Ada@Example.com"})) << "restarted Device still signed in";
     EXPECT_TRUE(credentialsValidFor("a", uid)) << "restore gives a fresh identity token at once";
 
+    const std::string token = savedRefreshToken("a");
+    ASSERT_FALSE(token.empty());
     EXPECT_FALSE(client("a").signOut().has_value());
+    t.drain();
+    EXPECT_FALSE(server().refresh(token).ok()) << "the session ended at the service too";
     EXPECT_EQ(client("a").currentUser(), std::nullopt);
     EXPECT_EQ(t.device("a").credentials().get(), platform::CredentialsValue{});
 
     t.dropDevice("a");
     EXPECT_EQ(client("a").currentUser(), std::nullopt) << "signed out stays signed out after a restart";
     EXPECT_TRUE(signIn("a", "ada@example.com", "correct horse").ok()) << "e-mail is matched without regard to case";
+}
+
+// A sign-out whose saved session cannot be removed says so: the next start would sign the member in again.
+TEST_F(AuthClientTest, ASignOutThatCannotRemoveTheSavedSessionSaysSo) {
+    ASSERT_TRUE(signUp("a", "ada@example.com", "secret1").ok());
+    const auto file = t.device("a").libraryFolder() / "auth_session.json";
+    ASSERT_TRUE(std::filesystem::remove(file));
+    std::filesystem::create_directories(file / "in-the-way");
+    EXPECT_TRUE(client("a").signOut().has_value());
+    EXPECT_EQ(client("a").currentUser(), std::nullopt) << "signed out all the same in this run";
+}
+
+// An identity token asked for just before the member signs out: its answer, coming after, signs nobody in
+// again and saves no session.
+TEST_F(AuthClientTest, ARenewalAnsweredAfterASignOutLeavesTheMemberSignedOut) {
+    ASSERT_TRUE(signUp("a", "ada@example.com", "secret1").ok());
+    client("a").idToken(true, nullptr);
+    ASSERT_FALSE(client("a").signOut().has_value());
+    t.drain();
+    EXPECT_EQ(client("a").currentUser(), std::nullopt);
+    EXPECT_FALSE(std::filesystem::exists(t.device("a").libraryFolder() / "auth_session.json"));
+}
+
+// Signed in as another member without signing out: the new session is the one saved, so that a restart
+// finds it; the one before it ends at the service; and the listeners hear of the new member.
+TEST_F(AuthClientTest, ASignInOverAnotherMemberTakesItsPlaceEverywhere) {
+    const auto ada = signUp("a", "ada@example.com", "secret1");
+    const auto bea = signUp("b", "bea@example.com", "secret2");
+    ASSERT_TRUE(ada.ok() && bea.ok());
+    const std::string adasToken = savedRefreshToken("a");
+    ASSERT_FALSE(adasToken.empty());
+    std::vector<std::optional<AuthUser>> heard;
+    auto subscription = client("a").addStateListener([&](const std::optional<AuthUser>& user) { heard.push_back(user); });
+
+    ASSERT_TRUE(signIn("a", "bea@example.com", "secret2").ok());
+    const std::vector<std::optional<AuthUser>> told = {AuthUser{ada.value->uid, "ada@example.com"}, AuthUser{bea.value->uid, "bea@example.com"}};
+    EXPECT_EQ(heard, told);
+    EXPECT_FALSE(server().refresh(adasToken).ok()) << "ada's session ended";
+    t.dropDevice("a");
+    EXPECT_EQ(client("a").currentUser(), (AuthUser{bea.value->uid, "bea@example.com"})) << "restarted";
+}
+
+// A renewal that finds its session ended (by a password reset) and answers once the member signed in again
+// leaves the session signed in since.
+TEST_F(AuthClientTest, ARenewalOfAnEndedSessionAnsweredAfterANewSignInLeavesTheNewOne) {
+    ASSERT_TRUE(signUp("a", "ada@example.com", "secret1").ok());
+    const auto bea = signUp("b", "bea@example.com", "secret2");
+    ASSERT_TRUE(bea.ok());
+    ASSERT_FALSE(server().sendPasswordReset("ada@example.com"));
+    ASSERT_FALSE(server().confirmPasswordReset(server().passwordResetOutbox().back().code, "secret3"));
+    client("a").signIn("bea@example.com", "secret2", [](const Result<AuthUser>&) {});
+    client("a").idToken(true, nullptr);
+    t.drain();
+    EXPECT_EQ(client("a").currentUser(), (AuthUser{bea.value->uid, "bea@example.com"}));
 }
 
 TEST_F(AuthClientTest, ErrorsCarryTheCodesTheAccountScreensMap) {

@@ -678,6 +678,24 @@ TEST_F(DatabasePersistenceTest, ARequestWhoseAnswerIsLostIsNotSentAgain) {
     }
 }
 
+// Records the list already holds, left in the journal by a run that ended before it emptied it, one of them
+// lost: the gap they leave holds no request back, since the list holds what they did.
+TEST_F(DatabasePersistenceTest, ALostRecordThatTheListHoldsHoldsNoRequestBack) {
+    keepFourOfflineRequests();
+    const auto journal = phoneFile("requests.log");
+    const auto made = [](const std::string& n) {
+        return tandivo::test::journalLineOf(R"({"made":{"data":)" + n + R"(,"path":"/offline/n)" + n + R"(","requestId":)" + n +
+                                            R"(,"type":"put"},"sequence":)" + n + "}");
+    };
+    const std::string text = made("1") + made("3") + tandivo::test::fileText(journal);
+    std::ofstream(journal, std::ios::trunc | std::ios::binary) << text;
+
+    LogCapture log;
+    auto [world, device] = startPhone("offline");
+    EXPECT_EQ(world->shared<DatabaseServer>().value("offline"), json::parse(R"({"n1":1,"n2":2,"n3":3,"n4":4})"));
+    EXPECT_FALSE(log.contains("not sent again"));
+}
+
 // The list's head and its format told by more than one byte: a number of the head raised (every request
 // the journal holds would be taken as one the list already held), or its first byte made the older plain
 // list's (none of its requests would read). Either way the list is kept aside, and every request goes out.

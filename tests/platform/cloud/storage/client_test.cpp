@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -29,6 +30,7 @@
 #include "tests/platform/cloud/storage/storage_fixture.h"
 #include "tests/support/error_code.h"
 #include "tests/support/file_text.h"
+#include "tests/support/killed_process.h"
 #include "tests/support/pending_stop.h"
 #include "tests/support/test_world.h"
 
@@ -384,13 +386,16 @@ TEST_F(StorageClientTest, MetadataLeftUnreadIsNeverTakenForNoFile) {
     EXPECT_EQ(put("b", "files/x", platform::bytesOf("bruno's"), "text/plain").error->code, code(StorageError::Unauthorized));
 }
 
+// A World on data, as each start of the executable makes it.
+std::shared_ptr<platform::World> worldOn(const std::filesystem::path& data) {
+    platform::WorldOptions options = tandivo::test::TestWorld::seededOptions(data);
+    options.settings = {{"auth.pbkdf2Iterations", "2"}};
+    return platform::World::create(options);
+}
+
 TEST(StorageServerRestart, StoredFilesAndTheirAddressesSurviveARestartOfTheWorld) {
     tandivo::test::TempFolder folder;
-    const auto makeWorld = [&] {
-        platform::WorldOptions options = tandivo::test::TestWorld::seededOptions(folder.path());
-        options.settings = {{"auth.pbkdf2Iterations", "2"}};
-        return platform::World::create(options);
-    };
+    const auto makeWorld = [&] { return worldOn(folder.path()); };
     std::string url;
     {
         auto world = makeWorld();
@@ -420,6 +425,37 @@ namespace {
 
 // The three services on real threads: every lock is taken in the documented order (a violation fails the
 // test through the failure handler) and every answer arrives.
+// An upload over a stored file whose metadata cannot be written (the disk is full) is refused, and the file
+// stored before it stays whole: its metadata and the contents it names.
+TEST(StorageServerRestart, AnUploadWhoseMetadataCannotBeWrittenLeavesTheFileBeforeIt) {
+    tandivo::test::TempFolder folder;
+    const auto makeWorld = [&] { return worldOn(folder.path()); };
+    ASSERT_TRUE(tandivo::test::runThenKill([&] {
+        auto world = makeWorld();
+        const auto session = world->shared<platform::cloud::AuthServer>().signUp("ada@example.com", "secret1");
+        auto& server = world->shared<StorageServer>();
+        if (!session.ok() || !server.put("keep/me.txt", platform::bytesOf("kept"), "text/plain", session.value->idToken, nullptr, nullptr).ok()) {
+            return false;
+        }
+        // The new contents fit on the disk; their metadata, some hundred bytes, does not.
+        if (!tandivo::test::limitFileSizes(32)) return false;
+        return !server.put("keep/me.txt", platform::bytesOf("newer"), "text/plain", session.value->idToken, nullptr, nullptr).ok();
+    })) << "the upload whose metadata was not written is refused";
+    auto world = makeWorld();
+    const auto session = world->shared<platform::cloud::AuthServer>().signIn("ada@example.com", "secret1");
+    ASSERT_TRUE(session.ok());
+    auto& server = world->shared<StorageServer>();
+    const auto url = server.downloadAddress("keep/me.txt", session.value->idToken);
+    ASSERT_TRUE(url.ok());
+    const auto device = world->makeDevice("phone");
+    std::optional<platform::net::UrlResult> result;
+    device->shared<platform::net::UrlLoader>().fetch(platform::net::UrlRequest{*url.value}, [&](const platform::net::UrlResult& got) { result = got; });
+    world->drain();
+    ASSERT_TRUE(result && result->ok()) << (result && result->error ? result->error->text() : "no answer");
+    EXPECT_EQ(result->body, platform::bytesOf("kept"));
+    EXPECT_EQ(server.metadata("keep/me.txt", session.value->idToken).value->size, 4);
+}
+
 TEST(CloudServicesThreaded, SignUpUploadDownloadAndPushOnRealThreads) {
     tandivo::test::TempFolder folder;
     platform::setFailureHandler([](const std::string& message) { ADD_FAILURE() << message; });
