@@ -47,5 +47,6 @@ std::vector<MemberRoad> chatEngineRoads();
 std::vector<MemberRoad> chatContactsRoads();
 std::vector<MemberRoad> applicationRoads();
 std::vector<MemberRoad> altConversationRoads();
+std::vector<MemberRoad> chatBackendRoads();
 
 }  // namespace tandivo::test
