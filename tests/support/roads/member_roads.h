@@ -48,5 +48,6 @@ std::vector<MemberRoad> chatContactsRoads();
 std::vector<MemberRoad> applicationRoads();
 std::vector<MemberRoad> altConversationRoads();
 std::vector<MemberRoad> chatBackendRoads();
+std::vector<MemberRoad> authRoads();
 
 }  // namespace tandivo::test
