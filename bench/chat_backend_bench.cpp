@@ -1,7 +1,8 @@
 // The chat backend's fan-out: one message a member writes into a group of 100 members, timed from the
 // member's write until the last member's copy and conversation row stand, against the same copies and rows
 // written in one World-side update of a World without the backend. Each iteration times both and the
-// counters give their ratio in one run.
+// counters give their ratio in one run. The World has 100 accounts (the group's members) or 10,000 (the
+// argument): what a message costs must not grow with the accounts of others.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -49,7 +50,8 @@ void FanOutToAGroupOf100(benchmark::State& state) {
     // The backend copies a group's messages only to members who are accounts.
     auto& auth = withBackend.world().shared<cloud::AuthServer>();
     std::string senderToken;
-    for (int n = 0; n < kMembers; ++n) {
+    const int accounts = static_cast<int>(state.range(0));
+    for (int n = 0; n < accounts; ++n) {
         const auto session = auth.signInWithCustomToken(*auth.mintCustomToken(memberId(n)).value);
         if (!session.ok()) return state.SkipWithError("no account");
         if (n == 0) senderToken = session.value->idToken;
@@ -94,7 +96,7 @@ void FanOutToAGroupOf100(benchmark::State& state) {
     if (baselineSeconds > 0) state.counters["ratio"] = backendSeconds / baselineSeconds;
 }
 
-BENCHMARK(FanOutToAGroupOf100)->Unit(benchmark::kMillisecond);
+BENCHMARK(FanOutToAGroupOf100)->Arg(kMembers)->Arg(10'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace platform::chat_backend

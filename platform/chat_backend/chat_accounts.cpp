@@ -5,12 +5,6 @@
 
 namespace platform::chat_backend {
 
-std::set<std::string> accountIds(World& world) {
-    std::set<std::string> ids;
-    for (const auto& account : world.shared<cloud::AuthServer>().accounts()) ids.insert(account.uid);
-    return ids;
-}
-
-bool isAccount(World& world, const std::string& uid) { return accountIds(world).contains(uid); }
+bool isAccount(World& world, const std::string& uid) { return world.shared<cloud::AuthServer>().hasAccount(uid); }
 
 }  // namespace platform::chat_backend

@@ -43,8 +43,9 @@ ChatBackendService::ChatBackendService(World& world)
       thumbnails_(std::make_shared<ChatProfileThumbnails>(world)),
       requests_(world) {
     auto& database = world.shared<cloud::DatabaseServer>();
-    auto observed = database.observeCommits(ChatCommitHandler::kBranch,
-                                            [handler = commitHandler_](const cloud::DatabaseCommit& commit) { handler->committed(commit); });
+    auto observed = database.observeCommits(
+        ChatCommitHandler::kBranch, [handler = commitHandler_](const cloud::DatabaseCommit& commit) { handler->committed(commit); },
+        cloud::DatabaseServer::CommitsHeard::DevicesOnly);
     auto files = world.shared<cloud::StorageServer>().observeFiles(
         ChatProfileThumbnails::kFolder, [thumbnails = thumbnails_](const cloud::StorageChange& change) { thumbnails->changed(change); });
     if (!observed.ok() || !files.ok()) {

@@ -122,9 +122,8 @@ void ChatMessageDelivery::deliver(const std::string& tenant, const std::string& 
                        " members; its message reaches nobody");
         }
         // A name the owner put in the list that is nobody's account gets no copy.
-        const auto accounts = delivered ? accountIds(world_) : std::set<std::string>{};
         for (const auto& member : members) {
-            if (member != owner && accounts.contains(member)) recipients.push_back(member);
+            if (delivered && member != owner && isAccount(world_, member)) recipients.push_back(member);
         }
     } else if (conversation != owner) {
         recipients.push_back(conversation);
@@ -149,7 +148,8 @@ void ChatMessageDelivery::deliver(const std::string& tenant, const std::string& 
             message.erase(key);
         }
     }
-    if (delivered && knownKeysOf(message).dump(-1, ' ', false, json::error_handler_t::replace).size() > kMaxMessageBytes) {
+    const json known = knownKeysOf(message);
+    if (delivered && known.dump(-1, ' ', false, json::error_handler_t::replace).size() > kMaxMessageBytes) {
         delivered = false;
         recipients.clear();
         backendLog("message " + messageId + " takes more than " + std::to_string(kMaxMessageBytes) +
@@ -170,7 +170,7 @@ void ChatMessageDelivery::deliver(const std::string& tenant, const std::string& 
             backendLog("message " + messageId + " is already in the copy of " + recipient + "; left as it is");
             continue;
         }
-        json theirs = knownKeysOf(message);
+        json theirs = known;
         theirs["conversationId"] = key;
         changes[copy] = std::move(theirs);
         reached.push_back(recipient);

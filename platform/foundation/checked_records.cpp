@@ -13,7 +13,7 @@ namespace {
 constexpr size_t kDigits = 16;
 constexpr std::string_view kCheckField = ",\"check\":\"";
 constexpr std::string_view kCheckEnd = "\"}";
-constexpr std::string_view kListEnd = "]}";
+constexpr std::string_view kListEnd = kCheckedListEnd.substr(0, kCheckedListEnd.size() - 1);  // the line without its break
 
 std::string jsonText(const nlohmann::json& json) { return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
 
@@ -75,7 +75,18 @@ std::string checkedListText(const nlohmann::json& head, std::string_view list, s
         text += checkedRecordLine(record(i));
         text += i + 1 < count ? ",\n" : "\n";
     }
-    return text.append(kListEnd).append("\n");
+    return text.append(kCheckedListEnd);
+}
+
+std::string checkedListAddition(const std::vector<nlohmann::json>& records, bool first) {
+    std::string text;
+    for (const auto& record : records) {
+        if (!first) text += ",\n";
+        first = false;
+        text += checkedRecordLine(record);
+        text += '\n';
+    }
+    return text.append(kCheckedListEnd);
 }
 
 CheckedListRead readCheckedList(std::string_view text, std::string_view list,

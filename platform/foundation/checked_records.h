@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -31,6 +32,15 @@ nlohmann::json checkedRecordOf(std::string_view line);
 // A list of count records, record(i) giving each, after head's members (an object).
 std::string checkedListText(const nlohmann::json& head, std::string_view list, size_t count,
                             const std::function<nlohmann::json(size_t)>& record);
+
+// A list's last line as checkedListText ends it.
+inline constexpr std::string_view kCheckedListEnd = "]}\n";
+
+// What an owner writes over a list's last line (kCheckedListEnd) to add records at the list's end without
+// writing it anew (first: the list holds no record yet). The list stays one document readCheckedList reads,
+// and every byte before its last line stays as it was (a comma that follows a record stands on a line of its
+// own), so that a write torn anywhere costs no record written before it, only the list's end, which tells it.
+std::string checkedListAddition(const std::vector<nlohmann::json>& records, bool first);
 
 // What reading a list found besides its records.
 struct CheckedListRead {

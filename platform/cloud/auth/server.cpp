@@ -224,6 +224,11 @@ std::vector<AuthUser> AuthServer::accounts() const {
     return users;
 }
 
+bool AuthServer::hasAccount(const std::string& uid) const {
+    std::lock_guard lock(mutex_);
+    return accounts_.byUid(uid).has_value();
+}
+
 Subscription AuthServer::observeNewAccounts(std::function<void(const AuthUser& user)> observer) {
     return newAccounts_.add(0, std::move(observer));
 }

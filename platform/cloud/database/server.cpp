@@ -123,10 +123,11 @@ OptionalError DatabaseServer::commitWorldSide(std::string_view path, const nlohm
     return error;
 }
 
-Result<Subscription> DatabaseServer::observeCommits(std::string_view path, CommitObserver observer) {
+Result<Subscription> DatabaseServer::observeCommits(std::string_view path, CommitObserver observer, CommitsHeard heard) {
     auto location = DatabasePath::parse(path);
     if (!location.ok()) return Result<Subscription>::failure(*location.error);
-    return Result<Subscription>::success(commitObservers_.add(std::move(*location.value), std::move(observer)));
+    return Result<Subscription>::success(
+        commitObservers_.add(std::move(*location.value), heard == CommitsHeard::DevicesOnly, std::move(observer)));
 }
 
 std::shared_ptr<const RuleData> DatabaseServer::ruleData() const {

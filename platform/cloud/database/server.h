@@ -84,9 +84,12 @@ public:
     OptionalError update(std::string_view path, const nlohmann::json& children);
     // Calls observer once per commit that changes anything at or below path, after the commit and outside the
     // server's lock, on a serial queue of the observer's own, in commit order (see DatabaseCommit). Ends when
-    // the Subscription is dropped. InvalidArgument for a bad path.
+    // the Subscription is dropped. InvalidArgument for a bad path. heard DevicesOnly: only the commits a
+    // Device made, for a service that answers members' writes alone, which then pays nothing for the World's
+    // own (its answers among them).
     using CommitObserver = std::function<void(const DatabaseCommit& commit)>;
-    Result<Subscription> observeCommits(std::string_view path, CommitObserver observer);
+    enum class CommitsHeard { All, DevicesOnly };
+    Result<Subscription> observeCommits(std::string_view path, CommitObserver observer, CommitsHeard heard = CommitsHeard::All);
     // The tree as it stands, as the rules of another World service read it (the storage rules' `root`).
     std::shared_ptr<const RuleData> ruleData() const;
 

@@ -47,5 +47,7 @@ std::vector<MemberRoad> chatEngineRoads();
 std::vector<MemberRoad> chatContactsRoads();
 std::vector<MemberRoad> applicationRoads();
 std::vector<MemberRoad> altConversationRoads();
+std::vector<MemberRoad> chatBackendRoads();
+std::vector<MemberRoad> authRoads();
 
 }  // namespace tandivo::test

@@ -8,6 +8,7 @@
 
 #include "platform/foundation/bounded_json.h"
 #include "platform/foundation/checked_records.h"
+#include "platform/foundation/file_end.h"
 #include "platform/foundation/files.h"
 #include "platform/foundation/kept_files.h"
 #include "platform/foundation/log.h"
@@ -30,6 +31,11 @@ constexpr std::string_view kOwner = "AuthAccountStore";
 // One record a line, each with its check: a byte the disk changed (in a salt, say) costs that record, where
 // read as it was it would refuse the member's password, or let a session open another account.
 constexpr std::string_view kRecordsList = "records";
+// A record of the session whose refresh token has this SHA-256 ended: written after the session's own.
+constexpr const char* kEndedSession = "endedSession";
+// Records holding nothing (replaced or ended) a file may keep besides half as many as hold something; past
+// that it is written anew, so that the cost of writing it whole is spread over as many changes as it holds.
+constexpr size_t kStaleSlack = 64;
 
 nlohmann::json accountRecord(const AuthAccount& account) {
     return {{"uid", account.uid},
@@ -42,24 +48,35 @@ nlohmann::json accountRecord(const AuthAccount& account) {
             {"tokenGeneration", account.tokenGeneration}};
 }
 
-bool addAccount(const nlohmann::json& item, AuthAccountStore::Contents& contents) {
+// An account, or nothing when item is not one.
+std::optional<AuthAccount> accountOf(const nlohmann::json& item) {
     try {
-        AuthAccount account{item.at("uid").get<std::string>(),       item.at("email").get<std::string>(),
-                            item.at("salt").get<std::string>(),      item.at("hash").get<std::string>(),
-                            item.at("iterations").get<int>(),        item.at("createdAtMs").get<int64_t>(),
-                            item.value("emailVerified", false),      item.value("tokenGeneration", int64_t{0})};
-        contents.accounts.emplace(account.uid, std::move(account));
-        return true;
+        return AuthAccount{item.at("uid").get<std::string>(),       item.at("email").get<std::string>(),
+                           item.at("salt").get<std::string>(),      item.at("hash").get<std::string>(),
+                           item.at("iterations").get<int>(),        item.at("createdAtMs").get<int64_t>(),
+                           item.value("emailVerified", false),      item.value("tokenGeneration", int64_t{0})};
     } catch (const nlohmann::json::exception&) {
-        return false;
+        return std::nullopt;
     }
 }
 
-// An account, or a session: the SHA-256 of its refresh token and its owner.
-bool addRecord(const nlohmann::json& record, AuthAccountStore::Contents& contents) {
-    if (!record.contains("session")) return addAccount(record, contents);
-    if (!record["session"].is_string() || !record.contains("uid") || !record["uid"].is_string()) return false;
-    contents.sessions.emplace(record["session"].get<std::string>(), record["uid"].get<std::string>());
+bool isText(const nlohmann::json& record, const char* key) { return record.contains(key) && record[key].is_string(); }
+
+// An account, a session (the SHA-256 of its refresh token and its owner) or a session's end, folded into
+// contents; stale counts the records it leaves holding nothing. False when record is none of them.
+bool addRecord(const nlohmann::json& record, AuthAccountStore::Contents& contents, size_t& stale) {
+    if (record.contains(kEndedSession)) {
+        if (!isText(record, kEndedSession)) return false;
+        stale += contents.endSession(record[kEndedSession].get<std::string>());
+        return true;
+    }
+    if (!record.contains("session")) {
+        auto account = accountOf(record);
+        if (account) stale += contents.put(std::move(*account));
+        return account.has_value();
+    }
+    if (!isText(record, "session") || !isText(record, "uid")) return false;
+    stale += contents.addSession(record["session"].get<std::string>(), record["uid"].get<std::string>());
     return true;
 }
 
@@ -73,14 +90,16 @@ bool readUnchecked(const nlohmann::json& document, bool whole, AuthAccountStore:
     if (accounts != document.end()) {
         if (!accounts->is_array()) return false;
         for (const auto& item : *accounts) {
-            if (!addAccount(item, contents)) return false;
+            auto account = accountOf(item);
+            if (!account) return false;
+            contents.put(std::move(*account));
         }
     }
     if (sessions != document.end()) {
         if (!sessions->is_object()) return false;
         for (const auto& [key, uid] : sessions->items()) {
             if (!uid.is_string()) return false;
-            contents.sessions.emplace(key, uid.get<std::string>());
+            contents.addSession(key, uid.get<std::string>());
         }
     }
     return true;
@@ -121,12 +140,18 @@ void AuthAccountStore::load() {
                   " sessions kept of a file cut short";
         }
     } else {
+        size_t records = 0, stale = 0;
         const auto read = readCheckedList(
             text, kRecordsList, [](const nlohmann::json&) { return true; },
-            [&](const nlohmann::json& record) { return addRecord(record, loaded); });
+            [&](const nlohmann::json& record) { return ++records, addRecord(record, loaded, stale); });
         if (read.damaged()) {
             why = std::to_string(loaded.accounts.size()) + " whole accounts and " + std::to_string(loaded.sessions.size()) +
                   " sessions kept, " + std::to_string(read.unreadable) + " lines torn or unreadable";
+        } else {
+            written_ = true;
+            fileBytes_ = text.size();
+            fileRecords_ = records;
+            stale_ = stale;
         }
     }
     if (why.empty()) {
@@ -139,26 +164,87 @@ void AuthAccountStore::load() {
         return;
     }
     if (loaded.accounts.empty() && loaded.sessions.empty()) return;
-    if (auto error = commit(std::move(loaded))) systemLog("AuthAccountStore: cannot write anew the whole records kept: " + error->text());
+    // Not written anew, they are still answered, and the next change writes them all.
+    if (auto error = writeWhole(loaded)) systemLog("AuthAccountStore: cannot write anew the whole records kept: " + error->text());
+    contents_ = std::move(loaded);
 }
 
-OptionalError AuthAccountStore::commit(Contents next) {
+OptionalError AuthAccountStore::commit(const std::vector<nlohmann::json>& records, const std::function<size_t(Contents&)>& change) {
     if (unusable_) return unusable_;
-    std::vector<nlohmann::json> records;
-    for (const auto& [uid, account] : next.accounts) records.push_back(accountRecord(account));
-    for (const auto& [key, uid] : next.sessions) records.push_back({{"session", key}, {"uid", uid}});
-    const std::string text = checkedListText(nlohmann::json::object(), kRecordsList, records.size(), [&](size_t i) { return records[i]; });
-    if (auto error = writeFileAtomically(file_, bytesOf(text), 0600)) return error;
+    if (written_) {
+        const std::string addition = checkedListAddition(records, fileRecords_ == 0);
+        const auto added = replaceFileEnd(file_, fileBytes_, kCheckedListEnd, addition);
+        if (!added.ok()) {
+            written_ = false;
+            return added.error;
+        }
+        if (*added.value) {
+            fileBytes_ += addition.size() - kCheckedListEnd.size();
+            fileRecords_ += records.size();
+            stale_ += change(contents_);
+            if (stale_ > (fileRecords_ - stale_) / 2 + kStaleSlack) {
+                // Left as it is, the file still holds every record; written anew at a later change.
+                if (auto error = writeWhole(contents_)) systemLog("AuthAccountStore: cannot write anew its records: " + error->text());
+            }
+            return std::nullopt;
+        }
+    }
+    // Missing, of an older version, or changed by something else than this store: written whole.
+    Contents next = contents_;
+    change(next);
+    if (auto error = writeWhole(next)) return error;
     contents_ = std::move(next);
     return std::nullopt;
 }
 
-std::optional<AuthAccount> AuthAccountStore::byEmail(std::string_view email) const {
-    const std::string key = emailKey(email);
-    for (const auto& [uid, account] : contents_.accounts) {
-        if (!account.email.empty() && emailKey(account.email) == key) return account;
-    }
+OptionalError AuthAccountStore::writeWhole(const Contents& contents) {
+    std::vector<nlohmann::json> records;
+    for (const auto& [uid, account] : contents.accounts) records.push_back(accountRecord(account));
+    for (const auto& [key, uid] : contents.sessions) records.push_back({{"session", key}, {"uid", uid}});
+    const std::string text = checkedListText(nlohmann::json::object(), kRecordsList, records.size(), [&](size_t i) { return records[i]; });
+    if (auto error = writeFileAtomically(file_, bytesOf(text), 0600)) return error;
+    written_ = true;
+    fileBytes_ = text.size();
+    fileRecords_ = records.size();
+    stale_ = 0;
     return std::nullopt;
+}
+
+size_t AuthAccountStore::Contents::put(AuthAccount account) {
+    size_t stale = 0;
+    if (const auto before = accounts.find(account.uid); before != accounts.end()) {
+        ++stale;
+        const auto owner = uidByEmail.find(emailKey(before->second.email));
+        if (owner != uidByEmail.end() && owner->second == account.uid) uidByEmail.erase(owner);
+    }
+    if (!account.email.empty()) uidByEmail.emplace(emailKey(account.email), account.uid);
+    const std::string uid = account.uid;
+    accounts.insert_or_assign(uid, std::move(account));
+    return stale;
+}
+
+size_t AuthAccountStore::Contents::addSession(const std::string& key, const std::string& uid) {
+    const size_t stale = endSession(key) == 2 ? 1 : 0;
+    sessions.emplace(key, uid);
+    sessionsOf[uid].insert(key);
+    return stale;
+}
+
+size_t AuthAccountStore::Contents::endSession(const std::string& key) {
+    const auto session = sessions.find(key);
+    if (session == sessions.end()) return 1;
+    if (const auto of = sessionsOf.find(session->second); of != sessionsOf.end()) {
+        of->second.erase(key);
+        if (of->second.empty()) sessionsOf.erase(of);
+    }
+    sessions.erase(session);
+    return 2;
+}
+
+std::optional<AuthAccount> AuthAccountStore::byEmail(std::string_view email) const {
+    const auto owner = contents_.uidByEmail.find(emailKey(email));
+    if (owner == contents_.uidByEmail.end()) return std::nullopt;
+    return byUid(owner->second);
 }
 
 std::optional<AuthAccount> AuthAccountStore::byUid(const std::string& uid) const {
@@ -174,9 +260,7 @@ std::vector<AuthAccount> AuthAccountStore::all() const {
 }
 
 OptionalError AuthAccountStore::put(const AuthAccount& account) {
-    Contents next = contents_;
-    next.accounts[account.uid] = account;
-    return commit(std::move(next));
+    return commit({accountRecord(account)}, [&account](Contents& contents) { return contents.put(account); });
 }
 
 std::optional<std::string> AuthAccountStore::sessionOwner(std::string_view refreshToken) const {
@@ -186,21 +270,27 @@ std::optional<std::string> AuthAccountStore::sessionOwner(std::string_view refre
 }
 
 OptionalError AuthAccountStore::addSession(std::string_view refreshToken, const std::string& uid) {
-    Contents next = contents_;
-    next.sessions[sessionKey(refreshToken)] = uid;
-    return commit(std::move(next));
+    const std::string key = sessionKey(refreshToken);
+    return commit({nlohmann::json{{"session", key}, {"uid", uid}}}, [&](Contents& contents) { return contents.addSession(key, uid); });
 }
 
 OptionalError AuthAccountStore::removeSession(std::string_view refreshToken) {
-    Contents next = contents_;
-    if (next.sessions.erase(sessionKey(refreshToken)) == 0) return std::nullopt;
-    return commit(std::move(next));
+    const std::string key = sessionKey(refreshToken);
+    if (!contents_.sessions.contains(key)) return std::nullopt;
+    return commit({nlohmann::json{{kEndedSession, key}}}, [&key](Contents& contents) { return contents.endSession(key); });
 }
 
 OptionalError AuthAccountStore::removeSessionsOf(const std::string& uid) {
-    Contents next = contents_;
-    std::erase_if(next.sessions, [&uid](const auto& entry) { return entry.second == uid; });
-    return commit(std::move(next));
+    const auto of = contents_.sessionsOf.find(uid);
+    if (of == contents_.sessionsOf.end()) return std::nullopt;
+    const std::set<std::string> keys = of->second;
+    std::vector<nlohmann::json> records;
+    for (const auto& key : keys) records.push_back(nlohmann::json{{kEndedSession, key}});
+    return commit(records, [&keys](Contents& contents) {
+        size_t stale = 0;
+        for (const auto& key : keys) stale += contents.endSession(key);
+        return stale;
+    });
 }
 
 }  // namespace platform::cloud

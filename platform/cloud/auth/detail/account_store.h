@@ -2,14 +2,19 @@
 // The accounts of the authentication service and their live sessions, kept in one owner-only JSON file in
 // the World's data folder. Passwords exist here only as salted PBKDF2 hashes, refresh tokens only as their
 // SHA-256, so the file lets nobody sign in. Owned by the AuthServer, which serialises every call under its
-// lock. A change is on disk before it is visible: a failed write leaves the store as it was.
+// lock. A change is on disk before it is visible: a failed write leaves the store as it was. A change is
+// added at the file's end, costing by what it adds rather than by every account of the World.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include "platform/foundation/error.h"
 
@@ -51,19 +56,34 @@ public:
     OptionalError removeSession(std::string_view refreshToken);
     OptionalError removeSessionsOf(const std::string& uid);
 
-    // What the file holds.
+    // What the file holds, folded from its records in their order: a later record of an account or a session
+    // replaces an earlier one, and a session's end takes it away. Each change answers how many records of
+    // the file it leaves holding nothing (replaced, ended, or the end itself).
     struct Contents {
         std::map<std::string, AuthAccount> accounts;   // by uid
         std::map<std::string, std::string> sessions;   // SHA-256 hex of a refresh token -> uid
+        std::map<std::string, std::string> uidByEmail;  // by e-mail in lower case
+        std::map<std::string, std::set<std::string>> sessionsOf;  // by uid
+
+        size_t put(AuthAccount account);
+        size_t addSession(const std::string& key, const std::string& uid);
+        size_t endSession(const std::string& key);
     };
 
 private:
     void load();
-    OptionalError commit(Contents next);
+    // records added to the file, then change made to contents_: written at the file's end while it is as this
+    // store left it, else (and when most of the file holds nothing) the file written anew.
+    OptionalError commit(const std::vector<nlohmann::json>& records, const std::function<size_t(Contents&)>& change);
+    OptionalError writeWhole(const Contents& contents);
 
     std::filesystem::path file_;
     Contents contents_;
     OptionalError unusable_;  // why the file cannot be used, when it cannot
+    bool written_ = false;    // the file is as this store last wrote it, fileBytes_ long
+    uint64_t fileBytes_ = 0;
+    size_t fileRecords_ = 0;  // the records the file holds
+    size_t stale_ = 0;        // of those, the ones that hold nothing
 };
 
 }  // namespace platform::cloud

@@ -2,8 +2,8 @@
 
 namespace platform::cloud {
 
-Subscription CommitObservers::add(DatabasePath location, Observer observer) {
-    return observers_.add(std::move(location), [observer = std::move(observer)](const Recorded& recorded) {
+Subscription CommitObservers::add(DatabasePath location, bool devicesOnly, Observer observer) {
+    return observers_.add(Watch{std::move(location), devicesOnly}, [observer = std::move(observer)](const Recorded& recorded) {
         DatabaseCommit commit{{}, recorded.worldSide};
         commit.changes.reserve(recorded.changes.size());
         for (const auto& change : recorded.changes) {
@@ -14,7 +14,9 @@ Subscription CommitObservers::add(DatabasePath location, Observer observer) {
 }
 
 void CommitObservers::record(const NodePtr& before, const NodePtr& after, const NodePuts& puts, bool worldSide) {
-    observers_.record([&](const DatabasePath& location) -> std::optional<Recorded> {
+    observers_.record([&](const Watch& watch) -> std::optional<Recorded> {
+        if (worldSide && watch.devicesOnly) return std::nullopt;
+        const DatabasePath& location = watch.location;
         Recorded recorded{{}, worldSide};
         for (const auto& [path, value] : puts) {
             // A write above the location shows as the change of the location itself.

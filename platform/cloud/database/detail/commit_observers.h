@@ -20,13 +20,19 @@ public:
 
     explicit CommitObservers(World& world) : observers_(world, "cloud.database.observer") {}
 
-    Subscription add(DatabasePath location, Observer observer);
+    // devicesOnly: the observer hears no commit the World made, which is then neither recorded nor converted
+    // for it.
+    Subscription add(DatabasePath location, bool devicesOnly, Observer observer);
     // Under the server's lock, once the commit of puts turned before into after.
     void record(const NodePtr& before, const NodePtr& after, const NodePuts& puts, bool worldSide);
     // Outside the server's lock.
     void announce() { observers_.announce(); }
 
 private:
+    struct Watch {
+        DatabasePath location;
+        bool devicesOnly = false;
+    };
     struct Change {
         DatabasePath path;
         NodePtr before;
@@ -36,7 +42,7 @@ private:
         std::vector<Change> changes;
         bool worldSide = false;
     };
-    OrderedObservers<DatabasePath, Recorded> observers_;
+    OrderedObservers<Watch, Recorded> observers_;
 };
 
 }  // namespace platform::cloud

@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -101,6 +103,172 @@ TEST(AuthAccountStoreFile, ARecordWhoseWriteFailsIsRefusedAndNotKept) {
                !store.sessionOwner("token");
     }));
     EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+
+AuthAccount accountNamed(const std::string& uid) { return {uid, uid + "@example.com", "c2FsdA==", "aGFzaA==", 1000, 5}; }
+
+void writeText(const std::filesystem::path& file, const std::string& text) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+}
+
+// A store's changes, each one's refresh token ("t1") by its number: made one after the other, each is added at
+// the file's end (what the file held before its last line stays as it was), the file stays one JSON document,
+// and the store opened again on it holds what the changes left: the last version of an account, found by its
+// e-mail in any case, and only the sessions not ended.
+TEST(AuthAccountStoreFile, ChangesAreAddedAtTheEndAndReadBackInTheirOrder) {
+    tandivo::test::TempFolder folder;
+    const auto file = folder.path() / "accounts.json";
+    AuthAccount verified = accountNamed("u1");
+    verified.emailVerified = true;
+    verified.tokenGeneration = 1;
+    {
+        AuthAccountStore store(file);
+        const std::function<OptionalError()> changes[] = {
+            [&] { return store.put(accountNamed("u1")); },
+            [&] { return store.put(accountNamed("u2")); },
+            [&] { return store.addSession("t1", "u1"); },
+            [&] { return store.addSession("t2", "u1"); },
+            [&] { return store.addSession("t3", "u2"); },
+            [&] { return store.put(verified); },
+            [&] { return store.removeSession("t2"); },
+            [&] { return store.addSession("t4", "u2"); },
+            [&] { return store.removeSessionsOf("u2"); },
+            [&] { return store.addSession("t5", "u2"); },
+        };
+        std::string before;
+        for (const auto& change : changes) {
+            EXPECT_FALSE(change());
+            const std::string after = tandivo::test::fileText(file);
+            if (!before.empty()) EXPECT_EQ(after.substr(0, before.size() - 3), before.substr(0, before.size() - 3)) << after;
+            EXPECT_FALSE(nlohmann::json::parse(after, nullptr, false).is_discarded()) << after;
+            before = after;
+        }
+    }
+    LogCapture log;
+    const AuthAccountStore store(file);
+    EXPECT_TRUE(log.lines().empty()) << log.lines().front();
+    EXPECT_EQ(store.all().size(), 2u);
+    EXPECT_TRUE(store.byUid("u1").value_or(AuthAccount{}).emailVerified);
+    EXPECT_EQ(store.byUid("u1").value_or(AuthAccount{}).tokenGeneration, 1);
+    EXPECT_EQ(store.byEmail("U2@Example.COM").value_or(AuthAccount{}).uid, "u2");
+    EXPECT_FALSE(store.byEmail("u3@example.com"));
+    EXPECT_EQ(store.sessionOwner("t1").value_or(""), "u1");
+    EXPECT_FALSE(store.sessionOwner("t2")) << "signed out";
+    EXPECT_FALSE(store.sessionOwner("t3")) << "ended with every session of u2";
+    EXPECT_FALSE(store.sessionOwner("t4")) << "ended with every session of u2";
+    EXPECT_EQ(store.sessionOwner("t5").value_or(""), "u2") << "opened after the others ended";
+}
+
+// An account added to a file holding one account and its session, the write torn after each of its bytes (the
+// bytes of the file's old end it had not reached yet still there): the account and session before it are kept
+// whatever the tear, the torn file kept aside, and the new account wherever its line was written whole.
+TEST(AuthAccountStoreFile, AnAdditionTornAnywhereCostsNoRecordBeforeIt) {
+    tandivo::test::TempFolder made;
+    const auto file = made.path() / "accounts.json";
+    std::string before, after;
+    {
+        AuthAccountStore store(file);
+        ASSERT_FALSE(store.put(accountNamed("u1")));
+        ASSERT_FALSE(store.addSession("t1", "u1"));
+        before = tandivo::test::fileText(file);
+        ASSERT_FALSE(store.put(accountNamed("u2")));
+        after = tandivo::test::fileText(file);
+    }
+    ASSERT_GT(before.size(), 3u);
+    for (size_t written = 0; before.size() - 3 + written <= after.size(); ++written) {
+        const size_t at = before.size() - 3 + written;
+        const std::string torn = after.substr(0, at) + (at < before.size() ? before.substr(at) : "");
+        SCOPED_TRACE(torn);
+        tandivo::test::TempFolder folder;
+        const auto copy = folder.path() / "accounts.json";
+        writeText(copy, torn);
+        LogCapture log;
+        const AuthAccountStore store(copy);
+        EXPECT_EQ(store.byUid("u1").value_or(AuthAccount{}).email, "u1@example.com");
+        EXPECT_EQ(store.sessionOwner("t1").value_or(""), "u1");
+        const bool whole = torn == before || torn == after;
+        EXPECT_EQ(store.byUid("u2").has_value(), at >= after.size() - 4) << "its line whole, its check with it";
+        EXPECT_EQ(std::filesystem::exists(copy.string() + ".damaged-1"), !whole);
+        EXPECT_EQ(log.contains("is damaged"), !whole);
+    }
+}
+
+// A change whose addition fails on a full disk, in a store that has already written its file: refused, not
+// answered by the store, and the file left as it was, with nothing to set aside at the next start.
+TEST(AuthAccountStoreFile, AnAdditionThatFailsLeavesTheFileAsItWas) {
+    tandivo::test::TempFolder folder;
+    const auto file = folder.path() / "accounts.json";
+    std::string before;
+    {
+        AuthAccountStore store(file);
+        ASSERT_FALSE(store.put(accountNamed("u1")));
+        before = tandivo::test::fileText(file);
+    }
+    EXPECT_TRUE(tandivo::test::runThenKill([&] {
+        AuthAccountStore store(file);
+        if (!tandivo::test::limitFileSizes(before.size() + 20)) return false;
+        return store.put(accountNamed("u2")).has_value() && !store.byUid("u2") && store.addSession("token", "u1").has_value() &&
+               !store.sessionOwner("token");
+    }));
+    EXPECT_EQ(tandivo::test::fileText(file), before);
+    LogCapture log;
+    const AuthAccountStore store(file);
+    EXPECT_EQ(store.all().size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(file.string() + ".damaged-1"));
+}
+
+// The file not as the store left it (something else wrote at its end or wrote it anew, or took it away): the next change
+// writes it whole, with every account the store holds, and it reads back whole.
+TEST(AuthAccountStoreFile, AFileChangedBehindTheStoreIsWrittenWhole) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::filesystem::path&)> change;
+    };
+    const Case cases[] = {
+        {"a line added at its end", [](const auto& file) { std::ofstream(file, std::ios::app) << "{\"uid\":\"u9\"}\n"; }},
+        {"written anew shorter, with no record",
+         [](const auto& file) { writeText(file, checkedListText(nlohmann::json::object(), "records", 0, [](size_t) { return nlohmann::json(); })); }},
+        {"taken away", [](const auto& file) { std::filesystem::remove(file); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tandivo::test::TempFolder folder;
+        const auto file = folder.path() / "accounts.json";
+        {
+            AuthAccountStore store(file);
+            ASSERT_FALSE(store.put(accountNamed("u1")));
+            c.change(file);
+            EXPECT_FALSE(store.put(accountNamed("u2")));
+        }
+        LogCapture log;
+        const AuthAccountStore store(file);
+        EXPECT_EQ(store.all().size(), 2u);
+        EXPECT_FALSE(log.contains("is damaged"));
+    }
+}
+
+// A member signing in and out again and again, and an account changed as often: the file holds what stands
+// and a bounded number of records that no longer do, however many changes were made.
+TEST(AuthAccountStoreFile, RecordsReplacedOrEndedDoNotPileUp) {
+    tandivo::test::TempFolder folder;
+    const auto file = folder.path() / "accounts.json";
+    {
+        AuthAccountStore store(file);
+        for (int n = 0; n < 300; ++n) {
+            AuthAccount account = accountNamed("u1");
+            account.tokenGeneration = n;
+            ASSERT_FALSE(store.put(account));
+            ASSERT_FALSE(store.addSession("t" + std::to_string(n), "u1"));
+            if (n + 1 < 300) ASSERT_FALSE(store.removeSession("t" + std::to_string(n)));
+        }
+    }
+    const std::string text = tandivo::test::fileText(file);
+    EXPECT_LT(std::count(text.begin(), text.end(), '\n'), 200) << "of 899 changes";
+    const AuthAccountStore store(file);
+    EXPECT_EQ(store.byUid("u1").value_or(AuthAccount{}).tokenGeneration, 299);
+    EXPECT_EQ(store.sessionOwner("t299").value_or(""), "u1");
+    EXPECT_FALSE(store.sessionOwner("t298"));
 }
 
 }  // namespace

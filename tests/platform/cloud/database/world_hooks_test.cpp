@@ -29,9 +29,10 @@ protected:
 
     DatabaseServer& server() { return world.world().shared<DatabaseServer>(); }
     DatabaseReference at(Device& device, std::string_view path) { return Database::of(device).reference(path); }
-    Subscription observe(std::string_view path, std::vector<std::string>& lines) {
+    Subscription observe(std::string_view path, std::vector<std::string>& lines,
+                         DatabaseServer::CommitsHeard heard = DatabaseServer::CommitsHeard::All) {
         auto observed = server().observeCommits(
-            path, [&lines](const DatabaseCommit& commit) { lines.push_back(describe(commit)); });
+            path, [&lines](const DatabaseCommit& commit) { lines.push_back(describe(commit)); }, heard);
         EXPECT_TRUE(observed.ok());
         return std::move(*observed.value);
     }
@@ -39,8 +40,9 @@ protected:
 
 TEST_F(DatabaseWorldHooksTest, AnObserverHearsEachCommitUnderItsPathOnceWithBeforeAndAfter) {
     ASSERT_FALSE(server().setValue("rooms/r1", {{"title", "Old"}, {"count", 1}}));
-    std::vector<std::string> lines;
+    std::vector<std::string> lines, devices;
     Subscription observing = observe("rooms", lines);
+    Subscription observingDevices = observe("rooms", devices, DatabaseServer::CommitsHeard::DevicesOnly);
 
     at(a, "rooms/r1/title").setValue("New");
     world.drain();
@@ -61,6 +63,11 @@ TEST_F(DatabaseWorldHooksTest, AnObserverHearsEachCommitUnderItsPathOnceWithBefo
                          R"(world /rooms/r2: {"title":"Two"} -> null /rooms/r3/title: null -> "Three")",
                          R"(world /rooms: {"r1":{"count":2,"title":"New"},"r3":{"title":"Three"}} -> {"r3":{"title":"Three"}})",
                      }));
+    EXPECT_EQ(devices, (std::vector<std::string>{
+                           R"(device /rooms/r1/title: "Old" -> "New")",
+                           R"(device /rooms/r1/count: 1 -> 2 /rooms/r2: null -> {"title":"Two"})",
+                       }))
+        << "an observer of the Devices' commits alone";
 }
 
 TEST_F(DatabaseWorldHooksTest, ObserversHearCommitsInOrderOnTheirOwnQueueOutsideTheLock) {
