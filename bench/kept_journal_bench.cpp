@@ -1,29 +1,40 @@
-// What taking in a phone's request journal costs at start as it grows toward its bound: the journal read
-// alone (its lines checked and its records held) and the whole load of the request list and journal (the
-// records parsed, replayed and folded into the list, as a start does before it sends anything), each
-// reporting the records it took in and the process's peak resident memory (the whole run's: run one size
-// alone, with --benchmark_filter, for its own). And a journal of one unbroken
-// line that begins as a record does (sixteen hex digits and a space, then zeros), which is held only as far
-// as its start: its time and peak memory stay those of reading the file through.
+// What taking in a phone's unsent requests costs at start, up to the bound a start reads each of its files to
+// (8 MiB, the bound being 4 KiB more): the journal read alone (its lines checked and its records held), the
+// whole load of the journal (its records parsed, replayed and folded, as a start does before it sends
+// anything), and a Device's database started on a request list and a journal each at that size, as the
+// launch starts it (offline: the requests restored, none sent). Each reports the records it took in and the
+// process's peak resident memory (the whole run's: run one size alone, with --benchmark_filter, for its own).
+// The records are a small note's put each, the most records a file of that size holds. And a cloud log of
+// one unbroken line that begins as a record does (sixteen hex digits and a space, then zeros), which is held
+// only as far as its start: its time and peak memory stay those of reading the file through.
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
+#include <nlohmann/json.hpp>
+
+#include "platform/cloud/database/database.h"
 #include "platform/cloud/database/detail/client_cache.h"
 #include "platform/cloud/database/detail/journal_file.h"
+#include "platform/foundation/checked_records.h"
 #include "platform/foundation/log.h"
+#include "platform/runtime/device.h"
+#include "platform/runtime/world.h"
 #include "tests/support/nested_json.h"
+#include "tests/support/test_world.h"
 
 namespace {
 
 using platform::cloud::DatabaseClientCache;
 using platform::cloud::JournalFile;
 
-constexpr uint64_t kBound = uint64_t(256) << 20;  // the phone journal's bound
+// What a start reads of each of the phone's request files.
+constexpr uint64_t kBound = DatabaseClientCache::maxFileBytes(DatabaseClientCache::kDefaultMaxUnsentBytes);
 
 // A folder of its own under the system's temporary one, removed with it.
 struct Folder {
@@ -32,19 +43,34 @@ struct Folder {
     ~Folder() { std::filesystem::remove_all(path); }
 };
 
-// A journal of whole records of requests made, each a note put at a path of its own, of at most mib MiB
-// (and as many records as fit).
-void writeJournal(const std::filesystem::path& file, int64_t mib, int64_t& records) {
+// The message of request n: a note put at a path of its own.
+std::string putOf(int64_t n) {
+    const std::string number = std::to_string(n);
+    return R"({"data":{"text":"note )" + number + R"("},"path":"/notes/n)" + number + R"(","requestId":)" + number + R"(,"type":"put"})";
+}
+
+// A journal of whole records of requests made, from number first on, of at most mib MiB (and as many records
+// as fit); answers the number after the last.
+int64_t writeJournal(const std::filesystem::path& file, int64_t mib, int64_t first) {
     std::ofstream out(file, std::ios::trunc | std::ios::binary);
     uint64_t written = 0;
-    for (records = 0;; ++records) {
-        const std::string n = std::to_string(records + 1);
-        const std::string line = tandivo::test::journalLineOf(R"({"made":{"data":{"text":"note )" + n + R"("},"path":"/notes/n)" + n +
-                                                              R"(","requestId":)" + n + R"(,"type":"put"},"sequence":)" + n + "}");
-        if (written + line.size() > uint64_t(mib) << 20) return;
+    for (int64_t n = first;; ++n) {
+        const std::string line = tandivo::test::journalLineOf(R"({"made":)" + putOf(n) + R"(,"sequence":)" + std::to_string(n) + "}");
+        if (written + line.size() > uint64_t(mib) << 20) return n;
         out << line;
         written += line.size();
     }
+}
+
+// A request list of requests 1, 2, ... of at most mib MiB (and as many as fit); answers the number after the last.
+int64_t writeList(const std::filesystem::path& file, int64_t mib) {
+    const auto record = [](int64_t n) { return nlohmann::json{{"key", n}, {"message", nlohmann::json::parse(putOf(n))}}; };
+    uint64_t size = 4096;  // room for the head and end
+    int64_t count = 0;
+    while ((size += platform::checkedRecordLine(record(count + 1)).size() + 2) <= uint64_t(mib) << 20) ++count;
+    std::ofstream(file, std::ios::trunc | std::ios::binary)
+        << platform::checkedListText({{"sequence", count}}, "requests", size_t(count), [&](size_t i) { return record(int64_t(i) + 1); });
+    return count + 1;
 }
 
 // A journal of about mib MiB in a folder of its own, its owners' log lines kept quiet.
@@ -53,7 +79,7 @@ struct GrownJournal {
     Folder folder;
     std::filesystem::path file;
     int64_t records = 0;
-    GrownJournal(int64_t mib, const std::string& name) : file(folder.path / name) { writeJournal(file, mib, records); }
+    GrownJournal(int64_t mib, const std::string& name) : file(folder.path / name) { records = writeJournal(file, mib, 1) - 1; }
 };
 
 // The process's peak resident memory so far, in MiB.
@@ -76,7 +102,7 @@ void ReadJournal(benchmark::State& state) {
     state.counters["peak_MiB"] = peakResidentMiB();
     state.SetBytesProcessed(state.iterations() * (state.range(0) << 20));
 }
-BENCHMARK(ReadJournal)->Arg(1)->Arg(16)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadJournal)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
 
 void LoadRequests(benchmark::State& state) {
     const GrownJournal journal(state.range(0), "grown.log");
@@ -94,7 +120,36 @@ void LoadRequests(benchmark::State& state) {
     state.counters["records"] = double(journal.records);
     state.counters["peak_MiB"] = peakResidentMiB();
 }
-BENCHMARK(LoadRequests)->Arg(1)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadRequests)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
+
+void StartWithBothFiles(benchmark::State& state) {
+    platform::LogCapture quiet;
+    Folder folder;
+    const auto list = folder.path / "list", log = folder.path / "log";
+    const int64_t records = writeJournal(log, state.range(0), writeList(list, state.range(0))) - 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto data = folder.path / "data", phone = data / "devices" / "phone" / "library" / "database";
+        std::filesystem::remove_all(data);
+        std::filesystem::create_directories(phone);
+        std::filesystem::copy_file(list, phone / "requests.json");
+        std::filesystem::copy_file(log, phone / "requests.log");
+        state.ResumeTiming();
+        auto world = platform::World::create(tandivo::test::TestWorld::seededOptions(data));
+        auto device = world->makeDevice("phone");
+        world->setReachable(*device, false);
+        auto database = platform::cloud::Database::of(*device);
+        if (database.setPersistenceEnabled(true)) state.SkipWithError("persistence refused");
+        // Its first use restores the requests kept.
+        database.reference("notes").keepSynced(true);
+        world->drain();
+        if (std::filesystem::exists(phone / "requests.json.damaged-1") || std::filesystem::exists(phone / "requests.log.damaged-1"))
+            state.SkipWithError("a file was set aside");
+    }
+    state.counters["records"] = double(records);
+    state.counters["peak_MiB"] = peakResidentMiB();
+}
+BENCHMARK(StartWithBothFiles)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
 
 void ReadUnbrokenLine(benchmark::State& state) {
     platform::LogCapture quiet;

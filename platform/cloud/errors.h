@@ -23,6 +23,7 @@ enum class DatabaseError : int {
     PersistenceLocked = 7,  // offline persistence changed after first use
     DataStale = 8,          // a compare-and-set found other data (between client and server; a transaction retries)
     WriteTooLarge = 9,      // a write larger than the server's limit; nothing was applied
+    UnsentWritesFull = 10,  // the writes a Device keeps until they are sent would pass its limit; nothing was applied
 };
 
 enum class StorageError : int {

@@ -10,6 +10,7 @@
 #include "platform/cloud/database/server.h"
 #include "platform/cloud/errors.h"
 #include "platform/foundation/log.h"
+#include "platform/foundation/world_settings.h"
 #include "platform/media/crypto.h"
 #include "platform/runtime/device.h"
 #include "platform/runtime/lock_ranks.h"
@@ -55,6 +56,8 @@ DatabaseClient::DatabaseClient(Device& device)
     : device_(device),
       address_(device.world().setting("database.address", "https://tandivo-database.local")),
       jsonWire_(device.world().setting("database.wire") == "json"),
+      maxUnsentBytes_(static_cast<uint64_t>(
+          positiveSetting(device.world(), "database.maxUnsentBytes", DatabaseClientCache::kDefaultMaxUnsentBytes))),
       clientId_(media::crypto::hex(media::crypto::randomBytes(device.world(), 12))),
       mutex_(lock_rank::kCloudClient, "DatabaseClient"),
       confirmed_(Node::null()),
@@ -177,9 +180,9 @@ void DatabaseClient::write(const DatabasePath& path, WriteCompletion completion,
         } else {
             const uint64_t id = nextId_++;
             auto resolved = jsonWire_ ? nullptr : std::make_shared<const ResolvedWrite>(ResolvedWrite{*puts.value, std::move(timestamps)});
-            addRequestLocked(Request{id, message(id, std::move(resolved)), path, *puts.value, std::move(completion), 0}, deliveries);
             // A set at or above a transaction's location aborts it.
-            abortTransactionsLocked(*puts.value, deliveries);
+            if (addRequestLocked(Request{id, message(id, std::move(resolved)), path, *puts.value, std::move(completion), 0}, deliveries))
+                abortTransactionsLocked(*puts.value, deliveries);
         }
     }
     flush(deliveries);
@@ -430,19 +433,26 @@ void DatabaseClient::handleLocked(const AckMessage& message, Deliveries& deliver
 
 // ---- requests and transactions ----
 
-void DatabaseClient::addRequestLocked(Request request, Deliveries& deliveries) {
+bool DatabaseClient::addRequestLocked(Request request, Deliveries& deliveries) {
     std::vector<DatabasePath> changed;
     for (const auto& put : request.puts) changed.push_back(put.first);
     // Kept on disk before it leaves, so that a restart finds every request whose answer it has not seen.
     if (disk_ && request.transactionId == 0) {
-        request.savedKey = disk_->requestMade(request.message);
+        auto key = disk_->requestMade(request.message);
+        if (!key.ok()) {
+            writeFailedLocked(*key.error, std::move(request.completion), request.path, deliveries);
+            return false;
+        }
+        request.savedKey = *key.value;
         scheduleJournalSyncLocked();
     }
-    sendLocked(request.message);
     pending_.add(request.id, request.puts);
     requests_.push_back(std::move(request));
+    // Before it leaves too where the journal could not take it and the list is written anew with it.
     compactRequestsIfDueLocked();
+    sendLocked(requests_.back().message);
     refreshLocked(changed, deliveries);
+    return true;
 }
 
 void DatabaseClient::writeFailedLocked(const Error& error, WriteCompletion completion, const DatabasePath& path,
@@ -581,7 +591,7 @@ int64_t DatabaseClient::serverNowLocked() const { return device_.nowMs() + serve
 // ---- offline persistence ----
 
 void DatabaseClient::restoreLocked() {
-    disk_ = std::make_unique<DatabaseClientCache>(device_.libraryFolder() / "database");
+    disk_ = std::make_unique<DatabaseClientCache>(device_.libraryFolder() / "database", maxUnsentBytes_);
     DatabaseClientCache::Saved saved = disk_->load();
     confirmed_ = saved.cache->withChild(kInfoKey, nodeAt(confirmed_, kInfoPath));
     for (const auto& path : saved.complete) registry_.markSynced(path);

@@ -15,7 +15,8 @@
 // the call that caused it, and never to a listener already removed.
 //
 // Settings: "database.wire" = "json" sends every message through JSON text (tests); "database.address" is the
-// database's address in reference URLs.
+// database's address in reference URLs; "database.maxUnsentBytes" bounds the writes kept on disk until they are
+// answered (a write past it is refused with UnsentWritesFull; 8 MiB unless set).
 #include <cstdint>
 #include <atomic>
 #include <deque>
@@ -103,7 +104,8 @@ private:
     void connectLocked();
     void disconnectLocked(Deliveries& deliveries);
     void sendLocked(const ClientMessage& message);
-    void addRequestLocked(Request request, Deliveries& deliveries);
+    // False when the request cannot be kept until it is answered: refused, its completion told why.
+    bool addRequestLocked(Request request, Deliveries& deliveries);
     void abortTransactionsLocked(const std::vector<std::pair<DatabasePath, NodePtr>>& puts, Deliveries& deliveries);
     void finishTransactionLocked(uint64_t transactionId, const OptionalError& error, bool committed, const NodePtr& value,
                                  Deliveries& deliveries);
@@ -155,6 +157,7 @@ private:
     Device& device_;
     std::string address_;
     bool jsonWire_;
+    uint64_t maxUnsentBytes_;  // of the requests kept on disk until they are answered
     std::string clientId_;  // random, for this client's life
 
     mutable RankedMutex mutex_;

@@ -4,11 +4,13 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 #include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/cloud/errors.h"
 #include "platform/foundation/bounded_json.h"
 #include "platform/foundation/checked_records.h"
 #include "platform/foundation/files.h"
@@ -27,10 +29,12 @@ constexpr std::string_view kMadeStart = "{\"made\":";
 // The journal is folded into the list once it holds this many records more than twice the requests kept, so
 // each record costs a bounded share of the rewrites.
 constexpr size_t kJournalSlack = 256;
-// Past these, a file is damage: a phone's cache and the requests it makes offline are far smaller, and a
-// file this size is not read.
+// Past this, a cache is damage: a phone's cache is far smaller, and a file this size is not read.
 constexpr uint64_t kMaxCacheBytes = uint64_t(256) << 20;
-constexpr uint64_t kMaxRequestsBytes = uint64_t(256) << 20;
+// What a request takes in the files besides its journal record's text: that record's checksum and line break,
+// or the members the list's line adds (its key, its check, the request's number, which a restart renumbers),
+// so that the unsent requests' limit bounds the list, and the journal's largest record.
+constexpr uint64_t kRequestFramingBytes = 64;
 
 std::string journalText(const nlohmann::json& json) { return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
 
@@ -177,9 +181,15 @@ std::optional<DatabaseClientCache::Saved> readCache(const Bytes& bytes) {
     return saved;
 }
 
+// The journal's record of a request made.
+std::string madeRecord(uint64_t key, const ClientMessage& message) {
+    return journalText({{"sequence", key}, {"made", toJson(message)}});
+}
+
 }  // namespace
 
-DatabaseClientCache::DatabaseClientCache(std::filesystem::path folder) : folder_(std::move(folder)) {
+DatabaseClientCache::DatabaseClientCache(std::filesystem::path folder, uint64_t maxUnsentBytes)
+    : folder_(std::move(folder)), maxUnsentBytes_(maxUnsentBytes), maxFileBytes_(maxFileBytes(maxUnsentBytes)) {
     std::error_code ignored;
     std::filesystem::create_directories(folder_, ignored);
     ::chmod(folder_.c_str(), 0700);
@@ -203,7 +213,7 @@ DatabaseClientCache::Saved DatabaseClientCache::load() {
         else if (setDamagedFileAside(folder_ / kCacheName, "database", "not a cache")) return unusable();
     }
 
-    const auto listBytes = readBytes(folder_ / kRequestsName, kMaxRequestsBytes);
+    const auto listBytes = readBytes(folder_ / kRequestsName, maxFileBytes_);
     if (!listBytes) return unusable();
     RequestList list = *listBytes ? readRequestList(**listBytes) : RequestList{};
     std::map<uint64_t, ClientMessage>& requests = list.requests;
@@ -216,7 +226,7 @@ DatabaseClientCache::Saved DatabaseClientCache::load() {
         systemLog("database: cannot read the request journal, nothing is kept on disk: " + error.text());
         return unusable();
     };
-    auto lines = JournalFile::read(journalPath, {kMaxRequestsBytes, "database"});
+    auto lines = JournalFile::read(journalPath, {maxFileBytes_, "database"});
     if (!lines.ok()) return unreadJournal(*lines.error);
     const std::string listDamage = std::to_string(list.requests.size()) + " whole requests kept, " +
                                    std::to_string(list.unreadable) + " lines torn or unreadable";
@@ -288,8 +298,10 @@ DatabaseClientCache::Saved DatabaseClientCache::load() {
     } else {
         systemLog("database: keeping the requests without a journal: " + journal.error->text());
     }
-    for (auto& [key, message] : requests) saved.requests.push_back({key, std::move(message)});
-    kept_ = saved.requests.size();
+    for (auto& [key, message] : requests) {
+        keep(key, message);
+        saved.requests.push_back({key, std::move(message)});
+    }
     // Folded into the list at each start: a list set aside is written anew at once, and the journal holds
     // only what this run adds.
     if (listReplaced || journaled_ > 0) replaceRequests(saved.requests);
@@ -301,29 +313,45 @@ DatabaseClientCache::Saved DatabaseClientCache::unusable() {
     return Saved{};
 }
 
-uint64_t DatabaseClientCache::requestMade(const ClientMessage& message) {
+Result<uint64_t> DatabaseClientCache::requestMade(const ClientMessage& message) {
+    const std::string record = madeRecord(sequence_ + 1, message);
+    // Kept, it would take the files past what a start reads, and every request they hold would be set aside.
+    if (keptBytes_ + record.size() + kRequestFramingBytes > maxUnsentBytes_) {
+        return Result<uint64_t>::failure(databaseError(
+            DatabaseError::UnsentWritesFull, "Too many unsent writes: with this one they would pass the limit of " +
+                                                 std::to_string(maxUnsentBytes_) + " bytes kept on the device"));
+    }
     const uint64_t key = ++sequence_;
-    appendRecord({{"sequence", key}, {"made", toJson(message)}});
-    ++kept_;
-    return key;
+    appendRecord(record);
+    keep(key, message);
+    return Result<uint64_t>::success(key);
+}
+
+void DatabaseClientCache::keep(uint64_t key, const ClientMessage& message) {
+    const uint64_t bytes = madeRecord(key, message).size() + kRequestFramingBytes;
+    keptBytes_ += bytes - std::exchange(kept_[key], bytes);
 }
 
 void DatabaseClientCache::requestAnswered(uint64_t key) {
-    appendRecord({{"sequence", ++sequence_}, {"answered", key}});
-    if (kept_ > 0) --kept_;
+    appendRecord(journalText({{"sequence", ++sequence_}, {"answered", key}}));
+    keptBytes_ -= kept_[key];
+    kept_.erase(key);
 }
 
-void DatabaseClientCache::appendRecord(const nlohmann::json& record) {
+void DatabaseClientCache::appendRecord(const std::string& text) {
     if (unusable_) return;
     ++journaled_;
-    OptionalError error = journal_ ? journal_->append(journalText(record)) : std::nullopt;
+    // Past what a start reads, the journal would be set aside with the requests it holds: the list is written
+    // anew instead, with the change, and the journal starts again.
+    const bool full = journal_ && journal_->size() + text.size() + kRequestFramingBytes > maxFileBytes_;
+    OptionalError error = journal_ && !full ? journal_->append(text) : std::nullopt;
     if (error) systemLog("database: cannot add to the request journal: " + error->text());
     // Without a journal, the list is rewritten at every change instead.
-    if (!journal_ || error) unjournaled_ = true;
+    if (!journal_ || full || error) unjournaled_ = true;
 }
 
 bool DatabaseClientCache::compactionDue() const {
-    return !unusable_ && (unjournaled_ || journaled_ > kJournalSlack + 2 * kept_);
+    return !unusable_ && (unjournaled_ || journaled_ > kJournalSlack + 2 * kept_.size());
 }
 
 std::optional<JournalFile::PendingSync> DatabaseClientCache::beginJournalSync() const {
@@ -340,9 +368,19 @@ void DatabaseClientCache::endJournalSync(const JournalFile::PendingSync& pending
 }
 
 void DatabaseClientCache::replaceRequests(const std::vector<SavedRequest>& requests) {
+    const std::string list = writeRequestList(sequence_, requests);
+    // Only files an older version kept hold this much: a start would set such a list aside, so the journal
+    // goes on holding them.
+    if (list.size() > maxFileBytes_) {
+        systemLog("database: the unsent requests are past what a start reads of " + (folder_ / kRequestsName).string() +
+                  ", left in the journal");
+        return;
+    }
     // On disk before the journal it replaces is emptied.
-    if (!replaceFile(folder_ / kRequestsName, writeRequestList(sequence_, requests), Durability::Disk)) return;
-    kept_ = requests.size();
+    if (!replaceFile(folder_ / kRequestsName, list, Durability::Disk)) return;
+    kept_.clear();
+    keptBytes_ = 0;
+    for (const auto& request : requests) keep(request.key, request.message);
     journaled_ = 0;
     unjournaled_ = !journal_;
     if (journal_) {

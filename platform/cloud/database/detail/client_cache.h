@@ -14,11 +14,15 @@
 // moment restarts with exactly the requests it had made and not seen answered. The client syncs the journal
 // once for each batch of requests made, online or not, so a power cut loses none once its batch is synced;
 // it may send again a request whose answer came just before the cut. When the journal has
-// grown well past the list, and at each start, the list is written anew and the journal starts again. When one of the
+// grown well past the list, or a record would take it past what a start reads, and at each start, the list is
+// written anew and the journal starts again. The unsent requests are held to a limit in bytes (a request past
+// it is refused and nothing is kept of it), and a start reads each file up to that limit and 4 KiB: the list
+// holds the unsent requests alone, so neither file grows past what a start reads. When one of the
 // files is there but cannot be used, none is read or written: the client runs without them, and they stay
 // as they are. Owned by the DatabaseClient, used under its lock.
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -47,12 +51,21 @@ public:
         std::vector<DatabaseClientWindows::Saved> windows;
     };
 
-    explicit DatabaseClientCache(std::filesystem::path folder);
+    // Some thirty of the largest writes the server takes, or tens of thousands of a conversation's messages;
+    // a start reads both files at their bound in a few seconds, well within the launch's time.
+    static constexpr uint64_t kDefaultMaxUnsentBytes = uint64_t(8) << 20;
+    // What a start reads of each file when the unsent requests are held to maxUnsentBytes: those and the
+    // list's head and end.
+    static constexpr uint64_t maxFileBytes(uint64_t maxUnsentBytes) { return maxUnsentBytes + 4096; }
+
+    // maxUnsentBytes bounds what the unsent requests take in the files.
+    explicit DatabaseClientCache(std::filesystem::path folder, uint64_t maxUnsentBytes = kDefaultMaxUnsentBytes);
 
     // What the files hold; unreadable parts are left out (and logged), never guessed at. Called once, first.
     Saved load();
-    // Keeps a request the server has not answered; answers the key that ends it.
-    uint64_t requestMade(const ClientMessage& message);
+    // Keeps a request the server has not answered; answers the key that ends it, or DatabaseError::UnsentWritesFull
+    // (nothing kept) when the unsent requests would pass their limit with it.
+    Result<uint64_t> requestMade(const ClientMessage& message);
     void requestAnswered(uint64_t key);
     // Whether the journal has grown enough that the client should rewrite the list with replaceRequests().
     bool compactionDue() const;
@@ -69,14 +82,18 @@ public:
                    const std::vector<DatabaseClientWindows::Saved>& windows);
 
 private:
-    void appendRecord(const nlohmann::json& record);
+    void appendRecord(const std::string& text);
     // Marks the files as unusable and answers nothing saved.
     Saved unusable();
+    void keep(uint64_t key, const ClientMessage& message);
 
     std::filesystem::path folder_;
+    uint64_t maxUnsentBytes_;
+    uint64_t maxFileBytes_;                 // what a start reads of each file
     std::unique_ptr<JournalFile> journal_;  // null when it cannot be opened: requests then live in the list only
     uint64_t sequence_ = 0;                 // the number of the last record, in the list or the journal
-    size_t kept_ = 0;                       // requests the files hold
+    std::map<uint64_t, uint64_t> kept_;     // the requests the files hold, by key: the bytes each takes in them
+    uint64_t keptBytes_ = 0;                // their sum
     size_t journaled_ = 0;                  // records in the journal
     bool unjournaled_ = false;              // a change the journal could not keep: the list must be rewritten
     bool unusable_ = false;                 // a file is there but cannot be used: nothing is read or written

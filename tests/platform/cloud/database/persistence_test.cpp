@@ -24,6 +24,7 @@
 #include "platform/cloud/database/detail/journal_file.h"
 #include "platform/cloud/database/detail/messages.h"
 #include "platform/cloud/database/server.h"
+#include "platform/cloud/errors.h"
 #include "platform/foundation/checked_records.h"
 #include "platform/foundation/kept_files.h"
 #include "platform/foundation/log.h"
@@ -65,10 +66,11 @@ std::string swapLines(const std::filesystem::path& file, size_t first, size_t se
 class DatabasePersistenceTest : public ::testing::Test {
 protected:
     tandivo::test::TempFolder folder;
+    std::map<std::string, std::string> settings = {{"database.storage", "disk"}, {"database.snapshotEvery", "4"}};
 
     std::shared_ptr<World> startWorld() {
         WorldOptions options = tandivo::test::TestWorld::seededOptions(folder.path());
-        options.settings = {{"database.storage", "disk"}, {"database.snapshotEvery", "4"}};
+        options.settings = settings;
         return World::create(options);
     }
     std::filesystem::path logFile() const { return folder.path() / "database" / "log"; }
@@ -855,6 +857,112 @@ TEST_F(DatabasePersistenceTest, AnAnswerThatDoesNotReadKeepsTheRequestsBeforeItF
     auto [world, device] = startPhone("notes");
     EXPECT_EQ(world->shared<DatabaseServer>().value("notes"), json::parse(R"({"n3":3})"));
     EXPECT_TRUE(log.contains("may have answered a request made before it; not sent again: /notes/n1"));
+}
+
+// The phone's unsent writes are held to a limit in bytes (8192 here: with their records' framing, seven
+// writes of a thousand characters take 8001 bytes, an eighth 9144), so that its files never grow past what a
+// start reads, the limit and 4096 bytes (12288). The tests write notes of a thousand characters.
+class DatabaseUnsentLimitTest : public DatabasePersistenceTest {
+protected:
+    const std::string thousand = std::string(1000, 'x');
+    DatabaseUnsentLimitTest() { settings["database.maxUnsentBytes"] = "8192"; }
+
+    // Writes notes/<key> from device, keeping what its completion says in outcomes.
+    void writeNote(Device& device, const std::string& key, std::map<std::string, OptionalError>& outcomes) {
+        Database::of(device).reference("notes/" + key).setValue(thousand, [&outcomes, key](const OptionalError& error, const DatabaseReference&) {
+            outcomes[key] = error;
+        });
+    }
+    // The keys the server holds under notes, each holding the thousand characters.
+    std::vector<std::string> notesOnServer(World& world) {
+        std::vector<std::string> keys;
+        const json notes = world.shared<DatabaseServer>().value("notes");
+        for (const auto& [key, value] : notes.items()) {
+            EXPECT_TRUE(value == thousand) << key;
+            keys.push_back(key);
+        }
+        return keys;
+    }
+};
+
+// A write past the limit is refused to its caller and kept nowhere; those before it survive a
+// restart whole and go out, after which writes are taken again.
+TEST_F(DatabaseUnsentLimitTest, AWritePastTheLimitIsRefusedAndTheKeptOnesSurviveARestart) {
+    std::map<std::string, OptionalError> outcomes;
+    {
+        auto [world, device] = startPhone("notes", false);
+        for (int n = 1; n <= 8; ++n) writeNote(*device, "n" + std::to_string(n), outcomes);
+        world->drain();
+        ASSERT_EQ(outcomes.size(), 1u);
+        ASSERT_TRUE(outcomes["n8"]);
+        EXPECT_EQ(outcomes["n8"]->code, static_cast<int>(DatabaseError::UnsentWritesFull));
+        EXPECT_EQ(outcomes["n8"]->description, "Too many unsent writes: with this one they would pass the limit of 8192 bytes kept on the device");
+    }
+    {
+        // Started again offline, the seven kept still count.
+        auto [world, device] = startPhone("notes", false);
+        writeNote(*device, "n9", outcomes);
+        world->drain();
+        ASSERT_TRUE(outcomes["n9"]);
+        EXPECT_EQ(outcomes["n9"]->code, static_cast<int>(DatabaseError::UnsentWritesFull));
+    }
+    auto [world, device] = startPhone("notes");
+    EXPECT_EQ(notesOnServer(*world), (std::vector<std::string>{"n1", "n2", "n3", "n4", "n5", "n6", "n7"}));
+    writeNote(*device, "n10", outcomes);
+    world->drain();
+    EXPECT_TRUE(outcomes.contains("n10") && !outcomes["n10"]);
+    EXPECT_TRUE(world->shared<DatabaseServer>().value("notes/n10") == thousand);
+}
+
+// Answered writes leave their records in the journal: it is folded into the list before it would grow past
+// what a start reads, so that it is never set aside at a start with the unsent writes it holds.
+TEST_F(DatabaseUnsentLimitTest, AJournalOfAnsweredWritesIsFoldedBeforeAStartWouldSetItAside) {
+    std::map<std::string, OptionalError> outcomes;
+    {
+        auto [world, device] = startPhone("notes");
+        // Each answered before the next is made: none is refused.
+        uintmax_t largest = 0;
+        for (int n = 1; n <= 40; ++n) {
+            writeNote(*device, "answered" + std::to_string(n), outcomes);
+            world->drain();
+            largest = std::max(largest, std::filesystem::file_size(phoneFile("requests.log")));
+        }
+        ASSERT_EQ(std::count_if(outcomes.begin(), outcomes.end(), [](const auto& outcome) { return !outcome.second; }), 40);
+        EXPECT_LE(largest, 12288u);
+        ASSERT_FALSE(world->shared<DatabaseServer>().setValue("notes", nullptr));
+        world->setReachable(*device, false);
+        for (int n = 1; n <= 3; ++n) writeNote(*device, "n" + std::to_string(n), outcomes);
+        world->drain();
+    }
+    auto [world, device] = startPhone("notes");
+    EXPECT_EQ(notesOnServer(*world), (std::vector<std::string>{"n1", "n2", "n3"}));
+    EXPECT_FALSE(std::filesystem::exists(phoneFile("requests.log.damaged-1")));
+}
+
+// Files an older version kept may hold more than the limit: a list of them all would be past what a start
+// reads, so the journal goes on holding its part, nothing is taken on top, and every request still goes out.
+TEST_F(DatabaseUnsentLimitTest, RequestsAnOlderVersionKeptPastTheLimitAllGoOut) {
+    const auto put = [&](int n) { return toJson(ClientMessage{PutMessage{uint64_t(n), "/notes/n" + std::to_string(n), thousand, nullptr}}).dump(); };
+    std::filesystem::create_directories(phoneFile("requests.json").parent_path());
+    std::ofstream(phoneFile("requests.json"), std::ios::binary) << checkedListText({{"sequence", 10}}, "requests", 10, [&](size_t i) {
+        return json{{"key", i + 1}, {"message", json::parse(put(int(i) + 1))}};
+    });
+    std::string journal;
+    for (int n = 11; n <= 20; ++n) journal += tandivo::test::journalLineOf(R"({"made":)" + put(n) + R"(,"sequence":)" + std::to_string(n) + "}");
+    std::ofstream(phoneFile("requests.log"), std::ios::binary) << journal;
+    std::map<std::string, OptionalError> outcomes;
+    {
+        LogCapture log;
+        auto [world, device] = startPhone("notes", false);
+        writeNote(*device, "n21", outcomes);
+        world->drain();
+        EXPECT_TRUE(log.contains("the unsent requests are past what a start reads of"));
+        ASSERT_TRUE(outcomes["n21"]);
+        EXPECT_EQ(outcomes["n21"]->code, static_cast<int>(DatabaseError::UnsentWritesFull));
+    }
+    LogCapture quiet;
+    auto [world, device] = startPhone("notes");
+    EXPECT_EQ(notesOnServer(*world).size(), 20u);
 }
 
 }  // namespace
