@@ -485,6 +485,15 @@ TEST_F(DatabasePersistenceTest, ADamagedLineInTheRequestListCostsThatRequestOnly
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), {}), text);
 }
 
+// A list the disk left empty holds no request: kept aside, and the request the journal holds still goes out.
+TEST_F(DatabasePersistenceTest, AnEmptyRequestListIsKeptAsideAndTheJournalsRequestGoesOut) {
+    keepFourOfflineRequests();
+    std::ofstream(phoneFile("requests.json"), std::ios::trunc);
+    auto [world, device] = startPhone("offline");
+    EXPECT_EQ(world->shared<DatabaseServer>().value("offline"), json::parse(R"({"n4":4})"));
+    EXPECT_EQ(tandivo::test::fileText(phoneFile("requests.json").string() + ".damaged-1"), "");
+}
+
 // As an older version kept it, a plain list on one line: whole, its requests go out; torn, it is kept aside
 // as it was found with one log line, and the requests before the cut, whole, still go out.
 TEST_F(DatabasePersistenceTest, UnsentRequestsAnOlderVersionKeptAsAPlainListStillGoOut) {

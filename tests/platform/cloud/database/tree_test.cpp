@@ -19,8 +19,10 @@ using tandivo::test::node;
 
 TEST(DatabaseKeyOrderTest, IntegerLikeKeysComeFirstByNumberThenTextByBytes) {
     // Each key sorts strictly before the next.
+    // Text: a sign alone, a character below the digits after one, more digits than a 64-bit number holds.
     const std::vector<std::string> ordered = {"-2147483648", "-10", "-1", "0", "2", "10", "2147483647",
-                                              "-0", "-2147483649", "0.5", "007", "10a", "2147483648", "A", "a", "b", "é"};
+                                              "-", "-0", "-2147483649", "0.5", "007", "1+", "10a", "12345678901234567890",
+                                              "2147483648", "A", "a", "b", "é"};
     for (size_t i = 0; i + 1 < ordered.size(); ++i) {
         EXPECT_TRUE(compareKeys(ordered[i], ordered[i + 1]) < 0) << ordered[i] << " before " << ordered[i + 1];
         EXPECT_TRUE(compareKeys(ordered[i + 1], ordered[i]) > 0) << ordered[i + 1] << " after " << ordered[i];
