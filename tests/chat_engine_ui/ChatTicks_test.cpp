@@ -1,6 +1,7 @@
 // The ticks of A's own messages as the cloud's history makes them: read from the list before any receipt,
 // read by opening from a notification or modally from a host's contact screen, read again once a modal
 // closed over the open conversation, and in a group of three.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -138,14 +139,32 @@ TEST_F(ChatOpenedElsewhereTest, AConversationOutOfSightUnderAnotherTabIsLeftUnre
 
 // ---- a group of three ----
 
-using ChatGroupTicksTest = ChatTicksFixture;
+// The group "Team" of A, B and C, its screen on A's phone, and A's messages to it.
+class ChatGroupTicksTest : public ChatTicksFixture {
+protected:
+    std::string team;
+    std::shared_ptr<ChatMessagesVC> screen;
+
+    void SetUp() override {
+        ChatTicksFixture::SetUp();
+        team = createTeam();
+        screen = watch(team);
+    }
+    void TearDown() override {
+        screen.reset();
+        ChatTicksFixture::TearDown();
+    }
+
+    // A writes to the group; the message's id once the write has settled.
+    std::string sendToTheTeam(const std::string& text) {
+        onMain([&] { screen->conversationHandler()->sendTextMessage(text, {}); });
+        world.drain();
+        return newestId(screen->conversationHandler());
+    }
+};
 
 TEST_F(ChatGroupTicksTest, TwoTicksOnceEveryMemberHasReceivedAndStillTwoOnceEveryMemberHasRead) {
-    const std::string team = createTeam();
-    auto screen = watch(team);
-    onMain([&] { screen->conversationHandler()->sendTextMessage("riunione alle 10", {}); });
-    world.drain();
-    const std::string id = newestId(screen->conversationHandler());
+    const std::string id = sendToTheTeam("riunione alle 10");
     const auto expectOnA = [&](int32_t status, int ticks) {
         EXPECT_EQ(cloudStatus(team, id), status);
         EXPECT_EQ(storedMessage(a, id)->status, status);
@@ -167,6 +186,46 @@ TEST_F(ChatGroupTicksTest, TwoTicksOnceEveryMemberHasReceivedAndStillTwoOnceEver
     // Then C reads: every member has read.
     readFromTheList(c, team);
     expectOnA(300, 2);
+}
+
+// C, taken out of the group, still opens it from its list: a reading while out counts for nothing, so once
+// back in the group C's copy keeps A's message received, not read, after B reads, till C reads as a member.
+TEST_F(ChatGroupTicksTest, AReadingWhileTakenOutCountsForNothingOnceBackInTheGroup) {
+    const std::string id = sendToTheTeam("riunione alle 10");
+    receiveOn(b, team, "B");
+    receiveOn(c, team, "C");
+    ASSERT_EQ(cloudStatus(team, id), 250);
+    const auto changeMembers = [&](bool add) {
+        const auto group = groupOn(a, team);
+        ASSERT_TRUE(group);
+        onMain(a, [&] {
+            const auto done = [](const platform::OptionalError& error) { EXPECT_FALSE(error); };
+            if (add) {
+                ChatManager::getInstance()->addMember("C", *group, done);
+            } else {
+                ChatManager::getInstance()->removeMember("C", *group, done);
+            }
+        });
+        world.drain();
+    };
+    const std::string copyOfC = "apps/chat/users/C/messages/" + team + "/" + id + "/status";
+
+    changeMembers(false);
+    readFromTheList(c, team);
+    EXPECT_EQ(serverValue(copyOfC), 200);
+    changeMembers(true);
+    readFromTheList(b, team);
+    EXPECT_EQ(cloudStatus(team, id), 250);
+    EXPECT_EQ(storedMessage(a, id)->status, 250);
+    EXPECT_EQ(heldStatus(a, screen->conversationHandler(), id), 250);
+
+    // C's row was read while out: C reads as a member once A's next message marks it unread again.
+    sendToTheTeam("ci siete?");
+    readFromTheList(c, team);
+    EXPECT_EQ(serverValue(copyOfC), 300);
+    EXPECT_EQ(cloudStatus(team, id), 300);
+    EXPECT_EQ(storedMessage(a, id)->status, 300);
+    EXPECT_EQ(heldStatus(a, screen->conversationHandler(), id), 300);
 }
 
 }  // namespace
