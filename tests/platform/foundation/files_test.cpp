@@ -148,6 +148,13 @@ TEST(Files, AWritableFolderMissingIsMade) {
     EXPECT_TRUE(std::filesystem::is_directory(made));
     EXPECT_EQ(modeOf(made), 0700u);
     EXPECT_FALSE(platform::checkWritableFolder(made));
+
+    // Nothing is made in /proc, whoever asks: a folder missing there, or /proc itself, is refused, never taken
+    // for one made or one written into.
+    for (const char* unwritable : {"/proc/tandivo-data", "/proc"}) {
+        const auto refused = platform::checkWritableFolder(unwritable);
+        EXPECT_TRUE(refused && refused->code == ENOENT) << unwritable;
+    }
 }
 
 TEST(Files, ReadFileAnswersNothingForAMissingFileOrAFolder) {

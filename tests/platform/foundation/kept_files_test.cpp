@@ -308,6 +308,7 @@ TEST(KeptFiles, OnlyTheLeftoversOfEndedProcessesAreRemoved) {
         {"cache.json.tmp-" + ours + "-3", false},  // still ours: its rename may yet come
         {"cache.json.tmp-1-0", false},             // a running process's
         {"cache.json.tmp-x-0", false},
+        {"cache.json.tmp-2147483649-0", false},    // no process's: past every pid
         {std::string("cache.json.tmp-") + kGonePid + "-", false},
         {std::string("cache.json.tmp-") + kGonePid, false},
         {std::string(".tmp-") + kGonePid + "-0", false},

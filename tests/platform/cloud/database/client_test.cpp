@@ -89,6 +89,23 @@ TEST_F(DatabaseClientTest, PlaceholderShowsTheDeviceEstimateUntilTheServerValueA
     EXPECT_EQ(server().value("presence/u1").get<int64_t>(), seen.back());
 }
 
+// Over the in-process link the server takes the client's resolved write: a placeholder written offline is
+// still the time the write reaches the server, not the time it was made.
+TEST(DatabaseInProcessLinkTest, APlaceholderWrittenOfflineIsStampedWhenTheWriteArrives) {
+    tandivo::test::TestWorld world;
+    Device& phone = world.device("phone");
+    world.world().setReachable(phone, false);
+    const int64_t made = world.world().nowMs();
+    Database::of(phone).reference("presence/u1").setValue({{".sv", "timestamp"}});
+    world.drain();
+    world.advance(60000);
+    world.world().setReachable(phone, true);
+    world.drain();
+    const auto stamped = world.world().shared<DatabaseServer>().value("presence/u1");
+    ASSERT_TRUE(stamped.is_number_integer()) << stamped;
+    EXPECT_GE(stamped.get<int64_t>(), made + 60000) << "a minute after it was made";
+}
+
 TEST_F(DatabaseClientTest, NoCallbackRunsInsideTheCall) {
     server().setRules(json{{"rules", {{"open", {{".read", true}, {".write", true}}}}}});
     struct Case {

@@ -1,5 +1,7 @@
 #include <map>
 #include <random>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -7,6 +9,7 @@
 
 #include "platform/cloud/database/detail/key_order.h"
 #include "platform/cloud/database/detail/tree_node.h"
+#include "platform/cloud/database/path.h"
 #include "platform/cloud/errors.h"
 #include "tests/platform/cloud/database/tree_values.h"
 
@@ -84,6 +87,28 @@ TEST(DatabaseTreeTest, BadValuesAreRefusedWithTheirPlace) {
         EXPECT_EQ(converted.error->code, static_cast<int>(DatabaseError::InvalidArgument));
         EXPECT_NE(converted.error->description.find(c.mentions), std::string::npos) << converted.error->description;
     }
+}
+
+// A key is one step of a path: none holds what separates or names the steps, nor a control character.
+TEST(DatabaseTreeTest, AKeyHoldingWhatAPathCannotIsRefused) {
+    const std::vector<std::string> refused = {"a.b", "a#b", "a$b", "a[b", "a]b", "a/b", "a\x01" "b", "a\x7f" "b", "", std::string(769, 'k')};
+    for (const auto& key : refused) {
+        const auto error = validateKey(key);
+        EXPECT_TRUE(error && error->code == static_cast<int>(DatabaseError::InvalidArgument)) << key;
+    }
+    for (const auto& key : std::vector<std::string>{"a-b_c~é", std::string(768, 'k')}) EXPECT_FALSE(validateKey(key)) << key;
+}
+
+// A path is at most 32 keys deep.
+TEST(DatabaseTreeTest, APathDeeperThanThirtyTwoKeysIsRefused) {
+    std::string path;
+    for (int depth = 1; depth <= 32; ++depth) path += "/k";
+    const auto deepest = DatabasePath::parse(path);
+    ASSERT_TRUE(deepest.ok());
+    EXPECT_EQ(deepest.value->size(), 32u);
+    const auto deeper = DatabasePath::parse(path + "/k");
+    ASSERT_FALSE(deeper.ok());
+    EXPECT_EQ(deeper.error->code, static_cast<int>(DatabaseError::InvalidArgument));
 }
 
 TEST(DatabaseTreeTest, AWriteCopiesOnlyItsPath) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -310,6 +311,23 @@ TEST_F(StorageClientTest, DeleteRemovesTheFileAndItsAddress) {
     storage("a").metadata("tmp/file.txt", [&](const Result<StorageMetadata>& got) { metadata = got; });
     t.drain();
     EXPECT_EQ(metadata->error->code, code(StorageError::ObjectNotFound));
+}
+
+// The contents an upload replaces, or a delete leaves, are removed from the disk with their metadata.
+TEST_F(StorageClientTest, ReplacedOrDeletedContentsLeaveNothingOnTheDisk) {
+    signUp("a");
+    const auto blobs = [&] {
+        const std::filesystem::directory_iterator entries(t.folder() / "storage" / "blobs");
+        return std::distance(std::filesystem::begin(entries), std::filesystem::end(entries));
+    };
+    ASSERT_TRUE(put("a", "tmp/file.txt", platform::bytesOf("first")).ok());
+    ASSERT_TRUE(put("a", "tmp/file.txt", platform::bytesOf("second")).ok());
+    EXPECT_EQ(blobs(), 1);
+    std::optional<OptionalError> removed;
+    storage("a").remove("tmp/file.txt", [&](const OptionalError& error) { removed = error; });
+    t.drain();
+    ASSERT_TRUE(removed && !*removed) << "deleted";
+    EXPECT_EQ(blobs(), 0);
 }
 
 TEST_F(StorageClientTest, AnUnreachableDeviceFailsAtOnceWithUnavailable) {
