@@ -239,6 +239,29 @@ private:
     std::shared_ptr<ChatConversationHandler> handler_;
 };
 
+// A scrolls back once in the one-to-one first opened on a store that held nothing of it: the store holds only
+// the newest page the open brought, so the page before it comes from a bounded range of A's cloud copy, which
+// the open's listeners follow.
+class PageBackThroughTheCloud : public EngineScene {
+public:
+    explicit PageBackThroughTheCloud(int history) : EngineScene(history) {
+        holdHistory("B", chat::ChatMessage::kChannelDirect, false);
+        startEngine(a, "A");
+        handler_ = open(a, "B");
+    }
+    void road() override { pageBack(a, handler_); }
+
+    // The store holds only the two pages, so a whole read of it is no walk of the history.
+    std::vector<std::string> seedableWalks() const override {
+        auto walks = EngineScene::seedableWalks();
+        std::erase(walks, std::string(kStoreReadWhole));
+        return walks;
+    }
+
+private:
+    std::shared_ptr<ChatConversationHandler> handler_;
+};
+
 // The group "Team" of A, B and C, its history in A's copy and store; the engine started on all three.
 class GroupScene : public EngineScene {
 public:
@@ -356,6 +379,7 @@ std::vector<MemberRoad> chatEngineRoads() {
     return {sceneRoad<OpenOneToOne>("engine: A opens a one-to-one"),
             sceneRoad<FirstOpenOnAnEmptyStore>("engine: A opens a one-to-one first on an empty store"),
             sceneRoad<PageBackThroughTheStore>("engine: A pages back in a one-to-one through the store"),
+            sceneRoad<PageBackThroughTheCloud>("engine: A pages back in a one-to-one through the cloud"),
             sceneRoad<OpenGroup>("engine: A opens a group"),
             sceneRoad<SendOneToOne>("engine: A sends in a one-to-one"),
             sceneRoad<ReceiveOneToOne>("engine: A receives in a one-to-one"),

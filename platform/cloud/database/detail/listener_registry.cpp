@@ -183,8 +183,13 @@ bool DatabaseListenerRegistry::windowReceived(uint64_t listenId, bool first, con
 }
 
 const DatabaseClientWindows::Keys* DatabaseListenerRegistry::windowOf(const ViewEntry& viewEntry) const {
-    if (auto it = listens_.find(viewEntry.listenId); it != listens_.end() && it->second.window) return &it->second.window->keys;
+    if (const auto* answered = listenWindow(viewEntry)) return answered;
     return windows_.find(viewEntry.path, viewEntry.queryId);
+}
+
+const DatabaseClientWindows::Keys* DatabaseListenerRegistry::listenWindow(const ViewEntry& viewEntry) const {
+    const auto it = listens_.find(viewEntry.listenId);
+    return it != listens_.end() && it->second.window ? &it->second.window->keys : nullptr;
 }
 
 bool DatabaseListenerRegistry::WindowAdmission::operator()(std::string_view key) const {
@@ -204,6 +209,19 @@ std::optional<DatabaseListenerRegistry::Source> DatabaseListenerRegistry::source
     const bool unlimited = !viewEntry.spec->limitFirst && !viewEntry.spec->limitLast;
     const bool fresh = !viewEntry.view->started();
     if (fresh && unlimited && !window && windowOnTheWay(viewEntry, reader)) return std::nullopt;
+    if (fresh && !unlimited && singleReads(viewEntry) && !reader.pending(path)) {
+        // A limited range read once (a page back through a conversation the phone follows whole) is answered
+        // by the window the server sends for its own listen, which costs the page: a walk of the whole
+        // location would cost its history, twice (the view's index, then the snapshot's window). A window
+        // restored from disk may be stale against the location followed live, so only this listen's counts.
+        // With a pending write in the location, which could push a child out of the window, the location
+        // known whole answers as before.
+        if (const DatabaseClientWindows::Keys* answered = listenWindow(viewEntry)) {
+            viewEntry.windowFed = true;
+            return Source{reader.window(path, *answered), std::nullopt};
+        }
+        if (windowOnTheWay(viewEntry, reader)) return std::nullopt;
+    }
     const bool onWindow = window && unlimited && (fresh || windowStarted);
     if (!onWindow && reader.complete(path)) {
         viewEntry.windowFed = false;
@@ -228,6 +246,12 @@ bool DatabaseListenerRegistry::wants(const ViewEntry& viewEntry, DatabaseEventTy
 }
 
 bool DatabaseListenerRegistry::wantsValue(const ViewEntry& viewEntry) { return wants(viewEntry, DatabaseEventType::Value); }
+
+bool DatabaseListenerRegistry::singleReads(const ViewEntry& viewEntry) {
+    return !viewEntry.keepSynced && !viewEntry.registrations.empty() &&
+           std::all_of(viewEntry.registrations.begin(), viewEntry.registrations.end(),
+                       [](const Registration& registration) { return registration.once; });
+}
 
 std::vector<ViewEvent> DatabaseListenerRegistry::currentEvents(const DatabaseView& view, bool children, bool value) {
     if (children) return view.currentEvents();

@@ -130,6 +130,10 @@ private:
     std::optional<Source> source(ViewEntry& viewEntry, const ViewReader& reader, const DatabaseView::Keys* keys = nullptr) const;
     // Whether the entry's listen asked for a window that the server has not sent yet and is about to.
     bool windowOnTheWay(const ViewEntry& viewEntry, const ViewReader& reader) const;
+    // The window the server sent for the entry's own listen, or nullptr (none yet, or only one restored).
+    const DatabaseClientWindows::Keys* listenWindow(const ViewEntry& viewEntry) const;
+    // Whether every listener of the entry is a single read, so that its view is dropped once it answers.
+    static bool singleReads(const ViewEntry& viewEntry);
     static bool wants(const ViewEntry& viewEntry, DatabaseEventType type);
     static bool wantsValue(const ViewEntry& viewEntry);
     // The view's current events that a listener wants: the children shown when it listens to child-added

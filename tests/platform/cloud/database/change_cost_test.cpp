@@ -166,5 +166,51 @@ TEST(DatabaseChangeCostTest, AListensFirstAnswerWithAWritePendingStepsAsManyChil
     EXPECT_EQ(stepped[0], stepped[1]) << "children stepped with 1,000 held, then 10,000";
 }
 
+// A phone holds a location whole through a child-changed listener (as a conversation's handler does) and reads
+// once the page before a time (as the conversation screen scrolled back asks it): the page steps through as many
+// children with 10,000 held as with 1,000. The page is answered once the server's answer is in, with the phone's
+// own writes as they stand then: one made meanwhile that moves a child of the page out of the range shows in it,
+// the child before the page taking its place (which the server's answer for the page alone does not hold).
+TEST(DatabaseChangeCostTest, ASingleReadOfAPageBesideAWholeLocationStepsOnlyThroughThePage) {
+    struct Case {
+        int held;
+        bool moveOneOut;  // the phone's write, made just after the read, times the page's middle child later
+        std::vector<std::string> page;
+    };
+    const Case cases[] = {
+        {1'000, false, {"m000498", "m000499", "m000500"}},
+        {10'000, false, {"m004998", "m004999", "m005000"}},
+        {1'000, true, {"m000497", "m000498", "m000500"}},
+    };
+    std::vector<uint64_t> stepped;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.held) + (c.moveOneOut ? " held, a write pending" : " held"));
+        tandivo::test::TestWorld world;
+        auto& server = world.world().shared<DatabaseServer>();
+        ASSERT_FALSE(server.setRules(json{{"rules", {{".read", true}, {".write", true}, {"messages", {{".indexOn", "timestamp"}}}}}}));
+        json messages = json::object();
+        for (int n = 0; n < c.held; ++n) messages[messageKey(n)] = message(n);
+        ASSERT_FALSE(server.setValue("messages", messages));
+        Device& phone = world.device("phone");
+        auto location = Database::of(phone).reference("messages");
+        location.observe(DatabaseEventType::ChildChanged, [](const DataSnapshot&, const std::optional<std::string>&) {});
+        world.drain();
+
+        std::vector<std::string> page;
+        const uint64_t before = workDone(Work::ChildrenStepped);
+        location.orderByChild("timestamp")
+            .endAt(1'765'584'000'000 + c.held / 2)
+            .limitToLast(3)
+            .observeSingle(DatabaseEventType::Value, [&page](const DataSnapshot& snapshot, const std::optional<std::string>&) {
+                for (const auto& child : snapshot.children()) page.push_back(*child.key());
+            });
+        if (c.moveOneOut) location.child(messageKey(c.held / 2 - 1)).child("timestamp").setValue(1'765'584'000'000 + c.held);
+        world.drain();
+        if (!c.moveOneOut) stepped.push_back(workDone(Work::ChildrenStepped) - before);
+        EXPECT_EQ(page, c.page);
+    }
+    EXPECT_EQ(stepped[0], stepped[1]) << "children stepped with 1,000 held, then 10,000";
+}
+
 }  // namespace
 }  // namespace platform::cloud
