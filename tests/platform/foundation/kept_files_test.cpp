@@ -162,20 +162,34 @@ TEST(KeptFiles, AReadThatFailsIsAnErrorNeverTheFilesEnd) {
     EXPECT_EQ(inPieces.error->description, why);
 }
 
-// A folder it may enter and write into but not list (its own, mode 0300) cannot be looked through: refused,
-// never taken for one that holds nothing to check.
-TEST(KeptFiles, TheFolderWalkRefusesAFolderItCannotLookThrough) {
+// Folders of its own it may not use whole: the data folder it may enter and write into but not list (mode
+// 0300) cannot be looked through, never taken for one that holds nothing to check; one below it that it may
+// list and enter but not write into (mode 0500) would keep nothing written there. Each is refused.
+TEST(KeptFiles, TheFolderWalkRefusesAFolderItCannotLookThroughOrWriteInto) {
     const auto user = tandivo::test::plainUser();
     if (!user) GTEST_SKIP() << "no plain user to run as";
-    TempFolder folder;
-    const auto data = folder.path() / "data";
-    write(data / "auth" / "token_secret", "secret");
-    tandivo::test::giveTo(*user, data);
-    std::filesystem::permissions(data, std::filesystem::perms(0300));
-    EXPECT_TRUE(tandivo::test::runAs(*user, [&] {
-        const auto walked = platform::checkKeptFolder(data);
-        return walked && walked->description == data.string() + " cannot be looked through (Permission denied)";
-    }));
+    struct Case {
+        const char* below;  // the folder, below the data folder
+        int mode;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"", 0300, " cannot be looked through (Permission denied)"},
+        {"auth", 0500, " cannot be listed, entered and written into (Permission denied)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        TempFolder folder;
+        const auto data = folder.path() / "data";
+        write(data / "auth" / "token_secret", "secret");
+        tandivo::test::giveTo(*user, data);
+        const auto refused = *c.below ? data / c.below : data;
+        std::filesystem::permissions(refused, std::filesystem::perms(c.mode));
+        EXPECT_TRUE(tandivo::test::runAs(*user, [&] {
+            const auto walked = platform::checkKeptFolder(data);
+            return walked && walked->description == refused.string() + c.why;
+        }));
+    }
 }
 
 TEST(KeptFiles, AFileThePlainUserMayNotOpenIsNoMissingOne) {
