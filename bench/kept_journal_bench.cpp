@@ -2,7 +2,8 @@
 // (8 MiB, the bound being 4 KiB more): the journal read alone (its lines checked and its records held), the
 // whole load of the journal (its records parsed, replayed and folded, as a start does before it sends
 // anything), and a Device's database started on a request list and a journal each at that size, as the
-// launch starts it (offline: the requests restored, none sent). Each reports the records it took in and the
+// launch starts it (offline: the requests restored, none sent), or on a cache at its own limit (8 MiB, one
+// location of as many small notes as fit, restored to answer offline). Each reports the records it took in and the
 // process's peak resident memory (the whole run's: run one size alone, with --benchmark_filter, for its own).
 // The records are a small note's put each, the most records a file of that size holds. And a cloud log of
 // one unbroken line that begins as a record does (sixteen hex digits and a space, then zeros), which is held
@@ -13,6 +14,8 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -122,34 +125,65 @@ void LoadRequests(benchmark::State& state) {
 }
 BENCHMARK(LoadRequests)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
 
-void StartWithBothFiles(benchmark::State& state) {
-    platform::LogCapture quiet;
-    Folder folder;
-    const auto list = folder.path / "list", log = folder.path / "log";
-    const int64_t records = writeJournal(log, state.range(0), writeList(list, state.range(0))) - 1;
+// A phone's cache of at most mib MiB: one location held whole, of notes each at a key of its own (as many as
+// fit); answers how many.
+int64_t writeCache(const std::filesystem::path& file, int64_t mib) {
+    std::string notes;
+    int64_t count = 0;
+    for (;; ++count) {
+        const std::string n = std::to_string(count + 1);
+        const std::string note = R"("n)" + n + R"(":{"text":"note )" + n + R"("})";
+        if (notes.size() + note.size() + 64 > uint64_t(mib) << 20) break;
+        notes += (count == 0 ? "" : ",") + note;
+    }
+    std::ofstream(file, std::ios::trunc | std::ios::binary) << R"({"complete":["/notes"],"tree":{"notes":{)" << notes << R"(}},"windows":[]})";
+    return count;
+}
+
+// Times a Device's database started offline on the phone's kept files (copied in as each name, the timing
+// paused), as the launch starts it, until it has read them; none may be set aside.
+void timeStarts(benchmark::State& state, const Folder& folder, const std::vector<std::pair<std::filesystem::path, std::string>>& files) {
     for (auto _ : state) {
         state.PauseTiming();
         const auto data = folder.path / "data", phone = data / "devices" / "phone" / "library" / "database";
         std::filesystem::remove_all(data);
         std::filesystem::create_directories(phone);
-        std::filesystem::copy_file(list, phone / "requests.json");
-        std::filesystem::copy_file(log, phone / "requests.log");
+        for (const auto& [source, name] : files) std::filesystem::copy_file(source, phone / name);
         state.ResumeTiming();
         auto world = platform::World::create(tandivo::test::TestWorld::seededOptions(data));
         auto device = world->makeDevice("phone");
         world->setReachable(*device, false);
         auto database = platform::cloud::Database::of(*device);
         if (database.setPersistenceEnabled(true)) state.SkipWithError("persistence refused");
-        // Its first use restores the requests kept.
+        // Its first use restores what the files keep.
         database.reference("notes").keepSynced(true);
         world->drain();
-        if (std::filesystem::exists(phone / "requests.json.damaged-1") || std::filesystem::exists(phone / "requests.log.damaged-1"))
-            state.SkipWithError("a file was set aside");
+        for (const auto& [source, name] : files) {
+            if (std::filesystem::exists(phone / (name + ".damaged-1"))) state.SkipWithError("a file was set aside");
+        }
     }
-    state.counters["records"] = double(records);
     state.counters["peak_MiB"] = peakResidentMiB();
 }
+
+void StartWithBothFiles(benchmark::State& state) {
+    platform::LogCapture quiet;
+    Folder folder;
+    const auto list = folder.path / "list", log = folder.path / "log";
+    const int64_t records = writeJournal(log, state.range(0), writeList(list, state.range(0))) - 1;
+    timeStarts(state, folder, {{list, "requests.json"}, {log, "requests.log"}});
+    state.counters["records"] = double(records);
+}
 BENCHMARK(StartWithBothFiles)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
+
+// A start on a cache up to its limit (8 MiB), the notes it holds as many small nodes as fit.
+void StartWithCache(benchmark::State& state) {
+    platform::LogCapture quiet;
+    Folder folder;
+    const auto cache = folder.path / "cache";
+    state.counters["notes"] = double(writeCache(cache, state.range(0)));
+    timeStarts(state, folder, {{cache, "cache.json"}});
+}
+BENCHMARK(StartWithCache)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
 
 void ReadUnbrokenLine(benchmark::State& state) {
     platform::LogCapture quiet;

@@ -58,6 +58,8 @@ DatabaseClient::DatabaseClient(Device& device)
       jsonWire_(device.world().setting("database.wire") == "json"),
       maxUnsentBytes_(static_cast<uint64_t>(
           positiveSetting(device.world(), "database.maxUnsentBytes", DatabaseClientCache::kDefaultMaxUnsentBytes))),
+      maxCacheBytes_(static_cast<uint64_t>(
+          positiveSetting(device.world(), "database.maxCacheBytes", DatabaseClientCache::kDefaultMaxCacheBytes))),
       clientId_(media::crypto::hex(media::crypto::randomBytes(device.world(), 12))),
       mutex_(lock_rank::kCloudClient, "DatabaseClient"),
       confirmed_(Node::null()),
@@ -591,7 +593,7 @@ int64_t DatabaseClient::serverNowLocked() const { return device_.nowMs() + serve
 // ---- offline persistence ----
 
 void DatabaseClient::restoreLocked() {
-    disk_ = std::make_unique<DatabaseClientCache>(device_.libraryFolder() / "database", maxUnsentBytes_);
+    disk_ = std::make_unique<DatabaseClientCache>(device_.libraryFolder() / "database", maxUnsentBytes_, maxCacheBytes_);
     DatabaseClientCache::Saved saved = disk_->load();
     confirmed_ = saved.cache->withChild(kInfoKey, nodeAt(confirmed_, kInfoPath));
     for (const auto& path : saved.complete) registry_.markSynced(path);

@@ -16,7 +16,8 @@
 //
 // Settings: "database.wire" = "json" sends every message through JSON text (tests); "database.address" is the
 // database's address in reference URLs; "database.maxUnsentBytes" bounds the writes kept on disk until they are
-// answered (a write past it is refused with UnsentWritesFull; 8 MiB unless set).
+// answered (a write past it is refused with UnsentWritesFull; 8 MiB unless set); "database.maxCacheBytes" bounds
+// the cache kept on disk (what does not fit is left out of it; 8 MiB unless set).
 #include <cstdint>
 #include <atomic>
 #include <deque>
@@ -158,6 +159,7 @@ private:
     std::string address_;
     bool jsonWire_;
     uint64_t maxUnsentBytes_;  // of the requests kept on disk until they are answered
+    uint64_t maxCacheBytes_;   // of the cache kept on disk
     std::string clientId_;  // random, for this client's life
 
     mutable RankedMutex mutex_;

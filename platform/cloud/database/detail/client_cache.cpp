@@ -29,8 +29,6 @@ constexpr std::string_view kMadeStart = "{\"made\":";
 // The journal is folded into the list once it holds this many records more than twice the requests kept, so
 // each record costs a bounded share of the rewrites.
 constexpr size_t kJournalSlack = 256;
-// Past this, a cache is damage: a phone's cache is far smaller, and a file this size is not read.
-constexpr uint64_t kMaxCacheBytes = uint64_t(256) << 20;
 // What a request takes in the files besides its journal record's text: that record's checksum and line break,
 // or the members the list's line adds (its key, its check, the request's number, which a restart renumbers),
 // so that the unsent requests' limit bounds the list, and the journal's largest record.
@@ -154,6 +152,11 @@ std::string writeRequestList(uint64_t sequence, const std::vector<DatabaseClient
     });
 }
 
+// A window as the cache file holds it.
+nlohmann::json windowJson(const DatabaseClientWindows::Saved& window) {
+    return {{"path", window.path.text()}, {"query", window.query}, {"keys", window.keys}};
+}
+
 // The cache's tree and what it holds whole; nothing when it is not a cache.
 std::optional<DatabaseClientCache::Saved> readCache(const Bytes& bytes) {
     const auto cache = parseBoundedJson(bytes);
@@ -181,6 +184,67 @@ std::optional<DatabaseClientCache::Saved> readCache(const Bytes& bytes) {
     return saved;
 }
 
+// The cache file's text: its tree, the locations it holds whole and its windows.
+std::string cacheText(const NodePtr& cache, const std::vector<DatabasePath>& complete,
+                      const std::vector<DatabaseClientWindows::Saved>& windows) {
+    nlohmann::json paths = nlohmann::json::array();
+    for (const auto& path : complete) paths.push_back(path.text());
+    nlohmann::json windowList = nlohmann::json::array();
+    for (const auto& window : windows) windowList.push_back(windowJson(window));
+    return nlohmann::json{{"tree", cache->toJson()}, {"complete", paths}, {"windows", windowList}}.dump();
+}
+
+// What the value at path adds at most to a tree's text: its own, and each key leading to it as an object's
+// member (its name, colon, braces and a comma), as though it shared none with what the tree holds already.
+uint64_t placedBytes(const NodePtr& value, const DatabasePath& path) {
+    if (value->isNull()) return 0;
+    uint64_t bytes = value->toJson().dump().size();
+    for (const auto& key : path.keys()) bytes += nlohmann::json(key).dump().size() + 4;
+    return bytes;
+}
+
+// The part of a cache that fits in maxBytes: each location held whole and each window, in their order, kept
+// with its values if it fits, left out whole if not, so that no location or window is kept torn.
+struct FittedCache {
+    NodePtr cache = Node::null();
+    std::vector<DatabasePath> complete;
+    std::vector<DatabaseClientWindows::Saved> windows;
+};
+FittedCache fitCache(const NodePtr& cache, const std::vector<DatabasePath>& complete,
+                     const std::vector<DatabaseClientWindows::Saved>& windows, uint64_t maxBytes) {
+    FittedCache fitted;
+    uint64_t bytes = cacheText(Node::null(), {}, {}).size();
+    const auto held = [&](const DatabasePath& path) {
+        return std::any_of(fitted.complete.begin(), fitted.complete.end(), [&](const DatabasePath& kept) { return kept.contains(path); });
+    };
+    for (const auto& path : complete) {
+        // Within a location kept whole, its value is there already.
+        const bool within = held(path);
+        const NodePtr value = within ? Node::null() : nodeAt(cache, path);
+        const uint64_t more = nlohmann::json(path.text()).dump().size() + 1 + placedBytes(value, path);
+        if (bytes + more > maxBytes) continue;
+        bytes += more;
+        if (!within) fitted.cache = nodeWithValueAt(fitted.cache, path, value);
+        fitted.complete.push_back(path);
+    }
+    for (const auto& window : windows) {
+        std::vector<std::pair<DatabasePath, NodePtr>> values;
+        uint64_t more = windowJson(window).dump().size() + 1;
+        if (!held(window.path)) {
+            for (const auto& key : window.keys) {
+                const DatabasePath path = window.path.child(key);
+                values.emplace_back(path, nodeAt(cache, path));
+                more += placedBytes(values.back().second, path);
+            }
+        }
+        if (bytes + more > maxBytes) continue;
+        bytes += more;
+        for (const auto& [path, value] : values) fitted.cache = nodeWithValueAt(fitted.cache, path, value);
+        fitted.windows.push_back(window);
+    }
+    return fitted;
+}
+
 // The journal's record of a request made.
 std::string madeRecord(uint64_t key, const ClientMessage& message) {
     return journalText({{"sequence", key}, {"made", toJson(message)}});
@@ -188,8 +252,8 @@ std::string madeRecord(uint64_t key, const ClientMessage& message) {
 
 }  // namespace
 
-DatabaseClientCache::DatabaseClientCache(std::filesystem::path folder, uint64_t maxUnsentBytes)
-    : folder_(std::move(folder)), maxUnsentBytes_(maxUnsentBytes), maxFileBytes_(maxFileBytes(maxUnsentBytes)) {
+DatabaseClientCache::DatabaseClientCache(std::filesystem::path folder, uint64_t maxUnsentBytes, uint64_t maxCacheBytes)
+    : folder_(std::move(folder)), maxUnsentBytes_(maxUnsentBytes), maxFileBytes_(maxFileBytes(maxUnsentBytes)), maxCacheBytes_(maxCacheBytes) {
     std::error_code ignored;
     std::filesystem::create_directories(folder_, ignored);
     ::chmod(folder_.c_str(), 0700);
@@ -205,7 +269,8 @@ DatabaseClientCache::Saved DatabaseClientCache::load() {
         }
     }
     Saved saved;
-    const auto cacheBytes = readBytes(folder_ / kCacheName, kMaxCacheBytes);
+    // One past its limit (an older version's, or one kept under a higher limit) is set aside, once, and fetched again.
+    const auto cacheBytes = readBytes(folder_ / kCacheName, maxCacheBytes_);
     if (!cacheBytes) return unusable();
     if (*cacheBytes) {
         if (auto cache = readCache(**cacheBytes)) saved = std::move(*cache);
@@ -391,13 +456,19 @@ void DatabaseClientCache::replaceRequests(const std::vector<SavedRequest>& reque
 void DatabaseClientCache::saveCache(const NodePtr& cache, const std::vector<DatabasePath>& complete,
                                     const std::vector<DatabaseClientWindows::Saved>& windows) {
     if (unusable_) return;
-    nlohmann::json paths = nlohmann::json::array();
-    for (const auto& path : complete) paths.push_back(path.text());
-    nlohmann::json windowList = nlohmann::json::array();
-    for (const auto& window : windows) windowList.push_back({{"path", window.path.text()}, {"query", window.query}, {"keys", window.keys}});
     // Not synced: a cache lost to a power cut (or left damaged, and then ignored) is fetched again.
-    replaceFile(folder_ / kCacheName, nlohmann::json{{"tree", cache->toJson()}, {"complete", paths}, {"windows", windowList}}.dump(),
-                Durability::Process);
+    std::string text = cacheText(cache, complete, windows);
+    if (text.size() > maxCacheBytes_) {
+        // Past what a start reads, it would be set aside at the next start: what fits is kept instead.
+        const FittedCache fitted = fitCache(cache, complete, windows, maxCacheBytes_);
+        systemLog("database: the cache is past its limit of " + std::to_string(maxCacheBytes_) +
+                  " bytes; left out of it, fetched again when next listened to: " +
+                  std::to_string(complete.size() - fitted.complete.size()) + " of " + std::to_string(complete.size()) +
+                  " locations held whole and " + std::to_string(windows.size() - fitted.windows.size()) + " of " +
+                  std::to_string(windows.size()) + " windows");
+        text = cacheText(fitted.cache, fitted.complete, fitted.windows);
+    }
+    replaceFile(folder_ / kCacheName, text, Durability::Process);
 }
 
 }  // namespace platform::cloud

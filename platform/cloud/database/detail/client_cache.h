@@ -8,7 +8,8 @@
 // a request whose answer may be among the records it lost is not sent again, lest it overwrite what others
 // wrote since. The cache file is replaced whole,
 // through a temporary file and a rename, so a killed process leaves the old or the new copy (it is not synced:
-// after a power cut a lost or damaged cache is fetched again). The requests are a list
+// after a power cut a lost or damaged cache is fetched again); it is held to a limit in bytes, which a start
+// reads it to, by leaving out whole the locations and windows past it (fetched again when next listened to). The requests are a list
 // (requests.json) and a journal beside it (requests.log): a request made and a request answered append one
 // line each, written before the client sends the request or hands out its answer, so a Device killed at any
 // moment restarts with exactly the requests it had made and not seen answered. The client syncs the journal
@@ -57,9 +58,13 @@ public:
     // What a start reads of each file when the unsent requests are held to maxUnsentBytes: those and the
     // list's head and end.
     static constexpr uint64_t maxFileBytes(uint64_t maxUnsentBytes) { return maxUnsentBytes + 4096; }
+    // The cache file's limit, and what a start reads of it: a start takes in a cache this size, of the smallest
+    // values, in a few seconds, well within the launch's time.
+    static constexpr uint64_t kDefaultMaxCacheBytes = uint64_t(8) << 20;
 
-    // maxUnsentBytes bounds what the unsent requests take in the files.
-    explicit DatabaseClientCache(std::filesystem::path folder, uint64_t maxUnsentBytes = kDefaultMaxUnsentBytes);
+    // maxUnsentBytes bounds what the unsent requests take in the files, maxCacheBytes the cache file.
+    explicit DatabaseClientCache(std::filesystem::path folder, uint64_t maxUnsentBytes = kDefaultMaxUnsentBytes,
+                                 uint64_t maxCacheBytes = kDefaultMaxCacheBytes);
 
     // What the files hold; unreadable parts are left out (and logged), never guessed at. Called once, first.
     Saved load();
@@ -77,7 +82,7 @@ public:
     std::optional<JournalFile::PendingSync> beginJournalSync() const;
     OptionalError runJournalSync(const JournalFile::PendingSync& pending) const;
     void endJournalSync(const JournalFile::PendingSync& pending, const OptionalError& outcome);
-    // Replaces the cache file.
+    // Replaces the cache file, leaving out, whole, the locations and windows that would take it past its limit.
     void saveCache(const NodePtr& cache, const std::vector<DatabasePath>& complete,
                    const std::vector<DatabaseClientWindows::Saved>& windows);
 
@@ -89,7 +94,8 @@ private:
 
     std::filesystem::path folder_;
     uint64_t maxUnsentBytes_;
-    uint64_t maxFileBytes_;                 // what a start reads of each file
+    uint64_t maxFileBytes_;                 // what a start reads of each request file
+    uint64_t maxCacheBytes_;
     std::unique_ptr<JournalFile> journal_;  // null when it cannot be opened: requests then live in the list only
     uint64_t sequence_ = 0;                 // the number of the last record, in the list or the journal
     std::map<uint64_t, uint64_t> kept_;     // the requests the files hold, by key: the bytes each takes in them

@@ -974,5 +974,84 @@ TEST_F(DatabaseUnsentLimitTest, RequestsAnOlderVersionKeptPastTheLimitAllGoOut) 
     EXPECT_EQ(notesOnServer(*world).size(), 20u);
 }
 
+// The phone's cache is held to a limit in bytes (4096 here), which a start reads it to. The server holds, at
+// a and c, a thousand and 3500 characters (and a short a/b), and under w and v two children of 800 characters each that a
+// window of the first two by key holds: 7 KiB or so together, of which a and one window fit.
+class DatabaseCacheLimitTest : public DatabasePersistenceTest {
+protected:
+    DatabaseCacheLimitTest() { settings["database.maxCacheBytes"] = "4096"; }
+
+    static DatabaseQuery firstTwo(Device& device, const char* path) { return Database::of(device).reference(path).orderByKey().limitToFirst(2); }
+    // What the phone answers offline for a, a/b, c and the windows on w and v (those it answers).
+    std::map<std::string, json> answeredOffline() {
+        auto world = startWorld();
+        auto device = world->makeDevice("phone");
+        world->setReachable(*device, false);
+        EXPECT_FALSE(Database::of(*device).setPersistenceEnabled(true));
+        std::map<std::string, json> answered;
+        const auto keep = [&answered](std::string what) {
+            return [&answered, what](const DataSnapshot& snapshot, const std::optional<std::string>&) { answered[what] = snapshot.value(); };
+        };
+        for (const char* path : {"a", "a/b", "c"}) Database::of(*device).reference(path).observeSingle(DatabaseEventType::Value, keep(path));
+        for (const char* path : {"w", "v"}) firstTwo(*device, path).observeSingle(DatabaseEventType::Value, keep(std::string(path) + " window"));
+        world->drain();
+        return answered;
+    }
+};
+
+// A cache that would pass the limit is written within it, leaving out whole each location and window that
+// does not fit (c; then the window on w, past a and the window on v, windows going by location; a/b is
+// within a), with a log line; a restart reads it
+// and answers offline what it kept, each whole, and nothing of what it left out.
+TEST_F(DatabaseCacheLimitTest, ACachePastTheLimitKeepsWhatFitsWholeAndARestartReadsIt) {
+    const std::string eight(800, 'x');
+    LogCapture log;
+    {
+        auto world = startWorld();
+        auto& server = world->shared<DatabaseServer>();
+        ASSERT_FALSE(server.setValue("a", {{"b", "bee"}, {"text", std::string(1000, 'a')}}));
+        ASSERT_FALSE(server.setValue("c", {{"text", std::string(3500, 'c')}}));
+        for (const char* path : {"w", "v"}) ASSERT_FALSE(server.setValue(path, {{"k1", eight}, {"k2", eight}, {"k3", eight}}));
+        auto device = world->makeDevice("phone");
+        ASSERT_FALSE(Database::of(*device).setPersistenceEnabled(true));
+        for (const char* path : {"a", "a/b", "c"}) Database::of(*device).reference(path).keepSynced(true);
+        for (const char* path : {"w", "v"}) firstTwo(*device, path).observe(DatabaseEventType::Value, [](const DataSnapshot&, const std::optional<std::string>&) {});
+        world->drain();
+    }
+    EXPECT_TRUE(log.contains("database: the cache is past its limit of 4096 bytes; left out of it, fetched again when next listened to: "
+                             "1 of 3 locations held whole and 1 of 2 windows"));
+    EXPECT_LE(std::filesystem::file_size(phoneFile("cache.json")), 4096u);
+    EXPECT_EQ(answeredOffline(), (std::map<std::string, json>{{"a", {{"b", "bee"}, {"text", std::string(1000, 'a')}}},
+                                                              {"a/b", "bee"},
+                                                              {"v window", {{"k1", eight}, {"k2", eight}}}}));
+    EXPECT_FALSE(std::filesystem::exists(phoneFile("cache.json.damaged-1")));
+}
+
+// A cache an older version kept past the limit is set aside once, unread: the location it held is fetched
+// again from the cloud, and the next start reads the cache written since, with nothing more set aside.
+TEST_F(DatabaseCacheLimitTest, AnOlderCachePastTheLimitIsSetAsideOnceAndTheNextStartIsClean) {
+    const auto file = phoneFile("cache.json");
+    std::filesystem::create_directories(file.parent_path());
+    const std::string older = R"({"complete":["/a"],"tree":{"a":{"text":")" + std::string(5000, 'o') + R"("}},"windows":[]})";
+    std::ofstream(file) << older;
+    {
+        auto world = startWorld();
+        ASSERT_FALSE(world->shared<DatabaseServer>().setValue("a", {{"text", "new"}}));
+        auto device = world->makeDevice("phone");
+        ASSERT_FALSE(Database::of(*device).setPersistenceEnabled(true));
+        LogCapture log;
+        std::optional<json> seen;
+        Database::of(*device).reference("a").keepSynced(true);
+        Database::of(*device).reference("a").observeSingle(DatabaseEventType::Value,
+            [&seen](const DataSnapshot& snapshot, const std::optional<std::string>&) { seen = snapshot.value(); });
+        world->drain();
+        EXPECT_EQ(seen, json({{"text", "new"}}));
+        EXPECT_TRUE(log.contains("past its bound of 4096"));
+    }
+    EXPECT_EQ(tandivo::test::fileText(file.string() + ".damaged-1"), older);
+    EXPECT_EQ(answeredOffline(), (std::map<std::string, json>{{"a", {{"text", "new"}}}, {"a/b", nullptr}}));
+    EXPECT_FALSE(std::filesystem::exists(file.string() + ".damaged-2"));
+}
+
 }  // namespace
 }  // namespace platform::cloud
