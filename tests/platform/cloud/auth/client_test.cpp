@@ -274,6 +274,38 @@ TEST_F(AuthClientTest, AnIdentityTokenExpiresButTheClientRenewsItsOwnInTime) {
     EXPECT_EQ(*token->value, t.device("a").credentials().get().idToken);
 }
 
+// A renewal asked for that fails answers its caller with the failure: out of reach, the member stays signed in;
+// a session ended elsewhere signs the member out.
+TEST_F(AuthClientTest, AFailedRenewalAnswersItsCallerWithTheFailure) {
+    struct Case {
+        std::string name;
+        std::string device;
+        std::string email;
+        bool unreachable;
+        AuthError expected;
+        bool signedInAfter;
+    };
+    for (const Case& c : {Case{"out of reach", "a", "ada@example.com", true, AuthError::NetworkError, true},
+                          Case{"session ended by a password reset", "b", "bea@example.com", false, AuthError::InvalidUserToken, false}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(signUp(c.device, c.email, "secret1").ok());
+        if (c.unreachable) {
+            t.world().setReachable(t.device(c.device), false);
+        } else {
+            ASSERT_FALSE(server().sendPasswordReset(c.email));
+            ASSERT_FALSE(server().confirmPasswordReset(server().passwordResetOutbox().back().code, "secret3"));
+        }
+        std::optional<Result<std::string>> token;
+        client(c.device).idToken(true, [&](const Result<std::string>& got) { token = got; });
+        t.drain();
+        ASSERT_TRUE(token) << "the caller is answered";
+        ASSERT_FALSE(token->ok());
+        EXPECT_EQ(token->error->code, code(c.expected));
+        EXPECT_EQ(client(c.device).currentUser().has_value(), c.signedInAfter);
+        t.world().setReachable(t.device(c.device), true);
+    }
+}
+
 TEST_F(AuthClientTest, IdTokenWithoutASignedInUserIsRefused) {
     std::optional<Result<std::string>> token;
     client("a").idToken(true, [&](const Result<std::string>& got) { token = got; });

@@ -33,6 +33,7 @@
 #include "tests/support/file_text.h"
 #include "tests/support/killed_process.h"
 #include "tests/support/nested_json.h"
+#include "tests/support/plain_user.h"
 #include "tests/support/test_world.h"
 
 namespace platform::cloud {
@@ -225,6 +226,38 @@ TEST_F(DatabasePersistenceTest, ADamagedLineCostsThatWriteOnlyAndADamagedSnapsho
         EXPECT_EQ(world->shared<DatabaseServer>().value("n"), json::parse(R"({"k4":4,"k6":6,"k7":7})")) << "the log's writes alone";
         EXPECT_EQ(tandivo::test::fileText(folder.path() / "database" / ("snapshot.json.damaged-" + std::to_string(++aside))), shape);
     }
+}
+
+// A damaged snapshot that cannot be moved aside (its folder is not the plain user's to write into) leaves the
+// tree off the disk for the run, the damage said: the log, read over an empty tree in its place, would take
+// the run's writes as though that were the data, and a later start would build on them.
+TEST_F(DatabasePersistenceTest, ADamagedSnapshotThatCannotBeMovedAsideKeepsTheRunOffTheDisk) {
+    const auto user = tandivo::test::plainUser();
+    if (!user) GTEST_SKIP() << "no plain user to run the World as";
+    {
+        auto world = startWorld();
+        auto& server = world->shared<DatabaseServer>();
+        for (int i = 0; i < 6; ++i) server.setValue("n/k" + std::to_string(i), i);  // a snapshot after 4, two in the log
+    }
+    const auto database = folder.path() / "database";
+    std::ofstream(database / "snapshot.json", std::ios::trunc) << "{not json";
+    const std::string logText = tandivo::test::fileText(logFile());
+    tandivo::test::giveTo(*user, folder.path());
+    if (::geteuid() == 0) ::chown(database.c_str(), 0, 0);
+    ::chmod(database.c_str(), 0555);
+
+    EXPECT_TRUE(tandivo::test::runAs(*user, [&] {
+        LogCapture log;
+        auto world = startWorld();
+        auto& server = world->shared<DatabaseServer>();
+        if (server.setValue("n/k9", 9)) return false;
+        world->drain();
+        return log.contains("The snapshot " + (database / "snapshot.json").string() + " is damaged and cannot be moved aside") &&
+               tandivo::test::fileText(logFile()) == logText;
+    })) << "the damage said, and the log left as it was";
+    ::chmod(database.c_str(), 0755);
+    EXPECT_EQ(tandivo::test::fileText(database / "snapshot.json"), "{not json");
+    EXPECT_EQ(tandivo::test::fileText(logFile()), logText);
 }
 
 // A damaged journal that cannot be kept aside, or written anew (here the file-size limit refuses the copy,
