@@ -226,25 +226,37 @@ TEST(AuthAccountStoreFile, AFileChangedBehindTheStoreIsWrittenWhole) {
         std::function<void(const std::filesystem::path&)> change;
     };
     const Case cases[] = {
-        {"a line added at its end", [](const auto& file) { std::ofstream(file, std::ios::app) << "{\"uid\":\"u9\"}\n"; }},
+        {"a line added at its end, longer than a record",
+         [](const auto& file) { std::ofstream(file, std::ios::app) << "{\"note\":\"" << std::string(1000, 'x') << "\"}\n"; }},
         {"written anew shorter, with no record",
          [](const auto& file) { writeText(file, checkedListText(nlohmann::json::object(), "records", 0, [](size_t) { return nlohmann::json(); })); }},
         {"taken away", [](const auto& file) { std::filesystem::remove(file); }},
+        {"written anew longer, with a record more, to the same end",
+         [](const auto& file) {
+             writeText(file, checkedListText(nlohmann::json::object(), "records", 2, [](size_t i) {
+                           return nlohmann::json{{"session", "s" + std::to_string(i)}, {"uid", "u1"}};
+                       }));
+         }},
+        {"given a second name, which must not change with it",
+         [](const auto& file) { std::filesystem::create_hard_link(file, file.string() + ".other"); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         tandivo::test::TempFolder folder;
         const auto file = folder.path() / "accounts.json";
+        std::string changed;
         {
             AuthAccountStore store(file);
             ASSERT_FALSE(store.put(accountNamed("u1")));
             c.change(file);
+            changed = tandivo::test::fileText(file);
             EXPECT_FALSE(store.put(accountNamed("u2")));
         }
         LogCapture log;
         const AuthAccountStore store(file);
         EXPECT_EQ(store.all().size(), 2u);
         EXPECT_FALSE(log.contains("is damaged"));
+        if (std::filesystem::exists(file.string() + ".other")) EXPECT_EQ(tandivo::test::fileText(file.string() + ".other"), changed);
     }
 }
 
