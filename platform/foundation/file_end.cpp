@@ -33,9 +33,7 @@ Result<bool> replaceFileEnd(const std::filesystem::path& path, uint64_t size, st
     if (file.fd < 0) return errno == ENOENT || errno == ELOOP ? R::success(false) : R::failure(posixError(errno, "open", path));
     struct stat info {};
     if (::fstat(file.fd, &info) != 0) return R::failure(posixError(errno, "fstat", path));
-    if (!S_ISREG(info.st_mode) || info.st_nlink != 1 || static_cast<uint64_t>(info.st_size) != size || size < end.size()) {
-        return R::success(false);
-    }
+    if (!S_ISREG(info.st_mode) || info.st_nlink != 1 || static_cast<uint64_t>(info.st_size) != size) return R::success(false);
     const auto at = static_cast<off_t>(size - end.size());
     std::string found(end.size(), '\0');
     if (::pread(file.fd, found.data(), found.size(), at) != static_cast<ssize_t>(found.size())) return R::success(false);

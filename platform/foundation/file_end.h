@@ -13,8 +13,8 @@ namespace platform {
 // syncs it to disk: what an owner that adds to a file's end in place writes, at a cost by what it adds, not
 // by what the file holds. Answers false, writing nothing, when the file is not as its owner left it
 // (missing, another size or end, a link, or a file with a second name): the owner then writes it whole. A
-// failed write puts end back and cuts what went past it, as far as it can; answered as an error, the file
-// is then to be written whole at its next change.
+// failed write puts end back and cuts what went past it; where it cannot, the file's size or end is no
+// longer what its owner left, and the next call answers false.
 Result<bool> replaceFileEnd(const std::filesystem::path& path, uint64_t size, std::string_view end, std::string_view replacement);
 
 }  // namespace platform

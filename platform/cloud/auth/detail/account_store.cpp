@@ -174,11 +174,9 @@ OptionalError AuthAccountStore::commit(const std::vector<nlohmann::json>& record
     if (written_) {
         const std::string addition = checkedListAddition(records, fileRecords_ == 0);
         const auto added = replaceFileEnd(file_, fileBytes_, kCheckedListEnd, addition);
-        if (!added.ok()) {
-            written_ = false;
-            return added.error;
-        }
-        if (*added.value) {
+        // Failed, the file is as it was, or its size or end tells the next addition to write it whole.
+        if (!added.ok()) return added.error;
+        if (added.value.value_or(false)) {
             fileBytes_ += addition.size() - kCheckedListEnd.size();
             fileRecords_ += records.size();
             stale_ += change(contents_);
@@ -211,16 +209,12 @@ OptionalError AuthAccountStore::writeWhole(const Contents& contents) {
 }
 
 size_t AuthAccountStore::Contents::put(AuthAccount account) {
-    size_t stale = 0;
-    if (const auto before = accounts.find(account.uid); before != accounts.end()) {
-        ++stale;
-        const auto owner = uidByEmail.find(emailKey(before->second.email));
-        if (owner != uidByEmail.end() && owner->second == account.uid) uidByEmail.erase(owner);
-    }
-    if (!account.email.empty()) uidByEmail.emplace(emailKey(account.email), account.uid);
+    // An account keeps the address it was made with: only a new one enters the index.
+    const bool replaced = accounts.contains(account.uid);
+    if (!replaced && !account.email.empty()) uidByEmail.emplace(emailKey(account.email), account.uid);
     const std::string uid = account.uid;
     accounts.insert_or_assign(uid, std::move(account));
-    return stale;
+    return replaced ? 1 : 0;
 }
 
 size_t AuthAccountStore::Contents::addSession(const std::string& key, const std::string& uid) {
@@ -233,10 +227,7 @@ size_t AuthAccountStore::Contents::addSession(const std::string& key, const std:
 size_t AuthAccountStore::Contents::endSession(const std::string& key) {
     const auto session = sessions.find(key);
     if (session == sessions.end()) return 1;
-    if (const auto of = sessionsOf.find(session->second); of != sessionsOf.end()) {
-        of->second.erase(key);
-        if (of->second.empty()) sessionsOf.erase(of);
-    }
+    sessionsOf[session->second].erase(key);
     sessions.erase(session);
     return 2;
 }
@@ -282,7 +273,7 @@ OptionalError AuthAccountStore::removeSession(std::string_view refreshToken) {
 
 OptionalError AuthAccountStore::removeSessionsOf(const std::string& uid) {
     const auto of = contents_.sessionsOf.find(uid);
-    if (of == contents_.sessionsOf.end()) return std::nullopt;
+    if (of == contents_.sessionsOf.end() || of->second.empty()) return std::nullopt;
     const std::set<std::string> keys = of->second;
     std::vector<nlohmann::json> records;
     for (const auto& key : keys) records.push_back(nlohmann::json{{kEndedSession, key}});

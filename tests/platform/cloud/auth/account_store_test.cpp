@@ -65,6 +65,10 @@ TEST(AuthAccountStoreFile, WhatReadsWholeIsKeptAndTheFileKeptAsideAsItWas) {
          platform::checkedListText(nlohmann::json::object(), "records", 2,
                                    [&](size_t i) { return i == 0 ? account("u1") : nlohmann::json{{"session", "s1"}}; }),
          1, "(1 whole accounts and 0 sessions kept, 1 lines torn or unreadable)"},
+        {"a list holding a session's end that is no text",
+         platform::checkedListText(nlohmann::json::object(), "records", 2,
+                                   [&](size_t i) { return i == 0 ? account("u1") : nlohmann::json{{"endedSession", 5}}; }),
+         1, "(1 whole accounts and 0 sessions kept, 1 lines torn or unreadable)"},
         {"older, a list cut short", "[" + account("u1").dump() + ",", 0, "(not an account file)"},
     };
     for (const auto& c : cases) {
@@ -135,6 +139,7 @@ TEST(AuthAccountStoreFile, ChangesAreAddedAtTheEndAndReadBackInTheirOrder) {
             [&] { return store.addSession("t4", "u2"); },
             [&] { return store.removeSessionsOf("u2"); },
             [&] { return store.addSession("t5", "u2"); },
+            [&] { return store.put(AuthAccount{"u3", "", "", "", 0, 5}); },
         };
         std::string before;
         for (const auto& change : changes) {
@@ -148,8 +153,10 @@ TEST(AuthAccountStoreFile, ChangesAreAddedAtTheEndAndReadBackInTheirOrder) {
     LogCapture log;
     const AuthAccountStore store(file);
     EXPECT_TRUE(log.lines().empty()) << log.lines().front();
-    EXPECT_EQ(store.all().size(), 2u);
+    EXPECT_EQ(store.all().size(), 3u);
     EXPECT_TRUE(store.byUid("u1").value_or(AuthAccount{}).emailVerified);
+    EXPECT_TRUE(store.byEmail("u1@example.com").value_or(AuthAccount{}).emailVerified) << "its last version";
+    EXPECT_FALSE(store.byEmail("")) << "an account made by a custom token has no address";
     EXPECT_EQ(store.byUid("u1").value_or(AuthAccount{}).tokenGeneration, 1);
     EXPECT_EQ(store.byEmail("U2@Example.COM").value_or(AuthAccount{}).uid, "u2");
     EXPECT_FALSE(store.byEmail("u3@example.com"));
@@ -226,45 +233,63 @@ TEST(AuthAccountStoreFile, AFileChangedBehindTheStoreIsWrittenWhole) {
         std::function<void(const std::filesystem::path&)> change;
     };
     const Case cases[] = {
-        {"a line added at its end", [](const auto& file) { std::ofstream(file, std::ios::app) << "{\"uid\":\"u9\"}\n"; }},
+        {"a line added at its end, longer than a record",
+         [](const auto& file) { std::ofstream(file, std::ios::app) << "{\"note\":\"" << std::string(1000, 'x') << "\"}\n"; }},
         {"written anew shorter, with no record",
          [](const auto& file) { writeText(file, checkedListText(nlohmann::json::object(), "records", 0, [](size_t) { return nlohmann::json(); })); }},
         {"taken away", [](const auto& file) { std::filesystem::remove(file); }},
+        {"written anew longer, with a record more, to the same end",
+         [](const auto& file) {
+             writeText(file, checkedListText(nlohmann::json::object(), "records", 2, [](size_t i) {
+                           return nlohmann::json{{"session", "s" + std::to_string(i)}, {"uid", "u1"}};
+                       }));
+         }},
+        {"given a second name, which must not change with it",
+         [](const auto& file) { std::filesystem::create_hard_link(file, file.string() + ".other"); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         tandivo::test::TempFolder folder;
         const auto file = folder.path() / "accounts.json";
+        std::string changed;
         {
             AuthAccountStore store(file);
             ASSERT_FALSE(store.put(accountNamed("u1")));
             c.change(file);
+            changed = tandivo::test::fileText(file);
             EXPECT_FALSE(store.put(accountNamed("u2")));
         }
         LogCapture log;
         const AuthAccountStore store(file);
         EXPECT_EQ(store.all().size(), 2u);
         EXPECT_FALSE(log.contains("is damaged"));
+        if (std::filesystem::exists(file.string() + ".other")) EXPECT_EQ(tandivo::test::fileText(file.string() + ".other"), changed);
     }
 }
 
-// A member signing in and out again and again, and an account changed as often: the file holds what stands
-// and a bounded number of records that no longer do, however many changes were made.
+// An account changed again and again, then a member signing in and out as often: each time the file holds
+// what stands and a bounded number of records that no longer do, however many changes were made.
 TEST(AuthAccountStoreFile, RecordsReplacedOrEndedDoNotPileUp) {
     tandivo::test::TempFolder folder;
     const auto file = folder.path() / "accounts.json";
+    const auto lines = [&] {
+        const std::string text = tandivo::test::fileText(file);
+        return std::count(text.begin(), text.end(), '\n');
+    };
     {
         AuthAccountStore store(file);
         for (int n = 0; n < 300; ++n) {
             AuthAccount account = accountNamed("u1");
             account.tokenGeneration = n;
             ASSERT_FALSE(store.put(account));
+        }
+        EXPECT_LT(lines(), 200) << "of 300 versions of one account";
+        for (int n = 0; n < 300; ++n) {
             ASSERT_FALSE(store.addSession("t" + std::to_string(n), "u1"));
             if (n + 1 < 300) ASSERT_FALSE(store.removeSession("t" + std::to_string(n)));
         }
+        EXPECT_LT(lines(), 200) << "of 300 sessions, 299 of them ended";
     }
-    const std::string text = tandivo::test::fileText(file);
-    EXPECT_LT(std::count(text.begin(), text.end(), '\n'), 200) << "of 899 changes";
     const AuthAccountStore store(file);
     EXPECT_EQ(store.byUid("u1").value_or(AuthAccount{}).tokenGeneration, 299);
     EXPECT_EQ(store.sessionOwner("t299").value_or(""), "u1");
