@@ -17,6 +17,14 @@ constexpr std::string_view kListEnd = kCheckedListEnd.substr(0, kCheckedListEnd.
 
 std::string jsonText(const nlohmann::json& json) { return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
 
+// A record or head as an older version wrote it, without a check. One that holds a check member all the
+// same is a newer one whose check took damage: its members are proved by nothing, and it is refused.
+nlohmann::json olderRecordOf(const std::string& text) {
+    auto parsed = parseBoundedJson(text);
+    if (parsed.is_object() && parsed.contains("check")) return nlohmann::json(nlohmann::json::value_t::discarded);
+    return parsed;
+}
+
 // The head's members from its line without the list's opening: its object's members, then its check (a
 // head an older version wrote has none). Discarded when the check does not match.
 nlohmann::json headOf(std::string_view start) {
@@ -24,7 +32,7 @@ nlohmann::json headOf(std::string_view start) {
     const size_t at = start.rfind(checkName);
     const std::string_view check = at == std::string_view::npos ? std::string_view() : start.substr(at + checkName.size());
     if (check.size() != kDigits + 1 || check.back() != '"' || check.find_first_not_of("0123456789abcdef") != kDigits) {
-        return parseBoundedJson(std::string(start) + "}");
+        return olderRecordOf(std::string(start) + "}");
     }
     // The object's text: its members without the check, as it was written before the check joined them.
     std::string text(start.substr(0, at));
@@ -56,7 +64,7 @@ nlohmann::json checkedRecordOf(std::string_view line) {
     const std::string_view check = at == std::string_view::npos ? std::string_view() : line.substr(at + kCheckField.size());
     if (check.size() != kDigits + kCheckEnd.size() || check.substr(kDigits) != kCheckEnd ||
         check.substr(0, kDigits).find_first_not_of("0123456789abcdef") != std::string_view::npos) {
-        return parseBoundedJson(line);
+        return olderRecordOf(std::string(line));
     }
     std::string text(line.substr(0, at));
     text += '}';

@@ -3,6 +3,7 @@
 // folder and used as before neither reads it as missing nor replaces it.
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -136,6 +137,39 @@ TEST(UnusableKeptFile, AWorldUsedAgainNeitherReadsItAsMissingNorReplacesIt) {
             EXPECT_EQ(contentsOf(file), contents);
         }
     }
+}
+
+// A delete whose metadata cannot be removed (its folder not the plain user's to write into) fails and says
+// so, and leaves the file whole: its contents are not thrown away under metadata that still names them.
+TEST(UnusableKeptFile, ADeleteThatCannotRemoveTheMetadataFailsAndKeepsTheFile) {
+    const auto user = tandivo::test::plainUser();
+    if (!user) GTEST_SKIP() << "no plain user to run the World as";
+    tandivo::test::TempFolder root;
+    const auto folder = root.path() / "data";
+    useWorld(folder, "ana@example.com");
+    const auto objects = folder / "storage" / "objects";
+    const auto blobs = folder / "storage" / "blobs";
+    ASSERT_EQ(std::distance(std::filesystem::directory_iterator(blobs), {}), 1);
+    tandivo::test::giveTo(*user, folder);
+    if (::geteuid() == 0) ::chown(objects.c_str(), 0, 0);
+    ::chmod(objects.c_str(), 0555);
+
+    EXPECT_TRUE(tandivo::test::runAs(*user, [&] {
+        auto world = World::create(tandivo::test::TestWorld::seededOptions(folder));
+        auto device = world->makeDevice("phone");
+        DeviceScope scope(*device);
+        device->shared<AuthClient>().signIn("ana@example.com", "Pass-word-1234", [](const auto&) {});
+        world->drain();
+        std::optional<OptionalError> answer;
+        device->shared<StorageClient>().remove("files/note.txt", [&](const OptionalError& error) { answer = error; });
+        world->drain();
+        // The disk's refusal, not the rules'.
+        return answer && *answer && (*answer)->description.find("remove") != std::string::npos;
+    })) << "the delete answers the disk's error";
+
+    ::chmod(objects.c_str(), 0755);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(objects), {}), 1) << "its metadata stays";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(blobs), {}), 1) << "and the contents it names";
 }
 
 }  // namespace

@@ -31,6 +31,26 @@ Read readNotes(const std::string& text) {
     return read;
 }
 
+struct ListCase {
+    const char* what;
+    std::string text;
+    std::vector<int> notes;
+    size_t unreadable;
+    bool whole;
+    bool damaged;
+};
+
+void expectReads(const std::vector<ListCase>& cases) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Read read = readNotes(c.text);
+        EXPECT_EQ(read.notes, c.notes);
+        EXPECT_EQ(read.list.unreadable, c.unreadable);
+        EXPECT_EQ(read.list.whole, c.whole);
+        EXPECT_EQ(read.list.damaged(), c.damaged);
+    }
+}
+
 // What the disk may leave of a list, each line of it read alone: the whole records are kept, and the list
 // is damaged wherever a line of it is missing, cut or changed.
 TEST(CheckedRecords, AListKeepsEveryWholeRecordAndIsDamagedWhereverALineIsMissingOrChanged) {
@@ -45,15 +65,7 @@ TEST(CheckedRecords, AListKeepsEveryWholeRecordAndIsDamagedWhereverALineIsMissin
     headChanged[whole.find("\"count\":3") + 8] = '9';
     // As an older version wrote it, without its head's check.
     const std::string olderHead = "{\"count\":3,\"version\":2,\"notes\":[\n" + whole.substr(afterHead);
-    struct Case {
-        const char* what;
-        std::string text;
-        std::vector<int> notes;
-        size_t unreadable;
-        bool whole;
-        bool damaged;
-    };
-    const Case cases[] = {
+    expectReads({
         {"whole", whole, {1, 2, 3}, 0, true, false},
         {"cut between its last record and its end", whole.substr(0, lastLine), {1, 2, 3}, 0, false, true},
         {"without its head", whole.substr(afterHead), {1, 2, 3}, 0, false, true},
@@ -61,15 +73,31 @@ TEST(CheckedRecords, AListKeepsEveryWholeRecordAndIsDamagedWhereverALineIsMissin
         {"a byte of a record changed", changed, {1, 3}, 1, true, true},
         {"a byte of the head changed", headChanged, {1, 2, 3}, 1, false, true},
         {"a head without its check, as an older version wrote it", olderHead, {1, 2, 3}, 0, true, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const Read read = readNotes(c.text);
-        EXPECT_EQ(read.notes, c.notes);
-        EXPECT_EQ(read.list.unreadable, c.unreadable);
-        EXPECT_EQ(read.list.whole, c.whole);
-        EXPECT_EQ(read.list.damaged(), c.damaged);
-    }
+    });
+}
+
+// Damage that falls on a check itself: the record or head it proved is refused, as any other damaged one,
+// never read as one an older version wrote without a check.
+TEST(CheckedRecords, ARecordOrHeadWhoseCheckTookDamageIsRefused) {
+    const std::string whole = threeNotes();
+    const size_t headCheck = whole.find("\"check\":\"") + 9;
+    const size_t noteCheck = whole.find("\"check\":\"", whole.find("\"note\":2")) + 9;
+    const auto edited = [&](size_t at, size_t count, const std::string& with) { return std::string(whole).replace(at, count, with); };
+    // An older record whose value holds a member named check of its own, ending the line.
+    const size_t secondLine = whole.find("{\"note\":2");
+    const std::string olderWithCheck =
+        edited(secondLine, whole.find(",\n", secondLine) - secondLine, "{\"about\":{\"a\":1,\"check\":\"ab\"},\"note\":2}");
+    expectReads({
+        {"a digit of a record's check no digit", edited(noteCheck + 3, 1, "g"), {1, 3}, 1, true, true},
+        {"a digit of a record's check deleted", edited(noteCheck + 3, 1, ""), {1, 3}, 1, true, true},
+        {"a digit of a record's check doubled", edited(noteCheck + 3, 0, std::string(1, whole[noteCheck + 3])), {1, 3}, 1, true, true},
+        {"the quote closing a record's check changed", edited(noteCheck + 16, 1, "x"), {1, 3}, 1, true, true},
+        {"a digit of the head's check no digit", edited(headCheck + 5, 1, "G"), {1, 2, 3}, 1, false, true},
+        {"a digit of the head's check deleted", edited(headCheck + 5, 1, ""), {1, 2, 3}, 1, false, true},
+        {"the quote closing the head's check changed", edited(headCheck + 16, 1, "x"), {1, 2, 3}, 1, false, true},
+        {"the quote closing the head's check doubled", edited(headCheck + 16, 0, "\""), {1, 2, 3}, 1, false, true},
+        {"an older record holding a check of its own", olderWithCheck, {1, 2, 3}, 0, true, false},
+    });
 }
 
 }  // namespace

@@ -253,6 +253,43 @@ TEST_F(StoreTest, AFileOrCompanionThePlainUserMayNotOpenIsNeverMovedAside) {
     }
 }
 
+// A file or companion past its bound is damage from its size alone, before a byte of it is read: here each is
+// sparse, its header (where it has one) sound and its pages whole.
+TEST_F(StoreTest, AFileOrCompanionPastItsBoundIsDamageToldFromItsSize) {
+    open();
+    insert("m1", "ana");
+    ASSERT_FALSE(context().save());
+    close();
+    const auto size = std::filesystem::file_size(file());
+    ASSERT_EQ(size % 4096, 0u);
+    struct Case {
+        const char* suffix;
+        uintmax_t bytes;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"", 4294971392u, "objects.sqlite holds 4294971392 bytes, past its bound of 4294967296"},
+        {"-shm", 67108865u, "objects.sqlite-shm holds 67108865 bytes, past its bound of 67108864"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("objects.sqlite") + c.suffix);
+        const auto path = suffixed(file(), c.suffix);
+        if (!std::filesystem::exists(path)) writeText(path, "");
+        std::filesystem::resize_file(path, c.bytes);
+        const auto error = checkSqliteHeader(file());
+        ASSERT_TRUE(error);
+        EXPECT_TRUE(isDamage(*error));
+        EXPECT_NE(error->description.find(c.why), std::string::npos) << error->description;
+        if (*c.suffix) {
+            std::filesystem::remove(path);
+        } else {
+            std::filesystem::resize_file(path, size);
+        }
+    }
+    EXPECT_FALSE(open().movedAsideTo());
+    EXPECT_EQ(idsWhere(std::nullopt), std::set<std::string>{"m1"});
+}
+
 TEST_F(StoreTest, ANewAttributeAndEntityAreAddedWhenAnOlderFileOpens) {
     open();
     insert("old", "ana", 5);
