@@ -12,6 +12,8 @@
 #include "platform/cloud/push/client.h"
 #include "platform/cloud/push/topic.h"
 #include "platform/foundation/bounded_json.h"
+#include "platform/foundation/checked_records.h"
+#include "platform/foundation/file_end.h"
 #include "platform/foundation/files.h"
 #include "platform/foundation/kept_files.h"
 #include "platform/foundation/log.h"
@@ -25,6 +27,78 @@ namespace crypto = platform::media::crypto;
 namespace {
 
 Error unknownToken() { return pushError(PushError::SubscriptionFailed, "The registration token is unknown."); }
+
+constexpr std::string_view kRecordsList = "records";
+// Records holding nothing (replaced or ended) a file may keep besides half as many as hold something; past
+// that it is written anew, so that the cost of writing it whole is spread over as many changes as it holds.
+constexpr size_t kStaleSlack = 64;
+
+bool isText(const nlohmann::json& record, const char* key) { return record.contains(key) && record[key].is_string(); }
+
+}  // namespace
+
+// Each record names its registration by "token", but a registration's end ("endedToken"): a registration with
+// its "device" and "holder" (made anew, without subscriptions), its "holder" alone, a subscription ("topic"
+// and its "member"), or a subscription's end ("endedTopic").
+bool PushServer::Registrations::fold(const nlohmann::json& record) {
+    if (!record.is_object()) return false;
+    if (record.contains("endedToken")) {
+        if (!isText(record, "endedToken")) return false;
+        end(record["endedToken"].get<std::string>());
+        return true;
+    }
+    if (!isText(record, "token")) return false;
+    const std::string token = record["token"].get<std::string>();
+    try {
+        const auto memberIn = [](const nlohmann::json& member) {
+            return Member{member.at("uid").get<std::string>(), member.at("email").get<std::string>(),
+                          member.at("generation").get<int64_t>()};
+        };
+        if (record.contains("device")) {
+            Registration registration{record.at("device").get<std::string>(), memberIn(record.at("holder")), {}};
+            end(token);
+            tokensOf[registration.deviceName].insert(token);
+            byToken.emplace(token, std::move(registration));
+            return true;
+        }
+        // Of a registration ended since: holding nothing, as the registration's own records.
+        const auto registration = byToken.find(token);
+        if (record.contains("holder")) {
+            const Member holder = memberIn(record.at("holder"));
+            if (registration != byToken.end()) registration->second.holder = holder;
+            return true;
+        }
+        if (record.contains("endedTopic")) {
+            const std::string topic = record.at("endedTopic").get<std::string>();
+            if (registration != byToken.end()) topics -= registration->second.topics.erase(topic);
+            return true;
+        }
+        const std::string topic = record.at("topic").get<std::string>();
+        const Member member = memberIn(record.at("member"));
+        if (registration != byToken.end()) topics += registration->second.topics.insert_or_assign(topic, member).second ? 1 : 0;
+        return true;
+    } catch (const nlohmann::json::exception&) {
+        return false;
+    }
+}
+
+void PushServer::Registrations::end(const std::string& token) {
+    const auto registration = byToken.find(token);
+    if (registration == byToken.end()) return;
+    topics -= registration->second.topics.size();
+    if (const auto of = tokensOf.find(registration->second.deviceName); of != tokensOf.end()) {
+        of->second.erase(token);
+        if (of->second.empty()) tokensOf.erase(of);
+    }
+    byToken.erase(registration);
+}
+
+namespace {
+
+// A registration's holder or a subscription's member.
+nlohmann::json jsonOf(const auto& member) {
+    return {{"uid", member.uid}, {"email", member.email}, {"generation", member.generation}};
+}
 
 }  // namespace
 
@@ -43,8 +117,26 @@ void PushServer::load() {
         return;
     }
     if (!*bytes.value) return;
+    const std::string_view text(reinterpret_cast<const char*>((*bytes.value)->data()), (*bytes.value)->size());
+    if (text.find('\n') != std::string_view::npos) {
+        size_t records = 0;
+        const auto read = readCheckedList(
+            text, kRecordsList, [](const nlohmann::json&) { return true; },
+            [&](const nlohmann::json& record) { return ++records, registrations_.fold(record); });
+        if (read.damaged()) {
+            // What was read whole stays, written anew in the fresh file.
+            setAsideDamagedFile(std::to_string(registrations_.byToken.size()) + " registrations kept, " +
+                                std::to_string(read.unreadable) + " lines torn or unreadable");
+            return;
+        }
+        written_ = true;
+        fileBytes_ = text.size();
+        fileRecords_ = records;
+        return;
+    }
+    // One line: the whole document as an older version wrote it, written anew at the first change.
     try {
-        const auto document = parseBoundedJson(**bytes.value);
+        const auto document = parseBoundedJson(text);
         if (!document.is_object()) {
             setAsideDamagedFile("not an object");
             return;
@@ -66,10 +158,13 @@ void PushServer::load() {
             } else {
                 for (const auto& [topic, member] : topics.items()) registration.topics.emplace(topic, memberIn(member));
             }
-            registrations_[token] = std::move(registration);
+            registrations_.end(token);
+            registrations_.topics += registration.topics.size();
+            registrations_.tokensOf[registration.deviceName].insert(token);
+            registrations_.byToken.emplace(token, std::move(registration));
         }
     } catch (const nlohmann::json::exception& error) {
-        registrations_.clear();
+        registrations_ = {};
         setAsideDamagedFile(error.what());
     }
 }
@@ -88,21 +183,60 @@ void PushServer::setAsideDamagedFile(const std::string& damage) {
     }
     systemLog("PushServer: the registrations file is damaged (" + damage + "); moved it aside as " +
               aside.filename().string() + " and started a fresh one");
-    if (auto saveError = save()) systemLog("PushServer: the fresh registrations file cannot be written: " + saveError->text());
+    if (auto saveError = writeWhole(registrations_)) systemLog("PushServer: the fresh registrations file cannot be written: " + saveError->text());
 }
 
-OptionalError PushServer::save() const {
+OptionalError PushServer::commit(const std::vector<nlohmann::json>& records) {
     if (fileUnusable_) return pushError(PushError::Unavailable, "The registrations file " + file_.string() + " cannot be used.");
-    const auto jsonOf = [](const Member& member) {
-        return nlohmann::json{{"uid", member.uid}, {"email", member.email}, {"generation", member.generation}};
-    };
-    nlohmann::json document = nlohmann::json::object();
-    for (const auto& [token, registration] : registrations_) {
-        nlohmann::json topics = nlohmann::json::object();
-        for (const auto& [topic, member] : registration.topics) topics[topic] = jsonOf(member);
-        document[token] = {{"device", registration.deviceName}, {"holder", jsonOf(registration.holder)}, {"topics", std::move(topics)}};
+    if (written_) {
+        const std::string addition = checkedListAddition(records, fileRecords_ == 0);
+        const auto added = replaceFileEnd(file_, fileBytes_, kCheckedListEnd, addition);
+        if (!added.ok()) {
+            written_ = false;
+            return added.error;
+        }
+        if (*added.value) {
+            fileBytes_ += addition.size() - kCheckedListEnd.size();
+            fileRecords_ += records.size();
+            for (const auto& record : records) registrations_.fold(record);
+            const size_t live = registrations_.records();
+            if (fileRecords_ - live > live / 2 + kStaleSlack) {
+                // Left as it is, the file still holds every record; written anew at a later change.
+                if (auto error = writeWhole(registrations_)) systemLog("PushServer: cannot write its registrations anew: " + error->text());
+            }
+            return std::nullopt;
+        }
     }
-    return writeFileAtomically(file_, bytesOf(document.dump()), 0600);
+    // Missing, of an older version, or changed by something else than this server: written whole.
+    Registrations next = registrations_;
+    for (const auto& record : records) next.fold(record);
+    if (auto error = writeWhole(next)) return error;
+    registrations_ = std::move(next);
+    return std::nullopt;
+}
+
+void PushServer::foldUnkept(const std::vector<nlohmann::json>& records, const std::string& what, const Error& error) {
+    for (const auto& record : records) registrations_.fold(record);
+    systemLog("PushServer: " + what + " will not survive a restart: " + error.text());
+}
+
+OptionalError PushServer::writeWhole(const Registrations& registrations) {
+    std::vector<nlohmann::json> records;
+    for (const auto& [token, registration] : registrations.byToken) {
+        records.push_back({{"token", token}, {"device", registration.deviceName}, {"holder", jsonOf(registration.holder)}});
+        for (const auto& [topic, member] : registration.topics) {
+            records.push_back({{"token", token}, {"topic", topic}, {"member", jsonOf(member)}});
+        }
+    }
+    const std::string text = checkedListText(nlohmann::json::object(), kRecordsList, records.size(), [&](size_t i) { return records[i]; });
+    if (auto error = writeFileAtomically(file_, bytesOf(text), 0600)) {
+        written_ = false;
+        return error;
+    }
+    written_ = true;
+    fileBytes_ = text.size();
+    fileRecords_ = records.size();
+    return std::nullopt;
 }
 
 void PushServer::setPermissionAnswer(const std::string& deviceName, bool granted) {
@@ -120,26 +254,27 @@ std::string PushServer::registerDevice(const std::string& deviceName, const std:
     std::string token = crypto::hex(crypto::randomBytes(world_, 32));
     const Member holder = memberOf(idToken).value_or(Member{});
     std::lock_guard lock(mutex_);
-    std::erase_if(registrations_, [&deviceName](const auto& entry) { return entry.second.deviceName == deviceName; });
-    registrations_[token] = Registration{deviceName, holder, {}};
-    if (auto error = save()) systemLog("PushServer: the registration will not survive a restart: " + error->text());
+    std::vector<nlohmann::json> records;
+    if (const auto earlier = registrations_.tokensOf.find(deviceName); earlier != registrations_.tokensOf.end()) {
+        for (const auto& ended : earlier->second) records.push_back({{"endedToken", ended}});
+    }
+    records.push_back({{"token", token}, {"device", deviceName}, {"holder", jsonOf(holder)}});
+    if (auto error = commit(records)) foldUnkept(records, "the registration", *error);
     return token;
 }
 
 bool PushServer::knowsToken(const std::string& token) const {
     std::lock_guard lock(mutex_);
-    return registrations_.contains(token);
+    return registrations_.byToken.contains(token);
 }
 
 bool PushServer::holdRegistration(const std::string& token, const std::string& idToken) {
     const auto holder = memberOf(idToken);
     std::lock_guard lock(mutex_);
-    const auto registration = registrations_.find(token);
-    if (registration == registrations_.end()) return false;
+    const auto registration = registrations_.byToken.find(token);
+    if (registration == registrations_.byToken.end()) return false;
     if (!holder || registration->second.holder == *holder) return true;
-    const Member earlier = std::exchange(registration->second.holder, *holder);
-    if (auto error = save()) {
-        registration->second.holder = earlier;
+    if (auto error = commit({{{"token", token}, {"holder", jsonOf(*holder)}}})) {
         systemLog("PushServer: the registration's new holder cannot be kept: " + error->text());
     }
     return true;
@@ -195,20 +330,15 @@ OptionalError PushServer::subscribe(const std::string& token, const std::string&
         return pushError(PushError::PermissionDenied, "The topic rules do not let this member subscribe to " + topic + ".");
     }
     std::lock_guard lock(mutex_);
-    auto registration = registrations_.find(token);
-    if (registration == registrations_.end()) return unknownToken();
+    auto registration = registrations_.byToken.find(token);
+    if (registration == registrations_.byToken.end()) return unknownToken();
     if (auto failing = failingSubscribes_.find(topic); failing != failingSubscribes_.end()) {
         if (--failing->second == 0) failingSubscribes_.erase(failing);
         return pushError(PushError::SubscriptionFailed, "The subscription to " + topic + " failed.");
     }
-    auto& topics = registration->second.topics;
-    const auto before = topics.find(topic);
-    const std::optional<Member> earlier = before == topics.end() ? std::nullopt : std::optional(before->second);
-    if (earlier == *member) return std::nullopt;
-    topics[topic] = *member;
-    if (auto error = save()) {
-        if (earlier) topics[topic] = *earlier;
-        else topics.erase(topic);
+    const auto& topics = registration->second.topics;
+    if (const auto before = topics.find(topic); before != topics.end() && before->second == *member) return std::nullopt;
+    if (auto error = commit({{{"token", token}, {"topic", topic}, {"member", jsonOf(*member)}}})) {
         return pushError(PushError::SubscriptionFailed, "The subscription cannot be kept: " + error->text());
     }
     return std::nullopt;
@@ -217,15 +347,10 @@ OptionalError PushServer::subscribe(const std::string& token, const std::string&
 OptionalError PushServer::unsubscribe(const std::string& token, const std::string& topic) {
     if (auto error = checkPushTopic(topic)) return error;
     std::lock_guard lock(mutex_);
-    auto registration = registrations_.find(token);
-    if (registration == registrations_.end()) return unknownToken();
-    auto& topics = registration->second.topics;
-    const auto found = topics.find(topic);
-    if (found == topics.end()) return std::nullopt;
-    const Member member = found->second;
-    topics.erase(found);
-    if (auto error = save()) {
-        topics[topic] = member;
+    auto registration = registrations_.byToken.find(token);
+    if (registration == registrations_.byToken.end()) return unknownToken();
+    if (!registration->second.topics.contains(topic)) return std::nullopt;
+    if (auto error = commit({{{"token", token}, {"endedTopic", topic}}})) {
         return pushError(PushError::SubscriptionFailed, "The unsubscription cannot be kept: " + error->text());
     }
     return std::nullopt;
@@ -241,7 +366,7 @@ Result<int> PushServer::sendToTopic(const std::string& topic, PushMessage messag
     std::map<std::string, Member> members;  // by registration token
     {
         std::lock_guard lock(mutex_);
-        for (const auto& [token, registration] : registrations_) {
+        for (const auto& [token, registration] : registrations_.byToken) {
             if (auto found = registration.topics.find(topic); found != registration.topics.end()) members[token] = found->second;
         }
     }
@@ -253,16 +378,18 @@ Result<int> PushServer::sendToTopic(const std::string& topic, PushMessage messag
     std::set<std::string> deviceNames;
     {
         std::lock_guard lock(mutex_);
-        for (auto& [token, registration] : registrations_) {
-            if (!members.contains(token) || !registration.topics.contains(topic)) continue;
+        std::vector<nlohmann::json> records;
+        for (const auto& [token, member] : members) {
+            const auto registration = registrations_.byToken.find(token);
+            if (registration == registrations_.byToken.end() || !registration->second.topics.contains(topic)) continue;
             if (ended.contains(token)) {
-                registration.topics.erase(topic);
+                records.push_back({{"token", token}, {"endedTopic", topic}});
             } else {
-                deviceNames.insert(registration.deviceName);
+                deviceNames.insert(registration->second.deviceName);
             }
         }
-        if (!ended.empty()) {
-            if (auto error = save()) systemLog("PushServer: ended subscriptions will be back after a restart: " + error->text());
+        if (!records.empty()) {
+            if (auto error = commit(records)) foldUnkept(records, "ended subscriptions", *error);
         }
     }
     message.topic = topic;
@@ -274,18 +401,18 @@ Result<int> PushServer::sendToToken(const std::string& token, const std::string&
     Registration registration;
     {
         std::lock_guard lock(mutex_);
-        const auto found = registrations_.find(token);
-        if (found == registrations_.end()) return unknown("No Device holds this registration token.");
+        const auto found = registrations_.byToken.find(token);
+        if (found == registrations_.byToken.end()) return unknown("No Device holds this registration token.");
         registration = found->second;
     }
     if (uid.empty() || registration.holder.uid != uid) return unknown("The registration token is not this member's.");
     // The account's generation is asked outside the lock, the auth service's ranking with ours.
     if (!current(registration.holder)) {
         std::lock_guard lock(mutex_);
-        const auto found = registrations_.find(token);
-        if (found != registrations_.end() && found->second.holder == registration.holder) {
-            registrations_.erase(found);
-            if (auto error = save()) systemLog("PushServer: an ended registration will be back after a restart: " + error->text());
+        const auto found = registrations_.byToken.find(token);
+        if (found != registrations_.byToken.end() && found->second.holder == registration.holder) {
+            const std::vector<nlohmann::json> records{{{"endedToken", token}}};
+            if (auto error = commit(records)) foldUnkept(records, "an ended registration", *error);
         }
         return unknown("The registration ended with a password reset of its member.");
     }
@@ -311,9 +438,10 @@ int PushServer::deliver(const std::set<std::string>& deviceNames, PushMessage me
 std::vector<std::string> PushServer::topicsOf(const std::string& deviceName) const {
     std::set<std::string> topics;
     std::lock_guard lock(mutex_);
-    for (const auto& [token, registration] : registrations_) {
-        if (registration.deviceName != deviceName) continue;
-        for (const auto& entry : registration.topics) topics.insert(entry.first);
+    const auto tokens = registrations_.tokensOf.find(deviceName);
+    if (tokens == registrations_.tokensOf.end()) return {};
+    for (const auto& token : tokens->second) {
+        for (const auto& entry : registrations_.byToken.at(token).topics) topics.insert(entry.first);
     }
     return {topics.begin(), topics.end()};
 }

@@ -14,6 +14,8 @@
 // keep the token generation they were made under: once a password reset has moved the account's generation
 // on, the subscription ends at the next send to its topic, and the registration at the next send to it
 // (with every subscription it carries), whatever the Device that made them does.
+// A change is added at the registrations file's end, costing by what it adds rather than by every Device of
+// the World.
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -21,6 +23,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include "platform/cloud/push/message.h"
 #include "platform/cloud/rules/rules.h"
@@ -91,6 +95,19 @@ private:
         Member holder;
         std::map<std::string, Member> topics;  // by topic
     };
+    // What the file holds, folded from its records in their order: a registration, its holder or one of its
+    // subscriptions replaces the one written before it; a registration's or a subscription's end takes it away.
+    struct Registrations {
+        std::map<std::string, Registration> byToken;
+        std::map<std::string, std::set<std::string>> tokensOf;  // by Device name
+        size_t topics = 0;                                       // subscriptions of every registration
+
+        // False, changing nothing, when record is none of the above.
+        bool fold(const nlohmann::json& record);
+        // The records the file needs to hold them: one a registration, one a subscription.
+        size_t records() const { return byToken.size() + topics; }
+        void end(const std::string& token);
+    };
     void load();               // at construction, before the server is shared
     // The member an identity token speaks for (signed out for ""), or nothing when the token is not valid.
     std::optional<Member> memberOf(const std::string& idToken) const;
@@ -99,9 +116,15 @@ private:
     // Whether member still speaks for its account: signed out, or under the account's token generation now
     // (checked outside mutex_).
     bool current(const Member& member) const;
-    // Moves a damaged registrations file aside and writes a fresh, empty one (at construction).
+    // Moves a damaged registrations file aside and writes a fresh one of what it kept (at construction).
     void setAsideDamagedFile(const std::string& damage);
-    OptionalError save() const;  // caller holds mutex_
+    // records added to the file, then folded into registrations_: written at the file's end while it is as
+    // this server left it, else (and when most of the file holds nothing) the file written anew. A failed
+    // write leaves registrations_ as it was. Caller holds mutex_.
+    OptionalError commit(const std::vector<nlohmann::json>& records);
+    // records folded into registrations_ though commit failed: a change kept until a restart.
+    void foldUnkept(const std::vector<nlohmann::json>& records, const std::string& what, const Error& error);
+    OptionalError writeWhole(const Registrations& registrations);  // caller holds mutex_
     // Stamps message and hands it to each named Device that is alive and reachable; answers how many got it.
     int deliver(const std::set<std::string>& deviceNames, PushMessage message);
 
@@ -109,7 +132,10 @@ private:
     std::filesystem::path file_;
     bool fileUnusable_ = false;  // there but unusable, or damaged and not moved aside: never replaced
     mutable RankedMutex mutex_;
-    std::map<std::string, Registration> registrations_;  // by token; guarded by mutex_
+    Registrations registrations_;  // guarded by mutex_
+    bool written_ = false;         // the file is as this server last wrote it, fileBytes_ long; guarded by mutex_
+    uint64_t fileBytes_ = 0;       // guarded by mutex_
+    size_t fileRecords_ = 0;       // the records the file holds; guarded by mutex_
     std::map<std::string, bool> permissions_;            // by Device name; guarded by mutex_
     std::map<std::string, int> failingSubscribes_;       // by topic; guarded by mutex_
     std::optional<RuleSet> rules_;                       // guarded by mutex_; nothing: every topic open

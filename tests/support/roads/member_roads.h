@@ -49,5 +49,6 @@ std::vector<MemberRoad> applicationRoads();
 std::vector<MemberRoad> altConversationRoads();
 std::vector<MemberRoad> chatBackendRoads();
 std::vector<MemberRoad> authRoads();
+std::vector<MemberRoad> pushRoads();
 
 }  // namespace tandivo::test

@@ -343,7 +343,7 @@ TEST(PushServerRestart, ADamagedRegistrationsFileIsMovedAsideOnceAndAFreshOneSta
         EXPECT_EQ(platform::textOf(*kept), "{\"token\": {\"device\": ") << "the damaged file as it was";
         const auto fresh = platform::readFile(file);
         ASSERT_TRUE(fresh);
-        EXPECT_EQ(platform::textOf(*fresh), "{}");
+        EXPECT_TRUE(platform::textOf(*fresh).ends_with("\"records\":[\n]}\n")) << "a list holding no registration";
         EXPECT_TRUE(log.contains("moved it aside as registrations.json.damaged-1 and started a fresh one"));
         auto& server = world->shared<PushServer>();
         ASSERT_EQ(server.subscribe(server.registerDevice("phone"), "news_ALL"), std::nullopt);

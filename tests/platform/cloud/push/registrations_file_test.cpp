@@ -1,0 +1,194 @@
+// The push service's registrations file: each change added at its end and read back in order, a torn
+// addition costing no record before it, and a file changed behind the service written whole.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/cloud/push/server.h"
+#include "platform/foundation/files.h"
+#include "platform/foundation/log.h"
+#include "platform/runtime/world.h"
+#include "tests/support/file_text.h"
+#include "tests/support/test_world.h"
+
+namespace platform::cloud {
+namespace {
+
+std::filesystem::path registrationsIn(const std::filesystem::path& folder) { return folder / "push" / "registrations.json"; }
+
+auto worldIn(const std::filesystem::path& folder) {
+    return World::create(tandivo::test::TestWorld::seededOptions(folder));
+}
+
+void writeText(const std::filesystem::path& file, const std::string& text) {
+    ASSERT_FALSE(ensureFolder(file.parent_path()));
+    std::ofstream(file, std::ios::trunc | std::ios::binary) << text;
+}
+
+using Topics = std::vector<std::string>;
+
+// Registrations made, subscribed, unsubscribed and made again for a Device: each change leaves what the file
+// held before its last line as it was, the file stays one JSON document, and the service started again on it
+// holds what the changes left.
+TEST(PushRegistrationsFile, ChangesAreAddedAtTheEndAndReadBackInTheirOrder) {
+    tandivo::test::TempFolder folder;
+    const auto file = registrationsIn(folder.path());
+    std::string phone, firstTablet, tablet;
+    {
+        auto world = worldIn(folder.path());
+        auto& push = world->shared<PushServer>();
+        const std::function<OptionalError()> changes[] = {
+            [&] { return phone = push.registerDevice("phone"), std::nullopt; },
+            [&] { return push.subscribe(phone, "news_ALL"); },
+            [&] { return push.subscribe(phone, "chat_1"); },
+            [&] { return firstTablet = push.registerDevice("tablet"), std::nullopt; },
+            [&] { return push.subscribe(firstTablet, "chat_2"); },
+            [&] { return push.unsubscribe(phone, "news_ALL"); },
+            [&] { return tablet = push.registerDevice("tablet"), std::nullopt; },
+            [&] { return push.subscribe(tablet, "chat_3"); },
+        };
+        std::string before;
+        for (const auto& change : changes) {
+            EXPECT_EQ(change(), std::nullopt);
+            const std::string after = tandivo::test::fileText(file);
+            if (!before.empty()) {
+                EXPECT_EQ(after.substr(0, before.size() - 3), before.substr(0, before.size() - 3)) << after;
+            }
+            EXPECT_FALSE(nlohmann::json::parse(after, nullptr, false).is_discarded()) << after;
+            before = after;
+        }
+    }
+    LogCapture log;
+    auto world = worldIn(folder.path());
+    auto& push = world->shared<PushServer>();
+    EXPECT_FALSE(log.contains("registrations file")) << log.lines().front();
+    EXPECT_EQ(push.topicsOf("phone"), Topics{"chat_1"}) << "news_ALL unsubscribed";
+    EXPECT_EQ(push.topicsOf("tablet"), Topics{"chat_3"}) << "chat_2 ended with the tablet's first registration";
+    EXPECT_TRUE(push.knowsToken(phone));
+    EXPECT_TRUE(push.knowsToken(tablet));
+    EXPECT_FALSE(push.knowsToken(firstTablet)) << "ended when the tablet registered again";
+}
+
+// A subscription added to a file holding a registration and its first subscription, the write torn after each
+// of its bytes (the bytes of the file's old end it had not reached yet still there): the registration and its
+// first topic are kept whatever the tear, the torn file kept aside, and the new topic wherever its line was
+// written whole.
+TEST(PushRegistrationsFile, AnAdditionTornAnywhereCostsNoRecordBeforeIt) {
+    tandivo::test::TempFolder made;
+    std::string token, before, after;
+    {
+        auto world = worldIn(made.path());
+        auto& push = world->shared<PushServer>();
+        token = push.registerDevice("phone");
+        ASSERT_EQ(push.subscribe(token, "news_ALL"), std::nullopt);
+        before = tandivo::test::fileText(registrationsIn(made.path()));
+        ASSERT_EQ(push.subscribe(token, "chat_1"), std::nullopt);
+        after = tandivo::test::fileText(registrationsIn(made.path()));
+    }
+    ASSERT_GT(before.size(), 3u);
+    for (size_t written = 0; before.size() - 3 + written <= after.size(); ++written) {
+        const size_t at = before.size() - 3 + written;
+        const std::string torn = after.substr(0, at) + (at < before.size() ? before.substr(at) : "");
+        SCOPED_TRACE(torn);
+        tandivo::test::TempFolder folder;
+        const auto copy = registrationsIn(folder.path());
+        writeText(copy, torn);
+        LogCapture log;
+        auto world = worldIn(folder.path());
+        auto& push = world->shared<PushServer>();
+        EXPECT_TRUE(push.knowsToken(token));
+        const bool whole = torn == before || torn == after;
+        const Topics expected = at >= after.size() - 4 ? Topics{"chat_1", "news_ALL"} : Topics{"news_ALL"};
+        EXPECT_EQ(push.topicsOf("phone"), expected) << "chat_1 with its line whole, its check with it";
+        EXPECT_EQ(std::filesystem::exists(copy.string() + ".damaged-1"), !whole);
+        EXPECT_EQ(log.contains("is damaged"), !whole);
+    }
+}
+
+// The file not as the service left it (something else wrote at its end or wrote it anew, took it away or
+// gave it a second name), or of the older form: the next change writes it whole, with every registration the
+// service holds, and it reads back whole.
+TEST(PushRegistrationsFile, AFileChangedBehindTheServiceIsWrittenWhole) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::filesystem::path&)> change;
+    };
+    const Case cases[] = {
+        {"a line added at its end, longer than a record",
+         [](const auto& file) { std::ofstream(file, std::ios::app) << "{\"note\":\"" << std::string(1000, 'x') << "\"}\n"; }},
+        {"taken away", [](const auto& file) { std::filesystem::remove(file); }},
+        {"given a second name, which must not change with it",
+         [](const auto& file) { std::filesystem::create_hard_link(file, file.string() + ".other"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tandivo::test::TempFolder folder;
+        const auto file = registrationsIn(folder.path());
+        std::string changed;
+        {
+            auto world = worldIn(folder.path());
+            auto& push = world->shared<PushServer>();
+            ASSERT_EQ(push.subscribe(push.registerDevice("phone"), "news_ALL"), std::nullopt);
+            c.change(file);
+            changed = tandivo::test::fileText(file);
+            EXPECT_EQ(push.subscribe(push.registerDevice("tablet"), "chat_2"), std::nullopt);
+        }
+        LogCapture log;
+        auto world = worldIn(folder.path());
+        EXPECT_EQ(world->shared<PushServer>().topicsOf("phone"), Topics{"news_ALL"});
+        EXPECT_EQ(world->shared<PushServer>().topicsOf("tablet"), Topics{"chat_2"});
+        EXPECT_FALSE(log.contains("is damaged"));
+        if (std::filesystem::exists(file.string() + ".other")) {
+            EXPECT_EQ(tandivo::test::fileText(file.string() + ".other"), changed);
+        }
+    }
+}
+
+// A file of the older form (one document on one line) read as it was, then changed: written whole in the
+// form of records, and every registration it held still there.
+TEST(PushRegistrationsFile, AFileOfTheOlderFormIsWrittenWholeAtItsFirstChange) {
+    tandivo::test::TempFolder folder;
+    const auto file = registrationsIn(folder.path());
+    writeText(file, R"({"token-1": {"device": "phone", "holder": {"uid": "", "email": "", "generation": 0}, "topics": {"news_ALL": {"uid": "", "email": "", "generation": 0}}}})");
+    {
+        auto world = worldIn(folder.path());
+        auto& push = world->shared<PushServer>();
+        EXPECT_EQ(push.topicsOf("phone"), Topics{"news_ALL"});
+        ASSERT_EQ(push.subscribe("token-1", "chat_1"), std::nullopt);
+    }
+    EXPECT_NE(tandivo::test::fileText(file).find("\"records\":["), std::string::npos);
+    auto world = worldIn(folder.path());
+    EXPECT_EQ(world->shared<PushServer>().topicsOf("phone"), (Topics{"chat_1", "news_ALL"}));
+}
+
+// One topic subscribed and unsubscribed again and again: the file holds what stands and a bounded number of
+// records that no longer do, however many changes were made.
+TEST(PushRegistrationsFile, RecordsReplacedOrEndedDoNotPileUp) {
+    tandivo::test::TempFolder folder;
+    const auto file = registrationsIn(folder.path());
+    {
+        auto world = worldIn(folder.path());
+        auto& push = world->shared<PushServer>();
+        const std::string token = push.registerDevice("phone");
+        for (int n = 0; n < 300; ++n) {
+            ASSERT_EQ(push.subscribe(token, "chat_1"), std::nullopt);
+            ASSERT_EQ(push.unsubscribe(token, "chat_1"), std::nullopt);
+        }
+        ASSERT_EQ(push.subscribe(token, "news_ALL"), std::nullopt);
+        const std::string text = tandivo::test::fileText(file);
+        EXPECT_LT(std::count(text.begin(), text.end(), '\n'), 200) << "of 600 changes to one topic";
+    }
+    auto world = worldIn(folder.path());
+    EXPECT_EQ(world->shared<PushServer>().topicsOf("phone"), Topics{"news_ALL"});
+}
+
+}  // namespace
+}  // namespace platform::cloud
