@@ -137,6 +137,31 @@ TEST_F(ChatOpenedElsewhereTest, AConversationOutOfSightUnderAnotherTabIsLeftUnre
     EXPECT_EQ(heldStatus(a, handlerAB, id), 300);
 }
 
+// B signs out with A's conversation on screen, by either road, and the host then leaves it (back to the list,
+// or the modal closed): the stopped session's list is gone, so what A writes meanwhile waits unread, and the
+// next session reads it as B opens the conversation again.
+TEST_F(ChatOpenedElsewhereTest, AConversationLeftAfterASignOutWaitsUnreadTillTheNextSessionOpensIt) {
+    for (const Road road : {Road::Contact, Road::Modal}) {
+        SCOPED_TRACE(road == Road::Contact ? "pushed from the list" : "presented over the other tab");
+        openAndStay(b, std::nullopt, "A", road);
+        onMain(b, [&] { ChatManager::getInstance()->dispose(); });
+        world.drain();
+        backToTheList(b);
+
+        const std::string id = sendFromAToB("ci sei ancora?");
+        EXPECT_EQ(serverValue("apps/chat/users/B/conversations/A/is_new"), true);
+        EXPECT_EQ(cloudStatus("B", id), 100);
+
+        startEngine(b, "B");
+        openAndStay(b, std::nullopt, "A");
+        EXPECT_EQ(serverValue("apps/chat/users/B/conversations/A/is_new"), false);
+        EXPECT_EQ(cloudStatus("B", id), 300);
+        EXPECT_EQ(storedMessage(a, id)->status, 300);
+        EXPECT_EQ(heldStatus(a, handlerAB, id), 300);
+        backToTheList(b);
+    }
+}
+
 // ---- a group of three ----
 
 // The group "Team" of A, B and C, its screen on A's phone, and A's messages to it.

@@ -98,6 +98,18 @@ TEST_F(GroupSyncTest, OnlyTheOwnerChangesMembersOrTheSharedName) {
     EXPECT_EQ(value("users/D/groups/team-of-twenty-chars"), value("groups/team-of-twenty-chars"));
 }
 
+// A member's copy of the group is that member's own to remove, the owner's too: the shared name and the
+// other members' copies stay as they are.
+TEST_F(GroupSyncTest, ACopyItsMemberRemovesLeavesTheSharedNameAndTheOtherCopies) {
+    for (const char* uid : {"B", "A"}) {
+        SCOPED_TRACE(uid);
+        ASSERT_FALSE(write(uid, std::string("users/") + uid + "/groups/team-of-twenty-chars", nullptr));
+        EXPECT_TRUE(value(std::string("users/") + uid + "/groups/team-of-twenty-chars").is_null());
+        EXPECT_EQ(value("groups/team-of-twenty-chars/name"), "Team");
+        EXPECT_EQ(value("users/C/groups/team-of-twenty-chars/name"), "Team");
+    }
+}
+
 TEST_F(GroupSyncTest, AGroupUnderAnAccountsIdReachesNobody) {
     // An id minted for an account may have a generated key's length; its contact was never written.
     const std::string account = "minted-account-of-20";

@@ -81,6 +81,19 @@ TEST_F(MessageDeliveryTest, ReceiptAndReadingRaiseTheSendersCopyAndNeverLowerIt)
     EXPECT_EQ(value("users/B/messages/A/b1/status"), 250);
 }
 
+// A receipt raises the sender's copy only where that copy is: one its sender removed stays removed, and a copy
+// whose owner names another member as its sender writes nothing into that member's branch.
+TEST_F(MessageDeliveryTest, AReceiptWritesNothingWhereTheSendersCopyIsNot) {
+    ASSERT_FALSE(write("A", "users/A/messages/B/m1", textMessage("one")));
+    ASSERT_FALSE(write("A", "users/A/messages/B/m1", nullptr));
+    ASSERT_FALSE(write("B", "users/B/messages/A/m1", {{"status", 200}}, true));
+    EXPECT_TRUE(value("users/A/messages/B/m1").is_null());
+
+    ASSERT_FALSE(write("B", "users/B/messages/A/b1", textMessage("from B")));
+    ASSERT_FALSE(write("B", "users/B/messages/A/b1", {{"sender", "C"}, {"status", 200}}, true));
+    EXPECT_TRUE(value("users/C").is_null());
+}
+
 // A reading looks back from the newest message to the one the last reading saw: every message since is marked,
 // however many pages of the tree they take, and one delivered in the very millisecond of a message seen before,
 // filed under a key that sorts before it, is marked too.
