@@ -260,6 +260,33 @@ TEST_F(DatabasePersistenceTest, ADamagedSnapshotThatCannotBeMovedAsideKeepsTheRu
     EXPECT_EQ(tandivo::test::fileText(logFile()), logText);
 }
 
+// A damaged cache that cannot be moved aside (its folder is not the plain user's to write into) is left as it
+// is, and the requests made meanwhile are still kept: the journal is written in place.
+TEST_F(DatabasePersistenceTest, ADamagedCacheThatCannotBeMovedAsideStillLeavesTheRequestsKept) {
+    const auto user = tandivo::test::plainUser();
+    if (!user) GTEST_SKIP() << "no plain user to run the World as";
+    { auto [world, device] = startPhone("notes"); }
+    const auto database = phoneFile("cache.json").parent_path();
+    std::ofstream(phoneFile("cache.json"), std::ios::trunc) << "{not a cache";
+    std::ofstream(phoneFile("requests.log"), std::ios::app);
+    tandivo::test::giveTo(*user, folder.path());
+    if (::geteuid() == 0) ::chown(database.c_str(), 0, 0);
+    ::chmod(database.c_str(), 0555);
+
+    EXPECT_TRUE(tandivo::test::runAs(*user, [&] {
+        LogCapture log;
+        auto [world, device] = startPhone("notes", false);
+        int answered = 0;
+        write(*device, "notes/n1", 1, answered);
+        world->drain();
+        return log.contains("cache.json is damaged (not a cache) and cannot be moved aside") && answered == 0;
+    })) << "the damage said, the write kept offline";
+    ::chmod(database.c_str(), 0755);
+    EXPECT_EQ(tandivo::test::fileText(phoneFile("cache.json")), "{not a cache");
+    auto [world, device] = startPhone("notes");
+    EXPECT_EQ(world->shared<DatabaseServer>().value("notes"), json::parse(R"({"n1":1})"));
+}
+
 // A damaged journal that cannot be kept aside, or written anew (here the file-size limit refuses the copy,
 // and the rewrite too, or the copy alone, which the journal's damage makes larger than what is kept), is
 // left as it was, under its one name: written anew, what the damage left would be gone with no copy of it,
