@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -11,6 +12,7 @@
 #include "platform/foundation/files.h"
 #include "platform/foundation/kept_files.h"
 #include "platform/foundation/log.h"
+#include "platform/foundation/stop_request.h"
 #include "tests/support/file_text.h"
 #include "tests/support/pending_stop.h"
 #include "tests/support/plain_user.h"
@@ -146,6 +148,32 @@ TEST(KeptFiles, AStopAskedWhileAFileIsReadLeavesTheRestUnreadAndTheFileAsItWas) 
     const auto again = platform::readKeptFile(file, {2 << 20, "test"});
     ASSERT_TRUE(again.ok());
     EXPECT_EQ((*again.value)->size(), size_t(1) << 20);
+}
+
+// Once the run has taken the stop signal from where it waited, nothing waits any more, and reads still end
+// at their next piece. (In a process of its own: a stop taken is taken for the rest of the process.)
+TEST(KeptFiles, AStopTheRunTookEndsReadsAsOneWaitingDoes) {
+    TempFolder folder;
+    const auto file = folder.path() / "log";
+    write(file, std::string(1 << 17, 'x'));  // 2 pieces
+    EXPECT_EXIT(
+        {
+            platform::endKeptReadsOnStop();
+            platform::noteStopTaken();
+            const auto read = platform::readKeptFile(file, {1 << 20, "test"});
+            std::exit(!read.ok() && read.error->description == file.string() + " was left unread, since a stop was asked while it was read" ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// Without a point asked for (TANDIVO_STOP_AT unset, as in every run but the stop sweeps'), passing one says
+// nothing and sends nothing.
+TEST(KeptFiles, APointPassedWithNoStopAskedForSaysNothing) {
+    ASSERT_EQ(std::getenv("TANDIVO_STOP_AT"), nullptr);
+    ::testing::internal::CaptureStdout();
+    platform::passStopPoint("a point of the test");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_FALSE(platform::stopAsked());
 }
 
 // A read that fails is an error naming the file, never the file's end, read whole or in pieces: here the

@@ -1,4 +1,5 @@
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,6 +34,25 @@ TEST(SystemLog, CaptureEndingOutOfOrderLeavesTheOthersRecording) {
     outer.reset();
     systemLog("after");
     EXPECT_EQ(inner.lines(), std::vector<std::string>{"after"});
+}
+
+// Outside a test the log's lines go to standard error, the only place a run's notes of damage reach; a capture
+// keeps them from there unless it echoes them.
+TEST(SystemLog, ALineGoesToStandardErrorUnlessAQuietCaptureTakesIt) {
+    struct Case {
+        std::string name;
+        std::optional<bool> capture;  // none, or one that echoes or not
+        std::string printed;
+    };
+    for (const Case& c : {Case{"no capture", std::nullopt, "a line\n"}, Case{"an echoing capture", true, "a line\n"},
+                          Case{"a quiet capture", false, ""}}) {
+        SCOPED_TRACE(c.name);
+        std::optional<LogCapture> capture;
+        if (c.capture) capture.emplace(*c.capture);
+        ::testing::internal::CaptureStderr();
+        systemLog("a line");
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.printed);
+    }
 }
 
 TEST(SystemLog, LinesFromManyThreadsArriveWhole) {

@@ -1,7 +1,11 @@
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <map>
+#include <optional>
 #include <set>
+#include <string>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -50,6 +54,22 @@ const std::set<std::string> kChatScreensDefaultKeys = {
     "copy", "info", "Failed", "Sending", "Queued", "Sent", "Server received", "Recipient received", "Recipient seen",
     "Network Error Title", "Network Error Message", "Copia URL", "Open in Safari", "Cancel", "OK",
     "Attach", "Photo", "Photo from library", "Dropbox", "Remove Photo", "Show Photo"};
+
+// A run told where its resources are (an executable away from the tree it was built from) reads them there;
+// told nothing, or an empty name, it reads the tree's own.
+TEST_F(StringTablesFixture, TheResourcesFolderIsTheOneTheRunIsToldOf) {
+    const char* before = std::getenv("TANDIVO_RESOURCES");
+    const std::optional<std::string> kept = before ? std::optional<std::string>(before) : std::nullopt;
+    ::setenv("TANDIVO_RESOURCES", resources.path().c_str(), 1);
+    EXPECT_EQ(StringTables::resourcesFolder(), resources.path());
+    for (const char* unset : std::initializer_list<const char*>{"", nullptr}) {
+        if (unset) ::setenv("TANDIVO_RESOURCES", unset, 1);
+        else ::unsetenv("TANDIVO_RESOURCES");
+        EXPECT_NE(StringTables::resourcesFolder(), resources.path());
+        EXPECT_TRUE(std::filesystem::is_directory(StringTables::resourcesFolder() / "strings"));
+    }
+    if (kept) ::setenv("TANDIVO_RESOURCES", kept->c_str(), 1);
+}
 
 TEST(StringTables, ShippedTablesAreFlatTextsUnderStrlocKeys) {
     const auto folder = StringTables::resourcesFolder() / "strings";

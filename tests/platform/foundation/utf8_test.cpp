@@ -1,3 +1,7 @@
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "platform/foundation/utf8.h"
@@ -31,6 +35,15 @@ TEST(Utf8Test, AcceptsShortestFormsAndRefusesEverythingElse) {
     for (const auto& c : cases) {
         EXPECT_EQ(isUtf8(c.text), c.valid) << ::testing::PrintToString(c.text);
     }
+}
+
+// A view that ends inside a character is cut short, whatever bytes follow it in memory.
+TEST(Utf8Test, AViewEndingInsideACharacterIsRefused) {
+    const std::string whole = "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";  // two, three and four bytes
+    for (const size_t length : {1, 3, 4, 6, 7, 8}) {
+        EXPECT_FALSE(isUtf8(std::string_view(whole).substr(0, length))) << length;
+    }
+    EXPECT_TRUE(isUtf8(std::string_view(whole).substr(0, 5)));
 }
 
 }  // namespace

@@ -274,8 +274,10 @@ DatabaseClientCache::Saved DatabaseClientCache::load() {
     if (!cacheBytes) return unusable();
     if (*cacheBytes) {
         if (auto cache = readCache(**cacheBytes)) saved = std::move(*cache);
-        // A cache is fetched again; kept aside all the same, for a look at what damaged it.
-        else if (setDamagedFileAside(folder_ / kCacheName, "database", "not a cache")) return unusable();
+        // A cache is fetched again; kept aside all the same, for a look at what damaged it. One that cannot be
+        // moved is left where it is and the run goes on: the folder that refuses the move refuses the cache's
+        // write anew too, and the journal, written in place, still keeps the requests.
+        else setDamagedFileAside(folder_ / kCacheName, "database", "not a cache");
     }
 
     const auto listBytes = readBytes(folder_ / kRequestsName, maxFileBytes_);

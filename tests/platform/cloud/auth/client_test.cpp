@@ -274,6 +274,18 @@ TEST_F(AuthClientTest, AnIdentityTokenExpiresButTheClientRenewsItsOwnInTime) {
     EXPECT_EQ(*token->value, t.device("a").credentials().get().idToken);
 }
 
+// Back in reach with no renewal missed meanwhile, the Device keeps its token: a renewal at every reconnection
+// would ask the service once per network change.
+TEST_F(AuthClientTest, BackInReachWithTheTokenStillFreshRenewsNothing) {
+    ASSERT_TRUE(signUp("a", "ada@example.com", "secret1").ok());
+    const std::string first = t.device("a").credentials().get().idToken;
+    t.world().setReachable(t.device("a"), false);
+    t.advance(1'000);
+    t.world().setReachable(t.device("a"), true);
+    t.drain();
+    EXPECT_EQ(t.device("a").credentials().get().idToken, first);
+}
+
 // A renewal asked for that fails answers its caller with the failure: out of reach, the member stays signed in;
 // a session ended elsewhere signs the member out.
 TEST_F(AuthClientTest, AFailedRenewalAnswersItsCallerWithTheFailure) {

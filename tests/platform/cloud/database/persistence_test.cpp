@@ -260,6 +260,33 @@ TEST_F(DatabasePersistenceTest, ADamagedSnapshotThatCannotBeMovedAsideKeepsTheRu
     EXPECT_EQ(tandivo::test::fileText(logFile()), logText);
 }
 
+// A damaged cache that cannot be moved aside (its folder is not the plain user's to write into) is left as it
+// is, and the requests made meanwhile are still kept: the journal is written in place.
+TEST_F(DatabasePersistenceTest, ADamagedCacheThatCannotBeMovedAsideStillLeavesTheRequestsKept) {
+    const auto user = tandivo::test::plainUser();
+    if (!user) GTEST_SKIP() << "no plain user to run the World as";
+    { auto [world, device] = startPhone("notes"); }
+    const auto database = phoneFile("cache.json").parent_path();
+    std::ofstream(phoneFile("cache.json"), std::ios::trunc) << "{not a cache";
+    std::ofstream(phoneFile("requests.log"), std::ios::app);
+    tandivo::test::giveTo(*user, folder.path());
+    if (::geteuid() == 0) ::chown(database.c_str(), 0, 0);
+    ::chmod(database.c_str(), 0555);
+
+    EXPECT_TRUE(tandivo::test::runAs(*user, [&] {
+        LogCapture log;
+        auto [world, device] = startPhone("notes", false);
+        int answered = 0;
+        write(*device, "notes/n1", 1, answered);
+        world->drain();
+        return log.contains("cache.json is damaged (not a cache) and cannot be moved aside") && answered == 0;
+    })) << "the damage said, the write kept offline";
+    ::chmod(database.c_str(), 0755);
+    EXPECT_EQ(tandivo::test::fileText(phoneFile("cache.json")), "{not a cache");
+    auto [world, device] = startPhone("notes");
+    EXPECT_EQ(world->shared<DatabaseServer>().value("notes"), json::parse(R"({"n1":1})"));
+}
+
 // A damaged journal that cannot be kept aside, or written anew (here the file-size limit refuses the copy,
 // and the rewrite too, or the copy alone, which the journal's damage makes larger than what is kept), is
 // left as it was, under its one name: written anew, what the damage left would be gone with no copy of it,
@@ -527,29 +554,41 @@ TEST_F(DatabasePersistenceTest, AnEmptyRequestListIsKeptAsideAndTheJournalsReque
     EXPECT_EQ(tandivo::test::fileText(phoneFile("requests.json").string() + ".damaged-1"), "");
 }
 
-// As an older version kept it, a plain list on one line: whole, its requests go out; torn, it is kept aside
-// as it was found with one log line, and the requests before the cut, whole, still go out.
+// As an older version kept it, a plain list on one line: whole, its requests go out; torn, or holding a
+// request that does not read, it is kept aside as it was found with one log line, and the requests that
+// read whole still go out.
 TEST_F(DatabasePersistenceTest, UnsentRequestsAnOlderVersionKeptAsAPlainListStillGoOut) {
-    const json list = json::array({toJson(ClientMessage{PutMessage{7, "/notes/n1", {{"text", "kept"}}, nullptr}}),
-                                   toJson(ClientMessage{MergeMessage{8, "/notes", {{"n2/text", "also kept"}}, nullptr}})});
-    for (const bool torn : {false, true}) {
-        SCOPED_TRACE(torn ? "torn" : "whole");
+    const json first = toJson(ClientMessage{PutMessage{7, "/notes/n1", {{"text", "kept"}}, nullptr}});
+    const json second = toJson(ClientMessage{MergeMessage{8, "/notes", {{"n2/text", "also kept"}}, nullptr}});
+    const std::string whole = json::array({first, second}).dump();
+    struct Case {
+        std::string name;
+        std::string text;
+        json notes;
+        std::string told;  // "" when the list is not set aside
+    };
+    const Case cases[] = {
+        {"whole", whole, json::parse(R"({"n1":{"text":"kept"},"n2":{"text":"also kept"}})"), ""},
+        {"torn", whole.substr(0, whole.size() - 7), json::parse(R"({"n1":{"text":"kept"}})"), "1 whole requests kept, 1 lines torn or unreadable"},
+        {"a request that does not read", json::array({first, json{{"type", "put"}, {"path", 5}}, second}).dump(),
+         json::parse(R"({"n1":{"text":"kept"},"n2":{"text":"also kept"}})"), "2 whole requests kept, 1 lines torn or unreadable"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         std::filesystem::remove_all(folder.path());
         const auto file = folder.path() / "devices" / "phone" / "library" / "database" / "requests.json";
         std::filesystem::create_directories(file.parent_path());
-        const std::string text = torn ? list.dump().substr(0, list.dump().size() - 7) : list.dump();
-        std::ofstream(file) << text;
+        std::ofstream(file) << c.text;
 
         LogCapture log;
         auto [world, device] = startPhone("notes");
-        if (!torn) {
-            EXPECT_EQ(world->shared<DatabaseServer>().value("notes"), json::parse(R"({"n1":{"text":"kept"},"n2":{"text":"also kept"}})"));
+        EXPECT_EQ(world->shared<DatabaseServer>().value("notes"), c.notes);
+        if (c.told.empty()) {
             EXPECT_FALSE(std::filesystem::exists(file.string() + ".damaged-1"));
             continue;
         }
-        EXPECT_EQ(world->shared<DatabaseServer>().value("notes"), json::parse(R"({"n1":{"text":"kept"}})"));
-        EXPECT_EQ(tandivo::test::fileText(file.string() + ".damaged-1"), text);
-        EXPECT_TRUE(log.contains("requests.json is damaged (1 whole requests kept, 1 lines torn or unreadable); moved it aside as requests.json.damaged-1"));
+        EXPECT_EQ(tandivo::test::fileText(file.string() + ".damaged-1"), c.text);
+        EXPECT_TRUE(log.contains("requests.json is damaged (" + c.told + "); moved it aside as requests.json.damaged-1"));
     }
 }
 
