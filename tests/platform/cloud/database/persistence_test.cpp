@@ -509,6 +509,31 @@ TEST_F(DatabasePersistenceTest, EveryWriteAnsweredBeforeTheProcessIsKilledIsTher
     EXPECT_EQ(world->shared<DatabaseServer>().value("n"), json::parse("[0,1,2,3,4,5,6,7,8,9]"));
 }
 
+// A snapshot the disk refuses (here the file-size limit, as on a full disk) leaves the log it would have
+// replaced as it is: emptied, the writes it holds since the last snapshot would be gone, that snapshot
+// holding none of them.
+TEST_F(DatabasePersistenceTest, ASnapshotThatCannotBeWrittenLeavesTheLogItWouldHaveReplaced) {
+    {
+        auto world = startWorld();
+        auto& server = world->shared<DatabaseServer>();
+        ASSERT_FALSE(server.setValue("big", std::string(3000, 'b')));
+        for (int i = 1; i <= 3; ++i) ASSERT_FALSE(server.setValue("old/k" + std::to_string(i), i));  // a snapshot after 4
+    }
+    ASSERT_TRUE(tandivo::test::runThenKill([&] {
+        // Past the limit, the next snapshot (the big value and all) cannot be written; the log's lines can.
+        auto world = startWorld();
+        auto& server = world->shared<DatabaseServer>();
+        if (!tandivo::test::limitFileSizes(1000)) return false;
+        for (int i = 1; i <= 4; ++i) {
+            if (server.setValue("new/k" + std::to_string(i), i)) return false;
+        }
+        return true;
+    }));
+    auto world = startWorld();
+    EXPECT_EQ(world->shared<DatabaseServer>().value("new"), json::parse(R"({"k1":1,"k2":2,"k3":3,"k4":4})"));
+    EXPECT_EQ(world->shared<DatabaseServer>().value("old"), json::parse(R"({"k1":1,"k2":2,"k3":3})"));
+}
+
 // The Device keeps its unanswered requests in a journal: a kill at any moment loses none of them, and sends
 // none it had seen answered again.
 TEST_F(DatabasePersistenceTest, AKilledDeviceSendsExactlyTheRequestsItHadNotSeenAnsweredAfterARestart) {
@@ -1147,6 +1172,23 @@ TEST_F(DatabaseCacheLimitTest, ACachePastTheLimitKeepsWhatFitsWholeAndARestartRe
                                                               {"a/b", "bee"},
                                                               {"v window", {{"k1", eight}, {"k2", eight}}}}));
     EXPECT_FALSE(std::filesystem::exists(phoneFile("cache.json.damaged-1")));
+}
+
+// A location with nothing in it costs the cache only its name: held whole in the limit's last bytes, it
+// answers offline that nothing is there, while a location too large for the limit is left out.
+TEST_F(DatabaseCacheLimitTest, AnEmptyLocationFitsInTheLimitsLastBytes) {
+    const std::string kept = R"({"complete":["/empty"],"tree":null,"windows":[]})";
+    // Four bytes past it: fewer than the location's key and "null" would take in the tree.
+    settings["database.maxCacheBytes"] = std::to_string(kept.size() + 4);
+    {
+        auto world = startWorld();
+        ASSERT_FALSE(world->shared<DatabaseServer>().setValue("big", std::string(100, 'b')));
+        auto device = world->makeDevice("phone");
+        ASSERT_FALSE(Database::of(*device).setPersistenceEnabled(true));
+        for (const char* path : {"big", "empty"}) Database::of(*device).reference(path).keepSynced(true);
+        world->drain();
+    }
+    EXPECT_EQ(tandivo::test::fileText(phoneFile("cache.json")), kept);
 }
 
 // A cache an older version kept past the limit is set aside once, unread: the location it held is fetched
