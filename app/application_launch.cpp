@@ -18,6 +18,7 @@
 #include "core/MyTD_CloudRules.h"
 #include "core/MyTD_Data_Manager.h"
 #include "platform/chat_backend/chat_backend_service.h"
+#include "platform/cloud/database/server.h"
 #include "platform/foundation/files.h"
 #include "platform/foundation/kept_files.h"
 #include "platform/foundation/stop_request.h"
@@ -178,6 +179,12 @@ int runApplicationLaunch(const CommandLine& line, StopSignals& stop) {
 
     std::printf("tandivo: data folder %s\n", world->dataFolder().c_str());
     std::printf("tandivo: device \"%s\" keeps its data in %s\n", device->name().c_str(), device->dataFolder().c_str());
+    // The cloud's tree is read first: one that cannot be kept on disk serves nothing, and a launch on it would
+    // show the phone an empty cloud. A stop that ended the read is no refusal: the run stops below.
+    if (auto unkept = world->shared<platform::cloud::DatabaseServer>().unkept(); unkept && !stop.requested()) {
+        std::fprintf(stderr, "tandivo: the cloud's database cannot be used: %s\n", unkept->description.c_str());
+        return 1;
+    }
     if (stoppedAfter("the World and the phone made")) return 0;
     if (auto error = tandivo::MyTD_CloudRules::loadRules(*world)) {
         std::fprintf(stderr, "tandivo: the cloud rules did not load: %s\n", error->text().c_str());

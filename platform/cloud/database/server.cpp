@@ -42,7 +42,10 @@ DatabaseServer::DatabaseServer(World& world)
         if (opened.ok()) {
             log_ = std::move(*opened.value);
         } else {
-            systemLog("database: cannot keep the tree on disk, keeping it in memory: " + opened.error->text());
+            // Served from memory, the tree would show members nothing of what the disk holds, and the run's
+            // writes would be acknowledged and lost: nothing is served, and the files stay as they are.
+            unkept_ = databaseError(DatabaseError::Unavailable, "The database cannot be kept on disk: " + opened.error->text());
+            systemLog("database: cannot keep the tree on disk, serving nothing this run: " + opened.error->text());
         }
     }
 }
@@ -283,7 +286,7 @@ void DatabaseServer::handle(Session&, uint64_t, const CredentialsMessage&, Outbo
 void DatabaseServer::handle(Session& session, uint64_t sessionId, const ListenMessage& message, Outbox& outbox) {
     auto path = DatabasePath::parse(message.path);
     auto query = QueryParams::fromJson(message.query);
-    OptionalError error = !path.ok() ? path.error : query.error;
+    OptionalError error = unkept_ ? unkept_ : !path.ok() ? path.error : query.error;
     if (!error && !allowsListen(session, {sessionId, message.listenId}, *path.value)) error = permissionDenied(*path.value);
     if (error) {
         outbox.emplace_back(session.link, ListenRevokedMessage{message.listenId, *error});
@@ -322,7 +325,7 @@ void DatabaseServer::handle(Session& session, uint64_t, const CompareAndSetMessa
     const int64_t now = world_.nowMs();
     auto puts = resolve(message.path, message.data, now);
     auto expected = Node::fromJson(message.expected, 0, kMaxTreeDepth);
-    OptionalError error = !puts.ok() ? puts.error : expected.error;
+    OptionalError error = unkept_ ? unkept_ : !puts.ok() ? puts.error : expected.error;
     if (!error) {
         const NodePtr current = nodeAt(root_, puts.value->front().first);
         if (!Node::equal(current, *expected.value)) {
@@ -337,7 +340,7 @@ void DatabaseServer::handle(Session& session, uint64_t, const CompareAndSetMessa
 
 void DatabaseServer::handle(Session& session, uint64_t, const OnDisconnectMessage& message, Outbox& outbox) {
     auto path = DatabasePath::parse(message.path);
-    OptionalError error = path.error;
+    OptionalError error = unkept_ ? unkept_ : path.error;
     if (!error && message.kind == OnDisconnectMessage::Kind::Cancel) {
         std::erase_if(session.onDisconnect, [&](const PendingWrite& write) { return path.value->contains(write.path); });
     } else if (!error) {
@@ -380,6 +383,7 @@ OptionalError DatabaseServer::mayWrite(const Caller& caller, const Puts& puts, i
 
 OptionalError DatabaseServer::commit(const Caller& caller, const Puts& puts, Outbox& outbox, bool enforceRules, int64_t nowMs,
                                      bool worldSide) {
+    if (unkept_) return unkept_;
     if (enforceRules) {
         if (auto error = mayWrite(caller, puts, nowMs)) return error;
     }

@@ -71,6 +71,12 @@ public:
     using IdentityVerifier = std::function<std::optional<IdTokenClaims>(const std::string& idToken)>;
     void setIdentityVerifier(IdentityVerifier verifier);
 
+    // Why the tree cannot be kept on disk as the World's settings ask (its log cannot be read, or written
+    // anew), for the whole run; nothing when it is kept, or held in memory by the settings' choice. While it
+    // cannot, every member's read and write and every write of the World's is answered with this error (the
+    // World side's reads find nothing), and the files are left as they are.
+    OptionalError unkept() const { return unkept_; }
+
     // ---- World side: for the World's own services; no message of a Device's link reaches these ----
     // The data at path as JSON.
     nlohmann::json value(std::string_view path) const;
@@ -204,6 +210,7 @@ private:
     bool verifiedByAuthServer_ = false;                    // guarded by mutex_
     uint64_t revocationsSeen_ = 0;                         // guarded by mutex_; every session verified since
     std::unique_ptr<DatabaseLog> log_;                     // guarded by mutex_; null when in memory
+    OptionalError unkept_;                                 // set by the constructor alone
     std::map<uint64_t, Session> sessions_;                 // guarded by mutex_
     std::map<std::string, WriteHistory> histories_;        // guarded by mutex_; by client id
     DatabasePathTree<std::vector<ListenKey>> listenTree_;  // guarded by mutex_; listens answered whole

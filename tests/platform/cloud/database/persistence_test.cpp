@@ -250,7 +250,8 @@ TEST_F(DatabasePersistenceTest, ADamagedSnapshotThatCannotBeMovedAsideKeepsTheRu
         LogCapture log;
         auto world = startWorld();
         auto& server = world->shared<DatabaseServer>();
-        if (server.setValue("n/k9", 9)) return false;
+        // Refused: acknowledged, it would be lost at the next start.
+        if (!server.setValue("n/k9", 9)) return false;
         world->drain();
         return log.contains("The snapshot " + (database / "snapshot.json").string() + " is damaged and cannot be moved aside") &&
                tandivo::test::fileText(logFile()) == logText;
@@ -285,6 +286,55 @@ TEST_F(DatabasePersistenceTest, ADamagedCacheThatCannotBeMovedAsideStillLeavesTh
     EXPECT_EQ(tandivo::test::fileText(phoneFile("cache.json")), "{not a cache");
     auto [world, device] = startPhone("notes");
     EXPECT_EQ(world->shared<DatabaseServer>().value("notes"), json::parse(R"({"n1":1})"));
+}
+
+// A log that is there but cannot be read (a folder in its place) keeps the tree off the disk for the run, and
+// then nothing is served: an empty tree shown to members while the disk holds theirs, and writes acknowledged
+// that the next start never sees, would be a failure answered as success. Every read and write a member's
+// client asks for, and every write of the World's, is answered with the error; the files stay as they were.
+TEST_F(DatabasePersistenceTest, ALogThatCannotBeReadServesNothingAndAcknowledgesNoWrite) {
+    {
+        auto world = startWorld();
+        for (int i = 0; i < 4; ++i) world->shared<DatabaseServer>().setValue("n/k" + std::to_string(i), i);  // a snapshot
+    }
+    const auto snapshot = folder.path() / "database" / "snapshot.json";
+    const std::string snapshotText = tandivo::test::fileText(snapshot);
+    std::filesystem::remove(logFile());
+    std::filesystem::create_directory(logFile());
+
+    auto world = startWorld();
+    auto& server = world->shared<DatabaseServer>();
+    const Error unkept = server.unkept().value_or(Error{});
+    EXPECT_NE(unkept.description.find(logFile().string()), std::string::npos) << "names the log: " << unkept.text();
+    EXPECT_TRUE(server.setValue("n/k9", 9)) << "the World's own write";
+    auto device = world->makeDevice("phone");
+    const auto reference = Database::of(*device).reference("n");
+    std::map<std::string, OptionalError> answers;
+    const auto written = [&answers](const char* what) {
+        return [&answers, what](const OptionalError& error, const DatabaseReference&) { answers[what] = error; };
+    };
+    reference.observeSingle(
+        DatabaseEventType::Value, [&answers](const auto&, const auto&) { answers["read"] = std::nullopt; },
+        [&answers](const Error& error) { answers["read"] = error; });
+    reference.child("k9").setValue(9, written("set"));
+    reference.updateChildValues({{"k8", 8}}, written("update"));
+    reference.child("k7").onDisconnectSetValue(7, written("on disconnect"));
+    reference.child("k0").runTransaction([](const json& current) -> std::optional<json> { return current.is_number() ? current.get<int>() + 1 : 1; },
+                                         [&answers](const OptionalError& error, bool committed, const DataSnapshot&) {
+                                             answers["transaction"] = committed ? std::nullopt : error;
+                                         });
+    world->drain();
+
+    for (const char* what : {"read", "set", "update", "on disconnect", "transaction"}) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(answers.contains(what)) << "answered";
+        ASSERT_TRUE(answers[what]) << "refused";
+        EXPECT_EQ(answers[what]->code, static_cast<int64_t>(DatabaseError::Unavailable)) << answers[what]->text();
+    }
+    EXPECT_EQ(server.value("n"), json(nullptr)) << "nothing written in memory either";
+    world.reset();
+    EXPECT_EQ(tandivo::test::fileText(snapshot), snapshotText);
+    EXPECT_TRUE(std::filesystem::is_directory(logFile()));
 }
 
 // A damaged journal that cannot be kept aside, or written anew (here the file-size limit refuses the copy,
@@ -457,6 +507,31 @@ TEST_F(DatabasePersistenceTest, EveryWriteAnsweredBeforeTheProcessIsKilledIsTher
     }));
     auto world = startWorld();
     EXPECT_EQ(world->shared<DatabaseServer>().value("n"), json::parse("[0,1,2,3,4,5,6,7,8,9]"));
+}
+
+// A snapshot the disk refuses (here the file-size limit, as on a full disk) leaves the log it would have
+// replaced as it is: emptied, the writes it holds since the last snapshot would be gone, that snapshot
+// holding none of them.
+TEST_F(DatabasePersistenceTest, ASnapshotThatCannotBeWrittenLeavesTheLogItWouldHaveReplaced) {
+    {
+        auto world = startWorld();
+        auto& server = world->shared<DatabaseServer>();
+        ASSERT_FALSE(server.setValue("big", std::string(3000, 'b')));
+        for (int i = 1; i <= 3; ++i) ASSERT_FALSE(server.setValue("old/k" + std::to_string(i), i));  // a snapshot after 4
+    }
+    ASSERT_TRUE(tandivo::test::runThenKill([&] {
+        // Past the limit, the next snapshot (the big value and all) cannot be written; the log's lines can.
+        auto world = startWorld();
+        auto& server = world->shared<DatabaseServer>();
+        if (!tandivo::test::limitFileSizes(1000)) return false;
+        for (int i = 1; i <= 4; ++i) {
+            if (server.setValue("new/k" + std::to_string(i), i)) return false;
+        }
+        return true;
+    }));
+    auto world = startWorld();
+    EXPECT_EQ(world->shared<DatabaseServer>().value("new"), json::parse(R"({"k1":1,"k2":2,"k3":3,"k4":4})"));
+    EXPECT_EQ(world->shared<DatabaseServer>().value("old"), json::parse(R"({"k1":1,"k2":2,"k3":3})"));
 }
 
 // The Device keeps its unanswered requests in a journal: a kill at any moment loses none of them, and sends
@@ -1097,6 +1172,23 @@ TEST_F(DatabaseCacheLimitTest, ACachePastTheLimitKeepsWhatFitsWholeAndARestartRe
                                                               {"a/b", "bee"},
                                                               {"v window", {{"k1", eight}, {"k2", eight}}}}));
     EXPECT_FALSE(std::filesystem::exists(phoneFile("cache.json.damaged-1")));
+}
+
+// A location with nothing in it costs the cache only its name: held whole in the limit's last bytes, it
+// answers offline that nothing is there, while a location too large for the limit is left out.
+TEST_F(DatabaseCacheLimitTest, AnEmptyLocationFitsInTheLimitsLastBytes) {
+    const std::string kept = R"({"complete":["/empty"],"tree":null,"windows":[]})";
+    // Four bytes past it: fewer than the location's key and "null" would take in the tree.
+    settings["database.maxCacheBytes"] = std::to_string(kept.size() + 4);
+    {
+        auto world = startWorld();
+        ASSERT_FALSE(world->shared<DatabaseServer>().setValue("big", std::string(100, 'b')));
+        auto device = world->makeDevice("phone");
+        ASSERT_FALSE(Database::of(*device).setPersistenceEnabled(true));
+        for (const char* path : {"big", "empty"}) Database::of(*device).reference(path).keepSynced(true);
+        world->drain();
+    }
+    EXPECT_EQ(tandivo::test::fileText(phoneFile("cache.json")), kept);
 }
 
 // A cache an older version kept past the limit is set aside once, unread: the location it held is fetched

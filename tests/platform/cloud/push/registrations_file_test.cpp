@@ -17,6 +17,7 @@
 #include "platform/foundation/log.h"
 #include "platform/runtime/world.h"
 #include "tests/support/file_text.h"
+#include "tests/support/killed_process.h"
 #include "tests/support/test_world.h"
 
 namespace platform::cloud {
@@ -77,6 +78,28 @@ TEST(PushRegistrationsFile, ChangesAreAddedAtTheEndAndReadBackInTheirOrder) {
     EXPECT_FALSE(push.knowsToken(firstTablet)) << "ended when the tablet registered again";
 }
 
+// A change the disk refuses (here the file-size limit at the file's size, as on a full disk) is answered with
+// the disk's error, whether it was to be added at the file's end or, the file changed behind the service, to
+// be written whole: answered as made, it would be gone at the next start.
+TEST(PushRegistrationsFile, AChangeTheDiskRefusesIsAnsweredWithItsError) {
+    for (const bool changedBehind : {false, true}) {
+        SCOPED_TRACE(changedBehind ? "written whole" : "added at the end");
+        tandivo::test::TempFolder folder;
+        const auto file = registrationsIn(folder.path());
+        EXPECT_TRUE(tandivo::test::runThenKill([&] {
+            auto world = worldIn(folder.path());
+            auto& push = world->shared<PushServer>();
+            const std::string phone = push.registerDevice("phone");
+            if (changedBehind) std::ofstream(file, std::ios::app) << ' ';
+            std::error_code failure;
+            const auto size = std::filesystem::file_size(file, failure);
+            if (failure || !tandivo::test::limitFileSizes(size)) return false;
+            const OptionalError refused = push.subscribe(phone, "news_ALL");
+            return refused && refused->description.find("File too large") != std::string::npos;
+        }));
+    }
+}
+
 // A subscription added to a file holding a registration and its first subscription, the write torn after each
 // of its bytes (the bytes of the file's old end it had not reached yet still there): the registration and its
 // first topic are kept whatever the tear, the torn file kept aside, and the new topic wherever its line was
@@ -127,6 +150,11 @@ TEST(PushRegistrationsFile, AFileChangedBehindTheServiceIsWrittenWhole) {
         {"taken away", [](const auto& file) { std::filesystem::remove(file); }},
         {"given a second name, which must not change with it",
          [](const auto& file) { std::filesystem::create_hard_link(file, file.string() + ".other"); }},
+        {"written anew to the same size, in another form with another end",
+         [](const auto& file) {
+             const auto size = std::filesystem::file_size(file);
+             writeText(file, "{\"note\":\"" + std::string(size - 11, 'x') + "\"}");
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
