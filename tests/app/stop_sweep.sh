@@ -2,11 +2,11 @@
 # The tandivo executable asked to stop by SIGINT or SIGTERM at every point of its run in turn, from the
 # first thing it does to its end: each run sends itself the signal at its n-th point (TANDIVO_STOP_AT), for
 # n = 1, 2, ... until a run ends without reaching it. Every run ends with status 0, saying which signal asked
-# and that it stopped cleanly (or that it stopped before the launch), and the next run starts on what it
-# left with nothing damaged, nothing refused and no temporary copy left behind. Among the points are the
-# first piece read of each kept file, and the moment a journal's records are all read and not yet taken in:
-# the stop is answered there, the rest left unread (or untaken), and a file left unread is as it was before
-# the run (unless a run never stopped rewrites it too: the sponsor document is stored again at each start).
+# and, once and last, that it stopped cleanly (or that it stopped before the launch), and the next run starts
+# on what it left with nothing damaged, nothing refused and no temporary copy left behind. Among the points
+# are the first piece read of each kept file, and the moment a journal's records are all read and not yet
+# taken in: the stop is answered there, the rest left unread (or untaken), and a file left unread is as it was
+# before the run (unless a run never stopped rewrites it too: the sponsor document is stored again at each start).
 #   stop_sweep.sh <tandivo> INT|TERM run <tandivo_used_data_folder>
 # The same through the screens walk, one area of it played into a folder that already holds an index.md:
 # every run ends with status 0 and the index is whole: the previous one when the stop came before the first
@@ -46,6 +46,8 @@ while [ $point -lt 100 ]; do
     moments="$moments $point"
     grep -q "^tandivo.*: stopping, asked by SIG$signal" "$work/out" || fail "no line saying SIG$signal asked"
     tail -n 1 "$work/out" | grep -q "^tandivo.*: stopped cleanly$" || fail "it did not end saying it stopped cleanly"
+    # Said once: a run that goes on after saying it stopped has not answered the stop.
+    [ "$(grep -c "^tandivo.*: stopped cleanly$" "$work/out")" -eq 1 ] || fail "it said it stopped cleanly, then went on"
     if [ "$mode" = run ]; then
         # A file left unread is one its owner cannot use in this run: said, and never what the run found.
         unread="$work/unread"

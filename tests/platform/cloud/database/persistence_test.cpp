@@ -33,6 +33,7 @@
 #include "tests/support/file_text.h"
 #include "tests/support/killed_process.h"
 #include "tests/support/nested_json.h"
+#include "tests/support/pending_stop.h"
 #include "tests/support/plain_user.h"
 #include "tests/support/test_world.h"
 
@@ -591,6 +592,35 @@ TEST_F(DatabasePersistenceTest, AListThatCannotBeWrittenLeavesTheJournalItWouldH
     }));
     auto [world, device] = startPhone("offline");
     EXPECT_EQ(world->shared<DatabaseServer>().value("offline"), json::parse(R"({"n1":1,"n2":2,"n3":3})"));
+}
+
+// A stop asked while the phone reads its files, as the executable asks its reads to end on one: the store
+// keeps nothing of the run, whichever file the stop came in (the cache, or the list when there is no cache),
+// the files stay as they were, and the next start sends every request they hold.
+TEST_F(DatabasePersistenceTest, AStopWhileThePhonesFilesAreReadLeavesThemAsTheyWere) {
+    platform::endKeptReadsOnStop();
+    for (const bool cache : {true, false}) {
+        SCOPED_TRACE(cache ? "in the cache" : "in the list");
+        std::filesystem::remove_all(folder.path());
+        keepFourOfflineRequests();
+        if (cache) std::ofstream(phoneFile("cache.json")) << R"({"complete":[],"tree":null,"windows":[]})";
+        std::map<std::string, std::string> before;
+        for (const char* name : {"cache.json", "requests.json", "requests.log"}) {
+            if (std::filesystem::exists(phoneFile(name))) before[name] = tandivo::test::fileText(phoneFile(name));
+        }
+        {
+            tandivo::test::PendingStop stop;
+            LogCapture log;
+            auto [world, device] = startPhone("offline", false);
+            int answered = 0;
+            write(*device, "offline/n5", 5, answered);
+            world->drain();
+            EXPECT_TRUE(log.contains("was left unread, since a stop was asked while it was read"));
+        }
+        for (const auto& [name, text] : before) EXPECT_EQ(tandivo::test::fileText(phoneFile(name.c_str())), text) << name;
+        auto [world, device] = startPhone("offline");
+        EXPECT_EQ(world->shared<DatabaseServer>().value("offline"), json::parse(R"({"n1":1,"n2":2,"n3":3,"n4":4})"));
+    }
 }
 
 // The list keeps one request a line: a byte the disk changed in the middle costs that request only, the

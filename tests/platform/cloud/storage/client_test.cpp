@@ -292,7 +292,9 @@ TEST_F(StorageClientTest, ACancelledUploadStoresNothing) {
     EXPECT_TRUE(std::filesystem::is_empty(t.folder() / "storage" / "blobs")) << "no partial file left behind";
 }
 
+// A file gone is no damage: looked for again, it is not found, and nothing is said of its metadata.
 TEST_F(StorageClientTest, DeleteRemovesTheFileAndItsAddress) {
+    platform::LogCapture log;
     signUp("a");
     ASSERT_TRUE(put("a", "tmp/file.txt", platform::bytesOf("bye")).ok());
     const auto url = address("a", "tmp/file.txt");
@@ -311,6 +313,7 @@ TEST_F(StorageClientTest, DeleteRemovesTheFileAndItsAddress) {
     storage("a").metadata("tmp/file.txt", [&](const Result<StorageMetadata>& got) { metadata = got; });
     t.drain();
     EXPECT_EQ(metadata->error->code, code(StorageError::ObjectNotFound));
+    EXPECT_FALSE(log.contains("is damaged"));
 }
 
 // The contents an upload replaces, or a delete leaves, are removed from the disk with their metadata.
