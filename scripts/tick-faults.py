@@ -2,12 +2,13 @@
 """The faults of the ticks' rules, made by rule from the code itself.
 
 The rules are the functions that decide a message's status and what is shown read: the engine's status
-road (its handler's listeners, catch-up, restore and sends, the message's never-down rule and the store's
-raise), the backend's receipts, readings and recounts, and which conversation is open on a member's
-phone. In each such function every check is removed in turn (a check that leaves, by a return, continue or
-break, never leaves; any other always holds), every clause of a condition or of a returned truth is dropped
-in turn, and every comparison of order is moved by one (< and <=, > and >=, each to the other); in the
-store's statement each clause of its condition is dropped in turn.
+road (its handler's listeners, catch-up, restore and sends, its first page and the receipts of what the
+page left, the message's never-down rule and the store's raise), the backend's receipts, readings and
+recounts, and which conversation is open on a member's phone. In each such function every check is
+removed in turn (a check that leaves, by a return, continue or break, never leaves; any other always
+holds), every clause of a condition or of a returned truth is dropped in turn, and every comparison of
+order is moved by one (< and <=, > and >=, each to the other); in the store's statement each clause of
+its condition is dropped in turn.
 
   scripts/tick-faults.py list               every fault, one a line: its number, file and what it changes
   scripts/tick-faults.py apply N            makes fault N in the checkout (the file is rewritten in place)
@@ -35,6 +36,9 @@ RULES = [
     ("platform/chat_backend/chat_message_delivery.cpp",
      ["raise", "received", "seen", "markSeen", "settleGroupMessage", "raiseToLeast", "membersChanged"]),
     ("platform/chat_backend/chat_commit_handler.cpp", ["changed"]),
+    # Listed last so that the faults above keep their numbers: the handler's first page and the receipts of
+    # what it did not bring.
+    ("chat_engine/ChatConversationHandler.cpp", ["newestPageRead", "receiveOlderThan"]),
 ]
 
 

@@ -749,6 +749,27 @@ TEST_F(ChatConversationHandlerTest, DisposeEndsBothListenersAndObserversAndAConn
     EXPECT_EQ(again->size(), 2u) << "the newest held, m1, comes again, then m2";
 }
 
+// A sends two messages offline, leaves the conversation and opens it again before the link is back: its own
+// messages, still on their way, are the backend's to settle, and the link back leaves both sent.
+TEST_F(ChatConversationHandlerTest, OwnMessagesSentOfflineAndOpenedAgainAreLeftSent) {
+    auto toB = handlerOn(a, "B");
+    connect(a, toB);
+    setLink(a, false);
+    onMain([&] { toB->sendTextMessage("one", nullptr); });
+    world.advance(1000);
+    onMain([&] { toB->sendTextMessage("two", nullptr); });
+    world.drain();
+    onMain([&] { toB->dispose(); });
+    connect(a, toB);
+    setLink(a, true);
+    world.drain();
+    ASSERT_EQ(toB->messages().size(), 2u);
+    for (const auto& message : toB->messages()) {
+        EXPECT_EQ(serverValue("apps/chat/users/A/messages/B/" + message.messageId.value_or("") + "/status"), 100)
+            << message.text.value_or("");
+    }
+}
+
 // A screen connects the handler it shares with the manager whenever it subscribes: a handler already
 // connected listens as it did, and each message and change is announced once.
 TEST_F(ChatConversationHandlerTest, ConnectingAConnectedHandlerAgainAnnouncesEachMessageAndChangeOnce) {
