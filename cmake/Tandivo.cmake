@@ -160,6 +160,24 @@ function(tandivo_test_folder name dir)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${arg_DISCOVERY_FILTER}" PROPERTIES ${properties})
 endfunction()
 
+# Under the sanitizers a program runs several times slower (each allocation and memory access checked) and
+# takes seconds rather than a fraction of one just to start (the loader first relocates some four million
+# addresses of a program of several hundred megabytes): there each entry of the calling folder gets three
+# times its limit. Called at the end of a folder whose entries start the programs, after the last of them.
+function(tandivo_sanitized_limits)
+  if(NOT TANDIVO_SANITIZE)
+    return()
+  endif()
+  get_property(entries DIRECTORY PROPERTY TESTS)
+  foreach(entry IN LISTS entries)
+    get_test_property(${entry} TIMEOUT limit)
+    if(limit)
+      math(EXPR limit "${limit} * 3")
+      set_tests_properties(${entry} PROPERTIES TIMEOUT ${limit})
+    endif()
+  endforeach()
+endfunction()
+
 # What a test needs to play a command of README's as a member types it, scripts/run and its arguments, on
 # this build: the build's folder and settings, with which the script's build step finds nothing to do.
 set(TANDIVO_RUN_SCRIPT ${PROJECT_SOURCE_DIR}/scripts/run)
