@@ -604,6 +604,7 @@ TEST_F(DatabasePersistenceTest, AStopWhileThePhonesFilesAreReadLeavesThemAsTheyW
         std::filesystem::remove_all(folder.path());
         keepFourOfflineRequests();
         if (cache) std::ofstream(phoneFile("cache.json")) << R"({"complete":[],"tree":null,"windows":[]})";
+        else std::filesystem::remove(phoneFile("cache.json"));
         std::map<std::string, std::string> before;
         for (const char* name : {"cache.json", "requests.json", "requests.log"}) {
             if (std::filesystem::exists(phoneFile(name))) before[name] = tandivo::test::fileText(phoneFile(name));
