@@ -125,33 +125,17 @@ void TableView::insertRow(Section& section, IndexPath indexPath, TableViewDelega
         if (estimated && *estimated > 0) estimate = *estimated;
     }
     const auto at = static_cast<size_t>(indexPath.row);
-    section.automatic.insert(section.automatic.begin() + static_cast<std::ptrdiff_t>(at), automatic);
-    section.measured.insert(section.measured.begin() + static_cast<std::ptrdiff_t>(at), !automatic);
-    section.heights.insert(section.heights.begin() + static_cast<std::ptrdiff_t>(at),
-                           automatic ? estimate : std::max(0.0, fixed));
+    section.heights.insert(at, automatic ? estimate : std::max(0.0, fixed), automatic);
     section.rows = static_cast<int>(section.heights.size());
-    section.stale = std::min(section.stale, at);
 }
 
 void TableView::removeRow(Section& section, size_t row) {
-    const auto at = static_cast<std::ptrdiff_t>(row);
-    section.automatic.erase(section.automatic.begin() + at);
-    section.measured.erase(section.measured.begin() + at);
-    section.heights.erase(section.heights.begin() + at);
+    section.heights.erase(row);
     section.rows = static_cast<int>(section.heights.size());
-    section.stale = std::min(section.stale, row);
 }
 
 void TableView::sectionChanged(int section) const {
     sectionsStale_ = std::min(sectionsStale_, static_cast<size_t>(section));
-}
-
-const std::vector<double>& TableView::rowTops(int section) const {
-    const Section& sec = sections_[static_cast<size_t>(section)];
-    sec.tops.resize(sec.heights.size() + 1);
-    for (size_t r = sec.stale; r < sec.heights.size(); ++r) sec.tops[r + 1] = sec.tops[r] + sec.heights[r];
-    sec.stale = sec.heights.size();
-    return sec.tops;
 }
 
 double TableView::sectionTop(int section) const {
@@ -159,7 +143,7 @@ double TableView::sectionTop(int section) const {
     sectionTops_.resize(count + 1);
     for (size_t s = sectionsStale_; s < count; ++s) {
         const Section& sec = sections_[s];
-        sectionTops_[s + 1] = sectionTops_[s] + sec.headerHeight + rowTops(static_cast<int>(s)).back() + sec.footerHeight;
+        sectionTops_[s + 1] = sectionTops_[s] + sec.headerHeight + sec.heights.total() + sec.footerHeight;
     }
     sectionsStale_ = count;
     return sectionTops_[std::min(static_cast<size_t>(std::max(section, 0)), count)];
@@ -167,7 +151,7 @@ double TableView::sectionTop(int section) const {
 
 double TableView::rowTop(IndexPath indexPath) const {
     const Section& sec = sections_[static_cast<size_t>(indexPath.section)];
-    return sectionTop(indexPath.section) + sec.headerHeight + rowTops(indexPath.section)[static_cast<size_t>(indexPath.row)];
+    return sectionTop(indexPath.section) + sec.headerHeight + sec.heights.top(static_cast<size_t>(indexPath.row));
 }
 
 int TableView::firstSectionEndingBelow(double y) const {
@@ -197,11 +181,9 @@ std::vector<IndexPath> TableView::rowsIn(double top, double bottom) const {
     std::vector<IndexPath> rows;
     for (int s = firstSectionEndingBelow(top); s < numberOfSections() && sectionTop(s) < bottom; ++s) {
         const double first = sectionTop(s) + sections_[static_cast<size_t>(s)].headerHeight;
-        const std::vector<double>& tops = rowTops(s);
-        const auto ends = std::upper_bound(tops.begin() + 1, tops.end(), top - first);
-        for (auto r = static_cast<size_t>(ends - (tops.begin() + 1)); r + 1 < tops.size() && first + tops[r] < bottom; ++r) {
-            if (first + tops[r + 1] > top) rows.push_back({s, static_cast<int>(r)});
-        }
+        const RowHeights& heights = sections_[static_cast<size_t>(s)].heights;
+        const size_t end = heights.startingAbove(bottom - first);
+        for (size_t r = heights.firstEndingBelow(top - first); r < end; ++r) rows.push_back({s, static_cast<int>(r)});
     }
     return rows;
 }
@@ -233,12 +215,11 @@ bool TableView::tile() {
         cell->setSelected(selectedRow_ == indexPath);
         Section& sec = sections_[static_cast<size_t>(indexPath.section)];
         const auto row = static_cast<size_t>(indexPath.row);
-        if (sec.automatic[row] && !sec.measured[row]) {
+        if (sec.heights.estimated(row)) {
             const double measured = cell->sizeThatFits({frame().width(), 0}).height;
-            sec.measured[row] = true;
-            if (measured != sec.heights[row]) {
-                sec.heights[row] = measured;
-                sec.stale = std::min(sec.stale, row);
+            const bool changed = measured != sec.heights[row];
+            sec.heights.measure(row, measured);
+            if (changed) {
                 sectionChanged(indexPath.section);
                 heightChanged = true;
             }

@@ -7,9 +7,8 @@
 // layout pass after reloadData. A swipe on a row reveals the delegate's row actions; batch updates delete
 // and insert rows and are checked against the data source's new counts: only the inserted rows' heights
 // are asked, the others keep theirs. Where a row lies is read from the heights' sums, so laying out, finding
-// and inserting rows near those in view costs the same in a list of any length. Main queue only.
+// and inserting or removing rows anywhere costs the same in a list of any length. Main queue only.
 #include <cstddef>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -19,6 +18,7 @@
 
 #include "platform/ui/cell_reuse.h"
 #include "platform/ui/index_path.h"
+#include "platform/ui/row_heights.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/table_view_cell.h"
 #include "platform/ui/table_view_data_source.h"
@@ -135,14 +135,8 @@ private:
         std::optional<std::string> footerTitle;
         double headerHeight = 0;
         double footerHeight = 0;
-        // Rows go in at either end without moving the others (a page of older rows before them).
-        std::deque<double> heights;
-        std::deque<bool> automatic;
-        std::deque<bool> measured;
-        // tops[r] is where row r starts below the section's header, tops[rows] the rows' height together;
-        // summed again from stale on when read after a height changed.
-        mutable std::vector<double> tops{0.0};
-        mutable size_t stale = 0;
+        // A row's top below the section's header is read from the heights without summing those above it.
+        RowHeights heights;
     };
 
     void loadData();
@@ -151,7 +145,6 @@ private:
     void removeRow(Section& section, size_t row);
     // The height of a row of section changed, or its rows did: the sections after it start elsewhere.
     void sectionChanged(int section) const;
-    const std::vector<double>& rowTops(int section) const;
     double sectionTop(int section) const;
     double rowTop(IndexPath indexPath) const;
     double contentHeight() const;

@@ -50,5 +50,6 @@ std::vector<MemberRoad> altConversationRoads();
 std::vector<MemberRoad> chatBackendRoads();
 std::vector<MemberRoad> authRoads();
 std::vector<MemberRoad> pushRoads();
+std::vector<MemberRoad> interfaceRoads();
 
 }  // namespace tandivo::test

@@ -6,6 +6,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -933,6 +934,51 @@ TEST_F(DatabasePersistenceTest, APhoneCacheKeepsWhatItHoldsWholeAndPassesOverWha
     }
     world->drain();
     EXPECT_EQ(answered, (std::map<std::string, json>{{"held", json::parse(R"({"x":1})")}})) << "only the location held whole answers offline";
+}
+
+// A page of a conversation the phone followed is kept with its cache and answers offline after a restart. Back
+// online, with the conversation followed whole again, a read of the same page waits for the cloud's page rather
+// than take the kept one, which a message written meanwhile has made stale.
+TEST_F(DatabasePersistenceTest, AKeptPageAnswersOfflineButNotBesideTheConversationFollowedAgain) {
+    const json rules = {{"rules", {{".read", true}, {".write", true}, {"messages", {{".indexOn", "timestamp"}}}}}};
+    const auto page = [](Device& device, std::optional<std::vector<std::string>>& keys) {
+        Database::of(device).reference("messages").orderByChild("timestamp").endAt(50).limitToLast(3).observeSingle(
+            DatabaseEventType::Value, [&keys](const DataSnapshot& snapshot, const std::optional<std::string>&) {
+                keys.emplace();
+                for (const auto& child : snapshot.children()) keys->push_back(*child.key());
+            });
+    };
+    {
+        auto world = startWorld();
+        auto& server = world->shared<DatabaseServer>();
+        ASSERT_FALSE(server.setRules(rules));
+        for (int n = 1; n <= 6; ++n) ASSERT_FALSE(server.setValue("messages/m" + std::to_string(n), {{"timestamp", 10 * n}}));
+        auto device = world->makeDevice("phone");
+        ASSERT_FALSE(Database::of(*device).setPersistenceEnabled(true));
+        Database::of(*device).reference("messages").orderByChild("timestamp").endAt(50).limitToLast(3).observe(
+            DatabaseEventType::Value, [](const DataSnapshot&, const std::optional<std::string>&) {});
+        world->drain();
+    }
+    auto world = startWorld();
+    auto& server = world->shared<DatabaseServer>();
+    ASSERT_FALSE(server.setRules(rules));
+    ASSERT_FALSE(server.setValue("messages/m45", {{"timestamp", 45}}));
+    auto device = world->makeDevice("phone");
+    world->setReachable(*device, false);
+    ASSERT_FALSE(Database::of(*device).setPersistenceEnabled(true));
+    std::optional<std::vector<std::string>> offline;
+    page(*device, offline);
+    world->drain();
+    EXPECT_EQ(offline, (std::vector<std::string>{"m3", "m4", "m5"})) << "the kept page, offline";
+
+    world->setReachable(*device, true);
+    Database::of(*device).reference("messages").observe(DatabaseEventType::ChildChanged,
+                                                        [](const DataSnapshot&, const std::optional<std::string>&) {});
+    world->drain();
+    std::optional<std::vector<std::string>> online;
+    page(*device, online);
+    world->drain();
+    EXPECT_EQ(online, (std::vector<std::string>{"m4", "m45", "m5"}));
 }
 
 // A phone's cache without its tree, without the list of what it holds whole, or with that list of another

@@ -1,0 +1,151 @@
+// The interface's own roads under the screens: a list of self-sizing rows, ten for each message of the history,
+// shown at its end as a conversation shows its newest and changed where a conversation changes it. Only the rows
+// near those in view may cost anything: where the others lie is not summed again. Ten a message, as a step over
+// a row costs a few instructions beside the thousands of laying out a cell: a walk over the rows shows at many.
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/label.h"
+#include "platform/ui/table_view.h"
+#include "platform/ui/view_controller.h"
+#include "tests/support/roads/member_roads.h"
+#include "tests/support/ui/ui_test.h"
+
+namespace tandivo::test {
+namespace {
+
+using namespace platform::ui;
+
+constexpr const char* kCellId = "row";
+
+// Rows of text, each as high as its cell measures (two lines every third row), read by the table as asked.
+class TextRows : public TableViewDataSource, public TableViewDelegate {
+public:
+    int numberOfRows(TableView&, int) override { return static_cast<int>(texts.size()); }
+    std::shared_ptr<TableViewCell> cellForRow(TableView& table, IndexPath indexPath) override {
+        auto cell = table.dequeueReusableCell(kCellId);
+        cell->textLabel()->setNumberOfLines(0);
+        cell->textLabel()->setText(texts[static_cast<size_t>(indexPath.row)]);
+        return cell;
+    }
+    std::optional<double> heightForRow(TableView&, IndexPath) override { return TableView::kAutomaticDimension; }
+
+    std::deque<std::string> texts;
+};
+
+class ListScreen : public ViewController {
+public:
+    explicit ListScreen(std::shared_ptr<TextRows> rows) : rows_(std::move(rows)) {}
+    std::shared_ptr<TableView> table = std::make_shared<TableView>();
+
+protected:
+    void viewDidLoad() override {
+        table->setIdentifier("table");
+        table->setEstimatedRowHeight(100);
+        table->registerCell<TableViewCell>(kCellId);
+        table->setDataSource(rows_);
+        table->setDelegate(rows_);
+        view()->addSubview(table);
+    }
+    void viewDidLayoutSubviews() override { table->setFrame(view()->bounds()); }
+
+private:
+    std::shared_ptr<TextRows> rows_;
+};
+
+std::string rowText(int n) { return n % 3 == 0 ? "row " + std::to_string(n) + "\nits second line" : "row " + std::to_string(n); }
+
+// A list of ten rows a message of history shown from its last: the rows above were never in view, so only their
+// estimates count.
+class ListScene : public UiTest, public RoadScene {
+public:
+    explicit ListScene(int history) {
+        SetUp();
+        const int rows = 10 * history;
+        for (int n = 0; n < rows; ++n) rows_->texts.push_back(rowText(n));
+        onMain([&] {
+            screen_ = ViewController::create<ListScreen>(rows_);
+            application().mainWindow()->setRootViewController(screen_);
+        });
+        robot.drain();
+        onMain([&] { table().scrollToRow({0, rows - 1}, TableView::ScrollPosition::Bottom, false); });
+        robot.drain();
+    }
+    void TestBody() override {}
+
+    void walk() override {
+        onMain([&] { road(); });
+        robot.drain();
+    }
+
+protected:
+    // The measured part of the road, as the main queue.
+    virtual void road() = 0;
+    TableView& table() { return *screen_->table; }
+
+    std::shared_ptr<TextRows> rows_ = std::make_shared<TextRows>();
+
+private:
+    std::shared_ptr<ListScreen> screen_;
+};
+
+// A page of 25 older rows goes in at the top and the list keeps showing the row that was first.
+class PageInAtTheTop : public ListScene {
+public:
+    using ListScene::ListScene;
+    void road() override {
+        std::vector<IndexPath> page;
+        for (int n = 0; n < 25; ++n) {
+            rows_->texts.push_front("older " + std::to_string(n));
+            page.push_back({0, n});
+        }
+        table().insertRows(page, RowAnimation::None);
+        table().scrollToRow({0, 25}, TableView::ScrollPosition::Top, false);
+    }
+};
+
+// The list is taken to its middle, never in view: the rows coming into view are measured, each a height changed
+// far above the end.
+class ScrolledToTheMiddle : public ListScene {
+public:
+    using ListScene::ListScene;
+    void road() override {
+        table().scrollToRow({0, table().numberOfRows(0) / 2}, TableView::ScrollPosition::Middle, false);
+    }
+};
+
+// The first row is deleted.
+class FirstRowRemoved : public ListScene {
+public:
+    using ListScene::ListScene;
+    void road() override {
+        rows_->texts.pop_front();
+        table().deleteRows({{0, 0}}, RowAnimation::None);
+        table().layoutIfNeeded();
+    }
+};
+
+// A row is added at the end and shown, as an arriving message.
+class RowAppended : public ListScene {
+public:
+    using ListScene::ListScene;
+    void road() override {
+        rows_->texts.push_back("arriving");
+        const int last = table().numberOfRows(0);
+        table().insertRows({{0, last}}, RowAnimation::None);
+        table().scrollToRow({0, last}, TableView::ScrollPosition::Bottom, false);
+    }
+};
+
+}  // namespace
+
+std::vector<MemberRoad> interfaceRoads() {
+    return {sceneRoad<PageInAtTheTop>("interface: a page goes in at the top of a long list"),
+            sceneRoad<ScrolledToTheMiddle>("interface: a long list is scrolled to its middle, its rows measured"),
+            sceneRoad<FirstRowRemoved>("interface: the first row of a long list is removed"),
+            sceneRoad<RowAppended>("interface: a row is added at the end of a long list")};
+}
+
+}  // namespace tandivo::test
