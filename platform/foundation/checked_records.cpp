@@ -86,6 +86,14 @@ std::string checkedListText(const nlohmann::json& head, std::string_view list, s
     return text.append(kCheckedListEnd);
 }
 
+bool checkedListOutgrown(size_t stale, size_t live) {
+    // Past half: a list written anew costs its live records, after at least half as many changes, so each
+    // change pays for two of them at the most, and the list holds half again what stands. The 64 spare a
+    // small list, whose stale records cost little, from being written whole at nearly every change.
+    constexpr size_t kSlack = 64;
+    return stale > live / 2 + kSlack;
+}
+
 std::string checkedListAddition(const std::vector<nlohmann::json>& records, bool first) {
     std::string text;
     for (const auto& record : records) {

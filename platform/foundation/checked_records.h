@@ -42,6 +42,10 @@ inline constexpr std::string_view kCheckedListEnd = "]}\n";
 // own), so that a write torn anywhere costs no record written before it, only the list's end, which tells it.
 std::string checkedListAddition(const std::vector<nlohmann::json>& records, bool first);
 
+// Whether a list an owner adds to, holding stale records (replaced or ended since) besides the live ones, is
+// worth writing anew with the live ones alone: once the stale ones pass half as many as the live, and 64.
+bool checkedListOutgrown(size_t stale, size_t live);
+
 // What reading a list found besides its records.
 struct CheckedListRead {
     size_t unreadable = 0;  // lines that are not records its owner could use, head lines included

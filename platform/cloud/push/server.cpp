@@ -29,11 +29,16 @@ namespace {
 Error unknownToken() { return pushError(PushError::SubscriptionFailed, "The registration token is unknown."); }
 
 constexpr std::string_view kRecordsList = "records";
-// Records holding nothing (replaced or ended) a file may keep besides half as many as hold something; past
-// that it is written anew, so that the cost of writing it whole is spread over as many changes as it holds.
-constexpr size_t kStaleSlack = 64;
 
 bool isText(const nlohmann::json& record, const char* key) { return record.contains(key) && record[key].is_string(); }
+
+// token taken from the registrations following topic; a topic nobody follows leaves the index.
+void unfollow(std::map<std::string, std::set<std::string>>& following, const std::string& topic, const std::string& token) {
+    const auto tokens = following.find(topic);
+    if (tokens == following.end()) return;
+    tokens->second.erase(token);
+    if (tokens->second.empty()) following.erase(tokens);
+}
 
 }  // namespace
 
@@ -55,10 +60,7 @@ bool PushServer::Registrations::fold(const nlohmann::json& record) {
                           member.at("generation").get<int64_t>()};
         };
         if (record.contains("device")) {
-            Registration registration{record.at("device").get<std::string>(), memberIn(record.at("holder")), {}};
-            end(token);
-            tokensOf[registration.deviceName].insert(token);
-            byToken.emplace(token, std::move(registration));
+            add(token, {record.at("device").get<std::string>(), memberIn(record.at("holder")), {}});
             return true;
         }
         // Of a registration ended since: holding nothing, as the registration's own records.
@@ -69,28 +71,49 @@ bool PushServer::Registrations::fold(const nlohmann::json& record) {
             return true;
         }
         if (record.contains("endedTopic")) {
-            const std::string topic = record.at("endedTopic").get<std::string>();
-            if (registration != byToken.end()) topics -= registration->second.topics.erase(topic);
+            endTopic(token, record.at("endedTopic").get<std::string>());
             return true;
         }
         const std::string topic = record.at("topic").get<std::string>();
-        const Member member = memberIn(record.at("member"));
-        if (registration != byToken.end()) topics += registration->second.topics.insert_or_assign(topic, member).second ? 1 : 0;
+        addTopic(token, topic, memberIn(record.at("member")));
         return true;
     } catch (const nlohmann::json::exception&) {
         return false;
     }
 }
 
+void PushServer::Registrations::add(const std::string& token, Registration registration) {
+    end(token);
+    tokensOf[registration.deviceName].insert(token);
+    for (const auto& entry : registration.topics) following[entry.first].insert(token);
+    topics += registration.topics.size();
+    byToken.emplace(token, std::move(registration));
+}
+
 void PushServer::Registrations::end(const std::string& token) {
     const auto registration = byToken.find(token);
     if (registration == byToken.end()) return;
+    for (const auto& entry : registration->second.topics) unfollow(following, entry.first, token);
     topics -= registration->second.topics.size();
     if (const auto of = tokensOf.find(registration->second.deviceName); of != tokensOf.end()) {
         of->second.erase(token);
         if (of->second.empty()) tokensOf.erase(of);
     }
     byToken.erase(registration);
+}
+
+void PushServer::Registrations::addTopic(const std::string& token, const std::string& topic, const Member& member) {
+    const auto registration = byToken.find(token);
+    if (registration == byToken.end() || !registration->second.topics.insert_or_assign(topic, member).second) return;
+    following[topic].insert(token);
+    ++topics;
+}
+
+void PushServer::Registrations::endTopic(const std::string& token, const std::string& topic) {
+    const auto registration = byToken.find(token);
+    if (registration == byToken.end() || registration->second.topics.erase(topic) == 0) return;
+    unfollow(following, topic, token);
+    --topics;
 }
 
 namespace {
@@ -158,10 +181,7 @@ void PushServer::load() {
             } else {
                 for (const auto& [topic, member] : topics.items()) registration.topics.emplace(topic, memberIn(member));
             }
-            registrations_.end(token);
-            registrations_.topics += registration.topics.size();
-            registrations_.tokensOf[registration.deviceName].insert(token);
-            registrations_.byToken.emplace(token, std::move(registration));
+            registrations_.add(token, std::move(registration));
         }
     } catch (const nlohmann::json::exception& error) {
         registrations_ = {};
@@ -200,7 +220,7 @@ OptionalError PushServer::commit(const std::vector<nlohmann::json>& records) {
             fileRecords_ += records.size();
             for (const auto& record : records) registrations_.fold(record);
             const size_t live = registrations_.records();
-            if (fileRecords_ - live > live / 2 + kStaleSlack) {
+            if (checkedListOutgrown(fileRecords_ - live, live)) {
                 // Left as it is, the file still holds every record; written anew at a later change.
                 if (auto error = writeWhole(registrations_)) systemLog("PushServer: cannot write its registrations anew: " + error->text());
             }
@@ -366,8 +386,8 @@ Result<int> PushServer::sendToTopic(const std::string& topic, PushMessage messag
     std::map<std::string, Member> members;  // by registration token
     {
         std::lock_guard lock(mutex_);
-        for (const auto& [token, registration] : registrations_.byToken) {
-            if (auto found = registration.topics.find(topic); found != registration.topics.end()) members[token] = found->second;
+        if (const auto following = registrations_.following.find(topic); following != registrations_.following.end()) {
+            for (const auto& token : following->second) members[token] = registrations_.byToken.at(token).topics.at(topic);
         }
     }
     // The rules read the database, whose lock ranks with ours: asked outside it.

@@ -15,7 +15,7 @@
 // on, the subscription ends at the next send to its topic, and the registration at the next send to it
 // (with every subscription it carries), whatever the Device that made them does.
 // A change is added at the registrations file's end, costing by what it adds rather than by every Device of
-// the World.
+// the World, and a send to a topic looks only at the registrations that follow it.
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -97,16 +97,23 @@ private:
     };
     // What the file holds, folded from its records in their order: a registration, its holder or one of its
     // subscriptions replaces the one written before it; a registration's or a subscription's end takes it away.
+    // Changed only through its functions, which keep the indexes in step with byToken.
     struct Registrations {
         std::map<std::string, Registration> byToken;
-        std::map<std::string, std::set<std::string>> tokensOf;  // by Device name
-        size_t topics = 0;                                       // subscriptions of every registration
+        std::map<std::string, std::set<std::string>> tokensOf;   // by Device name
+        std::map<std::string, std::set<std::string>> following;  // registration tokens by topic, for a send
+        size_t topics = 0;                                        // subscriptions of every registration
 
         // False, changing nothing, when record is none of the above.
         bool fold(const nlohmann::json& record);
         // The records the file needs to hold them: one a registration, one a subscription.
         size_t records() const { return byToken.size() + topics; }
+        // registration, with its topics, under token; one held under token before ends.
+        void add(const std::string& token, Registration registration);
         void end(const std::string& token);
+        // Nothing for a token no registration has.
+        void addTopic(const std::string& token, const std::string& topic, const Member& member);
+        void endTopic(const std::string& token, const std::string& topic);
     };
     void load();               // at construction, before the server is shared
     // The member an identity token speaks for (signed out for ""), or nothing when the token is not valid.

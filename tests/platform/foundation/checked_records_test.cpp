@@ -100,4 +100,25 @@ TEST(CheckedRecords, ARecordOrHeadWhoseCheckTookDamageIsRefused) {
     });
 }
 
+// When a list added to is written anew: once its stale records pass half its live ones and 64 more. Without
+// the 64 a small list would be written whole at nearly every change; without the half a list would grow
+// without end, or be written whole at every change once it is large.
+TEST(CheckedRecords, AListIsOutgrownOnceItsStaleRecordsPassHalfTheLiveOnesAndSixtyFour) {
+    struct Case {
+        size_t stale;
+        size_t live;
+        bool outgrown;
+    };
+    const Case cases[] = {
+        {0, 0, false},    {64, 0, false},    {65, 0, true},      // nothing live: 64 stale kept
+        {64, 1, false},   {65, 1, true},                         // half of one is none
+        {114, 100, false}, {115, 100, true}, {115, 101, true},   // 50 and 64
+        {115, 102, false}, {116, 102, true},                     // 51 and 64
+        {564, 1000, false}, {565, 1000, true},                   // 500 and 64
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::checkedListOutgrown(c.stale, c.live), c.outgrown) << c.stale << " stale, " << c.live << " live";
+    }
+}
+
 }  // namespace

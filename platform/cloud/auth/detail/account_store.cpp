@@ -33,9 +33,6 @@ constexpr std::string_view kOwner = "AuthAccountStore";
 constexpr std::string_view kRecordsList = "records";
 // A record of the session whose refresh token has this SHA-256 ended: written after the session's own.
 constexpr const char* kEndedSession = "endedSession";
-// Records holding nothing (replaced or ended) a file may keep besides half as many as hold something; past
-// that it is written anew, so that the cost of writing it whole is spread over as many changes as it holds.
-constexpr size_t kStaleSlack = 64;
 
 nlohmann::json accountRecord(const AuthAccount& account) {
     return {{"uid", account.uid},
@@ -180,7 +177,7 @@ OptionalError AuthAccountStore::commit(const std::vector<nlohmann::json>& record
             fileBytes_ += addition.size() - kCheckedListEnd.size();
             fileRecords_ += records.size();
             stale_ += change(contents_);
-            if (stale_ > (fileRecords_ - stale_) / 2 + kStaleSlack) {
+            if (checkedListOutgrown(stale_, fileRecords_ - stale_)) {
                 // Left as it is, the file still holds every record; written anew at a later change.
                 if (auto error = writeWhole(contents_)) systemLog("AuthAccountStore: cannot write anew its records: " + error->text());
             }

@@ -11,6 +11,7 @@
 #include "platform/cloud/auth/detail/account_store.h"
 #include "platform/foundation/checked_records.h"
 #include "platform/foundation/log.h"
+#include "tests/support/changed_behind.h"
 #include "tests/support/file_text.h"
 #include "tests/support/killed_process.h"
 #include "tests/support/test_world.h"
@@ -228,26 +229,8 @@ TEST(AuthAccountStoreFile, AnAdditionThatFailsLeavesTheFileAsItWas) {
 // The file not as the store left it (something else wrote at its end or wrote it anew, or took it away): the next change
 // writes it whole, with every account the store holds, and it reads back whole.
 TEST(AuthAccountStoreFile, AFileChangedBehindTheStoreIsWrittenWhole) {
-    struct Case {
-        const char* what;
-        std::function<void(const std::filesystem::path&)> change;
-    };
-    const Case cases[] = {
-        {"a line added at its end, longer than a record",
-         [](const auto& file) { std::ofstream(file, std::ios::app) << "{\"note\":\"" << std::string(1000, 'x') << "\"}\n"; }},
-        {"written anew shorter, with no record",
-         [](const auto& file) { writeText(file, checkedListText(nlohmann::json::object(), "records", 0, [](size_t) { return nlohmann::json(); })); }},
-        {"taken away", [](const auto& file) { std::filesystem::remove(file); }},
-        {"written anew longer, with a record more, to the same end",
-         [](const auto& file) {
-             writeText(file, checkedListText(nlohmann::json::object(), "records", 2, [](size_t i) {
-                           return nlohmann::json{{"session", "s" + std::to_string(i)}, {"uid", "u1"}};
-                       }));
-         }},
-        {"given a second name, which must not change with it",
-         [](const auto& file) { std::filesystem::create_hard_link(file, file.string() + ".other"); }},
-    };
-    for (const auto& c : cases) {
+    const auto sessions = [](size_t i) { return nlohmann::json{{"session", "s" + std::to_string(i)}, {"uid", "u1"}}; };
+    for (const auto& c : tandivo::test::changesBehindTheOwner("records", 1, sessions)) {
         SCOPED_TRACE(c.what);
         tandivo::test::TempFolder folder;
         const auto file = folder.path() / "accounts.json";

@@ -1,5 +1,6 @@
 // The push service's registrations file: each change added at its end and read back in order, a torn
-// addition costing no record before it, and a file changed behind the service written whole.
+// addition costing no record before it, and a file changed behind the service written whole; after each, a
+// send to a topic reaches the Devices that follow it.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -12,10 +13,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/cloud/push/client.h"
 #include "platform/cloud/push/server.h"
 #include "platform/foundation/files.h"
 #include "platform/foundation/log.h"
+#include "platform/runtime/device.h"
 #include "platform/runtime/world.h"
+#include "tests/support/changed_behind.h"
 #include "tests/support/file_text.h"
 #include "tests/support/killed_process.h"
 #include "tests/support/test_world.h"
@@ -35,6 +39,19 @@ void writeText(const std::filesystem::path& file, const std::string& text) {
 }
 
 using Topics = std::vector<std::string>;
+
+// How many Devices a message sent to topic reaches, of a phone and a tablet started with their push clients:
+// what the service's index of the Devices following a topic says, where topicsOf reads each registration.
+int reached(World& world, const std::string& topic) {
+    std::vector<std::shared_ptr<Device>> devices;
+    for (const char* name : {"phone", "tablet"}) {
+        devices.push_back(world.makeDevice(name));
+        devices.back()->shared<PushClient>();
+    }
+    const auto sent = world.shared<PushServer>().sendToTopic(topic, {});
+    world.drain();
+    return sent.ok() ? *sent.value : -1;
+}
 
 // Registrations made, subscribed, unsubscribed and made again for a Device: each change leaves what the file
 // held before its last line as it was, the file stays one JSON document, and the service started again on it
@@ -66,6 +83,9 @@ TEST(PushRegistrationsFile, ChangesAreAddedAtTheEndAndReadBackInTheirOrder) {
             EXPECT_FALSE(nlohmann::json::parse(after, nullptr, false).is_discarded()) << after;
             before = after;
         }
+        EXPECT_EQ(reached(*world, "chat_1"), 1);
+        EXPECT_EQ(reached(*world, "chat_2"), 0) << "ended with the tablet's first registration";
+        EXPECT_EQ(reached(*world, "news_ALL"), 0) << "unsubscribed";
     }
     LogCapture log;
     auto world = worldIn(folder.path());
@@ -76,6 +96,9 @@ TEST(PushRegistrationsFile, ChangesAreAddedAtTheEndAndReadBackInTheirOrder) {
     EXPECT_TRUE(push.knowsToken(phone));
     EXPECT_TRUE(push.knowsToken(tablet));
     EXPECT_FALSE(push.knowsToken(firstTablet)) << "ended when the tablet registered again";
+    for (const auto& [topic, devices] : {std::pair{"chat_1", 1}, std::pair{"chat_2", 0}, std::pair{"chat_3", 1}, std::pair{"news_ALL", 0}}) {
+        EXPECT_EQ(reached(*world, topic), devices) << topic;
+    }
 }
 
 // A change the disk refuses (here the file-size limit at the file's size, as on a full disk) is answered with
@@ -131,6 +154,8 @@ TEST(PushRegistrationsFile, AnAdditionTornAnywhereCostsNoRecordBeforeIt) {
         const bool whole = torn == before || torn == after;
         const Topics expected = at >= after.size() - 4 ? Topics{"chat_1", "news_ALL"} : Topics{"news_ALL"};
         EXPECT_EQ(push.topicsOf("phone"), expected) << "chat_1 with its line whole, its check with it";
+        EXPECT_EQ(reached(*world, "news_ALL"), 1);
+        EXPECT_EQ(reached(*world, "chat_1"), expected.size() == 2 ? 1 : 0);
         EXPECT_EQ(std::filesystem::exists(copy.string() + ".damaged-1"), !whole);
         EXPECT_EQ(log.contains("is damaged"), !whole);
     }
@@ -140,23 +165,12 @@ TEST(PushRegistrationsFile, AnAdditionTornAnywhereCostsNoRecordBeforeIt) {
 // gave it a second name), or of the older form: the next change writes it whole, with every registration the
 // service holds, and it reads back whole.
 TEST(PushRegistrationsFile, AFileChangedBehindTheServiceIsWrittenWhole) {
-    struct Case {
-        const char* what;
-        std::function<void(const std::filesystem::path&)> change;
+    // Registrations another wrote, with tokens as long as the service's.
+    const auto registrations = [](size_t i) {
+        return nlohmann::json{{"token", std::string(64, 'a' + char(i))}, {"device", "other-" + std::to_string(i)},
+                              {"holder", {{"uid", ""}, {"email", ""}, {"generation", 0}}}};
     };
-    const Case cases[] = {
-        {"a line added at its end, longer than a record",
-         [](const auto& file) { std::ofstream(file, std::ios::app) << "{\"note\":\"" << std::string(1000, 'x') << "\"}\n"; }},
-        {"taken away", [](const auto& file) { std::filesystem::remove(file); }},
-        {"given a second name, which must not change with it",
-         [](const auto& file) { std::filesystem::create_hard_link(file, file.string() + ".other"); }},
-        {"written anew to the same size, in another form with another end",
-         [](const auto& file) {
-             const auto size = std::filesystem::file_size(file);
-             writeText(file, "{\"note\":\"" + std::string(size - 11, 'x') + "\"}");
-         }},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : tandivo::test::changesBehindTheOwner("records", 2, registrations)) {
         SCOPED_TRACE(c.what);
         tandivo::test::TempFolder folder;
         const auto file = registrationsIn(folder.path());
@@ -168,11 +182,13 @@ TEST(PushRegistrationsFile, AFileChangedBehindTheServiceIsWrittenWhole) {
             c.change(file);
             changed = tandivo::test::fileText(file);
             EXPECT_EQ(push.subscribe(push.registerDevice("tablet"), "chat_2"), std::nullopt);
+            EXPECT_EQ(reached(*world, "chat_2"), 1);
         }
         LogCapture log;
         auto world = worldIn(folder.path());
         EXPECT_EQ(world->shared<PushServer>().topicsOf("phone"), Topics{"news_ALL"});
         EXPECT_EQ(world->shared<PushServer>().topicsOf("tablet"), Topics{"chat_2"});
+        EXPECT_EQ(reached(*world, "news_ALL"), 1);
         EXPECT_FALSE(log.contains("is damaged"));
         if (std::filesystem::exists(file.string() + ".other")) {
             EXPECT_EQ(tandivo::test::fileText(file.string() + ".other"), changed);
@@ -190,11 +206,13 @@ TEST(PushRegistrationsFile, AFileOfTheOlderFormIsWrittenWholeAtItsFirstChange) {
         auto world = worldIn(folder.path());
         auto& push = world->shared<PushServer>();
         EXPECT_EQ(push.topicsOf("phone"), Topics{"news_ALL"});
+        EXPECT_EQ(reached(*world, "news_ALL"), 1);
         ASSERT_EQ(push.subscribe("token-1", "chat_1"), std::nullopt);
     }
     EXPECT_NE(tandivo::test::fileText(file).find("\"records\":["), std::string::npos);
     auto world = worldIn(folder.path());
     EXPECT_EQ(world->shared<PushServer>().topicsOf("phone"), (Topics{"chat_1", "news_ALL"}));
+    EXPECT_EQ(reached(*world, "chat_1"), 1);
 }
 
 // One topic subscribed and unsubscribed again and again: the file holds what stands and a bounded number of
@@ -213,6 +231,8 @@ TEST(PushRegistrationsFile, RecordsReplacedOrEndedDoNotPileUp) {
         ASSERT_EQ(push.subscribe(token, "news_ALL"), std::nullopt);
         const std::string text = tandivo::test::fileText(file);
         EXPECT_LT(std::count(text.begin(), text.end(), '\n'), 200) << "of 600 changes to one topic";
+        EXPECT_EQ(reached(*world, "chat_1"), 0);
+        EXPECT_EQ(reached(*world, "news_ALL"), 1);
     }
     auto world = worldIn(folder.path());
     EXPECT_EQ(world->shared<PushServer>().topicsOf("phone"), Topics{"news_ALL"});
