@@ -94,6 +94,24 @@ TEST_F(MessageDeliveryTest, AReceiptWritesNothingWhereTheSendersCopyIsNot) {
     EXPECT_TRUE(value("users/C").is_null());
 }
 
+// A sender may remove its whole copy of a direct conversation, and a member its own copy of a group: a reading
+// then walks a copy without a message, marks nothing, and the backend goes on to the next.
+TEST_F(MessageDeliveryTest, AReadingOfACopyItsMemberEmptiedMarksNothingAndTheBackendGoesOn) {
+    const std::string team = "team-of-twenty-chars";
+    ASSERT_FALSE(write("A", "groups/" + team, {{"owner", "A"}, {"name", "Team"}, {"members", {{"A", 1}, {"B", 1}}}}));
+    ASSERT_FALSE(write("A", "users/A/messages/B/m1", textMessage("one")));
+    ASSERT_FALSE(write("A", "users/A/messages/" + team + "/g1", textMessage("hi", "group")));
+    ASSERT_FALSE(write("A", "users/A/messages/B", nullptr));
+    ASSERT_FALSE(write("B", "users/B/messages/" + team, nullptr));
+    ASSERT_FALSE(write("B", "users/B/conversations/A", {{"is_new", false}}, true));
+    ASSERT_FALSE(write("B", "users/B/conversations/" + team, {{"is_new", false}}, true));
+    EXPECT_EQ(value("users/A/messages/" + team + "/g1/status"), 100);
+
+    ASSERT_FALSE(write("A", "users/A/messages/B/m2", textMessage("two")));
+    ASSERT_FALSE(write("B", "users/B/conversations/A", {{"is_new", false}}, true));
+    EXPECT_EQ(value("users/A/messages/B/m2/status"), 300);
+}
+
 // A reading looks back from the newest message to the one the last reading saw: every message since is marked,
 // however many pages of the tree they take, and one delivered in the very millisecond of a message seen before,
 // filed under a key that sorts before it, is marked too.
