@@ -50,21 +50,16 @@ double CollectionView::readHeight(CollectionViewDataSource& source, int item) {
     return 0;
 }
 
-void CollectionView::sumTopsFrom(size_t item) {
-    tops_.resize(heights_.size() + 1);
-    for (size_t i = item; i < heights_.size(); ++i) tops_[i + 1] = tops_[i] + heights_[i];
-    setContentSize({frame().width(), tops_.back()});
-}
+void CollectionView::sizeContent() { setContentSize({frame().width(), heights_.total()}); }
 
 void CollectionView::loadData() {
     recycleAll();
-    heights_.clear();
+    heights_ = {};
     if (auto source = dataSource_.lock()) {
         const int count = std::max(0, source->numberOfItems(*this));
-        heights_.reserve(static_cast<size_t>(count));
-        for (int i = 0; i < count; ++i) heights_.push_back(readHeight(*source, i));
+        for (int i = 0; i < count; ++i) heights_.insert(static_cast<size_t>(i), readHeight(*source, i));
     }
-    sumTopsFrom(0);
+    sizeContent();
 }
 
 bool CollectionView::insertItems(const IndexSet& indexes, bool animated) {
@@ -91,8 +86,14 @@ bool CollectionView::insertItems(const IndexSet& indexes, bool animated) {
 
     // Cells move to new items: hand them back and let the tiling below take them again.
     recycleAll();
-    insertAtIndexes(heights_, indexes, [&](int item) { return readHeight(*source, item); });
-    sumTopsFrom(static_cast<size_t>(*indexes.begin()));
+    // Heights are asked from the last new item to the first, and go in from the first so each index names its
+    // place among the items before it.
+    std::vector<double> heights(indexes.size());
+    auto height = heights.rbegin();
+    for (auto item = indexes.rbegin(); item != indexes.rend(); ++item) *height++ = readHeight(*source, *item);
+    auto read = heights.begin();
+    for (int item : indexes) heights_.insert(static_cast<size_t>(item), *read++);
+    sizeContent();
     setNeedsLayout();
     Animation::animate(animated ? kScrollAnimationMs : 0, [&] { layoutIfNeeded(); });
     return true;
@@ -104,13 +105,15 @@ double CollectionView::heightForItem(int item) const {
 
 Rect CollectionView::frameForItem(int item) const {
     if (item < 0 || item >= numberOfItems()) return {};
-    return {0, tops_[static_cast<size_t>(item)], frame().width(), heights_[static_cast<size_t>(item)]};
+    const auto at = static_cast<size_t>(item);
+    return {0, heights_.top(at), frame().width(), heights_[at]};
 }
 
 std::optional<int> CollectionView::itemAt(double y) const {
-    const auto above = std::upper_bound(tops_.begin(), tops_.end(), y);
-    const auto item = static_cast<int>(above - tops_.begin()) - 1;
-    if (item < 0 || item >= numberOfItems()) return std::nullopt;
+    // Below 0 no item starts; from the content's end on, none is left.
+    if (!(y >= 0)) return std::nullopt;
+    const auto item = static_cast<int>(heights_.firstEndingBelow(y));
+    if (item >= numberOfItems()) return std::nullopt;
     return item;
 }
 
@@ -154,10 +157,8 @@ void CollectionView::tile() {
     const double top = contentOffset().y;
     const double bottom = top + frame().height();
     std::vector<int> wanted;
-    for (auto item = itemAt(std::max(top, 0.0)); item && tops_[static_cast<size_t>(*item)] < bottom; ++*item) {
-        wanted.push_back(*item);
-        if (*item + 1 >= numberOfItems()) break;
-    }
+    const size_t end = heights_.startingAbove(bottom);
+    for (size_t item = heights_.firstEndingBelow(std::max(top, 0.0)); item < end; ++item) wanted.push_back(static_cast<int>(item));
     for (int item : reuse_.keys()) {
         if (!std::binary_search(wanted.begin(), wanted.end(), item)) reuse_.recycle(item);
     }
@@ -191,7 +192,7 @@ void CollectionView::placeCells() {
 
 void CollectionView::layoutSubviews() {
     ScrollView::layoutSubviews();
-    if (contentSize().width != frame().width()) setContentSize({frame().width(), tops_.back()});
+    if (contentSize().width != frame().width()) sizeContent();
     tile();
     placeCells();
 }

@@ -21,6 +21,7 @@
 #include "platform/ui/collection_view_cell.h"
 #include "platform/ui/collection_view_data_source.h"
 #include "platform/ui/index_set.h"
+#include "platform/ui/row_heights.h"
 #include "platform/ui/scroll_view.h"
 
 namespace platform::ui {
@@ -84,8 +85,7 @@ public:
 
 private:
     void loadData();
-    // Sums the heights into tops_ from item on.
-    void sumTopsFrom(size_t item);
+    void sizeContent();
     double readHeight(CollectionViewDataSource& source, int item);
     void tile();
     void placeCells();
@@ -94,9 +94,7 @@ private:
     std::weak_ptr<CollectionViewDataSource> dataSource_;
     bool inverted_ = false;
     CellReuse<int, CollectionViewCell> reuse_;
-    std::vector<double> heights_;
-    // tops_[i] is where item i starts; tops_[n] the content height.
-    std::vector<double> tops_{0.0};
+    RowHeights heights_;
     std::vector<std::string> refusedUpdates_;
     int reloadCount_ = 0;
 };

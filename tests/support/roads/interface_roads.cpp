@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/collection_view.h"
 #include "platform/ui/label.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/view_controller.h"
@@ -57,20 +58,17 @@ private:
 
 std::string rowText(int n) { return n % 3 == 0 ? "row " + std::to_string(n) + "\nits second line" : "row " + std::to_string(n); }
 
-// A list of ten rows a message of history shown from its last: the rows above were never in view, so only their
-// estimates count.
-class ListScene : public UiTest, public RoadScene {
+// Ten texts a message of history on a new Screen showing them, walked on the main queue.
+template <class Screen, class Texts>
+class ScreenScene : public UiTest, public RoadScene {
 public:
-    explicit ListScene(int history) {
+    explicit ScreenScene(int history) {
         SetUp();
-        const int rows = 10 * history;
-        for (int n = 0; n < rows; ++n) rows_->texts.push_back(rowText(n));
+        for (int n = 0; n < 10 * history; ++n) texts_->texts.push_back(rowText(n));
         onMain([&] {
-            screen_ = ViewController::create<ListScreen>(rows_);
+            screen_ = ViewController::create<Screen>(texts_);
             application().mainWindow()->setRootViewController(screen_);
         });
-        robot.drain();
-        onMain([&] { table().scrollToRow({0, rows - 1}, TableView::ScrollPosition::Bottom, false); });
         robot.drain();
     }
     void TestBody() override {}
@@ -83,12 +81,24 @@ public:
 protected:
     // The measured part of the road, as the main queue.
     virtual void road() = 0;
-    TableView& table() { return *screen_->table; }
+    Screen& screen() { return *screen_; }
 
-    std::shared_ptr<TextRows> rows_ = std::make_shared<TextRows>();
+    std::shared_ptr<Texts> texts_ = std::make_shared<Texts>();
 
 private:
-    std::shared_ptr<ListScreen> screen_;
+    std::shared_ptr<Screen> screen_;
+};
+
+// A list shown from its last row: the rows above were never in view, so only their estimates count.
+class ListScene : public ScreenScene<ListScreen, TextRows> {
+public:
+    explicit ListScene(int history) : ScreenScene(history) {
+        onMain([&] { table().scrollToRow({0, table().numberOfRows(0) - 1}, TableView::ScrollPosition::Bottom, false); });
+        robot.drain();
+    }
+
+protected:
+    TableView& table() { return *screen().table; }
 };
 
 // A page of 25 older rows goes in at the top and the list keeps showing the row that was first.
@@ -98,7 +108,7 @@ public:
     void road() override {
         std::vector<IndexPath> page;
         for (int n = 0; n < 25; ++n) {
-            rows_->texts.push_front("older " + std::to_string(n));
+            texts_->texts.push_front("older " + std::to_string(n));
             page.push_back({0, n});
         }
         table().insertRows(page, RowAnimation::None);
@@ -121,7 +131,7 @@ class FirstRowRemoved : public ListScene {
 public:
     using ListScene::ListScene;
     void road() override {
-        rows_->texts.pop_front();
+        texts_->texts.pop_front();
         table().deleteRows({{0, 0}}, RowAnimation::None);
         table().layoutIfNeeded();
     }
@@ -132,10 +142,103 @@ class RowAppended : public ListScene {
 public:
     using ListScene::ListScene;
     void road() override {
-        rows_->texts.push_back("arriving");
+        texts_->texts.push_back("arriving");
         const int last = table().numberOfRows(0);
         table().insertRows({{0, last}}, RowAnimation::None);
         table().scrollToRow({0, last}, TableView::ScrollPosition::Bottom, false);
+    }
+};
+
+// A collection's cell showing a text over its whole content.
+class TextCell : public CollectionViewCell {
+public:
+    TextCell() {
+        label->setNumberOfLines(0);
+        contentView()->addSubview(label);
+    }
+    void layoutSubviews() override {
+        CollectionViewCell::layoutSubviews();
+        label->setFrame(contentView()->bounds());
+    }
+
+    std::shared_ptr<Label> label = std::make_shared<Label>();
+};
+
+// Items of text in a collection, each as high as its lines.
+class TextItems : public CollectionViewDataSource {
+public:
+    int numberOfItems(CollectionView&) override { return static_cast<int>(texts.size()); }
+    double heightForItem(CollectionView&, int item) override {
+        return texts[static_cast<size_t>(item)].find('\n') == std::string::npos ? 44 : 66;
+    }
+    std::shared_ptr<CollectionViewCell> cellForItem(CollectionView& collection, int item) override {
+        auto cell = std::static_pointer_cast<TextCell>(collection.dequeueReusableCell(kCellId));
+        cell->label->setText(texts[static_cast<size_t>(item)]);
+        return cell;
+    }
+
+    std::deque<std::string> texts;
+};
+
+class CollectionScreen : public ViewController {
+public:
+    explicit CollectionScreen(std::shared_ptr<TextItems> items) : items_(std::move(items)) {}
+    std::shared_ptr<CollectionView> collection = std::make_shared<CollectionView>();
+
+protected:
+    void viewDidLoad() override {
+        collection->setIdentifier("collection");
+        collection->setInverted(true);
+        collection->registerCell<TextCell>(kCellId);
+        collection->setDataSource(items_);
+        view()->addSubview(collection);
+    }
+    void viewDidLayoutSubviews() override { collection->setFrame(view()->bounds()); }
+
+private:
+    std::shared_ptr<TextItems> items_;
+};
+
+// A collection upside down as a conversation: item 0, the newest, at the bottom and in view.
+class CollectionScene : public ScreenScene<CollectionScreen, TextItems> {
+public:
+    using ScreenScene::ScreenScene;
+
+protected:
+    CollectionView& collection() { return *screen().collection; }
+};
+
+// An item goes in at item 0 and is shown, as a message arriving.
+class ItemInAtTheTop : public CollectionScene {
+public:
+    using CollectionScene::CollectionScene;
+    void road() override {
+        texts_->texts.push_front("arriving");
+        collection().insertItems({0}, false);
+        collection().scrollToStart(false);
+    }
+};
+
+// A page of 25 older items goes in after the last.
+class PageAfterTheLastItem : public CollectionScene {
+public:
+    using CollectionScene::CollectionScene;
+    void road() override {
+        IndexSet page;
+        for (int n = 0; n < 25; ++n) {
+            page.insert(static_cast<int>(texts_->texts.size()));
+            texts_->texts.push_back("older " + std::to_string(n));
+        }
+        collection().insertItems(page, false);
+    }
+};
+
+// The collection is taken to its middle, never in view.
+class CollectionScrolledToTheMiddle : public CollectionScene {
+public:
+    using CollectionScene::CollectionScene;
+    void road() override {
+        collection().scrollToItem(collection().numberOfItems() / 2, CollectionView::ScrollPosition::CenteredVertically, false);
     }
 };
 
@@ -145,7 +248,10 @@ std::vector<MemberRoad> interfaceRoads() {
     return {sceneRoad<PageInAtTheTop>("interface: a page goes in at the top of a long list"),
             sceneRoad<ScrolledToTheMiddle>("interface: a long list is scrolled to its middle, its rows measured"),
             sceneRoad<FirstRowRemoved>("interface: the first row of a long list is removed"),
-            sceneRoad<RowAppended>("interface: a row is added at the end of a long list")};
+            sceneRoad<RowAppended>("interface: a row is added at the end of a long list"),
+            sceneRoad<ItemInAtTheTop>("interface: an item goes in at the top of a long collection"),
+            sceneRoad<PageAfterTheLastItem>("interface: a page goes in after the last item of a long collection"),
+            sceneRoad<CollectionScrolledToTheMiddle>("interface: a long collection is scrolled to its middle")};
 }
 
 }  // namespace tandivo::test
