@@ -126,7 +126,10 @@ filled_again() {
     case "$file" in
     */cache.json) cmp -s "$was" "$path" || echo "; the fresh cache is not what the cloud holds for it" ;;
     *.sqlite)
-        [ "$(sqlite3 "$path" .dump 2>&1)" = "$(sqlite3 "$was" .dump 2>&1)" ] || echo "; the fresh store does not hold what a sound run's does" ;;
+        # Rows run side by side read the same reference store: one reader's recovery of its log locks it
+        # for a moment, so a read waits for the lock rather than print "database is locked".
+        dump() { sqlite3 -cmd '.timeout 10000' "$1" .dump 2>&1; }
+        [ "$(dump "$path")" = "$(dump "$was")" ] || echo "; the fresh store does not hold what a sound run's does" ;;
     auth/token_secret)
         grep -Eqx '[0-9a-f]{64}' "$path" && ! cmp -s "$path" "$out/used/$file" || echo "; no fresh secret was made" ;;
     */push_state.json | storage/objects/*)
