@@ -240,6 +240,32 @@ TEST_F(ChatConversationsVCTest, TheReadActionNamesTheOppositeStateAndWritesEachV
     }
 }
 
+// A's answer files A's row read without any screen of A showing B's message; marking the row unread then
+// says A has not read it, so B's message stays received until A opens the conversation.
+TEST_F(ChatConversationsVCTest, MarkingARowUnreadIsNoReadingOfTheMessagesInIt) {
+    writeTo(b, "A", "ciao A");
+    writeTo(a, "B", "ciao B");
+    std::string fromB;
+    const nlohmann::json copy = serverValue("apps/chat/users/B/messages/A");
+    for (const auto& message : copy.items()) {
+        if (message.value().value("text", "") == "ciao A") fromB = message.key();
+    }
+    ASSERT_FALSE(fromB.empty());
+    const std::string sendersCopy = "apps/chat/users/B/messages/A/" + fromB + "/status";
+    ASSERT_EQ(serverValue(sendersCopy), 250);
+    ASSERT_EQ(serverValue("apps/chat/users/A/conversations/B/is_new"), false);
+
+    showListInTabs(a);
+    ASSERT_TRUE(robot.swipeRow(list->tableView(), {kConversations, rowOf("B")}));
+    EXPECT_EQ(actionTitle(0), "Segna come da leggere");
+    ASSERT_TRUE(robot.tap("rowAction0"));
+    EXPECT_EQ(serverValue("apps/chat/users/A/conversations/B/is_new"), true);
+    EXPECT_EQ(serverValue(sendersCopy), 250) << "B's message shows read though A only marked it unread";
+
+    ASSERT_TRUE(robot.tapRow(list->tableView(), {kConversations, rowOf("B")}));
+    EXPECT_EQ(serverValue(sendersCopy), 300) << "the opening reads it";
+}
+
 TEST_F(ChatConversationsVCTest, ArchivingTheLastRowFadesItIntoThePlaceholderAndTheArchivedListOpensIt) {
     writeTo(b, "A", "ciao A");
     showListInTabs(a);
