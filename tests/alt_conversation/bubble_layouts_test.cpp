@@ -8,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "alt_conversation/TGDateMessageCellLayout.h"
 #include "alt_conversation/TGMediaImageMessageCellLayout.h"
 #include "alt_conversation/TGSystemMessageCellLayout.h"
@@ -22,6 +20,7 @@
 #include "platform/ui/text_highlight.h"
 #include "platform/ui/text_size_setting.h"
 #include "tests/alt_conversation/bubble_fixture.h"
+#include "tests/support/json.h"
 
 namespace tandivo {
 namespace {

@@ -3,13 +3,12 @@
 // group's header and bubbles, and a text sent offline.
 #include <algorithm>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/text_size_setting.h"
 #include "platform/ui/label.h"
 #include "tests/alt_conversation/conversation_screen_fixture.h"
+#include "tests/support/json.h"
 
 namespace tandivo::test {
 namespace {

@@ -8,6 +8,7 @@
 #include "platform/foundation/notification_center.h"
 #include "platform/ui/label.h"
 #include "tests/alt_conversation/conversation_screen_fixture.h"
+#include "tests/support/json.h"
 
 namespace tandivo::test {
 namespace {

@@ -10,21 +10,19 @@ out=$1
 table=$2
 pattern=$3
 at_once=${KEPT_FILES_AT_ONCE:-8}
-rows=$(grep -v '^#' "$table" | awk -v p="$pattern" 'NF && $1 ~ p')
-[ -n "$rows" ] || { echo "FAIL: no row of the table matches $pattern"; exit 1; }
 results=$(mktemp -d) || exit 1
 trap 'rm -rf "$results"' EXIT
-walked=0
-# Read from a here-document, not a pipe, so that the count and the rows' jobs stay in this shell.
-while read -r file damage outcome; do
-    walked=$((walked + 1))
-    (sh "$(dirname "$0")/kept_file_damage.sh" "$out" "$file" "$damage" "$outcome" >"$results/$walked.out" 2>&1
-     echo $? >"$results/$walked.status") &
-    [ $((walked % at_once)) -ne 0 ] || wait
-done <<ROWS
-$rows
-ROWS
-wait
+grep -v '^#' "$table" | awk -v p="$pattern" 'NF && $1 ~ p' >"$results/rows"
+walked=$(wc -l <"$results/rows")
+[ "$walked" -gt 0 ] || { echo "FAIL: no row of the table matches $pattern"; exit 1; }
+# A row starts as soon as one before it ends, not in waves: a refused row ends at once, while a row set
+# aside starts the executable twice, and a wave would wait for its slowest row with its other places idle.
+seq "$walked" | xargs -n 1 -P "$at_once" sh -c '
+    results=$1 damage=$2 out=$3 row=$4
+    set -f  # a name may be a pattern, for kept_file_damage.sh to match
+    set -- $(sed -n "${row}p" "$results/rows")
+    sh "$damage" "$out" "$1" "$2" "$3" >"$results/$row.out" 2>&1
+    echo $? >"$results/$row.status"' kept_files_walk "$results" "$(dirname "$0")/kept_file_damage.sh" "$out"
 failed=0
 skipped=0
 row=0

@@ -8,8 +8,6 @@
 
 #include <sqlite3.h>
 
-#include <nlohmann/json.hpp>
-
 #include "chat_engine/ChatContactsDB.h"
 #include "chat_engine/ChatContactsSynchronizer.h"
 #include "chat_engine/ChatSynchDelegate.h"
@@ -17,6 +15,7 @@
 #include "platform/foundation/user_defaults.h"
 #include "platform/runtime/queue.h"
 #include "tests/support/chat_engine_fixture.h"
+#include "tests/support/json.h"
 
 namespace tandivo::chat::test {
 namespace {

@@ -8,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "chat_engine/ChatError.h"
 #include "chat_engine/ChatGroup.h"
 #include "platform/chat_backend/chat_message_delivery.h"
@@ -25,6 +23,7 @@
 #include "platform/cloud/storage/address.h"
 #include "platform/cloud/storage/client.h"
 #include "tests/support/chat_engine_fixture.h"
+#include "tests/support/json.h"
 
 namespace tandivo::chat::test {
 namespace {

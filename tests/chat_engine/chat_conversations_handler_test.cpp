@@ -6,13 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "chat_engine/ChatService.h"
 #include "platform/cloud/database/server.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/log.h"
 #include "tests/support/chat_engine_fixture.h"
+#include "tests/support/json.h"
 
 namespace tandivo::chat::test {
 namespace {

@@ -6,14 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "chat_engine/ChatConversation.h"
 #include "chat_engine/ChatDB.h"
 #include "chat_engine/ChatMessage.h"
 #include "platform/foundation/log.h"
 #include "platform/runtime/failure.h"
 #include "tests/support/chat_fixture.h"
+#include "tests/support/json.h"
 #include "tests/support/killed_process.h"
 #include "tests/support/nested_json.h"
 

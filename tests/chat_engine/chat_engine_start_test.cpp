@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "chat_engine/ChatConnectionStatusHandler.h"
 #include "chat_engine/ChatContactsDB.h"
 #include "chat_engine/ChatContactsSynchronizer.h"
@@ -19,6 +17,7 @@
 #include "platform/foundation/log.h"
 #include "platform/store/sqlite_connection.h"
 #include "tests/support/chat_engine_fixture.h"
+#include "tests/support/json.h"
 
 namespace tandivo::chat::test {
 namespace {

@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "chat_engine/ChatContactsDB.h"
 #include "chat_engine/ChatError.h"
 #include "chat_engine/ChatGroupsDB.h"
@@ -18,6 +16,7 @@
 #include "platform/runtime/queue.h"
 #include "platform/runtime/world.h"
 #include "tests/support/chat_engine_fixture.h"
+#include "tests/support/json.h"
 
 namespace tandivo::chat::test {
 namespace {

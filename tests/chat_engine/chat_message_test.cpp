@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "chat_engine/ChatMessage.h"
 #include "platform/foundation/log.h"
 #include "platform/media/image.h"
 #include "tests/support/chat_fixture.h"
+#include "tests/support/json.h"
 
 namespace tandivo::chat::test {
 namespace {

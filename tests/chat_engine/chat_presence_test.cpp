@@ -4,11 +4,10 @@
 #include <optional>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "chat_engine/ChatConnectionStatusHandler.h"
 #include "chat_engine/ChatPresenceHandler.h"
 #include "tests/support/chat_engine_fixture.h"
+#include "tests/support/json.h"
 
 namespace tandivo::chat::test {
 namespace {

@@ -3,11 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/cloud/push/client.h"
 #include "platform/foundation/log.h"
 #include "tests/support/chat_fixture.h"
+#include "tests/support/json.h"
 
 namespace tandivo::chat::test {
 namespace {

@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "chat_engine/ChatConversation.h"
 #include "chat_engine/ChatGroup.h"
 #include "chat_engine/ChatUser.h"
 #include "tests/support/chat_fixture.h"
+#include "tests/support/json.h"
 
 namespace tandivo::chat::test {
 namespace {

@@ -15,6 +15,7 @@
 #include "platform/net/net_errors.h"
 #include "platform/runtime/service_names.h"
 #include "tests/support/chat_fixture.h"
+#include "tests/support/json.h"
 
 namespace tandivo::chat::test {
 namespace {

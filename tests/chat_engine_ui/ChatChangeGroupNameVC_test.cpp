@@ -7,6 +7,7 @@
 #include "platform/foundation/log.h"
 #include "platform/ui/text_field.h"
 #include "tests/support/chat_ui_fixture.h"
+#include "tests/support/json.h"
 
 namespace tandivo::chat::test {
 namespace {

@@ -6,8 +6,6 @@
 
 #include <mutex>
 
-#include <nlohmann/json.hpp>
-
 #include "chat_engine/ChatConversationsHandler.h"
 #include "chat_engine/ChatDiskImageCache.h"
 #include "chat_engine_ui/CellConfigurator.h"
@@ -30,6 +28,7 @@
 #include "platform/ui/table_view.h"
 #include "platform/ui/window.h"
 #include "tests/support/chat_list_fixture.h"
+#include "tests/support/json.h"
 #include "tests/support/ui/text_shown.h"
 
 namespace tandivo::chat::test {

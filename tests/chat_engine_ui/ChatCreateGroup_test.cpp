@@ -5,8 +5,6 @@
 
 #include <mutex>
 
-#include <nlohmann/json.hpp>
-
 #include "chat_engine/ChatContactsDB.h"
 #include "chat_engine/ChatContactsSynchronizer.h"
 #include "chat_engine/ChatDiskImageCache.h"
@@ -24,6 +22,7 @@
 #include "platform/ui/text_field.h"
 #include "platform/ui/window.h"
 #include "tests/support/chat_list_fixture.h"
+#include "tests/support/json.h"
 #include "tests/support/ui/text_shown.h"
 
 namespace tandivo::chat::test {

@@ -2,8 +2,6 @@
 // member list and photo change (kept only once stored), and a member's read-only view.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "chat_engine/ChatContactsSynchronizer.h"
 #include "chat_engine_ui/ChatChangeGroupNameVC.h"
 #include "chat_engine_ui/ChatGroupInfoVC.h"
@@ -15,6 +13,7 @@
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/text_field.h"
 #include "tests/support/chat_ui_fixture.h"
+#include "tests/support/json.h"
 
 namespace tandivo::chat::test {
 namespace {

@@ -2,8 +2,6 @@
 // through the contact picker up to a full group, refusals told) and on a member's (no add, no removal).
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "chat_engine/ChatContactsSynchronizer.h"
 #include "chat_engine_ui/ChatGroupMembersVC.h"
 #include "platform/cloud/database/server.h"
@@ -15,6 +13,7 @@
 #include "platform/ui/table_view.h"
 #include "tests/support/chat_ui_fixture.h"
 #include "tests/support/cloud_peer.h"
+#include "tests/support/json.h"
 
 namespace tandivo::chat::test {
 namespace {

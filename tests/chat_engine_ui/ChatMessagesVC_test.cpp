@@ -3,8 +3,6 @@
 // and the modal Cancel that leaves no observation behind.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "chat_engine_ui/ChatImagePreviewVC.h"
 #include "chat_engine_ui/ChatMessagesVC.h"
 #include "chat_engine_ui/ChatStatusTitle.h"
@@ -24,6 +22,7 @@
 #include "platform/ui/text_field.h"
 #include "platform/ui/navigation_bar.h"
 #include "tests/support/chat_ui_fixture.h"
+#include "tests/support/json.h"
 #include "tests/support/ui/text_shown.h"
 
 namespace tandivo::chat::test {

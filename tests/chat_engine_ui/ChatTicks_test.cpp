@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/chat_ticks_fixture.h"
+#include "tests/support/json.h"
 
 namespace tandivo::chat::test {
 namespace {

@@ -18,8 +18,6 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "app/screen_checks/checked_screen.h"
 #include "app/screen_checks/shown_fields.h"
 #include "chat_engine/ChatContactsSynchronizer.h"
@@ -43,6 +41,7 @@
 #include "platform/ui/tab_bar_controller.h"
 #include "platform/ui/web_view.h"
 #include "tests/support/chat_list_fixture.h"
+#include "tests/support/json.h"
 
 namespace tandivo::chat::test {
 namespace {

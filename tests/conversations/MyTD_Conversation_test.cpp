@@ -11,8 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "conversations/MyTD_Conversation.h"
 #include "core/MyTD_Media.h"
 #include "core/MyTD_Media_Manager.h"
@@ -20,6 +18,7 @@
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/string_tables.h"
 #include "tests/core/data_layer_fixture.h"
+#include "tests/support/json.h"
 #include "users/MyTD_Users_Private_DBManager.h"
 #include "users/MyTD_Users_Public_DBManager.h"
 

@@ -2,13 +2,12 @@
 // creator alone, the stored record, the first message, then the creator's join and the invitations.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/cloud/database/commit.h"
 #include "platform/cloud/storage/server.h"
 #include "core/MyTD_CloudRules.h"
 #include "posts/MyTD_Post.h"
 #include "tests/conversations/membership_fixture.h"
+#include "tests/support/json.h"
 #include "tests/support/stored_files.h"
 
 namespace tandivo {

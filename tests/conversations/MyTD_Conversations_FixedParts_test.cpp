@@ -9,11 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "tests/conversations/membership_fixture.h"
 #include "tests/core/application_nodes.h"
 #include "tests/support/cloud_peer.h"
+#include "tests/support/json.h"
 
 namespace tandivo {
 namespace {

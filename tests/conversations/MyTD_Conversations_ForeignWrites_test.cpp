@@ -9,12 +9,11 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/cloud/errors.h"
 #include "tests/conversations/membership_fixture.h"
 #include "tests/core/application_nodes.h"
 #include "tests/support/cloud_peer.h"
+#include "tests/support/json.h"
 
 namespace tandivo {
 namespace {

@@ -4,11 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "core/MyTD_Media_DBManager.h"
 #include "core/MyTD_Media_Manager.h"
 #include "tests/conversations/conversations_cloud_fixture.h"
+#include "tests/support/json.h"
 
 namespace tandivo {
 namespace {

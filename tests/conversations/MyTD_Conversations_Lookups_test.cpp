@@ -5,14 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "core/DB_Conversations.h"
 #include "core/MyTD_CoreDataManager.h"
 #include "core/MyTD_DBManager.h"
 #include "core/MyTandivo.h"
 #include "platform/store/value.h"
 #include "tests/conversations/conversations_cloud_fixture.h"
+#include "tests/support/json.h"
 
 namespace tandivo {
 namespace {

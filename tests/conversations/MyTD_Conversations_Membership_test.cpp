@@ -5,12 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "core/MyTD_Media_Manager.h"
 #include "core/MyTD_PushManager.h"
 #include "platform/cloud/storage/server.h"
 #include "tests/conversations/membership_fixture.h"
+#include "tests/support/json.h"
 
 namespace tandivo {
 namespace {

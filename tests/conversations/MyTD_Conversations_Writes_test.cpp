@@ -4,9 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "tests/conversations/conversations_cloud_fixture.h"
+#include "tests/support/json.h"
 
 namespace tandivo {
 namespace {

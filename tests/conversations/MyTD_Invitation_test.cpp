@@ -7,13 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "conversations/MyTD_Invitations_DBManager.h"
 #include "core/DB_Invitations.h"
 #include "core/MyTD_CoreDataManager.h"
 #include "platform/foundation/log.h"
 #include "tests/core/data_layer_fixture.h"
+#include "tests/support/json.h"
 
 namespace tandivo {
 namespace {

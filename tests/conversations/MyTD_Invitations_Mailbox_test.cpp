@@ -6,10 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "conversations/MyTD_Invitations_DBManager.h"
 #include "tests/conversations/membership_fixture.h"
+#include "tests/support/json.h"
 
 namespace tandivo {
 namespace {

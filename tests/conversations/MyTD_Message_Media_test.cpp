@@ -7,12 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "conversations/MyTD_Message_Media.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/notification_center.h"
 #include "tests/core/data_layer_fixture.h"
+#include "tests/support/json.h"
 
 namespace tandivo {
 namespace {

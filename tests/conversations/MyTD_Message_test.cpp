@@ -6,11 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "conversations/MyTD_Message.h"
 #include "platform/foundation/log.h"
 #include "platform/runtime/device.h"
+#include "tests/support/json.h"
 #include "tests/support/test_world.h"
 
 namespace tandivo {

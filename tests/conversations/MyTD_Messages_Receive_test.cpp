@@ -6,6 +6,7 @@
 #include "core/MyTD_Media_DBManager.h"
 #include "core/MyTD_Media_Manager.h"
 #include "tests/conversations/messages_cloud_fixture.h"
+#include "tests/support/json.h"
 
 namespace tandivo {
 namespace {

@@ -4,14 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "conversations/MyTD_Conversation.h"
 #include "core/MyTD_Media_Manager.h"
 #include "platform/cloud/storage/server.h"
 #include "platform/foundation/string_tables.h"
 #include "platform/media/image.h"
 #include "tests/conversations/messages_cloud_fixture.h"
+#include "tests/support/json.h"
 
 namespace tandivo {
 namespace {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/conversations/messages_cloud_fixture.h"
+#include "tests/support/json.h"
 
 namespace tandivo {
 namespace {

@@ -8,13 +8,12 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/cloud/database/server.h"
 #include "platform/cloud/errors.h"
 #include "tests/conversations/membership_fixture.h"
 #include "tests/core/application_nodes.h"
 #include "tests/support/cloud_peer.h"
+#include "tests/support/json.h"
 #include "users/MyTD_Users_NameBackfill.h"
 
 namespace tandivo {

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "conversations/MyTD_Invitations_DBManager.h"
 #include "conversations/MyTD_Invitations_Manager.h"
 #include "core/DB_Posts.h"
@@ -19,6 +17,7 @@
 #include "posts/MyTD_Sections_DBManager.h"
 #include "posts/MyTD_Sections_Manager.h"
 #include "tests/conversations/messages_cloud_fixture.h"
+#include "tests/support/json.h"
 #include "users/MyTD_Login_Manager.h"
 #include "users/MyTD_Users_NetworkManager.h"
 #include "users/MyTD_Users_Private_DBManager.h"

@@ -1,13 +1,12 @@
 #include <algorithm>
 
-#include <nlohmann/json.hpp>
-
 #include "core/MyTD_Constants_NetworkManager.h"
 #include "core/MyTD_NetworkManager.h"
 #include "core/MyTD_PushManager.h"
 #include "platform/cloud/database/server.h"
 #include "platform/cloud/push/server.h"
 #include "platform/foundation/user_defaults.h"
+#include "tests/support/json.h"
 #include "tests/users/login_fixture.h"
 #include "users/MyTD_Users_NetworkManager.h"
 

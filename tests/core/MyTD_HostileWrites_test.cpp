@@ -10,8 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "core/MyTD_CloudRules.h"
 #include "platform/cloud/auth/server.h"
 #include "platform/cloud/database/server.h"
@@ -25,6 +23,7 @@
 #include "tests/core/rule_roles_scene.h"
 #include "tests/support/cloud_peer.h"
 #include "tests/support/error_code.h"
+#include "tests/support/json.h"
 #include "tests/support/test_world.h"
 
 namespace tandivo::test {

@@ -6,8 +6,6 @@
 #include <string>
 #include <thread>
 
-#include <nlohmann/json.hpp>
-
 #include "core/MyTD_CloudListener.h"
 #include "core/MyTD_Utils.h"
 #include "platform/cloud/errors.h"
@@ -17,6 +15,7 @@
 #include "platform/runtime/queue.h"
 #include "platform/runtime/world.h"
 #include "tests/core/cloud_core_fixture.h"
+#include "tests/support/json.h"
 
 namespace tandivo::test {
 namespace {

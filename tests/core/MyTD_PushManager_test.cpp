@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "core/MyTD_PushManager.h"
 #include "core/MyTandivo.h"
 #include "platform/cloud/push/client.h"
@@ -19,6 +17,7 @@
 #include "platform/foundation/log.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/net/loopback_server.h"
+#include "tests/support/json.h"
 #include "tests/support/test_world.h"
 
 namespace tandivo::test {

@@ -7,11 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "core/MyTD_Record.h"
 #include "core/MyTD_RecordCollection.h"
 #include "platform/foundation/log.h"
+#include "tests/support/json.h"
 
 namespace tandivo {
 namespace {

@@ -7,13 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "core/MyTD_Utils.h"
 #include "platform/foundation/locale_settings.h"
 #include "platform/foundation/log.h"
 #include "platform/media/crypto.h"
 #include "platform/runtime/device.h"
+#include "tests/support/json.h"
 #include "tests/support/pdf_maker.h"
 #include "tests/support/test_world.h"
 

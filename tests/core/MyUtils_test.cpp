@@ -6,7 +6,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include "core/ImageResize.h"
 #include "core/MyUtils.h"
@@ -19,6 +18,7 @@
 #include "platform/ui/label.h"
 #include "platform/ui/local_notification_center.h"
 #include "platform/ui/table_view_cell.h"
+#include "tests/support/json.h"
 #include "tests/support/test_world.h"
 
 namespace tandivo {

@@ -23,6 +23,7 @@
 #include "shell/MySearchSwitchTableViewCell.h"
 #include "shell/TextEditorViewController.h"
 #include "tests/messaging_ui/group_fixture.h"
+#include "tests/support/json.h"
 
 namespace tandivo::test {
 namespace {

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "core/MyTD_Utils.h"
 #include "messaging_ui/MyContactProfileViewController.h"
 #include "messaging_ui/MyConversationChatViewController.h"
@@ -16,6 +14,7 @@
 #include "shell/AutoSingleLabelTableViewCell.h"
 #include "shell/ImageResources.h"
 #include "tests/messaging_ui/members_fixture.h"
+#include "tests/support/json.h"
 #include "users/MyTD_Users_Public_Manager.h"
 
 namespace tandivo::test {

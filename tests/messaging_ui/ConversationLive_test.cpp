@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "messaging_ui/MyMessage_Text_In_NoSender_TableViewCell.h"
 #include "conversations/MyTD_Conversations_Manager.h"
 #include "posts/MyTD_Posts_DBManager.h"
@@ -15,6 +13,7 @@
 #include "platform/media/image.h"
 #include "platform/ui/alert_controller.h"
 #include "tests/messaging_ui/chat_screen_fixture.h"
+#include "tests/support/json.h"
 
 namespace tandivo::test {
 namespace {

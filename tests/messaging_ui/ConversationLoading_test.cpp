@@ -3,6 +3,7 @@
 
 #include "platform/ui/refresh_control.h"
 #include "tests/messaging_ui/chat_screen_fixture.h"
+#include "tests/support/json.h"
 
 namespace tandivo::test {
 namespace {

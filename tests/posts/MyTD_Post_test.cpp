@@ -6,12 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "core/MyTD_Media.h"
 #include "core/MyTD_RecordMode.h"
 #include "platform/foundation/log.h"
 #include "posts/MyTD_Post.h"
+#include "tests/support/json.h"
 
 namespace tandivo {
 namespace {

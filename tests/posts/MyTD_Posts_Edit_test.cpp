@@ -7,13 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "core/MyTD_Media.h"
 #include "core/MyTD_Media_DBManager.h"
 #include "core/MyTD_Media_Manager.h"
 #include "platform/media/image.h"
 #include "tests/posts/posts_cloud_fixture.h"
+#include "tests/support/json.h"
 #include "tests/support/stored_files.h"
 
 namespace tandivo::test {

@@ -7,9 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "tests/posts/posts_cloud_fixture.h"
+#include "tests/support/json.h"
 
 namespace tandivo::test {
 namespace {

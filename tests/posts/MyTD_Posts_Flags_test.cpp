@@ -5,9 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "tests/posts/posts_cloud_fixture.h"
+#include "tests/support/json.h"
 #include "users/MyTD_User_Private_Post.h"
 
 namespace tandivo::test {

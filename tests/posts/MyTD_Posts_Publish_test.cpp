@@ -4,13 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "conversations/MyTD_Conversations_DBManager.h"
 #include "conversations/MyTD_Messages_DBManager.h"
 #include "conversations/MyTD_Messages_Manager.h"
 #include "posts/MyTD_Sections_Manager.h"
 #include "tests/posts/posts_cloud_fixture.h"
+#include "tests/support/json.h"
 #include "tests/support/stored_files.h"
 
 namespace tandivo::test {

@@ -8,14 +8,13 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/cloud/auth/client.h"
 #include "platform/cloud/auth/server.h"
 #include "platform/cloud/database/database.h"
 #include "tests/core/application_nodes.h"
 #include "tests/posts/posts_cloud_fixture.h"
 #include "tests/support/cloud_peer.h"
+#include "tests/support/json.h"
 
 namespace tandivo::test {
 namespace {

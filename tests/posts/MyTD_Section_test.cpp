@@ -5,11 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "core/MyTD_RecordMode.h"
 #include "posts/MyTD_Section.h"
 #include "tests/posts/posts_fixture.h"
+#include "tests/support/json.h"
 
 namespace tandivo {
 namespace {

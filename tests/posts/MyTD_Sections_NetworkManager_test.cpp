@@ -7,7 +7,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include "core/MyTD_CloudRules.h"
 #include "core/MyTD_NetworkManager.h"
@@ -17,6 +16,7 @@
 #include "posts/MyTD_Sections_Manager.h"
 #include "posts/MyTD_Sections_NetworkManager.h"
 #include "tests/posts/recorded_listeners.h"
+#include "tests/support/json.h"
 #include "tests/users/login_fixture.h"
 
 namespace tandivo::test {

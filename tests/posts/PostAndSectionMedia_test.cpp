@@ -9,14 +9,13 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "core/MyTD_CoreDataManager.h"
 #include "core/MyTD_Media_Manager.h"
 #include "platform/foundation/notification_center.h"
 #include "posts/MyTD_Post_Main_Media.h"
 #include "posts/MyTD_Section_Details.h"
 #include "tests/posts/posts_fixture.h"
+#include "tests/support/json.h"
 
 namespace tandivo {
 namespace {

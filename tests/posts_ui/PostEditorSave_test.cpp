@@ -3,8 +3,6 @@
 // and makes nothing twice, and a change of a published post that the other phone follows.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "core/MyTD_Media_DBManager.h"
 #include "core/MyTD_Media_Manager.h"
 #include "platform/cloud/storage/server.h"
@@ -12,6 +10,7 @@
 #include "posts_ui/MyNewsViewController.h"
 #include "shell/ScreenHeader.h"
 #include "tests/posts_ui/post_editor_fixture.h"
+#include "tests/support/json.h"
 #include "tests/support/stored_files.h"
 
 namespace tandivo::test {

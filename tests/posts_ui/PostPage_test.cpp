@@ -22,6 +22,7 @@
 #include "posts_ui/MyPostPreviewMediaTableViewCell.h"
 #include "posts_ui/MyPostPreviewTextTableViewCell.h"
 #include "tests/posts_ui/post_page_fixture.h"
+#include "tests/support/json.h"
 #include "tests/support/movie_maker.h"
 #include "tests/support/pdf_maker.h"
 #include "tests/support/ui/frame_text.h"

@@ -12,8 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/cloud/auth/client.h"
 #include "platform/cloud/auth/server.h"
 #include "platform/cloud/database/database.h"
@@ -22,6 +20,7 @@
 #include "platform/foundation/user_defaults.h"
 #include "tests/shell/root_fixture.h"
 #include "tests/support/file_text.h"
+#include "tests/support/json.h"
 
 namespace tandivo::test {
 namespace {

@@ -1,9 +1,8 @@
 #include <algorithm>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/cloud/auth/client.h"
 #include "platform/foundation/user_defaults.h"
+#include "tests/support/json.h"
 #include "tests/users/login_fixture.h"
 
 namespace tandivo::test {

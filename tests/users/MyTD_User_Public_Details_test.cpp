@@ -6,10 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/foundation/notification_center.h"
 #include "tests/core/data_layer_fixture.h"
+#include "tests/support/json.h"
 #include "users/MyTD_User_Public_Details.h"
 
 namespace tandivo::test {

@@ -6,8 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
+#include "tests/support/json.h"
 #include "tests/support/test_world.h"
 #include "users/MyTD_User.h"
 

@@ -8,10 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "tests/core/application_nodes.h"
 #include "tests/support/cloud_peer.h"
+#include "tests/support/json.h"
 #include "tests/users/users_cloud_fixture.h"
 
 namespace tandivo::test {

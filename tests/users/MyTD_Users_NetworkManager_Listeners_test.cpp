@@ -7,12 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "conversations/MyTD_Conversation_Details.h"
 #include "core/MyTD_Media_DBManager.h"
 #include "core/MyTD_Media_Manager.h"
 #include "platform/cloud/database/database.h"
+#include "tests/support/json.h"
 #include "tests/users/users_cloud_fixture.h"
 
 namespace tandivo::test {

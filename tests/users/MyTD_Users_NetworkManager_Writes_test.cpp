@@ -6,9 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/cloud/errors.h"
+#include "tests/support/json.h"
 #include "tests/users/users_cloud_fixture.h"
 
 namespace tandivo::test {

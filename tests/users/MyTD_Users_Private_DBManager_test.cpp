@@ -7,11 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "core/DB_Users_Private.h"
 #include "core/DB_Users_Private_Conversations.h"
 #include "core/DB_Users_Private_Posts.h"
+#include "tests/support/json.h"
 #include "tests/users/users_tables_fixture.h"
 
 namespace tandivo::test {

@@ -1,6 +1,5 @@
 #include "tests/platform/chat_backend/chat_backend_fixture.h"
-
-#include <nlohmann/json.hpp>
+#include "tests/support/json.h"
 
 #include "platform/foundation/log.h"
 #include "platform/net/net_errors.h"

@@ -1,8 +1,7 @@
 #include "tests/platform/chat_backend/chat_backend_fixture.h"
+#include "tests/support/json.h"
 
 #include <functional>
-
-#include <nlohmann/json.hpp>
 
 #include "tests/support/cloud_peer.h"
 

@@ -1,12 +1,11 @@
 #include "tests/platform/chat_backend/chat_backend_fixture.h"
+#include "tests/support/json.h"
 
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/cloud/auth/server.h"
 #include "platform/cloud/push/client.h"

@@ -2,9 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/foundation/bounded_json.h"
+#include "tests/support/json.h"
 
 namespace {
 

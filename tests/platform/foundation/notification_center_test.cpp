@@ -3,13 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/foundation/notification_center.h"
 #include "platform/runtime/device.h"
 #include "platform/runtime/failure.h"
 #include "platform/runtime/lock_ranks.h"
 #include "platform/runtime/world.h"
+#include "tests/support/json.h"
 #include "tests/support/test_world.h"
 
 using platform::Device;

@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/foundation/files.h"
 #include "platform/foundation/main_bundle.h"
 #include "platform/foundation/property_list.h"
 #include "platform/runtime/device.h"
+#include "tests/support/json.h"
 #include "tests/support/test_world.h"
 
 namespace platform {

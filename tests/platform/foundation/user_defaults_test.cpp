@@ -6,14 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/foundation/checked_records.h"
 #include "platform/foundation/files.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/runtime/device.h"
 #include "tests/support/file_mode.h"
+#include "tests/support/json.h"
 #include "tests/support/nested_json.h"
 #include "tests/support/test_world.h"
 

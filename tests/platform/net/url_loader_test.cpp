@@ -6,9 +6,8 @@
 
 #include <mutex>
 
-#include <nlohmann/json.hpp>
-
 #include "tests/platform/net/net_fixture.h"
+#include "tests/support/json.h"
 
 namespace tandivo::test {
 namespace {

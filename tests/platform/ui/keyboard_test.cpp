@@ -6,13 +6,12 @@
 #include <cmath>
 #include <functional>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/foundation/notification_center.h"
 #include "platform/ui/keyboard.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/text_field.h"
 #include "platform/ui/window.h"
+#include "tests/support/json.h"
 #include "tests/support/ui/ui_test.h"
 
 namespace tandivo::test {

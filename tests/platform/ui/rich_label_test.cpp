@@ -4,13 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/runtime/world.h"
 #include "platform/ui/rich_label.h"
 #include "platform/ui/text_highlight.h"
 #include "platform/ui/text_size_setting.h"
 #include "platform/ui/view_controller.h"
+#include "tests/support/json.h"
 #include "tests/support/ui/ui_test.h"
 
 namespace tandivo::test {

@@ -10,6 +10,7 @@
 #include "platform/ui/fitting_size.h"
 #include "platform/ui/rich_text_layout.h"
 #include "platform/ui/text_highlight.h"
+#include "tests/support/json.h"
 
 namespace tandivo::test {
 namespace {

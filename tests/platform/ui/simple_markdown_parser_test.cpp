@@ -5,6 +5,7 @@
 #include "platform/ui/rich_text_layout.h"
 #include "platform/ui/simple_markdown_parser.h"
 #include "platform/ui/text_highlight.h"
+#include "tests/support/json.h"
 
 namespace tandivo::test {
 namespace {

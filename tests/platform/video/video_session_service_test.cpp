@@ -2,6 +2,7 @@
 // application's client asks it: time, session ids for one-to-one and group conversations, tokens, the
 // checks that refuse a request, and the sealing of the answers.
 #include "platform/video/video_session_service.h"
+#include "tests/support/json.h"
 
 #include <cctype>
 #include <functional>
@@ -13,7 +14,6 @@
 #include <string>
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include "platform/foundation/log.h"
 #include "platform/net/net_errors.h"

@@ -6,12 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/chat_backend/chat_backend_service.h"
 #include "platform/cloud/auth/server.h"
 #include "platform/cloud/database/database.h"
 #include "platform/cloud/database/server.h"
+#include "tests/support/json.h"
 #include "tests/support/roads/member_roads.h"
 #include "tests/support/test_world.h"
 

@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/cloud/auth/client.h"
 #include "platform/cloud/errors.h"
 #include "tests/platform/cloud/database/database_fixture.h"
+#include "tests/support/json.h"
 
 namespace platform::cloud {
 namespace {

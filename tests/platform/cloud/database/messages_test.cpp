@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/cloud/database/detail/messages.h"
 #include "platform/cloud/errors.h"
+#include "tests/support/json.h"
 
 namespace platform::cloud {
 namespace {

@@ -19,8 +19,6 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/cloud/database/database.h"
 #include "platform/cloud/database/detail/journal_file.h"
 #include "platform/cloud/database/detail/messages.h"
@@ -32,6 +30,7 @@
 #include "platform/runtime/device.h"
 #include "platform/runtime/world.h"
 #include "tests/support/file_text.h"
+#include "tests/support/json.h"
 #include "tests/support/killed_process.h"
 #include "tests/support/nested_json.h"
 #include "tests/support/pending_stop.h"

@@ -5,11 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/cloud/database/detail/view.h"
 #include "platform/cloud/database/query_params.h"
 #include "tests/platform/cloud/database/tree_values.h"
+#include "tests/support/json.h"
 
 namespace platform::cloud {
 namespace {

@@ -5,13 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/cloud/database/detail/key_order.h"
 #include "platform/cloud/database/detail/tree_node.h"
 #include "platform/cloud/database/path.h"
 #include "platform/cloud/errors.h"
 #include "tests/platform/cloud/database/tree_values.h"
+#include "tests/support/json.h"
 
 namespace platform::cloud {
 namespace {

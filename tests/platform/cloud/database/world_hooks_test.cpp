@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/cloud/database/database.h"
 #include "platform/cloud/database/server.h"
 #include "platform/cloud/errors.h"
+#include "tests/support/json.h"
 #include "tests/support/test_world.h"
 
 namespace platform::cloud {

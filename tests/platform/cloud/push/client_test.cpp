@@ -16,6 +16,7 @@
 #include "platform/runtime/device.h"
 #include "platform/runtime/world.h"
 #include "tests/support/file_mode.h"
+#include "tests/support/json.h"
 #include "tests/support/test_world.h"
 
 using platform::Device;

@@ -1,8 +1,7 @@
 #include "platform/cloud/rules/detail/expression.h"
+#include "tests/support/json.h"
 
 #include <gtest/gtest.h>
-
-#include <nlohmann/json.hpp>
 
 namespace platform::cloud {
 namespace {
