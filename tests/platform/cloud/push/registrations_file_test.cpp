@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/cloud/auth/server.h"
 #include "platform/cloud/push/client.h"
 #include "platform/cloud/push/server.h"
 #include "platform/foundation/files.h"
@@ -39,6 +41,15 @@ void writeText(const std::filesystem::path& file, const std::string& text) {
 }
 
 using Topics = std::vector<std::string>;
+
+// An ID token of uid, its account made on first use.
+std::string idTokenOf(World& world, const std::string& uid) {
+    auto& auth = world.shared<AuthServer>();
+    const auto custom = auth.mintCustomToken(uid);
+    const auto session = custom.ok() ? auth.signInWithCustomToken(*custom.value) : Result<AuthSession>::failure(*custom.error);
+    EXPECT_TRUE(session.ok()) << uid;
+    return session.ok() ? session.value->idToken : "";
+}
 
 // How many Devices a message sent to topic reaches, of a phone and a tablet started with their push clients:
 // what the service's index of the Devices following a topic says, where topicsOf reads each registration.
@@ -215,27 +226,102 @@ TEST(PushRegistrationsFile, AFileOfTheOlderFormIsWrittenWholeAtItsFirstChange) {
     EXPECT_EQ(reached(*world, "chat_1"), 1);
 }
 
-// One topic subscribed and unsubscribed again and again: the file holds what stands and a bounded number of
+// One topic changed again and again, each change leaving the one before it stale: subscribed and
+// unsubscribed, or subscribed for two members in turn. The file holds what stands and a bounded number of
 // records that no longer do, however many changes were made.
 TEST(PushRegistrationsFile, RecordsReplacedOrEndedDoNotPileUp) {
-    tandivo::test::TempFolder folder;
-    const auto file = registrationsIn(folder.path());
-    {
+    for (const bool twoMembers : {false, true}) {
+        SCOPED_TRACE(twoMembers ? "subscribed for two members in turn" : "subscribed and unsubscribed");
+        tandivo::test::TempFolder folder;
+        const auto file = registrationsIn(folder.path());
+        {
+            auto world = worldIn(folder.path());
+            auto& push = world->shared<PushServer>();
+            const std::string token = push.registerDevice("phone");
+            const std::string ana = idTokenOf(*world, "ana"), bob = idTokenOf(*world, "bob");
+            for (int n = 0; n < 300; ++n) {
+                ASSERT_EQ(push.subscribe(token, "chat_1", twoMembers ? ana : ""), std::nullopt);
+                ASSERT_EQ(twoMembers ? push.subscribe(token, "chat_1", bob) : push.unsubscribe(token, "chat_1"), std::nullopt);
+            }
+            ASSERT_EQ(push.subscribe(token, "news_ALL"), std::nullopt);
+            const std::string text = tandivo::test::fileText(file);
+            EXPECT_LT(std::count(text.begin(), text.end(), '\n'), 200) << "of 600 changes to one topic";
+            EXPECT_EQ(reached(*world, "chat_1"), twoMembers ? 1 : 0);
+            EXPECT_EQ(reached(*world, "news_ALL"), 1);
+        }
+        auto world = worldIn(folder.path());
+        EXPECT_EQ(world->shared<PushServer>().topicsOf("phone"), twoMembers ? (Topics{"chat_1", "news_ALL"}) : Topics{"news_ALL"});
+    }
+}
+
+// A record an older version wrote (no check of its own) whose token is missing or no text: it holds no
+// registration the service can use; the registrations beside it are kept and the file set aside.
+TEST(PushRegistrationsFile, ARecordWithoutItsTokenIsSetAsideWithTheFile) {
+    const std::string nobody = R"({"uid":"","email":"","generation":0})";
+    for (const std::string& record : std::vector<std::string>{R"({"endedToken":5})", R"({"endedToken":null})", R"({"device":"tablet","holder":)" + nobody + "}",
+                                     R"({"token":7,"device":"tablet","holder":)" + nobody + "}"}) {
+        SCOPED_TRACE(record);
+        tandivo::test::TempFolder folder;
+        const auto file = registrationsIn(folder.path());
+        writeText(file, "{\"records\":[\n"
+                        R"({"token":"t1","device":"phone","holder":)" + nobody + "},\n" +
+                        R"({"token":"t1","topic":"news_ALL","member":)" + nobody + "},\n" + record + "\n]}\n");
+        LogCapture log;
+        auto world = worldIn(folder.path());
+        EXPECT_TRUE(world->shared<PushServer>().knowsToken("t1"));
+        EXPECT_EQ(world->shared<PushServer>().topicsOf("phone"), Topics{"news_ALL"});
+        EXPECT_EQ(world->shared<PushServer>().topicsOf("tablet"), Topics{});
+        EXPECT_EQ(reached(*world, "news_ALL"), 1);
+        EXPECT_TRUE(std::filesystem::exists(file.string() + ".damaged-1"));
+        EXPECT_TRUE(log.contains("1 lines torn or unreadable"));
+    }
+}
+
+// Two whole lines of the file swapped, so that a registration's end comes before a later record of the same
+// registration (a subscription, or a subscription's end): that record, of a registration no longer held, is
+// passed over, and everything else is read as it was written.
+TEST(PushRegistrationsFile, ARecordOfARegistrationAlreadyEndedIsPassedOver) {
+    for (const std::string moved : {R"("topic":"news_ALL")", R"("endedTopic":"news_ALL")"}) {
+        SCOPED_TRACE(moved);
+        tandivo::test::TempFolder folder;
+        const auto file = registrationsIn(folder.path());
+        std::string first, second;
+        {
+            auto world = worldIn(folder.path());
+            auto& push = world->shared<PushServer>();
+            first = push.registerDevice("phone");
+            ASSERT_EQ(push.subscribe(first, "news_ALL"), std::nullopt);
+            if (moved.starts_with(R"("ended)")) {
+                ASSERT_EQ(push.unsubscribe(first, "news_ALL"), std::nullopt);
+            }
+            second = push.registerDevice("phone");
+            ASSERT_EQ(push.subscribe(second, "chat_1"), std::nullopt);
+        }
+        std::vector<std::string> lines;
+        std::istringstream in(tandivo::test::fileText(file));
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        const auto holding = [&](const std::string& text) {
+            return std::find_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; });
+        };
+        const auto record = holding(moved), end = holding(R"("endedToken")");
+        ASSERT_NE(record, lines.end());
+        ASSERT_NE(end, lines.end());
+        ASSERT_LT(record, end);
+        std::iter_swap(record, end);
+        std::string swapped;
+        for (const auto& line : lines) swapped += line + "\n";
+        writeText(file, swapped);
+
+        LogCapture log;
         auto world = worldIn(folder.path());
         auto& push = world->shared<PushServer>();
-        const std::string token = push.registerDevice("phone");
-        for (int n = 0; n < 300; ++n) {
-            ASSERT_EQ(push.subscribe(token, "chat_1"), std::nullopt);
-            ASSERT_EQ(push.unsubscribe(token, "chat_1"), std::nullopt);
-        }
-        ASSERT_EQ(push.subscribe(token, "news_ALL"), std::nullopt);
-        const std::string text = tandivo::test::fileText(file);
-        EXPECT_LT(std::count(text.begin(), text.end(), '\n'), 200) << "of 600 changes to one topic";
-        EXPECT_EQ(reached(*world, "chat_1"), 0);
-        EXPECT_EQ(reached(*world, "news_ALL"), 1);
+        EXPECT_FALSE(push.knowsToken(first));
+        EXPECT_TRUE(push.knowsToken(second));
+        EXPECT_EQ(push.topicsOf("phone"), Topics{"chat_1"});
+        EXPECT_EQ(reached(*world, "news_ALL"), 0);
+        EXPECT_EQ(reached(*world, "chat_1"), 1);
+        EXPECT_FALSE(log.contains("registrations file")) << log.lines().front();
     }
-    auto world = worldIn(folder.path());
-    EXPECT_EQ(world->shared<PushServer>().topicsOf("phone"), Topics{"news_ALL"});
 }
 
 }  // namespace
