@@ -147,7 +147,9 @@ TEST(AuthAccountStoreFile, ChangesAreAddedAtTheEndAndReadBackInTheirOrder) {
         for (const auto& change : changes) {
             EXPECT_FALSE(change());
             const std::string after = tandivo::test::fileText(file);
-            if (!before.empty()) EXPECT_EQ(after.substr(0, before.size() - 3), before.substr(0, before.size() - 3)) << after;
+            if (!before.empty()) {
+                EXPECT_EQ(after.substr(0, before.size() - 3), before.substr(0, before.size() - 3)) << after;
+            }
             EXPECT_FALSE(nlohmann::json::parse(after, nullptr, false).is_discarded()) << after;
             before = after;
         }
@@ -245,7 +247,9 @@ TEST(AuthAccountStoreFile, AFileChangedBehindTheStoreIsWrittenWhole) {
         const AuthAccountStore store(file);
         EXPECT_EQ(store.all().size(), 2u);
         EXPECT_FALSE(log.contains("is damaged"));
-        if (std::filesystem::exists(file.string() + ".other")) EXPECT_EQ(tandivo::test::fileText(file.string() + ".other"), changed);
+        if (std::filesystem::exists(file.string() + ".other")) {
+            EXPECT_EQ(tandivo::test::fileText(file.string() + ".other"), changed);
+        }
     }
 }
 
@@ -268,7 +272,9 @@ TEST(AuthAccountStoreFile, RecordsReplacedOrEndedDoNotPileUp) {
         EXPECT_LT(lines(), 200) << "of 300 versions of one account";
         for (int n = 0; n < 300; ++n) {
             ASSERT_FALSE(store.addSession("t" + std::to_string(n), "u1"));
-            if (n + 1 < 300) ASSERT_FALSE(store.removeSession("t" + std::to_string(n)));
+            if (n + 1 < 300) {
+                ASSERT_FALSE(store.removeSession("t" + std::to_string(n)));
+            }
         }
         EXPECT_LT(lines(), 200) << "of 300 sessions, 299 of them ended";
     }
