@@ -7,6 +7,7 @@
 #include "platform/ui/label.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/window.h"
+#include "tests/support/ui/table_screen.h"
 #include "tests/support/ui/ui_test.h"
 
 namespace tandivo::test {
@@ -14,7 +15,6 @@ namespace {
 
 using namespace platform::ui;
 
-constexpr const char* kCellId = "row";
 constexpr Color kArchiveColor{0.286, 0.439, 0.639, 1};
 
 // A list of conversations where an empty list shows one placeholder row, as the chat list does.
@@ -31,7 +31,7 @@ public:
 
     int numberOfRows(TableView&, int) override { return names.empty() ? 1 : static_cast<int>(names.size()); }
     std::shared_ptr<TableViewCell> cellForRow(TableView& table, IndexPath indexPath) override {
-        auto cell = table.dequeueReusableCell(kCellId);
+        auto cell = table.dequeueReusableCell(TableScreen::kCellId);
         cell->textLabel()->setText(names.empty() ? "No conversations" : names[static_cast<size_t>(indexPath.row)]);
         cell->setSelectionStyle(selectionStyle);
         return cell;
@@ -56,25 +56,6 @@ public:
     }
 };
 
-class TableScreen : public ViewController {
-public:
-    explicit TableScreen(std::shared_ptr<Conversations> rows) : rows_(std::move(rows)) {}
-    std::shared_ptr<TableView> table = std::make_shared<TableView>();
-
-protected:
-    void viewDidLoad() override {
-        table->setIdentifier("table");
-        table->registerCell<TableViewCell>(kCellId);
-        table->setDataSource(rows_);
-        table->setDelegate(rows_);
-        view()->addSubview(table);
-    }
-    void viewDidLayoutSubviews() override { table->setFrame(view()->bounds()); }
-
-private:
-    std::shared_ptr<Conversations> rows_;
-};
-
 // The picture has 2 pixels a point.
 uint32_t rgbAt(const platform::media::Image& png, Point point) {
     const auto pixel = png.pixel(static_cast<int>(point.x * 2), static_cast<int>(point.y * 2));
@@ -87,11 +68,8 @@ public:
         rows->names = std::move(names);
         std::shared_ptr<TableScreen> screen;
         onMain([&] {
-            screen = ViewController::create<TableScreen>(rows);
-            if (automaticHeights) {
-                screen->table->setRowHeight(TableView::kAutomaticDimension);
-                screen->table->setEstimatedRowHeight(70);
-            }
+            screen = ViewController::create<TableScreen>(rows, automaticHeights ? 70 : 0);
+            if (automaticHeights) screen->table->setRowHeight(TableView::kAutomaticDimension);
             application().mainWindow()->setRootViewController(screen);
         });
         robot.drain();

@@ -12,6 +12,7 @@
 #include "platform/ui/table_view.h"
 #include "platform/ui/view_controller.h"
 #include "tests/support/roads/member_roads.h"
+#include "tests/support/ui/table_screen.h"
 #include "tests/support/ui/ui_test.h"
 
 namespace tandivo::test {
@@ -26,7 +27,7 @@ class TextRows : public TableViewDataSource, public TableViewDelegate {
 public:
     int numberOfRows(TableView&, int) override { return static_cast<int>(texts.size()); }
     std::shared_ptr<TableViewCell> cellForRow(TableView& table, IndexPath indexPath) override {
-        auto cell = table.dequeueReusableCell(kCellId);
+        auto cell = table.dequeueReusableCell(TableScreen::kCellId);
         cell->textLabel()->setNumberOfLines(0);
         cell->textLabel()->setText(texts[static_cast<size_t>(indexPath.row)]);
         return cell;
@@ -36,37 +37,19 @@ public:
     std::deque<std::string> texts;
 };
 
-class ListScreen : public ViewController {
-public:
-    explicit ListScreen(std::shared_ptr<TextRows> rows) : rows_(std::move(rows)) {}
-    std::shared_ptr<TableView> table = std::make_shared<TableView>();
-
-protected:
-    void viewDidLoad() override {
-        table->setIdentifier("table");
-        table->setEstimatedRowHeight(100);
-        table->registerCell<TableViewCell>(kCellId);
-        table->setDataSource(rows_);
-        table->setDelegate(rows_);
-        view()->addSubview(table);
-    }
-    void viewDidLayoutSubviews() override { table->setFrame(view()->bounds()); }
-
-private:
-    std::shared_ptr<TextRows> rows_;
-};
-
 std::string rowText(int n) { return n % 3 == 0 ? "row " + std::to_string(n) + "\nits second line" : "row " + std::to_string(n); }
 
-// Ten texts a message of history on a new Screen showing them, walked on the main queue.
+// Ten texts a message of history on a new Screen showing them (made with the texts and shown), walked on the
+// main queue.
 template <class Screen, class Texts>
 class ScreenScene : public UiTest, public RoadScene {
 public:
-    explicit ScreenScene(int history) {
+    template <class... Shown>
+    explicit ScreenScene(int history, Shown... shown) {
         SetUp();
         for (int n = 0; n < 10 * history; ++n) texts_->texts.push_back(rowText(n));
         onMain([&] {
-            screen_ = ViewController::create<Screen>(texts_);
+            screen_ = ViewController::create<Screen>(texts_, shown...);
             application().mainWindow()->setRootViewController(screen_);
         });
         robot.drain();
@@ -90,9 +73,9 @@ private:
 };
 
 // A list shown from its last row: the rows above were never in view, so only their estimates count.
-class ListScene : public ScreenScene<ListScreen, TextRows> {
+class ListScene : public ScreenScene<TableScreen, TextRows> {
 public:
-    explicit ListScene(int history) : ScreenScene(history) {
+    explicit ListScene(int history) : ScreenScene(history, /*estimatedRowHeight=*/100) {
         onMain([&] { table().scrollToRow({0, table().numberOfRows(0) - 1}, TableView::ScrollPosition::Bottom, false); });
         robot.drain();
     }

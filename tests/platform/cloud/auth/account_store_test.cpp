@@ -15,6 +15,7 @@
 #include "tests/support/file_text.h"
 #include "tests/support/killed_process.h"
 #include "tests/support/test_world.h"
+#include "tests/support/torn_addition.h"
 
 namespace platform::cloud {
 namespace {
@@ -146,7 +147,9 @@ TEST(AuthAccountStoreFile, ChangesAreAddedAtTheEndAndReadBackInTheirOrder) {
         for (const auto& change : changes) {
             EXPECT_FALSE(change());
             const std::string after = tandivo::test::fileText(file);
-            if (!before.empty()) EXPECT_EQ(after.substr(0, before.size() - 3), before.substr(0, before.size() - 3)) << after;
+            if (!before.empty()) {
+                EXPECT_EQ(after.substr(0, before.size() - 3), before.substr(0, before.size() - 3)) << after;
+            }
             EXPECT_FALSE(nlohmann::json::parse(after, nullptr, false).is_discarded()) << after;
             before = after;
         }
@@ -183,22 +186,20 @@ TEST(AuthAccountStoreFile, AnAdditionTornAnywhereCostsNoRecordBeforeIt) {
         ASSERT_FALSE(store.put(accountNamed("u2")));
         after = tandivo::test::fileText(file);
     }
-    ASSERT_GT(before.size(), 3u);
-    for (size_t written = 0; before.size() - 3 + written <= after.size(); ++written) {
-        const size_t at = before.size() - 3 + written;
-        const std::string torn = after.substr(0, at) + (at < before.size() ? before.substr(at) : "");
-        SCOPED_TRACE(torn);
+    const auto tears = tandivo::test::additionTornAtEveryByte(before, after);
+    ASSERT_FALSE(tears.empty()) << before;
+    for (const auto& torn : tears) {
+        SCOPED_TRACE(torn.text);
         tandivo::test::TempFolder folder;
         const auto copy = folder.path() / "accounts.json";
-        writeText(copy, torn);
+        writeText(copy, torn.text);
         LogCapture log;
         const AuthAccountStore store(copy);
         EXPECT_EQ(store.byUid("u1").value_or(AuthAccount{}).email, "u1@example.com");
         EXPECT_EQ(store.sessionOwner("t1").value_or(""), "u1");
-        const bool whole = torn == before || torn == after;
-        EXPECT_EQ(store.byUid("u2").has_value(), at >= after.size() - 4) << "its line whole, its check with it";
-        EXPECT_EQ(std::filesystem::exists(copy.string() + ".damaged-1"), !whole);
-        EXPECT_EQ(log.contains("is damaged"), !whole);
+        EXPECT_EQ(store.byUid("u2").has_value(), torn.addedWhole) << "its line whole, its check with it";
+        EXPECT_EQ(std::filesystem::exists(copy.string() + ".damaged-1"), !torn.whole);
+        EXPECT_EQ(log.contains("is damaged"), !torn.whole);
     }
 }
 
@@ -246,7 +247,9 @@ TEST(AuthAccountStoreFile, AFileChangedBehindTheStoreIsWrittenWhole) {
         const AuthAccountStore store(file);
         EXPECT_EQ(store.all().size(), 2u);
         EXPECT_FALSE(log.contains("is damaged"));
-        if (std::filesystem::exists(file.string() + ".other")) EXPECT_EQ(tandivo::test::fileText(file.string() + ".other"), changed);
+        if (std::filesystem::exists(file.string() + ".other")) {
+            EXPECT_EQ(tandivo::test::fileText(file.string() + ".other"), changed);
+        }
     }
 }
 
@@ -269,7 +272,9 @@ TEST(AuthAccountStoreFile, RecordsReplacedOrEndedDoNotPileUp) {
         EXPECT_LT(lines(), 200) << "of 300 versions of one account";
         for (int n = 0; n < 300; ++n) {
             ASSERT_FALSE(store.addSession("t" + std::to_string(n), "u1"));
-            if (n + 1 < 300) ASSERT_FALSE(store.removeSession("t" + std::to_string(n)));
+            if (n + 1 < 300) {
+                ASSERT_FALSE(store.removeSession("t" + std::to_string(n)));
+            }
         }
         EXPECT_LT(lines(), 200) << "of 300 sessions, 299 of them ended";
     }

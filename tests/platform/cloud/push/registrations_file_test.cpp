@@ -25,6 +25,7 @@
 #include "tests/support/file_text.h"
 #include "tests/support/killed_process.h"
 #include "tests/support/test_world.h"
+#include "tests/support/torn_addition.h"
 
 namespace platform::cloud {
 namespace {
@@ -150,25 +151,23 @@ TEST(PushRegistrationsFile, AnAdditionTornAnywhereCostsNoRecordBeforeIt) {
         ASSERT_EQ(push.subscribe(token, "chat_1"), std::nullopt);
         after = tandivo::test::fileText(registrationsIn(made.path()));
     }
-    ASSERT_GT(before.size(), 3u);
-    for (size_t written = 0; before.size() - 3 + written <= after.size(); ++written) {
-        const size_t at = before.size() - 3 + written;
-        const std::string torn = after.substr(0, at) + (at < before.size() ? before.substr(at) : "");
-        SCOPED_TRACE(torn);
+    const auto tears = tandivo::test::additionTornAtEveryByte(before, after);
+    ASSERT_FALSE(tears.empty()) << before;
+    for (const auto& torn : tears) {
+        SCOPED_TRACE(torn.text);
         tandivo::test::TempFolder folder;
         const auto copy = registrationsIn(folder.path());
-        writeText(copy, torn);
+        writeText(copy, torn.text);
         LogCapture log;
         auto world = worldIn(folder.path());
         auto& push = world->shared<PushServer>();
         EXPECT_TRUE(push.knowsToken(token));
-        const bool whole = torn == before || torn == after;
-        const Topics expected = at >= after.size() - 4 ? Topics{"chat_1", "news_ALL"} : Topics{"news_ALL"};
+        const Topics expected = torn.addedWhole ? Topics{"chat_1", "news_ALL"} : Topics{"news_ALL"};
         EXPECT_EQ(push.topicsOf("phone"), expected) << "chat_1 with its line whole, its check with it";
         EXPECT_EQ(reached(*world, "news_ALL"), 1);
         EXPECT_EQ(reached(*world, "chat_1"), expected.size() == 2 ? 1 : 0);
-        EXPECT_EQ(std::filesystem::exists(copy.string() + ".damaged-1"), !whole);
-        EXPECT_EQ(log.contains("is damaged"), !whole);
+        EXPECT_EQ(std::filesystem::exists(copy.string() + ".damaged-1"), !torn.whole);
+        EXPECT_EQ(log.contains("is damaged"), !torn.whole);
     }
 }
 
