@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/ui/navigation_controller.h"
+#include "platform/ui/progress_overlay.h"
 #include "platform/ui/side_menu_controller.h"
 #include "shell/MyAppDelegate.h"
 #include "shell/MyLoginViewController.h"
@@ -21,7 +22,9 @@ std::string settledTopScreen(const tandivo::MyAppDelegate& delegate) {
     if (!presented || presented->presentedViewController()) return "";
     const auto login = std::dynamic_pointer_cast<tandivo::MyLoginViewController>(presented->topViewController());
     if (!login || login->appearanceState() != ViewController::Appearance::Appeared) return "";
-    return login->progressOverlay().hud() ? "" : "the log-in screen";
+    // The screen keeps its overlay once hidden, until its next log-in shows one again: only a shown one is busy.
+    const auto overlay = login->progressOverlay().hud();
+    return overlay && !overlay->hidden() ? "" : "the log-in screen";
 }
 
 }  // namespace tandivo::app
