@@ -11,6 +11,7 @@
 
 #include "app/command_line.h"
 #include "app/kept_file_places.h"
+#include "app/settled_top_screen.h"
 #include "app/sponsor_document.h"
 #include "app/stop_signals.h"
 #include "app/video_session_constants.h"
@@ -24,11 +25,8 @@
 #include "platform/foundation/stop_request.h"
 #include "platform/runtime/device.h"
 #include "platform/runtime/world.h"
-#include "platform/ui/navigation_controller.h"
-#include "platform/ui/side_menu_controller.h"
 #include "platform/ui/timer.h"
 #include "shell/MyAppDelegate.h"
-#include "shell/MyLoginViewController.h"
 #include "users/MyTD_Users_NameBackfill.h"
 
 namespace tandivo::app {
@@ -47,24 +45,6 @@ constexpr int kUnsettledStatus = 3;
 std::filesystem::path dataFolder() {
     if (const char* folder = std::getenv("TANDIVO_DATA"); folder && *folder) return folder;
     return std::filesystem::current_path() / "tandivo-data";
-}
-
-// What the phone shows once the launch has settled: the log-in screen waiting for the member, or the root
-// uncovered after the log-in screen logged the member in by itself. "" while something is still under
-// way (the launch screen, a log-in in progress, the loading screen). Main queue.
-std::string settledTopScreen(const tandivo::MyAppDelegate& delegate) {
-    using namespace platform::ui;
-    const auto root = delegate.mainViewController();
-    if (!root) return "";
-    const std::string rootName = std::dynamic_pointer_cast<SideMenuController>(root) ? "the side-menu root" : "the tab bar root";
-    const auto presented = std::dynamic_pointer_cast<NavigationController>(root->presentedViewController());
-    if (!root->presentedViewController()) {
-        return root->appearanceState() == ViewController::Appearance::Appeared ? rootName : "";
-    }
-    if (!presented || presented->presentedViewController()) return "";
-    const auto login = std::dynamic_pointer_cast<tandivo::MyLoginViewController>(presented->topViewController());
-    if (!login || login->appearanceState() != ViewController::Appearance::Appeared) return "";
-    return login->progressOverlay().hud() ? "" : "the log-in screen";
 }
 
 // What a launch came to: the screen on top once it settled, or why it did not.

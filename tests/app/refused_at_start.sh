@@ -1,0 +1,45 @@
+#!/bin/sh
+# The tandivo executable meeting at start a failure no data folder shows: a port it cannot take, a disk that
+# refuses a write or fails a read. The library given (refused_calls.c, loaded with LD_PRELOAD) refuses the
+# calls each case names, on a fresh data folder: the failure is said in its own words, and then the run
+# either refuses to go on (no chat backend, status 1) or settles on the log-in screen (status 0). The cases
+# run side by side.
+#   refused_at_start.sh <tandivo> <refused_calls library>
+set -u
+tandivo=$1
+library=$2
+work=$(mktemp -d) || exit 1
+trap 'rm -rf "$work"' EXIT
+# A sanitized build's runtime would otherwise refuse a library loaded ahead of it.
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
+export ASAN_OPTIONS
+
+# One case: its status, the line that says the failure, and the line after it later in the output (each a
+# basic regular expression matching a whole line); a failure's account in <case>.failed.
+check() {
+    name=$1 refusal=$2 want=$3 said=$4 after=$5
+    env "$refusal" LD_PRELOAD="$library" TANDIVO_DATA="$work/$name" "$tandivo" >"$work/$name.out" 2>&1
+    code=$?
+    at=$(grep -nx "$said" "$work/$name.out" | head -1 | cut -d: -f1)
+    then_at=$(grep -nx "$after" "$work/$name.out" | head -1 | cut -d: -f1)
+    if [ $code -ne "$want" ] || [ -z "$at" ] || [ -z "$then_at" ] || [ "$then_at" -le "$at" ]; then
+        { echo "FAIL: $name ($refusal): status $code (wanted $want); wanted \"$said\", then \"$after\":"
+          sed 's/^/    /' "$work/$name.out"; } >"$work/$name.failed"
+    fi
+}
+
+# case | the refusal | the status | the line that says the failure | the line after it
+while IFS='|' read -r name refusal want said after; do
+    check "$name" "$refusal" "$want" "$said" "$after" &
+done <<'EOF'
+no loopback port|REFUSED_BIND=1|1|tandivo: video sessions not started: tandivo.net 7: the loopback server cannot start: no free port on 127.0.0.1|tandivo: the chat backend did not start: tandivo.net 7: the loopback server cannot start: no free port on 127.0.0.1
+no storage write|REFUSED_WRITE=/storage/blobs/|0|tandivo: sponsor document not stored: tandivo.cloud.storage 1: The file cannot be stored: posix 28: write .*/storage/blobs/[0-9a-f]*: No space left on device|tandivo: screen on top: the log-in screen
+no storage read|REFUSED_READ=/storage/objects/|0|tandivo: sponsor document has no address: tandivo.cloud.storage 1: The file cannot be read now: posix 5: .*/storage/objects/[0-9a-f]*.json cannot be read (Input/output error)|tandivo: screen on top: the log-in screen
+no database write|REFUSED_WRITE=/database/log|0|tandivo: video session constants not stored: tandivo.cloud.database 6: Cannot write .*/database/log: No space left on device|tandivo: screen on top: the log-in screen
+EOF
+wait
+if ls "$work"/*.failed >/dev/null 2>&1; then
+    cat "$work"/*.failed
+    exit 1
+fi
+echo "each failure at start said, and the run refused or settled as it should"

@@ -1,0 +1,74 @@
+// A disk or a network that refuses, for the launch tests: loaded into the tandivo executable with LD_PRELOAD,
+// it makes the system calls its environment names fail as a full disk, a failing disk or a port taken by
+// another program would, so that a launch meets that failure at start with no hook in the product's code.
+//   REFUSED_BIND=1        every bind() fails with EADDRINUSE (no loopback server starts)
+//   REFUSED_WRITE=<text>  write() to a file whose path holds text fails with ENOSPC
+//   REFUSED_READ=<text>   read() of a file whose path holds text fails with EIO
+// Unset, each call goes through untouched.
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+typedef ssize_t (*WriteCall)(int, const void*, size_t);
+typedef ssize_t (*ReadCall)(int, void*, size_t);
+typedef int (*BindCall)(int, const struct sockaddr*, socklen_t);
+
+static const char* refusedWrite;
+static const char* refusedRead;
+static int refusedBind;
+static WriteCall nextWrite;
+static ReadCall nextRead;
+static BindCall nextBind;
+
+// Before the program's own start-up code, on its one thread: the threads it starts later only read these.
+__attribute__((constructor)) static void readRefusals(void) {
+    refusedWrite = getenv("REFUSED_WRITE");
+    refusedRead = getenv("REFUSED_READ");
+    refusedBind = getenv("REFUSED_BIND") != NULL;
+    nextWrite = (WriteCall)dlsym(RTLD_NEXT, "write");
+    nextRead = (ReadCall)dlsym(RTLD_NEXT, "read");
+    nextBind = (BindCall)dlsym(RTLD_NEXT, "bind");
+}
+
+// Whether the file open as fd has a path that holds text (a text unset or empty matches nothing).
+static int pathHolds(int fd, const char* text) {
+    if (text == NULL || *text == '\0') return 0;
+    char link[64];
+    char path[4096];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const int saved = errno;
+    const ssize_t length = readlink(link, path, sizeof path - 1);
+    errno = saved;
+    if (length < 0) return 0;
+    path[length] = '\0';
+    return strstr(path, text) != NULL;
+}
+
+ssize_t write(int fd, const void* bytes, size_t count) {
+    if (pathHolds(fd, refusedWrite)) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return nextWrite(fd, bytes, count);
+}
+
+ssize_t read(int fd, void* bytes, size_t count) {
+    if (pathHolds(fd, refusedRead)) {
+        errno = EIO;
+        return -1;
+    }
+    return nextRead(fd, bytes, count);
+}
+
+int bind(int fd, const struct sockaddr* address, socklen_t length) {
+    if (refusedBind) {
+        errno = EADDRINUSE;
+        return -1;
+    }
+    return nextBind(fd, address, length);
+}
