@@ -8,7 +8,9 @@ recounts, and which conversation is open on a member's phone. In each such funct
 removed in turn (a check that leaves, by a return, continue or break, never leaves; any other always
 holds), every clause of a condition or of a returned truth is dropped in turn, and every comparison of
 order is moved by one (< and <=, > and >=, each to the other); in the store's statement each clause of
-its condition is dropped in turn.
+its condition is dropped in turn. Last, so that the faults above keep their numbers, every bound taken by
+std::min or std::max gives way to each of its two sides in turn, and the least or greatest of a range
+(std::min_element, std::max_element) to its first.
 
   scripts/tick-faults.py list               every fault, one a line: its number, file and what it changes
   scripts/tick-faults.py apply N            makes fault N in the checkout (the file is rewritten in place)
@@ -176,6 +178,32 @@ def comparisons(text, code, start, end, what):
     return faults
 
 
+BOUND = re.compile(r"\bstd::(min|max)(_element)?\s*\(")
+
+
+def bound_faults(text, code, start, end, what):
+    """A fault for each side of a std::min or std::max given the whole say, and for each std::min_element or
+    std::max_element given way to the first of its range."""
+    faults = []
+    for found in BOUND.finditer(code, start, end):
+        open_at = found.end() - 1
+        close_at = matching(code, open_at, "(", ")")
+        arguments = top_level_split(code[open_at + 1:close_at - 1], ",")
+        call = " ".join(text[found.start():close_at].split())
+        if found.group(2):
+            first = text[open_at + 1 + arguments[0][0]:open_at + 1 + arguments[0][1]].strip()
+            faults.append((found.start(), close_at, "(" + first + ")",
+                           "%s: \"%s\" given way to the first of its range" % (what, call)))
+            continue
+        if len(arguments) != 2:
+            continue
+        for index, (a, b) in enumerate(arguments):
+            side = text[open_at + 1 + a:open_at + 1 + b].strip()
+            faults.append((found.start(), close_at, "(" + side + ")",
+                           "%s: \"%s\" given way to side %d of 2 (%s)" % (what, call, index + 1, side)))
+    return faults
+
+
 def statement_after(code, at):
     """The statement (or block) that starts at or after `at`: (start, end)."""
     i = at
@@ -282,6 +310,19 @@ def all_faults():
                         continue
                     seen.add(fault[:3])
                     faults.append((path,) + fault)
+    # Appended after every other rule's faults, so that theirs keep their numbers.
+    for path, names in RULES:
+        with open(os.path.join(ROOT, path)) as f:
+            text = f.read()
+        code = blank_comments_and_strings(text)
+        for name in names:
+            if re.match(r"k[A-Z]", name):
+                continue
+            for start, end in function_bodies(code, name):
+                for fault in bound_faults(text, code, start, end, name):
+                    if fault[:3] not in seen:
+                        seen.add(fault[:3])
+                        faults.append((path,) + fault)
     return faults
 
 

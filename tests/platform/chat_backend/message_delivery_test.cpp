@@ -80,6 +80,31 @@ TEST_F(MessageDeliveryTest, ReceiptAndReadingRaiseTheSendersCopyAndNeverLowerIt)
     EXPECT_EQ(value("users/B/messages/A/b1/status"), 250);
 }
 
+// Only a row turned read is a reading: a member removing an unread conversation, or writing it unread again,
+// has read nothing, and the sender's ticks stay where the receipt put them.
+TEST_F(MessageDeliveryTest, OnlyARowTurnedReadIsAReading) {
+    const struct {
+        const char* what;
+        json row;
+    } writes[] = {
+        {"the row removed", nullptr},
+        {"the row written unread again", {{"is_new", true}}},
+    };
+    for (const auto& [what, row] : writes) {
+        SCOPED_TRACE(what);
+        const std::string id = std::string("m-") + (row.is_null() ? "removed" : "unread");
+        ASSERT_FALSE(write("A", "users/A/messages/B/" + id, textMessage("one")));
+        ASSERT_FALSE(write("B", "users/B/messages/A/" + id, {{"status", 200}}, true));
+        ASSERT_EQ(value("users/A/messages/B/" + id + "/status"), 250);
+        ASSERT_EQ(value("users/B/conversations/A/is_new"), true);
+
+        ASSERT_FALSE(write("B", "users/B/conversations/A", row, !row.is_null()));
+        EXPECT_EQ(value("users/A/messages/B/" + id + "/status"), 250);
+    }
+    ASSERT_FALSE(write("B", "users/B/conversations/A", {{"is_new", false}}, true));
+    EXPECT_EQ(value("users/A/messages/B/m-unread/status"), 300);
+}
+
 // A receipt raises the sender's copy only where that copy is: one its sender removed stays removed, and a copy
 // whose owner names another member as its sender writes nothing into that member's branch.
 TEST_F(MessageDeliveryTest, AReceiptWritesNothingWhereTheSendersCopyIsNot) {
