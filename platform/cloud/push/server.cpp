@@ -32,12 +32,13 @@ constexpr std::string_view kRecordsList = "records";
 
 bool isText(const nlohmann::json& record, const char* key) { return record.contains(key) && record[key].is_string(); }
 
-// token taken from the registrations following topic; a topic nobody follows leaves the index.
+// token taken from the registrations following topic; a topic nobody follows leaves the index. Asked only for
+// a topic the registration holds, which the index holds: one nobody follows is a caller's mistake, and at()
+// ends the process there rather than let it go on with the count of subscriptions wrong.
 void unfollow(std::map<std::string, std::set<std::string>>& following, const std::string& topic, const std::string& token) {
-    const auto tokens = following.find(topic);
-    if (tokens == following.end()) return;
-    tokens->second.erase(token);
-    if (tokens->second.empty()) following.erase(tokens);
+    std::set<std::string>& tokens = following.at(topic);
+    tokens.erase(token);
+    if (tokens.empty()) following.erase(topic);
 }
 
 }  // namespace
@@ -63,11 +64,11 @@ bool PushServer::Registrations::fold(const nlohmann::json& record) {
             add(token, {record.at("device").get<std::string>(), memberIn(record.at("holder")), {}});
             return true;
         }
-        // Of a registration ended since: holding nothing, as the registration's own records.
-        const auto registration = byToken.find(token);
         if (record.contains("holder")) {
             const Member holder = memberIn(record.at("holder"));
-            if (registration != byToken.end()) registration->second.holder = holder;
+            // Of a registration ended since: holding nothing, as the registration's own records.
+            Registration* const registration = find(token);
+            if (registration != nullptr) registration->holder = holder;
             return true;
         }
         if (record.contains("endedTopic")) {
@@ -90,28 +91,34 @@ void PushServer::Registrations::add(const std::string& token, Registration regis
     byToken.emplace(token, std::move(registration));
 }
 
-void PushServer::Registrations::end(const std::string& token) {
+PushServer::Registration* PushServer::Registrations::find(const std::string& token) {
     const auto registration = byToken.find(token);
-    if (registration == byToken.end()) return;
-    for (const auto& entry : registration->second.topics) unfollow(following, entry.first, token);
-    topics -= registration->second.topics.size();
-    if (const auto of = tokensOf.find(registration->second.deviceName); of != tokensOf.end()) {
+    return registration == byToken.end() ? nullptr : &registration->second;
+}
+
+void PushServer::Registrations::end(const std::string& token) {
+    const Registration* const registration = find(token);
+    if (registration == nullptr) return;
+    for (const auto& entry : registration->topics) unfollow(following, entry.first, token);
+    topics -= registration->topics.size();
+    if (const auto of = tokensOf.find(registration->deviceName); of != tokensOf.end()) {
         of->second.erase(token);
         if (of->second.empty()) tokensOf.erase(of);
     }
-    byToken.erase(registration);
+    byToken.erase(token);
 }
 
 void PushServer::Registrations::addTopic(const std::string& token, const std::string& topic, const Member& member) {
-    const auto registration = byToken.find(token);
-    if (registration == byToken.end() || !registration->second.topics.insert_or_assign(topic, member).second) return;
+    Registration* const registration = find(token);
+    if (registration == nullptr || !registration->topics.insert_or_assign(topic, member).second) return;
     following[topic].insert(token);
     ++topics;
 }
 
 void PushServer::Registrations::endTopic(const std::string& token, const std::string& topic) {
-    const auto registration = byToken.find(token);
-    if (registration == byToken.end() || registration->second.topics.erase(topic) == 0) return;
+    Registration* const registration = find(token);
+    if (registration == nullptr || !registration->topics.contains(topic)) return;
+    registration->topics.erase(topic);
     unfollow(following, topic, token);
     --topics;
 }
@@ -291,9 +298,9 @@ bool PushServer::knowsToken(const std::string& token) const {
 bool PushServer::holdRegistration(const std::string& token, const std::string& idToken) {
     const auto holder = memberOf(idToken);
     std::lock_guard lock(mutex_);
-    const auto registration = registrations_.byToken.find(token);
-    if (registration == registrations_.byToken.end()) return false;
-    if (!holder || registration->second.holder == *holder) return true;
+    const Registration* const registration = registrations_.find(token);
+    if (registration == nullptr) return false;
+    if (!holder || registration->holder == *holder) return true;
     if (auto error = commit({{{"token", token}, {"holder", jsonOf(*holder)}}})) {
         systemLog("PushServer: the registration's new holder cannot be kept: " + error->text());
     }
@@ -350,13 +357,13 @@ OptionalError PushServer::subscribe(const std::string& token, const std::string&
         return pushError(PushError::PermissionDenied, "The topic rules do not let this member subscribe to " + topic + ".");
     }
     std::lock_guard lock(mutex_);
-    auto registration = registrations_.byToken.find(token);
-    if (registration == registrations_.byToken.end()) return unknownToken();
+    const Registration* const registration = registrations_.find(token);
+    if (registration == nullptr) return unknownToken();
     if (auto failing = failingSubscribes_.find(topic); failing != failingSubscribes_.end()) {
         if (--failing->second == 0) failingSubscribes_.erase(failing);
         return pushError(PushError::SubscriptionFailed, "The subscription to " + topic + " failed.");
     }
-    const auto& topics = registration->second.topics;
+    const auto& topics = registration->topics;
     if (const auto before = topics.find(topic); before != topics.end() && before->second == *member) return std::nullopt;
     if (auto error = commit({{{"token", token}, {"topic", topic}, {"member", jsonOf(*member)}}})) {
         return pushError(PushError::SubscriptionFailed, "The subscription cannot be kept: " + error->text());
@@ -367,9 +374,9 @@ OptionalError PushServer::subscribe(const std::string& token, const std::string&
 OptionalError PushServer::unsubscribe(const std::string& token, const std::string& topic) {
     if (auto error = checkPushTopic(topic)) return error;
     std::lock_guard lock(mutex_);
-    auto registration = registrations_.byToken.find(token);
-    if (registration == registrations_.byToken.end()) return unknownToken();
-    if (!registration->second.topics.contains(topic)) return std::nullopt;
+    const Registration* const registration = registrations_.find(token);
+    if (registration == nullptr) return unknownToken();
+    if (!registration->topics.contains(topic)) return std::nullopt;
     if (auto error = commit({{{"token", token}, {"endedTopic", topic}}})) {
         return pushError(PushError::SubscriptionFailed, "The unsubscription cannot be kept: " + error->text());
     }
@@ -400,12 +407,12 @@ Result<int> PushServer::sendToTopic(const std::string& topic, PushMessage messag
         std::lock_guard lock(mutex_);
         std::vector<nlohmann::json> records;
         for (const auto& [token, member] : members) {
-            const auto registration = registrations_.byToken.find(token);
-            if (registration == registrations_.byToken.end() || !registration->second.topics.contains(topic)) continue;
+            const Registration* const registration = registrations_.find(token);
+            if (registration == nullptr || !registration->topics.contains(topic)) continue;
             if (ended.contains(token)) {
                 records.push_back({{"token", token}, {"endedTopic", topic}});
             } else {
-                deviceNames.insert(registration->second.deviceName);
+                deviceNames.insert(registration->deviceName);
             }
         }
         if (!records.empty()) {
@@ -421,16 +428,16 @@ Result<int> PushServer::sendToToken(const std::string& token, const std::string&
     Registration registration;
     {
         std::lock_guard lock(mutex_);
-        const auto found = registrations_.byToken.find(token);
-        if (found == registrations_.byToken.end()) return unknown("No Device holds this registration token.");
-        registration = found->second;
+        const Registration* const found = registrations_.find(token);
+        if (found == nullptr) return unknown("No Device holds this registration token.");
+        registration = *found;
     }
     if (uid.empty() || registration.holder.uid != uid) return unknown("The registration token is not this member's.");
     // The account's generation is asked outside the lock, the auth service's ranking with ours.
     if (!current(registration.holder)) {
         std::lock_guard lock(mutex_);
-        const auto found = registrations_.byToken.find(token);
-        if (found != registrations_.byToken.end() && found->second.holder == registration.holder) {
+        const Registration* const found = registrations_.find(token);
+        if (found != nullptr && found->holder == registration.holder) {
             const std::vector<nlohmann::json> records{{{"endedToken", token}}};
             if (auto error = commit(records)) foldUnkept(records, "an ended registration", *error);
         }

@@ -111,6 +111,9 @@ private:
         // registration, with its topics, under token; one held under token before ends.
         void add(const std::string& token, Registration registration);
         void end(const std::string& token);
+        // The registration held under token, or null when there is none: a removed check of it is then a null
+        // access, not a map's end read as a registration.
+        Registration* find(const std::string& token);
         // Nothing for a token no registration has.
         void addTopic(const std::string& token, const std::string& topic, const Member& member);
         void endTopic(const std::string& token, const std::string& topic);

@@ -90,19 +90,35 @@ protected:
         return {world, device};
     }
 
-    // Four requests made offline and kept on the phone: offline/n1 to n3 in the list, offline/n4 in the
-    // journal.
-    void keepFourOfflineRequests() {
-        for (int n = 1; n <= 4; n += 3) {
-            // The start folds the journal into the list: the last request stays in the journal.
+    // Four requests made offline and kept on the phone: offline/n1 to n<listed> in the list, the rest in the
+    // journal (with none listed, there is no list).
+    void keepFourOfflineRequests(int listed = 3) {
+        for (const auto& [first, last] : {std::pair{1, listed}, std::pair{listed + 1, 4}}) {
+            // The start folds the journal into the list: the requests made after it stay in the journal.
             auto world = startWorld();
             auto device = world->makeDevice("phone");
             world->setReachable(*device, false);
             ASSERT_FALSE(Database::of(*device).setPersistenceEnabled(true));
             int answered = 0;
-            for (int i = n; i <= std::min(n + 2, 4); ++i) write(*device, "offline/n" + std::to_string(i), i, answered);
+            for (int i = first; i <= last; ++i) write(*device, "offline/n" + std::to_string(i), i, answered);
             world->drain();
         }
+    }
+
+    // On the phone, notes/a1 written and answered, then changed on the cloud by another member, and notes/n1
+    // to n<offline> written offline after it: the journal holds made a1, answered a1, then the requests made.
+    void answerOneThenWriteOffline(int offline) {
+        auto world = startWorld();
+        auto device = world->makeDevice("phone");
+        ASSERT_FALSE(Database::of(*device).setPersistenceEnabled(true));
+        int answered = 0;
+        write(*device, "notes/a1", "written by the phone", answered);
+        world->drain();
+        ASSERT_EQ(answered, 1);
+        ASSERT_FALSE(world->shared<DatabaseServer>().setValue("notes/a1", "changed since"));
+        world->setReachable(*device, false);
+        for (int n = 1; n <= offline; ++n) write(*device, "notes/n" + std::to_string(n), n, answered);
+        world->drain();
     }
 
     // Writes value at path from device, counting the answers without error in answered.
@@ -595,15 +611,21 @@ TEST_F(DatabasePersistenceTest, AListThatCannotBeWrittenLeavesTheJournalItWouldH
 }
 
 // A stop asked while the phone reads its files, as the executable asks its reads to end on one: the store
-// keeps nothing of the run, whichever file the stop came in (the cache, or the list when there is no cache),
-// the files stay as they were, and the next start sends every request they hold.
+// keeps nothing of the run, whichever file the stop came in (the cache, the list when there is no cache, or
+// the journal when there is neither), the files stay as they were, and the next start sends every request
+// they hold.
 TEST_F(DatabasePersistenceTest, AStopWhileThePhonesFilesAreReadLeavesThemAsTheyWere) {
     platform::endKeptReadsOnStop();
-    for (const bool cache : {true, false}) {
-        SCOPED_TRACE(cache ? "in the cache" : "in the list");
+    struct Case {
+        const char* in;
+        bool cache;
+        int listed;  // of the four requests, those in the list
+    };
+    for (const Case& c : {Case{"in the cache", true, 3}, Case{"in the list", false, 3}, Case{"in the journal", false, 0}}) {
+        SCOPED_TRACE(c.in);
         std::filesystem::remove_all(folder.path());
-        keepFourOfflineRequests();
-        if (cache) std::ofstream(phoneFile("cache.json")) << R"({"complete":[],"tree":null,"windows":[]})";
+        keepFourOfflineRequests(c.listed);
+        if (c.cache) std::ofstream(phoneFile("cache.json")) << R"({"complete":[],"tree":null,"windows":[]})";
         else std::filesystem::remove(phoneFile("cache.json"));
         std::map<std::string, std::string> before;
         for (const char* name : {"cache.json", "requests.json", "requests.log"}) {
@@ -783,20 +805,7 @@ TEST_F(DatabasePersistenceTest, RecordsOutOfTheirOrderInTheLogAreReplayedInIt) {
 // order, the answered request stays answered (never sent again over what another member wrote since), and
 // each unanswered one goes out once.
 TEST_F(DatabasePersistenceTest, RecordsOutOfTheirOrderInTheRequestJournalAreReplayedInIt) {
-    {
-        auto world = startWorld();
-        auto device = world->makeDevice("phone");
-        ASSERT_FALSE(Database::of(*device).setPersistenceEnabled(true));
-        int answered = 0;
-        write(*device, "notes/a1", "written by the phone", answered);
-        world->drain();
-        ASSERT_EQ(answered, 1);
-        ASSERT_FALSE(world->shared<DatabaseServer>().setValue("notes/a1", "changed since"));
-        world->setReachable(*device, false);
-        write(*device, "notes/n1", 1, answered);
-        write(*device, "notes/n2", 2, answered);
-        world->drain();
-    }
+    ASSERT_NO_FATAL_FAILURE(answerOneThenWriteOffline(2));
     // made a1, answered a1, made n1, made n2: the answer after n1.
     const std::string damaged = swapLines(phoneFile("requests.log"), 1, 2);
     LogCapture log;
@@ -883,6 +892,44 @@ TEST_F(DatabasePersistenceTest, ALostRecordThatTheListHoldsHoldsNoRequestBack) {
     auto [world, device] = startPhone("offline");
     EXPECT_EQ(world->shared<DatabaseServer>().value("offline"), json::parse(R"({"n1":1,"n2":2,"n3":3,"n4":4})"));
     EXPECT_FALSE(log.contains("not sent again"));
+}
+
+// A request answered before the list was written anew (so the list no longer holds it), its record left in
+// the journal by a run that ended before it emptied it and its answer's record lost: the list's number says
+// it is done, and it is never sent again over what another member wrote since.
+TEST_F(DatabasePersistenceTest, ARequestTheListNoLongerHoldsIsNotSentAgainFromTheJournal) {
+    ASSERT_NO_FATAL_FAILURE(answerOneThenWriteOffline(1));
+    // made a1 (1), answered a1 (2), made n1 (3): folded at this start into a list holding n1 alone.
+    startPhone("notes", false);
+    const auto journal = phoneFile("requests.log");
+    ASSERT_EQ(tandivo::test::fileText(journal), "");
+    std::ofstream(journal, std::ios::trunc | std::ios::binary)
+        << tandivo::test::journalLineOf(R"({"made":{"data":"written by the phone","path":"/notes/a1","requestId":1,"type":"put"},"sequence":1})");
+
+    auto [world, device] = startPhone("notes");
+    EXPECT_EQ(world->shared<DatabaseServer>().value("notes"), json::parse(R"({"a1":"changed since","n1":1})"));
+}
+
+// The journal there but not a file the phone can use (here a folder in its place): the phone keeps nothing on
+// disk for the run, and every file is left as it was, a damaged cache beside it too (moved aside, it would be
+// the one file of the state changed by a run that keeps none of it).
+TEST_F(DatabasePersistenceTest, AnUnusableJournalLeavesADamagedCacheBesideItAsItWas) {
+    keepFourOfflineRequests();
+    std::ofstream(phoneFile("cache.json"), std::ios::trunc) << "not a cache";
+    std::filesystem::remove(phoneFile("requests.log"));
+    std::filesystem::create_directory(phoneFile("requests.log"));
+    const std::string list = tandivo::test::fileText(phoneFile("requests.json"));
+
+    LogCapture log;
+    auto [world, device] = startPhone("offline", false);
+    int answered = 0;
+    write(*device, "offline/n5", 5, answered);
+    world->drain();
+    EXPECT_TRUE(log.contains("the saved state cannot be used and is left as it is"));
+    EXPECT_EQ(tandivo::test::fileText(phoneFile("cache.json")), "not a cache");
+    EXPECT_FALSE(std::filesystem::exists(phoneFile("cache.json.damaged-1")));
+    EXPECT_EQ(tandivo::test::fileText(phoneFile("requests.json")), list);
+    EXPECT_TRUE(std::filesystem::is_directory(phoneFile("requests.log")));
 }
 
 // The list's head and its format told by more than one byte: a number of the head raised (every request

@@ -276,11 +276,31 @@ TEST(PushRegistrationsFile, ARecordWithoutItsTokenIsSetAsideWithTheFile) {
     }
 }
 
+// The first lines of file holding earlier and later, earlier's before later's, swapped: two whole records out
+// of their order, each still as it was written.
+void swapLines(const std::filesystem::path& file, const std::string& earlier, const std::string& later) {
+    std::vector<std::string> lines;
+    std::istringstream in(tandivo::test::fileText(file));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    const auto holding = [&](const std::string& text) {
+        return std::find_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; });
+    };
+    const auto first = holding(earlier), second = holding(later);
+    ASSERT_NE(first, lines.end());
+    ASSERT_NE(second, lines.end());
+    ASSERT_LT(first, second);
+    std::iter_swap(first, second);
+    std::string swapped;
+    for (const auto& line : lines) swapped += line + "\n";
+    writeText(file, swapped);
+}
+
 // Two whole lines of the file swapped, so that a registration's end comes before a later record of the same
-// registration (a subscription, or a subscription's end): that record, of a registration no longer held, is
-// passed over, and everything else is read as it was written.
+// registration (a subscription, a subscription's end, or its holder): that record, of a registration no
+// longer held, is passed over, and everything else is read as it was written.
 TEST(PushRegistrationsFile, ARecordOfARegistrationAlreadyEndedIsPassedOver) {
-    for (const std::string moved : {R"("topic":"news_ALL")", R"("endedTopic":"news_ALL")"}) {
+    const std::string holder = R"({"holder")";
+    for (const std::string& moved : {std::string(R"("topic":"news_ALL")"), std::string(R"("endedTopic":"news_ALL")"), holder}) {
         SCOPED_TRACE(moved);
         tandivo::test::TempFolder folder;
         const auto file = registrationsIn(folder.path());
@@ -289,27 +309,18 @@ TEST(PushRegistrationsFile, ARecordOfARegistrationAlreadyEndedIsPassedOver) {
             auto world = worldIn(folder.path());
             auto& push = world->shared<PushServer>();
             first = push.registerDevice("phone");
-            ASSERT_EQ(push.subscribe(first, "news_ALL"), std::nullopt);
+            if (moved == holder) {
+                ASSERT_TRUE(push.holdRegistration(first, idTokenOf(*world, "ann")));
+            } else {
+                ASSERT_EQ(push.subscribe(first, "news_ALL"), std::nullopt);
+            }
             if (moved.starts_with(R"("ended)")) {
                 ASSERT_EQ(push.unsubscribe(first, "news_ALL"), std::nullopt);
             }
             second = push.registerDevice("phone");
             ASSERT_EQ(push.subscribe(second, "chat_1"), std::nullopt);
         }
-        std::vector<std::string> lines;
-        std::istringstream in(tandivo::test::fileText(file));
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        const auto holding = [&](const std::string& text) {
-            return std::find_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; });
-        };
-        const auto record = holding(moved), end = holding(R"("endedToken")");
-        ASSERT_NE(record, lines.end());
-        ASSERT_NE(end, lines.end());
-        ASSERT_LT(record, end);
-        std::iter_swap(record, end);
-        std::string swapped;
-        for (const auto& line : lines) swapped += line + "\n";
-        writeText(file, swapped);
+        ASSERT_NO_FATAL_FAILURE(swapLines(file, moved, R"("endedToken")"));
 
         LogCapture log;
         auto world = worldIn(folder.path());
@@ -321,6 +332,27 @@ TEST(PushRegistrationsFile, ARecordOfARegistrationAlreadyEndedIsPassedOver) {
         EXPECT_EQ(reached(*world, "chat_1"), 1);
         EXPECT_FALSE(log.contains("registrations file")) << log.lines().front();
     }
+}
+
+// A subscription's end swapped with the subscription it ended: the end, of a topic the registration does not
+// hold yet (and nobody follows), is passed over, and the subscription read after it stands.
+TEST(PushRegistrationsFile, AnEndReadBeforeItsSubscriptionIsPassedOver) {
+    tandivo::test::TempFolder folder;
+    const auto file = registrationsIn(folder.path());
+    {
+        auto world = worldIn(folder.path());
+        auto& push = world->shared<PushServer>();
+        const std::string phone = push.registerDevice("phone");
+        ASSERT_EQ(push.subscribe(phone, "news_ALL"), std::nullopt);
+        ASSERT_EQ(push.unsubscribe(phone, "news_ALL"), std::nullopt);
+    }
+    ASSERT_NO_FATAL_FAILURE(swapLines(file, R"("topic":"news_ALL")", R"("endedTopic":"news_ALL")"));
+
+    LogCapture log;
+    auto world = worldIn(folder.path());
+    EXPECT_EQ(world->shared<PushServer>().topicsOf("phone"), Topics{"news_ALL"});
+    EXPECT_EQ(reached(*world, "news_ALL"), 1);
+    EXPECT_FALSE(log.contains("registrations file"));
 }
 
 }  // namespace
