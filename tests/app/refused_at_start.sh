@@ -1,6 +1,6 @@
 #!/bin/sh
 # The tandivo executable meeting at start a failure no data folder shows: a port it cannot take, a disk that
-# refuses a write or fails a read. The library given (refused_calls.c, loaded with LD_PRELOAD) refuses the
+# refuses a write, fails a read or a sync, a folder whose mode cannot be narrowed. The library given (refused_calls.c, loaded with LD_PRELOAD) refuses the
 # calls each case names, on a fresh data folder: the failure is said in its own words, and then the run
 # either refuses to go on (no chat backend, status 1) or settles on the log-in screen (status 0). The cases
 # run side by side.
@@ -36,6 +36,10 @@ no loopback port|REFUSED_BIND=1|1|tandivo: video sessions not started: tandivo.n
 no storage write|REFUSED_WRITE=/storage/blobs/|0|tandivo: sponsor document not stored: tandivo.cloud.storage 1: The file cannot be stored: posix 28: write .*/storage/blobs/[0-9a-f]*: No space left on device|tandivo: screen on top: the log-in screen
 no storage read|REFUSED_READ=/storage/objects/|0|tandivo: sponsor document has no address: tandivo.cloud.storage 1: The file cannot be read now: posix 5: .*/storage/objects/[0-9a-f]*.json cannot be read (Input/output error)|tandivo: screen on top: the log-in screen
 no database write|REFUSED_WRITE=/database/log|0|tandivo: video session constants not stored: tandivo.cloud.database 6: Cannot write .*/database/log: No space left on device|tandivo: screen on top: the log-in screen
+no file sync|REFUSED_SYNC=/auth/token_secret.tmp|0|AuthServer: cannot keep the token secret, tokens will not survive a restart: posix 5: fsync .*/auth/token_secret.tmp-[0-9]*-[0-9]*: Input/output error|tandivo: screen on top: the log-in screen
+no folder sync|REFUSED_SYNC=/auth$|0|AuthServer: cannot keep the token secret, tokens will not survive a restart: posix 5: fsync folder .*/auth: Input/output error|tandivo: screen on top: the log-in screen
+no owner-only folder|REFUSED_CHMOD=/push$|0|PushServer: cannot make its folder: posix 1: chmod .*/push: Operation not permitted|tandivo: screen on top: the log-in screen
+no strings read|REFUSED_READ=/strings/|0|StringTables: no table at .*/strings/.*[.]json|tandivo: screen on top: the log-in screen
 EOF
 wait
 if ls "$work"/*.failed >/dev/null 2>&1; then

@@ -4,6 +4,9 @@
 //   REFUSED_BIND=1        every bind() fails with EADDRINUSE (no loopback server starts)
 //   REFUSED_WRITE=<text>  write() to a file whose path holds text fails with ENOSPC
 //   REFUSED_READ=<text>   read() of a file whose path holds text fails with EIO
+//   REFUSED_SYNC=<text>   fsync() and fdatasync() of a file or folder whose path holds text fail with EIO
+//   REFUSED_CHMOD=<text>  chmod() of a path that holds text fails with EPERM
+// A text ending in "$" matches only a path that ends with the rest (a folder, not the files in it).
 // Unset, each call goes through untouched.
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -12,27 +15,49 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 typedef ssize_t (*WriteCall)(int, const void*, size_t);
 typedef ssize_t (*ReadCall)(int, void*, size_t);
 typedef int (*BindCall)(int, const struct sockaddr*, socklen_t);
+typedef int (*SyncCall)(int);
+typedef int (*ChmodCall)(const char*, mode_t);
 
 static const char* refusedWrite;
 static const char* refusedRead;
+static const char* refusedSync;
+static const char* refusedChmod;
 static int refusedBind;
 static WriteCall nextWrite;
 static ReadCall nextRead;
 static BindCall nextBind;
+static SyncCall nextFsync;
+static SyncCall nextFdatasync;
+static ChmodCall nextChmod;
 
 // Before the program's own start-up code, on its one thread: the threads it starts later only read these.
 __attribute__((constructor)) static void readRefusals(void) {
     refusedWrite = getenv("REFUSED_WRITE");
     refusedRead = getenv("REFUSED_READ");
+    refusedSync = getenv("REFUSED_SYNC");
+    refusedChmod = getenv("REFUSED_CHMOD");
     refusedBind = getenv("REFUSED_BIND") != NULL;
     nextWrite = (WriteCall)dlsym(RTLD_NEXT, "write");
     nextRead = (ReadCall)dlsym(RTLD_NEXT, "read");
     nextBind = (BindCall)dlsym(RTLD_NEXT, "bind");
+    nextFsync = (SyncCall)dlsym(RTLD_NEXT, "fsync");
+    nextFdatasync = (SyncCall)dlsym(RTLD_NEXT, "fdatasync");
+    nextChmod = (ChmodCall)dlsym(RTLD_NEXT, "chmod");
+}
+
+// Whether path holds text, or ends with it when text ends in "$" (a text unset or empty matches nothing).
+static int named(const char* path, const char* text) {
+    if (text == NULL || *text == '\0') return 0;
+    const size_t length = strlen(text);
+    if (text[length - 1] != '$') return strstr(path, text) != NULL;
+    const size_t pathLength = strlen(path);
+    return pathLength >= length - 1 && strncmp(path + pathLength - (length - 1), text, length - 1) == 0;
 }
 
 // Whether the file open as fd has a path that holds text (a text unset or empty matches nothing).
@@ -46,7 +71,7 @@ static int pathHolds(int fd, const char* text) {
     errno = saved;
     if (length < 0) return 0;
     path[length] = '\0';
-    return strstr(path, text) != NULL;
+    return named(path, text);
 }
 
 ssize_t write(int fd, const void* bytes, size_t count) {
@@ -71,4 +96,28 @@ int bind(int fd, const struct sockaddr* address, socklen_t length) {
         return -1;
     }
     return nextBind(fd, address, length);
+}
+
+int fsync(int fd) {
+    if (pathHolds(fd, refusedSync)) {
+        errno = EIO;
+        return -1;
+    }
+    return nextFsync(fd);
+}
+
+int fdatasync(int fd) {
+    if (pathHolds(fd, refusedSync)) {
+        errno = EIO;
+        return -1;
+    }
+    return nextFdatasync(fd);
+}
+
+int chmod(const char* path, mode_t mode) {
+    if (named(path, refusedChmod)) {
+        errno = EPERM;
+        return -1;
+    }
+    return nextChmod(path, mode);
 }
