@@ -291,6 +291,8 @@ def sql_faults(text, code, name, what):
 
 def all_faults():
     faults = []
+    # Appended after every other rule's faults, so that theirs keep their numbers.
+    bounds = []
     for path, names in RULES:
         with open(os.path.join(ROOT, path)) as f:
             text = f.read()
@@ -305,25 +307,13 @@ def all_faults():
             if not bodies:
                 raise SystemExit("%s: no function %s (the list of rules wants mending)" % (path, name))
             for start, end in bodies:
-                for fault in faults_of_function(text, code, start, end, name):
-                    if fault[:3] in seen:
-                        continue
-                    seen.add(fault[:3])
-                    faults.append((path,) + fault)
-    # Appended after every other rule's faults, so that theirs keep their numbers.
-    for path, names in RULES:
-        with open(os.path.join(ROOT, path)) as f:
-            text = f.read()
-        code = blank_comments_and_strings(text)
-        for name in names:
-            if re.match(r"k[A-Z]", name):
-                continue
-            for start, end in function_bodies(code, name):
-                for fault in bound_faults(text, code, start, end, name):
-                    if fault[:3] not in seen:
-                        seen.add(fault[:3])
-                        faults.append((path,) + fault)
-    return faults
+                for made, into in ((faults_of_function(text, code, start, end, name), faults),
+                                   (bound_faults(text, code, start, end, name), bounds)):
+                    for fault in made:
+                        if fault[:3] not in seen:
+                            seen.add(fault[:3])
+                            into.append((path,) + fault)
+    return faults + bounds
 
 
 def main():
