@@ -29,6 +29,8 @@ check() {
 }
 
 # case | the refusal | the status | the line that says the failure | the line after it
+# (A push subscription is answered on the cloud's own thread, maybe after the launch settled: only the run's
+# last line, after its queues drained, surely follows it.)
 while IFS='|' read -r name refusal want said after; do
     check "$name" "$refusal" "$want" "$said" "$after" &
 done <<'EOF'
@@ -38,6 +40,7 @@ no storage read|REFUSED_READ=/storage/objects/|0|tandivo: sponsor document has n
 no database write|REFUSED_WRITE=/database/log|0|tandivo: video session constants not stored: tandivo.cloud.database 6: Cannot write .*/database/log: No space left on device|tandivo: screen on top: the log-in screen
 no file sync|REFUSED_SYNC=/auth/token_secret.tmp|0|AuthServer: cannot keep the token secret, tokens will not survive a restart: posix 5: fsync .*/auth/token_secret.tmp-[0-9]*-[0-9]*: Input/output error|tandivo: screen on top: the log-in screen
 no folder sync|REFUSED_SYNC=/auth$|0|AuthServer: cannot keep the token secret, tokens will not survive a restart: posix 5: fsync folder .*/auth: Input/output error|tandivo: screen on top: the log-in screen
+no registrations sync|REFUSED_SYNC=/push/registrations.json$|0|Subscription to channel test_marsek_news_ALL failed: The subscription cannot be kept: posix 5: fdatasync .*/push/registrations.json: Input/output error|tandivo: stopped cleanly
 no owner-only folder|REFUSED_CHMOD=/push$|0|PushServer: cannot make its folder: posix 1: chmod .*/push: Operation not permitted|tandivo: screen on top: the log-in screen
 no strings read|REFUSED_READ=/strings/|0|StringTables: no table at .*/strings/.*[.]json|tandivo: screen on top: the log-in screen
 EOF
