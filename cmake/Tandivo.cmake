@@ -140,9 +140,11 @@ endfunction()
 # One test executable per test folder; every *_test.cpp in it is part of it. Each test is a ctest entry of
 # its own, but those a DISCOVERY_FILTER (a --gtest_filter) leaves out, which the caller registers otherwise.
 # Each file takes the tests' prefix with the JSON library when it includes that library, the standard one if not.
-# LABEL is given to every entry.
+# LABEL is given to every entry. The tests an INSTRUMENT filter picks measure one of the suite's instruments
+# against the faults made by rule from the code: they are labelled instrument (and not LABEL), and scripts/test
+# runs them under its first seed alone.
 function(tandivo_test_folder name dir)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "" "DISCOVERY_FILTER;LABEL" "")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "DISCOVERY_FILTER;LABEL;INSTRUMENT" "")
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
   if(NOT sources)
     return()
@@ -157,7 +159,18 @@ function(tandivo_test_folder name dir)
   if(arg_LABEL)
     list(APPEND properties LABELS ${arg_LABEL})
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${arg_DISCOVERY_FILTER}" PROPERTIES ${properties})
+  set(filter "${arg_DISCOVERY_FILTER}")
+  if(arg_INSTRUMENT)
+    # A gtest filter's patterns after its "-" are those it leaves out.
+    if(filter MATCHES "-")
+      set(filter "${filter}:${arg_INSTRUMENT}")
+    else()
+      set(filter "${filter}-${arg_INSTRUMENT}")
+    endif()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${arg_INSTRUMENT}"
+      PROPERTIES TIMEOUT 300 ENVIRONMENT "TANDIVO_RESOURCES=${PROJECT_SOURCE_DIR}/resources" LABELS instrument)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${filter}" PROPERTIES ${properties})
 endfunction()
 
 # Under the sanitizers a program runs several times slower (each allocation and memory access checked) and
