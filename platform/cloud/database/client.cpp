@@ -120,7 +120,7 @@ void DatabaseClient::post(std::function<void()> fn) {
     device_.mainQueue().async(std::move(fn));
 }
 
-void DatabaseClient::flush(Deliveries& deliveries) {
+void DatabaseClient::postLocked(Deliveries& deliveries) {
     if (deliveries.empty()) return;
     post([batch = std::move(deliveries)] {
         for (const auto& deliver : batch) deliver();
@@ -130,14 +130,14 @@ void DatabaseClient::flush(Deliveries& deliveries) {
 
 ObserverHandle DatabaseClient::observe(const DatabasePath& path, const QueryParams& spec, DatabaseEventType type,
                                        EventCallback callback, CancelCallback cancel, bool once) {
-    Deliveries deliveries;
     ObserverHandle handle;
     {
         std::lock_guard lock(mutex_);
+        Deliveries deliveries;
         startLocked();
         handle = registry_.add(path, spec, type, std::move(callback), std::move(cancel), once, readerLocked(), deliveries);
+        postLocked(deliveries);
     }
-    flush(deliveries);
     return handle;
 }
 
@@ -169,9 +169,9 @@ void DatabaseClient::update(const DatabasePath& path, const nlohmann::json& chil
 
 template <class Resolve, class Message>
 void DatabaseClient::write(const DatabasePath& path, WriteCompletion completion, Resolve resolve, Message message) {
-    Deliveries deliveries;
     {
         std::lock_guard lock(mutex_);
+        Deliveries deliveries;
         startLocked();
         // The JSON wire carries only the JSON, so only an in-process link gets the resolution and its timestamps.
         std::vector<DatabasePath> timestamps;
@@ -186,15 +186,15 @@ void DatabaseClient::write(const DatabasePath& path, WriteCompletion completion,
             if (addRequestLocked(Request{id, message(id, std::move(resolved)), path, *puts.value, std::move(completion), 0}, deliveries))
                 abortTransactionsLocked(*puts.value, deliveries);
         }
+        postLocked(deliveries);
     }
-    flush(deliveries);
 }
 
 void DatabaseClient::onDisconnect(OnDisconnectMessage::Kind kind, const DatabasePath& path, const nlohmann::json& data,
                                   WriteCompletion completion) {
-    Deliveries deliveries;
     {
         std::lock_guard lock(mutex_);
+        Deliveries deliveries;
         startLocked();
         OptionalError error = path.isInfo() ? OptionalError(readOnlyInfo()) : std::nullopt;
         if (!error && kind == OnDisconnectMessage::Kind::Set) error = resolveSet(path, data, 0).error;
@@ -206,14 +206,14 @@ void DatabaseClient::onDisconnect(OnDisconnectMessage::Kind kind, const Database
             addRequestLocked(Request{id, OnDisconnectMessage{id, kind, path.text(), data}, path, {}, std::move(completion), 0},
                              deliveries);
         }
+        postLocked(deliveries);
     }
-    flush(deliveries);
 }
 
 void DatabaseClient::transaction(const DatabasePath& path, TransactionUpdate update, TransactionCompletion completion) {
-    Deliveries deliveries;
     {
         std::lock_guard lock(mutex_);
+        Deliveries deliveries;
         startLocked();
         if (path.isInfo()) {
             if (completion) {
@@ -226,8 +226,8 @@ void DatabaseClient::transaction(const DatabasePath& path, TransactionUpdate upd
             queue.push_back(id);
             if (queue.size() == 1) scheduleTransactionStepLocked(path, std::nullopt);
         }
+        postLocked(deliveries);
     }
-    flush(deliveries);
 }
 
 // ---- link ----
@@ -280,23 +280,23 @@ void DatabaseClient::sendLocked(const ClientMessage& message) {
 }
 
 void DatabaseClient::reachabilityChanged(bool reachable) {
-    Deliveries deliveries;
     {
         std::lock_guard lock(mutex_);
+        Deliveries deliveries;
         if (reachable) {
             connectLocked();
         } else {
             disconnectLocked(deliveries);
         }
+        postLocked(deliveries);
     }
-    flush(deliveries);
 }
 
 void DatabaseClient::credentialsChanged() {
     const CredentialsValue credentials = device_.credentials().get();
-    Deliveries deliveries;
     {
         std::lock_guard lock(mutex_);
+        Deliveries deliveries;
         if (cacheMember_ && *cacheMember_ != credentials.userId) forgetPreviousMemberLocked();
         if (cacheMember_ || !credentials.userId.empty()) cacheMember_ = credentials.userId;
         if (!connection_) {
@@ -306,8 +306,8 @@ void DatabaseClient::credentialsChanged() {
         } else {
             sendLocked(CredentialsMessage{clientId_, credentials.userId, credentials.idToken});
         }
+        postLocked(deliveries);
     }
-    flush(deliveries);
 }
 
 void DatabaseClient::forgetPreviousMemberLocked() {
@@ -326,13 +326,13 @@ void DatabaseClient::forgetPreviousMemberLocked() {
 }
 
 void DatabaseClient::receive(uint64_t generation, ServerMessage message) {
-    Deliveries deliveries;
     {
         std::lock_guard lock(mutex_);
+        Deliveries deliveries;
         if (generation != generation_ || !connection_) return;
         std::visit([&](const auto& m) { handleLocked(m, deliveries); }, message);
+        postLocked(deliveries);
     }
-    flush(deliveries);
 }
 
 void DatabaseClient::handleLocked(const ServerTimeMessage& message, Deliveries& deliveries) {
@@ -531,9 +531,9 @@ void DatabaseClient::runTransactionStep(uint64_t transactionId, std::optional<No
     }
     // The update step is the application's code: it runs with no lock held.
     const std::optional<nlohmann::json> next = update ? update(current) : std::nullopt;
-    Deliveries deliveries;
     {
         std::lock_guard lock(mutex_);
+        Deliveries deliveries;
         auto it = transactions_.find(transactionId);
         if (it == transactions_.end()) return;  // aborted while the step ran
         Transaction& tx = it->second;
@@ -550,8 +550,8 @@ void DatabaseClient::runTransactionStep(uint64_t transactionId, std::optional<No
                                      transactionId},
                              deliveries);
         }
+        postLocked(deliveries);
     }
-    flush(deliveries);
 }
 
 // ---- views, listens and events ----

@@ -11,8 +11,9 @@
 // With offline persistence on, the cache and the unanswered writes are kept on disk and restored at the
 // first use after a restart (transactions and completions are not: they end with the process). When another
 // member (or nobody) signs in, the cache forgets what the previous one read, but for the locations still listened to.
-// Thread-safe; every callback and completion is delivered on the Device's main queue, later, never inside
-// the call that caused it, and never to a listener already removed.
+// Thread-safe; every callback and completion is delivered on the Device's main queue, later, in the order the
+// client raised them whichever threads made the calls, never inside the call that caused it, and never to a
+// listener already removed.
 //
 // Settings: "database.wire" = "json" sends every message through JSON text (tests); "database.address" is the
 // database's address in reference URLs; "database.maxUnsentBytes" bounds the writes kept on disk until they are
@@ -153,7 +154,11 @@ private:
     // Another member (or nobody) is signed in: what the previous one read is forgotten, but for the locations
     // still listened to, and the cache on disk follows.
     void forgetPreviousMemberLocked();
-    void flush(Deliveries& deliveries);
+    // Under the lock, as the last step of whatever raised them: the main queue then runs every batch in the
+    // order the view changed, whichever thread changed it. Posted after the lock's release, a batch raised on
+    // one thread could go behind a later one another thread raised meanwhile, and a listener would end on the
+    // older value (a cached one after the cloud's, a "not connected" after the link's "connected").
+    void postLocked(Deliveries& deliveries);
 
     Device& device_;
     std::string address_;

@@ -1,4 +1,10 @@
+#include <atomic>
+#include <filesystem>
 #include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -616,6 +622,66 @@ TEST(DatabaseThreadedTest, ConcurrentWritersOnDiskAreAnsweredAndKeptAcrossAResta
     auto world = World::create(options);
     EXPECT_EQ(world->shared<DatabaseServer>().value("items").size(), 200u);
     EXPECT_EQ(world->shared<DatabaseServer>().value("count"), *committed);
+}
+
+// One start of the phone on the folder: the cloud given value at every location, the phone's listeners attached
+// from several queues at once, off the main queue (as the application attaches its listeners, from its delivery
+// queue), while the main queue takes in the cloud's answers to the listens made before. Each listener first
+// hears what the phone's cache kept from the last start, if anything, then value. Answers each listener that
+// did not end on value, or nothing when they did not all hear it in time.
+std::optional<std::vector<std::string>> startListeningOffTheMainQueue(const std::filesystem::path& folder,
+                                                                      const std::string& value) {
+    constexpr int kLocations = 200;
+    constexpr int kAttachingQueues = 4;
+    const auto location = [](int i) { return "notes/n" + std::to_string(i); };
+    // Before the World: its threads may still deliver while it goes.
+    std::mutex mutex;
+    std::vector<std::string> last(kLocations);  // guarded by mutex
+    int heard = 0;                              // guarded by mutex: deliveries of value
+    WorldOptions options;
+    options.dataFolder = folder;
+    options.mode = WorldOptions::Mode::Threaded;
+    options.threads = 4;
+    options.settings = {{"database.storage", "disk"}};
+    auto world = World::create(options);
+    for (int i = 0; i < kLocations; ++i) EXPECT_FALSE(world->shared<DatabaseServer>().setValue(location(i), value));
+    auto phone = world->makeDevice("phone");
+    EXPECT_FALSE(Database::of(*phone).setPersistenceEnabled(true));
+    for (int queue = 0; queue < kAttachingQueues; ++queue) {
+        DeviceScope scope(*phone);
+        world->globalQueue().async([&, queue] {
+            for (int i = queue; i < kLocations; i += kAttachingQueues) {
+                Database::of(Device::current()).reference(location(i)).observe(
+                    DatabaseEventType::Value, [&, i](const DataSnapshot& snapshot, const auto&) {
+                        std::lock_guard lock(mutex);
+                        last[i] = snapshot.value().get<std::string>();
+                        heard += last[i] == value;
+                    });
+            }
+        });
+    }
+    const bool allHeard = world->waitFor([&] {
+        std::lock_guard lock(mutex);
+        return heard >= kLocations;
+    }, 20000);
+    world->drain();
+    if (!allHeard) return std::nullopt;
+    std::lock_guard lock(mutex);
+    std::vector<std::string> stale;
+    for (int i = 0; i < kLocations; ++i) {
+        if (last[i] != value) stale.push_back(location(i) + " ended on " + last[i]);
+    }
+    return stale;
+}
+
+// A listener's deliveries follow the view, whichever thread changed it: at every start the cache's value
+// from the start before, then the cloud's newer one, last. (The window in which a listener attached on one
+// thread could hear them reversed is short: the starts repeat to meet it.)
+TEST(DatabaseThreadedTest, ListenersAttachedOffTheMainQueueEndOnTheCloudsValue) {
+    tandivo::test::TempFolder folder;
+    for (const char* value : {"first", "second", "third", "fourth", "fifth", "sixth"}) {
+        EXPECT_EQ(startListeningOffTheMainQueue(folder.path(), value), std::vector<std::string>{}) << "the start with " << value;
+    }
 }
 
 }  // namespace
