@@ -91,6 +91,7 @@ uint64_t VideoHub::connect(Join join) {
         world_.shared<VideoSessionService>().tokenUser(join.token, room ? kRoomsGrant : join.sessionId).value_or("");
     const auto device = join.device.lock();
     Outbox outbox;
+    std::vector<std::shared_ptr<Device>> held;  // let go after the lock, see postLocked()
     uint64_t id;
     Member member;
     if (auto refused = refusal(join, device.get(), tokenUser, member)) {
@@ -99,6 +100,7 @@ uint64_t VideoHub::connect(Join join) {
         outbox.push_back({join.device, join.receiver, failure(VideoHubEvent::Kind::Failed, *refused)});
         std::lock_guard lock(mutex_);
         id = ++nextId_;
+        held = postLocked(outbox);
     } else {
         std::lock_guard lock(mutex_);
         id = ++nextId_;
@@ -118,8 +120,8 @@ uint64_t VideoHub::connect(Join join) {
             }
         }
         connections_.emplace(id, std::move(connection));
+        held = postLocked(outbox);
     }
-    send(outbox);
     // Cut off between the admission and the observer: the observer never heard of it.
     if (device && !device->reachable()) deviceReachability(id, false);
     return id;
@@ -199,6 +201,7 @@ void VideoHub::endLapsed(const std::string& sessionId) {
     }
     if (lapsed.empty()) return;
     Outbox outbox;
+    std::vector<std::shared_ptr<Device>> held;  // let go after the lock, see postLocked()
     std::vector<std::unique_ptr<Connection>> gone;
     {
         std::lock_guard lock(mutex_);
@@ -209,14 +212,15 @@ void VideoHub::endLapsed(const std::string& sessionId) {
             outbox.push_back({connection->device, connection->receiver, failure(VideoHubEvent::Kind::Failed, why)});
             gone.push_back(std::move(connection));
         }
+        held = postLocked(outbox);
     }
-    send(outbox);
 }
 
 Result<VideoStreamInfo> VideoHub::publish(uint64_t connection, const std::string& name, bool hasAudio, bool hasVideo) {
     using Answer = Result<VideoStreamInfo>;
     endLapsed(sessionOf(connection));
     Outbox outbox;
+    std::vector<std::shared_ptr<Device>> held;  // let go after the lock, see postLocked()
     VideoStreamInfo info;
     {
         std::lock_guard lock(mutex_);
@@ -245,14 +249,15 @@ Result<VideoStreamInfo> VideoHub::publish(uint64_t connection, const std::string
             outbox.back().event.stream = info;
             endStream(info.streamId, outbox);
         }
+        held = postLocked(outbox);
     }
-    send(outbox);
     return Answer::success(info);
 }
 
 void VideoHub::setFlags(uint64_t connection, const std::string& streamId, bool hasAudio, bool hasVideo) {
     endLapsed(sessionOf(connection));
     Outbox outbox;
+    std::vector<std::shared_ptr<Device>> held;  // let go after the lock, see postLocked()
     {
         std::lock_guard lock(mutex_);
         const auto it = streams_.find(streamId);
@@ -262,8 +267,8 @@ void VideoHub::setFlags(uint64_t connection, const std::string& streamId, bool h
         info.hasAudio = hasAudio;
         info.hasVideo = hasVideo;
         tellOthers(it->second->sessionId, connection, eventOf(VideoHubEvent::Kind::StreamChanged, info), outbox);
+        held = postLocked(outbox);
     }
-    send(outbox);
 }
 
 void VideoHub::deliver(const std::string& streamId, std::shared_ptr<const ui::VideoFrame> frame) {
@@ -291,6 +296,7 @@ Result<VideoHub::Subscribed> VideoHub::subscribe(uint64_t connection, const std:
     using Answer = Result<Subscribed>;
     endLapsed(sessionOf(connection));
     Outbox outbox;
+    std::vector<std::shared_ptr<Device>> held;  // let go after the lock, see postLocked()
     Subscribed subscribed;
     {
         std::lock_guard lock(mutex_);
@@ -318,8 +324,8 @@ Result<VideoHub::Subscribed> VideoHub::subscribe(uint64_t connection, const std:
             connected.subscription = subscribed.subscription;
             outbox.push_back({subscriber.device, subscriber.receiver, connected});
         }
+        held = postLocked(outbox);
     }
-    send(outbox);
     return Answer::success(subscribed);
 }
 
@@ -338,6 +344,7 @@ void VideoHub::unsubscribe(uint64_t connection, uint64_t subscription) {
 
 OptionalError VideoHub::disconnect(uint64_t connection) {
     Outbox outbox;
+    std::vector<std::shared_ptr<Device>> held;  // let go after the lock, see postLocked()
     std::unique_ptr<Connection> gone;
     {
         std::lock_guard lock(mutex_);
@@ -346,24 +353,26 @@ OptionalError VideoHub::disconnect(uint64_t connection) {
         }
         gone = remove(connection, outbox);
         if (gone) outbox.push_back({gone->device, gone->receiver, eventOf(VideoHubEvent::Kind::Disconnected)});
+        held = postLocked(outbox);
     }
-    send(outbox);
     return std::nullopt;
 }
 
 void VideoHub::drop(uint64_t connection) {
     Outbox outbox;
+    std::vector<std::shared_ptr<Device>> held;  // let go after the lock, see postLocked()
     std::unique_ptr<Connection> gone;
     {
         std::lock_guard lock(mutex_);
         gone = remove(connection, outbox);
+        held = postLocked(outbox);
     }
-    send(outbox);
 }
 
 void VideoHub::deviceReachability(uint64_t connection, bool reachable) {
     if (reachable) return;
     Outbox outbox;
+    std::vector<std::shared_ptr<Device>> held;  // let go after the lock, see postLocked()
     std::unique_ptr<Connection> gone;
     {
         std::lock_guard lock(mutex_);
@@ -372,8 +381,8 @@ void VideoHub::deviceReachability(uint64_t connection, bool reachable) {
         systemLog("VideoHub: a Device became unreachable; its connection ends");
         outbox.push_back({gone->device, gone->receiver,
                           failure(VideoHubEvent::Kind::Failed, videoError(VideoErrorCode::Unreachable, "the Device lost its connection to the video service"))});
+        held = postLocked(outbox);
     }
-    send(outbox);
 }
 
 std::unique_ptr<VideoHub::Connection> VideoHub::remove(uint64_t connection, Outbox& outbox) {
@@ -416,13 +425,17 @@ void VideoHub::tellOthers(const std::string& sessionId, uint64_t except, const V
     }
 }
 
-void VideoHub::send(Outbox& outbox) {
+std::vector<std::shared_ptr<Device>> VideoHub::postLocked(Outbox& outbox) {
+    std::vector<std::shared_ptr<Device>> held;
     for (Post& post : outbox) {
         auto device = post.device.lock();
         if (!device) continue;
         DeviceScope scope(*device);
         device->mainQueue().async([receiver = std::move(post.receiver), event = std::move(post.event)] { receiver(event); });
+        held.push_back(std::move(device));
     }
+    outbox.clear();
+    return held;
 }
 
 std::string VideoHub::createSessionId() { return media::crypto::hex(media::crypto::randomBytes(world_, kSessionIdBytes)); }

@@ -149,7 +149,12 @@ private:
     void rebuildFanOut(Stream& stream);
     // Queues event for every connection of the session but except. Caller holds mutex_.
     void tellOthers(const std::string& sessionId, uint64_t except, const VideoHubEvent& event, Outbox& outbox);
-    static void send(Outbox& outbox);
+    // Caller holds mutex_: posts each event to its connection's main queue. Posted under the lock, a connection
+    // hears the events in the order the hub made them: posted after its release, the events one thread made
+    // could go behind those another thread made next (a stream's end before its creation). Answers the Devices
+    // it held to post; the caller lets them go after the lock's release, since the last hold on a Device
+    // destroys it, and its clients' locks rank before the hub's.
+    [[nodiscard]] static std::vector<std::shared_ptr<Device>> postLocked(Outbox& outbox);
 
     World& world_;
     const std::string projectKey_;

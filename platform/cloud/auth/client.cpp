@@ -175,6 +175,9 @@ void AuthClient::idToken(bool forceRefresh, TokenCompletion completion) {
 }
 
 Subscription AuthClient::addStateListener(StateListener listener) {
+    // The user read, the listener registered and its first call posted under the lock: a change made meanwhile
+    // on another thread is either in that first call or posted after it.
+    std::lock_guard lock(mutex_);
     return listeners_.add(device_, std::move(listener), std::optional<std::optional<AuthUser>>(currentUser()));
 }
 
@@ -182,7 +185,8 @@ bool AuthClient::adopt(const AuthSession& session, std::optional<uint64_t> expec
     std::optional<AuthSession> previous;
     uint64_t generation = 0;
     {
-        // The saved session changes under the lock, so that it always matches session_.
+        // The saved session changes under the lock, so that it always matches session_; the listeners' call is
+        // posted under it, so that they hear the changes in the order session_ took them.
         std::lock_guard lock(mutex_);
         if (expectedGeneration && *expectedGeneration != generation_) return false;
         previous = std::exchange(session_, session);
@@ -196,11 +200,11 @@ bool AuthClient::adopt(const AuthSession& session, std::optional<uint64_t> expec
                 systemLog("AuthClient: the session cannot be saved and will not survive a restart: " + error->text());
             }
         }
+        if (!previous || previous->user != session.user) listeners_.post(device_, session.user);
     }
     if (previous && previous->refreshToken != session.refreshToken) revoke(previous->refreshToken);
     publishCredentials();
     scheduleRenewal(session, generation);
-    if (!previous || previous->user != session.user) listeners_.post(device_, session.user);
     return true;
 }
 
@@ -215,12 +219,10 @@ OptionalError AuthClient::endSession(std::optional<uint64_t> expectedGeneration,
         renewal_.cancel();
         renewWhenReachable_ = false;
         if (!sessionFileUnusable_) error = removeSavedSession(sessionFile_);
+        if (previous) listeners_.post(device_, std::nullopt);  // under the lock, as in adopt()
     }
     publishCredentials();
-    if (previous) {
-        if (revokeAtServer) revoke(previous->refreshToken);
-        listeners_.post(device_, std::nullopt);
-    }
+    if (previous && revokeAtServer) revoke(previous->refreshToken);
     return error;
 }
 

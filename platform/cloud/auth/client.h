@@ -4,7 +4,8 @@
 // (user id and identity token, renewed before they expire) and keeps the signed-in session in an owner-only
 // file of the Device's library folder (a refresh token, never the password), so a restarted Device is still
 // signed in. Owned by the Device (device.shared<AuthClient>()); callable from any thread. Completions and
-// listeners run later on the Device's main queue; when the Device is cut off, requests fail with NetworkError.
+// listeners run later on the Device's main queue, the listeners in the order the session changed whichever
+// threads changed it; when the Device is cut off, requests fail with NetworkError.
 #include <cstdint>
 #include <filesystem>
 #include <functional>

@@ -514,21 +514,27 @@ bool DatabaseServer::answerRepeatedWrite(Session& session, const ClientMessage& 
 }
 
 bool DatabaseServer::releaseLocked(Outbox& outbox, bool onQueue) {
-    if (!log_ || (!log_->unsynced() && waiting_.empty())) return true;
-    if (onQueue) {
-        // Behind whatever already waits, so that each link hears its messages in order.
-        waiting_.insert(waiting_.end(), std::make_move_iterator(outbox.begin()), std::make_move_iterator(outbox.end()));
-        outbox.clear();
-        if (!sendWaitingQueued_) {
-            sendWaitingQueued_ = true;
-            queue_->async([this] { sendWaiting(); });
+    if (log_ && (log_->unsynced() || !waiting_.empty())) {
+        if (onQueue) {
+            // Behind whatever already waits, so that each link hears its messages in order.
+            waiting_.insert(waiting_.end(), std::make_move_iterator(outbox.begin()), std::make_move_iterator(outbox.end()));
+            outbox.clear();
+            if (!sendWaitingQueued_) {
+                sendWaitingQueued_ = true;
+                queue_->async([this] { sendWaiting(); });
+            }
+            return false;
         }
-        return false;
+        if (auto error = log_->sync()) systemLog("database: cannot sync the log: " + error->text());
+        outbox.insert(outbox.begin(), std::make_move_iterator(waiting_.begin()), std::make_move_iterator(waiting_.end()));
+        waiting_.clear();
     }
-    if (auto error = log_->sync()) systemLog("database: cannot sync the log: " + error->text());
-    outbox.insert(outbox.begin(), std::make_move_iterator(waiting_.begin()), std::make_move_iterator(waiting_.end()));
-    waiting_.clear();
+    queueLocked(outbox);
     return true;
+}
+
+void DatabaseServer::queueLocked(Outbox& outbox) {
+    for (auto& [link, message] : outbox) link->queue(std::move(message));
 }
 
 void DatabaseServer::sendWaiting() {
@@ -538,12 +544,13 @@ void DatabaseServer::sendWaiting() {
         sendWaitingQueued_ = false;
         if (auto error = log_->sync()) systemLog("database: cannot sync the log: " + error->text());
         outbox.swap(waiting_);
+        queueLocked(outbox);
     }
     send(outbox);
 }
 
 void DatabaseServer::send(Outbox& outbox) {
-    for (auto& [link, message] : outbox) link->send(std::move(message));
+    for (auto& [link, message] : outbox) link->announce();
     outbox.clear();
     commitObservers_.announce();
     std::lock_guard lock(mutex_);

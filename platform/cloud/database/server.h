@@ -156,7 +156,8 @@ private:
         auto operator<=>(const ListenKey&) const = default;
     };
 
-    // All of these run under mutex_ and leave messages in outbox, sent once the lock is released.
+    // All of these run under mutex_ and leave messages in outbox, queued on their links before the lock is
+    // released and announced after.
     void handle(Session& session, uint64_t id, const CredentialsMessage& message, Outbox& outbox);
     void handle(Session& session, uint64_t id, const ListenMessage& message, Outbox& outbox);
     void handle(Session& session, uint64_t id, const UnlistenMessage& message, Outbox& outbox);
@@ -190,12 +191,17 @@ private:
     // Sends the remembered answer when the client has sent this write before; answers whether it had.
     bool answerRepeatedWrite(Session& session, const ClientMessage& message, Outbox& outbox);
     void removeListen(uint64_t session, uint64_t listenId);
-    // Outside mutex_: the messages, then what the commit observers are owed. The emptied outbox is kept for the
-    // next message: a commit's outbox is large enough that allocating it anew at each write showed in profiles.
+    // Outside mutex_: announces the messages queueLocked() queued, then what the commit observers are owed. The
+    // emptied outbox is kept for the next message: a commit's outbox is large enough that allocating it anew at
+    // each write showed in profiles.
     void send(Outbox& outbox);
-    // Under mutex_, at the end of a step: whether outbox may be sent once the lock is released. While written
-    // lines wait for their sync, a step on queue() (onQueue) leaves its messages waiting behind them and answers
-    // false; any other syncs the log and sends what waited first.
+    // Under mutex_: queues each message on its link. Queued under the lock, a link's messages keep the order the
+    // steps took the lock, whichever threads announce them: sent after its release, a commit's message could go
+    // behind the next commit's, made on another thread meanwhile, and the client would end on the older value.
+    void queueLocked(Outbox& outbox);
+    // Under mutex_, at the end of a step: whether outbox may be sent once the lock is released, its messages
+    // then queued. While written lines wait for their sync, a step on queue() (onQueue) leaves its messages
+    // waiting behind them and answers false; any other syncs the log and queues what waited first.
     bool releaseLocked(Outbox& outbox, bool onQueue);
     // On queue(): syncs the log and sends what waited for it.
     void sendWaiting();

@@ -149,20 +149,17 @@ Subscription PushClient::observeTokenRefresh(std::function<void(const std::strin
 }
 
 std::string PushClient::ensureRegistered(const std::string& idToken) {
-    std::string token;
-    {
-        std::lock_guard lock(mutex_);
-        if (registrationToken_ && server_.holdRegistration(*registrationToken_, idToken)) return *registrationToken_;
-        if (registrationToken_) systemLog("PushClient: the service no longer knows the kept registration token; registering again");
-        const bool refresh = registrationToken_ || tokenLost_;
-        registrationToken_ = server_.registerDevice(device_.name(), idToken);
-        tokenLost_ = false;
-        saveState();
-        if (!refresh) return *registrationToken_;
-        token = *registrationToken_;
-    }
-    tokenListeners_.post(device_, token);
-    return token;
+    std::lock_guard lock(mutex_);
+    if (registrationToken_ && server_.holdRegistration(*registrationToken_, idToken)) return *registrationToken_;
+    if (registrationToken_) systemLog("PushClient: the service no longer knows the kept registration token; registering again");
+    const bool refresh = registrationToken_ || tokenLost_;
+    registrationToken_ = server_.registerDevice(device_.name(), idToken);
+    tokenLost_ = false;
+    saveState();
+    // Posted under the lock: two queues may register one after the other, and the listeners must end on the
+    // token kept last, not on the one whose post happened to come later.
+    if (refresh) tokenListeners_.post(device_, *registrationToken_);
+    return *registrationToken_;
 }
 
 void PushClient::asSignedInMember(std::function<void(const std::string& idToken)> send) {

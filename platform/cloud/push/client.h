@@ -3,8 +3,9 @@
 // device token, the registration token, topic subscribe and unsubscribe, and the application's message
 // callback. The permission answer and both tokens survive a restart in an owner-only file of the Device's
 // library folder; subscriptions live at the service. Owned by the Device (device.shared<PushClient>());
-// callable from any thread. Completions and message listeners run later on the Device's main queue; when
-// the Device is cut off, requests that need the service fail with Unavailable.
+// callable from any thread. Completions and message listeners run later on the Device's main queue, the token
+// refreshes in the order the tokens were kept whichever threads registered them; when the Device is cut off,
+// requests that need the service fail with Unavailable.
 #include <filesystem>
 #include <functional>
 #include <optional>

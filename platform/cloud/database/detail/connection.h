@@ -1,7 +1,7 @@
 #pragma once
 // The two ends of one link between a Device's database client and the World's database server. Messages are
-// plain values (messages.h), delivered in order and asynchronously: never inside send(). A transport
-// implements both ends; the client owns its DatabaseConnection, the server holds the DatabaseServerLink of each
+// plain values (messages.h), delivered in order and asynchronously: never inside the call that sent them. A
+// transport implements both ends; the client owns its DatabaseConnection, the server holds the DatabaseServerLink of each
 // session. Both are callable from any thread.
 #include "platform/cloud/database/detail/messages.h"
 
@@ -18,11 +18,16 @@ public:
     virtual void close() = 0;
 };
 
-// The server's end: where the server sends what the client should receive.
+// The server's end: where the server sends what the client should receive, in two halves, so that the messages
+// of two threads keep the order the server made them in.
 class DatabaseServerLink {
 public:
     virtual ~DatabaseServerLink() = default;
-    virtual void send(ServerMessage message) = 0;
+    // Under the server's lock: keeps message, behind those kept before. Takes no lock of the server's rank
+    // or before it, and lets no Device go.
+    virtual void queue(ServerMessage message) = 0;
+    // Outside the server's lock, once for each message queued: delivers the oldest not yet delivered.
+    virtual void announce() = 0;
 };
 
 }  // namespace platform::cloud

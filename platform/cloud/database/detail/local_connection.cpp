@@ -1,5 +1,8 @@
 #include "platform/cloud/database/detail/local_connection.h"
 
+#include <deque>
+#include <optional>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/cloud/database/server.h"
@@ -33,8 +36,9 @@ struct DatabaseLocalConnection::State : DatabaseServerLink, std::enable_shared_f
     Receiver receiver;
     bool jsonWire;
     std::mutex mutex;
-    bool closed = false;   // guarded by mutex
-    uint64_t session = 0;  // guarded by mutex; 0 until the server accepted the link
+    bool closed = false;               // guarded by mutex
+    uint64_t session = 0;              // guarded by mutex; 0 until the server accepted the link
+    std::deque<ServerMessage> queued;  // guarded by mutex: from the server, not yet delivered
 
     State(DatabaseServer& s, std::weak_ptr<Device> d, Receiver r, bool json)
         : server(s), device(std::move(d)), receiver(std::move(r)), jsonWire(json) {}
@@ -45,15 +49,29 @@ struct DatabaseLocalConnection::State : DatabaseServerLink, std::enable_shared_f
     }
 
     // Server to client.
-    void send(ServerMessage message) override {
+    void queue(ServerMessage message) override {
+        std::lock_guard lock(mutex);
+        if (!closed) queued.push_back(std::move(message));
+    }
+    void announce() override {
+        // Held here, outside the server's lock: the last hold on a Device destroys it, and its clients' locks
+        // rank before the server's.
         auto target = device.lock();
         if (!target || isClosed()) return;
-        auto arrived = overTheWire(std::move(message), jsonWire, serverMessageFromJson);
-        if (!arrived) return;
         DeviceScope scope(*target);
-        target->mainQueue().async([self = shared_from_this(), message = std::move(*arrived)]() mutable {
-            if (!self->isClosed()) self->receiver(std::move(message));
-        });
+        target->mainQueue().async([self = shared_from_this()] { self->deliverOldest(); });
+    }
+    // Whichever announcement's task runs first takes the oldest message: the order the server queued them in.
+    void deliverOldest() {
+        std::optional<ServerMessage> message;
+        {
+            std::lock_guard lock(mutex);
+            if (closed || queued.empty()) return;
+            message.emplace(std::move(queued.front()));
+            queued.pop_front();
+        }
+        auto arrived = overTheWire(std::move(*message), jsonWire, serverMessageFromJson);
+        if (arrived) receiver(std::move(*arrived));
     }
 };
 

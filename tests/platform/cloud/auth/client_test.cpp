@@ -1,4 +1,6 @@
+#include <atomic>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -507,6 +509,58 @@ TEST(AuthServerRestart, AConfiguredSecretSignsInPlaceOfTheKeptOne) {
     const auto ended = makeWorld(seed + 1, "the secret configured next")->shared<AuthServer>().verifyIdToken(idToken);
     ASSERT_FALSE(ended.ok()) << "a secret configured anew ends the tokens signed under the one before";
     EXPECT_EQ(ended.error->code, code(AuthError::InvalidUserToken));
+}
+
+// A listener follows the session in the order it changed, whichever thread changed it. Each round the main
+// queue adopts a sign-in while a queue off it signs out the moment it sees the member signed in; the listener
+// hears the member, then nobody, and ends signed out as the client is. (The window in which the two
+// deliveries could cross is short: the rounds repeat to meet it.)
+TEST(AuthThreadedTest, AListenerEndsOnTheSessionASignOutFromAnotherThreadLeft) {
+    constexpr int kRounds = 100;
+    tandivo::test::TempFolder folder;
+    // Before the World: its threads may still deliver while it goes.
+    std::mutex mutex;
+    std::vector<std::optional<std::string>> heard;  // guarded by mutex: the uid of each call, or nothing
+    std::atomic<int> roundsDone = 0;
+    platform::WorldOptions options = TestWorld::seededOptions(folder.path());
+    options.mode = platform::WorldOptions::Mode::Threaded;
+    options.settings = {{"auth.pbkdf2Iterations", "2"}};
+    auto world = platform::World::create(options);
+    const auto account = world->shared<AuthServer>().signUp("ada@example.com", "secret1");
+    ASSERT_TRUE(account.ok());
+    const std::string uid = account.value->user.uid;
+    auto phone = world->makeDevice("phone");
+    AuthClient& client = phone->shared<AuthClient>();
+    auto subscription = client.addStateListener([&](const std::optional<AuthUser>& user) {
+        std::lock_guard lock(mutex);
+        heard.push_back(user ? std::optional<std::string>(user->uid) : std::nullopt);
+    });
+    for (int round = 0; round < kRounds; ++round) {
+        std::atomic<bool> answered = false;
+        {
+            platform::DeviceScope scope(*phone);
+            world->globalQueue().async([&] {
+                while (!client.currentUser() && !answered) {
+                }
+                client.signOut();
+                ++roundsDone;
+            });
+        }
+        client.signIn("ada@example.com", "secret1", [&](const Result<AuthUser>& user) {
+            EXPECT_TRUE(user.ok());
+            answered = true;
+        });
+        ASSERT_TRUE(world->waitFor([&] { return roundsDone == round + 1 && answered; }, 20000)) << "round " << round;
+    }
+    world->drain();
+    EXPECT_EQ(client.currentUser(), std::nullopt);
+    std::lock_guard lock(mutex);
+    std::vector<std::optional<std::string>> expected{std::nullopt};
+    for (int round = 0; round < kRounds; ++round) {
+        expected.push_back(uid);
+        expected.push_back(std::nullopt);
+    }
+    EXPECT_EQ(heard, expected);
 }
 
 }  // namespace

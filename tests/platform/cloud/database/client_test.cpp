@@ -684,5 +684,45 @@ TEST(DatabaseThreadedTest, ListenersAttachedOffTheMainQueueEndOnTheCloudsValue) 
     }
 }
 
+
+// The cloud's own writes (the services beside it write so) from two queues at once, on the locations a phone
+// listens to: each of its listeners ends on the value the cloud kept last, whichever thread's message was
+// sent first. (The window in which two commits' messages could cross is short: the rounds repeat to meet it.)
+TEST(DatabaseThreadedTest, ListenersEndOnTheCloudsValueWhenTheCloudWritesFromTwoQueues) {
+    constexpr int kLocations = 100;
+    constexpr int kRounds = 20;
+    const auto location = [](int i) { return "notes/n" + std::to_string(i); };
+    tandivo::test::TempFolder folder;
+    // Before the World: its threads may still deliver while it goes.
+    std::mutex mutex;
+    std::vector<std::string> last(kLocations);  // guarded by mutex
+    std::atomic<int> writersDone = 0;
+    WorldOptions options = tandivo::test::TestWorld::seededOptions(folder.path());
+    options.mode = WorldOptions::Mode::Threaded;
+    auto world = World::create(options);
+    auto phone = world->makeDevice("phone");
+    for (int i = 0; i < kLocations; ++i) {
+        Database::of(*phone).reference(location(i)).observe(DatabaseEventType::Value, [&, i](const DataSnapshot& snapshot, const auto&) {
+            std::lock_guard lock(mutex);
+            last[i] = snapshot.value().is_string() ? snapshot.value().get<std::string>() : "";
+        });
+    }
+    DatabaseServer& server = world->shared<DatabaseServer>();
+    for (int round = 0; round < kRounds; ++round) {
+        for (const char* writer : {"x", "y"}) {
+            world->globalQueue().async([&, round, writer] {
+                for (int i = 0; i < kLocations; ++i) EXPECT_FALSE(server.setValue(location(i), writer + std::to_string(round)));
+                ++writersDone;
+            });
+        }
+        ASSERT_TRUE(world->waitFor([&] { return writersDone == 2 * (round + 1); }, 20000));
+        world->drain();
+        std::lock_guard lock(mutex);
+        for (int i = 0; i < kLocations; ++i) {
+            EXPECT_EQ(last[i], server.value(location(i)).get<std::string>()) << location(i) << " in round " << round;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace platform::cloud

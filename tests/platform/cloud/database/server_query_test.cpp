@@ -22,7 +22,8 @@ using nlohmann::json;
 // The server's end of a link, keeping what the server sends.
 struct RecordingLink : DatabaseServerLink {
     std::vector<ServerMessage> received;
-    void send(ServerMessage message) override { received.push_back(std::move(message)); }
+    void queue(ServerMessage message) override { received.push_back(std::move(message)); }
+    void announce() override {}
     std::vector<ServerMessage> take() { return std::exchange(received, {}); }
 };
 
