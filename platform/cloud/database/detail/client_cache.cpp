@@ -132,9 +132,9 @@ RequestList readRequestList(const Bytes& bytes) {
     RequestList list;
     auto json = parseBoundedJson(text);
     if (!json.is_array()) {
-        // Its one line, cut short: the requests before the cut are whole, the one it cut is not (damaged
-        // elsewhere, no request can be told apart).
-        ++list.unreadable;
+        // Cut short: the requests before the cut are whole, the one it cut is not (damaged elsewhere, no
+        // request can be told apart).
+        ++list.unreadable;  // its one line
         json = parseTornJson(text, 1);
         if (!json.is_array()) return list;
     }
