@@ -1,9 +1,9 @@
 #!/bin/sh
 # The tandivo executable meeting at start a failure no data folder shows: a port it cannot take, a disk that
-# refuses a write, fails a read or a sync, a folder whose mode cannot be narrowed. The library given (refused_calls.c, loaded with LD_PRELOAD) refuses the
-# calls each case names, most on a fresh data folder: the failure is said in its own words, and then the run
-# either refuses to go on (no chat backend, status 1) or settles on the log-in screen (status 0). The cases
-# run side by side.
+# refuses a write, fails a read or a sync, a folder whose mode cannot be narrowed. The library given
+# (refused_calls.c, loaded with LD_PRELOAD) refuses the calls each case names, most on a fresh data folder: the
+# failure is said in its own words, and then the run either refuses to go on (no chat backend, status 1) or
+# settles on the log-in screen (status 0). The cases run side by side.
 #   refused_at_start.sh <tandivo> <refused_calls library>
 set -u
 tandivo=$1
