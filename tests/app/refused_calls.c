@@ -6,11 +6,14 @@
 //   REFUSED_READ=<text>   read() of a file whose path holds text fails with EIO
 //   REFUSED_SYNC=<text>   fsync() and fdatasync() of a file or folder whose path holds text fail with EIO
 //   REFUSED_CHMOD=<text>  chmod() of a path that holds text fails with EPERM
+//   REFUSED_APPEND=<text> open() to append to a path that holds text fails with EACCES (other opens go on)
 // A text ending in "$" matches only a path that ends with the rest (a folder, not the files in it).
 // Unset, each call goes through untouched.
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
+#include <fcntl.h>
+#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -23,11 +26,13 @@ typedef ssize_t (*ReadCall)(int, void*, size_t);
 typedef int (*BindCall)(int, const struct sockaddr*, socklen_t);
 typedef int (*SyncCall)(int);
 typedef int (*ChmodCall)(const char*, mode_t);
+typedef int (*OpenCall)(const char*, int, ...);
 
 static const char* refusedWrite;
 static const char* refusedRead;
 static const char* refusedSync;
 static const char* refusedChmod;
+static const char* refusedAppend;
 static int refusedBind;
 static WriteCall nextWrite;
 static ReadCall nextRead;
@@ -35,6 +40,7 @@ static BindCall nextBind;
 static SyncCall nextFsync;
 static SyncCall nextFdatasync;
 static ChmodCall nextChmod;
+static OpenCall nextOpen;
 
 // Before the program's own start-up code, on its one thread: the threads it starts later only read these.
 __attribute__((constructor)) static void readRefusals(void) {
@@ -42,6 +48,7 @@ __attribute__((constructor)) static void readRefusals(void) {
     refusedRead = getenv("REFUSED_READ");
     refusedSync = getenv("REFUSED_SYNC");
     refusedChmod = getenv("REFUSED_CHMOD");
+    refusedAppend = getenv("REFUSED_APPEND");
     refusedBind = getenv("REFUSED_BIND") != NULL;
     nextWrite = (WriteCall)dlsym(RTLD_NEXT, "write");
     nextRead = (ReadCall)dlsym(RTLD_NEXT, "read");
@@ -49,6 +56,7 @@ __attribute__((constructor)) static void readRefusals(void) {
     nextFsync = (SyncCall)dlsym(RTLD_NEXT, "fsync");
     nextFdatasync = (SyncCall)dlsym(RTLD_NEXT, "fdatasync");
     nextChmod = (ChmodCall)dlsym(RTLD_NEXT, "chmod");
+    nextOpen = (OpenCall)dlsym(RTLD_NEXT, "open");
 }
 
 // Whether path holds text, or ends with it when text ends in "$" (a text unset or empty matches nothing).
@@ -121,3 +129,19 @@ int chmod(const char* path, mode_t mode) {
     }
     return nextChmod(path, mode);
 }
+
+// The mode is there only when the flags ask a file made (O_CREAT, O_TMPFILE); it is passed on either way.
+int open(const char* path, int flags, ...) {
+    va_list more;
+    va_start(more, flags);
+    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(more, mode_t) : 0;
+    va_end(more);
+    if ((flags & O_APPEND) && named(path, refusedAppend)) {
+        errno = EACCES;
+        return -1;
+    }
+    return nextOpen(path, flags, mode);
+}
+
+// The same call on a 64-bit system, under the name a program built for large files uses.
+int open64(const char* path, int flags, ...) __attribute__((alias("open")));
