@@ -192,12 +192,12 @@ std::vector<ChatUser> ChatContactsDB::query(const std::string& sql, const SqlVal
 }
 
 void ChatContactsDB::insertOrUpdateContactSyncronized(const ChatUser& contact, Done done) {
+    // Looked up in the same turn of the queue: a lookup queued behind it would run after a removal queued
+    // meanwhile, and add again a contact removed after this change.
     queue_->async([this, contact, done = std::move(done)] {
-        getContactByIdSyncronized(contact.userId.value_or(""), [this, contact, done](std::optional<ChatUser> found) {
-            if (found) updateContact(contact);
-            else insertContact(contact);
-            if (done) done();
-        });
+        if (getContactById(contact.userId.value_or(""))) updateContact(contact);
+        else insertContact(contact);
+        if (done) done();
     });
 }
 

@@ -53,7 +53,8 @@ public:
     // Closes and removes the current file (with its log).
     void drop_database();
 
-    // Updates the contact's row when there is one, else inserts it; then done (when given).
+    // Updates the contact's row when there is one, else inserts it, in one turn of the store's queue (so in
+    // the order asked among the store's other changes); then done (when given).
     void insertOrUpdateContactSyncronized(const ChatUser& contact, Done done);
     bool insertContact(const ChatUser& contact);
     bool updateContact(const ChatUser& contact);

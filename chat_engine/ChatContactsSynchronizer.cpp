@@ -30,7 +30,9 @@ std::string firstSynchroKey() {
 }  // namespace
 
 ChatContactsSynchronizer::ChatContactsSynchronizer(std::string tenant, ChatUser user)
-    : tenant_(std::move(tenant)), loggeduser_(std::move(user)) {}
+    : tenant_(std::move(tenant)),
+      loggeduser_(std::move(user)),
+      handOffQueue_(platform::Device::current().world().makeSerialQueue("chat.contacts.handoff")) {}
 
 platform::cloud::DatabaseReference ChatContactsSynchronizer::contactsRef() const {
     return platform::cloud::Database::of(platform::Device::current()).reference(ChatUtil::contactsPath());
@@ -70,7 +72,7 @@ uint64_t ChatContactsSynchronizer::observe(const platform::cloud::DatabaseRefere
 }
 
 void ChatContactsSynchronizer::handOff(const DataSnapshot& snapshot, Change change) {
-    platform::Device::current().world().globalQueue(platform::Priority::Background).async(
+    handOffQueue_->async(
         [weak = weak_from_this(), snapshot, change] {
             auto self = weak.lock();
             if (!self) return;

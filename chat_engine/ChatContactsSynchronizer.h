@@ -1,7 +1,8 @@
 #pragma once
 // Mirrors the tenant's cloud contacts into the contacts store and tells its subscribers when a pass has
 // settled (2 seconds without a stored insert or change). Owned by ChatManager (contactsSynchronizer) for
-// the session; used on the Device's main queue. Snapshots are read on a background global queue and
+// the session; used on the Device's main queue. Snapshots are read off the main queue, on a serial queue of
+// the synchronizer's own so that the changes of one contact reach the store in the order they came, and
 // stored on the store's queue.
 #include <atomic>
 #include <cstdint>
@@ -78,6 +79,7 @@ private:
     uint64_t contact_ref_handle_changed_ = 0;
     uint64_t contact_ref_handle_removed_ = 0;
     platform::Cancellable synchTimer_;
+    std::shared_ptr<platform::Queue> handOffQueue_;
     std::vector<std::shared_ptr<ChatSynchDelegate>> synchSubscribers_;
 };
 

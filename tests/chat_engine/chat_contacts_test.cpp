@@ -172,6 +172,35 @@ TEST_F(ChatContactsTest, InsertsAndChangesProlongThePassButRemovalsDoNot) {
     EXPECT_FALSE(synchronizer->synchronizing());
 }
 
+// The backend's changes of one contact, delivered together, reach the store in the order they were made:
+// handed off out of it, a removal overtaken by the change before it would leave a contact the backend ended.
+TEST_F(ChatContactsTest, ChangesOfOneContactDeliveredTogetherAreStoredInTheirOrder) {
+    startOnA();
+    placeContact("ann", {{"uid", "ann"}, {"firstname", "Ann"}, {"timestamp", 1000}});
+    world.drain();
+    ASSERT_TRUE(storedOnA("ann"));
+
+    placeContact("ann", {{"uid", "ann"}, {"firstname", "Anna"}, {"timestamp", 1000}});
+    placeContact("ann", {{"uid", "ann"}, {"firstname", "Annie"}, {"timestamp", 1000}});
+    placeContact("ann", {{"uid", "ann"}, {"firstname", "Annabel"}, {"timestamp", 1000}});
+    world.drain();
+    ASSERT_TRUE(storedOnA("ann"));
+    EXPECT_EQ(storedOnA("ann")->firstname, "Annabel");
+
+    placeContact("ann", {{"uid", "ann"}, {"firstname", "Anne"}, {"timestamp", 1000}});
+    placeContact("ann", nullptr);
+    world.drain();
+    EXPECT_FALSE(storedOnA("ann")) << "removed after its last change";
+
+    placeContact("cy", {{"uid", "cy"}, {"firstname", "Cy"}, {"timestamp", 2000}});
+    world.drain();
+    placeContact("cy", nullptr);
+    placeContact("cy", {{"uid", "cy"}, {"firstname", "Cyd"}, {"timestamp", 3000}});
+    world.drain();
+    ASSERT_TRUE(storedOnA("cy")) << "added again after its removal";
+    EXPECT_EQ(storedOnA("cy")->firstname, "Cyd");
+}
+
 TEST_F(ChatContactsTest, NodesThatMakeNoContactAreSkipped) {
     placeContact("text", "just a string");
     placeContact("number", 42);
