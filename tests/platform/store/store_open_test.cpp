@@ -30,6 +30,19 @@ std::string readText(const std::filesystem::path& path) {
     return bytes ? textOf(*bytes) : "<missing>";
 }
 
+// Overwrites the store file's second page, its header and length as they were: only a walk of its pages sees
+// it. The page size is 4096, as the store makes its files.
+void overwriteSecondPage(const std::filesystem::path& file) {
+    std::fstream store(file, std::ios::in | std::ios::out | std::ios::binary);
+    unsigned char size[2] = {};
+    store.seekg(16);
+    store.read(reinterpret_cast<char*>(size), 2);
+    const std::streamoff pageSize = (size[0] << 8) | size[1];
+    ASSERT_EQ(pageSize, 4096);
+    store.seekp(pageSize);
+    store << std::string(static_cast<size_t>(pageSize), 'Z');
+}
+
 TEST_F(StoreTest, ADamagedFileIsMovedAsideWithItsCompanionsAndAFreshStoreWorks) {
     const std::string garbage(8192, 'x');
     writeText(file(), garbage);
@@ -177,22 +190,40 @@ TEST_F(StoreTest, AFileCutShortOrItsLogOverwrittenIsMovedAside) {
         } else if (std::string(damage) == "log") {
             writeText(suffixed(file(), "-wal"), std::string(4096, 'Z'));
         } else {
-            // Its second page overwritten, its header and length as they were: only a walk of its pages
-            // sees it.
-            std::fstream store(file(), std::ios::in | std::ios::out | std::ios::binary);
-            unsigned char size[2] = {};
-            store.seekg(16);
-            store.read(reinterpret_cast<char*>(size), 2);
-            const std::streamoff pageSize = (size[0] << 8) | size[1];
-            ASSERT_EQ(pageSize, 4096);
-            store.seekp(pageSize);
-            store << std::string(static_cast<size_t>(pageSize), 'Z');
+            ASSERT_NO_FATAL_FAILURE(overwriteSecondPage(file()));
         }
         LogCapture log;
         ASSERT_TRUE(open().movedAsideTo());
         EXPECT_TRUE(log.contains("moved it aside as objects.sqlite.damaged-1"));
         EXPECT_EQ(idsWhere(std::nullopt), std::set<std::string>{});
     }
+}
+
+// A damaged file goes aside as it was found, beside the log it had: a close that folded the log in would
+// change the file kept for a look at its damage, and take the log's newest writes out of it.
+TEST_F(StoreTest, ADamagedFileGoesAsideAsFoundWithItsLogNotFoldedIn) {
+    open();
+    for (int i = 0; i < 200; ++i) insert("m" + std::to_string(i), std::string(200, 'a'));
+    ASSERT_FALSE(context().save());
+    close();
+    // A write after the last fold, and the process killed before the next one: the log holds the write.
+    open();
+    insert("newest", "ana");
+    ASSERT_FALSE(context().save());
+    const auto killed = folder_.path() / "killed.sqlite";
+    for (const char* suffix : {"", "-wal"}) std::filesystem::copy_file(suffixed(file(), suffix), suffixed(killed, suffix));
+    close();
+    for (const auto& path : fileWithCompanions(file())) std::filesystem::remove(path);
+    for (const char* suffix : {"", "-wal"}) std::filesystem::rename(suffixed(killed, suffix), suffixed(file(), suffix));
+    ASSERT_NO_FATAL_FAILURE(overwriteSecondPage(file()));
+    const std::string found = readText(file());
+    const std::string foundLog = readText(suffixed(file(), "-wal"));
+    ASSERT_GT(foundLog.size(), 0u);
+
+    const auto aside = open().movedAsideTo();
+    ASSERT_TRUE(aside);
+    EXPECT_TRUE(readText(*aside) == found) << "the file as it was found";
+    EXPECT_TRUE(readText(suffixed(*aside, "-wal")) == foundLog) << "its log as it was found";
 }
 
 TEST_F(StoreTest, AFileThatIsOnlyBusyIsNeverMovedAside) {
