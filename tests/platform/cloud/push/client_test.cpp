@@ -356,6 +356,29 @@ TEST(PushServerRestart, ADamagedRegistrationsFileIsMovedAsideOnceAndAFreshOneSta
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "push" / "registrations.json.damaged-2"));
 }
 
+// A file of one line, the whole document as an older version wrote it, holding a registration of another shape:
+// moved aside as it was, and nothing of it kept (the first change would otherwise write over it unseen).
+TEST(PushServerRestart, AnOlderFormOfAnotherShapeIsMovedAsideAsItWas) {
+    for (const std::string damaged : {R"({"token-1": {"device": 7, "topics": ["news_ALL"]}})",
+                                      R"({"token-1": {"topics": ["news_ALL"]}})",
+                                      R"({"token-1": {"device": "phone", "topics": [7]}})",
+                                      R"({"token-1": {"device": "phone", "topics": {"news_ALL": {"uid": 7}}}})",
+                                      R"({"token-1": {"device": "phone", "holder": {"email": "a@b.it"}, "topics": []}})"}) {
+        SCOPED_TRACE(damaged);
+        tandivo::test::TempFolder folder;
+        const std::filesystem::path file = folder.path() / "push" / "registrations.json";
+        ASSERT_FALSE(platform::ensureFolder(file.parent_path()));
+        std::ofstream(file) << damaged;
+        platform::LogCapture log;
+        auto world = platform::World::create(tandivo::test::TestWorld::seededOptions(folder.path()));
+        EXPECT_TRUE(world->shared<PushServer>().topicsOf("phone").empty());
+        const auto kept = platform::readFile(folder.path() / "push" / "registrations.json.damaged-1");
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(platform::textOf(*kept), damaged);
+        EXPECT_TRUE(log.contains("moved it aside as registrations.json.damaged-1 and started a fresh one"));
+    }
+}
+
 // Registrations kept before subscriptions named their member (topics as a plain list) still read: the phone
 // keeps its topics, and the file is not set aside as damage.
 TEST(PushServerRestart, RegistrationsOfTheOlderFormKeepTheirTopics) {
