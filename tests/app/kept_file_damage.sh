@@ -225,6 +225,8 @@ esac
 if [ -n "$problem" ]; then
     echo "FAIL: $file $damage, wanted $outcome: $problem"
     printf '%s\n' "$out_text" | tail -40
+    # A second start that failed says why in its own output (a sanitizer's report among it).
+    [ -z "${again:-}" ] || { echo "-- the next start:"; printf '%s\n' "$again" | tail -80; }
     exit 1
 fi
 echo "$file $damage: $outcome"

@@ -56,5 +56,5 @@ fi
 again=$(TANDIVO_DATA="$work/data" "$tandivo" 2>&1)
 code=$?
 [ $code -eq 0 ] && printf '%s\n' "$again" | grep -q "screen on top: the log-in screen" ||
-    { echo "FAIL: it does not start again on what it left (status $code)"; status=1; }
+    { echo "FAIL: it does not start again on what it left (status $code):"; printf '%s\n' "$again" | tail -80; status=1; }
 exit $status
