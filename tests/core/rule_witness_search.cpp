@@ -109,14 +109,62 @@ void putInto(json& value, const Keys& path, size_t from, const json& put) {
     putInto(value[path[from]], path, from + 1, put);
 }
 
+// Whether value holds anything the database keeps: a scalar, or an object with such a child somewhere below.
+bool holdsSomething(const json* value) {
+    if (value == nullptr || value->is_null()) return false;
+    if (!value->is_object()) return true;
+    return std::any_of(value->begin(), value->end(), [](const json& child) { return holdsSomething(&child); });
+}
+
+// Whether node (the base tree's, depth keys below the path asked) keeps anything once each of puts (keys below
+// that path, none within another) replaces what lies at it.
+bool keptBeside(const json* node, const std::vector<Keys>& puts, size_t depth) {
+    if (node == nullptr || node->is_null()) return false;
+    if (std::any_of(puts.begin(), puts.end(), [depth](const Keys& put) { return put.size() == depth; })) return false;  // replaced whole
+    if (!node->is_object()) return puts.empty();  // a put below a value makes it an object of the put alone
+    for (const auto& item : node->items()) {
+        std::vector<Keys> mine;
+        for (const Keys& put : puts) {
+            if (put[depth] == item.key()) mine.push_back(put);
+        }
+        if (mine.empty() ? holdsSomething(&item.value()) : keptBeside(&item.value(), mine, depth + 1)) return true;
+    }
+    return false;
+}
+
 // A tree with the puts of one multi-path update over it, as the database's tree after the write; every
-// place read is noted when asked.
+// place read is noted when asked. Where no put lies above or below a path, the base tree answers in place:
+// the search asks millions of times, mostly of nodes no write touches, and copying them cost most of it.
 class Overlay : public RuleData {
 public:
     Overlay(const json& base, const Puts& puts, std::set<Keys>* reads = nullptr) : base_(base), puts_(puts), reads_(reads) {}
-    bool exists(const Keys& path) const override { return !value(path).is_null(); }
+    bool exists(const Keys& path) const override {
+        if (!touched(path)) {
+            note(path);
+            return holdsSomething(find(base_, path));
+        }
+        // Each ancestor of the written places is asked of every write: answered without building the tree.
+        std::vector<Keys> below;
+        for (const auto& [at, put] : puts_) {
+            if (isPrefix(at, path)) return !value(path).is_null();
+            if (isPrefix(path, at)) {
+                if (holdsSomething(&put)) {
+                    note(path);
+                    return true;
+                }
+                below.emplace_back(at.begin() + static_cast<std::ptrdiff_t>(path.size()), at.end());
+            }
+        }
+        for (const Keys& one : below) {
+            for (const Keys& other : below) {
+                if (&one != &other && isPrefix(one, other)) return !value(path).is_null();
+            }
+        }
+        note(path);
+        return keptBeside(find(base_, path), below, 0);
+    }
     json value(const Keys& path) const override {
-        if (reads_) reads_->insert(path);
+        note(path);
         json found = lookup(base_, path);
         for (const auto& [at, put] : puts_) {
             if (isPrefix(at, path)) found = lookup(put, path, at.size());
@@ -124,8 +172,33 @@ public:
         }
         return pruned(std::move(found));
     }
+    size_t numChildren(const Keys& path) const override {
+        if (touched(path)) return RuleData::numChildren(path);
+        note(path);
+        const json* node = find(base_, path);
+        if (node == nullptr || !node->is_object()) return 0;
+        return static_cast<size_t>(std::count_if(node->begin(), node->end(), [](const json& child) { return holdsSomething(&child); }));
+    }
+    std::vector<std::string> childKeys(const Keys& path) const override {
+        if (touched(path)) return RuleData::childKeys(path);
+        note(path);
+        std::vector<std::string> keys;
+        const json* node = find(base_, path);
+        if (node == nullptr || !node->is_object()) return keys;
+        for (const auto& item : node->items()) {
+            if (holdsSomething(&item.value())) keys.push_back(item.key());
+        }
+        return keys;
+    }
 
 private:
+    bool touched(const Keys& path) const {
+        return std::any_of(puts_.begin(), puts_.end(), [&path](const auto& put) { return isPrefix(put.first, path) || isPrefix(path, put.first); });
+    }
+    void note(const Keys& path) const {
+        if (reads_) reads_->insert(path);
+    }
+
     const json& base_;
     const Puts& puts_;
     std::set<Keys>* reads_;
@@ -142,6 +215,14 @@ public:
     json value(const Keys& path) const override {
         reads_.insert(path);
         return inner_.value(path);
+    }
+    size_t numChildren(const Keys& path) const override {
+        reads_.insert(path);
+        return inner_.numChildren(path);
+    }
+    std::vector<std::string> childKeys(const Keys& path) const override {
+        reads_.insert(path);
+        return inner_.childKeys(path);
     }
 
 private:
