@@ -89,14 +89,20 @@ json lookup(const json& root, const Keys& path, size_t from = 0) {
     return node ? *node : json();
 }
 
-// What the database keeps: no empty objects, no nulls.
-json pruned(json value) {
-    if (!value.is_object()) return value;
+// Makes value what the database keeps: no empty objects, no nulls. In place: moving each node out and back
+// cost more than the pruning.
+void prune(json& value) {
+    if (!value.is_object()) return;
     for (auto it = value.begin(); it != value.end();) {
-        *it = pruned(std::move(*it));
+        prune(*it);
         it = it->is_null() ? value.erase(it) : std::next(it);
     }
-    return value.empty() ? json() : value;
+    if (value.empty()) value = nullptr;
+}
+
+json pruned(json value) {
+    prune(value);
+    return value;
 }
 
 // value with what lies at path (below it) replaced by put (null removes).
@@ -107,6 +113,16 @@ void putInto(json& value, const Keys& path, size_t from, const json& put) {
     }
     if (!value.is_object()) value = json::object();
     putInto(value[path[from]], path, from + 1, put);
+}
+
+// Prunes what lies at path (below value, which holds it as putInto leaves it) and each object above it that
+// the pruning leaves empty: where the rest of value keeps nothing to prune, as pruning it whole would.
+void prunePath(json& value, const Keys& path, size_t from) {
+    if (from == path.size()) return prune(value);
+    const auto child = value.find(path[from]);
+    prunePath(*child, path, from + 1);
+    if (child->is_null()) value.erase(child);
+    if (value.empty()) value = nullptr;
 }
 
 // Whether value holds anything the database keeps: a scalar, or an object with such a child somewhere below.
@@ -165,12 +181,17 @@ public:
     }
     json value(const Keys& path) const override {
         note(path);
-        json found = lookup(base_, path);
-        for (const auto& [at, put] : puts_) {
-            if (isPrefix(at, path)) found = lookup(put, path, at.size());
-            else if (isPrefix(path, at)) putInto(found, at, path.size(), put);
+        // The last put at or above path replaces whatever lay there: start from it, not from a copy of the base.
+        auto first = puts_.end();
+        for (auto it = puts_.begin(); it != puts_.end(); ++it) {
+            if (isPrefix(it->first, path)) first = it;
         }
-        return pruned(std::move(found));
+        json found = first == puts_.end() ? lookup(base_, path) : lookup(first->second, path, first->first.size());
+        for (auto it = first == puts_.end() ? puts_.begin() : std::next(first); it != puts_.end(); ++it) {
+            if (isPrefix(path, it->first)) putInto(found, it->first, path.size(), it->second);
+        }
+        prune(found);
+        return found;
     }
     size_t numChildren(const Keys& path) const override {
         if (touched(path)) return RuleData::numChildren(path);
@@ -204,30 +225,34 @@ private:
     std::set<Keys>* reads_;
 };
 
-// Another RuleData whose reads are noted.
+// Another RuleData whose reads are noted, when reads is given.
 class Noting : public RuleData {
 public:
-    Noting(const RuleData& inner, std::set<Keys>& reads) : inner_(inner), reads_(reads) {}
+    Noting(const RuleData& inner, std::set<Keys>* reads) : inner_(inner), reads_(reads) {}
     bool exists(const Keys& path) const override {
-        reads_.insert(path);
+        note(path);
         return inner_.exists(path);
     }
     json value(const Keys& path) const override {
-        reads_.insert(path);
+        note(path);
         return inner_.value(path);
     }
     size_t numChildren(const Keys& path) const override {
-        reads_.insert(path);
+        note(path);
         return inner_.numChildren(path);
     }
     std::vector<std::string> childKeys(const Keys& path) const override {
-        reads_.insert(path);
+        note(path);
         return inner_.childKeys(path);
     }
 
 private:
+    void note(const Keys& path) const {
+        if (reads_) reads_->insert(path);
+    }
+
     const RuleData& inner_;
-    std::set<Keys>& reads_;
+    std::set<Keys>* reads_;
 };
 
 // The texts and numbers a condition names.
@@ -527,12 +552,11 @@ private:
     bool expressionsDiffer(const RuleRequest& request, const Keys& place, std::set<Keys>* readBefore,
                            std::set<Keys>* readAfter) const {
         const Variables variables = variablesOf(place);
-        std::set<Keys> ignored;
-        const Noting before(*request.data, readBefore ? *readBefore : ignored);
+        const Noting before(*request.data, readBefore);
         std::optional<Noting> after;
-        if (request.newData) after.emplace(*request.newData, readAfter ? *readAfter : ignored);
+        if (request.newData) after.emplace(*request.newData, readAfter);
         std::optional<Noting> root;
-        if (request.root) root.emplace(*request.root, readBefore ? *readBefore : ignored);
+        if (request.root) root.emplace(*request.root, readBefore);
         RuleRequest noted = request;
         noted.data = &before;
         noted.newData = after ? &*after : nullptr;
@@ -613,7 +637,9 @@ private:
             for (const json& value : dependencyValues(actor, tree, read)) {
                 json other = tree;
                 putInto(other, read, 0, value);
-                other = pruned(std::move(other));
+                // Only the path put along needs pruning where the rest of the tree keeps nothing to prune.
+                if (keepsOnlyPruned(tree)) prunePath(other, read, 0);
+                else prune(other);
                 if (other.is_null()) continue;
                 const std::string dumped = value.dump(-1, ' ', false, json::error_handler_t::replace);
                 changedBefore_ = ", where " + joined(read) + (value.is_null() ? " was removed" : " was " + dumped.substr(0, 200)) + " before";
@@ -622,6 +648,13 @@ private:
         }
         changedBefore_.clear();
         return false;
+    }
+
+    // Whether tree is as the database keeps it (pruning changes nothing), asked once of each tree.
+    bool keepsOnlyPruned(const json& tree) {
+        auto found = prunedTrees_.find(&tree);
+        if (found == prunedTrees_.end()) found = prunedTrees_.emplace(&tree, pruned(tree) == tree).first;
+        return found->second;
     }
 
     // The values a place the conditions depend on is given before the request: a few of every kind, and a
@@ -772,6 +805,7 @@ private:
     std::set<double> numbers_;
     mutable std::map<std::string, std::vector<std::string>> pools_;  // by role
     mutable std::map<std::string, std::vector<json>> scalars_;       // by role
+    std::map<const json*, bool> prunedTrees_;                        // keepsOnlyPruned() of each tree asked
     size_t asked_ = 0;
     std::string changedBefore_;  // the change of the tree the requests are asked on, shown with a witness
     std::optional<RuleWitness> witness_;
