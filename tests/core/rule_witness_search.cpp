@@ -89,14 +89,20 @@ json lookup(const json& root, const Keys& path, size_t from = 0) {
     return node ? *node : json();
 }
 
-// What the database keeps: no empty objects, no nulls.
-json pruned(json value) {
-    if (!value.is_object()) return value;
+// Makes value what the database keeps: no empty objects, no nulls. In place: moving each node out and back
+// cost more than the pruning.
+void prune(json& value) {
+    if (!value.is_object()) return;
     for (auto it = value.begin(); it != value.end();) {
-        *it = pruned(std::move(*it));
+        prune(*it);
         it = it->is_null() ? value.erase(it) : std::next(it);
     }
-    return value.empty() ? json() : value;
+    if (value.empty()) value = nullptr;
+}
+
+json pruned(json value) {
+    prune(value);
+    return value;
 }
 
 // value with what lies at path (below it) replaced by put (null removes).
@@ -109,44 +115,144 @@ void putInto(json& value, const Keys& path, size_t from, const json& put) {
     putInto(value[path[from]], path, from + 1, put);
 }
 
+// Prunes what lies at path (below value, which holds it as putInto leaves it) and each object above it that
+// the pruning leaves empty: where the rest of value keeps nothing to prune, as pruning it whole would.
+void prunePath(json& value, const Keys& path, size_t from) {
+    if (from == path.size()) return prune(value);
+    const auto child = value.find(path[from]);
+    prunePath(*child, path, from + 1);
+    if (child->is_null()) value.erase(child);
+    if (value.empty()) value = nullptr;
+}
+
+// Whether value holds anything the database keeps: a scalar, or an object with such a child somewhere below.
+bool holdsSomething(const json* value) {
+    if (value == nullptr || value->is_null()) return false;
+    if (!value->is_object()) return true;
+    return std::any_of(value->begin(), value->end(), [](const json& child) { return holdsSomething(&child); });
+}
+
+// Whether node (the base tree's, depth keys below the path asked) keeps anything once each of puts (keys below
+// that path, none within another) replaces what lies at it.
+bool keptBeside(const json* node, const std::vector<Keys>& puts, size_t depth) {
+    if (node == nullptr || node->is_null()) return false;
+    if (std::any_of(puts.begin(), puts.end(), [depth](const Keys& put) { return put.size() == depth; })) return false;  // replaced whole
+    if (!node->is_object()) return puts.empty();  // a put below a value makes it an object of the put alone
+    for (const auto& item : node->items()) {
+        std::vector<Keys> mine;
+        for (const Keys& put : puts) {
+            if (put[depth] == item.key()) mine.push_back(put);
+        }
+        if (mine.empty() ? holdsSomething(&item.value()) : keptBeside(&item.value(), mine, depth + 1)) return true;
+    }
+    return false;
+}
+
 // A tree with the puts of one multi-path update over it, as the database's tree after the write; every
-// place read is noted when asked.
+// place read is noted when asked. Where no put lies above or below a path, the base tree answers in place:
+// the search asks millions of times, mostly of nodes no write touches, and copying them cost most of it.
 class Overlay : public RuleData {
 public:
     Overlay(const json& base, const Puts& puts, std::set<Keys>* reads = nullptr) : base_(base), puts_(puts), reads_(reads) {}
-    bool exists(const Keys& path) const override { return !value(path).is_null(); }
-    json value(const Keys& path) const override {
-        if (reads_) reads_->insert(path);
-        json found = lookup(base_, path);
-        for (const auto& [at, put] : puts_) {
-            if (isPrefix(at, path)) found = lookup(put, path, at.size());
-            else if (isPrefix(path, at)) putInto(found, at, path.size(), put);
+    bool exists(const Keys& path) const override {
+        if (!touched(path)) {
+            note(path);
+            return holdsSomething(find(base_, path));
         }
-        return pruned(std::move(found));
+        // Each ancestor of the written places is asked of every write: answered without building the tree.
+        std::vector<Keys> below;
+        for (const auto& [at, put] : puts_) {
+            if (isPrefix(at, path)) return !value(path).is_null();
+            if (isPrefix(path, at)) {
+                if (holdsSomething(&put)) {
+                    note(path);
+                    return true;
+                }
+                below.emplace_back(at.begin() + static_cast<std::ptrdiff_t>(path.size()), at.end());
+            }
+        }
+        for (const Keys& one : below) {
+            for (const Keys& other : below) {
+                if (&one != &other && isPrefix(one, other)) return !value(path).is_null();
+            }
+        }
+        note(path);
+        return keptBeside(find(base_, path), below, 0);
+    }
+    json value(const Keys& path) const override {
+        note(path);
+        // The last put at or above path replaces whatever lay there: start from it, not from a copy of the base.
+        auto first = puts_.end();
+        for (auto it = puts_.begin(); it != puts_.end(); ++it) {
+            if (isPrefix(it->first, path)) first = it;
+        }
+        json found = first == puts_.end() ? lookup(base_, path) : lookup(first->second, path, first->first.size());
+        for (auto it = first == puts_.end() ? puts_.begin() : std::next(first); it != puts_.end(); ++it) {
+            if (isPrefix(path, it->first)) putInto(found, it->first, path.size(), it->second);
+        }
+        prune(found);
+        return found;
+    }
+    size_t numChildren(const Keys& path) const override {
+        if (touched(path)) return RuleData::numChildren(path);
+        note(path);
+        const json* node = find(base_, path);
+        if (node == nullptr || !node->is_object()) return 0;
+        return static_cast<size_t>(std::count_if(node->begin(), node->end(), [](const json& child) { return holdsSomething(&child); }));
+    }
+    std::vector<std::string> childKeys(const Keys& path) const override {
+        if (touched(path)) return RuleData::childKeys(path);
+        note(path);
+        std::vector<std::string> keys;
+        const json* node = find(base_, path);
+        if (node == nullptr || !node->is_object()) return keys;
+        for (const auto& item : node->items()) {
+            if (holdsSomething(&item.value())) keys.push_back(item.key());
+        }
+        return keys;
     }
 
 private:
+    bool touched(const Keys& path) const {
+        return std::any_of(puts_.begin(), puts_.end(), [&path](const auto& put) { return isPrefix(put.first, path) || isPrefix(path, put.first); });
+    }
+    void note(const Keys& path) const {
+        if (reads_) reads_->insert(path);
+    }
+
     const json& base_;
     const Puts& puts_;
     std::set<Keys>* reads_;
 };
 
-// Another RuleData whose reads are noted.
+// Another RuleData whose reads are noted, when reads is given.
 class Noting : public RuleData {
 public:
-    Noting(const RuleData& inner, std::set<Keys>& reads) : inner_(inner), reads_(reads) {}
+    Noting(const RuleData& inner, std::set<Keys>* reads) : inner_(inner), reads_(reads) {}
     bool exists(const Keys& path) const override {
-        reads_.insert(path);
+        note(path);
         return inner_.exists(path);
     }
     json value(const Keys& path) const override {
-        reads_.insert(path);
+        note(path);
         return inner_.value(path);
+    }
+    size_t numChildren(const Keys& path) const override {
+        note(path);
+        return inner_.numChildren(path);
+    }
+    std::vector<std::string> childKeys(const Keys& path) const override {
+        note(path);
+        return inner_.childKeys(path);
     }
 
 private:
+    void note(const Keys& path) const {
+        if (reads_) reads_->insert(path);
+    }
+
     const RuleData& inner_;
-    std::set<Keys>& reads_;
+    std::set<Keys>* reads_;
 };
 
 // The texts and numbers a condition names.
@@ -446,12 +552,11 @@ private:
     bool expressionsDiffer(const RuleRequest& request, const Keys& place, std::set<Keys>* readBefore,
                            std::set<Keys>* readAfter) const {
         const Variables variables = variablesOf(place);
-        std::set<Keys> ignored;
-        const Noting before(*request.data, readBefore ? *readBefore : ignored);
+        const Noting before(*request.data, readBefore);
         std::optional<Noting> after;
-        if (request.newData) after.emplace(*request.newData, readAfter ? *readAfter : ignored);
+        if (request.newData) after.emplace(*request.newData, readAfter);
         std::optional<Noting> root;
-        if (request.root) root.emplace(*request.root, readBefore ? *readBefore : ignored);
+        if (request.root) root.emplace(*request.root, readBefore);
         RuleRequest noted = request;
         noted.data = &before;
         noted.newData = after ? &*after : nullptr;
@@ -532,7 +637,9 @@ private:
             for (const json& value : dependencyValues(actor, tree, read)) {
                 json other = tree;
                 putInto(other, read, 0, value);
-                other = pruned(std::move(other));
+                // Only the path put along needs pruning where the rest of the tree keeps nothing to prune.
+                if (keepsOnlyPruned(tree)) prunePath(other, read, 0);
+                else prune(other);
                 if (other.is_null()) continue;
                 const std::string dumped = value.dump(-1, ' ', false, json::error_handler_t::replace);
                 changedBefore_ = ", where " + joined(read) + (value.is_null() ? " was removed" : " was " + dumped.substr(0, 200)) + " before";
@@ -541,6 +648,13 @@ private:
         }
         changedBefore_.clear();
         return false;
+    }
+
+    // Whether tree is as the database keeps it (pruning changes nothing), asked once of each tree.
+    bool keepsOnlyPruned(const json& tree) {
+        auto found = prunedTrees_.find(&tree);
+        if (found == prunedTrees_.end()) found = prunedTrees_.emplace(&tree, pruned(tree) == tree).first;
+        return found->second;
     }
 
     // The values a place the conditions depend on is given before the request: a few of every kind, and a
@@ -691,6 +805,7 @@ private:
     std::set<double> numbers_;
     mutable std::map<std::string, std::vector<std::string>> pools_;  // by role
     mutable std::map<std::string, std::vector<json>> scalars_;       // by role
+    std::map<const json*, bool> prunedTrees_;                        // keepsOnlyPruned() of each tree asked
     size_t asked_ = 0;
     std::string changedBefore_;  // the change of the tree the requests are asked on, shown with a witness
     std::optional<RuleWitness> witness_;

@@ -289,6 +289,11 @@ std::vector<RuleIndex> RuleSet::indexes() const {
 
 std::vector<std::string> RuleSet::splitPath(std::string_view path) {
     std::vector<std::string> keys;
+    appendPath(path, keys);
+    return keys;
+}
+
+void RuleSet::appendPath(std::string_view path, std::vector<std::string>& keys) {
     size_t start = 0;
     while (start <= path.size()) {
         size_t end = path.find('/', start);
@@ -296,7 +301,6 @@ std::vector<std::string> RuleSet::splitPath(std::string_view path) {
         if (end > start) keys.emplace_back(path.substr(start, end - start));
         start = end + 1;
     }
-    return keys;
 }
 
 }  // namespace platform::cloud

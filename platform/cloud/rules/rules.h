@@ -106,6 +106,8 @@ public:
 
     // "a/b/c" as keys (empty parts dropped), for services that address by path text.
     static std::vector<std::string> splitPath(std::string_view path);
+    // The keys of path added to keys: a condition's child("a/b") extends a path without a list of its own.
+    static void appendPath(std::string_view path, std::vector<std::string>& keys);
 
     struct Tree;
 

@@ -405,6 +405,9 @@ private:
 
 Value evaluate(const Expr& expr, const RuleScope& scope);
 
+bool isAuth(const Expr& expr) { return expr.kind == Expr::Kind::Name && std::string_view(expr.name) == "auth"; }
+bool isNullLiteral(const Expr& expr) { return expr.kind == Expr::Kind::Literal && std::holds_alternative<std::monostate>(expr.literal); }
+
 bool equalValues(const Value& a, const Value& b) {
     if (a.index() != b.index()) return false;
     if (std::holds_alternative<DataRef>(a) || std::holds_alternative<Invalid>(a)) return false;
@@ -441,7 +444,11 @@ Value evaluateBinary(const Expr& expr, const RuleScope& scope) {
         if (!right) return Invalid{};
         return *right;
     }
-    const Value left = evaluate(*expr.left, scope);
+    // "auth != null" guards most conditions: answered from the request without building auth's object.
+    if ((expr.op == Op::Eq || expr.op == Op::Ne) && isAuth(*expr.left) && isNullLiteral(*expr.right)) {
+        return (expr.op == Op::Eq) == !scope.request.uid;
+    }
+    Value left = evaluate(*expr.left, scope);
     const Value right = evaluate(*expr.right, scope);
     if (std::holds_alternative<Invalid>(left) || std::holds_alternative<Invalid>(right)) return Invalid{};
     switch (expr.op) {
@@ -461,8 +468,13 @@ Value evaluateBinary(const Expr& expr, const RuleScope& scope) {
     case Op::Add:
         if (std::holds_alternative<double>(left) && std::holds_alternative<double>(right))
             return std::get<double>(left) + std::get<double>(right);
-        if (std::holds_alternative<std::string>(left) || std::holds_alternative<std::string>(right))
-            return textOf(left) + textOf(right);
+        if (auto* text = std::get_if<std::string>(&left)) {
+            // Paths are built by adding texts: extend the left one in place rather than copying both.
+            std::string joined = std::move(*text);
+            if (const auto* more = std::get_if<std::string>(&right)) return std::move(joined.append(*more));
+            return std::move(joined.append(textOf(right)));
+        }
+        if (std::holds_alternative<std::string>(right)) return textOf(left) + std::get<std::string>(right);
         return Invalid{};
     case Op::Sub:
         if (std::holds_alternative<double>(left) && std::holds_alternative<double>(right))
@@ -472,7 +484,8 @@ Value evaluateBinary(const Expr& expr, const RuleScope& scope) {
     }
 }
 
-Value callOnData(const DataRef& ref, const std::string& name, const std::vector<Value>& args) {
+// Method and member names are compared as views: a length differing settles most comparisons at once.
+Value callOnData(DataRef ref, std::string_view name, const std::vector<Value>& args) {
     auto argText = [&](size_t index) -> std::optional<std::string> {
         if (index >= args.size()) return std::nullopt;
         if (std::holds_alternative<std::string>(args[index]) || std::holds_alternative<double>(args[index]))
@@ -483,14 +496,14 @@ Value callOnData(const DataRef& ref, const std::string& name, const std::vector<
     if (name == "child" || name == "hasChild") {
         const auto key = argText(0);
         if (!key) return Invalid{};
-        DataRef child = ref;
-        for (auto& part : RuleSet::splitPath(*key)) child.path.push_back(part);
+        DataRef child = std::move(ref);
+        RuleSet::appendPath(*key, child.path);
         if (name == "child") return child;
         return child.source != nullptr && child.source->exists(child.path);
     }
     if (name == "parent") {
         if (ref.path.empty()) return Invalid{};
-        DataRef parent = ref;
+        DataRef parent = std::move(ref);
         parent.path.pop_back();
         return parent;
     }
@@ -503,7 +516,7 @@ Value callOnData(const DataRef& ref, const std::string& name, const std::vector<
         for (const auto& key : *keys) {
             if (!key.is_string()) return Invalid{};
             DataRef child = ref;
-            for (auto& part : RuleSet::splitPath(key.get_ref<const std::string&>())) child.path.push_back(part);
+            RuleSet::appendPath(key.get_ref<const std::string&>(), child.path);
             if (child.source == nullptr || !child.source->exists(child.path)) return false;
         }
         return true;
@@ -515,7 +528,7 @@ Value callOnData(const DataRef& ref, const std::string& name, const std::vector<
     return Invalid{};
 }
 
-Value callOnText(const std::string& text, const std::string& name, const std::vector<Value>& args) {
+Value callOnText(const std::string& text, std::string_view name, const std::vector<Value>& args) {
     if (name == "sha256") return args.empty() ? Value(media::crypto::sha256Hex(text)) : Value(Invalid{});
     if (name == "matches") {
         const auto* pattern = args.size() == 1 ? std::get_if<Pattern>(&args[0]) : nullptr;
@@ -528,6 +541,21 @@ Value callOnText(const std::string& text, const std::string& name, const std::ve
     if (name == "beginsWith") return text.starts_with(arg);
     if (name == "endsWith") return text.ends_with(arg);
     return Invalid{};
+}
+
+nlohmann::json authToken(const RuleRequest& request) {
+    nlohmann::json token = nlohmann::json::object();
+    if (!request.email.empty()) token["email"] = request.email;
+    return token;
+}
+
+// Member name of auth, as reading it from auth's object would give: a condition reads auth.uid far more often
+// than it compares auth whole.
+Value authMember(const RuleRequest& request, std::string_view name) {
+    if (!request.uid || name == "length") return Invalid{};
+    if (name == "uid") return *request.uid;
+    if (name == "token") return authToken(request);
+    return std::monostate{};
 }
 
 Value evaluate(const Expr& expr, const RuleScope& scope) {
@@ -553,20 +581,19 @@ Value evaluate(const Expr& expr, const RuleScope& scope) {
         return it->second;
     }
     case Expr::Kind::Name:
-        if (expr.name == "auth") {
+        if (isAuth(expr)) {
             if (!scope.request.uid) return std::monostate{};
-            nlohmann::json token = nlohmann::json::object();
-            if (!scope.request.email.empty()) token["email"] = scope.request.email;
-            return nlohmann::json{{"uid", *scope.request.uid}, {"token", std::move(token)}};
+            return nlohmann::json{{"uid", *scope.request.uid}, {"token", authToken(scope.request)}};
         }
-        if (expr.name == "now") return static_cast<double>(scope.request.nowMs);
-        if (expr.name == "root") return DataRef{scope.request.root ? scope.request.root : scope.request.data, {}};
-        if (expr.name == "data") return DataRef{scope.request.data, scope.location};
+        if (std::string_view(expr.name) == "now") return static_cast<double>(scope.request.nowMs);
+        if (std::string_view(expr.name) == "root") return DataRef{scope.request.root ? scope.request.root : scope.request.data, {}};
+        if (std::string_view(expr.name) == "data") return DataRef{scope.request.data, scope.location};
         return DataRef{scope.request.newData ? scope.request.newData : scope.request.data, scope.location};
     case Expr::Kind::Member: {
+        if (isAuth(*expr.left)) return authMember(scope.request, expr.name);
         const Value object = evaluate(*expr.left, scope);
         // A length is text's alone: an object's child of that name, or any other value, fails the condition.
-        if (expr.name == "length") {
+        if (std::string_view(expr.name) == "length") {
             const auto* text = std::get_if<std::string>(&object);
             return text ? Value(static_cast<double>(text->size())) : Value(Invalid{});
         }
@@ -576,10 +603,11 @@ Value evaluate(const Expr& expr, const RuleScope& scope) {
         return Invalid{};
     }
     case Expr::Kind::Call: {
-        const Value object = evaluate(*expr.left, scope);
+        Value object = evaluate(*expr.left, scope);
         std::vector<Value> args;
+        args.reserve(expr.args.size());
         for (const auto& arg : expr.args) args.push_back(evaluate(*arg, scope));
-        if (const auto* ref = std::get_if<DataRef>(&object)) return callOnData(*ref, expr.name, args);
+        if (auto* ref = std::get_if<DataRef>(&object)) return callOnData(std::move(*ref), expr.name, args);
         if (const auto* text = std::get_if<std::string>(&object)) return callOnText(*text, expr.name, args);
         return Invalid{};
     }

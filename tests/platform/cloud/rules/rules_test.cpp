@@ -241,6 +241,36 @@ TEST(RulesTest, ChildCountsAndTheVerifiedAddress) {
     EXPECT_FALSE(rules.allows(RuleAccess::Read, {{}, std::nullopt, &stored})) << "signed out: auth is null";
 }
 
+// auth is null when signed out, so that each of its members fails then; signed in it is an object whose
+// members read as any object's, whether a condition reads one of them or compares auth whole.
+TEST(RulesTest, AuthIsReadWholeOrByMemberSignedInAndOut) {
+    const JsonRuleData stored(nlohmann::json::parse(R"js({"me": {"uid": "alice", "token": {}}})js"));
+    struct Case {
+        const char* condition;
+        bool signedIn;
+        bool signedOut;
+    };
+    const Case cases[] = {
+        {"auth != null", true, false},
+        {"auth == null", false, true},
+        {"null == auth", false, true},
+        {"auth.uid == 'alice'", true, false},
+        {"auth.uid == null", false, false},
+        {"!(auth.uid == null)", true, false},
+        {"auth.name == null", true, false},  // no such member: null, while signed in
+        {"auth.token.email == null", true, false},
+        {"auth.uid + '/x' == 'alice/x'", true, false},
+        {"auth == data.val()", true, false},
+        {"auth != data.val()", false, true},
+    };
+    for (const auto& c : cases) {
+        const std::string text = nlohmann::json{{"rules", {{"me", {{".read", c.condition}}}}}}.dump();
+        const RuleSet rules = parsed(text.c_str());
+        EXPECT_EQ(rules.allows(RuleAccess::Read, {{"me"}, "alice", &stored}), c.signedIn) << c.condition << ", signed in";
+        EXPECT_EQ(rules.allows(RuleAccess::Read, {{"me"}, std::nullopt, &stored}), c.signedOut) << c.condition << ", signed out";
+    }
+}
+
 TEST(RulesTest, ValidateRulesAllHoldForTheDataAWriteLeavesAndGrantNothing) {
     const RuleSet rules = parsed(R"js({"rules": {"profiles": {"$uid": {
         ".write": "auth.uid == $uid",
