@@ -155,7 +155,13 @@ function(tandivo_test_folder name dir)
   target_link_libraries(${name} PRIVATE ${libraries})
   tandivo_compile_sources(${name} tandivo_test_prefix tandivo_standard_test_prefix SOURCES ${sources}
     LIBRARIES ${libraries})
-  set(common TIMEOUT 300 ENVIRONMENT "TANDIVO_RESOURCES=${PROJECT_SOURCE_DIR}/resources")
+  # Discovered entries are listed only when the suite runs, past the reach of tandivo_sanitized_limits: their
+  # limit is tripled under the sanitizers here.
+  set(limit 300)
+  if(TANDIVO_SANITIZE)
+    set(limit 900)
+  endif()
+  set(common TIMEOUT ${limit} ENVIRONMENT "TANDIVO_RESOURCES=${PROJECT_SOURCE_DIR}/resources")
   set(properties ${common})
   if(arg_LABEL)
     list(APPEND properties LABELS ${arg_LABEL})

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -130,6 +131,23 @@ std::string fromEnvironment(const char* name) {
     return given ? given : "";
 }
 
+// TANDIVO_WEAKEN_SHARE=K/N: the K-th of every N of a test's weakenings, so that several entries share its walk
+// out; the whole walk when unset.
+struct Share {
+    int mine = 1;
+    int of = 1;
+    bool takes(int seen) const { return seen % of == mine - 1; }
+};
+
+std::optional<Share> shareFromEnvironment() {
+    const std::string given = fromEnvironment("TANDIVO_WEAKEN_SHARE");
+    const size_t slash = given.find('/');
+    if (slash == std::string::npos) return given.empty() ? std::optional<Share>(Share{}) : std::nullopt;
+    const Share share{std::atoi(given.c_str()), std::atoi(given.c_str() + slash + 1)};
+    if (share.of < 1 || share.mine < 1 || share.mine > share.of) return std::nullopt;
+    return share;
+}
+
 // The tables' rows, the shipped rules and their weakenings, read once for a test, and the scene that asks.
 class MyTD_RuleRolesWeakenedTest : public ::testing::Test {
 protected:
@@ -197,6 +215,8 @@ private:
 };
 
 TEST_F(MyTD_RuleRolesWeakenedTest, EveryWeakeningIsNoticedByARowOrNamedAnEquivalent) {
+    const auto share = shareFromEnvironment();
+    ASSERT_TRUE(share) << "TANDIVO_WEAKEN_SHARE=" << fromEnvironment("TANDIVO_WEAKEN_SHARE") << " is no K/N";
     const std::string every = fromEnvironment("TANDIVO_WEAKEN_EVERY");
     const int step = every.empty() ? kSampleEvery : std::max(1, std::atoi(every.c_str()));
     const std::string only = fromEnvironment("TANDIVO_WEAKEN_ONLY");
@@ -204,11 +224,12 @@ TEST_F(MyTD_RuleRolesWeakenedTest, EveryWeakeningIsNoticedByARowOrNamedAnEquival
         int of = 0, tried = 0, killed = 0, equivalent = 0, witnessed = 0, survived = 0;
     };
     std::map<std::string, std::map<std::string, Counts>> counts;  // by file, then class
+    int sampled = 0;
     for (size_t index = 0; index < weakenings_.size(); ++index) {
         const RuleWeakening& weakening = weakenings_[index];
         Counts& count = counts[weakening.file][weakening.kind];
         // The sample takes every step-th of each class of each file, so that each is walked.
-        if (count.of++ % step != 0 || weakening.name.find(only) == std::string::npos) continue;
+        if (count.of++ % step != 0 || weakening.name.find(only) == std::string::npos || !share->takes(sampled++)) continue;
         ++count.tried;
         const std::filesystem::path folder = weakenedCopy(weakening, index);
         const bool equivalent = named_.contains(weakening.name);
@@ -251,19 +272,16 @@ TEST_F(MyTD_RuleRolesWeakenedTest, EveryWeakeningIsNoticedByARowOrNamedAnEquival
 }
 
 // An equivalent lets through nothing the shipped rules refuse: for each named entry, the search finds no
-// request its weakened copy answers otherwise than the rules. Those whose name holds TANDIVO_WEAKEN_ONLY alone;
-// TANDIVO_WEAKEN_SHARE=K/N takes the K-th of every N of them, so that the suite shares the search out.
+// request its weakened copy answers otherwise than the rules. Those whose name holds TANDIVO_WEAKEN_ONLY alone,
+// and of them the share TANDIVO_WEAKEN_SHARE takes.
 TEST_F(MyTD_RuleRolesWeakenedTest, EachNamedEquivalentLetsThroughNothingTheRulesRefuse) {
-    const std::string share = fromEnvironment("TANDIVO_WEAKEN_SHARE");
-    const size_t slash = share.find('/');
-    const int of = slash == std::string::npos ? 1 : std::max(1, std::atoi(share.c_str() + slash + 1));
-    const int mine = slash == std::string::npos ? 1 : std::atoi(share.c_str());
-    ASSERT_TRUE(mine >= 1 && mine <= of) << "TANDIVO_WEAKEN_SHARE=" << share << " is no K/N";
+    const auto share = shareFromEnvironment();
+    ASSERT_TRUE(share) << "TANDIVO_WEAKEN_SHARE=" << fromEnvironment("TANDIVO_WEAKEN_SHARE") << " is no K/N";
     const std::string only = fromEnvironment("TANDIVO_WEAKEN_ONLY");
     int seen = 0;
     for (size_t index = 0; index < weakenings_.size(); ++index) {
         const RuleWeakening& weakening = weakenings_[index];
-        if (!named_.contains(weakening.name) || weakening.name.find(only) == std::string::npos || seen++ % of != mine - 1) continue;
+        if (!named_.contains(weakening.name) || weakening.name.find(only) == std::string::npos || !share->takes(seen++)) continue;
         const std::filesystem::path folder = copies_.path() / std::to_string(index);
         ASSERT_FALSE(writeWeakened(shipped_, weakening, folder));
         size_t asked = 0;
