@@ -156,10 +156,10 @@ function(tandivo_test_folder name dir)
   tandivo_compile_sources(${name} tandivo_test_prefix tandivo_standard_test_prefix SOURCES ${sources}
     LIBRARIES ${libraries})
   # Discovered entries are listed only when the suite runs, past the reach of tandivo_sanitized_limits: their
-  # limit is tripled under the sanitizers here.
+  # limit is raised under the sanitizers here.
   set(limit 300)
   if(TANDIVO_SANITIZE)
-    set(limit 900)
+    math(EXPR limit "${limit} * ${TANDIVO_SANITIZED_LIMIT_FACTOR}")
   endif()
   set(common TIMEOUT ${limit} ENVIRONMENT "TANDIVO_RESOURCES=${PROJECT_SOURCE_DIR}/resources")
   set(properties ${common})
@@ -184,6 +184,7 @@ endfunction()
 # takes seconds rather than a fraction of one just to start (the loader first relocates some four million
 # addresses of a program of several hundred megabytes): there each entry of the calling folder gets three
 # times its limit. Called at the end of a folder whose entries start the programs, after the last of them.
+set(TANDIVO_SANITIZED_LIMIT_FACTOR 3)
 function(tandivo_sanitized_limits)
   if(NOT TANDIVO_SANITIZE)
     return()
@@ -192,7 +193,7 @@ function(tandivo_sanitized_limits)
   foreach(entry IN LISTS entries)
     get_test_property(${entry} TIMEOUT limit)
     if(limit)
-      math(EXPR limit "${limit} * 3")
+      math(EXPR limit "${limit} * ${TANDIVO_SANITIZED_LIMIT_FACTOR}")
       set_tests_properties(${entry} PROPERTIES TIMEOUT ${limit})
     endif()
   endforeach()

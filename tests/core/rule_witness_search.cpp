@@ -125,6 +125,11 @@ void prunePath(json& value, const Keys& path, size_t from) {
     if (value.empty()) value = nullptr;
 }
 
+// path among reads, when there is a list of reads to keep.
+void noteRead(std::set<Keys>* reads, const Keys& path) {
+    if (reads) reads->insert(path);
+}
+
 // Whether value holds anything the database keeps: a scalar, or an object with such a child somewhere below.
 bool holdsSomething(const json* value) {
     if (value == nullptr || value->is_null()) return false;
@@ -216,9 +221,7 @@ private:
     bool touched(const Keys& path) const {
         return std::any_of(puts_.begin(), puts_.end(), [&path](const auto& put) { return isPrefix(put.first, path) || isPrefix(path, put.first); });
     }
-    void note(const Keys& path) const {
-        if (reads_) reads_->insert(path);
-    }
+    void note(const Keys& path) const { noteRead(reads_, path); }
 
     const json& base_;
     const Puts& puts_;
@@ -247,9 +250,7 @@ public:
     }
 
 private:
-    void note(const Keys& path) const {
-        if (reads_) reads_->insert(path);
-    }
+    void note(const Keys& path) const { noteRead(reads_, path); }
 
     const RuleData& inner_;
     std::set<Keys>* reads_;
