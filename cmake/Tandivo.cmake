@@ -1,21 +1,14 @@
-set(TANDIVO_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Wno-missing-field-initializers)
+set(TANDIVO_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wno-missing-field-initializers)
 
 # Precompiled headers: the standard library and the JSON library (and for the tests the test framework) are
-# parsed once per build instead of once per file. Over a sample of files compiled both ways, a product file took
-# about 15 % less processor time with its prefix and a test file about 6 % less, so both kinds keep one. Every
-# target takes the prefix of one of four holders, so each prefix compiles once. A prefix is not free: a file
-# that takes one loads it whole, and the compiler instantiates again in every file what the prefix's inline code
-# uses (the JSON library's parser alone costs a file about a second), so a file that does not include the JSON
-# library takes a prefix without it. The prefix is forced into each file of those targets, so a file that uses
-# one of these headers without including it still builds; a build with TANDIVO_PRECOMPILED_HEADERS=OFF compiles
-# every file exactly as written and shows such a file.
+# parsed, and their templates instantiated, once per build instead of once per file. Over a sample of files
+# compiled both ways, a product file took about half the processor time with its prefix and a test file about a
+# third less. Every target takes the prefix of one of four holders, so each prefix compiles once. A prefix is
+# not free: a file that does not include the JSON library took about a fifth longer with the prefix that holds
+# it, so such a file takes a prefix without it. The prefix is forced into each file of those targets, so a file
+# that uses one of these headers without including it still builds; a build with TANDIVO_PRECOMPILED_HEADERS=OFF
+# compiles every file exactly as written and shows such a file.
 option(TANDIVO_PRECOMPILED_HEADERS "Share precompiled prefixes of the standard, JSON and test framework headers" ON)
-# With <string> precompiled, GCC 12 reports std::string's own copies, inlined from a concatenation, as
-# reaching past the string's bounds; the same files without the prefix report nothing, and the files named
-# change with every inlining decision. Those three diagnostics stay on in a build without the prefix.
-if(TANDIVO_PRECOMPILED_HEADERS AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-  list(APPEND TANDIVO_WARNINGS -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
-endif()
 set(TANDIVO_PREFIX_HEADERS
   <algorithm> <array> <atomic> <chrono> <cmath> <cstddef> <cstdint> <filesystem> <fstream> <functional> <map>
   <memory> <mutex> <optional> <set> <sstream> <string> <string_view> <unordered_map> <utility> <variant> <vector>)

@@ -83,7 +83,13 @@ public:
     std::invoke_result_t<Query, const std::string&> withLoggedOwner(Query&& query) const {
         using Answer = std::invoke_result_t<Query, const std::string&>;
         const auto owner = loggedUserId();
-        if (!owner) return Answer{};
+        if (!owner) {
+            if constexpr (std::is_void_v<Answer>) {
+                return;
+            } else {
+                return Answer{};
+            }
+        }
         return std::forward<Query>(query)(*owner);
     }
 

@@ -20,7 +20,6 @@ namespace {
 
 constexpr double kMargin = 8;      // between the bubble and the cell's sides
 constexpr double kGap = 3;         // between the bubble and the rows above and below
-constexpr double kPadding = 8;     // inside the bubble
 constexpr double kLineGap = 4;     // between the bubble's parts
 constexpr double kSenderHeight = 18;
 constexpr double kTimeHeight = 15;

@@ -12,7 +12,6 @@ namespace tandivo {
 namespace {
 
 constexpr double kGap = 4;
-constexpr double kPadding = 8;
 
 }  // namespace
 

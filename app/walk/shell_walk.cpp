@@ -300,7 +300,7 @@ public:
              },
              false},
             {"saved", "The save done: the one-button alert over the saved profile.",
-             [this] {
+             [] {
                  auto alert = Application::current().alerts().current();
                  return walkCheck(alert && alert->message() == platform::localizedString("strlocSaveDone"),
                                   "no success alert");
@@ -387,7 +387,7 @@ public:
                  return std::string();
              }},
             {"alt-conversation-default-size", "Back to the default text size.",
-             [this] {
+             [] {
                  platform::Device::current().shared<TextSizeSetting>().setCategory(TextSizeCategory::Large);
                  return std::string();
              }},
@@ -544,7 +544,7 @@ public:
              },
              true, true},
             {"menu-open", "The menu button: the menu with its five entries slides in.",
-             [this] {
+             [] {
                  MyLateralMenuViewController::instance()->openMenu();
                  return std::string();
              }},

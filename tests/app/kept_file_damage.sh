@@ -147,17 +147,14 @@ before=""
 # sanitized build reserves terabytes of address space for its shadow memory at start, so there the sanitizer
 # holds the bound instead and ends the run past it: the address sanitizer watches resident memory; the thread
 # sanitizer has no such watch, and refuses any one allocation past 1 GiB (a file read whole is one), as its
-# shadow takes several times the memory the program does.
+# shadow takes several times the memory the program does. The entry gives the build's TANDIVO_SANITIZE.
 # A run waits minutes for its launch to settle, not the executable's 20 s, which a row started among many on a
 # loaded machine can miss with nothing wrong (a launch that settles ends the run at once, so a sound row costs
 # no more).
-# The executable's own libraries tell a sanitized build, read once a row from the file (ldd would run the
-# loader over them all, which costs a row as much processor time as a start of the executable).
-libraries=$(readelf -d "$out/tandivo" 2>/dev/null)
 bound_memory() {
-    case "$libraries" in
-    *libasan.*) export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}hard_rss_limit_mb=4096" ;;
-    *libtsan.*) export TSAN_OPTIONS="${TSAN_OPTIONS:+$TSAN_OPTIONS:}max_allocation_size_mb=1024" ;;
+    case "${TANDIVO_SANITIZE:-OFF}" in
+    ON) export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}hard_rss_limit_mb=4096" ;;
+    thread) export TSAN_OPTIONS="${TSAN_OPTIONS:+$TSAN_OPTIONS:}max_allocation_size_mb=1024" ;;
     *) ulimit -v 4194304 ;;
     esac
 }

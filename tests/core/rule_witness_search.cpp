@@ -313,8 +313,7 @@ struct Request {
 class Searcher {
 public:
     Searcher(const RuleWeakening& weakening, const RuleSet& shipped, const RuleSet& weakened, const json& shippedRule)
-        : weakening_(weakening),
-          service_(serviceOf(weakening.file)),
+        : service_(serviceOf(weakening.file)),
           key_(weakening.expression.back()),
           shipped_(shipped),
           weakened_(weakened),
@@ -794,7 +793,6 @@ private:
         return false;
     }
 
-    const RuleWeakening& weakening_;
     const Service service_;
     const std::string key_;
     const RuleSet& shipped_;

@@ -51,8 +51,8 @@ public:
             std::shared_ptr<TextEditorViewController> editor;
             if (multiLine) editor = ViewController::create<MyModifierStringViewController>(text, "Affiliation", "Where you work");
             else editor = ViewController::create<MyModifierStringOneLineViewController>(text, "City", "Your city");
-            editor->setSavedPressed([this, weak = std::weak_ptr<TextEditorViewController>(editor)](const std::string& saved) {
-                this->saved = saved;
+            editor->setSavedPressed([this, weak = std::weak_ptr<TextEditorViewController>(editor)](const std::string& savedText) {
+                saved = savedText;
                 auto shown = weak.lock();
                 stillOnTopWhenSaved = shown && shown->navigationController() &&
                                       shown->navigationController()->topViewController() == shown;

@@ -489,9 +489,6 @@ TEST_F(DatabasePersistenceTest, AWriteTheDiskTakesInPartIsCutOffAndOneASignalInt
 // A journal of one unbroken line (here half a gigabyte: a start, then zeros) is read holding only that
 // line's start, whether a checksum begins it or not: no record is ever that long, so this line is none.
 TEST_F(DatabasePersistenceTest, AnUnbrokenLineIsReadHoldingOnlyItsStart) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer holds more memory than the limit this test sets";
-#endif
     for (const std::string start : {"", "0123456789abcdef "}) {
         SCOPED_TRACE("the line starts with \"" + start + "\"");
         std::filesystem::create_directories(logFile().parent_path());
