@@ -130,14 +130,46 @@ function(tandivo_library name dirs)
   endif()
 endfunction()
 
-# One test executable per test folder; every *_test.cpp in it is part of it. Each test is a ctest entry of
-# its own, but those a DISCOVERY_FILTER (a --gtest_filter) leaves out, which the caller registers otherwise.
-# Each file takes the tests' prefix with the JSON library when it includes that library, the standard one if not.
-# LABEL is given to every entry. The tests an INSTRUMENT filter picks measure one of the suite's instruments
-# against the faults made by rule from the code: they are labelled instrument (and not LABEL), and scripts/test
-# runs them under its first seed alone.
+# The ctest entries of a test program, listed from it each time it is built (tandivo_test_entries.cmake): one
+# entry a test suite, "<program>.<suite>", and one a test for the suites EACH_TEST names; only the tests FILTER
+# picks (a --gtest_filter), all when it is empty. PROPERTIES are pairs of an entry property and its value. Until
+# the program is built, ctest lists one entry, "<program>_NOT_BUILT", which fails.
+function(tandivo_test_entries program suffix)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "FILTER" "EACH_TEST;PROPERTIES")
+  set(parameters ${CMAKE_CURRENT_BINARY_DIR}/${program}${suffix}_entry_parameters.cmake)
+  set(entries ${CMAKE_CURRENT_BINARY_DIR}/${program}${suffix}_entries.cmake)
+  file(CONFIGURE OUTPUT ${parameters} CONTENT [==[
+set(entry_name [=[@program@]=])
+set(entry_filter [=[@arg_FILTER@]=])
+set(entry_each_test [=[@arg_EACH_TEST@]=])
+set(entry_properties [=[@arg_PROPERTIES@]=])
+set(entry_file [=[@entries@]=])
+]==] @ONLY)
+  # Listed again when the program, what it is asked or the listing itself changes.
+  add_custom_command(OUTPUT ${entries}
+    COMMAND ${CMAKE_COMMAND} -D PROGRAM=$<TARGET_FILE:${program}> -D PARAMETERS=${parameters}
+      -P ${PROJECT_SOURCE_DIR}/cmake/tandivo_test_entries.cmake
+    DEPENDS ${program} ${parameters} ${PROJECT_SOURCE_DIR}/cmake/tandivo_test_entries.cmake VERBATIM)
+  add_custom_target(${program}${suffix}_entries ALL DEPENDS ${entries})
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${program}${suffix}_include.cmake)
+  file(CONFIGURE OUTPUT ${include_file} CONTENT [==[
+if(EXISTS [=[@entries@]=])
+  include([=[@entries@]=])
+else()
+  add_test(@program@_NOT_BUILT @program@_NOT_BUILT)
+endif()
+]==] @ONLY)
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
+endfunction()
+
+# One test executable per test folder; every *_test.cpp in it is part of it. Its tests are ctest entries a suite
+# each (a test each for the suites EACH_TEST names), but those a DISCOVERY_FILTER (a --gtest_filter) leaves out,
+# which the caller registers otherwise. Each file takes the tests' prefix with the JSON library when it includes
+# that library, the standard one if not. LABEL is given to every entry. The tests an INSTRUMENT filter picks
+# measure one of the suite's instruments against the faults made by rule from the code: they are labelled
+# instrument (and not LABEL), and scripts/test runs them under its first seed alone.
 function(tandivo_test_folder name dir)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "" "DISCOVERY_FILTER;LABEL;INSTRUMENT" "")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "DISCOVERY_FILTER;LABEL;INSTRUMENT" "EACH_TEST")
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
   if(NOT sources)
     return()
@@ -167,10 +199,10 @@ function(tandivo_test_folder name dir)
     else()
       set(filter "${filter}-${arg_INSTRUMENT}")
     endif()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${arg_INSTRUMENT}"
+    tandivo_test_entries(${name} _instrument FILTER "${arg_INSTRUMENT}" EACH_TEST ${arg_EACH_TEST}
       PROPERTIES ${common} LABELS instrument)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${filter}" PROPERTIES ${properties})
+  tandivo_test_entries(${name} "" FILTER "${filter}" EACH_TEST ${arg_EACH_TEST} PROPERTIES ${properties})
 endfunction()
 
 # Under the sanitizers a program runs several times slower (each allocation and memory access checked) and
