@@ -180,13 +180,14 @@ function(tandivo_test_folder name dir)
   target_link_libraries(${name} PRIVATE ${libraries})
   tandivo_compile_sources(${name} tandivo_test_prefix tandivo_standard_test_prefix SOURCES ${sources}
     LIBRARIES ${libraries})
-  # Discovered entries are listed only when the suite runs, past the reach of tandivo_sanitized_limits: their
-  # limit is raised under the sanitizers here.
+  # Listed entries are read only when the suite runs, past the reach of tandivo_entry_settings: they take its
+  # settings here.
   set(limit 300)
   if(TANDIVO_SANITIZE)
     math(EXPR limit "${limit} * ${TANDIVO_SANITIZED_LIMIT_FACTOR}")
   endif()
-  set(common TIMEOUT ${limit} ENVIRONMENT "TANDIVO_RESOURCES=${PROJECT_SOURCE_DIR}/resources")
+  set(common TIMEOUT ${limit} RESOURCE_GROUPS ${TANDIVO_PROCESSOR_SLOT}
+    ENVIRONMENT "TANDIVO_RESOURCES=${PROJECT_SOURCE_DIR}/resources")
   set(properties ${common})
   if(arg_LABEL)
     list(APPEND properties LABELS ${arg_LABEL})
@@ -205,19 +206,25 @@ function(tandivo_test_folder name dir)
   tandivo_test_entries(${name} "" FILTER "${filter}" EACH_TEST ${arg_EACH_TEST} PROPERTIES ${properties})
 endfunction()
 
-# Under the sanitizers a program runs several times slower (each allocation and memory access checked) and
-# takes seconds rather than a fraction of one just to start (the loader first relocates some four million
-# addresses of a program of several hundred megabytes): there each entry of the calling folder gets three
-# times its limit. Called at the end of a folder whose entries start the programs, after the last of them.
+# Settings every entry of a folder takes, given once it has them all: called at the end of a folder that adds
+# entries, after the last of them.
+# - A processor: each entry holds a slot of the "cpus" resource while it runs (scripts/test gives the suite one
+#   slot a processor), but those labelled waits, which mostly wait out the executable's launch screen and take
+#   a quarter of a processor or less: they run beside the others instead of keeping a processor idle.
+# - Under the sanitizers a program runs several times slower (each allocation and memory access checked) and
+#   takes seconds rather than a fraction of one just to start (the loader first relocates some four million
+#   addresses of a program of several hundred megabytes): there each entry gets three times its limit.
 set(TANDIVO_SANITIZED_LIMIT_FACTOR 3)
-function(tandivo_sanitized_limits)
-  if(NOT TANDIVO_SANITIZE)
-    return()
-  endif()
+set(TANDIVO_PROCESSOR_SLOT "cpus:1")
+function(tandivo_entry_settings)
   get_property(entries DIRECTORY PROPERTY TESTS)
   foreach(entry IN LISTS entries)
+    get_test_property(${entry} LABELS labels)
+    if(NOT "waits" IN_LIST labels)
+      set_tests_properties(${entry} PROPERTIES RESOURCE_GROUPS ${TANDIVO_PROCESSOR_SLOT})
+    endif()
     get_test_property(${entry} TIMEOUT limit)
-    if(limit)
+    if(TANDIVO_SANITIZE AND limit)
       math(EXPR limit "${limit} * ${TANDIVO_SANITIZED_LIMIT_FACTOR}")
       set_tests_properties(${entry} PROPERTIES TIMEOUT ${limit})
     endif()
