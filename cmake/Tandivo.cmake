@@ -27,6 +27,11 @@ function(tandivo_prefix_holder name)
   target_compile_options(${name} PRIVATE ${TANDIVO_WARNINGS})
   target_link_libraries(${name} PRIVATE ${holder_LIBRARIES})
   target_precompile_headers(${name} PRIVATE ${TANDIVO_PREFIX_HEADERS} ${holder_HEADERS})
+  # The compiler cache hashes this in place of the prefix itself (CCACHE_PCH_EXTSUM, scripts/build), which names
+  # the checkout's folders and so differs in every clone. What the prefix holds is hashed anyway: its headers are
+  # among those each user's dependency list names, whose contents the cache hashes in depend mode.
+  file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${name}.dir/cmake_pch.hxx.pch.sum
+    CONTENT "${name}: ${TANDIVO_PREFIX_HEADERS} ${holder_HEADERS}\n")
 endfunction()
 
 # The target compiles with the holder's prefix.
