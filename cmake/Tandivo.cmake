@@ -27,6 +27,11 @@ function(tandivo_prefix_holder name)
   target_compile_options(${name} PRIVATE ${TANDIVO_WARNINGS})
   target_link_libraries(${name} PRIVATE ${holder_LIBRARIES})
   target_precompile_headers(${name} PRIVATE ${TANDIVO_PREFIX_HEADERS} ${holder_HEADERS})
+  # The compiler cache hashes this in place of the prefix itself (CCACHE_PCH_EXTSUM, scripts/build), which names
+  # the checkout's folders and so differs in every clone. What the prefix holds is hashed anyway: its headers are
+  # among those each user's dependency list names, whose contents the cache hashes in depend mode.
+  file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${name}.dir/cmake_pch.hxx.pch.sum
+    CONTENT "${name}: ${TANDIVO_PREFIX_HEADERS} ${holder_HEADERS}\n")
 endfunction()
 
 # The target compiles with the holder's prefix.
@@ -130,14 +135,46 @@ function(tandivo_library name dirs)
   endif()
 endfunction()
 
-# One test executable per test folder; every *_test.cpp in it is part of it. Each test is a ctest entry of
-# its own, but those a DISCOVERY_FILTER (a --gtest_filter) leaves out, which the caller registers otherwise.
-# Each file takes the tests' prefix with the JSON library when it includes that library, the standard one if not.
-# LABEL is given to every entry. The tests an INSTRUMENT filter picks measure one of the suite's instruments
-# against the faults made by rule from the code: they are labelled instrument (and not LABEL), and scripts/test
-# runs them under its first seed alone.
+# The ctest entries of a test program, listed from it each time it is built (tandivo_test_entries.cmake): one
+# entry a test suite, "<program>.<suite>", and one a test for the suites EACH_TEST names; only the tests FILTER
+# picks (a --gtest_filter), all when it is empty. PROPERTIES are pairs of an entry property and its value. Until
+# the program is built, ctest lists one entry, "<program>_NOT_BUILT", which fails.
+function(tandivo_test_entries program suffix)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "FILTER" "EACH_TEST;PROPERTIES")
+  set(parameters ${CMAKE_CURRENT_BINARY_DIR}/${program}${suffix}_entry_parameters.cmake)
+  set(entries ${CMAKE_CURRENT_BINARY_DIR}/${program}${suffix}_entries.cmake)
+  file(CONFIGURE OUTPUT ${parameters} CONTENT [==[
+set(entry_name [=[@program@]=])
+set(entry_filter [=[@arg_FILTER@]=])
+set(entry_each_test [=[@arg_EACH_TEST@]=])
+set(entry_properties [=[@arg_PROPERTIES@]=])
+set(entry_file [=[@entries@]=])
+]==] @ONLY)
+  # Listed again when the program, what it is asked or the listing itself changes.
+  add_custom_command(OUTPUT ${entries}
+    COMMAND ${CMAKE_COMMAND} -D PROGRAM=$<TARGET_FILE:${program}> -D PARAMETERS=${parameters}
+      -P ${PROJECT_SOURCE_DIR}/cmake/tandivo_test_entries.cmake
+    DEPENDS ${program} ${parameters} ${PROJECT_SOURCE_DIR}/cmake/tandivo_test_entries.cmake VERBATIM)
+  add_custom_target(${program}${suffix}_entries ALL DEPENDS ${entries})
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${program}${suffix}_include.cmake)
+  file(CONFIGURE OUTPUT ${include_file} CONTENT [==[
+if(EXISTS [=[@entries@]=])
+  include([=[@entries@]=])
+else()
+  add_test(@program@_NOT_BUILT @program@_NOT_BUILT)
+endif()
+]==] @ONLY)
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
+endfunction()
+
+# One test executable per test folder; every *_test.cpp in it is part of it. Its tests are ctest entries a suite
+# each (a test each for the suites EACH_TEST names), but those a DISCOVERY_FILTER (a --gtest_filter) leaves out,
+# which the caller registers otherwise. Each file takes the tests' prefix with the JSON library when it includes
+# that library, the standard one if not. LABEL is given to every entry. The tests an INSTRUMENT filter picks
+# measure one of the suite's instruments against the faults made by rule from the code: they are labelled
+# instrument (and not LABEL), and scripts/test runs them under its first seed alone.
 function(tandivo_test_folder name dir)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "" "DISCOVERY_FILTER;LABEL;INSTRUMENT" "")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "DISCOVERY_FILTER;LABEL;INSTRUMENT" "EACH_TEST")
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
   if(NOT sources)
     return()
@@ -148,13 +185,14 @@ function(tandivo_test_folder name dir)
   target_link_libraries(${name} PRIVATE ${libraries})
   tandivo_compile_sources(${name} tandivo_test_prefix tandivo_standard_test_prefix SOURCES ${sources}
     LIBRARIES ${libraries})
-  # Discovered entries are listed only when the suite runs, past the reach of tandivo_sanitized_limits: their
-  # limit is raised under the sanitizers here.
+  # Listed entries are read only when the suite runs, past the reach of tandivo_entry_settings: they take its
+  # settings here.
   set(limit 300)
   if(TANDIVO_SANITIZE)
     math(EXPR limit "${limit} * ${TANDIVO_SANITIZED_LIMIT_FACTOR}")
   endif()
-  set(common TIMEOUT ${limit} ENVIRONMENT "TANDIVO_RESOURCES=${PROJECT_SOURCE_DIR}/resources")
+  set(common TIMEOUT ${limit} RESOURCE_GROUPS ${TANDIVO_PROCESSOR_SLOT}
+    ENVIRONMENT "TANDIVO_RESOURCES=${PROJECT_SOURCE_DIR}/resources")
   set(properties ${common})
   if(arg_LABEL)
     list(APPEND properties LABELS ${arg_LABEL})
@@ -167,25 +205,31 @@ function(tandivo_test_folder name dir)
     else()
       set(filter "${filter}-${arg_INSTRUMENT}")
     endif()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${arg_INSTRUMENT}"
+    tandivo_test_entries(${name} _instrument FILTER "${arg_INSTRUMENT}" EACH_TEST ${arg_EACH_TEST}
       PROPERTIES ${common} LABELS instrument)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${filter}" PROPERTIES ${properties})
+  tandivo_test_entries(${name} "" FILTER "${filter}" EACH_TEST ${arg_EACH_TEST} PROPERTIES ${properties})
 endfunction()
 
-# Under the sanitizers a program runs several times slower (each allocation and memory access checked) and
-# takes seconds rather than a fraction of one just to start (the loader first relocates some four million
-# addresses of a program of several hundred megabytes): there each entry of the calling folder gets three
-# times its limit. Called at the end of a folder whose entries start the programs, after the last of them.
+# Settings every entry of a folder takes, given once it has them all: called at the end of a folder that adds
+# entries, after the last of them.
+# - A processor: each entry holds a slot of the "cpus" resource while it runs (scripts/test gives the suite one
+#   slot a processor), but those labelled waits, which mostly wait out the executable's launch screen and take
+#   a quarter of a processor or less: they run beside the others instead of keeping a processor idle.
+# - Under the sanitizers a program runs several times slower (each allocation and memory access checked) and
+#   takes seconds rather than a fraction of one just to start (the loader first relocates some four million
+#   addresses of a program of several hundred megabytes): there each entry gets three times its limit.
 set(TANDIVO_SANITIZED_LIMIT_FACTOR 3)
-function(tandivo_sanitized_limits)
-  if(NOT TANDIVO_SANITIZE)
-    return()
-  endif()
+set(TANDIVO_PROCESSOR_SLOT "cpus:1")
+function(tandivo_entry_settings)
   get_property(entries DIRECTORY PROPERTY TESTS)
   foreach(entry IN LISTS entries)
+    get_test_property(${entry} LABELS labels)
+    if(NOT "waits" IN_LIST labels)
+      set_tests_properties(${entry} PROPERTIES RESOURCE_GROUPS ${TANDIVO_PROCESSOR_SLOT})
+    endif()
     get_test_property(${entry} TIMEOUT limit)
-    if(limit)
+    if(TANDIVO_SANITIZE AND limit)
       math(EXPR limit "${limit} * ${TANDIVO_SANITIZED_LIMIT_FACTOR}")
       set_tests_properties(${entry} PROPERTIES TIMEOUT ${limit})
     endif()

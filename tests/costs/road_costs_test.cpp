@@ -63,7 +63,11 @@ RoadGrowth walkAtBothSizes(const MemberRoad& road, const std::string& seed = "")
 
 // What grew past its bound between the sizes, one line each; empty when nothing did. Twenty times the history
 // may cost a fifth more instructions (the trees a path goes down are four or five levels deeper, which costs the
-// busiest roads a tenth) and a fifth more counted steps, and 50 more; a walk over the history costs far more.
+// busiest roads a tenth) and 20,000 more, and a fifth more counted steps and 50 more; a walk over the history
+// costs far more (the cheapest walk seeded below adds some 380,000 instructions past that bound). The 20,000 is
+// the allocator's: where a walk's allocation reaches for fresh memory at one size and not at the other, that
+// costs a few thousand instructions, a fifth of the cheapest roads (a message sent to a topic, 10,000), and
+// which size does so turns on what the process allocated before (the temporary folder's name among it).
 std::vector<std::string> growthFaults(const RoadGrowth& growth) {
     std::vector<std::string> faults;
     const auto bound = [&](const char* what, uint64_t smaller, uint64_t larger, uint64_t slack) {
@@ -71,7 +75,7 @@ std::vector<std::string> growthFaults(const RoadGrowth& growth) {
             faults.push_back(std::string(what) + " " + std::to_string(smaller) + " -> " + std::to_string(larger));
         }
     };
-    bound("instructions", growth.smaller.instructions, growth.larger.instructions, 0);
+    bound("instructions", growth.smaller.instructions, growth.larger.instructions, 20'000);
     bound("store steps", growth.smaller.storeSteps, growth.larger.storeSteps, 50);
     bound("scan steps", growth.smaller.storeScanSteps, growth.larger.storeScanSteps, 50);
     bound("sorts", growth.smaller.storeSorts, growth.larger.storeSorts, 50);
