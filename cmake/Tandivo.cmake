@@ -173,9 +173,9 @@ endfunction()
 # that library, the standard one if not. LABEL is given to every entry. The tests an INSTRUMENT filter picks
 # measure one of the suite's instruments against the faults made by rule from the code: they are labelled
 # instrument (and not LABEL), and scripts/test runs them under its first seed alone. For a program whose entries
-# are all long, TIMEOUT is each entry's limit (300 seconds otherwise).
+# are all long, COST is each entry's ctest cost and TIMEOUT its limit (300 seconds otherwise).
 function(tandivo_test_folder name dir)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "" "DISCOVERY_FILTER;LABEL;INSTRUMENT;TIMEOUT" "SPLIT")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "DISCOVERY_FILTER;LABEL;INSTRUMENT;COST;TIMEOUT" "SPLIT")
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
   if(NOT sources)
     return()
@@ -197,6 +197,9 @@ function(tandivo_test_folder name dir)
   endif()
   set(common TIMEOUT ${limit} RESOURCE_GROUPS ${TANDIVO_PROCESSOR_SLOT}
     ENVIRONMENT "TANDIVO_RESOURCES=${PROJECT_SOURCE_DIR}/resources")
+  if(arg_COST)
+    list(APPEND common COST ${arg_COST})
+  endif()
   set(properties ${common})
   if(arg_LABEL)
     list(APPEND properties LABELS ${arg_LABEL})
