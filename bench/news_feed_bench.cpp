@@ -18,6 +18,7 @@
 #include "core/MyTandivo.h"
 #include "platform/ui/application.h"
 #include "platform/ui/navigation_controller.h"
+#include "platform/ui/table_view.h"
 #include "platform/ui/window.h"
 #include "posts/MyTD_Posts_Manager.h"
 #include "posts/MyTD_Sections_DBManager.h"
@@ -71,6 +72,21 @@ public:
     void onMain(const std::function<void()>& fn) { phone_->runAsMain(fn); }
     MyNewsViewController& feed() { return *feed_; }
 
+    // The member scrolls to the page's end until no older page comes: a first reload that finds more posts
+    // stored than a page shows the newest page, and those below it come as the member scrolls (which order
+    // of the queues makes the first reload come that late is the seed's).
+    void scrollToTheEnd() {
+        for (size_t shown = 0; !feed().toShow().empty() && shown != feed().toShow().size();) {
+            shown = feed().toShow().size();
+            onMain([&] {
+                const platform::ui::IndexPath last{static_cast<int>(feed().toShow().size()) - 1, 0};
+                feed().tableView()->scrollToRow(last, platform::ui::TableView::ScrollPosition::Bottom, false);
+                platform::ui::Application::current().layoutNow();
+            });
+            drain();
+        }
+    }
+
 private:
     void closeScreen() {
         if (!phone_) return;
@@ -101,6 +117,7 @@ void FeedVisibleWhilePostsArrive(benchmark::State& state) {
         world.onMain([] { platform::ui::Application::current().layoutNow(); });
         const double arrival = PairedTiming::secondsSince(arrivalStart);
         reloads += world.feed().reloads() - before;
+        world.scrollToTheEnd();
         const size_t arrived = world.feed().toShow().size();
 
         const auto reloadStart = Clock::now();

@@ -136,17 +136,17 @@ function(tandivo_library name dirs)
 endfunction()
 
 # The ctest entries of a test program, listed from it each time it is built (tandivo_test_entries.cmake): one
-# entry a test suite, "<program>.<suite>", and one a test for the suites EACH_TEST names; only the tests FILTER
+# entry a test suite, "<program>.<suite>", and four for each suite SPLIT names; only the tests FILTER
 # picks (a --gtest_filter), all when it is empty. PROPERTIES are pairs of an entry property and its value. Until
 # the program is built, ctest lists one entry, "<program>_NOT_BUILT", which fails.
 function(tandivo_test_entries program suffix)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "" "FILTER" "EACH_TEST;PROPERTIES")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "FILTER" "SPLIT;PROPERTIES")
   set(parameters ${CMAKE_CURRENT_BINARY_DIR}/${program}${suffix}_entry_parameters.cmake)
   set(entries ${CMAKE_CURRENT_BINARY_DIR}/${program}${suffix}_entries.cmake)
   file(CONFIGURE OUTPUT ${parameters} CONTENT [==[
 set(entry_name [=[@program@]=])
 set(entry_filter [=[@arg_FILTER@]=])
-set(entry_each_test [=[@arg_EACH_TEST@]=])
+set(entry_split [=[@arg_SPLIT@]=])
 set(entry_properties [=[@arg_PROPERTIES@]=])
 set(entry_file [=[@entries@]=])
 ]==] @ONLY)
@@ -168,13 +168,14 @@ endif()
 endfunction()
 
 # One test executable per test folder; every *_test.cpp in it is part of it. Its tests are ctest entries a suite
-# each (a test each for the suites EACH_TEST names), but those a DISCOVERY_FILTER (a --gtest_filter) leaves out,
+# each (four for each suite SPLIT names), but those a DISCOVERY_FILTER (a --gtest_filter) leaves out,
 # which the caller registers otherwise. Each file takes the tests' prefix with the JSON library when it includes
 # that library, the standard one if not. LABEL is given to every entry. The tests an INSTRUMENT filter picks
 # measure one of the suite's instruments against the faults made by rule from the code: they are labelled
-# instrument (and not LABEL), and scripts/test runs them under its first seed alone.
+# instrument (and not LABEL), and scripts/test runs them under its first seed alone. For a program whose entries
+# are all long, COST is each entry's ctest cost and TIMEOUT its limit (300 seconds otherwise).
 function(tandivo_test_folder name dir)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "" "DISCOVERY_FILTER;LABEL;INSTRUMENT" "EACH_TEST")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "DISCOVERY_FILTER;LABEL;INSTRUMENT;COST;TIMEOUT" "SPLIT")
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
   if(NOT sources)
     return()
@@ -188,11 +189,17 @@ function(tandivo_test_folder name dir)
   # Listed entries are read only when the suite runs, past the reach of tandivo_entry_settings: they take its
   # settings here.
   set(limit 300)
+  if(arg_TIMEOUT)
+    set(limit ${arg_TIMEOUT})
+  endif()
   if(TANDIVO_SANITIZE)
     math(EXPR limit "${limit} * ${TANDIVO_SANITIZED_LIMIT_FACTOR}")
   endif()
   set(common TIMEOUT ${limit} RESOURCE_GROUPS ${TANDIVO_PROCESSOR_SLOT}
     ENVIRONMENT "TANDIVO_RESOURCES=${PROJECT_SOURCE_DIR}/resources")
+  if(arg_COST)
+    list(APPEND common COST ${arg_COST})
+  endif()
   set(properties ${common})
   if(arg_LABEL)
     list(APPEND properties LABELS ${arg_LABEL})
@@ -205,10 +212,10 @@ function(tandivo_test_folder name dir)
     else()
       set(filter "${filter}-${arg_INSTRUMENT}")
     endif()
-    tandivo_test_entries(${name} _instrument FILTER "${arg_INSTRUMENT}" EACH_TEST ${arg_EACH_TEST}
+    tandivo_test_entries(${name} _instrument FILTER "${arg_INSTRUMENT}" SPLIT ${arg_SPLIT}
       PROPERTIES ${common} LABELS instrument)
   endif()
-  tandivo_test_entries(${name} "" FILTER "${filter}" EACH_TEST ${arg_EACH_TEST} PROPERTIES ${properties})
+  tandivo_test_entries(${name} "" FILTER "${filter}" SPLIT ${arg_SPLIT} PROPERTIES ${properties})
 endfunction()
 
 # Settings every entry of a folder takes, given once it has them all: called at the end of a folder that adds

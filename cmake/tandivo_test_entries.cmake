@@ -1,10 +1,11 @@
 # Run by the build once a test program is built (cmake -P, from tandivo_test_entries): lists the program's tests
 # and writes its ctest entries. A suite's tests share one entry, "<program>.<suite>", and one process: starting a
 # test program costs about a tenth of a second of processor time here, more than most tests take. The suites
-# named in EACH_TEST, whose tests take seconds each, get one entry a test, named as gtest names it.
+# named in SPLIT, whose tests take seconds each, are dealt over four entries, "<program>.<suite>.<k>", so that
+# they still run side by side (a test to each in turn, as neighbours tend to cost alike).
 #   PROGRAM     the test program
 #   PARAMETERS  a file setting entry_name, entry_filter (the --gtest_filter of the tests it enters, or empty),
-#               entry_each_test (suites), entry_properties (pairs of a property and its value) and entry_file
+#               entry_split (suites), entry_properties (pairs of a property and its value) and entry_file
 cmake_minimum_required(VERSION 3.25)
 include(${PARAMETERS})
 
@@ -64,9 +65,19 @@ if(picked_count GREATER 0)
   foreach(n RANGE 1 ${picked_count})
     set(suite "${picked_suite_${n}}")
     set(tests "${picked_tests_${n}}")
-    if(suite IN_LIST entry_each_test)
+    if(suite IN_LIST entry_split)
+      set(dealt 0)
       foreach(test IN LISTS tests)
-        add_entry("${suite}.${test}" "${suite}.${test}")
+        math(EXPR part "${dealt} % 4 + 1")
+        math(EXPR dealt "${dealt} + 1")
+        list(APPEND part_${part} "${suite}.${test}")
+      endforeach()
+      foreach(part RANGE 1 4)
+        if(part_${part})
+          string(REPLACE ";" ":" named "${part_${part}}")
+          add_entry("${entry_name}.${suite}.${part}" "${named}")
+        endif()
+        unset(part_${part})
       endforeach()
       continue()
     endif()

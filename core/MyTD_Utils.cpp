@@ -30,15 +30,16 @@ namespace tandivo {
 namespace {
 
 // What the trace shows as the thread: the queue whose task is running ("<main:phone>"), else the
-// thread's id.
+// thread's id. The trace runs at the top of nearly every data-layer method, so neither is put together
+// with a stream each time: a stream's locale set-up cost more than the rest of the trace.
 std::string currentThreadDescription() {
-    std::ostringstream text;
-    if (platform::Queue* queue = platform::Queue::current()) {
-        text << '<' << queue->label() << '>';
-    } else {
+    if (platform::Queue* queue = platform::Queue::current()) return '<' + queue->label() + '>';
+    thread_local const std::string threadId = [] {
+        std::ostringstream text;
         text << '<' << std::this_thread::get_id() << '>';
-    }
-    return text.str();
+        return text.str();
+    }();
+    return threadId;
 }
 
 // Making a formatter costs far more than using one, and the trace runs at the top of nearly every
@@ -148,8 +149,9 @@ platform::Bytes hashedSecret(std::string_view text, size_t length) {
 
 void MyTD_Utils::logCurrentMethod(std::string_view label) {
     if (!methodTraceShown()) return;
-    platform::systemLog(
-        platform::format("\n[%@] thread:%@ - method:%@", {traceTime(), currentThreadDescription(), label}));
+    std::string line = "\n[" + traceTime() + "] thread:" + currentThreadDescription() + " - method:";
+    line += label;
+    platform::systemLog(line);
 }
 
 platform::Error MyTD_Utils::createGenericErrorWithCode(int32_t code) {

@@ -2,7 +2,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -71,6 +73,30 @@ TEST_F(MyTD_UtilsTest, TraceLineHasTheTimeOfTheDeviceTheQueueAndTheLabel) {
     device_.runAsMain([] { MyTD_Utils::logCurrentMethod("A:b"); });
     EXPECT_EQ(capture.lines(), (std::vector<std::string>{"\n[18:31:05] thread:<main:phone> - method:A:b",
                                                          "\n[18:31:06] thread:<main:phone> - method:A:b"}));
+}
+
+// Off every queue the trace names the thread by its id, each thread its own (the description is kept a thread).
+TEST_F(MyTD_UtilsTest, TraceOffTheQueuesNamesEachThreadByItsOwnId) {
+    const auto idOf = [](std::thread::id id) {
+        std::ostringstream text;
+        text << id;
+        return text.str();
+    };
+    platform::LogCapture capture;
+    MyTD_Utils::logCurrentMethod("A:b");
+    std::thread::id other;
+    std::thread([&] {
+        other = std::this_thread::get_id();
+        MyTD_Utils::logCurrentMethod("A:c");
+    }).join();
+    MyTD_Utils::logCurrentMethod("A:d");
+    const auto lines = capture.lines();
+    ASSERT_EQ(lines.size(), 3u);
+    const std::string here = idOf(std::this_thread::get_id());
+    ASSERT_NE(idOf(other), here);
+    EXPECT_TRUE(lines[0].ends_with("] thread:<" + here + "> - method:A:b")) << lines[0];
+    EXPECT_TRUE(lines[1].ends_with("] thread:<" + idOf(other) + "> - method:A:c")) << lines[1];
+    EXPECT_TRUE(lines[2].ends_with("] thread:<" + here + "> - method:A:d")) << lines[2];
 }
 
 TEST_F(MyTD_UtilsTest, GenericErrorHasAnEmptyDomainAndTheCode) {
