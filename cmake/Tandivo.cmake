@@ -192,9 +192,7 @@ function(tandivo_test_folder name dir)
   if(arg_TIMEOUT)
     set(limit ${arg_TIMEOUT})
   endif()
-  if(TANDIVO_SANITIZE)
-    math(EXPR limit "${limit} * ${TANDIVO_SANITIZED_LIMIT_FACTOR}")
-  endif()
+  tandivo_sanitized_limit(limit)
   set(common TIMEOUT ${limit} RESOURCE_GROUPS ${TANDIVO_PROCESSOR_SLOT}
     ENVIRONMENT "TANDIVO_RESOURCES=${PROJECT_SOURCE_DIR}/resources")
   if(arg_COST)
@@ -226,8 +224,17 @@ endfunction()
 # - Under the sanitizers a program runs several times slower (each allocation and memory access checked) and
 #   takes seconds rather than a fraction of one just to start (the loader first relocates some four million
 #   addresses of a program of several hundred megabytes): there each entry gets three times its limit.
-set(TANDIVO_SANITIZED_LIMIT_FACTOR 3)
+# The longest entries also carry a ctest cost, given where they are made (COST: about the seconds each takes on
+# one processor): without a record of an earlier run (a fresh clone's first seed) ctest starts entries in the
+# order they are declared, and starts those with a cost first.
 set(TANDIVO_PROCESSOR_SLOT "cpus:1")
+# The limit, in seconds, in the variable named limit_var, as this build gives it.
+function(tandivo_sanitized_limit limit_var)
+  if(TANDIVO_SANITIZE)
+    math(EXPR limit "${${limit_var}} * 3")
+    set(${limit_var} ${limit} PARENT_SCOPE)
+  endif()
+endfunction()
 function(tandivo_entry_settings)
   get_property(entries DIRECTORY PROPERTY TESTS)
   foreach(entry IN LISTS entries)
@@ -237,7 +244,7 @@ function(tandivo_entry_settings)
     endif()
     get_test_property(${entry} TIMEOUT limit)
     if(TANDIVO_SANITIZE AND limit)
-      math(EXPR limit "${limit} * ${TANDIVO_SANITIZED_LIMIT_FACTOR}")
+      tandivo_sanitized_limit(limit)
       set_tests_properties(${entry} PROPERTIES TIMEOUT ${limit})
     endif()
   endforeach()
