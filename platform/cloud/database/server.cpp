@@ -8,6 +8,7 @@
 
 #include "platform/cloud/auth/server.h"
 #include "platform/cloud/database/detail/rule_read_recorder.h"
+#include "platform/cloud/database/detail/server_state.h"
 #include "platform/cloud/database/detail/tree_rule_data.h"
 #include "platform/cloud/database/query_params.h"
 #include "platform/cloud/errors.h"
@@ -28,7 +29,62 @@ constexpr int64_t kDefaultSnapshotEvery = 5000;
 
 }  // namespace
 
-DatabaseServer::DatabaseServer(World& world)
+DatabaseServer::DatabaseServer(World& world) : state_(std::make_unique<State>(world)) {}
+
+DatabaseServer::~DatabaseServer() = default;
+
+OptionalError DatabaseServer::setRules(const nlohmann::json& rules) { return state_->useRules(RuleSet::parse(rules)); }
+
+OptionalError DatabaseServer::setRules(std::string_view jsonText) {
+    auto json = nlohmann::json::parse(jsonText, nullptr, false);
+    if (json.is_discarded()) return databaseError(DatabaseError::InvalidArgument, "Invalid rules: not valid JSON");
+    return setRules(json);
+}
+
+OptionalError DatabaseServer::setRules(const std::vector<RuleFile>& files) {
+    return state_->useRules(RuleSet::parse(files));
+}
+
+OptionalError DatabaseServer::setRules(RuleSet rules) {
+    return state_->useRules(Result<RuleSet>::success(std::move(rules)));
+}
+
+void DatabaseServer::setIdentityVerifier(IdentityVerifier verifier) { state_->setIdentityVerifier(std::move(verifier)); }
+
+OptionalError DatabaseServer::unkept() const { return state_->unkept(); }
+
+nlohmann::json DatabaseServer::value(std::string_view path) const { return state_->value(path); }
+
+std::vector<std::pair<std::string, nlohmann::json>> DatabaseServer::window(std::string_view path,
+                                                                           const QueryParams& spec) const {
+    return state_->window(path, spec);
+}
+
+OptionalError DatabaseServer::setValue(std::string_view path, const nlohmann::json& value) {
+    return state_->commitWorldSide(path, value, false);
+}
+
+OptionalError DatabaseServer::update(std::string_view path, const nlohmann::json& children) {
+    return state_->commitWorldSide(path, children, true);
+}
+
+Result<Subscription> DatabaseServer::observeCommits(std::string_view path, CommitObserver observer, CommitsHeard heard) {
+    return state_->observeCommits(path, std::move(observer), heard);
+}
+
+std::shared_ptr<const RuleData> DatabaseServer::ruleData() const { return state_->ruleData(); }
+
+Queue& DatabaseServer::queue() { return state_->queue(); }
+
+uint64_t DatabaseServer::accept(std::shared_ptr<DatabaseServerLink> link) { return state_->accept(std::move(link)); }
+
+void DatabaseServer::receive(uint64_t session, const ClientMessage& message) { state_->receive(session, message); }
+
+void DatabaseServer::drop(uint64_t session) { state_->drop(session); }
+
+size_t DatabaseServer::sessionCount() const { return state_->sessionCount(); }
+
+DatabaseServer::State::State(World& world)
     : world_(world),
       maxWriteBytes_(static_cast<size_t>(positiveSetting(world, "database.maxWriteBytes", kDefaultMaxWriteBytes))),
       queue_(world.makeSerialQueue("cloud.database.server")),
@@ -50,15 +106,7 @@ DatabaseServer::DatabaseServer(World& world)
     }
 }
 
-DatabaseServer::~DatabaseServer() = default;
-
-OptionalError DatabaseServer::setRules(const nlohmann::json& rules) { return useRules(RuleSet::parse(rules)); }
-
-OptionalError DatabaseServer::setRules(const std::vector<RuleFile>& files) { return useRules(RuleSet::parse(files)); }
-
-OptionalError DatabaseServer::setRules(RuleSet rules) { return useRules(Result<RuleSet>::success(std::move(rules))); }
-
-OptionalError DatabaseServer::useRules(Result<RuleSet> parsed) {
+OptionalError DatabaseServer::State::useRules(Result<RuleSet> parsed) {
     if (!parsed.ok()) return parsed.error;
     Outbox outbox;
     {
@@ -72,25 +120,19 @@ OptionalError DatabaseServer::useRules(Result<RuleSet> parsed) {
     return std::nullopt;
 }
 
-OptionalError DatabaseServer::setRules(std::string_view jsonText) {
-    auto json = nlohmann::json::parse(jsonText, nullptr, false);
-    if (json.is_discarded()) return databaseError(DatabaseError::InvalidArgument, "Invalid rules: not valid JSON");
-    return setRules(json);
-}
-
-void DatabaseServer::setIdentityVerifier(IdentityVerifier verifier) {
+void DatabaseServer::State::setIdentityVerifier(IdentityVerifier verifier) {
     std::lock_guard lock(mutex_);
     verifier_ = std::move(verifier);
 }
 
-nlohmann::json DatabaseServer::value(std::string_view path) const {
+nlohmann::json DatabaseServer::State::value(std::string_view path) const {
     auto parsed = DatabasePath::parse(path);
     if (!parsed.ok()) return nullptr;
     std::lock_guard lock(mutex_);
     return nodeAt(root_, *parsed.value)->toJson();
 }
 
-std::vector<std::pair<std::string, nlohmann::json>> DatabaseServer::window(std::string_view path,
+std::vector<std::pair<std::string, nlohmann::json>> DatabaseServer::State::window(std::string_view path,
                                                                            const QueryParams& spec) const {
     std::vector<std::pair<std::string, nlohmann::json>> children;
     auto parsed = DatabasePath::parse(path);
@@ -104,15 +146,7 @@ std::vector<std::pair<std::string, nlohmann::json>> DatabaseServer::window(std::
     return children;
 }
 
-OptionalError DatabaseServer::setValue(std::string_view path, const nlohmann::json& value) {
-    return commitWorldSide(path, value, false);
-}
-
-OptionalError DatabaseServer::update(std::string_view path, const nlohmann::json& children) {
-    return commitWorldSide(path, children, true);
-}
-
-OptionalError DatabaseServer::commitWorldSide(std::string_view path, const nlohmann::json& data, bool merge) {
+OptionalError DatabaseServer::State::commitWorldSide(std::string_view path, const nlohmann::json& data, bool merge) {
     Outbox outbox;
     OptionalError error;
     {
@@ -126,19 +160,19 @@ OptionalError DatabaseServer::commitWorldSide(std::string_view path, const nlohm
     return error;
 }
 
-Result<Subscription> DatabaseServer::observeCommits(std::string_view path, CommitObserver observer, CommitsHeard heard) {
+Result<Subscription> DatabaseServer::State::observeCommits(std::string_view path, CommitObserver observer, CommitsHeard heard) {
     auto location = DatabasePath::parse(path);
     if (!location.ok()) return Result<Subscription>::failure(*location.error);
     return Result<Subscription>::success(
         commitObservers_.add(std::move(*location.value), heard == CommitsHeard::DevicesOnly, std::move(observer)));
 }
 
-std::shared_ptr<const RuleData> DatabaseServer::ruleData() const {
+std::shared_ptr<const RuleData> DatabaseServer::State::ruleData() const {
     std::lock_guard lock(mutex_);
     return std::make_shared<TreeRuleData>(root_);
 }
 
-uint64_t DatabaseServer::accept(std::shared_ptr<DatabaseServerLink> link) {
+uint64_t DatabaseServer::State::accept(std::shared_ptr<DatabaseServerLink> link) {
     Outbox outbox;
     uint64_t id;
     {
@@ -152,7 +186,7 @@ uint64_t DatabaseServer::accept(std::shared_ptr<DatabaseServerLink> link) {
     return id;
 }
 
-std::optional<IdTokenClaims> DatabaseServer::claimsOf(const std::string& idToken) {
+std::optional<IdTokenClaims> DatabaseServer::State::claimsOf(const std::string& idToken) {
     if (idToken.empty()) return std::nullopt;
     IdentityVerifier verifier;
     {
@@ -168,7 +202,7 @@ std::optional<IdTokenClaims> DatabaseServer::claimsOf(const std::string& idToken
     return checked.ok() ? std::optional<IdTokenClaims>(*checked.value) : std::nullopt;
 }
 
-uint64_t DatabaseServer::revocationsSoFar() {
+uint64_t DatabaseServer::State::revocationsSoFar() {
     {
         std::lock_guard lock(mutex_);
         if (!verifiedByAuthServer_) return 0;  // no token of its has been taken, so none can have ended
@@ -176,7 +210,7 @@ uint64_t DatabaseServer::revocationsSoFar() {
     return world_.shared<AuthServer>().revocations();
 }
 
-void DatabaseServer::verifyAgainAfterRevocations(uint64_t revocations) {
+void DatabaseServer::State::verifyAgainAfterRevocations(uint64_t revocations) {
     std::map<uint64_t, std::string> tokens;  // by session
     {
         std::lock_guard lock(mutex_);
@@ -208,7 +242,7 @@ void DatabaseServer::verifyAgainAfterRevocations(uint64_t revocations) {
     send(outbox);
 }
 
-void DatabaseServer::receive(uint64_t sessionId, const ClientMessage& message) {
+void DatabaseServer::State::receive(uint64_t sessionId, const ClientMessage& message) {
     // A password reset ends the tokens issued before it: once it has, every session's token is verified
     // again before anything else is handled, so a token that outlived a takeover writes nothing more and
     // its listens end.
@@ -242,7 +276,7 @@ void DatabaseServer::receive(uint64_t sessionId, const ClientMessage& message) {
     send(outbox);
 }
 
-void DatabaseServer::drop(uint64_t sessionId) {
+void DatabaseServer::State::drop(uint64_t sessionId) {
     Outbox outbox;
     {
         std::lock_guard lock(mutex_);
@@ -274,16 +308,16 @@ void DatabaseServer::drop(uint64_t sessionId) {
     send(outbox);
 }
 
-size_t DatabaseServer::sessionCount() const {
+size_t DatabaseServer::State::sessionCount() const {
     std::lock_guard lock(mutex_);
     return sessions_.size();
 }
 
-void DatabaseServer::handle(Session&, uint64_t, const CredentialsMessage&, Outbox&) {
+void DatabaseServer::State::handle(Session&, uint64_t, const CredentialsMessage&, Outbox&) {
     // Handled in receive(), where the token is verified outside our lock.
 }
 
-void DatabaseServer::handle(Session& session, uint64_t sessionId, const ListenMessage& message, Outbox& outbox) {
+void DatabaseServer::State::handle(Session& session, uint64_t sessionId, const ListenMessage& message, Outbox& outbox) {
     auto path = DatabasePath::parse(message.path);
     auto query = QueryParams::fromJson(message.query);
     OptionalError error = unkept_ ? unkept_ : !path.ok() ? path.error : query.error;
@@ -301,19 +335,19 @@ void DatabaseServer::handle(Session& session, uint64_t sessionId, const ListenMe
     outbox.emplace_back(session.link, DataMessage{message.listenId, {{path.value->text(), nodeAt(root_, *path.value)}}});
 }
 
-void DatabaseServer::handle(Session&, uint64_t sessionId, const UnlistenMessage& message, Outbox&) {
+void DatabaseServer::State::handle(Session&, uint64_t sessionId, const UnlistenMessage& message, Outbox&) {
     removeListen(sessionId, message.listenId);
 }
 
 // Each write takes the time once: its placeholders become that time and its rules see it as `now`.
-void DatabaseServer::handle(Session& session, uint64_t, const PutMessage& message, Outbox& outbox) {
+void DatabaseServer::State::handle(Session& session, uint64_t, const PutMessage& message, Outbox& outbox) {
     const int64_t now = world_.nowMs();
     auto puts = message.resolved ? Result<Puts>::success(restamp(*message.resolved, now)) : resolve(message.path, message.data, now);
     OptionalError error = puts.ok() ? commit(session.caller, *puts.value, outbox, true, now) : puts.error;
     answerWrite(session, AckMessage{message.requestId, error, std::nullopt}, outbox);
 }
 
-void DatabaseServer::handle(Session& session, uint64_t, const MergeMessage& message, Outbox& outbox) {
+void DatabaseServer::State::handle(Session& session, uint64_t, const MergeMessage& message, Outbox& outbox) {
     const int64_t now = world_.nowMs();
     auto puts = message.resolved ? Result<Puts>::success(restamp(*message.resolved, now))
                                  : resolve(message.path, message.children, now, true);
@@ -321,7 +355,7 @@ void DatabaseServer::handle(Session& session, uint64_t, const MergeMessage& mess
     answerWrite(session, AckMessage{message.requestId, error, std::nullopt}, outbox);
 }
 
-void DatabaseServer::handle(Session& session, uint64_t, const CompareAndSetMessage& message, Outbox& outbox) {
+void DatabaseServer::State::handle(Session& session, uint64_t, const CompareAndSetMessage& message, Outbox& outbox) {
     const int64_t now = world_.nowMs();
     auto puts = resolve(message.path, message.data, now);
     auto expected = Node::fromJson(message.expected, 0, kMaxTreeDepth);
@@ -338,7 +372,7 @@ void DatabaseServer::handle(Session& session, uint64_t, const CompareAndSetMessa
     answerWrite(session, AckMessage{message.requestId, error, std::nullopt}, outbox);
 }
 
-void DatabaseServer::handle(Session& session, uint64_t, const OnDisconnectMessage& message, Outbox& outbox) {
+void DatabaseServer::State::handle(Session& session, uint64_t, const OnDisconnectMessage& message, Outbox& outbox) {
     auto path = DatabasePath::parse(message.path);
     OptionalError error = unkept_ ? unkept_ : path.error;
     if (!error && message.kind == OnDisconnectMessage::Kind::Cancel) {
@@ -353,14 +387,14 @@ void DatabaseServer::handle(Session& session, uint64_t, const OnDisconnectMessag
     outbox.emplace_back(session.link, AckMessage{message.requestId, error, std::nullopt});
 }
 
-Result<DatabaseServer::Puts> DatabaseServer::resolve(std::string_view path, const nlohmann::json& data, int64_t nowMs,
+Result<DatabaseServer::State::Puts> DatabaseServer::State::resolve(std::string_view path, const nlohmann::json& data, int64_t nowMs,
                                                      bool merge) {
     auto parsed = DatabasePath::parse(path);
     if (!parsed.ok()) return Result<Puts>::failure(*parsed.error);
     return merge ? resolveUpdate(*parsed.value, data, nowMs) : resolveSet(*parsed.value, data, nowMs);
 }
 
-OptionalError DatabaseServer::checkSize(const Puts& puts) const {
+OptionalError DatabaseServer::State::checkSize(const Puts& puts) const {
     const size_t size = writeSizeBytes(puts, maxWriteBytes_);
     if (size <= maxWriteBytes_) return std::nullopt;
     const std::string at = puts.empty() ? "/" : puts.front().first.text();
@@ -368,7 +402,7 @@ OptionalError DatabaseServer::checkSize(const Puts& puts) const {
                                                            std::to_string(maxWriteBytes_) + " bytes");
 }
 
-OptionalError DatabaseServer::mayWrite(const Caller& caller, const Puts& puts, int64_t nowMs) const {
+OptionalError DatabaseServer::State::mayWrite(const Caller& caller, const Puts& puts, int64_t nowMs) const {
     if (auto error = checkSize(puts)) return error;
     if (rules_.allowsEverything()) return std::nullopt;
     const TreeRuleData before(root_);
@@ -381,7 +415,7 @@ OptionalError DatabaseServer::mayWrite(const Caller& caller, const Puts& puts, i
     return std::nullopt;
 }
 
-OptionalError DatabaseServer::commit(const Caller& caller, const Puts& puts, Outbox& outbox, bool enforceRules, int64_t nowMs,
+OptionalError DatabaseServer::State::commit(const Caller& caller, const Puts& puts, Outbox& outbox, bool enforceRules, int64_t nowMs,
                                      bool worldSide) {
     if (unkept_) return unkept_;
     if (enforceRules) {
@@ -435,7 +469,7 @@ OptionalError DatabaseServer::commit(const Caller& caller, const Puts& puts, Out
     return std::nullopt;
 }
 
-bool DatabaseServer::allowsListen(const Session& session, const ListenKey& listen, const DatabasePath& path) {
+bool DatabaseServer::State::allowsListen(const Session& session, const ListenKey& listen, const DatabasePath& path) {
     const ListenDependencies::Key key{listen.session, listen.listenId};
     if (rules_.allowsEverything()) {
         dependencies_.remove(key);
@@ -452,7 +486,7 @@ bool DatabaseServer::allowsListen(const Session& session, const ListenKey& liste
     return allowed;
 }
 
-void DatabaseServer::revokeRefusedListens(Outbox& outbox) {
+void DatabaseServer::State::revokeRefusedListens(Outbox& outbox) {
     std::vector<ListenKey> all;
     for (const auto& [sessionId, session] : sessions_) {
         for (const auto& entry : session.listens) all.push_back({sessionId, entry.first});
@@ -460,7 +494,7 @@ void DatabaseServer::revokeRefusedListens(Outbox& outbox) {
     recheckListens(all, outbox);
 }
 
-void DatabaseServer::recheckListens(const std::vector<ListenKey>& listens, Outbox& outbox) {
+void DatabaseServer::State::recheckListens(const std::vector<ListenKey>& listens, Outbox& outbox) {
     for (const auto& key : listens) {
         auto session = sessions_.find(key.session);
         if (session == sessions_.end()) continue;
@@ -474,7 +508,7 @@ void DatabaseServer::recheckListens(const std::vector<ListenKey>& listens, Outbo
     }
 }
 
-void DatabaseServer::removeListen(uint64_t sessionId, uint64_t listenId) {
+void DatabaseServer::State::removeListen(uint64_t sessionId, uint64_t listenId) {
     auto session = sessions_.find(sessionId);
     if (session == sessions_.end()) return;
     auto listen = session->second.listens.find(listenId);
@@ -489,7 +523,7 @@ void DatabaseServer::removeListen(uint64_t sessionId, uint64_t listenId) {
     }
 }
 
-void DatabaseServer::answerWrite(Session& session, AckMessage ack, Outbox& outbox) {
+void DatabaseServer::State::answerWrite(Session& session, AckMessage ack, Outbox& outbox) {
     if (!session.clientId.empty()) {
         WriteHistory& history = histories_[session.clientId];
         history.lastRequestId = std::max(history.lastRequestId, ack.requestId);
@@ -499,7 +533,7 @@ void DatabaseServer::answerWrite(Session& session, AckMessage ack, Outbox& outbo
     outbox.emplace_back(session.link, std::move(ack));
 }
 
-bool DatabaseServer::answerRepeatedWrite(Session& session, const ClientMessage& message, Outbox& outbox) {
+bool DatabaseServer::State::answerRepeatedWrite(Session& session, const ClientMessage& message, Outbox& outbox) {
     std::optional<uint64_t> requestId;
     if (const auto* put = std::get_if<PutMessage>(&message)) requestId = put->requestId;
     if (const auto* merge = std::get_if<MergeMessage>(&message)) requestId = merge->requestId;
@@ -513,7 +547,7 @@ bool DatabaseServer::answerRepeatedWrite(Session& session, const ClientMessage& 
     return true;
 }
 
-bool DatabaseServer::releaseLocked(Outbox& outbox, bool onQueue) {
+bool DatabaseServer::State::releaseLocked(Outbox& outbox, bool onQueue) {
     if (log_ && (log_->unsynced() || !waiting_.empty())) {
         if (onQueue) {
             // Behind whatever already waits, so that each link hears its messages in order.
@@ -533,11 +567,11 @@ bool DatabaseServer::releaseLocked(Outbox& outbox, bool onQueue) {
     return true;
 }
 
-void DatabaseServer::queueLocked(Outbox& outbox) {
+void DatabaseServer::State::queueLocked(Outbox& outbox) {
     for (auto& [link, message] : outbox) link->queue(std::move(message));
 }
 
-void DatabaseServer::sendWaiting() {
+void DatabaseServer::State::sendWaiting() {
     Outbox outbox;
     {
         std::lock_guard lock(mutex_);
@@ -549,7 +583,7 @@ void DatabaseServer::sendWaiting() {
     send(outbox);
 }
 
-void DatabaseServer::send(Outbox& outbox) {
+void DatabaseServer::State::send(Outbox& outbox) {
     for (auto& [link, message] : outbox) link->announce();
     outbox.clear();
     commitObservers_.announce();
