@@ -65,7 +65,10 @@ const std::vector<Actor>& actors() {
 
 std::string joined(const Keys& keys) {
     std::string text;
-    for (const std::string& key : keys) text += (text.empty() ? "" : "/") + key;
+    for (const std::string& key : keys) {
+        if (!text.empty()) text += '/';
+        text += key;
+    }
     return text;
 }
 
