@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <iostream>
 #include <map>
+#include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -14,8 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include "core/method_trace.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/work_count.h"
+#include "platform/runtime/device.h"
 #include "tests/support/instruction_count.h"
 #include "tests/support/road_cost.h"
 #include "tests/support/roads/member_roads.h"
@@ -44,30 +48,91 @@ std::string caseName(const std::string& name) {
     return out;
 }
 
-// The road walked at both sizes, each on a scene of its own, with seed (a walk's name, or nothing) seeded.
-RoadGrowth walkAtBothSizes(const MemberRoad& road, const std::string& seed = "") {
+// The road's scene over history with seed (a walk's name, or nothing) seeded, made without the data layer's
+// method trace: a history stored row by row through the managers writes a line for each of their calls, which
+// nobody reads and which took a tenth of the set-up's instructions. The walks run with it, as they always did.
+std::unique_ptr<RoadScene> made(const MemberRoad& road, int history, const std::string& seed = "") {
+    const bool traced = methodTraceShown();
+    showMethodTrace(false);
+    auto scene = road.make(history);
+    if (!seed.empty()) scene->seedWalk(seed);
+    showMethodTrace(traced);
+    return scene;
+}
+
+// The roads walked once already in this process.
+std::set<std::string>& roadsWalked() {
+    static std::set<std::string> walked;
+    return walked;
+}
+
+bool walkedOnce(const MemberRoad& road) { return roadsWalked().contains(road.name); }
+
+// A first walk of the road, not counted, on a scene at the smaller size: what the process does once on it
+// (string tables, caches) is charged to neither size.
+void walkFirst(const MemberRoad& road, RoadScene& scene) {
+    scene.walk();
+    roadsWalked().insert(road.name);
+}
+
+// A scene made for one counted walk, and the Device current once it was made (its fixture's, none for a
+// fixture that names its Devices at every step), made current again for the walk.
+struct ReadyScene {
+    std::unique_ptr<RoadScene> scene;
+    platform::Device* device;
+    std::string name;
+    RoadCost* cost;
+};
+
+// The road walked at both sizes with each seed (a walk's name, or "" for none) seeded, each walk on a scene of its
+// own. Every scene is made before any walk, and the walks are counted under one span of callgrind's
+// instrumentation: each switch of it throws away the code valgrind translated, which the scenes made after it
+// translated again (the seeded walks of a one-to-one opened by the engine took 19 s so, 11 s this way).
+std::vector<RoadGrowth> walkAtBothSizes(const MemberRoad& road, const std::vector<std::string>& seeds) {
+    if (seeds.empty()) return {};
     platform::LogCapture quiet;
-    // A first walk of each road, not counted: what the process does once on it (string tables, caches) is
-    // charged to neither size.
-    static std::set<std::string> walkedOnce;
-    if (walkedOnce.insert(road.name).second) road.make(kSmaller)->walk();
-    RoadGrowth growth;
-    for (const auto& [history, cost] : {std::pair{kSmaller, &growth.smaller}, std::pair{kLarger, &growth.larger}}) {
-        auto scene = road.make(history);
-        if (!seed.empty()) scene->seedWalk(seed);
-        quiet.clear();
-        *cost = costOf([&] { scene->walk(); }, caseName(road.name + " " + std::to_string(history) + " " + seed));
+    if (!walkedOnce(road)) walkFirst(road, *made(road, kSmaller));
+    std::vector<RoadGrowth> growths(seeds.size());
+    std::vector<ReadyScene> ready;
+    for (size_t i = 0; i < seeds.size(); ++i) {
+        for (const auto& [history, cost] : {std::pair{kSmaller, &growths[i].smaller},
+                                            std::pair{kLarger, &growths[i].larger}}) {
+            auto scene = made(road, history, seeds[i]);
+            const std::string name = caseName(road.name + " " + std::to_string(history) + " " + seeds[i]);
+            ready.push_back({std::move(scene), platform::Device::currentOrNull(), name, cost});
+        }
     }
-    return growth;
+    {
+        InstrumentedSpan span;
+        for (auto& each : ready) {
+            std::optional<platform::DeviceScope> itsDevice;
+            std::optional<platform::WorldSideScope> noDevice;
+            if (each.device) {
+                itsDevice.emplace(*each.device);
+            } else {
+                noDevice.emplace();
+            }
+            quiet.clear();
+            *each.cost = costOf([&] { each.scene->walk(); }, each.name);
+        }
+    }
+    // Each scene's fixture made its Device current over the one before: they go in the reverse order.
+    while (!ready.empty()) ready.pop_back();
+    return growths;
+}
+
+RoadGrowth walkAtBothSizes(const MemberRoad& road, const std::string& seed = "") {
+    return walkAtBothSizes(road, std::vector<std::string>{seed}).front();
 }
 
 // What grew past its bound between the sizes, one line each; empty when nothing did. Twenty times the history
 // may cost a fifth more instructions (the trees a path goes down are four or five levels deeper, which costs the
 // busiest roads a tenth) and 20,000 more, and a fifth more counted steps and 50 more; a walk over the history
-// costs far more (the cheapest walk seeded below adds some 380,000 instructions past that bound). The 20,000 is
+// costs far more (the cheapest walk seeded below adds some 270,000 instructions past that bound). The 20,000 is
 // the allocator's: where a walk's allocation reaches for fresh memory at one size and not at the other, that
 // costs a few thousand instructions, a fifth of the cheapest roads (a message sent to a topic, 10,000), and
-// which size does so turns on what the process allocated before (the temporary folder's name among it).
+// which size does so turns on what the process allocated before (the temporary folder's name among it, and the
+// road's other scenes, alive until every walk is counted).
 std::vector<std::string> growthFaults(const RoadGrowth& growth) {
     std::vector<std::string> faults;
     const auto bound = [&](const char* what, uint64_t smaller, uint64_t larger, uint64_t slack) {
@@ -102,14 +167,22 @@ class RoadSeedTest : public ::testing::TestWithParam<MemberRoad> {};
 TEST_P(RoadSeedTest, EveryWalkSeededIntoTheRoadFailsTheTable) {
     platform::LogCapture quiet;
     const MemberRoad& road = GetParam();
-    for (const auto& seed : road.make(kSmaller)->seedableWalks()) {
-        if (seed.starts_with(kWithoutIndex)) continue;
-        SCOPED_TRACE(seed);
-        const RoadGrowth growth = walkAtBothSizes(road, seed);
-        const auto faults = growthFaults(growth);
-        std::cout << road.name << " + " << seed << "\n  at " << kSmaller << ": " << describeCost(growth.smaller)
-                  << "\n  at " << kLarger << ": " << describeCost(growth.larger) << "\n";
-        EXPECT_FALSE(faults.empty()) << "the table passes " << road.name << " with " << seed;
+    std::vector<std::string> seeds;
+    {
+        // The scene the walks are read from is the road's first walk, when it is one.
+        const auto listing = made(road, kSmaller);
+        for (const auto& seed : listing->seedableWalks()) {
+            if (!seed.starts_with(kWithoutIndex)) seeds.push_back(seed);
+        }
+        if (!seeds.empty() && !walkedOnce(road)) walkFirst(road, *listing);
+    }
+    const std::vector<RoadGrowth> growths = walkAtBothSizes(road, seeds);
+    for (size_t i = 0; i < seeds.size(); ++i) {
+        SCOPED_TRACE(seeds[i]);
+        const auto faults = growthFaults(growths[i]);
+        std::cout << road.name << " + " << seeds[i] << "\n  at " << kSmaller << ": " << describeCost(growths[i].smaller)
+                  << "\n  at " << kLarger << ": " << describeCost(growths[i].larger) << "\n";
+        EXPECT_FALSE(faults.empty()) << "the table passes " << road.name << " with " << seeds[i];
     }
 }
 
@@ -120,12 +193,10 @@ const std::map<std::string, std::string> kIndexesNoRoadNeeds = {
      "it is for, and the newest 150 of the archive; with a large archive the list's start syncs the archive "
      "whole from the cloud, which costs more than the index saves"}};
 
-// SQLite's steps of one walk of the road at the smaller size (instructions not counted), with seed seeded.
-uint64_t storeStepsAtTheSmaller(const MemberRoad& road, const std::string& seed = "") {
-    auto scene = road.make(kSmaller);
-    if (!seed.empty()) scene->seedWalk(seed);
+// SQLite's steps of one walk of the scene (instructions not counted).
+uint64_t storeStepsOf(RoadScene& scene) {
     const uint64_t before = platform::workDone(platform::Work::StoreSteps);
-    scene->walk();
+    scene.walk();
     return platform::workDone(platform::Work::StoreSteps) - before;
 }
 
@@ -134,18 +205,26 @@ uint64_t storeStepsAtTheSmaller(const MemberRoad& road, const std::string& seed 
 TEST(RoadIndexTest, EveryIndexOfTheStoresIsNeededBySomeRoad) {
     platform::LogCapture quiet;
     std::map<std::string, std::vector<const MemberRoad*>> offeredBy;
+    std::map<const MemberRoad*, uint64_t> unseededSteps;
     for (const auto& road : memberRoads()) {
-        for (const auto& seed : road.make(kSmaller)->seedableWalks()) {
-            if (seed.starts_with(kWithoutIndex)) offeredBy[seed].push_back(&road);
+        const auto scene = made(road, kSmaller);
+        bool offers = false;
+        for (const auto& seed : scene->seedableWalks()) {
+            if (!seed.starts_with(kWithoutIndex)) continue;
+            offeredBy[seed].push_back(&road);
+            offers = true;
+        }
+        // The scene the indexes are read from, walked, gives the road's steps with every index, as its first walk.
+        if (offers) {
+            unseededSteps[&road] = storeStepsOf(*scene);
+            roadsWalked().insert(road.name);
         }
     }
     EXPECT_FALSE(offeredBy.empty());
-    std::map<const MemberRoad*, uint64_t> unseededSteps;
     for (const auto& [index, roads] : offeredBy) {
         std::string failing;
         for (const MemberRoad* road : roads) {
-            if (!unseededSteps.contains(road)) unseededSteps[road] = storeStepsAtTheSmaller(*road);
-            if (storeStepsAtTheSmaller(*road, index) == unseededSteps[road]) continue;
+            if (storeStepsOf(*made(*road, kSmaller, index)) == unseededSteps[road]) continue;
             const auto faults = growthFaults(walkAtBothSizes(*road, index));
             if (!faults.empty()) {
                 failing = road->name + ": " + ::testing::PrintToString(faults);

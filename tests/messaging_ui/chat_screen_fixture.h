@@ -152,7 +152,13 @@ protected:
 
     // Bob's text stored on the current phone (Ana's), read, created at that time.
     void storeFromBob(const std::string& id, int64_t created) {
-        MyTD_Message message = newMessage("c1", "1_V_1", "t" + id);
+        storeFromBob(newMessage("c1", "1_V_1", ""), id, created);
+    }
+
+    // The same made from message, which newMessage made for "c1" on this phone: a long history stored this way
+    // looks the phone's member up once, not for every message (a fifth of the cost of storing one).
+    void storeFromBob(MyTD_Message message, const std::string& id, int64_t created) {
+        message.details.text = "t" + id;
         message.details.messageId = id;
         message.details.senderId = bob_;
         message.details.timestamp_creation = created;

@@ -45,6 +45,17 @@ std::optional<uint64_t> totalsOf(const std::filesystem::path& file, const std::s
     return ours ? totals : std::nullopt;
 }
 
+// The spans alive (InstrumentedSpan): while any is, instrumentation stays on. Steps run on the test's thread.
+int openSpans = 0;
+
+void startInstrumentation() {
+    if (openSpans == 0) CALLGRIND_START_INSTRUMENTATION;
+}
+
+void stopInstrumentation() {
+    if (openSpans == 0) CALLGRIND_STOP_INSTRUMENTATION;
+}
+
 }  // namespace
 
 int runUnderCallgrind(int argc, char** argv) {
@@ -90,13 +101,13 @@ uint64_t instructionsOf(const std::function<void()>& step, const std::string& na
     // Callgrind numbers its dumps from 1 in each process; each is labelled, so a dump read is the one written.
     static int dumps = 0;
     const std::string label = "step-" + std::to_string(++dumps);
-    CALLGRIND_START_INSTRUMENTATION;
+    startInstrumentation();
     CALLGRIND_ZERO_STATS;
     CALLGRIND_TOGGLE_COLLECT;
     step();
     CALLGRIND_TOGGLE_COLLECT;
     CALLGRIND_DUMP_STATS_AT(label.c_str());
-    CALLGRIND_STOP_INSTRUMENTATION;
+    stopInstrumentation();
     const std::filesystem::path file =
         std::string(std::getenv(kFilesVariable)) + "." + std::to_string(getpid()) + "." + std::to_string(dumps);
     const auto totals = totalsOf(file, label);
@@ -108,6 +119,18 @@ uint64_t instructionsOf(const std::function<void()>& step, const std::string& na
     std::filesystem::remove(file, ignored);
     if (!totals) ADD_FAILURE() << "no count of instructions in " << file;
     return totals.value_or(0);
+}
+
+InstrumentedSpan::InstrumentedSpan() {
+    if (!countingInstructions()) return;
+    startInstrumentation();
+    ++openSpans;
+}
+
+InstrumentedSpan::~InstrumentedSpan() {
+    if (!countingInstructions()) return;
+    --openSpans;
+    stopInstrumentation();
 }
 
 }  // namespace tandivo::test

@@ -24,4 +24,16 @@ bool countingInstructions();
 // instructions went.
 uint64_t instructionsOf(const std::function<void()>& step, const std::string& name = "step");
 
+// While alive, callgrind's instrumentation stays on from one counted step to the next instead of being turned on
+// and off around each: every switch throws away all the code valgrind has translated, so the work after it (the
+// set-up of the next scene to walk) is translated again. Only the steps are counted either way. Does nothing
+// while not counting; spans nest.
+class InstrumentedSpan {
+public:
+    InstrumentedSpan();
+    ~InstrumentedSpan();
+    InstrumentedSpan(const InstrumentedSpan&) = delete;
+    InstrumentedSpan& operator=(const InstrumentedSpan&) = delete;
+};
+
 }  // namespace tandivo::test

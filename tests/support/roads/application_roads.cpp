@@ -11,6 +11,7 @@
 
 #include "conversations/MyTD_Conversation_Details.h"
 #include "conversations/MyTD_Conversations_Manager.h"
+#include "conversations/MyTD_Message.h"
 #include "conversations/MyTD_Messages_NetworkManager.h"
 #include "conversations/MyTD_UnreadMessagesCounter_Manager.h"
 #include "core/MyTD_DBManager.h"
@@ -72,7 +73,10 @@ class ConversationScreenScene : public ApplicationScene {
 public:
     explicit ConversationScreenScene(int history) {
         use("A");
-        for (int n = 0; n < history + 100; ++n) storeFromBob("m" + std::to_string(100'000 + n), 100'000 + n * 1000);
+        const MyTD_Message fromBob = newMessage("c1", "1_V_1", "");
+        for (int n = 0; n < history + 100; ++n) {
+            storeFromBob(fromBob, "m" + std::to_string(100'000 + n), 100'000 + n * 1000);
+        }
         screen_ = open("A", "c1");
         while (listed() < static_cast<size_t>(history)) {
             const size_t before = listed();
