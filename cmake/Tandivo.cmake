@@ -217,8 +217,10 @@ function(tandivo_test_folder name dir)
     LIBRARIES ${libraries})
   # A test's body runs once: inlining into it what it calls gains no time worth having and makes each body a
   # large function for the optimiser, which took a tenth to a sixth of a test file's compile (the inliner's
-  # threshold lowered from 225; the product, the test support and the benches keep theirs).
-  set_source_files_properties(${sources} PROPERTIES COMPILE_OPTIONS "-mllvm;-inline-threshold=25")
+  # threshold lowered from 225; the product, the test support and the benches keep theirs). For the same reason
+  # its machine instructions are chosen by the quick selector, which the optimised build otherwise leaves to the
+  # thorough one: a twentieth less again.
+  set_source_files_properties(${sources} PROPERTIES COMPILE_OPTIONS "-mllvm;-inline-threshold=25;-mllvm;-fast-isel")
   # Listed entries are read only when the suite runs, past the reach of tandivo_entry_settings: they take its
   # settings here.
   set(limit 300)
