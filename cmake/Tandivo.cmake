@@ -27,17 +27,42 @@ function(tandivo_prefix_holder name)
   target_compile_options(${name} PRIVATE ${TANDIVO_WARNINGS})
   target_link_libraries(${name} PRIVATE ${holder_LIBRARIES})
   target_precompile_headers(${name} PRIVATE ${TANDIVO_PREFIX_HEADERS} ${holder_HEADERS})
+  # The prefix's own code: every inline function and template instantiation the prefix holds is compiled once,
+  # into ${name}_code, which each user links, instead of into every file that uses it (a test file took about a
+  # twelfth less processor time, a product file a thirtieth). The prefix is compiled into an object as it is,
+  # under the build's code generation options (optimisation, sanitizers), which are those its users compile with.
+  set(prefix ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${name}.dir/cmake_pch.hxx.pch)
+  set(code ${CMAKE_CURRENT_BINARY_DIR}/prefix/${name}_code.o)
+  target_compile_options(${name} PRIVATE -fpch-codegen)
+  string(TOUPPER "${CMAKE_BUILD_TYPE}" build_type)
+  separate_arguments(build_flags UNIX_COMMAND "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${build_type}}")
+  get_property(directory_options DIRECTORY ${PROJECT_SOURCE_DIR} PROPERTY COMPILE_OPTIONS)
+  add_custom_command(OUTPUT ${code}
+    COMMAND ${CMAKE_CXX_COMPILER} ${build_flags} ${directory_options} -c ${prefix} -o ${code}
+    # A prefix with the test framework also holds the runtime's type descriptions of the fundamental types,
+    # strongly, as the C++ runtime itself does: weak, two prefixes' code links into one program.
+    COMMAND ${CMAKE_OBJCOPY} --weaken ${code}
+    DEPENDS ${name} ${prefix}
+    COMMENT "Compiling the code of the ${name} prefix"
+    VERBATIM)
+  add_library(${name}_code STATIC ${code})
+  # It holds every inline function of the prefix's headers, used or not, some calling into the runtime's own
+  # unexported helpers: its users' links keep only what something calls.
+  set_target_properties(${name}_code PROPERTIES LINKER_LANGUAGE CXX)
+  target_link_options(${name}_code INTERFACE -Wl,--gc-sections)
   # The compiler cache hashes this in place of the prefix itself (CCACHE_PCH_EXTSUM, scripts/build), which names
   # the checkout's folders and so differs in every clone. What the prefix holds is hashed anyway: its headers are
-  # among those each user's dependency list names, whose contents the cache hashes in depend mode.
+  # among those each user's dependency list names, whose contents the cache hashes in depend mode. Its users'
+  # objects call the prefix's code instead of holding it, so the way the prefix is built is hashed too.
   file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${name}.dir/cmake_pch.hxx.pch.sum
-    CONTENT "${name}: ${TANDIVO_PREFIX_HEADERS} ${holder_HEADERS}\n")
+    CONTENT "${name} (code apart): ${TANDIVO_PREFIX_HEADERS} ${holder_HEADERS}\n")
 endfunction()
 
-# The target compiles with the holder's prefix.
+# The target compiles with the holder's prefix, and links the prefix's code.
 function(tandivo_use_prefix target holder)
   if(TANDIVO_PRECOMPILED_HEADERS)
     target_precompile_headers(${target} REUSE_FROM ${holder})
+    target_link_libraries(${target} PRIVATE ${holder}_code)
   endif()
 endfunction()
 
@@ -111,6 +136,10 @@ function(tandivo_compile_sources target json_holder plain_holder)
   target_compile_options(${target}_without_json PRIVATE ${TANDIVO_WARNINGS})
   target_link_libraries(${target}_without_json PRIVATE ${compile_LIBRARIES})
   tandivo_use_prefix(${target}_without_json ${plain_holder})
+  # The objects join target, which links what they call.
+  if(TANDIVO_PRECOMPILED_HEADERS)
+    target_link_libraries(${target} PRIVATE ${plain_holder}_code)
+  endif()
   target_sources(${target} PRIVATE $<TARGET_OBJECTS:${target}_without_json>)
 endfunction()
 
@@ -188,8 +217,10 @@ function(tandivo_test_folder name dir)
     LIBRARIES ${libraries})
   # A test's body runs once: inlining into it what it calls gains no time worth having and makes each body a
   # large function for the optimiser, which took a tenth to a sixth of a test file's compile (the inliner's
-  # threshold lowered from 225; the product, the test support and the benches keep theirs).
-  set_source_files_properties(${sources} PROPERTIES COMPILE_OPTIONS "-mllvm;-inline-threshold=25")
+  # threshold lowered from 225; the product, the test support and the benches keep theirs). For the same reason
+  # its machine instructions are chosen by the quick selector, which the optimised build otherwise leaves to the
+  # thorough one: a twentieth less again.
+  set_source_files_properties(${sources} PROPERTIES COMPILE_OPTIONS "-mllvm;-inline-threshold=25;-mllvm;-fast-isel")
   # Listed entries are read only when the suite runs, past the reach of tandivo_entry_settings: they take its
   # settings here.
   set(limit 300)
