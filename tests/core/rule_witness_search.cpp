@@ -634,30 +634,54 @@ private:
     bool searchAt(const Actor& actor, const json& tree, const Keys& place) {
         std::set<Keys> readBefore;
         if (searchOn(actor, tree, place, &readBefore, true)) return true;
+        // Each changed tree is the database's (tree pruned) with one place changed, as pruning the changed tree
+        // whole leaves it: the change is made in one copy and undone after, where copying and pruning the
+        // whole tree for each cost a fifth of the search.
+        json other = prunedTree(tree);
         size_t changed = 0;
         for (const Keys& read : readBefore) {
             if (changed++ >= kMaxReads || read.empty()) break;
+            const Keys replaced = replacedBy(other, read);
+            const json* stored = find(other, replaced);
+            const json kept = stored ? *stored : json();
             for (const json& value : dependencyValues(actor, tree, read)) {
-                json other = tree;
                 putInto(other, read, 0, value);
-                // Only the path put along needs pruning where the rest of the tree keeps nothing to prune.
-                if (keepsOnlyPruned(tree)) prunePath(other, read, 0);
-                else prune(other);
-                if (other.is_null()) continue;
-                const std::string dumped = value.dump(-1, ' ', false, json::error_handler_t::replace);
-                changedBefore_ = ", where " + joined(read) + (value.is_null() ? " was removed" : " was " + dumped.substr(0, 200)) + " before";
-                if (searchOn(actor, other, place, nullptr, false)) return true;
+                // Only the path put along needs pruning: the rest of the tree keeps nothing to prune.
+                prunePath(other, read, 0);
+                bool witnessed = false;
+                if (!other.is_null()) {
+                    const std::string dumped = value.dump(-1, ' ', false, json::error_handler_t::replace);
+                    changedBefore_ = ", where " + joined(read) + (value.is_null() ? " was removed" : " was " + dumped.substr(0, 200)) + " before";
+                    witnessed = searchOn(actor, other, place, nullptr, false);
+                }
+                if (witnessed) return true;
+                putInto(other, replaced, 0, kept);
+                if (kept.is_null()) prunePath(other, replaced, 0);
             }
         }
         changedBefore_.clear();
         return false;
     }
 
-    // Whether tree is as the database keeps it (pruning changes nothing), asked once of each tree.
-    bool keepsOnlyPruned(const json& tree) {
+    // tree as the database keeps it, pruned once for each tree asked.
+    const json& prunedTree(const json& tree) {
         auto found = prunedTrees_.find(&tree);
-        if (found == prunedTrees_.end()) found = prunedTrees_.emplace(&tree, pruned(tree) == tree).first;
+        if (found == prunedTrees_.end()) found = prunedTrees_.emplace(&tree, pruned(tree)).first;
         return found->second;
+    }
+
+    // The node of tree (pruned) that a value put at path replaces: the one at path, or the first along it
+    // that is no object (a text put below becomes an object of the put alone) or that tree lacks. Putting
+    // back what it held, and pruning it away when it held nothing, restores tree.
+    static Keys replacedBy(const json& tree, const Keys& path) {
+        const json* node = &tree;
+        for (size_t depth = 0; depth < path.size(); ++depth) {
+            if (!node->is_object()) return Keys(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(depth));
+            const auto child = node->find(path[depth]);
+            if (child == node->end()) return Keys(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(depth) + 1);
+            node = &*child;
+        }
+        return path;
     }
 
     // The values a place the conditions depend on is given before the request: a few of every kind, and a
@@ -807,7 +831,7 @@ private:
     std::set<double> numbers_;
     mutable std::map<std::string, std::vector<std::string>> pools_;  // by role
     mutable std::map<std::string, std::vector<json>> scalars_;       // by role
-    std::map<const json*, bool> prunedTrees_;                        // keepsOnlyPruned() of each tree asked
+    std::map<const json*, json> prunedTrees_;                        // prunedTree() of each tree asked
     size_t asked_ = 0;
     std::string changedBefore_;  // the change of the tree the requests are asked on, shown with a witness
     std::optional<RuleWitness> witness_;
