@@ -71,6 +71,30 @@ constexpr const char* kDeleteConversation = "DELETE FROM conversations WHERE con
 
 int64_t integerColumn(const CachedStatement& statement, int index) { return statement.integer(index); }
 
+// The values kInsertMessage binds for message.
+std::vector<Value> insertedValues(const ChatMessage& message) {
+    return {bound(message.messageId), bound(message.conversationId()), bound(message.sender), bound(message.recipient),
+            bound(message.text), bound(message.status), boundSeconds(message.date), bound(message.mtype),
+            bound(message.channel_type), Value(message.snapshotAsJSONString())};
+}
+
+// Runs writes between BEGIN and COMMIT, so that many rows cost one commit, not one each. False (logged) when
+// the transaction cannot begin, or cannot commit and is rolled back.
+template <class Writes>
+bool inOneTransaction(platform::store::SqliteConnection& connection, Writes&& writes) {
+    if (auto error = connection.execute("BEGIN")) {
+        logSqliteError(*error);
+        return false;
+    }
+    writes();
+    if (auto error = connection.execute("COMMIT")) {
+        logSqliteError(*error);
+        if (auto undone = connection.execute("ROLLBACK")) logSqliteError(*undone);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 ChatDB::ChatDB(platform::Device& device) : documents_(device.documentsFolder()) {}
@@ -149,11 +173,9 @@ void ChatDB::recoverUnsentMessages(const std::filesystem::path& aside, const std
     connection = {};
     std::error_code ignored;
     removeSqliteFile(copy, ignored);
-    size_t recovered = 0;
-    for (auto& message : rows.records) {
-        message.status = ChatMessage::kStatusFailed;
-        if (message.messageId && message.conversationId() && insertMessage(message)) ++recovered;
-    }
+    std::erase_if(rows.records, [](const ChatMessage& message) { return !message.messageId || !message.conversationId(); });
+    for (auto& message : rows.records) message.status = ChatMessage::kStatusFailed;
+    const size_t recovered = insertMessages(rows.records);
     const std::string name = aside.filename().string();
     if (rows.error) {
         platform::systemLog(platform::format("Read back %@ unsent messages from %@, then it failed (%@): a message written "
@@ -245,11 +267,22 @@ bool ChatDB::insertMessageIfNotExists(const ChatMessage& message) {
 }
 
 bool ChatDB::insertMessage(const ChatMessage& message) {
-    return write("**** QUERY:%@", kInsertMessage,
-                 {bound(message.messageId), bound(message.conversationId()), bound(message.sender),
-                  bound(message.recipient), bound(message.text), bound(message.status), boundSeconds(message.date),
-                  bound(message.mtype), bound(message.channel_type), Value(message.snapshotAsJSONString())},
-                 "Insert message, database error");
+    return write("**** QUERY:%@", kInsertMessage, insertedValues(message), "Insert message, database error");
+}
+
+size_t ChatDB::insertMessages(const std::vector<ChatMessage>& messages) {
+    platform::assertMainQueue("ChatDB::insertMessages");
+    if (messages.empty()) return 0;
+    auto* connection = open("ChatDB");
+    if (!connection) return 0;
+    logSql("**** QUERY:%@", kInsertMessage);
+    size_t inserted = 0;
+    const bool committed = inOneTransaction(*connection, [&] {
+        for (const auto& message : messages) {
+            if (runSql(*connection, kInsertMessage, insertedValues(message), "Insert message, database error")) ++inserted;
+        }
+    });
+    return committed ? inserted : 0;
 }
 
 bool ChatDB::updateMessage(const std::string& messageId, int32_t status) {
@@ -265,22 +298,16 @@ std::vector<std::string> ChatDB::raiseMessageStatuses(const std::vector<std::pai
     if (!connection) return raised;
     logSql("**** QUERY:%@", kRaiseStatus);
     // One transaction for a whole catch-up: a thousand receipts cost one commit, not a thousand.
-    if (auto error = connection->execute("BEGIN")) {
-        logSqliteError(*error);
-        return raised;
-    }
     const auto readId = [](const CachedStatement& statement) { return textColumn(statement, 0).value_or(""); };
-    for (const auto& [messageId, status] : raises) {
-        const int64_t below = status == ChatMessage::kStatusFailed ? ChatMessage::kStatusSent : status;
-        auto ids = querySql(*connection, kRaiseStatus, {bound(status), Value(messageId), bound(below)},
-                            "Raise message status, database error", +readId);
-        raised.insert(raised.end(), ids.begin(), ids.end());
-    }
-    if (auto error = connection->execute("COMMIT")) {
-        logSqliteError(*error);
-        if (auto undone = connection->execute("ROLLBACK")) logSqliteError(*undone);
-        return {};
-    }
+    const bool committed = inOneTransaction(*connection, [&] {
+        for (const auto& [messageId, status] : raises) {
+            const int64_t below = status == ChatMessage::kStatusFailed ? ChatMessage::kStatusSent : status;
+            auto ids = querySql(*connection, kRaiseStatus, {bound(status), Value(messageId), bound(below)},
+                                "Raise message status, database error", +readId);
+            raised.insert(raised.end(), ids.begin(), ids.end());
+        }
+    });
+    if (!committed) return {};
     return raised;
 }
 

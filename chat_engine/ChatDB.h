@@ -6,6 +6,7 @@
 // killed process and costs no sync (a connection per operation would fold the log in, and sync, at every
 // close). One per Device (getSharedInstance); called on the Device's main queue only. Failures are logged
 // and answer false, nothing or an empty list.
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -64,6 +65,9 @@ public:
     // Inserts a message that has an id and a conversation id and is not stored yet.
     bool insertMessageIfNotExists(const ChatMessage& message);
     bool insertMessage(const ChatMessage& message);
+    // Inserts each message as insertMessage does, all in one transaction; answers how many went in (none when
+    // the transaction fails, logged).
+    size_t insertMessages(const std::vector<ChatMessage>& messages);
     bool updateMessage(const std::string& messageId, int32_t status);
     // Each stored message of raises (id, status) takes its status where ChatMessage::raisesStatus allows,
     // all in one transaction; answers the ids that changed (none when the store fails, logged).

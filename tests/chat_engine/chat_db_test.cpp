@@ -349,6 +349,23 @@ TEST_F(ChatDBTest, PagesOfAConversationAreItsNewestMessagesSkippingTheOffset) {
     });
 }
 
+// Messages inserted together go in as each would alone: one whose id the store holds already is left out, and
+// the others are stored.
+TEST_F(ChatDBTest, MessagesInsertedTogetherLeaveOutAnIdAlreadyStored) {
+    withStore([](ChatDB& store) {
+        ASSERT_TRUE(store.insertMessage(messageIn("B", "m0", kMessageTime)));
+        ChatMessage again = messageIn("B", "m0", kMessageTime + 5);
+        again.text = "another text";
+        const std::vector<ChatMessage> messages = {messageIn("B", "m1", kMessageTime + 1), again,
+                                                   messageIn("C", "m2", kMessageTime + 2)};
+        EXPECT_EQ(store.insertMessages(messages), 2u);
+        EXPECT_EQ(store.getMessageById("m0")->text, "text of m0");
+        EXPECT_EQ(storedFields(*store.getMessageById("m1")), storedFields(messages[0]));
+        EXPECT_EQ(storedFields(*store.getMessageById("m2")), storedFields(messages[2]));
+        EXPECT_EQ(store.insertMessages({}), 0u);
+    });
+}
+
 TEST_F(ChatDBTest, UpdatesChangeStatusTextAndSnapshot) {
     withStore([](ChatDB& store) {
         ChatMessage message = messageIn("B", "m1", kMessageTime);

@@ -13,6 +13,7 @@
 #include "platform/foundation/notification_center.h"
 #include "tests/alt_conversation/conversation_screen_fixture.h"
 #include "tests/support/roads/member_roads.h"
+#include "tests/support/roads/stored_history.h"
 
 namespace tandivo::test {
 namespace {
@@ -29,12 +30,14 @@ public:
         SetUp();
         shareOneToOne();
         use("A");
-        storeMessage(kOwnFirst, ana_, 100'000);
+        // Made from one message of the chat: each made anew looks the member up again.
+        const MyTD_Message ofChat = newMessage(kChat, "1_V_1", "");
+        messageTable().insertUpdateMessage(messageOf(ofChat, kOwnFirst, ana_, 100'000));
+        std::vector<MyTD_Message> fromBruno;
         for (int n = 1; n < history; ++n) {
-            const std::string id = "m" + std::to_string(100'000 + n);
-            storeMessage(id, bob_, 100'000 + n * 1000);
-            messageTable().insertUpdateMessageWithNewStatus(id, "READ");
+            fromBruno.push_back(messageOf(ofChat, "m" + std::to_string(100'000 + n), bob_, 100'000 + n * 1000));
         }
+        storeReadMessages(fromBruno);
         opened_ = open("A");
         while (listed() < static_cast<size_t>(history)) {
             const size_t before = listed();
@@ -75,12 +78,13 @@ protected:
     std::optional<OpenedConversation> opened_;
 
 private:
-    void storeMessage(const std::string& id, const std::string& sender, int64_t created) {
-        MyTD_Message message = newMessage(kChat, "1_V_1", "t" + id);
+    // ofChat, made by newMessage for the chat, as the message of that id and text "t<id>".
+    static MyTD_Message messageOf(MyTD_Message message, const std::string& id, const std::string& sender, int64_t created) {
+        message.details.text = "t" + id;
         message.details.messageId = id;
         message.details.senderId = sender;
         message.details.timestamp_creation = created;
-        messageTable().insertUpdateMessage(message);
+        return message;
     }
 
     size_t listed() {

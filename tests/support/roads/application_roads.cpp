@@ -31,6 +31,7 @@
 #include "users/MyTD_Users_Private_DBManager.h"
 #include "tests/messaging_ui/chat_screen_fixture.h"
 #include "tests/support/roads/member_roads.h"
+#include "tests/support/roads/stored_history.h"
 
 namespace tandivo::test {
 namespace {
@@ -73,10 +74,16 @@ class ConversationScreenScene : public ApplicationScene {
 public:
     explicit ConversationScreenScene(int history) {
         use("A");
-        const MyTD_Message fromBob = newMessage("c1", "1_V_1", "");
+        // Bob's texts, each as storeFromBob stores it.
+        std::vector<MyTD_Message> fromBob(static_cast<size_t>(history + 100), newMessage("c1", "1_V_1", ""));
         for (int n = 0; n < history + 100; ++n) {
-            storeFromBob(fromBob, "m" + std::to_string(100'000 + n), 100'000 + n * 1000);
+            MyTD_Message& message = fromBob[static_cast<size_t>(n)];
+            message.details.messageId = "m" + std::to_string(100'000 + n);
+            message.details.text = "t" + message.details.messageId;
+            message.details.senderId = bob_;
+            message.details.timestamp_creation = 100'000 + n * 1000;
         }
+        storeReadMessages(fromBob);
         screen_ = open("A", "c1");
         while (listed() < static_cast<size_t>(history)) {
             const size_t before = listed();
@@ -205,14 +212,14 @@ class PostsScene : public ApplicationScene {
 public:
     explicit PostsScene(int history) {
         use("A");
-        auto& table = *MyTandivo::dbManager().postsDBManager();
+        std::vector<nlohmann::json> posts;
         for (int n = 0; n < history + 5; ++n) {
-            const std::string postId = "post" + std::to_string(n);
-            table.insertUpdatePost(postId, {{"details",
-                                             {{"postId", postId},
-                                              {"creatorId", n < 5 ? ana_ : bob_},
-                                              {"timestamp_creation", 1000 + n}}}});
+            posts.push_back({{"details",
+                              {{"postId", "post" + std::to_string(n)},
+                               {"creatorId", n < 5 ? ana_ : bob_},
+                               {"timestamp_creation", 1000 + n}}}});
         }
+        storeNewPosts(posts);
         for (int n = 0; n < 5; ++n) {
             MyTandivo::dbManager().usersPrivateDBManager()->insertUpdateUserPrivatePost(
                 ana_, "post" + std::to_string(5 + n), {{"status", "FAVORITE"}});
@@ -253,15 +260,15 @@ public:
         use("A");
         section_.details.sectionId = "s1";
         section_.details.title = "Harbour";
-        auto& table = *MyTandivo::dbManager().postsDBManager();
+        std::vector<nlohmann::json> posts;
         for (int n = 0; n < history; ++n) {
-            const std::string postId = "post" + std::to_string(n);
-            table.insertUpdatePost(postId, {{"details",
-                                             {{"postId", postId},
-                                              {"creatorId", bob_},
-                                              {"sectionId", "s1"},
-                                              {"timestamp_creation", 1000 + n}}}});
+            posts.push_back({{"details",
+                              {{"postId", "post" + std::to_string(n)},
+                               {"creatorId", bob_},
+                               {"sectionId", "s1"},
+                               {"timestamp_creation", 1000 + n}}}});
         }
+        storeNewPosts(posts);
     }
 
     std::vector<std::string> seedableWalks() const override { return {kPostsReadWhole, kSectionReadWhole}; }
@@ -373,11 +380,10 @@ public:
         details.section_type = sectionType;
         details.section_specialization = "ALL";
         MyTandivo::dbManager().sectionsDBManager()->insertUpdateSectionDetails(details);
-        for (int n = 0; n < history; ++n) {
-            const std::string postId = "post" + std::to_string(n);
-            store(postId, 1000 + n);
-            row(postId, {{"visualized", "YES"}});
-        }
+        std::vector<nlohmann::json> posts;
+        for (int n = 0; n < history; ++n) posts.push_back(dictionary("post" + std::to_string(n), 1000 + n));
+        storeNewPosts(posts);
+        for (int n = 0; n < history; ++n) row("post" + std::to_string(n), {{"visualized", "YES"}});
         const int64_t hourAgo = MyTD_Utils::getCurrentTimestampNumber() - 3'600'000;
         store("unseen", 500);
         store("fresh", hourAgo);
@@ -396,14 +402,17 @@ protected:
         if (name == kSectionReadWhole) MyTandivo::dataManager().postsManager()->getPostsOfSection("s1");
     }
 
+    // Bob's post of the section.
+    nlohmann::json dictionary(const std::string& postId, int64_t created, const std::string& conversationId = "") const {
+        return {{"details",
+                 {{"postId", postId},
+                  {"creatorId", bob_},
+                  {"sectionId", "s1"},
+                  {"conversationId", conversationId},
+                  {"timestamp_creation", created}}}};
+    }
     void store(const std::string& postId, int64_t created, const std::string& conversationId = "") {
-        MyTandivo::dbManager().postsDBManager()->insertUpdatePost(
-            postId, {{"details",
-                      {{"postId", postId},
-                       {"creatorId", bob_},
-                       {"sectionId", "s1"},
-                       {"conversationId", conversationId},
-                       {"timestamp_creation", created}}}});
+        MyTandivo::dbManager().postsDBManager()->insertUpdatePost(postId, dictionary(postId, created, conversationId));
     }
     void row(const std::string& postId, const nlohmann::json& dictionary) {
         MyTandivo::dbManager().usersPrivateDBManager()->insertUpdateUserPrivatePost(ana_, postId, dictionary);

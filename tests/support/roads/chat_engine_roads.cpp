@@ -87,6 +87,8 @@ protected:
             const std::string key = group ? conversation : (member == "A" ? "B" : "A");
             const bool inStore = member != "A" || inAsStore;
             nlohmann::json copy = nlohmann::json::object();
+            // The store's rows in one transaction: a commit for each took a third of the roads' set-up.
+            std::vector<chat::ChatMessage> stored;
             onMain(*device, [&] {
                 ChatDB& store = ChatDB::getSharedInstance();
                 store.logQuery = false;
@@ -103,11 +105,12 @@ protected:
                     message.date = first + n;
                     message.mtype = "text";
                     message.channel_type = channel;
-                    if (inStore) store.insertMessage(message);
                     copy[*message.messageId] = {{"type", "text"}, {"text", *message.text}, {"sender", *message.sender},
                                                 {"recipient", *message.recipient}, {"timestamp", message.date},
                                                 {"status", message.status}, {"channel_type", channel}};
+                    if (inStore) stored.push_back(std::move(message));
                 }
+                EXPECT_EQ(store.insertMessages(stored), stored.size());
             });
             place("apps/chat/users/" + member + "/messages/" + key, copy);
         }
