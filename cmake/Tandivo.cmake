@@ -13,24 +13,16 @@ set(TANDIVO_PREFIX_HEADERS
   <algorithm> <array> <atomic> <chrono> <cmath> <cstddef> <cstdint> <filesystem> <fstream> <functional> <map>
   <memory> <mutex> <optional> <set> <sstream> <string> <string_view> <unordered_map> <utility> <variant> <vector>)
 
-# A holder compiles only its prefix: the common headers and the given ones, under the definitions of the given
-# libraries. Those must be the definitions the prefix's headers read in every user (the test framework's),
-# since the compiler refuses a prefix built under other definitions and parses the headers again.
-function(tandivo_prefix_holder name)
-  cmake_parse_arguments(PARSE_ARGV 1 holder "" "" "HEADERS;LIBRARIES")
-  if(NOT TANDIVO_PRECOMPILED_HEADERS)
+# The code of holder name's prefix: every inline function and template instantiation it holds is compiled once,
+# into ${name}_code, which each user links, instead of into every file that uses it (a test file took about a
+# twelfth less processor time, a product file a thirtieth). The prefix is compiled into an object as it is,
+# under the build's code generation options (optimisation, sanitizers), which are those its users compile with.
+# Clang's alone: with another compiler each file keeps its own copy, and the code is an empty library.
+function(tandivo_prefix_code name)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    add_library(${name}_code INTERFACE)
     return()
   endif()
-  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/prefix/${name}.cpp CONTENT "// The ${name} prefix's own unit.\n")
-  add_library(${name} OBJECT ${CMAKE_BINARY_DIR}/prefix/${name}.cpp)
-  # -Wpedantic changes the predefined macros, so the holder compiles with the users' warnings.
-  target_compile_options(${name} PRIVATE ${TANDIVO_WARNINGS})
-  target_link_libraries(${name} PRIVATE ${holder_LIBRARIES})
-  target_precompile_headers(${name} PRIVATE ${TANDIVO_PREFIX_HEADERS} ${holder_HEADERS})
-  # The prefix's own code: every inline function and template instantiation the prefix holds is compiled once,
-  # into ${name}_code, which each user links, instead of into every file that uses it (a test file took about a
-  # twelfth less processor time, a product file a thirtieth). The prefix is compiled into an object as it is,
-  # under the build's code generation options (optimisation, sanitizers), which are those its users compile with.
   set(prefix ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${name}.dir/cmake_pch.hxx.pch)
   set(code ${CMAKE_CURRENT_BINARY_DIR}/prefix/${name}_code.o)
   target_compile_options(${name} PRIVATE -fpch-codegen)
@@ -50,6 +42,23 @@ function(tandivo_prefix_holder name)
   # unexported helpers: its users' links keep only what something calls.
   set_target_properties(${name}_code PROPERTIES LINKER_LANGUAGE CXX)
   target_link_options(${name}_code INTERFACE -Wl,--gc-sections)
+endfunction()
+
+# A holder compiles only its prefix: the common headers and the given ones, under the definitions of the given
+# libraries. Those must be the definitions the prefix's headers read in every user (the test framework's),
+# since the compiler refuses a prefix built under other definitions and parses the headers again.
+function(tandivo_prefix_holder name)
+  cmake_parse_arguments(PARSE_ARGV 1 holder "" "" "HEADERS;LIBRARIES")
+  if(NOT TANDIVO_PRECOMPILED_HEADERS)
+    return()
+  endif()
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/prefix/${name}.cpp CONTENT "// The ${name} prefix's own unit.\n")
+  add_library(${name} OBJECT ${CMAKE_BINARY_DIR}/prefix/${name}.cpp)
+  # -Wpedantic changes the predefined macros, so the holder compiles with the users' warnings.
+  target_compile_options(${name} PRIVATE ${TANDIVO_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${holder_LIBRARIES})
+  target_precompile_headers(${name} PRIVATE ${TANDIVO_PREFIX_HEADERS} ${holder_HEADERS})
+  tandivo_prefix_code(${name})
   # The compiler cache hashes this in place of the prefix itself (CCACHE_PCH_EXTSUM, scripts/build), which names
   # the checkout's folders and so differs in every clone. What the prefix holds is hashed anyway: its headers are
   # among those each user's dependency list names, whose contents the cache hashes in depend mode. Its users'
