@@ -14,9 +14,10 @@ set(TANDIVO_PREFIX_HEADERS
   <memory> <mutex> <optional> <set> <sstream> <string> <string_view> <unordered_map> <utility> <variant> <vector>)
 
 # The code of holder name's prefix: every inline function and template instantiation it holds is compiled once,
-# into ${name}_code, which each user links, instead of into every file that uses it (a test file took about a
-# twelfth less processor time, a product file a thirtieth). The prefix is compiled into an object as it is,
-# under the build's code generation options (optimisation, sanitizers), which are those its users compile with.
+# into ${name}_code, which each user links, instead of into every file that uses it: the test files took 3 to 4 %
+# less processor time (two whole builds from an empty cache side by side, and samples compiled in turns); the
+# product's files, which use fewer of the prefixes' functions, about the same. The prefix is compiled into an
+# object as it is, under the build's code generation options (optimisation, sanitizers), which its users share.
 # Clang's alone: with another compiler each file keeps its own copy, and the code is an empty library.
 function(tandivo_prefix_code name)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
@@ -226,10 +227,8 @@ function(tandivo_test_folder name dir)
     LIBRARIES ${libraries})
   # A test's body runs once: inlining into it what it calls gains no time worth having and makes each body a
   # large function for the optimiser, which took a tenth to a sixth of a test file's compile (the inliner's
-  # threshold lowered from 225; the product, the test support and the benches keep theirs). For the same reason
-  # its machine instructions are chosen by the quick selector, which the optimised build otherwise leaves to the
-  # thorough one: a twentieth less again.
-  set_source_files_properties(${sources} PROPERTIES COMPILE_OPTIONS "-mllvm;-inline-threshold=25;-mllvm;-fast-isel")
+  # threshold lowered from 225; the product, the test support and the benches keep theirs).
+  set_source_files_properties(${sources} PROPERTIES COMPILE_OPTIONS "-mllvm;-inline-threshold=25")
   # Listed entries are read only when the suite runs, past the reach of tandivo_entry_settings: they take its
   # settings here.
   set(limit 300)
