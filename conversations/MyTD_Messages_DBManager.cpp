@@ -320,22 +320,25 @@ void MyTD_Messages_DBManager::write(const MyTD_Message& message, std::optional<O
         case Columns::Recipients:
             put(*row, DB_Messages::json_recipients, message.recipients.getJson(DATA_FOR_DATABASE));
             break;
-        case Columns::All: {
-            const MyTD_Message_Details& details = message.details;
-            put(*row, DB_Messages::json_details, details.getJson(DATA_FOR_DATABASE));
-            put(*row, DB_Messages::json_media, message.media.getJson(DATA_FOR_DATABASE));
-            put(*row, DB_Messages::json_recipients, message.recipients.getJson(DATA_FOR_DATABASE));
-            for (const auto& [column, value] : {std::pair{DB_Messages::conversationId, &details.conversationId},
-                                                std::pair{DB_Messages::conversation_type, &details.conversation_type},
-                                                std::pair{DB_Messages::message_type, &details.message_type}}) {
-                if (!value->empty()) put(*row, column, *value);
-            }
-            put(*row, DB_Messages::timestamp_creation, details.timestamp_creation);
-            put(*row, DB_Messages::availability_status, details.availability_status);
+        case Columns::All:
+            writeColumns(*row, message);
             break;
-        }
     }
     coreData.saveWithCompletion([] {});
+}
+
+void MyTD_Messages_DBManager::writeColumns(Object& row, const MyTD_Message& message) {
+    const MyTD_Message_Details& details = message.details;
+    put(row, DB_Messages::json_details, details.getJson(DATA_FOR_DATABASE));
+    put(row, DB_Messages::json_media, message.media.getJson(DATA_FOR_DATABASE));
+    put(row, DB_Messages::json_recipients, message.recipients.getJson(DATA_FOR_DATABASE));
+    for (const auto& [column, value] : {std::pair{DB_Messages::conversationId, &details.conversationId},
+                                        std::pair{DB_Messages::conversation_type, &details.conversation_type},
+                                        std::pair{DB_Messages::message_type, &details.message_type}}) {
+        if (!value->empty()) put(row, column, *value);
+    }
+    put(row, DB_Messages::timestamp_creation, details.timestamp_creation);
+    put(row, DB_Messages::availability_status, details.availability_status);
 }
 
 }  // namespace tandivo

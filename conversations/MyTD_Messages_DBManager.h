@@ -101,6 +101,9 @@ public:
     // The previous operation with the entry's user id and its DATA_FOR_DATABASE dictionary.
     std::optional<MyTD_Message_Recipient> insertUpdateMessageRecipient(const MyTD_Message_Recipient& recipient,
                                                                        const std::string& messageId);
+    // Writes a full write's columns of the message into row, its owner's row of it; the key columns, the
+    // status and the save are the caller's. Under the store lock.
+    static void writeColumns(platform::store::Object& row, const MyTD_Message& message);
 
 private:
     // The columns a write changes.

@@ -337,16 +337,21 @@ void MyTD_Posts_DBManager::save(const MyTD_Post& post) {
     if (!owner) return;
     auto row = MyTD_DBKeyedRow::findOrCreate(DB_Posts::kEntityName, keyOf(postId, *owner), put);
     if (!row) return;
-    // The key columns only ever take a value: a details part without one keeps the row findable.
-    if (!post.details.conversationId.empty()) put(*row, DB_Posts::conversationId, post.details.conversationId);
-    if (!post.details.sectionId.empty()) put(*row, DB_Posts::sectionId, post.details.sectionId);
-    put(*row, DB_Posts::json_main, post.main.getJson(DATA_FOR_DATABASE));
-    put(*row, DB_Posts::json_counters, post.counters.getJson(DATA_FOR_DATABASE));
-    put(*row, DB_Posts::json_details, post.details.getJson(DATA_FOR_DATABASE));
-    put(*row, DB_Posts::timestamp_creation, post.details.timestamp_creation);
-    put(*row, DB_Posts::creatorId, post.details.creatorId);
-    put(*row, DB_Posts::member_state, memberStateOf(post, memberRowOf(*owner, postId)));
+    writeColumns(*row, post, memberRowOf(*owner, postId));
     MyTandivo::coreDataManager().saveWithCompletion([] {});
+}
+
+void MyTD_Posts_DBManager::writeColumns(Object& row, const MyTD_Post& post,
+                                        const std::optional<MyTD_User_Private_Post>& memberRow) {
+    // The lookup columns only ever take a value: a details part without one keeps the row findable.
+    if (!post.details.conversationId.empty()) put(row, DB_Posts::conversationId, post.details.conversationId);
+    if (!post.details.sectionId.empty()) put(row, DB_Posts::sectionId, post.details.sectionId);
+    put(row, DB_Posts::json_main, post.main.getJson(DATA_FOR_DATABASE));
+    put(row, DB_Posts::json_counters, post.counters.getJson(DATA_FOR_DATABASE));
+    put(row, DB_Posts::json_details, post.details.getJson(DATA_FOR_DATABASE));
+    put(row, DB_Posts::timestamp_creation, post.details.timestamp_creation);
+    put(row, DB_Posts::creatorId, post.details.creatorId);
+    put(row, DB_Posts::member_state, memberStateOf(post, memberRow));
 }
 
 }  // namespace tandivo

@@ -97,6 +97,11 @@ public:
     // Writes the record into the logged member's row of its details' id (made when missing) and saves. A
     // record without identifier, or nobody logged in, stores nothing (log line only).
     void save(const MyTD_Post& post);
+    // Writes the record's columns into row, its owner's row of the post, counted for the badges by memberRow
+    // (the owner's own row of the post, when there is one); the key columns and the save are the caller's.
+    // Under the store lock.
+    static void writeColumns(platform::store::Object& row, const MyTD_Post& post,
+                             const std::optional<MyTD_User_Private_Post>& memberRow);
 
 private:
     // The stored post (or a new one), changed by change, saved under postId; answers the merged record.

@@ -1,6 +1,7 @@
 // The history the roads store in one save (tests/support/roads/stored_history) against the rows the table
 // managers write one at a time: a post and a read message stored both ways, with the same ids, one way on each
-// member's phone, hold the same value in every column but the owner's. A change of what the managers write
+// member's phone, hold the same value in every column but the owner's. The one save writes the record's
+// columns with the managers' own step; what it writes besides (the key columns, the status, the member state)
 // fails here before the roads' scenes drift from what a member's phone holds.
 #include <map>
 #include <optional>
