@@ -17,10 +17,17 @@ set(TANDIVO_PREFIX_HEADERS
 # into ${name}_code, which each user links, instead of into every file that uses it: the test files took 3 to 4 %
 # less processor time (two whole builds from an empty cache side by side, and samples compiled in turns); the
 # product's files, which use fewer of the prefixes' functions, about the same. The prefix is compiled into an
-# object as it is, under the build's code generation options (optimisation, sanitizers), which its users share.
-# Clang's alone: with another compiler each file keeps its own copy, and the code is an empty library.
+# object as it is, under the build's code generation options (optimisation), which its users share.
+# Clang's alone, and not in a sanitized build: with another compiler each file keeps its own copy and the code is
+# an empty library; so under the sanitizers, where two prefixes' code in one program register the runtime's type
+# names twice, which the address sanitizer's check of one definition stops the program for.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND NOT TANDIVO_SANITIZE)
+  set(TANDIVO_PREFIX_CODE "code apart")
+else()
+  set(TANDIVO_PREFIX_CODE "code in each user")
+endif()
 function(tandivo_prefix_code name)
-  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  if(NOT TANDIVO_PREFIX_CODE STREQUAL "code apart")
     add_library(${name}_code INTERFACE)
     return()
   endif()
@@ -62,10 +69,10 @@ function(tandivo_prefix_holder name)
   tandivo_prefix_code(${name})
   # The compiler cache hashes this in place of the prefix itself (CCACHE_PCH_EXTSUM, scripts/build), which names
   # the checkout's folders and so differs in every clone. What the prefix holds is hashed anyway: its headers are
-  # among those each user's dependency list names, whose contents the cache hashes in depend mode. Its users'
-  # objects call the prefix's code instead of holding it, so the way the prefix is built is hashed too.
+  # among those each user's dependency list names, whose contents the cache hashes in depend mode. Whether its
+  # users' objects call the prefix's code or hold it is hashed too, as the prefix is built for one or the other.
   file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${name}.dir/cmake_pch.hxx.pch.sum
-    CONTENT "${name} (code apart): ${TANDIVO_PREFIX_HEADERS} ${holder_HEADERS}\n")
+    CONTENT "${name} (${TANDIVO_PREFIX_CODE}): ${TANDIVO_PREFIX_HEADERS} ${holder_HEADERS}\n")
 endfunction()
 
 # The target compiles with the holder's prefix, and links the prefix's code.
