@@ -79,6 +79,10 @@ int runUnderCallgrind(const std::string& program, const std::vector<std::string>
         // The run ends with this process, even when a timeout kills it.
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         setenv(kFilesVariable, files.c_str(), 1);
+        // The allocator gives unused pages back as time passes, in whichever allocation finds the time come: a
+        // step's count would turn on the clock (a road's differed by thousands of instructions between two runs).
+        // Here it keeps them.
+        setenv("MALLOC_CONF", "dirty_decay_ms:-1,muzzy_decay_ms:-1", 1);
         std::vector<char*> pointers;
         for (auto& argument : command) pointers.push_back(argument.data());
         pointers.push_back(nullptr);
