@@ -63,7 +63,9 @@ void WalkRoad(benchmark::State& state, const MemberRoad* road) {
     };
     counter("store_steps", baseline.cost.storeSteps, step.cost.storeSteps);
     counter("children", baseline.cost.childrenStepped, step.cost.childrenStepped);
-    if (countingInstructions()) counter("instructions", baseline.cost.instructions, step.cost.instructions);
+    if (baseline.cost.instructions && step.cost.instructions) {
+        counter("instructions", *baseline.cost.instructions, *step.cost.instructions);
+    }
 }
 
 std::string benchName(const std::string& road) {

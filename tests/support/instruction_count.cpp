@@ -60,11 +60,15 @@ void stopInstrumentation() {
 
 int runUnderCallgrind(int argc, char** argv) {
     if (RUNNING_ON_VALGRIND || onlyLists(argc, argv)) return -1;
+    return runUnderCallgrind(argv[0], std::vector<std::string>(argv + 1, argv + argc));
+}
+
+int runUnderCallgrind(const std::string& program, const std::vector<std::string>& arguments) {
     TempFolder folder;
     const std::string files = (folder.path() / "instructions").string();
-    std::vector<std::string> arguments = {"valgrind", "--tool=callgrind", "--quiet", "--instr-atstart=no",
-                                          "--collect-atstart=no", "--callgrind-out-file=" + files + ".%p"};
-    for (int i = 0; i < argc; ++i) arguments.emplace_back(argv[i]);
+    std::vector<std::string> command = {"valgrind", "--tool=callgrind", "--quiet", "--instr-atstart=no",
+                                        "--collect-atstart=no", "--callgrind-out-file=" + files + ".%p", program};
+    command.insert(command.end(), arguments.begin(), arguments.end());
     std::fflush(nullptr);
     const pid_t child = fork();
     if (child < 0) {
@@ -75,8 +79,12 @@ int runUnderCallgrind(int argc, char** argv) {
         // The run ends with this process, even when a timeout kills it.
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         setenv(kFilesVariable, files.c_str(), 1);
+        // The allocator gives unused pages back as time passes, in whichever allocation finds the time come: a
+        // step's count would turn on the clock (a road's differed by thousands of instructions between two runs).
+        // Here it keeps them.
+        setenv("MALLOC_CONF", "dirty_decay_ms:-1,muzzy_decay_ms:-1", 1);
         std::vector<char*> pointers;
-        for (auto& argument : arguments) pointers.push_back(argument.data());
+        for (auto& argument : command) pointers.push_back(argument.data());
         pointers.push_back(nullptr);
         execvp("valgrind", pointers.data());
         std::perror("valgrind (scripts/setup installs it)");

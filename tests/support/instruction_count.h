@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace tandivo::test {
 
@@ -14,6 +15,10 @@ namespace tandivo::test {
 // files in a temporary folder, and answers the status to exit with; answers -1 in the run under callgrind, which
 // goes on with the tests. A program under callgrind started otherwise finds no folder and fails every count.
 int runUnderCallgrind(int argc, char** argv);
+
+// Runs program with arguments under callgrind as runUnderCallgrind runs a test program (for a run outside
+// callgrind that needs some counts of its own program) and answers its exit status, 1 when it ended otherwise.
+int runUnderCallgrind(const std::string& program, const std::vector<std::string>& arguments);
 
 // Whether this process runs under callgrind's counting started by runUnderCallgrind.
 bool countingInstructions();

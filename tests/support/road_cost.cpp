@@ -36,7 +36,9 @@ RoadCost costOf(const std::function<void()>& walk, const std::string& name) {
 }
 
 std::string describeCost(const RoadCost& cost) {
-    return groupedNumber(cost.instructions) + " instructions, " + groupedNumber(cost.storeSteps) + " store steps (" +
+    const std::string instructions =
+        cost.instructions ? groupedNumber(*cost.instructions) + " instructions" : "instructions not counted";
+    return instructions + ", " + groupedNumber(cost.storeSteps) + " store steps (" +
            groupedNumber(cost.storeScanSteps) + " scanning, " + groupedNumber(cost.storeSorts) + " sorts), " +
            groupedNumber(cost.childrenStepped) + " children stepped";
 }

@@ -6,24 +6,26 @@
 // shows in them whether or not it counts itself.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace tandivo::test {
 
 struct RoadCost {
-    uint64_t instructions = 0;
-    uint64_t storeSteps = 0;      // SQLite's virtual machine steps (a few per row visited)
-    uint64_t storeScanSteps = 0;  // rows full scans stepped to
-    uint64_t storeSorts = 0;      // sorts in temporary trees
+    std::optional<uint64_t> instructions;  // counted only under callgrind
+    uint64_t storeSteps = 0;               // SQLite's virtual machine steps (a few per row visited)
+    uint64_t storeScanSteps = 0;           // rows full scans stepped to
+    uint64_t storeSorts = 0;               // sorts in temporary trees
     uint64_t childrenStepped = 0;
 };
 
 // The cost of walk, which runs the road and lets everything it starts settle. Instructions are counted only
-// under callgrind (runUnderCallgrind); elsewhere they read 0 and the rest is counted. name names callgrind's
+// under callgrind (runUnderCallgrind); elsewhere they are left out and the rest is counted. name names callgrind's
 // file when it is kept (instructionsOf).
 RoadCost costOf(const std::function<void()>& walk, const std::string& name = "walk");
 
-// A cost's counts in one line, for a test's table ("12,345,678 instructions, 1,234 store steps, ...").
+// A cost's counts in one line, for a test's table ("12,345,678 instructions, 1,234 store steps, ...", or
+// "instructions not counted, 1,234 store steps, ...").
 std::string describeCost(const RoadCost& cost);
 
 }  // namespace tandivo::test

@@ -1,0 +1,50 @@
+#pragma once
+// The member roads walked as the cost table walks them, at its two history sizes with a fault seeded or none,
+// and the table's bounds on how much more a walk may cost at the larger.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/support/road_cost.h"
+#include "tests/support/roads/member_roads.h"
+
+namespace tandivo::test {
+
+// Small, as every scene's set-up runs under valgrind too, and twenty times apart: a walk over the history costs
+// about twenty times more at the larger, a bounded road a little more. The bench walks 100,000.
+inline constexpr int kSmaller = 100;
+inline constexpr int kLarger = 2'000;
+
+struct RoadGrowth {
+    RoadCost smaller;
+    RoadCost larger;
+};
+
+// name with every character but letters and digits made "_", as gtest and file names take it.
+std::string caseName(const std::string& name);
+
+// The road's scene over history with seed (a walk's name, or nothing) seeded.
+std::unique_ptr<RoadScene> made(const MemberRoad& road, int history, const std::string& seed = "");
+
+// Whether the road was walked once in this process already, and its first walk, not counted, on a scene at the
+// smaller size (or the record that such a walk was made): what the process does once on a road (string tables,
+// caches) is charged to neither size of the walks counted after.
+bool walkedOnce(const MemberRoad& road);
+void walkFirst(const MemberRoad& road, RoadScene& scene);
+void markWalkedOnce(const MemberRoad& road);
+
+// The road walked at both sizes with each seed (a walk's name, or "" for none) seeded, each walk on a scene of its
+// own, after a first walk of the road when the process has not walked it yet. Instructions are counted only
+// under callgrind.
+std::vector<RoadGrowth> walkAtBothSizes(const MemberRoad& road, const std::vector<std::string>& seeds);
+RoadGrowth walkAtBothSizes(const MemberRoad& road, const std::string& seed = "");
+
+// What grew past its bound between the sizes, one line each; empty when nothing did.
+std::vector<std::string> growthFaults(const RoadGrowth& growth);
+
+// Whether the table's verdict on growth waits for its instructions: they were not counted, and the counted steps
+// alone pass the table.
+bool undecidedWithoutInstructions(const RoadGrowth& growth);
+
+}  // namespace tandivo::test
