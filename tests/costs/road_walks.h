@@ -11,8 +11,9 @@
 
 namespace tandivo::test {
 
-// Small, as every scene's set-up runs under valgrind too, and twenty times apart: a walk over the history costs
-// about twenty times more at the larger, a bounded road a little more. The bench walks 100,000.
+// Small, as a scene's set-up runs under valgrind too wherever its walk's instructions are counted, and twenty
+// times apart: a walk over the history costs about twenty times more at the larger, a bounded road a little
+// more. The bench walks 100,000.
 inline constexpr int kSmaller = 100;
 inline constexpr int kLarger = 2'000;
 
