@@ -152,18 +152,19 @@ protected:
 
     // Bob's text stored on the current phone (Ana's), read, created at that time.
     void storeFromBob(const std::string& id, int64_t created) {
-        storeFromBob(newMessage("c1", "1_V_1", ""), id, created);
+        messageTable().insertUpdateMessage(fromBob(newMessage("c1", "1_V_1", ""), id, created));
+        messageTable().insertUpdateMessageWithNewStatus(id, "READ");
     }
 
-    // The same made from message, which newMessage made for "c1" on this phone: a long history stored this way
-    // looks the phone's member up once, not for every message (a fifth of the cost of storing one).
-    void storeFromBob(MyTD_Message message, const std::string& id, int64_t created) {
+    // Bob's text of that id ("t<id>"), created at that time, made from message, which newMessage made for "c1" on
+    // this phone: a long history made this way looks the phone's member up once, not for every message (a fifth
+    // of the cost of storing one).
+    MyTD_Message fromBob(MyTD_Message message, const std::string& id, int64_t created) const {
         message.details.text = "t" + id;
         message.details.messageId = id;
         message.details.senderId = bob_;
         message.details.timestamp_creation = created;
-        messageTable().insertUpdateMessage(message);
-        messageTable().insertUpdateMessageWithNewStatus(id, "READ");
+        return message;
     }
 
     std::string ana_;

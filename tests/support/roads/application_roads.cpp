@@ -74,16 +74,12 @@ class ConversationScreenScene : public ApplicationScene {
 public:
     explicit ConversationScreenScene(int history) {
         use("A");
-        // Bob's texts, each as storeFromBob stores it.
-        std::vector<MyTD_Message> fromBob(static_cast<size_t>(history + 100), newMessage("c1", "1_V_1", ""));
+        const MyTD_Message ofChat = newMessage("c1", "1_V_1", "");
+        std::vector<MyTD_Message> texts;
         for (int n = 0; n < history + 100; ++n) {
-            MyTD_Message& message = fromBob[static_cast<size_t>(n)];
-            message.details.messageId = "m" + std::to_string(100'000 + n);
-            message.details.text = "t" + message.details.messageId;
-            message.details.senderId = bob_;
-            message.details.timestamp_creation = 100'000 + n * 1000;
+            texts.push_back(fromBob(ofChat, "m" + std::to_string(100'000 + n), 100'000 + n * 1000));
         }
-        storeReadMessages(fromBob);
+        storeReadMessages(texts);
         screen_ = open("A", "c1");
         while (listed() < static_cast<size_t>(history)) {
             const size_t before = listed();
