@@ -7,8 +7,9 @@
 // otherwise than the rules: one it finds is the row that is missing; when it finds none, the weakening lets
 // nothing more through, and tests/core/rules/weakened_equivalents.json names it, by its whole name. The
 // suite walks a fixed sample (the first weakening of each class of each file and every kSampleEvery-th after
-// it) and searches a witness for every named entry; scripts/weaken-rules walks them all
-// (TANDIVO_WEAKEN_EVERY=1), or those whose name holds TANDIVO_WEAKEN_ONLY.
+// it), and searches a witness for every named entry in a test of its own, so the walk searches none for a
+// named one; scripts/weaken-rules walks them all (TANDIVO_WEAKEN_EVERY=1), or those whose name holds
+// TANDIVO_WEAKEN_ONLY, and runs both tests.
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -238,6 +239,11 @@ TEST_F(MyTD_RuleRolesWeakenedTest, EveryWeakeningIsNoticedByARowOrNamedAnEquival
             ++count.killed;
             std::cout << "killed: " << weakening.name << " by " << row->row.name << " (" << how << ")\n";
             EXPECT_FALSE(equivalent) << weakening.name << " is named an equivalent, yet " << row->row.name << " notices it";
+        } else if (equivalent) {
+            // The test below searches a witness for every named equivalent: searched here as well, the same
+            // searches took three fifths of this walk's time.
+            ++count.equivalent;
+            std::cout << "equivalent: " << weakening.name << " (named; its witness search is with every named one)\n";
         } else {
             size_t asked = 0;
             const auto witness = search_.find(weakening, folder, asked);
@@ -245,9 +251,6 @@ TEST_F(MyTD_RuleRolesWeakenedTest, EveryWeakeningIsNoticedByARowOrNamedAnEquival
                 ++count.witnessed;
                 std::cout << "SURVIVOR: " << weakening.name << " weakened to " << weakening.weakened.dump() << ": " << shown(*witness) << "\n";
                 ADD_FAILURE() << weakening.name << ": no row notices it, and " << shown(*witness) << "; add the row it wants";
-            } else if (equivalent) {
-                ++count.equivalent;
-                std::cout << "equivalent: " << weakening.name << " (no witness in " << asked << " requests)\n";
             } else {
                 ++count.survived;
                 std::cout << "SURVIVOR: " << weakening.name << " (no witness in " << asked << " requests)\n";
