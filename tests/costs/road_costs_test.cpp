@@ -29,7 +29,7 @@ void PrintTo(const MemberRoad& road, std::ostream* out) { *out << road.name; }
 namespace {
 
 // Every road the run picks is walked before the first of its tests, all in one span of callgrind's
-// instrumentation (walkAtBothSizes): a share of ten roads took 34 to 43 s with a span a road, 24 s so.
+// instrumentation (walkAtBothSizes): a quarter of the roads took 34 to 43 s with a span a road, 24 s so.
 class RoadCostTest : public ::testing::TestWithParam<MemberRoad> {
 protected:
     static void SetUpTestSuite() {
