@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -81,8 +80,6 @@ int countAskedWalks(int argc, char** argv) {
         if (std::string_view(argv[i]).starts_with(kAsked)) asked = argv[i] + kAsked.size();
     }
     if (asked.empty()) return -1;
-    // Each road's walks are counted together, as the test counts them; written back in the order asked.
-    std::map<const MemberRoad*, std::vector<size_t>> byRoad;
     std::vector<SeededWalk> walks;
     std::ifstream in(asked);
     for (std::string line; std::getline(in, line);) {
@@ -92,16 +89,10 @@ int countAskedWalks(int argc, char** argv) {
             std::fprintf(stderr, "no road to count in \"%s\"\n", line.c_str());
             return 1;
         }
-        byRoad[road].push_back(walks.size());
         walks.push_back({road, line.substr(tab + 1)});
     }
-    std::vector<RoadGrowth> growths(walks.size());
-    for (const auto& [road, indexes] : byRoad) {
-        std::vector<std::string> seeds;
-        for (size_t i : indexes) seeds.push_back(walks[i].seed);
-        const auto counted = walkAtBothSizes(*road, seeds);
-        for (size_t k = 0; k < indexes.size(); ++k) growths[indexes[k]] = counted[k];
-    }
+    // All in one span of callgrind's instrumentation, as the test counts them; written back in the order asked.
+    const std::vector<RoadGrowth> growths = walkAtBothSizes(walks);
     std::ofstream out(countedFile(asked));
     for (const auto& growth : growths) {
         write(out, growth.smaller);

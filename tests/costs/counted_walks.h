@@ -10,12 +10,6 @@
 
 namespace tandivo::test {
 
-// A road with a walk seeded into it (a walk's name, or "" for none).
-struct SeededWalk {
-    const MemberRoad* road;
-    std::string seed;
-};
-
 // growths, one for each walk, with every walk whose verdict waits for its instructions
 // (undecidedWithoutInstructions) walked again under callgrind and given the costs counted there; fails the test
 // when a count cannot be had.

@@ -28,11 +28,38 @@ void PrintTo(const MemberRoad& road, std::ostream* out) { *out << road.name; }
 
 namespace {
 
-class RoadCostTest : public ::testing::TestWithParam<MemberRoad> {};
+// Every road the run picks is walked before the first of its tests, all in one span of callgrind's
+// instrumentation (walkAtBothSizes): a quarter of the roads took 34 to 43 s with a span a road, 24 s so.
+class RoadCostTest : public ::testing::TestWithParam<MemberRoad> {
+protected:
+    static void SetUpTestSuite() {
+        const ::testing::TestSuite& suite = *::testing::UnitTest::GetInstance()->current_test_suite();
+        std::vector<SeededWalk> walks;
+        for (const auto& road : memberRoads()) {
+            for (int i = 0; i < suite.total_test_count(); ++i) {
+                const ::testing::TestInfo& test = *suite.GetTestInfo(i);
+                if (test.should_run() && std::string_view(test.name()).ends_with("/" + caseName(road.name))) {
+                    walks.push_back({&road, ""});
+                }
+            }
+        }
+        const std::vector<RoadGrowth> walked = walkAtBothSizes(walks);
+        for (size_t i = 0; i < walks.size(); ++i) growths().emplace(walks[i].road->name, walked[i]);
+    }
+    static void TearDownTestSuite() { growths().clear(); }
+
+    // Each road's costs, by its name.
+    static std::map<std::string, RoadGrowth>& growths() {
+        static std::map<std::string, RoadGrowth> walked;
+        return walked;
+    }
+};
 
 TEST_P(RoadCostTest, CostsAsMuchWhateverTheHistory) {
     const MemberRoad& road = GetParam();
-    const RoadGrowth growth = walkAtBothSizes(road);
+    const auto walked = growths().find(road.name);
+    ASSERT_NE(walked, growths().end()) << road.name << " was not walked";
+    const RoadGrowth& growth = walked->second;
     std::cout << road.name << "\n  at " << kSmaller << ": " << describeCost(growth.smaller) << "\n  at " << kLarger
               << ": " << describeCost(growth.larger) << "\n";
     EXPECT_GT(growth.smaller.instructions.value_or(0), 0u);

@@ -58,20 +58,23 @@ void walkFirst(const MemberRoad& road, RoadScene& scene) {
 
 void markWalkedOnce(const MemberRoad& road) { roadsWalked().insert(road.name); }
 
-// Every scene is made before any walk, and the walks are counted under one span of callgrind's instrumentation:
-// each switch of it throws away the code valgrind translated, which the scenes made after it translated again
-// (the seeded walks of a one-to-one opened by the engine took 19 s so, 11 s this way).
-std::vector<RoadGrowth> walkAtBothSizes(const MemberRoad& road, const std::vector<std::string>& seeds) {
-    if (seeds.empty()) return {};
+// The seeded walks of a one-to-one opened by the engine took 19 s with a span a walk, 11 s with one for the
+// road; a share of ten roads of the table had valgrind translate 577,000 blocks of code with a span a road (28
+// switches), 184,000 with one for them all.
+std::vector<RoadGrowth> walkAtBothSizes(const std::vector<SeededWalk>& walks) {
+    if (walks.empty()) return {};
     platform::LogCapture quiet;
-    if (!walkedOnce(road)) walkFirst(road, *made(road, kSmaller));
-    std::vector<RoadGrowth> growths(seeds.size());
+    for (const auto& walk : walks) {
+        if (!walkedOnce(*walk.road)) walkFirst(*walk.road, *made(*walk.road, kSmaller));
+    }
+    std::vector<RoadGrowth> growths(walks.size());
     std::vector<ReadyScene> ready;
-    for (size_t i = 0; i < seeds.size(); ++i) {
+    for (size_t i = 0; i < walks.size(); ++i) {
+        const MemberRoad& road = *walks[i].road;
         for (const auto& [history, cost] : {std::pair{kSmaller, &growths[i].smaller},
                                             std::pair{kLarger, &growths[i].larger}}) {
-            auto scene = made(road, history, seeds[i]);
-            const std::string name = caseName(road.name + " " + std::to_string(history) + " " + seeds[i]);
+            auto scene = made(road, history, walks[i].seed);
+            const std::string name = caseName(road.name + " " + std::to_string(history) + " " + walks[i].seed);
             ready.push_back({std::move(scene), platform::Device::currentOrNull(), name, cost});
         }
     }
@@ -92,6 +95,12 @@ std::vector<RoadGrowth> walkAtBothSizes(const MemberRoad& road, const std::vecto
     // Each scene's fixture made its Device current over the one before: they go in the reverse order.
     while (!ready.empty()) ready.pop_back();
     return growths;
+}
+
+std::vector<RoadGrowth> walkAtBothSizes(const MemberRoad& road, const std::vector<std::string>& seeds) {
+    std::vector<SeededWalk> walks;
+    for (const auto& seed : seeds) walks.push_back({&road, seed});
+    return walkAtBothSizes(walks);
 }
 
 RoadGrowth walkAtBothSizes(const MemberRoad& road, const std::string& seed) {

@@ -35,9 +35,18 @@ bool walkedOnce(const MemberRoad& road);
 void walkFirst(const MemberRoad& road, RoadScene& scene);
 void markWalkedOnce(const MemberRoad& road);
 
-// The road walked at both sizes with each seed (a walk's name, or "" for none) seeded, each walk on a scene of its
-// own, after a first walk of the road when the process has not walked it yet. Instructions are counted only
-// under callgrind.
+// A road with a walk seeded into it (a walk's name, or "" for none).
+struct SeededWalk {
+    const MemberRoad* road;
+    std::string seed;
+};
+
+// Each walk at both sizes, on a scene of its own, after a first walk of each road the process has not walked
+// yet. Every scene is made before any walk, and the walks are counted under one span of callgrind's
+// instrumentation: each switch of it throws away the code valgrind translated, which what runs after it
+// translates again. Instructions are counted only under callgrind.
+std::vector<RoadGrowth> walkAtBothSizes(const std::vector<SeededWalk>& walks);
+// The road walked at both sizes with each seed seeded.
 std::vector<RoadGrowth> walkAtBothSizes(const MemberRoad& road, const std::vector<std::string>& seeds);
 RoadGrowth walkAtBothSizes(const MemberRoad& road, const std::string& seed = "");
 
