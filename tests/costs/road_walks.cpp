@@ -59,8 +59,8 @@ void walkFirst(const MemberRoad& road, RoadScene& scene) {
 void markWalkedOnce(const MemberRoad& road) { roadsWalked().insert(road.name); }
 
 // The seeded walks of a one-to-one opened by the engine took 19 s with a span a walk, 11 s with one for the
-// road; a share of ten roads of the table had valgrind translate 577,000 blocks of code with a span a road (28
-// switches), 184,000 with one for them all.
+// road; ten roads of the table, in one process, had valgrind translate 577,000 blocks of code with a span a
+// road (28 switches), 184,000 with one for them all.
 std::vector<RoadGrowth> walkAtBothSizes(const std::vector<SeededWalk>& walks) {
     if (walks.empty()) return {};
     platform::LogCapture quiet;
