@@ -36,11 +36,10 @@ protected:
         const ::testing::TestSuite& suite = *::testing::UnitTest::GetInstance()->current_test_suite();
         std::vector<SeededWalk> walks;
         for (const auto& road : memberRoads()) {
+            const std::string itsTest = "/" + caseName(road.name);
             for (int i = 0; i < suite.total_test_count(); ++i) {
                 const ::testing::TestInfo& test = *suite.GetTestInfo(i);
-                if (test.should_run() && std::string_view(test.name()).ends_with("/" + caseName(road.name))) {
-                    walks.push_back({&road, ""});
-                }
+                if (test.should_run() && std::string_view(test.name()).ends_with(itsTest)) walks.push_back({&road, ""});
             }
         }
         const std::vector<RoadGrowth> walked = walkAtBothSizes(walks);
@@ -84,9 +83,9 @@ TEST_P(RoadSeedTest, EveryWalkSeededIntoTheRoadFailsTheTable) {
         }
         if (!seeds.empty() && !walkedOnce(road)) walkFirst(road, *listing);
     }
-    std::vector<RoadGrowth> growths = walkAtBothSizes(road, seeds);
     std::vector<SeededWalk> walks;
     for (const auto& seed : seeds) walks.push_back({&road, seed});
+    std::vector<RoadGrowth> growths = walkAtBothSizes(walks);
     countInstructionsWhereUndecided(walks, growths);
     for (size_t i = 0; i < seeds.size(); ++i) {
         SCOPED_TRACE(seeds[i]);

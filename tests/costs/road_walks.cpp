@@ -97,14 +97,8 @@ std::vector<RoadGrowth> walkAtBothSizes(const std::vector<SeededWalk>& walks) {
     return growths;
 }
 
-std::vector<RoadGrowth> walkAtBothSizes(const MemberRoad& road, const std::vector<std::string>& seeds) {
-    std::vector<SeededWalk> walks;
-    for (const auto& seed : seeds) walks.push_back({&road, seed});
-    return walkAtBothSizes(walks);
-}
-
 RoadGrowth walkAtBothSizes(const MemberRoad& road, const std::string& seed) {
-    return walkAtBothSizes(road, std::vector<std::string>{seed}).front();
+    return walkAtBothSizes(std::vector<SeededWalk>{{&road, seed}}).front();
 }
 
 // Twenty times the history may cost a fifth more instructions (the trees a path goes down are four or five

@@ -46,8 +46,6 @@ struct SeededWalk {
 // instrumentation: each switch of it throws away the code valgrind translated, which what runs after it
 // translates again. Instructions are counted only under callgrind.
 std::vector<RoadGrowth> walkAtBothSizes(const std::vector<SeededWalk>& walks);
-// The road walked at both sizes with each seed seeded.
-std::vector<RoadGrowth> walkAtBothSizes(const MemberRoad& road, const std::vector<std::string>& seeds);
 RoadGrowth walkAtBothSizes(const MemberRoad& road, const std::string& seed = "");
 
 // What grew past its bound between the sizes, one line each; empty when nothing did.
