@@ -46,7 +46,7 @@ struct SeededWalk {
 // instrumentation: each switch of it throws away the code valgrind translated, which what runs after it
 // translates again. Instructions are counted only under callgrind.
 std::vector<RoadGrowth> walkAtBothSizes(const std::vector<SeededWalk>& walks);
-RoadGrowth walkAtBothSizes(const MemberRoad& road, const std::string& seed = "");
+RoadGrowth walkAtBothSizes(const MemberRoad& road, const std::string& seed);
 
 // What grew past its bound between the sizes, one line each; empty when nothing did.
 std::vector<std::string> growthFaults(const RoadGrowth& growth);
