@@ -192,6 +192,9 @@ void ChatConversationHandler::connect() {
     } else {
         const int64_t start = listenerStart();
         platform::systemLog(platform::format("****** LISTENING FROM %@", {start}));
+        // Kept at once: a start found without one kept holds only until the member's next own write, whose
+        // phone time the next connect would take for the cloud's.
+        keepListenedUntil(start);
         listenFrom(start);
     }
     const std::weak_ptr<ChatConversationHandler> weak = weak_from_this();
@@ -562,7 +565,9 @@ ChatMessage ChatConversationHandler::newBaseMessage() const {
     message.messageId = platform::cloud::Database::of(platform::Device::current()).reference().childByAutoId().key();
     message.sender = senderId_;
     message.senderFullname = user_.fullname();
-    message.date = platform::Device::current().nowMs();
+    // Written after every message held here: a phone behind the cloud would otherwise show it among older
+    // ones until the cloud's time comes.
+    message.date = std::max(platform::Device::current().nowMs(), messages_.empty() ? int64_t{0} : messages_.back().date);
     message.status = ChatMessage::kStatusSending;
     message.setConversationId(conversationId_);
     message.lang = languageCode();

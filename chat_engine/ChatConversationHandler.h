@@ -100,8 +100,9 @@ public:
     void updateMessageStatus(int32_t status, const ChatMessage& message);
 
     // ---- bookkeeping ----
-    // A new outgoing message with a generated id (nothing is written), status 0 and the phone's time of now,
-    // which it keeps only until the cloud tells the time it gave the message.
+    // A new outgoing message with a generated id (nothing is written), status 0 and the phone's time of now
+    // (or of the newest held message, when later), which it keeps only until the cloud tells the time it
+    // gave the message.
     ChatMessage newBaseMessage() const;
     // Memory, store, event 0; answers the id.
     std::string createLocalMessage(const ChatMessage& message);
