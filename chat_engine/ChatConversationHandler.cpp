@@ -115,16 +115,24 @@ void ChatConversationHandler::loadOlderMessages(PageCompletion completion) {
     const size_t added = holdOlder(std::move(stored));
     // The store holds the newest part of the history without gaps: what it lacks is older than all it holds.
     if (added >= wanted || !messagesRef_ || askingOlderPage_) return answer(added);
-    readOlderFromTheCloud(wanted - added, heldAtTheOldestTime(), added, std::move(completion));
+    // The cloud's part reads before the oldest held message the cloud timed: a write of the member's own the
+    // server never took keeps the phone's time, no point of the cloud's order.
+    const auto oldest = std::find_if(messages_.begin(), messages_.end(), [this](const ChatMessage& message) {
+        return message.sender != senderId_ || message.status >= ChatMessage::kStatusSent;
+    });
+    const int64_t before = oldest == messages_.end() ? messages_.front().date : oldest->date;
+    const auto sameTime = static_cast<size_t>(std::count_if(
+        messages_.begin(), messages_.end(), [before](const ChatMessage& message) { return message.date == before; }));
+    readOlderFromTheCloud(before, wanted - added, sameTime, added, std::move(completion));
 }
 
-void ChatConversationHandler::readOlderFromTheCloud(size_t wanted, size_t sameTime, size_t added,
+void ChatConversationHandler::readOlderFromTheCloud(int64_t before, size_t wanted, size_t sameTime, size_t added,
                                                     PageCompletion completion) {
     askingOlderPage_ = true;
     const std::weak_ptr<ChatConversationHandler> weak = weak_from_this();
     const auto done = std::make_shared<PageCompletion>(std::move(completion));
     messagesRef_->orderByChild("timestamp")
-        .endAt(messages_.front().date)
+        .endAt(before)
         .limitToLast(wanted + sameTime)
         .observeSingle(
             DatabaseEventType::Value,
@@ -182,8 +190,11 @@ void ChatConversationHandler::connect() {
     if (messages_.empty()) {
         askNewestPage();
     } else {
-        const int64_t start = messages_.back().date;
-        platform::systemLog(platform::format("****** MOST RECENT MESSAGE TIME %@ %@", {messages_.back().messageId.value_or(""), start}));
+        const int64_t start = listenerStart();
+        platform::systemLog(platform::format("****** LISTENING FROM %@", {start}));
+        // Kept at once: a start found without one kept holds only until the member's next own write, whose
+        // phone time the next connect would take for the cloud's.
+        keepListenedUntil(start);
         listenFrom(start);
     }
     const std::weak_ptr<ChatConversationHandler> weak = weak_from_this();
@@ -207,6 +218,54 @@ void ChatConversationHandler::listenFrom(int64_t start) {
             if (auto self = weak.lock()) self->messageAdded(snapshot);
         },
         [](const platform::Error& error) { platform::systemLog(error.text()); });
+}
+
+std::string ChatConversationHandler::listenedUntilKey() const {
+    // "/" is in no id (both are keys of the conversation's path), so two pairs of ids never share a key.
+    return platform::format("chat_listened_until/%@/%@", {senderId_, conversationId_});
+}
+
+int64_t ChatConversationHandler::listenerStart() const {
+    if (const auto kept = platform::UserDefaults::current().integerValue(listenedUntilKey())) return *kept;
+    // A store written before the handler kept a point: the member's own messages there may carry the time of
+    // a phone ahead of the cloud, or of a write the server never took.
+    for (auto held = messages_.rbegin(); held != messages_.rend(); ++held) {
+        if (held->sender != senderId_ || held->status >= ChatMessage::kStatusSent) return held->date;
+    }
+    return 0;
+}
+
+void ChatConversationHandler::keepListenedUntil(int64_t stamp) {
+    auto& defaults = platform::UserDefaults::current();
+    const auto kept = defaults.integerValue(listenedUntilKey());
+    if (kept && stamp <= *kept) return;
+    defaults.setInteger(listenedUntilKey(), stamp);
+}
+
+void ChatConversationHandler::takeCloudDates(const std::vector<ChatMessage>& fromCloud) {
+    // The phone timed its own message as it wrote it, and the backend timed it again as it delivered it: a
+    // phone ahead of the cloud or a write that waited for the link would otherwise sort it apart from the
+    // messages around it, here and after every restore from the store.
+    std::vector<std::pair<std::string, int64_t>> dates;
+    std::vector<ChatMessage> moved;
+    for (const auto& message : fromCloud) {
+        const std::string id = message.messageId.value_or("");
+        dates.emplace_back(id, message.date);
+        const auto found = heldAt_.find(id);
+        if (found == heldAt_.end() || messages_[found->second].date == message.date) continue;
+        const size_t from = found->second;
+        ChatMessage held = std::move(messages_[from]);
+        messages_.erase(messages_.begin() + static_cast<std::ptrdiff_t>(from));
+        held.date = message.date;
+        const auto at = std::upper_bound(messages_.begin(), messages_.end(), held.date,
+                                         [](int64_t date, const ChatMessage& other) { return date < other.date; });
+        const auto to = static_cast<size_t>(at - messages_.begin());
+        messages_.insert(at, held);
+        indexHeldFrom(std::min(from, to));
+        moved.push_back(std::move(held));
+    }
+    ChatDB::getSharedInstance().updateMessageDates(dates);
+    for (const auto& message : moved) notifyEvent(kEventMessageChanged, message);
 }
 
 void ChatConversationHandler::askNewestPage() {
@@ -238,6 +297,7 @@ void ChatConversationHandler::newestPageRead(const DataSnapshot& page) {
         start = std::max(start, integerValue(child.value(), "timestamp").value_or(0));
         messageAdded(child);
     }
+    keepListenedUntil(start);
     listenFrom(start);
     // The page came with the statuses the cloud holds, and nothing else is held or stored that a receipt
     // could raise: the catch-up starts at the page's newest, as the backend stamps every later receipt later.
@@ -293,6 +353,7 @@ void ChatConversationHandler::unsettledAnswered(const std::string& messageId, co
         ChatMessage message = ChatMessage::messageFromCloudSnapshotFactory(snapshot);
         message.setConversationId(conversationId_);
         if (isStatusApplied(message.status)) raiseStatuses({message});
+        takeCloudDates({message});
     }
     // Answered for good: taken, or never reached the server (it stays failed).
     unsettled_.erase(messageId);
@@ -352,6 +413,7 @@ void ChatConversationHandler::applyStatusReads() {
     }
     statusReads_.erase(statusReads_.begin(), statusReads_.begin() + static_cast<std::ptrdiff_t>(count));
     raiseStatuses(raised);
+    takeCloudDates(raised);
     // A stamp kept before its part is in the store would skip what a kill left unapplied.
     if (statusReads_.empty()) {
         keepStatusesHeardUntil(statusesHeard_);
@@ -446,10 +508,15 @@ void ChatConversationHandler::messageAdded(const DataSnapshot& snapshot) {
     // A held message the backend has taken further (shown as failed after a restore, yet the server took
     // it; or received while nothing listened) takes the cloud's status. A status below sent is the phone's
     // own write not taken yet, which raises nothing.
-    if (findMessageInMemoryById(message.messageId.value_or("")) && tookMessage(snapshot) && isStatusApplied(message.status)) {
+    const bool taken = tookMessage(snapshot);
+    if (findMessageInMemoryById(message.messageId.value_or("")) && taken && isStatusApplied(message.status)) {
         raiseStatuses({message});
     }
+    if (taken && message.sender == senderId_) takeCloudDates({message});
     insertMessageIfNotExists(message);
+    // The backend times each message as it delivers it, and the listener brings them in that order: the
+    // store now holds every message timed before this one.
+    if (taken) keepListenedUntil(message.date);
     notifyEvent(kEventMessageAdded, message);
 }
 
@@ -468,6 +535,8 @@ void ChatConversationHandler::messageChanged(const DataSnapshot& snapshot) {
     if (ChatDB::getSharedInstance().getMessageById(message.messageId.value_or(""))) {
         // Only upwards: the catch-up, the write's answer or an earlier change may have brought a later status.
         raiseStatuses({message});
+        // The backend's delivery of the member's own write, heard while attached, times it anew.
+        if (tookMessage(snapshot) && message.sender == senderId_) takeCloudDates({message});
     } else {
         insertMessageIfNotExists(message);
         notifyEvent(kEventMessageAdded, message);
@@ -496,7 +565,9 @@ ChatMessage ChatConversationHandler::newBaseMessage() const {
     message.messageId = platform::cloud::Database::of(platform::Device::current()).reference().childByAutoId().key();
     message.sender = senderId_;
     message.senderFullname = user_.fullname();
-    message.date = platform::Device::current().nowMs();
+    // Written after every message held here: a phone behind the cloud would otherwise show it among older
+    // ones until the cloud's time comes.
+    message.date = std::max(platform::Device::current().nowMs(), messages_.empty() ? int64_t{0} : messages_.back().date);
     message.status = ChatMessage::kStatusSending;
     message.setConversationId(conversationId_);
     message.lang = languageCode();

@@ -56,9 +56,9 @@ public:
     // Appends the conversation's newest stored messages, oldest first; those left sending or uploading by
     // an earlier run read as failed (in memory only).
     void restoreMessagesFromDB();
-    // Attaches the child-added listener (from the newest held message on, inclusive; with none held, once the
-    // newest page of the user's copy has come, from its newest on) and the child-changed listener on the
-    // user's copy, unless attached; a listener on each message the restore found left
+    // Attaches the child-added listener (with messages held, from the point of the cloud's order the store
+    // holds everything before, inclusive; with none held, once the newest page of the user's copy has come,
+    // from its newest on) and the child-changed listener on the user's copy, unless attached; a listener on each message the restore found left
     // sending, until the cloud tells whether the server took it; and one query of the messages whose status
     // the backend changed since the conversation last heard a change, which raises the user's own held and
     // stored ones (event 2 each).
@@ -100,7 +100,9 @@ public:
     void updateMessageStatus(int32_t status, const ChatMessage& message);
 
     // ---- bookkeeping ----
-    // A new outgoing message with a generated id (nothing is written), status 0 and the time of now.
+    // A new outgoing message with a generated id (nothing is written), status 0 and the phone's time of now
+    // (or of the newest held message, when later), which it keeps only until the cloud tells the time it
+    // gave the message.
     ChatMessage newBaseMessage() const;
     // Memory, store, event 0; answers the id.
     std::string createLocalMessage(const ChatMessage& message);
@@ -150,15 +152,26 @@ private:
     platform::OptionalError pathRefused() const;
     // The child-added listener, from start (a message time) on, inclusive, and the receipts of older ones.
     void listenFrom(int64_t start);
+    // Where the listener starts with messages held: a point of the cloud's order, never of this phone's clock
+    // (the member's own messages keep the phone's time until the cloud's comes, and the backend times every
+    // message as it delivers it). The newest time the listener brought and the store holds, kept per user
+    // and conversation so that it outlives the handler and the process; without one kept (a store written
+    // before), the newest held message the cloud timed: another member's, or one the server took.
+    std::string listenedUntilKey() const;
+    int64_t listenerStart() const;
+    void keepListenedUntil(int64_t stamp);
+    // The held and stored messages of these (each read from a node the server took, so timed by the cloud)
+    // take the cloud's time, moved to their place in date order; event 2 for each held one that moved.
+    void takeCloudDates(const std::vector<ChatMessage>& fromCloud);
     // With nothing held: the conversation's newest page from the cloud, then the listener from it on.
     void askNewestPage();
     void newestPageRead(const platform::cloud::DataSnapshot& page);
     // The messages from others timed before start (where the listener begins) that no phone of the user has
     // marked received, marked received in the user's copy, held or not.
     void receiveOlderThan(int64_t start);
-    // The rest of an older page from the cloud: at most `wanted` messages timed at or before the oldest
-    // held, beside the `sameTime` held of that millisecond, which come again.
-    void readOlderFromTheCloud(size_t wanted, size_t sameTime, size_t added, PageCompletion completion);
+    // The rest of an older page from the cloud: at most `wanted` messages timed at or before `before`, beside
+    // the `sameTime` held of that millisecond, which come again.
+    void readOlderFromTheCloud(int64_t before, size_t wanted, size_t sameTime, size_t added, PageCompletion completion);
     // The messages not held yet put in front, in date order, as one block; answers how many.
     size_t holdOlder(std::vector<ChatMessage> older);
     // A stored message as the handler holds it: one an earlier run left sending or uploading reads as failed.

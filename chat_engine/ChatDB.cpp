@@ -49,6 +49,7 @@ constexpr const char* kUpdateStatus = "UPDATE messages SET status = ? WHERE mess
 // Mirrors ChatMessage::raisesStatus: ?3 is the status the held one must stay below.
 constexpr const char* kRaiseStatus =
     "UPDATE messages SET status = ?1 WHERE messageId = ?2 AND status <> ?1 AND status < ?3 RETURNING messageId";
+constexpr const char* kUpdateDate = "UPDATE messages SET timestamp = ?1 WHERE messageId = ?2 AND timestamp <> ?1";
 constexpr const char* kUpdateStatusTextSnapshot =
     "UPDATE messages SET status = ?, snapshot = ?, text_body = ? WHERE messageId = ?";
 constexpr const char* kSelectMessages =
@@ -309,6 +310,19 @@ std::vector<std::string> ChatDB::raiseMessageStatuses(const std::vector<std::pai
     });
     if (!committed) return {};
     return raised;
+}
+
+void ChatDB::updateMessageDates(const std::vector<std::pair<std::string, int64_t>>& dates) {
+    platform::assertMainQueue("ChatDB::updateMessageDates");
+    if (dates.empty()) return;
+    auto* connection = open("ChatDB");
+    if (!connection) return;
+    logSql("**** QUERY:%@", kUpdateDate);
+    inOneTransaction(*connection, [&] {
+        for (const auto& [messageId, date] : dates) {
+            runSql(*connection, kUpdateDate, {boundSeconds(date), Value(messageId)}, "Update message date, database error");
+        }
+    });
 }
 
 bool ChatDB::updateMessage(const std::string& messageId, int32_t status, const std::string& text,

@@ -74,6 +74,9 @@ public:
     std::vector<std::string> raiseMessageStatuses(const std::vector<std::pair<std::string, int32_t>>& raises);
     bool updateMessage(const std::string& messageId, int32_t status, const std::string& text,
                        const std::string& snapshotAsJSONString);
+    // Each stored message of dates (id, time in milliseconds) takes that time, all in one transaction (a
+    // failure is logged).
+    void updateMessageDates(const std::vector<std::pair<std::string, int64_t>>& dates);
     // Newest first, skipping start rows, at most count rows (-1: all).
     std::vector<ChatMessage> getAllMessagesForConversation(const std::string& conversationId, int32_t start,
                                                            int32_t count);

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "chat_engine_ui/ChatMessageCell.h"
 #include "chat_engine_ui/ChatMessagesTVC.h"
 #include "chat_engine_ui/ChatTextMessageRightCell.h"
 #include "chat_engine_ui/ChatUIManager.h"
@@ -69,9 +70,9 @@ protected:
         });
     }
 
-    // The ticks screen's row of the message shows: 0 (none, the clock or the failed mark), 1 or 2; -1 when
-    // the screen shows no row of it.
-    int shownTicks(platform::Device& device, ChatMessagesVC& screen, const std::string& id) {
+    // The cell of the screen's row that shows the message, scrolled into view; nothing when the screen holds
+    // no such message or its row shows another.
+    std::shared_ptr<ChatMessageCell> shownCell(platform::Device& device, ChatMessagesVC& screen, const std::string& id) {
         int row = -1;
         onMain(device, [&] {
             const auto& held = screen.conversationHandler()->messages();
@@ -79,12 +80,21 @@ protected:
                 if (held[i].messageId == id) row = static_cast<int>(i);
             }
         });
-        if (row < 0) return -1;
+        if (row < 0) return nullptr;
         tandivo::test::UiRobot on{world, device};
-        auto cell = std::dynamic_pointer_cast<ChatTextMessageRightCell>(on.shownCell(screen.containerTVC()->tableView(), {0, row}));
+        auto cell = std::dynamic_pointer_cast<ChatMessageCell>(on.shownCell(screen.containerTVC()->tableView(), {0, row}));
+        bool shows = false;
+        onMain(device, [&] { shows = cell && cell->shownMessageId() == id; });
+        return shows ? cell : nullptr;
+    }
+
+    // The ticks screen's row of the message shows: 0 (none, the clock or the failed mark), 1 or 2; -1 when
+    // the screen shows no row of it.
+    int shownTicks(platform::Device& device, ChatMessagesVC& screen, const std::string& id) {
+        auto cell = std::dynamic_pointer_cast<ChatTextMessageRightCell>(shownCell(device, screen, id));
+        if (!cell) return -1;
         int ticks = -1;
         onMain(device, [&] {
-            if (!cell || cell->shownMessageId() != id) return;
             const auto image = cell->statusImageView->image();
             ticks = 0;
             if (!image) return;
