@@ -83,16 +83,15 @@ void MyTD_Conversations_Manager::joinConversation(const std::string& conversatio
         if (!conversation) return answerGeneric(completion);
         const std::string type = conversation->details.conversation_type;
         const bool isPublic = type == "PUBLIC_GROUP";
-        const int64_t now = MyTD_Utils::getCurrentTimestampNumber();
         MyTD_User_Private_Conversation row = logged().getUserLoggedPrivateConversation(conversationId).value_or(
             MyTD_User_Private_Conversation{});
         row.conversationId = conversationId;
         row.conversation_type = type;
         row.status = "OPEN";
         row.status_notifications = "ENABLED";
-        row.timestamp_joined = now;
-        row.timestamp_invited = isPublic ? now : timestampInvited;
-        logged().updateUserPrivateConversation(row, [conversation, conversationId, isPublic, convUserUpdate,
+        row.timestamp_invited = isPublic ? MyTD_Utils::getCurrentTimestampNumber() : timestampInvited;
+        // Joined at the cloud's time of this write: the messages start there, on every phone of the member.
+        logged().joinUserPrivateConversation(row, [conversation, conversationId, isPublic, convUserUpdate,
                                                      completion](const std::optional<platform::Error>& error) {
             // Joined only where the cloud knows it; the stored "OPEN" row is started at the next log-in.
             if (error) return answerGeneric(completion);
@@ -159,20 +158,25 @@ void MyTD_Conversations_Manager::joinTempPublicConversation(const std::string& c
             return answerGeneric(completion);
         }
         auto row = logged().getUserLoggedPrivateConversation(conversationId);
-        if (!row) {
-            const int64_t now = MyTD_Utils::getCurrentTimestampNumber();
+        const bool joining = !row;
+        if (joining) {
             row.emplace();
             row->conversationId = conversationId;
             row->conversation_type = conversation->details.conversation_type;
-            row->timestamp_joined = now;
-            row->timestamp_invited = now;
+            row->timestamp_invited = MyTD_Utils::getCurrentTimestampNumber();
         }
         row->status = "LEFT";
         row->status_notifications = "DISABLED";
-        logged().updateUserPrivateConversation(*row, [conversationId, completion](const std::optional<platform::Error>&) {
+        const auto follow = [conversationId, completion](const std::optional<platform::Error>&) {
             messages().synchMessagesForConversation(conversationId);
             answer(completion);
-        });
+        };
+        // A new row is joined at the cloud's time of its write, where the messages then start.
+        if (joining) {
+            logged().joinUserPrivateConversation(*row, follow);
+        } else {
+            logged().updateUserPrivateConversation(*row, follow);
+        }
     });
 }
 

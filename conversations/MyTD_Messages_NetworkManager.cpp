@@ -202,8 +202,10 @@ void MyTD_Messages_NetworkManager::checkPreviousMessages(const std::string& conv
         const std::lock_guard lock(_synchObject);
         const int64_t oldest = messagesTable().getMessageMinTimestampForConversation(conversationId);
         const bool stored = MyTD_StartBoundary::isStored(oldest);
-        const int64_t end = stored ? oldest : MyTD_Utils::getCurrentTimestampNumber();
         if (stored) storedAtEnd = messagesTable().getDeliveredMessageIdsForConversation(conversationId, oldest);
+        // Both bounds are the cloud's times: the member's joining time (a private group's history starts
+        // there) and the oldest stored message; with nothing stored the page runs to the newest message,
+        // not to this phone's clock, which may stand behind the cloud's.
         int64_t start = 0;
         const auto conversation = MyTandivo::dbManager().conversationsDBManager()->getConversationById(conversationId);
         if (conversation && conversation->details.conversation_type == "PRIVATE_GROUP") {
@@ -211,7 +213,8 @@ void MyTD_Messages_NetworkManager::checkPreviousMessages(const std::string& conv
                 MyTandivo::dataManager().userLoggedManager()->getUserLoggedPrivateConversation(conversationId);
             start = row ? row->timestamp_joined : 0;
         }
-        query = ref.value->orderByChild("details/timestamp_creation").startAt(start).endAt(end);
+        query = ref.value->orderByChild("details/timestamp_creation").startAt(start);
+        if (stored) query = query->endAt(oldest);
         if (const auto count = limit.count()) {
             query = query->limitToLast(static_cast<size_t>(*count) + storedAtEnd.size());
         }

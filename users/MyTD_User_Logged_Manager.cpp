@@ -115,6 +115,30 @@ void writeConversationRow(const MyTD_Users_NetworkManager::Reference& ref, nlohm
         });
 }
 
+// The completion of a joining write: the row as the cloud holds it (its joining time the cloud's) stored
+// first, read back from the cloud, which the listeners may not have delivered yet. A failed read leaves
+// the row to the listeners.
+MyTD_User_Logged_Manager::Completion storeRowBack(const MyTD_Users_NetworkManager::Reference& ref,
+                                                  MyTD_User_Logged_Manager::Completion completion) {
+    return [ref, completion = std::move(completion)](const std::optional<platform::Error>& error) {
+        if (error) {
+            if (completion) completion(error);
+            return;
+        }
+        MyTandivo::networkManager().readValueOnce(
+            *ref.value, "MyTD_User_Logged_Manager:joinUserPrivateConversation",
+            [completion](const std::optional<platform::cloud::DataSnapshot>& snapshot,
+                         const std::optional<platform::Error>& readError) {
+                if (!readError && snapshot->exists()) {
+                    MyTD_User_Private_Conversation row;
+                    row.setFromDictionary(snapshot->value());
+                    if (!row.conversationId.empty()) loggedManager().saveUserPrivateConversation(row);
+                }
+                if (completion) completion(std::nullopt);
+            });
+    };
+}
+
 // What the profile save tells its caller: the account's e-mail and the user id where the given record has
 // none.
 void completeCallersDetails(MyTD_User_Public_Details& details, const std::string& userId) {
@@ -387,6 +411,17 @@ void MyTD_User_Logged_Manager::updateUserPublicDetails(MyTD_User_Public_Details&
 void MyTD_User_Logged_Manager::updateUserPrivateConversation(const MyTD_User_Private_Conversation& conversation,
                                                              Completion completion) {
     log("updateUserPrivateConversation");
+    writeUserPrivateConversation(conversation, false, std::move(completion));
+}
+
+void MyTD_User_Logged_Manager::joinUserPrivateConversation(const MyTD_User_Private_Conversation& conversation,
+                                                           Completion completion) {
+    log("joinUserPrivateConversation");
+    writeUserPrivateConversation(conversation, true, std::move(completion));
+}
+
+void MyTD_User_Logged_Manager::writeUserPrivateConversation(const MyTD_User_Private_Conversation& conversation,
+                                                            bool joining, Completion completion) {
     const auto userId = loggedUserId();
     if (!userId || conversation.conversationId.empty()) return fail(completion);
     saveUserPrivateConversation(conversation);
@@ -395,8 +430,16 @@ void MyTD_User_Logged_Manager::updateUserPrivateConversation(const MyTD_User_Pri
     if (!manager || !MyTandivo::networkManager().isConnected()) {
         fail(completion);
     } else {
-        writeConversationRow(manager->getUserPrivateConversationPath(*userId, conversation.conversationId),
-                             conversation.getDictionary(DATA_FOR_SERVER_UPDATE), false, completion);
+        const auto ref = manager->getUserPrivateConversationPath(*userId, conversation.conversationId);
+        nlohmann::json values = conversation.getDictionary(DATA_FOR_SERVER_UPDATE);
+        // The member's phones start the conversation's messages at the joining time, so it is the cloud's
+        // own, set by joining alone: a phone's clock ahead would have them skip what was sent meanwhile.
+        if (joining) {
+            values["timestamp_joined"] = serverTimestampPlaceholder();
+        } else {
+            values.erase("timestamp_joined");
+        }
+        writeConversationRow(ref, std::move(values), false, joining ? storeRowBack(ref, completion) : completion);
     }
     setOnlineNow();
 }

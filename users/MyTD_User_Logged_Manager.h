@@ -76,7 +76,12 @@ public:
     void updateUserPublicDetails(MyTD_User_Public_Details& details, Completion completion);
     // Whole-row writes: stored, written to the cloud in update mode, presence refreshed. A conversation
     // row goes to the cloud in one compare-and-set step that never moves the cloud's read mark back.
+    // The joining time is never the caller's: these writes leave the cloud's as it is.
     void updateUserPrivateConversation(const MyTD_User_Private_Conversation& conversation, Completion completion);
+    // The same write on joining: the joining time becomes the cloud's time of the write, and once written
+    // the row is read back and stored before the completion runs, so whatever starts from the joining
+    // time on this phone starts from the cloud's.
+    void joinUserPrivateConversation(const MyTD_User_Private_Conversation& conversation, Completion completion);
     void updateUserPrivatePost(const MyTD_User_Private_Post& post, Completion completion);
     // Language and push token set on details, stored, written to the cloud, presence refreshed.
     void updateUserPrivateDetails(MyTD_User_Private_Details details, Completion completion);
@@ -107,6 +112,8 @@ private:
     void setPostFlag(const std::string& postId, const std::string& key, const std::string& value,
                      bool skipWhenSet, Completion completion);
     void setNotifications(const std::string& conversationId, const std::string& value);
+    void writeUserPrivateConversation(const MyTD_User_Private_Conversation& conversation, bool joining,
+                                      Completion completion);
     bool hasRole(const char* constantId);
 
     platform::RankedMutex _synchObject{platform::lock_rank::kManager, "MyTD_User_Logged_Manager._synchObject"};

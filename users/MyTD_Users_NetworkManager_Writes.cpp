@@ -35,6 +35,19 @@ nlohmann::json detailsForUpdate(const MyTD_User_Public_Details& details) {
     return values;
 }
 
+// A conversation row in update mode without its joining time: the cloud keeps the one a joining wrote, its
+// own time, where the member's phones start the conversation's messages.
+nlohmann::json withoutJoiningTime(nlohmann::json row) {
+    if (row.is_object()) row.erase("timestamp_joined");
+    return row;
+}
+nlohmann::json rowsForUpdate(nlohmann::json rows) {
+    if (rows.is_object()) {
+        for (auto& row : rows) row = withoutJoiningTime(std::move(row));
+    }
+    return rows;
+}
+
 // ref, or the error of the first row id that the write would send as a key and that is not one valid key
 // (rows without id are left out by the collection itself).
 template <class Row>
@@ -173,8 +186,9 @@ void MyTD_Users_NetworkManager::updateUserPrivate(const MyTD_User_Private& userP
     Reference ref = checkedRowIds(getUserPrivatePath(userId), userPrivate.conversations.elements,
                                   &MyTD_User_Private_Conversation::conversationId);
     ref = checkedRowIds(std::move(ref), userPrivate.posts.elements, &MyTD_User_Private_Post::postId);
-    write("MyTD_Users_NetworkManager:updateUserPrivate", ref, userPrivate.getDictionary(DATA_FOR_SERVER_UPDATE),
-          std::move(completion));
+    nlohmann::json values = userPrivate.getDictionary(DATA_FOR_SERVER_UPDATE);
+    if (values.contains("conversations")) values["conversations"] = rowsForUpdate(values["conversations"]);
+    write("MyTD_Users_NetworkManager:updateUserPrivate", ref, std::move(values), std::move(completion));
 }
 
 void MyTD_Users_NetworkManager::updateUserPrivateDetails(const MyTD_User_Private_Details& details,
@@ -195,7 +209,7 @@ void MyTD_Users_NetworkManager::updateUserPrivateConversations(const MyTD_User_P
     write("MyTD_Users_NetworkManager:updateUserPrivateConversations",
           checkedRowIds(getUserPrivateConversationsPath(userId), conversations.elements,
                         &MyTD_User_Private_Conversation::conversationId),
-          conversations.getDictionary(DATA_FOR_SERVER_UPDATE), std::move(completion));
+          rowsForUpdate(conversations.getDictionary(DATA_FOR_SERVER_UPDATE)), std::move(completion));
 }
 
 void MyTD_Users_NetworkManager::updateUserPrivatePost(const MyTD_User_Private_Post& post, const std::string& userId,
@@ -208,7 +222,7 @@ void MyTD_Users_NetworkManager::updateUserPrivateConversation(const MyTD_User_Pr
                                                               const std::string& userId, Completion completion) {
     write("MyTD_Users_NetworkManager:updateUserPrivateConversation",
           getUserPrivateConversationPath(userId, conversation.conversationId),
-          conversation.getDictionary(DATA_FOR_SERVER_UPDATE), std::move(completion));
+          withoutJoiningTime(conversation.getDictionary(DATA_FOR_SERVER_UPDATE)), std::move(completion));
 }
 
 // The logged user's writes ---------------------------------------------------------------------------------------

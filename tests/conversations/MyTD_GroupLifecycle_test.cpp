@@ -17,14 +17,6 @@ protected:
     std::vector<std::string> topics() {
         return world_.world().shared<platform::cloud::PushServer>().topicsOf(phone().name());
     }
-    // Answers the id of the text sent from the current phone.
-    std::string sendText(const std::string& conversationId, const std::string& text) {
-        test::MessageAnswer sent;
-        messages().sendMessageText(text, conversationId, sent.completion());
-        world_.drain();
-        EXPECT_FALSE(sent.error) << sent.error->text();
-        return sent.value ? sent.value->details.messageId : "";
-    }
     // The stored message's recipient entries as "<uid>:<status>", sorted.
     std::vector<std::string> recipients(const std::string& messageId) {
         std::vector<std::string> ids;

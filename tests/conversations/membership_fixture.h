@@ -83,6 +83,15 @@ protected:
         return found;
     }
 
+    // Answers the id of the text sent from the current phone through the messages manager.
+    std::string sendText(const std::string& conversationId, const std::string& text) {
+        MessageAnswer sent;
+        messages().sendMessageText(text, conversationId, sent.completion());
+        world_.drain();
+        EXPECT_FALSE(sent.error) << sent.error->text();
+        return sent.value ? sent.value->details.messageId : "";
+    }
+
     // A membership operation on the current phone, drained; its answer and whether it came inside the call.
     template <class Call>
     Written run(Call&& call) {

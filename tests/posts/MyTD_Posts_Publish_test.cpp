@@ -161,12 +161,10 @@ TEST_F(MyTD_Posts_PublishTest, AFavouriteFollowsTheDiscussionAndItsRemovalLeaves
     EXPECT_EQ(logged().getUserLoggedPrivateConversation(discussion)->status, "OPEN");
 
     use("A");
-    Answered<MyTD_Message> sent;
-    MyTandivo::dataManager().messagesManager()->sendMessageText("welcome", discussion, sent.completion());
-    world_.drain();
-    ASSERT_FALSE(sent.error) << sent.error->text();
+    const std::string welcome = sendInDiscussion(discussion, "welcome");
+    ASSERT_FALSE(welcome.empty());
     use("B");
-    EXPECT_TRUE(MyTandivo::dbManager().messagesDBManager()->getMessageById(sent.value->details.messageId))
+    EXPECT_TRUE(MyTandivo::dbManager().messagesDBManager()->getMessageById(welcome))
         << "the message reaches the member who follows";
 
     ASSERT_FALSE(mark(false, postId).error);

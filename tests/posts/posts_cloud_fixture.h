@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "conversations/MyTD_Messages_Manager.h"
 #include "core/MyTD_Constants_DBManager.h"
 #include "platform/media/image.h"
 #include "posts/MyTD_Posts_DBManager.h"
@@ -106,6 +107,16 @@ protected:
         world_.drain();
         EXPECT_EQ(written.calls, 1);
         return written;
+    }
+
+    // The text sent from the current phone into a post's discussion through the messages manager; answers
+    // the message's id ("" on failure).
+    std::string sendInDiscussion(const std::string& discussion, const std::string& text) {
+        Answered<MyTD_Message> sent;
+        MyTandivo::dataManager().messagesManager()->sendMessageText(text, discussion, sent.completion());
+        world_.drain();
+        EXPECT_FALSE(sent.error) << sent.error->text();
+        return sent.value ? sent.value->details.messageId : "";
     }
 
     // A post written on the World side, past the rules, created at createdAt.

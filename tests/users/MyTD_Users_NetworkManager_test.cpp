@@ -159,7 +159,7 @@ TEST_F(UsersCloudChecks, FirstLogInWritesBothNodesAndTheSearchCopyAsLaidOut) {
                         {"status", "DELETED"},
                         {"status_notifications", ""},
                         {"timestamp_invited", 0},
-                        {"timestamp_joined", 0},
+                        // No joining time: only a joining writes one, the cloud's.
                         {"timestamp_update", created},
                         {"last_message_readId", ""},
                         {"last_message_read_timestamp", 0}}}}},

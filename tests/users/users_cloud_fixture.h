@@ -209,13 +209,15 @@ protected:
 
     // The phone's Device goes away and the application starts again on the same data folder: configured,
     // signed in by the session it kept (as the log-in screen finds it), through the log-in start. The phone
-    // stays current.
-    void restartPhone(const std::string& name) {
+    // stays current. beforeStart (when given) sets up the new Device before anything runs on it: the
+    // phone's clock, which stands off the cloud's as it did before the restart.
+    void restartPhone(const std::string& name, const std::function<void(platform::Device&)>& beforeStart = nullptr) {
         recordings_.erase(name);
         scope_.reset();
         current_.reset();
         world_.dropDevice(name);
         use(name);
+        if (beforeStart) beforeStart(phone());
         record(name);
         MyTandivo::configure();
         world_.drain();
