@@ -47,8 +47,7 @@ VideoHubEvent failure(VideoHubEvent::Kind kind, Error error, uint64_t subscripti
 
 struct VideoHub::Connection {
     uint64_t id = 0;
-    std::string sessionId;
-    std::string conversationId;
+    SessionKey session;
     std::string userId;
     Member member;
     std::weak_ptr<Device> device;
@@ -60,7 +59,7 @@ struct VideoHub::Connection {
 
 struct VideoHub::Stream {
     VideoStreamInfo info;
-    std::string sessionId;
+    SessionKey session;
     uint64_t owner = 0;
     std::map<uint64_t, std::shared_ptr<VideoFrameSlot>> subscribers;  // by subscription
     // The slots in one immutable list, so a frame is handed out without the lock and without a copy.
@@ -85,7 +84,8 @@ std::string VideoHub::roomSessionId(const std::string& roomName) { return kRoomS
 
 uint64_t VideoHub::connect(Join join) {
     // Whoever may no longer be there goes before the newcomer hears of the session's streams.
-    endLapsed(join.sessionId);
+    const SessionKey session{join.conversationId, join.sessionId};
+    endLapsed(session);
     const bool room = join.sessionId.starts_with(kRoomSessionPrefix);
     const std::string tokenUser =
         world_.shared<VideoSessionService>().tokenUser(join.token, room ? kRoomsGrant : join.sessionId).value_or("");
@@ -106,8 +106,7 @@ uint64_t VideoHub::connect(Join join) {
         id = ++nextId_;
         auto connection = std::make_unique<Connection>();
         connection->id = id;
-        connection->sessionId = join.sessionId;
-        connection->conversationId = join.conversationId;
+        connection->session = session;
         connection->userId = tokenUser;
         connection->member = member;
         connection->device = join.device;
@@ -115,7 +114,7 @@ uint64_t VideoHub::connect(Join join) {
         connection->reachability = device->observeReachability([this, id](bool reachable) { deviceReachability(id, reachable); });
         outbox.push_back({join.device, join.receiver, eventOf(VideoHubEvent::Kind::Connected)});
         for (const auto& [streamId, stream] : streams_) {
-            if (stream->sessionId == join.sessionId) {
+            if (stream->session == session) {
                 outbox.push_back({join.device, join.receiver, eventOf(VideoHubEvent::Kind::StreamCreated, stream->info)});
             }
         }
@@ -148,24 +147,25 @@ std::optional<Error> VideoHub::refusal(const Join& join, Device* device, const s
         return videoError(VideoErrorCode::NotTokenUser, "the Device is not signed in as the token's member");
     }
     member = {claims.value->uid, claims.value->verifiedEmail(), claims.value->generation};
-    return lapse({join.sessionId, join.conversationId, member});
+    return lapse({{join.conversationId, join.sessionId}, member});
 }
 
 std::optional<Error> VideoHub::lapse(const Place& place) const {
     if (world_.shared<cloud::AuthServer>().tokenGeneration(place.member.uid) != place.member.generation) {
         return videoError(VideoErrorCode::SignInEnded, "a password reset ended the sign-in the connection was admitted under");
     }
-    if (place.sessionId.starts_with(kRoomSessionPrefix)) return std::nullopt;
+    const SessionKey& session = place.session;
+    if (session.sessionId.starts_with(kRoomSessionPrefix)) return std::nullopt;
     const auto rules = world_.shared<cloud::ServiceRules>().find(cloud::kVideoServiceRules);
     if (!rules) return std::nullopt;
     const auto notHere = [] {
         return videoError(VideoErrorCode::NotInConversation, "the member may not be in this conversation's session");
     };
     // The conversation is a key of the rules' path: one that is none could reach another place of the tree.
-    if (cloud::validateKey(place.conversationId) || cloud::validateKey(place.sessionId)) return notHere();
+    if (cloud::validateKey(session.conversationId) || cloud::validateKey(session.sessionId)) return notHere();
     const auto database = world_.shared<cloud::DatabaseServer>().ruleData();
     cloud::RuleRequest request;
-    request.path = {"sessions", place.conversationId, place.sessionId};
+    request.path = {"sessions", session.conversationId, session.sessionId};
     request.uid = place.member.uid;
     request.email = place.member.email;
     request.data = database.get();
@@ -175,13 +175,14 @@ std::optional<Error> VideoHub::lapse(const Place& place) const {
     return std::nullopt;
 }
 
-std::string VideoHub::sessionOf(uint64_t connection) const {
+std::optional<VideoHub::SessionKey> VideoHub::sessionOf(uint64_t connection) const {
     std::lock_guard lock(mutex_);
     const auto it = connections_.find(connection);
-    return it == connections_.end() ? std::string() : it->second->sessionId;
+    if (it == connections_.end()) return std::nullopt;
+    return it->second->session;
 }
 
-void VideoHub::endLapsed(const std::string& sessionId) {
+void VideoHub::endLapsed(const std::optional<SessionKey>& session) {
     const uint64_t revocations = world_.shared<cloud::AuthServer>().revocations();
     std::map<uint64_t, Place> places;
     {
@@ -189,9 +190,7 @@ void VideoHub::endLapsed(const std::string& sessionId) {
         // A reset concerns every session; otherwise only the one the step touches is asked again.
         const bool all = std::exchange(revocationsSeen_, revocations) != revocations;
         for (const auto& [id, connection] : connections_) {
-            if (all || (!sessionId.empty() && connection->sessionId == sessionId)) {
-                places[id] = {connection->sessionId, connection->conversationId, connection->member};
-            }
+            if (all || connection->session == session) places[id] = {connection->session, connection->member};
         }
     }
     // The rules read the database and the auth service, whose locks rank with ours: asked outside it.
@@ -234,14 +233,14 @@ Result<VideoStreamInfo> VideoHub::publish(uint64_t connection, const std::string
         info = {"stream-" + std::to_string(++nextId_), name, hasAudio, hasVideo};
         auto stream = std::make_unique<Stream>();
         stream->info = info;
-        stream->sessionId = owner.sessionId;
+        stream->session = owner.session;
         stream->owner = connection;
         stream->fanOut = std::make_shared<const std::vector<std::shared_ptr<VideoFrameSlot>>>();
         streams_.emplace(info.streamId, std::move(stream));
         owner.published.push_back(info.streamId);
         const int announcements = std::exchange(announceTwice_, false) ? 2 : 1;
         for (int i = 0; i < announcements; ++i) {
-            tellOthers(owner.sessionId, connection, eventOf(VideoHubEvent::Kind::StreamCreated, info), outbox);
+            tellOthers(owner.session, connection, eventOf(VideoHubEvent::Kind::StreamCreated, info), outbox);
         }
         if (std::exchange(failPublisher_, false)) {
             outbox.push_back({owner.device, owner.receiver,
@@ -266,7 +265,7 @@ void VideoHub::setFlags(uint64_t connection, const std::string& streamId, bool h
         if (info.hasAudio == hasAudio && info.hasVideo == hasVideo) return;
         info.hasAudio = hasAudio;
         info.hasVideo = hasVideo;
-        tellOthers(it->second->sessionId, connection, eventOf(VideoHubEvent::Kind::StreamChanged, info), outbox);
+        tellOthers(it->second->session, connection, eventOf(VideoHubEvent::Kind::StreamChanged, info), outbox);
         held = postLocked(outbox);
     }
 }
@@ -279,7 +278,7 @@ void VideoHub::deliver(const std::string& streamId, std::shared_ptr<const ui::Vi
         std::lock_guard lock(mutex_);
         reset = revocationsSeen_ != revocations;
     }
-    if (reset) endLapsed("");
+    if (reset) endLapsed(std::nullopt);
     std::shared_ptr<const std::vector<std::shared_ptr<VideoFrameSlot>>> fanOut;
     {
         std::lock_guard lock(mutex_);
@@ -306,7 +305,7 @@ Result<VideoHub::Subscribed> VideoHub::subscribe(uint64_t connection, const std:
         const auto found = streams_.find(streamId);
         if (found == streams_.end()) return Answer::failure(videoError(VideoErrorCode::StreamGone, "the stream has ended"));
         Stream& stream = *found->second;
-        if (stream.sessionId != subscriber.sessionId) {
+        if (stream.session != subscriber.session) {
             return Answer::failure(videoError(VideoErrorCode::ForeignStream, "the stream belongs to another session"));
         }
         const auto failing = std::exchange(failSubscriber_, std::nullopt);
@@ -404,7 +403,7 @@ void VideoHub::endStream(const std::string& streamId, Outbox& outbox) {
     const auto it = streams_.find(streamId);
     if (it == streams_.end()) return;
     const Stream& stream = *it->second;
-    tellOthers(stream.sessionId, stream.owner, eventOf(VideoHubEvent::Kind::StreamDestroyed, stream.info), outbox);
+    tellOthers(stream.session, stream.owner, eventOf(VideoHubEvent::Kind::StreamDestroyed, stream.info), outbox);
     if (const auto owner = connections_.find(stream.owner); owner != connections_.end()) std::erase(owner->second->published, streamId);
     for (const auto& [subscription, slot] : stream.subscribers) {
         for (auto& [id, connection] : connections_) connection->subscriptions.erase(subscription);
@@ -419,9 +418,9 @@ void VideoHub::rebuildFanOut(Stream& stream) {
     stream.fanOut = std::make_shared<const std::vector<std::shared_ptr<VideoFrameSlot>>>(std::move(slots));
 }
 
-void VideoHub::tellOthers(const std::string& sessionId, uint64_t except, const VideoHubEvent& event, Outbox& outbox) {
+void VideoHub::tellOthers(const SessionKey& session, uint64_t except, const VideoHubEvent& event, Outbox& outbox) {
     for (const auto& [id, connection] : connections_) {
-        if (id != except && connection->sessionId == sessionId) outbox.push_back({connection->device, connection->receiver, event});
+        if (id != except && connection->session == session) outbox.push_back({connection->device, connection->receiver, event});
     }
 }
 

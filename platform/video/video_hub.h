@@ -10,9 +10,12 @@
 // kVideoServiceRules): the rules engine's ".read" at "sessions/<conversation>/<session>", over the member's
 // identity token (auth) and the World's database (root); with no rules set, the token and the sign-in alone
 // admit. A room of the rooms layer admits every
-// member its token names. A connection keeps the member and the token generation it was admitted under,
-// and ends (Failed) at the hub's next step that touches its session once a password reset has moved the
-// account on or the rules no longer admit the member, before it hears, sees or sends anything more.
+// member its token names. A session belongs to the conversation it was joined through: one id named under
+// two conversations is two sessions that never hear of each other, so an id copied into a conversation of
+// one's own reaches nothing of the conversation it came from. A connection keeps the member and the token
+// generation it was admitted under, and ends (Failed) at the hub's next step that touches its session once
+// a password reset has moved the account on or the rules no longer admit the member, before it hears, sees
+// or sends anything more.
 //
 // Settings: "video.project_key" (default "81937164"), "video.frame_rate" (frames per second of World time
 // a publisher makes, default 15), both read once, when the hub is made.
@@ -124,10 +127,15 @@ private:
         std::string email;  // once verified
         int64_t generation = 0;
     };
-    // Where a connection stands: its session and conversation, and its member.
-    struct Place {
-        std::string sessionId;
+    // A session as the hub keeps it: the conversation it was joined through, and its id there.
+    struct SessionKey {
         std::string conversationId;
+        std::string sessionId;
+        auto operator<=>(const SessionKey&) const = default;
+    };
+    // Where a connection stands: its session, and its member.
+    struct Place {
+        SessionKey session;
         Member member;
     };
 
@@ -135,11 +143,11 @@ private:
     std::optional<Error> refusal(const Join& join, Device* device, const std::string& tokenUser, Member& member) const;
     // Why the member may not be in place's session now, or nothing (asked outside mutex_).
     std::optional<Error> lapse(const Place& place) const;
-    // Ends every connection of sessionId ("" for none) whose member may no longer be there, each told why;
-    // and every connection of any session so, when a password reset happened since the last sweep.
-    void endLapsed(const std::string& sessionId);
-    // The session of the connection, "" when there is no such connection.
-    std::string sessionOf(uint64_t connection) const;
+    // Ends every connection of session (none: of no session) whose member may no longer be there, each told
+    // why; and every connection of any session so, when a password reset happened since the last sweep.
+    void endLapsed(const std::optional<SessionKey>& session);
+    // The session of the connection, nothing when there is no such connection.
+    std::optional<SessionKey> sessionOf(uint64_t connection) const;
     void deviceReachability(uint64_t connection, bool reachable);
     // Removes the connection and everything it published or subscribed; answers it for the caller to
     // destroy with no lock held. Caller holds mutex_.
@@ -148,7 +156,7 @@ private:
     void endStream(const std::string& streamId, Outbox& outbox);
     void rebuildFanOut(Stream& stream);
     // Queues event for every connection of the session but except. Caller holds mutex_.
-    void tellOthers(const std::string& sessionId, uint64_t except, const VideoHubEvent& event, Outbox& outbox);
+    void tellOthers(const SessionKey& session, uint64_t except, const VideoHubEvent& event, Outbox& outbox);
     // Caller holds mutex_: posts each event to its connection's main queue. Posted under the lock, a connection
     // hears the events in the order the hub made them: posted after its release, the events one thread made
     // could go behind those another thread made next (a stream's end before its creation). Answers the Devices
