@@ -55,6 +55,7 @@ struct VideoHub::Connection {
     Subscription reachability;
     std::vector<std::string> published;              // stream ids
     std::map<uint64_t, std::string> subscriptions;   // subscription -> stream id
+    uint64_t askedAtCommit = 0;                      // the database's commit count when its admission was last asked
 };
 
 struct VideoHub::Stream {
@@ -86,6 +87,7 @@ uint64_t VideoHub::connect(Join join) {
     // Whoever may no longer be there goes before the newcomer hears of the session's streams.
     const SessionKey session{join.conversationId, join.sessionId};
     endLapsed(session);
+    const uint64_t commits = world_.shared<cloud::DatabaseServer>().commitCount();
     const bool room = join.sessionId.starts_with(kRoomSessionPrefix);
     const std::string tokenUser =
         world_.shared<VideoSessionService>().tokenUser(join.token, room ? kRoomsGrant : join.sessionId).value_or("");
@@ -107,6 +109,7 @@ uint64_t VideoHub::connect(Join join) {
         auto connection = std::make_unique<Connection>();
         connection->id = id;
         connection->session = session;
+        connection->askedAtCommit = commits;
         connection->userId = tokenUser;
         connection->member = member;
         connection->device = join.device;
@@ -184,6 +187,8 @@ std::optional<VideoHub::SessionKey> VideoHub::sessionOf(uint64_t connection) con
 
 void VideoHub::endLapsed(const std::optional<SessionKey>& session) {
     const uint64_t revocations = world_.shared<cloud::AuthServer>().revocations();
+    // Read before the asking: a commit made while the rules read goes past this stamp and is asked about next.
+    const uint64_t commits = world_.shared<cloud::DatabaseServer>().commitCount();
     std::map<uint64_t, Place> places;
     {
         std::lock_guard lock(mutex_);
@@ -198,12 +203,14 @@ void VideoHub::endLapsed(const std::optional<SessionKey>& session) {
     for (const auto& [id, place] : places) {
         if (auto why = lapse(place)) lapsed.emplace(id, *why);
     }
-    if (lapsed.empty()) return;
     Outbox outbox;
     std::vector<std::shared_ptr<Device>> held;  // let go after the lock, see postLocked()
     std::vector<std::unique_ptr<Connection>> gone;
     {
         std::lock_guard lock(mutex_);
+        for (const auto& [id, place] : places) {
+            if (const auto it = connections_.find(id); it != connections_.end()) it->second->askedAtCommit = commits;
+        }
         for (const auto& [id, why] : lapsed) {
             auto connection = remove(id, outbox);
             if (!connection) continue;
@@ -271,14 +278,22 @@ void VideoHub::setFlags(uint64_t connection, const std::string& streamId, bool h
 }
 
 void VideoHub::deliver(const std::string& streamId, std::shared_ptr<const ui::VideoFrame> frame) {
-    // Frames come often: only a password reset since the last step has them ask again.
+    // Frames come often: they ask again only after a password reset, or a commit to the database since the
+    // session's members were last asked (a leave, a removal). The subscribers share the publisher's session,
+    // and a sweep of the session stamps them all, so the publisher's stamp stands for the session's.
     const uint64_t revocations = world_.shared<cloud::AuthServer>().revocations();
+    const uint64_t commits = world_.shared<cloud::DatabaseServer>().commitCount();
     bool reset = false;
+    std::optional<SessionKey> stale;
     {
         std::lock_guard lock(mutex_);
         reset = revocationsSeen_ != revocations;
+        const auto it = streams_.find(streamId);
+        if (it == streams_.end()) return;
+        const auto owner = connections_.find(it->second->owner);
+        if (owner != connections_.end() && owner->second->askedAtCommit != commits) stale = it->second->session;
     }
-    if (reset) endLapsed(std::nullopt);
+    if (reset || stale) endLapsed(stale);
     std::shared_ptr<const std::vector<std::shared_ptr<VideoFrameSlot>>> fanOut;
     {
         std::lock_guard lock(mutex_);
