@@ -82,14 +82,24 @@ std::string MyTD_Users_NameBackfill::holdUnheldNames(platform::World& world) {
     // authentication service's: a profile's own creation time is the member's to write, any past time included.
     const auto& auth = world.shared<platform::cloud::AuthServer>();
     std::vector<std::tuple<int64_t, std::string, std::string>> candidates;
+    json changes = json::object();
+    size_t released = 0;
     for (const auto& [uid, user] : users.items()) {
         const std::string name = fullnameOf(user);
-        if (name.empty() || !mayBeHeld(name)) continue;
+        if (name.empty()) continue;
+        if (!mayBeHeld(name)) {
+            // Held from before the rules refused such names: let go, so that no notice speaks in it.
+            const std::string key = platform::media::crypto::sha256Hex(name);
+            if (names.is_object() && names.value(key, json()) == uid) {
+                changes["users_names/" + key] = nullptr;
+                ++released;
+            }
+            continue;
+        }
         candidates.emplace_back(auth.accountCreatedAt(uid).value_or(std::numeric_limits<int64_t>::max()), uid,
                                 platform::media::crypto::sha256Hex(name));
     }
     std::sort(candidates.begin(), candidates.end());
-    json changes = json::object();
     std::set<std::string> given;
     for (const auto& [created, uid, key] : candidates) {
         if (given.contains(key)) continue;
@@ -105,7 +115,8 @@ std::string MyTD_Users_NameBackfill::holdUnheldNames(platform::World& world) {
     }
     if (changes.empty()) return "every member's name is held";
     if (auto error = server.update(root, changes)) return "members' names not held: " + error->description;
-    return std::to_string(changes.size()) + " members' names held";
+    const std::string held = std::to_string(changes.size() - released) + " members' names held";
+    return released == 0 ? held : held + ", " + std::to_string(released) + " let go that no member may take now";
 }
 
 }  // namespace tandivo

@@ -246,8 +246,8 @@ TEST_F(MyTD_NoticeNameTest, ANameHoldsNoLineBreakNorANoticesWords) {
     }
 }
 
-// Members registered before names were held hold none: the start-up gives each its own, the one who carried a
-// name first when two carry it, and a name no member may take stays nobody's.
+// Members registered before names were held hold none: the start-up gives each its own, the one whose account
+// came first when two carry it; a name no member may take now stays nobody's, and one held from before is let go.
 TEST_F(MyTD_NoticeNameTest, TheStartUpHoldsTheNamesOfMembersFromBeforeNamesWereHeld) {
     setCloud("users_names/" + Nodes::nameKey("Bob Bianchi"), nullptr);
     setCloud("users_names/" + Nodes::nameKey("Carl Verdi"), nullptr);
@@ -258,12 +258,17 @@ TEST_F(MyTD_NoticeNameTest, TheStartUpHoldsTheNamesOfMembersFromBeforeNamesWereH
     setCloud("users/dan/public/details", {{"userId", "dan"}, {"firstname", "Bob"}, {"lastname", "Bianchi"}, {"timestamp_creation", 1}});
     setCloud("users/eve/public/details", {{"userId", "eve"}, {"firstname", "Eve"}, {"lastname", "ha lasciato la conversazione"}});
     setCloud("users/fay/public/details", {{"userId", "fay"}, {"firstname", "Carl"}, {"lastname", "Verdi\xE2\x80\x8B"}});
+    // Gus held a name that reads as Ana's before such names were refused.
+    const std::string lookalike = "Ana Rossi\xE2\x80\x8B";
+    setCloud("users/gus/public/details", {{"userId", "gus"}, {"firstname", "Ana"}, {"lastname", "Rossi\xE2\x80\x8B"}});
+    setCloud("users_names/" + Nodes::nameKey(lookalike), "gus");
 
-    EXPECT_EQ(MyTD_Users_NameBackfill::holdUnheldNames(world_.world()), "2 members' names held");
+    EXPECT_EQ(MyTD_Users_NameBackfill::holdUnheldNames(world_.world()), "2 members' names held, 1 let go that no member may take now");
     EXPECT_EQ(holder("Bob Bianchi"), bob_) << "bob carried it before dan";
     EXPECT_EQ(holder("Carl Verdi"), carl_);
     EXPECT_EQ(holder("Eve ha lasciato la conversazione"), "");
     EXPECT_EQ(holder("Carl Verdi\xE2\x80\x8B"), "") << "a name that reads as another's";
+    EXPECT_EQ(holder(lookalike), "");
     EXPECT_TRUE(refused(claim(dan, "Bob Bianchi")));
     EXPECT_EQ(MyTD_Users_NameBackfill::holdUnheldNames(world_.world()), "every member's name is held");
 }
