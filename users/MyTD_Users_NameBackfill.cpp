@@ -59,13 +59,22 @@ bool readsAsNothing(char32_t c) {
            c == 0xFFA0 || (c >= 0xFFF0 && c <= 0xFFFB) || (c >= 0x1D173 && c <= 0x1D17A) || (c >= 0xE0000 && c <= 0xE01FF);
 }
 
-// Whether the rules let a member take name now: no control character, nothing that reads as nothing, no
-// notice's words.
+// Greek and Cyrillic letters, many drawn as Latin ones: a name mixing them with Latin letters can spell another's.
+bool drawnAsLatin(char32_t c) { return c >= 0x370 && c <= 0x4FF; }
+bool latinLetter(char32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// Whether the rules let a member take name now: no control character, nothing that reads as nothing, no Greek
+// or Cyrillic letter beside Latin ones, no notice's words.
 bool mayBeHeld(std::string_view name) {
+    bool latin = false;
+    bool drawnAs = false;
     for (size_t i = 0, length = 0; i < name.size(); i += length) {
         const char32_t c = codePointAt(name, i, length);
         if (c < 0x20 || c == 0x7F || readsAsNothing(c)) return false;
+        latin = latin || latinLetter(c);
+        drawnAs = drawnAs || drawnAsLatin(c);
     }
+    if (latin && drawnAs) return false;
     return std::none_of(std::begin(kNoticeWords), std::end(kNoticeWords),
                         [name](std::string_view words) { return name.find(words) != std::string_view::npos; });
 }

@@ -231,9 +231,13 @@ TEST_F(MyTD_NoticeNameTest, ANameHoldsNoLineBreakNorANoticesWords) {
         {"an isolate turning the text", "\xE2\x81\xA7" "A", "Member", false},
         {"a variation selector", "A", "Member\xEF\xB8\x8F", false},
         {"a tag character", "A", "Member\xF3\xA0\x80\x81", false},
-        // Letters of their own, however they are drawn: another name, held and spoken in by its own member.
+        // Letters drawn as Latin ones among Latin letters spell another's name.
+        {"a Cyrillic letter drawn as a Latin one", "\xD0\x90", "Member", false},
+        {"a Greek letter drawn as a Latin one", "A", "M\xCE\xB5mber", false},
+        // Letters of their own: another name, held and spoken in by its own member.
         {"letters with their accents", "Niccol\xC3\xB2", "Bra\xCC\x82" "ncu\xC8\x99" "i", true},
-        {"a Cyrillic letter drawn as a Latin one", "\xD0\x90", "Member", true},
+        {"a name in Cyrillic letters alone", "\xD0\x90\xD0\xBD\xD0\xBD\xD0\xB0", "\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD\xD0\xBE\xD0\xB2\xD0\xB0", true},
+        {"a name in Greek letters alone", "\xCE\x91\xCE\xBD\xCE\xBD\xCE\xB1", "\xCE\xA1\xCE\xBF\xCF\x83\xCE\xB9", true},
         {"a name in another script", "\xE5\xB1\xB1\xE7\x94\xB0", "\xE5\xA4\xAA\xE9\x83\x8E", true},
     };
     for (const Case& c : cases) {
