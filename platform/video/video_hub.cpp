@@ -86,8 +86,9 @@ std::string VideoHub::roomSessionId(const std::string& roomName) { return kRoomS
 uint64_t VideoHub::connect(Join join) {
     // Whoever may no longer be there goes before the newcomer hears of the session's streams.
     const SessionKey session{join.conversationId, join.sessionId};
-    endLapsed(session);
+    // Read before anything is asked: the newcomer's admission reads data at least this new.
     const uint64_t commits = world_.shared<cloud::DatabaseServer>().commitCount();
+    endLapsed(session);
     const bool room = join.sessionId.starts_with(kRoomSessionPrefix);
     const std::string tokenUser =
         world_.shared<VideoSessionService>().tokenUser(join.token, room ? kRoomsGrant : join.sessionId).value_or("");
@@ -110,6 +111,10 @@ uint64_t VideoHub::connect(Join join) {
         connection->id = id;
         connection->session = session;
         connection->askedAtCommit = commits;
+        // A session's connections share one stamp, the oldest, so that any one of them stands for all.
+        for (const auto& [other, each] : connections_) {
+            if (each->session == session) each->askedAtCommit = std::min(each->askedAtCommit, commits);
+        }
         connection->userId = tokenUser;
         connection->member = member;
         connection->device = join.device;
@@ -208,8 +213,15 @@ void VideoHub::endLapsed(const std::optional<SessionKey>& session) {
     std::vector<std::unique_ptr<Connection>> gone;
     {
         std::lock_guard lock(mutex_);
-        for (const auto& [id, place] : places) {
-            if (const auto it = connections_.find(id); it != connections_.end()) it->second->askedAtCommit = commits;
+        // Every session swept shares the stamp, but for a newcomer admitted meanwhile, whose older one it keeps.
+        std::map<SessionKey, uint64_t> stamps;
+        for (const auto& [id, place] : places) stamps.emplace(place.session, commits);
+        for (const auto& [id, connection] : connections_) {
+            const auto stamp = stamps.find(connection->session);
+            if (stamp != stamps.end() && !places.contains(id)) stamp->second = std::min(stamp->second, connection->askedAtCommit);
+        }
+        for (const auto& [id, connection] : connections_) {
+            if (const auto stamp = stamps.find(connection->session); stamp != stamps.end()) connection->askedAtCommit = stamp->second;
         }
         for (const auto& [id, why] : lapsed) {
             auto connection = remove(id, outbox);
@@ -280,7 +292,7 @@ void VideoHub::setFlags(uint64_t connection, const std::string& streamId, bool h
 void VideoHub::deliver(const std::string& streamId, std::shared_ptr<const ui::VideoFrame> frame) {
     // Frames come often: they ask again only after a password reset, or a commit to the database since the
     // session's members were last asked (a leave, a removal). The subscribers share the publisher's session,
-    // and a sweep of the session stamps them all, so the publisher's stamp stands for the session's.
+    // whose connections share one stamp, so the publisher's stands for them all.
     const uint64_t revocations = world_.shared<cloud::AuthServer>().revocations();
     const uint64_t commits = world_.shared<cloud::DatabaseServer>().commitCount();
     bool reset = false;

@@ -146,7 +146,8 @@ private:
     std::optional<Error> lapse(const Place& place) const;
     // Ends every connection of session (none: of no session) whose member may no longer be there, each told
     // why; and every connection of any session so, when a password reset happened since the last sweep.
-    // Each connection asked is stamped with the database's commit count read before the asking.
+    // Each connection asked is stamped with the database's commit count read before the asking: the
+    // connections of a session always share one stamp (a newcomer's, read before its admission, lowers it).
     void endLapsed(const std::optional<SessionKey>& session);
     // The session of the connection, nothing when there is no such connection.
     std::optional<SessionKey> sessionOf(uint64_t connection) const;
