@@ -55,6 +55,7 @@ struct VideoHub::Connection {
     Subscription reachability;
     std::vector<std::string> published;              // stream ids
     std::map<uint64_t, std::string> subscriptions;   // subscription -> stream id
+    uint64_t askedAtCommit = 0;                      // the database's commit count when its admission was last asked
 };
 
 struct VideoHub::Stream {
@@ -85,6 +86,8 @@ std::string VideoHub::roomSessionId(const std::string& roomName) { return kRoomS
 uint64_t VideoHub::connect(Join join) {
     // Whoever may no longer be there goes before the newcomer hears of the session's streams.
     const SessionKey session{join.conversationId, join.sessionId};
+    // Read before anything is asked: the newcomer's admission reads data at least this new.
+    const uint64_t commits = world_.shared<cloud::DatabaseServer>().commitCount();
     endLapsed(session);
     const bool room = join.sessionId.starts_with(kRoomSessionPrefix);
     const std::string tokenUser =
@@ -107,6 +110,11 @@ uint64_t VideoHub::connect(Join join) {
         auto connection = std::make_unique<Connection>();
         connection->id = id;
         connection->session = session;
+        connection->askedAtCommit = commits;
+        // A session's connections share one stamp, the oldest, so that any one of them stands for all.
+        for (const auto& [other, each] : connections_) {
+            if (each->session == session) each->askedAtCommit = std::min(each->askedAtCommit, commits);
+        }
         connection->userId = tokenUser;
         connection->member = member;
         connection->device = join.device;
@@ -184,6 +192,8 @@ std::optional<VideoHub::SessionKey> VideoHub::sessionOf(uint64_t connection) con
 
 void VideoHub::endLapsed(const std::optional<SessionKey>& session) {
     const uint64_t revocations = world_.shared<cloud::AuthServer>().revocations();
+    // Read before the asking: a commit made while the rules read goes past this stamp and is asked about next.
+    const uint64_t commits = world_.shared<cloud::DatabaseServer>().commitCount();
     std::map<uint64_t, Place> places;
     {
         std::lock_guard lock(mutex_);
@@ -198,12 +208,21 @@ void VideoHub::endLapsed(const std::optional<SessionKey>& session) {
     for (const auto& [id, place] : places) {
         if (auto why = lapse(place)) lapsed.emplace(id, *why);
     }
-    if (lapsed.empty()) return;
     Outbox outbox;
     std::vector<std::shared_ptr<Device>> held;  // let go after the lock, see postLocked()
     std::vector<std::unique_ptr<Connection>> gone;
     {
         std::lock_guard lock(mutex_);
+        // Every session swept shares the stamp, but for a newcomer admitted meanwhile, whose older one it keeps.
+        std::map<SessionKey, uint64_t> stamps;
+        for (const auto& [id, place] : places) stamps.emplace(place.session, commits);
+        for (const auto& [id, connection] : connections_) {
+            const auto stamp = stamps.find(connection->session);
+            if (stamp != stamps.end() && !places.contains(id)) stamp->second = std::min(stamp->second, connection->askedAtCommit);
+        }
+        for (const auto& [id, connection] : connections_) {
+            if (const auto stamp = stamps.find(connection->session); stamp != stamps.end()) connection->askedAtCommit = stamp->second;
+        }
         for (const auto& [id, why] : lapsed) {
             auto connection = remove(id, outbox);
             if (!connection) continue;
@@ -271,14 +290,22 @@ void VideoHub::setFlags(uint64_t connection, const std::string& streamId, bool h
 }
 
 void VideoHub::deliver(const std::string& streamId, std::shared_ptr<const ui::VideoFrame> frame) {
-    // Frames come often: only a password reset since the last step has them ask again.
+    // Frames come often: they ask again only after a password reset, or a commit to the database since the
+    // session's members were last asked (a leave, a removal). The subscribers share the publisher's session,
+    // whose connections share one stamp, so the publisher's stands for them all.
     const uint64_t revocations = world_.shared<cloud::AuthServer>().revocations();
+    const uint64_t commits = world_.shared<cloud::DatabaseServer>().commitCount();
     bool reset = false;
+    std::optional<SessionKey> stale;
     {
         std::lock_guard lock(mutex_);
         reset = revocationsSeen_ != revocations;
+        const auto it = streams_.find(streamId);
+        if (it == streams_.end()) return;
+        const auto owner = connections_.find(it->second->owner);
+        if (owner != connections_.end() && owner->second->askedAtCommit != commits) stale = it->second->session;
     }
-    if (reset) endLapsed(std::nullopt);
+    if (reset || stale) endLapsed(stale);
     std::shared_ptr<const std::vector<std::shared_ptr<VideoFrameSlot>>> fanOut;
     {
         std::lock_guard lock(mutex_);

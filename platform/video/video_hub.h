@@ -13,9 +13,10 @@
 // member its token names. A session belongs to the conversation it was joined through: one id named under
 // two conversations is two sessions that never hear of each other, so an id copied into a conversation of
 // one's own reaches nothing of the conversation it came from. A connection keeps the member and the token
-// generation it was admitted under, and ends (Failed) at the hub's next step that touches its session once
-// a password reset has moved the account on or the rules no longer admit the member, before it hears, sees
-// or sends anything more.
+// generation it was admitted under, and ends (Failed) once a password reset has moved the account on or the
+// rules no longer admit the member, before it hears, sees or sends anything more: at the hub's next step
+// that touches its session, a frame delivered included (the membership is asked again after every commit
+// to the database).
 //
 // Settings: "video.project_key" (default "81937164"), "video.frame_rate" (frames per second of World time
 // a publisher makes, default 15), both read once, when the hub is made.
@@ -145,6 +146,8 @@ private:
     std::optional<Error> lapse(const Place& place) const;
     // Ends every connection of session (none: of no session) whose member may no longer be there, each told
     // why; and every connection of any session so, when a password reset happened since the last sweep.
+    // Each connection asked is stamped with the database's commit count read before the asking: the
+    // connections of a session always share one stamp (a newcomer's, read before its admission, lowers it).
     void endLapsed(const std::optional<SessionKey>& session);
     // The session of the connection, nothing when there is no such connection.
     std::optional<SessionKey> sessionOf(uint64_t connection) const;

@@ -217,6 +217,28 @@ TEST_F(MyTD_NoticeNameTest, ANameHoldsNoLineBreakNorANoticesWords) {
         {"a joining", "Ada", "Rossi partecipa alla conversazione", false},
         {"a joining of the video", "Ada partecipa alla diretta video", "Rossi", false},
         {"a making", "Ada", "Rossi ha creato la conversazione", false},
+        // Characters that draw nothing or turn the text round: the name would read as another on screen.
+        {"a notice behind a no-break space", "A", "Member\xC2\xA0" "ha lasciato la conversazione", false},
+        {"a notice behind a zero-width space", "A", "Member\xE2\x80\x8B" "ha lasciato la conversazione", false},
+        {"a notice behind a zero-width joiner", "A", "Member\xE2\x80\x8D ha lasciato la conversazione", false},
+        {"a notice turned round", "A", "Member \xE2\x80\xAE" "enoizasrevnoc al otaicsal ah", false},
+        {"a zero-width space in another's name", "A", "Mem\xE2\x80\x8B" "ber", false},
+        {"a byte-order mark in another's name", "A\xEF\xBB\xBF", "Member", false},
+        {"a soft hyphen", "A", "Mem\xC2\xAD" "ber", false},
+        {"a word joiner", "A", "Member\xE2\x81\xA0", false},
+        {"an ideographic space", "A\xE3\x80\x80", "Member", false},
+        {"a thin space", "A\xE2\x80\x89", "Member", false},
+        {"an isolate turning the text", "\xE2\x81\xA7" "A", "Member", false},
+        {"a variation selector", "A", "Member\xEF\xB8\x8F", false},
+        {"a tag character", "A", "Member\xF3\xA0\x80\x81", false},
+        // Letters drawn as Latin ones among Latin letters spell another's name.
+        {"a Cyrillic letter drawn as a Latin one", "\xD0\x90", "Member", false},
+        {"a Greek letter drawn as a Latin one", "A", "M\xCE\xB5mber", false},
+        // Letters of their own: another name, held and spoken in by its own member.
+        {"letters with their accents", "Niccol\xC3\xB2", "Bra\xCC\x82" "ncu\xC8\x99" "i", true},
+        {"a name in Cyrillic letters alone", "\xD0\x90\xD0\xBD\xD0\xBD\xD0\xB0", "\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD\xD0\xBE\xD0\xB2\xD0\xB0", true},
+        {"a name in Greek letters alone", "\xCE\x91\xCE\xBD\xCE\xBD\xCE\xB1", "\xCE\xA1\xCE\xBF\xCF\x83\xCE\xB9", true},
+        {"a name in another script", "\xE5\xB1\xB1\xE7\x94\xB0", "\xE5\xA4\xAA\xE9\x83\x8E", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -228,20 +250,29 @@ TEST_F(MyTD_NoticeNameTest, ANameHoldsNoLineBreakNorANoticesWords) {
     }
 }
 
-// Members registered before names were held hold none: the start-up gives each its own, the one who carried a
-// name first when two carry it, and a name no member may take stays nobody's.
+// Members registered before names were held hold none: the start-up gives each its own, the one whose account
+// came first when two carry it; a name no member may take now stays nobody's, and one held from before is let go.
 TEST_F(MyTD_NoticeNameTest, TheStartUpHoldsTheNamesOfMembersFromBeforeNamesWereHeld) {
     setCloud("users_names/" + Nodes::nameKey("Bob Bianchi"), nullptr);
     setCloud("users_names/" + Nodes::nameKey("Carl Verdi"), nullptr);
-    test::CloudPeer dan(world_, "dan");
-    setCloud("users/" + bob_ + "/public/details/timestamp_creation", 1000);
-    setCloud("users/dan/public/details", {{"userId", "dan"}, {"firstname", "Bob"}, {"lastname", "Bianchi"}, {"timestamp_creation", 2000}});
+    world_.advance(60 * 1000);
+    test::CloudPeer dan(world_, "dan");  // an account made a minute after bob's
+    // However far back dan's profile says it was made: a member writes that time.
+    setCloud("users/" + bob_ + "/public/details/timestamp_creation", 2000);
+    setCloud("users/dan/public/details", {{"userId", "dan"}, {"firstname", "Bob"}, {"lastname", "Bianchi"}, {"timestamp_creation", 1}});
     setCloud("users/eve/public/details", {{"userId", "eve"}, {"firstname", "Eve"}, {"lastname", "ha lasciato la conversazione"}});
+    setCloud("users/fay/public/details", {{"userId", "fay"}, {"firstname", "Carl"}, {"lastname", "Verdi\xE2\x80\x8B"}});
+    // Gus held a name that reads as Ana's before such names were refused.
+    const std::string lookalike = "Ana Rossi\xE2\x80\x8B";
+    setCloud("users/gus/public/details", {{"userId", "gus"}, {"firstname", "Ana"}, {"lastname", "Rossi\xE2\x80\x8B"}});
+    setCloud("users_names/" + Nodes::nameKey(lookalike), "gus");
 
-    EXPECT_EQ(MyTD_Users_NameBackfill::holdUnheldNames(world_.world()), "2 members' names held");
+    EXPECT_EQ(MyTD_Users_NameBackfill::holdUnheldNames(world_.world()), "2 members' names held, 1 let go that no member may take now");
     EXPECT_EQ(holder("Bob Bianchi"), bob_) << "bob carried it before dan";
     EXPECT_EQ(holder("Carl Verdi"), carl_);
     EXPECT_EQ(holder("Eve ha lasciato la conversazione"), "");
+    EXPECT_EQ(holder("Carl Verdi\xE2\x80\x8B"), "") << "a name that reads as another's";
+    EXPECT_EQ(holder(lookalike), "");
     EXPECT_TRUE(refused(claim(dan, "Bob Bianchi")));
     EXPECT_EQ(MyTD_Users_NameBackfill::holdUnheldNames(world_.world()), "every member's name is held");
 }

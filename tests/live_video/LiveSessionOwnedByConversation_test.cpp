@@ -1,5 +1,6 @@
-// A live session belongs to the conversation that owns it: a hostile member's raw client copies a session's
-// id into a group of its own, and the hub gives it nothing of the session, under the shipped rules.
+// A live session belongs to the conversation that owns it, and only while its member may be there: a hostile
+// member's raw client copies a session's id into a group of its own, or leaves, or is taken out, and the hub
+// gives it nothing of the session from that moment, under the shipped rules.
 #include <functional>
 #include <string>
 
@@ -84,6 +85,42 @@ TEST_F(OwnedSessionTest, AnIdCopiedIntoAGroupMadeForThePurposeReachesNothingOfTh
         EXPECT_EQ(squatter.connect(session), std::nullopt);
         EXPECT_EQ(squatter.events().events.back(), kNotHere);
         squatter.releaseSession();
+    }
+}
+
+// Frames follow the membership as it is now: the first delivery after a leave or a removal hands none to the
+// member who went, and none of its own to the others, with nobody else connecting, publishing or subscribing.
+TEST_F(OwnedSessionTest, AMemberWhoGoesGetsAndSendsNoFrameFromTheNextDeliveryOn) {
+    VideoPeer& vera = peer("vera");
+    pia.subscribeAll();
+    ugo.subscribeAll();
+    vera.subscribeAll();
+    ASSERT_EQ(framesInASecond(), 90u) << "three cameras, each watched by two";
+    struct Case {
+        const char* how;
+        VideoPeer& who;
+        std::function<void()> go;
+        uint64_t framesAfter;
+    };
+    const std::string users = std::string("conversations/") + kConversation + "/info/users/";
+    const Case cases[] = {
+        {"leaves", pia,
+         [&] {
+             CloudPeer own(world_, pia.userId());
+             ASSERT_EQ(own.write(ApplicationNodes::path(users + pia.userId() + "/status"), "LEFT"), std::nullopt);
+         },
+         30},  // Ugo and Vera watching each other
+        {"is taken out", vera, [&] { ASSERT_FALSE(cloud().setValue(ApplicationNodes::path(users + vera.userId()), nullptr)); },
+         0},  // Ugo alone
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        const std::string streamId = c.who.publisher()->streamId();
+        c.go();
+        const size_t othersHeard = ugo.events().events.size();
+        EXPECT_EQ(framesInASecond(), c.framesAfter);
+        EXPECT_EQ(c.who.events().events.back(), kNotHere);
+        EXPECT_EQ(ugo.events().events.at(othersHeard), "stream destroyed " + streamId + " " + c.who.userId());
     }
 }
 

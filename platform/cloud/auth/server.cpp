@@ -229,6 +229,13 @@ bool AuthServer::hasAccount(const std::string& uid) const {
     return accounts_.byUid(uid).has_value();
 }
 
+std::optional<int64_t> AuthServer::accountCreatedAt(const std::string& uid) const {
+    std::lock_guard lock(mutex_);
+    const auto account = accounts_.byUid(uid);
+    if (!account) return std::nullopt;
+    return account->createdAtMs;
+}
+
 Subscription AuthServer::observeNewAccounts(std::function<void(const AuthUser& user)> observer) {
     return newAccounts_.add(0, std::move(observer));
 }

@@ -83,6 +83,8 @@ public:
     std::vector<AuthUser> accounts() const;
     // World side: whether uid has an account.
     bool hasAccount(const std::string& uid) const;
+    // World side: when uid's account was made (World time), which no member can change; nothing without one.
+    std::optional<int64_t> accountCreatedAt(const std::string& uid) const;
     // World side: calls observer with each account made from now on (sign-up, first custom-token sign-in),
     // after it is stored and outside the server's lock, on a serial queue of the observer's own, in order.
     // Ends when the Subscription is dropped.

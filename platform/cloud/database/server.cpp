@@ -74,6 +74,8 @@ Result<Subscription> DatabaseServer::observeCommits(std::string_view path, Commi
 
 std::shared_ptr<const RuleData> DatabaseServer::ruleData() const { return state_->ruleData(); }
 
+uint64_t DatabaseServer::commitCount() const { return state_->commitCount(); }
+
 Queue& DatabaseServer::queue() { return state_->queue(); }
 
 uint64_t DatabaseServer::accept(std::shared_ptr<DatabaseServerLink> link) { return state_->accept(std::move(link)); }
@@ -427,6 +429,7 @@ OptionalError DatabaseServer::State::commit(const Caller& caller, const Puts& pu
     }
     commitObservers_.record(root_, next, puts, worldSide);
     const NodePtr previous = std::exchange(root_, std::move(next));
+    commits_.fetch_add(1, std::memory_order_release);
 
     // Listens whose read condition read what changed are checked again first, so that one now refused hears
     // nothing of this change.

@@ -94,6 +94,9 @@ public:
     Result<Subscription> observeCommits(std::string_view path, CommitObserver observer, CommitsHeard heard = CommitsHeard::All);
     // The tree as it stands, as the rules of another World service read it (the storage rules' `root`).
     std::shared_ptr<const RuleData> ruleData() const;
+    // How many commits have changed the tree so far: a service that keeps a decision the rules made over the
+    // tree reads it before asking, and asks again once it has moved. Any thread, no lock.
+    uint64_t commitCount() const;
 
     // ---- for transports ----
     // The serial queue on which transports deliver client messages.

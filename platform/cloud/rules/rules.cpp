@@ -81,7 +81,7 @@ OptionalError parseTree(const nlohmann::json& json, const std::string& where, in
                 expr = RuleExpression::constant(value.get<bool>());
             } else if (value.is_string()) {
                 std::string error;
-                expr = RuleExpression::parse(value.get_ref<const std::string&>(), error);
+                expr = RuleExpression::parse(value.get_ref<const std::string&>(), error, key != ".read");
                 if (!expr) return ruleError(here, error);
             } else {
                 return ruleError(here, "a rule is a condition text or a boolean");

@@ -15,7 +15,11 @@
 // has one, an object's child of that name included), .contains(), .beginsWith(), .endsWith(), .sha256()
 // (the lower-case hex digest of their UTF-8 bytes: a key any text can be looked up by) and .matches(/re/)
 // (whether an ECMAScript regular expression, over the UTF-8 bytes, matches somewhere in the text; a text of
-// more than 4096 bytes fails). A condition that fails to evaluate (wrong types, missing data) is false.
+// more than 4096 bytes fails). A condition that fails to evaluate (wrong types, missing data) is false. One
+// that cannot mean what the language means is refused when the rules load: newData in a .read, a snapshot
+// compared, combined or standing as a value (its value is .val()), a member of anything but auth (uid,
+// provider, token), auth.token or a text's length, a method its object lacks or arguments it does not take, a
+// condition that is no true or false.
 // ".indexOn" names the children (a child path, or a list of them) the database keeps ordered at a location for
 // its queries.
 // Several files may be loaded as one rule set, each owning the top-level branches it names.

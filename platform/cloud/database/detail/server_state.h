@@ -1,6 +1,7 @@
 #pragma once
 // What a DatabaseServer keeps and the steps that work on it; the server's public calls come straight here.
 // Only the server's own code includes this: a file that uses the server parses none of it.
+#include <atomic>
 #include <compare>
 #include <cstddef>
 #include <cstdint>
@@ -43,6 +44,7 @@ public:
     std::vector<std::pair<std::string, nlohmann::json>> window(std::string_view path, const QueryParams& spec) const;
     Result<Subscription> observeCommits(std::string_view path, CommitObserver observer, CommitsHeard heard);
     std::shared_ptr<const RuleData> ruleData() const;
+    uint64_t commitCount() const { return commits_.load(std::memory_order_acquire); }
     Queue& queue() { return *queue_; }
     uint64_t accept(std::shared_ptr<DatabaseServerLink> link);
     void receive(uint64_t session, const ClientMessage& message);
@@ -147,6 +149,7 @@ private:
     std::shared_ptr<Queue> queue_;
     mutable RankedMutex mutex_;
     NodePtr root_;                                         // guarded by mutex_
+    std::atomic<uint64_t> commits_{0};                     // moved on after root_, under mutex_
     RuleSet rules_;                                        // guarded by mutex_
     IdentityVerifier verifier_;                            // guarded by mutex_
     bool verifiedByAuthServer_ = false;                    // guarded by mutex_

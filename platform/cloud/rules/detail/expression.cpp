@@ -401,6 +401,116 @@ private:
     int depth_ = 0;  // levels of nesting the parser is inside
 };
 
+// ---- What a condition may mean ----
+
+// What a part of a condition is known to be before any request: a snapshot is read only through its methods,
+// a value never through a member but auth's and a text's length. A part that cannot mean what the documented
+// language means is refused when the rules load rather than read another way.
+enum class Shape { Bool, Number, Text, Null, Snapshot, Auth, Token, List, Pattern, Any };
+
+struct ShapeCheck {
+    bool newDataKnown = true;
+    std::string error;
+
+    // The shape of expr, or nothing with error set.
+    std::optional<Shape> of(const Expr& expr) {
+        switch (expr.kind) {
+        case Expr::Kind::Literal:
+            if (std::holds_alternative<bool>(expr.literal)) return Shape::Bool;
+            if (std::holds_alternative<double>(expr.literal)) return Shape::Number;
+            if (std::holds_alternative<std::string>(expr.literal)) return Shape::Text;
+            if (std::holds_alternative<Pattern>(expr.literal)) return Shape::Pattern;
+            return Shape::Null;
+        case Expr::Kind::List:
+            for (const ExprPtr& item : expr.args) {
+                if (!value(*item, "an item of a list")) return std::nullopt;
+            }
+            return Shape::List;
+        case Expr::Kind::Variable: return Shape::Text;
+        case Expr::Kind::Name:
+            if (expr.name == "auth") return Shape::Auth;
+            if (expr.name == "now") return Shape::Number;
+            if (expr.name == "newData" && !newDataKnown) return fail("newData is known to write rules alone, not to .read");
+            return Shape::Snapshot;
+        case Expr::Kind::Member: return member(expr);
+        case Expr::Kind::Call: return call(expr);
+        case Expr::Kind::Unary:
+            if (!value(*expr.left, "the operand of \"" + std::string(expr.op == Op::Not ? "!" : "-") + "\"")) return std::nullopt;
+            return expr.op == Op::Not ? Shape::Bool : Shape::Number;
+        case Expr::Kind::Binary: {
+            const std::string what = "an operand of a comparison or an operator";
+            if (!value(*expr.left, what) || !value(*expr.right, what)) return std::nullopt;
+            if (expr.op == Op::Add) return Shape::Any;
+            return expr.op == Op::Sub ? Shape::Number : Shape::Bool;
+        }
+        }
+        return fail("an unknown part");
+    }
+
+    // The shape of expr where a value is needed: a snapshot there would only ever be unequal to anything.
+    std::optional<Shape> value(const Expr& expr, const std::string& where) {
+        const auto shape = of(expr);
+        if (shape == Shape::Snapshot) return fail("a snapshot as " + where + ": its value is read with .val()");
+        return shape;
+    }
+
+    std::optional<Shape> member(const Expr& expr) {
+        const auto object = of(*expr.left);
+        if (!object) return std::nullopt;
+        if (object == Shape::Auth) {
+            if (expr.name == "uid" || expr.name == "provider") return Shape::Text;
+            if (expr.name == "token") return Shape::Token;
+            return fail("auth has no \"" + expr.name + "\"");
+        }
+        if (object == Shape::Token) return Shape::Any;
+        if (expr.name == "length") {
+            if (object == Shape::Text || object == Shape::Any) return Shape::Number;
+            return fail("only a text has a length");
+        }
+        if (object == Shape::Snapshot) return fail("a snapshot's child is read with .child('" + expr.name + "')");
+        return fail("a value has no member \"" + expr.name + "\": a child is read from its snapshot with .child()");
+    }
+
+    std::optional<Shape> call(const Expr& expr) {
+        const auto object = of(*expr.left);
+        if (!object) return std::nullopt;
+        std::vector<Shape> args;
+        for (const ExprPtr& arg : expr.args) {
+            const auto shape = value(*arg, "an argument of " + expr.name + "()");
+            if (!shape) return std::nullopt;
+            args.push_back(*shape);
+        }
+        const auto arity = [&](size_t least, size_t most) { return args.size() >= least && args.size() <= most; };
+        const auto key = [&] { return args.size() == 1 && args[0] != Shape::Bool && args[0] != Shape::Null && args[0] != Shape::List && args[0] != Shape::Pattern; };
+        const std::string& name = expr.name;
+        if (object == Shape::Snapshot) {
+            if (name == "child" && key()) return Shape::Snapshot;
+            if (name == "hasChild" && key()) return Shape::Bool;
+            if (name == "parent" && arity(0, 0)) return Shape::Snapshot;
+            if ((name == "exists" || name == "isString" || name == "isNumber" || name == "isBoolean") && arity(0, 0)) return Shape::Bool;
+            if (name == "hasChildren" && (args.empty() || args == std::vector<Shape>{Shape::List})) return Shape::Bool;
+            if (name == "numChildren" && arity(0, 0)) return Shape::Number;
+            if (name == "val" && arity(0, 0)) return Shape::Any;
+            return fail("a snapshot has no method " + name + "() taking these arguments");
+        }
+        if (object == Shape::Text || object == Shape::Any) {
+            if ((name == "contains" || name == "beginsWith" || name == "endsWith") && args.size() == 1 &&
+                (args[0] == Shape::Text || args[0] == Shape::Any)) {
+                return Shape::Bool;
+            }
+            if (name == "matches" && args == std::vector<Shape>{Shape::Pattern}) return Shape::Bool;
+            if (name == "sha256" && arity(0, 0)) return Shape::Text;
+            return fail("a text has no method " + name + "() taking these arguments");
+        }
+        return fail("no method " + name + "() on a value that is not a text or a snapshot");
+    }
+
+    std::nullopt_t fail(std::string why) {
+        if (error.empty()) error = std::move(why);
+        return std::nullopt;
+    }
+};
+
 // ---- Evaluation ----
 
 Value evaluate(const Expr& expr, const RuleScope& scope);
@@ -738,10 +848,20 @@ std::string spelled(const nlohmann::json& node) {
 
 }  // namespace
 
-std::optional<RuleExpression> RuleExpression::parse(std::string_view text, std::string& error) {
+std::optional<RuleExpression> RuleExpression::parse(std::string_view text, std::string& error, bool newDataKnown) {
     auto parsed = Parser(text).parseAll(error);
     if (!parsed || !*parsed) {
         if (error.empty()) error = "empty condition";
+        return std::nullopt;
+    }
+    ShapeCheck check{newDataKnown, {}};
+    const auto shape = check.value(**parsed, "the condition");
+    if (!shape) {
+        error = check.error;
+        return std::nullopt;
+    }
+    if (shape != Shape::Bool && shape != Shape::Any) {
+        error = "the condition is not a true or false";
         return std::nullopt;
     }
     return RuleExpression(*parsed);

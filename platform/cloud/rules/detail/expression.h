@@ -25,8 +25,11 @@ struct RuleSyntax;  // a node of a parsed condition, private to expression.cpp
 
 class RuleExpression {
 public:
-    // The parsed condition, or nothing with error saying what does not parse.
-    static std::optional<RuleExpression> parse(std::string_view text, std::string& error);
+    // The parsed condition, or nothing with error saying what does not parse or cannot mean what the documented
+    // language means: newData where it is not known (newDataKnown false: a .read), a snapshot compared or
+    // combined as a value, a member of anything but auth, auth.token or a text's length, a method its object
+    // lacks or arguments it does not take, a condition that is no true or false.
+    static std::optional<RuleExpression> parse(std::string_view text, std::string& error, bool newDataKnown = true);
     static RuleExpression constant(bool value);
 
     // The parsed condition's syntax as data, for tools that rewrite conditions; nothing with error as parse()

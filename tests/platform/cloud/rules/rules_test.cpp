@@ -130,19 +130,16 @@ TEST(RulesTest, ExpressionOperatorsAndTextMethods) {
         {"auth.token.email == null", true},  // an account without an address
         {"auth.uid > 3", false},             // a type error is false
         {"data.val() + 1 == 1", false},      // null plus a number fails
-        {"'text'", false},                   // a condition must be a boolean
         {"data.child('a').parent().exists() == false", true},
         // A text's digest, as a key any text can be looked up by, whatever it holds.
         {"'abc'.sha256() == 'ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad'", true},
         {"('a' + 'bc').sha256() == 'abc'.sha256() && $id.sha256().length == 64", true},
         {"''.sha256() == 'e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855'", true},
-        {"'abc'.sha256('x') != ''", false},  // no argument
         {"auth.uid.sha256() != 'x' && data.val().sha256() != 'x'", false},  // null has no digest
         // A regular expression matches somewhere in a text, over its bytes; anything else fails.
         {"$id.matches(/^m.9$/) && $id.matches(/x/) && !$id.matches(/^x/)", true},
         {"'a/b'.matches(/a\\/b/) && 'a\nb'.matches(/[\\x00-\\x1F]/) && !'ab'.matches(/[\\x00-\\x1F]/)", true},
         {"'caf\u00e9'.matches(/\\xC3\\xA9/)", true},
-        {"$id.matches('x')", false},        // a text is no pattern
         {"data.val().matches(/x/)", false},  // null matches nothing
     };
     for (const auto& c : cases) {
@@ -180,8 +177,8 @@ TEST(RulesTest, OnlyTextHasALength) {
         RuleRequest request{{"k"}, "alice", &before, &after};
         EXPECT_EQ(rules.allows(RuleAccess::Write, request), c.allowed) << c.what;
     }
-    // Nor have the names and the token's values a length.
-    const RuleSet named = parsed(R"js({"rules": {"$id": {".read": "auth.length >= 0 || auth.token.length >= 0"}}})js");
+    // Nor have the token's values a length (auth's own is refused when the rules load).
+    const RuleSet named = parsed(R"js({"rules": {"$id": {".read": "auth.token.length >= 0"}}})js");
     EXPECT_FALSE(named.allows(RuleAccess::Read, {{"x"}, "alice"}));
 }
 
@@ -211,6 +208,65 @@ TEST(RulesTest, BadRuleSetsAreRefusedWithTheirLocation) {
     }
 }
 
+// A condition that cannot mean what the documented language means is refused when the rules load, never read
+// another way: each of these once loaded and then granted or refused by a meaning of its own.
+TEST(RulesTest, AConditionThatCannotMeanWhatTheLanguageMeansIsRefusedAtLoad) {
+    struct Case {
+        const char* rule;
+        const char* condition;
+        const char* mentions;
+    };
+    const Case cases[] = {
+        // newData is a write's: in a read it quietly meant the stored data.
+        {".read", "!newData.exists()", "newData is known to write rules alone"},
+        {".read", "auth != null && newData.child('a').val() == 1", "newData is known to write rules alone"},
+        // A child is read through its snapshot, never through val().
+        {".read", "data.val().x == 1", "a value has no member \"x\""},
+        {".validate", "newData.val().name.length > 0", "a value has no member \"name\""},
+        {".read", "data.x.exists()", "a snapshot's child is read with .child('x')"},
+        // A snapshot compared or combined as a value was simply unequal to anything.
+        {".read", "data.child('x') != null", "a snapshot as an operand"},
+        {".write", "newData != data", "a snapshot as an operand"},
+        {".write", "newData == data", "a snapshot as an operand"},
+        {".read", "data.child('n') > 1", "a snapshot as an operand"},
+        {".read", "data.child('t') + 'x' == 'ax'", "a snapshot as an operand"},
+        {".read", "!data", "a snapshot as the operand of \"!\""},
+        {".read", "data", "a snapshot as"},
+        {".read", "'x'.contains(data)", "a snapshot as an argument of contains()"},
+        {".read", "data.child(data.child('k')).exists()", "a snapshot as an argument of child()"},
+        {".read", "data.length > 0", "only a text has a length"},
+        // A method its object lacks, or arguments it does not take, failed only when evaluated.
+        {".read", "data.child('x').size() == 1", "a snapshot has no method size()"},
+        {".read", "data.exists('x')", "a snapshot has no method exists()"},
+        {".read", "data.child() .exists()", "a snapshot has no method child()"},
+        {".read", "data.hasChildren('a')", "a snapshot has no method hasChildren()"},
+        {".read", "auth.uid.trim() == 'a'", "a text has no method trim()"},
+        {".read", "'abc'.sha256('x') != ''", "a text has no method sha256()"},
+        {".read", "$id.matches('x')", "a text has no method matches()"},
+        {".read", "now.contains('1')", "no method contains() on a value that is not a text"},
+        {".read", "auth.exists()", "no method exists() on a value that is not a text"},
+        // Members of auth are its own; a condition is a true or false.
+        {".read", "auth.name == null", "auth has no \"name\""},
+        {".read", "auth.length >= 0", "auth has no \"length\""},
+        {".read", "'text'", "the condition is not a true or false"},
+        {".read", "now", "the condition is not a true or false"},
+    };
+    for (const Case& c : cases) {
+        const std::string text = nlohmann::json{{"rules", {{"$id", {{c.rule, c.condition}}}}}}.dump();
+        const auto rules = RuleSet::parse(std::string_view(text));
+        ASSERT_FALSE(rules.ok()) << c.condition;
+        EXPECT_NE(rules.error->description.find(c.mentions), std::string::npos) << c.condition << ": " << rules.error->description;
+        EXPECT_NE(rules.error->description.find("/$id/" + std::string(c.rule)), std::string::npos) << rules.error->description;
+    }
+    // What the language means by them loads: newData in a write, a child through child(), a value through val().
+    for (const char* condition : {"!newData.exists() || newData.child('a').val() == data.child('a').val()",
+                                  "data.child('x').val() != null && data.val() != newData.val()", "data.child('x').val().length > 0",
+                                  "auth.token.email_verified == true || auth.uid.sha256().beginsWith('a')"}) {
+        const std::string text = nlohmann::json{{"rules", {{"$id", {{".write", condition}}}}}}.dump();
+        EXPECT_TRUE(RuleSet::parse(std::string_view(text)).ok()) << condition;
+    }
+}
+
 TEST(RulesTest, ChildCountsAndTheVerifiedAddress) {
     const JsonRuleData stored(nlohmann::json::parse(R"js({"group": {"a": 1, "b": {"c": true}, "d": "x"}})js"));
     struct Case {
@@ -225,7 +281,6 @@ TEST(RulesTest, ChildCountsAndTheVerifiedAddress) {
         {"data.hasChildren(['a', 'b/c'])", true},
         {"data.hasChildren(['a', 'z'])", false},
         {"data.hasChildren([])", true},
-        {"data.hasChildren('a')", false},    // a list or nothing: a type error is false
         {"data.hasChildren([1])", false},    // keys are texts
         {"auth.token.email == 'ann@example.com' && auth.token.email.endsWith('@example.com')", true},
         {"auth.token.email == 'bob@example.com'", false},
@@ -257,7 +312,6 @@ TEST(RulesTest, AuthIsReadWholeOrByMemberSignedInAndOut) {
         {"auth.uid == 'alice'", true, false},
         {"auth.uid == null", false, false},
         {"!(auth.uid == null)", true, false},
-        {"auth.name == null", true, false},  // no such member: null, while signed in
         {"auth.token.email == null", true, false},
         {"auth.uid + '/x' == 'alice/x'", true, false},
         {"auth == data.val()", true, false},
