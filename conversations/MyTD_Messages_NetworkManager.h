@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "conversations/MyTD_Message.h"
@@ -107,7 +108,11 @@ public:
     void removeSynchForMessageRecipients(const MyTD_Message& message);
 
     // Gives the message an id when it has none (or "null"), stores it "SENDING" and writes it with server
-    // timestamps. Answers (the message, none), or (none, the error) after storing it "FAILED".
+    // timestamps. Until the cloud answers the write, the listeners pass the message over: what they would
+    // bring is this phone's estimate of the cloud's time. Once written, the message is read back and saved
+    // with the cloud's time (as a listener saves it, MyTD_EVENT_MESSAGE_ADDED posted); a failed read
+    // leaves it "SENDING" for the listener to bring. Answers (the message, none), or (none, the error)
+    // after storing it "FAILED".
     void sendMessage(MyTD_Message message, MessageCompletion completion);
 
     // Write the logged user's own recipient entry of the message with that status and the server's time.
@@ -125,8 +130,14 @@ private:
     void attachOnce(const platform::cloud::DatabaseReference& ref, std::string_view type, bool onMessages,
                     const Listen& listen);
 
+    // Whether the message is being written and its write not answered yet.
+    bool isAwaitingCloud(const std::string& messageId);
+    void setAwaitingCloud(const std::string& messageId, bool awaiting);
+
     MyTD_NetworkData_HandlerList _handlers;
     MyTD_NetworkData_HandlerList _handlers_messages;
+    platform::RankedMutex _awaitingLock{platform::lock_rank::kLeaf, "MyTD_Messages_NetworkManager._awaitingLock"};
+    std::unordered_set<std::string> _awaitingCloud;  // guarded by _awaitingLock
     // Serialises attaching and detaching listeners and the building of the older-page query.
     platform::RankedMutex _synchObject{platform::lock_rank::kManager, "MyTD_Messages_NetworkManager._synchObject"};
 };
