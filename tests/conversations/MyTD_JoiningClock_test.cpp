@@ -179,6 +179,36 @@ TEST_P(MyTD_JoiningClockTest, AReadReceiptReachesTheSenderAfterARestart) {
     EXPECT_EQ(storedEntry(hello, bob_), "READ");
 }
 
+// The joiner's other phone, started after the creator's message, takes the group's messages from the
+// joining time its row holds, which the joining phone's clock did not set.
+TEST_P(MyTD_JoiningClockTest, TheJoinersOtherPhoneStartsAtTheCloudsJoiningTime) {
+    const std::string g = joinedGroup();
+    ASSERT_FALSE(g.empty());
+    world_.advance(1000);
+    const std::string fromAna = sendText(g, "hello from ana");
+    signInPhone("B2", "bob@example.com");
+    runLoginStart();
+    EXPECT_NE(storedStatus(fromAna), "(none)");
+    EXPECT_EQ(notHeld(g), std::vector<std::string>{});
+}
+
+// The list row of each member shows the newest message, the creator's too: the new conversation's row is
+// not dated by the creator's clock, which would hold back every message stamped before it.
+TEST_P(MyTD_JoiningClockTest, EachListRowShowsTheNewestMessage) {
+    const std::string g = joinedGroup();
+    ASSERT_FALSE(g.empty());
+    use("B");
+    world_.advance(1000);
+    const std::string fromBob = sendText(g, "hello from bob");
+    for (const char* name : {"A", "B"}) {
+        use(name);
+        const auto stored = conversationTable().getConversationById(g);
+        ASSERT_TRUE(stored) << name;
+        EXPECT_EQ(stored->last_message.messageId, fromBob) << name;
+        EXPECT_EQ(stored->last_message.text, "hello from bob") << name;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Clocks, MyTD_JoiningClockTest,
                          testing::Combine(testing::ValuesIn(test::movedClocks()),
                                           testing::Values(Moved::Creator, Moved::Joiner)),
