@@ -210,12 +210,13 @@ void MyTD_Messages_NetworkManager::checkPreviousMessages(const std::string& conv
     std::vector<std::string> storedAtEnd;
     {
         const std::lock_guard lock(_synchObject);
-        const int64_t oldest = messagesTable().getMessageMinTimestampForConversation(conversationId);
+        const int64_t oldest = messagesTable().getDeliveredMessageMinTimestampForConversation(conversationId);
         const bool stored = MyTD_StartBoundary::isStored(oldest);
         if (stored) storedAtEnd = messagesTable().getDeliveredMessageIdsForConversation(conversationId, oldest);
         // Both bounds are the cloud's times: the member's joining time (a private group's history starts
-        // there) and the oldest stored message; with nothing stored the page runs to the newest message,
-        // not to this phone's clock, which may stand behind the cloud's.
+        // there) and the oldest message the cloud delivered (an own row still sending or failed carries this
+        // phone's clock); with none delivered the page runs to the newest message, not to this phone's
+        // clock, which may stand behind the cloud's.
         int64_t start = 0;
         const auto conversation = MyTandivo::dbManager().conversationsDBManager()->getConversationById(conversationId);
         if (conversation && conversation->details.conversation_type == "PRIVATE_GROUP") {

@@ -82,12 +82,12 @@ public:
     // after its receipts, or (none, generic error 0) when the node is missing or its ids differ from its
     // path, or (none, the database's or the id's error).
     void checkMessage(const MyTD_Message& message, MessageCompletion completion);
-    // One page of at most limit messages not stored yet (every one for all()), up to the oldest stored one's
-    // millisecond (all the way to now with nothing stored, MyTD_StartBoundary), never before the user joined
-    // a private group. Answered once on the background global queue with the messages as stored after their
-    // receipts, in key order; (none, generic error 0) for an empty page, and at once, without asking the
-    // cloud, for a page of none; (none, the database's or the id's error). Offline the answer waits for the
-    // link.
+    // One page of at most limit messages not stored yet (every one for all()), up to the oldest delivered
+    // one's millisecond (all the way to the newest with nothing delivered, MyTD_StartBoundary), never before
+    // the user joined a private group. Answered once on the background global queue with the messages as
+    // stored after their receipts, in key order; (none, generic error 0) for an empty page, and at once,
+    // without asking the cloud, for a page of none; (none, the database's or the id's error). Offline the
+    // answer waits for the link.
     void checkPreviousMessages(const std::string& conversationId, MyTD_MessagesPageLimit limit,
                                MessagesCompletion completion);
 
