@@ -168,8 +168,9 @@ void MyTD_Conversations_Manager::create(MyTD_Conversation conversation, const st
             cloud().createConversation(created, alongside, [userIds, answer](const std::optional<MyTD_Conversation>& written,
                                                                              const std::optional<platform::Error>& failed) {
                 if (failed || !written) return answerGeneric(answer);
+                // No last-message time of this phone's clock: one ahead of the cloud's would hold back every
+                // message stamped before it, the notice of the creation first.
                 MyTD_Conversation stored = *written;
-                stored.last_message.timestamp_creation = MyTD_Utils::getCurrentTimestampNumber();
                 table().insertUpdateConversation(stored.details.conversationId, stored.getDictionary(DATA_FOR_DATABASE));
                 messages().initializeMessagesForConversation(
                     stored, [stored, userIds, answer](const std::optional<platform::Error>& notSent) {

@@ -134,9 +134,9 @@ std::vector<std::string> MyTD_Messages_DBManager::getDeliveredMessageIdsForConve
     });
 }
 
-int64_t MyTD_Messages_DBManager::getMessageMinTimestampForConversation(const std::string& conversationId) {
-    log("getMessageMinTimestampForConversation");
-    return timestampOf(conversationId, &MyTD_CoreDataManager::fetchMinValueOfType);
+int64_t MyTD_Messages_DBManager::getDeliveredMessageMinTimestampForConversation(const std::string& conversationId) {
+    log("getDeliveredMessageMinTimestampForConversation");
+    return timestampOf(conversationId, &MyTD_CoreDataManager::fetchMinValueOfType, delivered());
 }
 
 std::optional<MyTD_Message> MyTD_Messages_DBManager::getFirstUnreadMessageForConversation(

@@ -38,12 +38,12 @@ public:
     // The stored message, hidden or not, or none.
     std::optional<MyTD_Message> getMessageById(const std::string& messageId);
 
-    // The newest and oldest creation time stored for the conversation; 0 without messages.
+    // The newest creation time stored for the conversation; 0 without messages.
     int64_t getMessageMaxTimestampForConversation(const std::string& conversationId);
-    int64_t getMessageMinTimestampForConversation(const std::string& conversationId);
-    // The newest creation time among the rows the cloud has delivered: an own row still "SENDING" carries
-    // this Device's clock, and one "FAILED" never reached the cloud. 0 without one.
+    // The newest and oldest creation time among the rows the cloud has delivered: an own row still
+    // "SENDING" carries this Device's clock, and one "FAILED" never reached the cloud. 0 without one.
     int64_t getDeliveredMessageMaxTimestampForConversation(const std::string& conversationId);
+    int64_t getDeliveredMessageMinTimestampForConversation(const std::string& conversationId);
     // The ids of those delivered rows created in that very millisecond.
     std::vector<std::string> getDeliveredMessageIdsForConversation(const std::string& conversationId,
                                                                    int64_t timestamp);

@@ -91,6 +91,16 @@ std::optional<int64_t> historyStart(const std::string& conversationId) {
     return std::nullopt;
 }
 
+// The newest update time among the entries of the message's recipients other than the logged member's.
+int64_t newestOthersEntry(const MyTD_Message& message) {
+    const std::string own = MyTandivo::dataManager().getUserLoggedId().value_or("");
+    int64_t newest = 0;
+    for (const MyTD_Message_Recipient& entry : message.recipients.elements) {
+        if (entry.userId != own) newest = std::max(newest, entry.timestamp_update);
+    }
+    return newest;
+}
+
 nlohmann::json eventInfo(const std::string& messageId, const std::string& conversationId) {
     return {{MyTD_EVENT_USERINFO_MESSAGE_ID, messageId}, {MyTD_EVENT_USERINFO_CONVERSATION_ID, conversationId}};
 }
@@ -200,12 +210,13 @@ void MyTD_Messages_NetworkManager::checkPreviousMessages(const std::string& conv
     std::vector<std::string> storedAtEnd;
     {
         const std::lock_guard lock(_synchObject);
-        const int64_t oldest = messagesTable().getMessageMinTimestampForConversation(conversationId);
+        const int64_t oldest = messagesTable().getDeliveredMessageMinTimestampForConversation(conversationId);
         const bool stored = MyTD_StartBoundary::isStored(oldest);
         if (stored) storedAtEnd = messagesTable().getDeliveredMessageIdsForConversation(conversationId, oldest);
         // Both bounds are the cloud's times: the member's joining time (a private group's history starts
-        // there) and the oldest stored message; with nothing stored the page runs to the newest message,
-        // not to this phone's clock, which may stand behind the cloud's.
+        // there) and the oldest message the cloud delivered (an own row still sending or failed carries this
+        // phone's clock); with none delivered the page runs to the newest message, not to this phone's
+        // clock, which may stand behind the cloud's.
         int64_t start = 0;
         const auto conversation = MyTandivo::dbManager().conversationsDBManager()->getConversationById(conversationId);
         if (conversation && conversation->details.conversation_type == "PRIVATE_GROUP") {
@@ -290,8 +301,12 @@ void MyTD_Messages_NetworkManager::synchConversation(const std::string& conversa
             ref.value->orderByChild("details/timestamp_creation").startAt(start), DatabaseEventType::ChildAdded,
             std::string(kClass) + "synchConversation:response",
             std::string(kClass) + "synchConversation ConversationId " + conversationId + " with error: ",
-            [conversationId, storedAtStart](const std::string& messageId, const nlohmann::json& value) {
+            [conversationId, storedAtStart, weak = weak_from_this()](const std::string& messageId,
+                                                                     const nlohmann::json& value) {
                 if (storedAtStart->passOver(messageId)) return;
+                // An own message whose write is not answered yet carries this phone's estimate of the
+                // cloud's time; the answer brings the cloud's.
+                if (const auto self = weak.lock(); self && self->isAwaitingCloud(messageId)) return;
                 const auto delivered = messageAt(conversationId, messageId, value);
                 if (!delivered) return;
                 messagesManager().saveMessage(*delivered);
@@ -342,8 +357,10 @@ void MyTD_Messages_NetworkManager::synchMessageRecipients(const MyTD_Message& me
                                                        cancelText, save, cancelled);
     });
     attachOnce(*ref.value, MyTD_HANDLER_TYPE_ADDED, true, [&](const std::function<void()>& cancelled) {
-        // From the message's newest entry update itself: another entry may have changed in that millisecond.
-        const int64_t start = MyTD_StartBoundary::startAt(message.recipients.getMaxTimestampUpdate());
+        // From the newest entry update of another member itself: another entry may have changed in that
+        // millisecond. The member's own entries are left out: their stored time may be this phone's
+        // estimate of the cloud's, ahead of it, where the echo of its own write put it.
+        const int64_t start = MyTD_StartBoundary::startAt(newestOthersEntry(message));
         return MyTD_CloudListener::observeInBackground(
             ref.value->orderByChild("timestamp_update").startAt(start), DatabaseEventType::ChildAdded,
             std::string(kClass) + "synchMessageRecipients:response2", cancelText,
@@ -377,19 +394,50 @@ void MyTD_Messages_NetworkManager::sendMessage(MyTD_Message message, MessageComp
     }
     message.status = "SENDING";
     messagesTable().insertUpdateMessage(messageId, message.getDictionary(DATA_FOR_DATABASE));
+    setAwaitingCloud(messageId, true);
     MyTandivo::networkManager().updateChildValuesOnRef(
         *ref.value, message.getDictionary(DATA_FOR_SERVER_CREATION),
-        [message, completion = std::move(completion)](const std::optional<platform::Error>& error,
-                                                      const DatabaseReference&) {
+        [weak = weak_from_this(), message, ref = *ref.value, completion = std::move(completion)](
+            const std::optional<platform::Error>& error, const DatabaseReference&) {
             log("sendMessage:response");
+            const std::string& messageId = message.details.messageId;
+            if (const auto self = weak.lock()) self->setAwaitingCloud(messageId, false);
             if (error) {
                 // A row left "SENDING" would hold the conversation's listener back at its device time.
-                messagesTable().insertUpdateMessageWithNewStatus(message.details.messageId, "FAILED");
+                messagesTable().insertUpdateMessageWithNewStatus(messageId, "FAILED");
                 if (completion) completion(std::nullopt, error);
                 return;
             }
+            // The written message as the cloud holds it: its times are the cloud's, which the listeners
+            // and the read mark start from, not this phone's estimate.
+            const std::string conversationId = message.details.conversationId;
+            MyTandivo::networkManager().readValueOnce(
+                ref, std::string(kClass) + "sendMessage:read " + messageId,
+                [conversationId, messageId](const std::optional<DataSnapshot>& snapshot,
+                                            const std::optional<platform::Error>& readError) {
+                    if (readError || !snapshot->exists()) return;
+                    const auto delivered = messageAt(conversationId, messageId, snapshot->value());
+                    if (!delivered) return;
+                    messagesManager().saveMessage(*delivered);
+                    platform::NotificationCenter::current().post(MyTD_EVENT_MESSAGE_ADDED,
+                                                                 eventInfo(messageId, conversationId));
+                });
             if (completion) completion(message, std::nullopt);
         });
+}
+
+bool MyTD_Messages_NetworkManager::isAwaitingCloud(const std::string& messageId) {
+    const std::lock_guard lock(_awaitingLock);
+    return _awaitingCloud.contains(messageId);
+}
+
+void MyTD_Messages_NetworkManager::setAwaitingCloud(const std::string& messageId, bool awaiting) {
+    const std::lock_guard lock(_awaitingLock);
+    if (awaiting) {
+        _awaitingCloud.insert(messageId);
+    } else {
+        _awaitingCloud.erase(messageId);
+    }
 }
 
 void MyTD_Messages_NetworkManager::uploadStatus(const MyTD_Message& message, const char* status,

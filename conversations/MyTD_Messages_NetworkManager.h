@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "conversations/MyTD_Message.h"
@@ -81,12 +82,12 @@ public:
     // after its receipts, or (none, generic error 0) when the node is missing or its ids differ from its
     // path, or (none, the database's or the id's error).
     void checkMessage(const MyTD_Message& message, MessageCompletion completion);
-    // One page of at most limit messages not stored yet (every one for all()), up to the oldest stored one's
-    // millisecond (all the way to now with nothing stored, MyTD_StartBoundary), never before the user joined
-    // a private group. Answered once on the background global queue with the messages as stored after their
-    // receipts, in key order; (none, generic error 0) for an empty page, and at once, without asking the
-    // cloud, for a page of none; (none, the database's or the id's error). Offline the answer waits for the
-    // link.
+    // One page of at most limit messages not stored yet (every one for all()), up to the oldest delivered
+    // one's millisecond (all the way to the newest with nothing delivered, MyTD_StartBoundary), never before
+    // the user joined a private group. Answered once on the background global queue with the messages as
+    // stored after their receipts, in key order; (none, generic error 0) for an empty page, and at once,
+    // without asking the cloud, for a page of none; (none, the database's or the id's error). Offline the
+    // answer waits for the link.
     void checkPreviousMessages(const std::string& conversationId, MyTD_MessagesPageLimit limit,
                                MessagesCompletion completion);
 
@@ -107,7 +108,11 @@ public:
     void removeSynchForMessageRecipients(const MyTD_Message& message);
 
     // Gives the message an id when it has none (or "null"), stores it "SENDING" and writes it with server
-    // timestamps. Answers (the message, none), or (none, the error) after storing it "FAILED".
+    // timestamps. Until the cloud answers the write, the listeners pass the message over: what they would
+    // bring is this phone's estimate of the cloud's time. Once written, the message is read back and saved
+    // with the cloud's time (as a listener saves it, MyTD_EVENT_MESSAGE_ADDED posted); a failed read
+    // leaves it "SENDING" for the listener to bring. Answers (the message, none), or (none, the error)
+    // after storing it "FAILED".
     void sendMessage(MyTD_Message message, MessageCompletion completion);
 
     // Write the logged user's own recipient entry of the message with that status and the server's time.
@@ -125,8 +130,14 @@ private:
     void attachOnce(const platform::cloud::DatabaseReference& ref, std::string_view type, bool onMessages,
                     const Listen& listen);
 
+    // Whether the message is being written and its write not answered yet.
+    bool isAwaitingCloud(const std::string& messageId);
+    void setAwaitingCloud(const std::string& messageId, bool awaiting);
+
     MyTD_NetworkData_HandlerList _handlers;
     MyTD_NetworkData_HandlerList _handlers_messages;
+    platform::RankedMutex _awaitingLock{platform::lock_rank::kLeaf, "MyTD_Messages_NetworkManager._awaitingLock"};
+    std::unordered_set<std::string> _awaitingCloud;  // guarded by _awaitingLock
     // Serialises attaching and detaching listeners and the building of the older-page query.
     platform::RankedMutex _synchObject{platform::lock_rank::kManager, "MyTD_Messages_NetworkManager._synchObject"};
 };

@@ -248,8 +248,11 @@ int64_t MyTD_Posts_DBManager::getPostMaxTimestampCreation(const std::string& own
     std::lock_guard lock(db.dbSynchObject());
     return db.withLoggedOwner([&](const std::string& owner) -> int64_t {
         if (owner != ownerId) return 0;
+        // The member's own posts are left out: their stored time may be this phone's estimate of the
+        // cloud's, ahead of it, where the echo of their own write put it.
         const auto newest = MyTandivo::coreDataManager().fetchMaxValueOfType(
-            DB_Posts::kEntityName, DB_Posts::timestamp_creation, ofOwner(owner));
+            DB_Posts::kEntityName, DB_Posts::timestamp_creation,
+            ofOwner(owner) && Predicate::notEqual(DB_Posts::creatorId, owner));
         return newest ? newest->integer(DB_Posts::timestamp_creation).value_or(0) : 0;
     });
 }

@@ -55,8 +55,8 @@ public:
     std::vector<MyTD_Post> getAllPostsOfCreator(const std::string& creatorId);
     // The shown posts of those ids, each looked up by its id, newest first.
     std::vector<MyTD_Post> getShownPostsWithIds(const std::vector<std::string>& postIds);
-    // The largest creation time over the rows of ownerId, hidden posts included; 0 when it has none, and
-    // for anyone but the logged member.
+    // The largest creation time over the rows of ownerId of posts others created, hidden posts included; 0
+    // when it has none, and for anyone but the logged member.
     int64_t getPostMaxTimestampCreation(const std::string& ownerId);
     // The ids of the rows of ownerId created in that very millisecond, hidden posts included; none for
     // anyone but the logged member.

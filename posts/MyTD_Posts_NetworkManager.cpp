@@ -123,9 +123,10 @@ void MyTD_Posts_NetworkManager::initializePosts() {
     log("initializePosts");
     const DatabaseReference posts = getPosts();
     if (getHandlerForPath(posts.url(), MyTD_HANDLER_TYPE_ADDED)) return;
-    // Fixed now: from the newest stored creation time, that millisecond included (another post may have
-    // been created in it); the posts stored in it come again and are passed over, once each. With nothing
-    // stored, every post created at 1 or later.
+    // Fixed now: from the newest stored creation time of another member's post, that millisecond included
+    // (another post may have been created in it); the posts stored in it come again and are passed over,
+    // once each. With nothing stored, every post created at 1 or later. The member's own posts newer than
+    // that come again, each bringing the cloud's time over the one its own write's echo left.
     const std::string userId = MyTandivo::dataManager().getUserLoggedId().value_or("");
     const int64_t start = MyTD_StartBoundary::startAt(postsTable().getPostMaxTimestampCreation(userId));
     auto storedAtStart = std::make_shared<MyTD_StartBoundary>(postsTable().getPostIdsWithTimestampCreation(userId, start));

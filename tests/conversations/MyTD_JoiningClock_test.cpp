@@ -64,6 +64,38 @@ protected:
         return missing;
     }
 
+    // The phone starts again with its clock where it stood: a moved clock stays moved.
+    void restart(const std::string& name) {
+        restartPhone(name, [&](platform::Device& device) {
+            if (movedPhone() == name) device.setClockSkew(clock().skewMs);
+        });
+    }
+
+    // Ana's group with bob, created and joined through the application; ana's phone stays current.
+    std::string joinedGroup() {
+        use("A");
+        test::ConversationAnswer created;
+        conversations().createNewConversationWithName("Ward 3", {bob_}, std::nullopt, std::nullopt,
+                                                      created.completion());
+        world_.drain();
+        EXPECT_FALSE(created.error) << created.error->text();
+        if (!created.value) return "";
+        use("B");
+        const auto pending = invitations().getAllPendingInvitations();
+        EXPECT_EQ(pending.size(), 1u);
+        if (pending.empty()) return "";
+        EXPECT_FALSE(run([&](auto done) { invitations().acceptInvitation(pending[0], done); }).error);
+        use("A");
+        return created.value->details.conversationId;
+    }
+
+    // The status of the member's entry in the current phone's stored copy of the message.
+    std::string storedEntry(const std::string& messageId, const std::string& userId) {
+        const auto stored = messageTable().getMessageById(messageId);
+        const MyTD_Message_Recipient* entry = stored ? stored->recipients.getUserById(userId) : nullptr;
+        return entry ? entry->status : "(none)";
+    }
+
     void expectBothHold(const std::string& conversationId) {
         for (const char* name : {"A", "B"}) {
             use(name);
@@ -73,18 +105,9 @@ protected:
 };
 
 TEST_P(MyTD_JoiningClockTest, EveryMessageAfterJoiningReachesBothPhones) {
-    use("A");
-    test::ConversationAnswer created;
-    conversations().createNewConversationWithName("Ward 3", {bob_}, std::nullopt, std::nullopt, created.completion());
-    world_.drain();
-    ASSERT_FALSE(created.error) << created.error->text();
-    const std::string g = created.value->details.conversationId;
-
+    const std::string g = joinedGroup();
+    ASSERT_FALSE(g.empty());
     use("B");
-    const auto pending = invitations().getAllPendingInvitations();
-    ASSERT_EQ(pending.size(), 1u);
-    ASSERT_FALSE(run([&](auto done) { invitations().acceptInvitation(pending[0], done); }).error);
-
     // A second after joining: inside the five seconds a clock ahead would have put the joining time.
     world_.advance(1000);
     const std::string fromBob = sendText(g, "hello from bob");
@@ -97,6 +120,93 @@ TEST_P(MyTD_JoiningClockTest, EveryMessageAfterJoiningReachesBothPhones) {
     EXPECT_NE(storedStatus(fromAna), "(none)");
     EXPECT_EQ(storedStatus(fromBob), "SENT");
     expectBothHold(g);
+}
+
+// Each phone's own messages are stored with the cloud's time, not its estimate of it: neither a restart nor
+// the read mark then starts past the other member's answer.
+TEST_P(MyTD_JoiningClockTest, AnswersAfterOwnMessagesArriveAfterRestartsAndStayUnread) {
+    const std::string g = joinedGroup();
+    ASSERT_FALSE(g.empty());
+    world_.advance(1000);
+    const std::string question = sendText(g, "question from ana");
+    use("B");
+    world_.advance(1000);
+    const std::string answer = sendText(g, "answer from bob");
+    use("A");
+    EXPECT_EQ(storedStatus(question), "SENT");
+    EXPECT_EQ(storedStatus(answer), "RECEIVED") << "not read: ana has not opened it";
+    use("B");
+    EXPECT_EQ(storedStatus(question), "RECEIVED") << "not read: bob has not opened it";
+    EXPECT_EQ(storedStatus(answer), "SENT");
+
+    restart("B");
+    restart("A");
+    world_.advance(1000);
+    const std::string again = sendText(g, "ana again");
+    use("B");
+    world_.advance(1000);
+    const std::string reply = sendText(g, "bob again");
+    EXPECT_EQ(storedStatus(again), "RECEIVED");
+    EXPECT_EQ(storedStatus(reply), "SENT");
+    use("A");
+    EXPECT_EQ(storedStatus(reply), "RECEIVED");
+    EXPECT_EQ(storedStatus(again), "SENT");
+    expectBothHold(g);
+}
+
+// Bob reads ana's message while ana's phone is off: her phone, started again and following the message's
+// receipts as its screen does, learns it was read.
+TEST_P(MyTD_JoiningClockTest, AReadReceiptReachesTheSenderAfterARestart) {
+    const std::string g = joinedGroup();
+    ASSERT_FALSE(g.empty());
+    world_.advance(1000);
+    const std::string hello = sendText(g, "hello");
+    messages().synchMessageRecipients(*messageTable().getMessageById(hello));
+    world_.drain();
+    EXPECT_EQ(storedEntry(hello, bob_), "RECEIVED");
+    messages().stopSynchAllMessageRecipients();
+    world_.drain();
+
+    use("B");
+    world_.advance(1000);
+    messages().readMessage(hello);
+    world_.drain();
+    ASSERT_EQ(cloudReceipt(g, hello, bob_), "READ");
+
+    restart("A");
+    messages().synchMessageRecipients(*messageTable().getMessageById(hello));
+    world_.drain();
+    EXPECT_EQ(storedEntry(hello, bob_), "READ");
+}
+
+// The joiner's other phone, started after the creator's message, takes the group's messages from the
+// joining time its row holds, which the joining phone's clock did not set.
+TEST_P(MyTD_JoiningClockTest, TheJoinersOtherPhoneStartsAtTheCloudsJoiningTime) {
+    const std::string g = joinedGroup();
+    ASSERT_FALSE(g.empty());
+    world_.advance(1000);
+    const std::string fromAna = sendText(g, "hello from ana");
+    signInPhone("B2", "bob@example.com");
+    runLoginStart();
+    EXPECT_NE(storedStatus(fromAna), "(none)");
+    EXPECT_EQ(notHeld(g), std::vector<std::string>{});
+}
+
+// The list row of each member shows the newest message, the creator's too: the new conversation's row is
+// not dated by the creator's clock, which would hold back every message stamped before it.
+TEST_P(MyTD_JoiningClockTest, EachListRowShowsTheNewestMessage) {
+    const std::string g = joinedGroup();
+    ASSERT_FALSE(g.empty());
+    use("B");
+    world_.advance(1000);
+    const std::string fromBob = sendText(g, "hello from bob");
+    for (const char* name : {"A", "B"}) {
+        use(name);
+        const auto stored = conversationTable().getConversationById(g);
+        ASSERT_TRUE(stored) << name;
+        EXPECT_EQ(stored->last_message.messageId, fromBob) << name;
+        EXPECT_EQ(stored->last_message.text, "hello from bob") << name;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Clocks, MyTD_JoiningClockTest,

@@ -146,9 +146,9 @@ TEST_F(MyTD_Messages_DBManagerTest, EveryQueryAnswersTheLoggedMembersShownMessag
 
     const NumberCase numbers[] = {
         {"newest time, the hidden row included", [&] { return t.getMessageMaxTimestampForConversation("c1"); }, 5000},
-        {"oldest time, the hidden row included", [&] { return t.getMessageMinTimestampForConversation("c1"); }, 1000},
+        {"oldest time, the hidden row included", [&] { return t.getDeliveredMessageMinTimestampForConversation("c1"); }, 1000},
         {"newest time, empty", [&] { return t.getMessageMaxTimestampForConversation("c9"); }, 0},
-        {"oldest time, empty", [&] { return t.getMessageMinTimestampForConversation("c9"); }, 0},
+        {"oldest time, empty", [&] { return t.getDeliveredMessageMinTimestampForConversation("c9"); }, 0},
         {"unread c1: m4, m5 (not hidden, system or own)", [&] { return t.getUnreadMessagesNum("c1", 0); }, 2},
         {"unread c1: the read mark does not narrow", [&] { return t.getUnreadMessagesNum("c1", 4500); }, 2},
         {"unread public", [&] { return t.getUnreadMessagesNumPublic(); }, 1},
@@ -350,7 +350,7 @@ TEST_F(MyTD_Messages_DBManagerTest, RowsBelongToTheMemberLoggedInWhenTheyWereSto
     EXPECT_TRUE(table().getPreviousMessagesForConversation("c1", 9000, MyTD_MessagesPageLimit::all()).empty());
     EXPECT_TRUE(table().getMessagesForConversation("c1", std::string("TEXT")).empty());
     EXPECT_EQ(table().getMessageMaxTimestampForConversation("c1"), 0);
-    EXPECT_EQ(table().getMessageMinTimestampForConversation("c1"), 0);
+    EXPECT_EQ(table().getDeliveredMessageMinTimestampForConversation("c1"), 0);
     EXPECT_EQ(table().getUnreadMessagesNum("c1", 0), 0);
     EXPECT_EQ(table().getUnreadMessagesNumPublic(), 0);
     EXPECT_EQ(table().getUnreadMessagesNumPrivate(), 0);

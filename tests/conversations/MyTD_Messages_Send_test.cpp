@@ -173,7 +173,7 @@ TEST_F(MyTD_Messages_SendTest, RecipientsFollowTheStoredConversationsType) {
          "PUBLIC_GROUP", 0, {"m1"}, "PUBLIC_GROUP", true},
         {"not stored: no recipients, own type kept", "", {{"m1", "ACTIVE"}}, "TEXT", "1_V_1", 0, {}, "1_V_1", true},
         {"creation time 9 is stamped", "PRIVATE_GROUP", {}, "TEXT", "", 9, {}, "PRIVATE_GROUP", true},
-        {"creation time 10 is kept", "PRIVATE_GROUP", {}, "TEXT", "", 10, {}, "PRIVATE_GROUP", true},
+        {"creation time 10 is kept in the answer", "PRIVATE_GROUP", {}, "TEXT", "", 10, {}, "PRIVATE_GROUP", true},
     };
     int index = 0;
     for (const RecipientsCase& row : cases) {
@@ -209,10 +209,12 @@ TEST_F(MyTD_Messages_SendTest, RecipientsFollowTheStoredConversationsType) {
         const nlohmann::json cloudRecipients =
             cloud("conversations/" + cid + "/messages/" + sent.value->details.messageId + "/recipients");
         for (const std::string& id : row.recipients) EXPECT_TRUE(cloudRecipients.contains(id)) << id;
+        // Once written, the stored copy carries the cloud's time, whatever the sender gave.
+        EXPECT_EQ(messages().getMessageById(sent.value->details.messageId)->details.timestamp_creation,
+                  cloud("conversations/" + cid + "/messages/" + sent.value->details.messageId +
+                        "/details/timestamp_creation"));
         if (row.creation > 9) {
             EXPECT_EQ(sent.value->details.timestamp_creation, row.creation);
-            EXPECT_EQ(messages().getMessageById(sent.value->details.messageId)->details.timestamp_creation,
-                      row.creation);
         } else {
             EXPECT_GE(sent.value->details.timestamp_creation, now);
         }

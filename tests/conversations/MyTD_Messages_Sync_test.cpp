@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/conversations/messages_cloud_fixture.h"
+#include "tests/support/moved_clock.h"
 #include "tests/support/json.h"
 
 namespace tandivo {
@@ -124,6 +125,38 @@ TEST_F(MyTD_Messages_SyncTest, OwnUndeliveredRowDoesNotHoldTheListenerBack) {
     world_.drain();
     EXPECT_EQ(storedStatus(fromBob), "RECEIVED");
 }
+
+class MyTD_Messages_PageClockTest : public test::TwoMembersTest,
+                                    public testing::WithParamInterface<test::MovedClock> {};
+
+// Ana's phone stores nothing of the conversation but a send that failed offline, dated by her clock: the
+// older page still brings bob's message, whatever that clock says.
+TEST_P(MyTD_Messages_PageClockTest, AFailedSendBoundsNoPageBack) {
+    shareConversation("c", "1_V_1", {{ana_, "ACTIVE"}, {bob_, "ACTIVE"}});
+    use("B");
+    const std::string fromBob = send(newMessage("c", "1_V_1", "from bob", {ana_}));
+    use("A");
+    // The failed row is dated by the phone's clock alone: a case since start and one while running stand
+    // off alike here.
+    phone().setClockSkew(GetParam().skewMs);
+    storeConversation("c", "1_V_1");
+    world_.advance(1000);
+    setOnline(false);
+    test::MessageAnswer offline;
+    messagesCloud().sendMessage(newMessage("c", "1_V_1", "offline", {bob_}), offline.completion());
+    ASSERT_TRUE(offline.error);
+    setOnline(true);
+
+    test::MessagesAnswer page;
+    messagesCloud().checkPreviousMessages("c", MyTD_MessagesPageLimit::atMost(10), page.completion());
+    world_.drain();
+    ASSERT_TRUE(page.value) << (page.error ? page.error->text() : "no answer");
+    ASSERT_EQ(page.value->size(), 1u);
+    EXPECT_EQ(page.value->front().details.messageId, fromBob);
+}
+
+INSTANTIATE_TEST_SUITE_P(Clocks, MyTD_Messages_PageClockTest, testing::ValuesIn(test::movedClocks()),
+                         test::movedClockName<testing::TestParamInfo<test::MovedClock>>);
 
 // The server stamps bob's messages in one millisecond (the clock does not move): ana's phone stores the
 // first and stops following; the three others all arrive when she follows again, and the first, which

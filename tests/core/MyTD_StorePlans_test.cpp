@@ -75,7 +75,7 @@ TEST_F(MyTD_StorePlansTest, NoStatementWalksATableThatGrowsWithHistory) {
     messages.insertUpdateMessageWithNewStatus("m1", "READ");
     messages.getMessageById("m1");
     messages.getMessageMaxTimestampForConversation("c");
-    messages.getMessageMinTimestampForConversation("c");
+    messages.getDeliveredMessageMinTimestampForConversation("c");
     messages.getDeliveredMessageMaxTimestampForConversation("c");
     messages.getDeliveredMessageIdsForConversation("c", 5000);
     messages.getFirstUnreadMessageForConversation("c");

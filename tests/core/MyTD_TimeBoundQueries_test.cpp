@@ -66,7 +66,7 @@ TEST_F(MyTD_TimeBoundQueriesTest, EveryTimeBoundIsARangeOfAnIndex) {
          byConversationTime + "timestamp_creation>? AND timestamp_creation<?)"},
         {"newest message time", [&] { messages.getMessageMaxTimestampForConversation("c"); },
          byConversationTime + "timestamp_creation>?)"},
-        {"oldest message time", [&] { messages.getMessageMinTimestampForConversation("c"); },
+        {"oldest delivered time", [&] { messages.getDeliveredMessageMinTimestampForConversation("c"); },
          byConversationTime + "timestamp_creation>?)"},
         {"newest delivered time", [&] { messages.getDeliveredMessageMaxTimestampForConversation("c"); },
          byConversationTime + "timestamp_creation>?)"},
