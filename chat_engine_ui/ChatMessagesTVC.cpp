@@ -1,5 +1,7 @@
 #include "chat_engine_ui/ChatMessagesTVC.h"
 
+#include <cmath>
+
 #include "chat_engine/ChatConversationHandler.h"
 #include "chat_engine/ChatImageCache.h"
 #include "chat_engine/ChatLocal.h"
@@ -123,7 +125,7 @@ void ChatMessagesTVC::scrollToLastMessage(bool animated) {
 
 bool ChatMessagesTVC::showsEnd() const {
     // Offsets are sums of measured heights: half a point is no distance.
-    return tableView_->contentOffset().y >= tableView_->maxOffsetY() - 0.5;
+    return std::abs(tableView_->contentOffset().y - tableView_->maxOffsetY()) <= 0.5;
 }
 
 void ChatMessagesTVC::didScroll(platform::ui::ScrollView&) {

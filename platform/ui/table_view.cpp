@@ -283,12 +283,14 @@ void TableView::placeSectionViews() {
 
 void TableView::layoutSubviews() {
     if (needsReload_) loadData();
-    for (int round = 0; round < kTileRounds && tile(); ++round) {
-    }
+    restAfterResize();
+    // Sizing the content first brings an offset left past the end (a frame grown, rows taken out) back
+    // within it, so the rows tiled are those shown where the content rests.
+    setContentSize({frame().width(), contentHeight()});
+    for (int round = 0; round < kTileRounds && tile(); ++round) setContentSize({frame().width(), contentHeight()});
     for (const auto& [indexPath, cell] : reuse_.shown()) cell->setFrame(rectForRow(indexPath));
     placeSectionViews();
     placeRowActions();
-    setContentSize({frame().width(), contentHeight()});
     ScrollView::layoutSubviews();
     // Told after the frames are set, so the delegate can read the cell's height.
     const auto shown = std::exchange(newlyShown_, {});

@@ -117,6 +117,16 @@ TEST_F(CheckedScreenTest, EachCheckFindsItsFaultOnABrokenScreenAndPassesTheSound
          },
          "Label \"Annulla\" in FixtureScreen at 20 100 100 30: its text lies on that of Label \"Fine\" in FixtureScreen at 80 "
          "110 60 30"},
+        {"a list resting past its end",
+         [](View& screen, bool broken) {
+             auto list = std::make_shared<ScrollView>();
+             list->setFrame({0, 100, 375, 400});
+             list->setContentSize({375, 1000});
+             list->layoutIfNeeded();
+             list->setContentOffset({0, broken ? 820.0 : 600.0});
+             screen.addSubview(list);
+         },
+         "ScrollView in FixtureScreen at 0 100 375 400: rests 220 pt past the end of its content: a band shows below it"},
         {"a word broken across lines",
          [](View& screen, bool broken) {
              auto wrapped = label("video oscurato", {20, 100, broken ? 64.0 : 90.0, 90}, 0);
