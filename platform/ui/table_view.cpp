@@ -421,6 +421,8 @@ void TableView::placeRowActions() {
     }
     actionsView_->setFrame({row.maxX() - x, row.minY(), x, row.height()});
     bringSubviewToFront(*actionsView_);
+    // The row slides aside to show its actions, as the finger pushed it: they stand beside its texts, not on them.
+    if (auto cell = cellForRow(*actionsRow_)) cell->setFrame({row.minX() - x, row.minY(), row.width(), row.height()});
 }
 
 void TableView::runRowAction(size_t index) {
@@ -433,6 +435,9 @@ void TableView::runRowAction(size_t index) {
 }
 
 void TableView::hideRowActions() {
+    if (actionsRow_) {
+        if (auto cell = cellForRow(*actionsRow_)) cell->setFrame(rectForRow(*actionsRow_));
+    }
     if (actionsView_) actionsView_->removeFromSuperview();
     actionsView_.reset();
     actionsRow_.reset();

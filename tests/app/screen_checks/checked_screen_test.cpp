@@ -111,12 +111,28 @@ TEST_F(CheckedScreenTest, EachCheckFindsItsFaultOnABrokenScreenAndPassesTheSound
         {"two texts on one another",
          [](View& screen, bool broken) {
              screen.addSubview(label("Annulla", {20, 100, 100, 30}));
-             // The sound screen puts an opaque panel between them: the first shows no more where they meet.
-             if (!broken) screen.addSubview(panel({60, 90, 100, 50}));
-             screen.addSubview(label("Fine", {80, 110, 60, 30}));
+             screen.addSubview(label("Fine", {broken ? 80.0 : 130.0, 110, 60, 30}));
          },
          "Label \"Annulla\" in FixtureScreen at 20 100 100 30: its text lies on that of Label \"Fine\" in FixtureScreen at 80 "
          "110 60 30"},
+        {"a badge over a name",
+         [](View& screen, bool broken) {
+             // "Discussioni" is 112.2 points wide: a badge from 100 covers its end, however opaque.
+             screen.addSubview(label("Discussioni", {20, 100, 200, 30}));
+             auto badge = label("1", {broken ? 100.0 : 140.0, 103, 24, 24});
+             badge->setBackgroundColor(Color::red());
+             screen.addSubview(badge);
+         },
+         "Label \"Discussioni\" in FixtureScreen at 20 100 200 30: its text lies under Label \"1\" in FixtureScreen at 100 "
+         "103 24 24"},
+        {"a faint pill over a text",
+         [](View& screen, bool broken) {
+             screen.addSubview(label("Notizie", {20, 100, 200, 30}));
+             auto pill = panel({broken ? 60.0 : 120.0, 100, 60, 30});
+             pill->setBackgroundColor(Color::black().withAlpha(0.2));
+             screen.addSubview(pill);
+         },
+         "Label \"Notizie\" in FixtureScreen at 20 100 200 30: its text lies under View in FixtureScreen at 60 100 60 30"},
         {"a list resting past its end",
          [](View& screen, bool broken) {
              auto list = std::make_shared<ScrollView>();
@@ -158,6 +174,8 @@ TEST_F(CheckedScreenTest, EachCheckFindsItsFaultOnABrokenScreenAndPassesTheSound
              screen.addSubview(button("Fine", {20, 300, 100, 44}));
              screen.addSubview(panel({broken ? 60.0 : 130.0, 290, 100, 60}));
          },
+         // The panel hides the button's title too.
+         "Button \"Fine\" in FixtureScreen at 20 300 100 44: its text lies under View in FixtureScreen at 60 290 100 60\n"
          "Button \"Fine\" in FixtureScreen at 20 300 100 44: lies under View in FixtureScreen at 60 290 100 60"},
         {"a number cut",
          [](View& screen, bool broken) {
