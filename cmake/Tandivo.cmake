@@ -37,6 +37,8 @@ function(tandivo_prefix_code name)
   string(TOUPPER "${CMAKE_BUILD_TYPE}" build_type)
   separate_arguments(build_flags UNIX_COMMAND "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${build_type}}")
   get_property(directory_options DIRECTORY ${PROJECT_SOURCE_DIR} PROPERTY COMPILE_OPTIONS)
+  # The prefix's macros were expanded when it was made: the compiler would only warn that the map goes unused.
+  list(FILTER directory_options EXCLUDE REGEX "^-fmacro-prefix-map=")
   add_custom_command(OUTPUT ${code}
     COMMAND ${CMAKE_CXX_COMPILER} ${build_flags} ${directory_options} -c ${prefix} -o ${code}
     # A prefix with the test framework also holds the runtime's type descriptions of the fundamental types,

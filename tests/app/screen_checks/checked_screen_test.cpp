@@ -282,6 +282,12 @@ TEST_F(CheckedScreenTest, StoredCodesShownAsWordsFailAndTheShownFieldsPass) {
         {"Text, Open", "says \"Text\", \"Open\""},
         {"Reparto: Bruno Bson", ""},
         {"Foto del giro", ""},
+        // A time stored in milliseconds, and a record, shown as they are kept, though every word is the data's.
+        {"Ultimo accesso: 1766016000000", "says \"1766016000000\""},
+        {"Bruno Bson {\"Reparto\":\"Bruno\"}", "says \"{\"Reparto\":\""},
+        {"Bruno Bson { \"Reparto\" : \"Bruno\" }", "says \"{ \"Reparto\" :\""},
+        // Numbers a member reads pass: a date, a time, a price, a count, phone numbers.
+        {"18/12/2026 02:01, 12,50 €, 12.345, +39 333 123 4567, 393331234567", ""},
     };
     for (const auto& c : cases) {
         expectWords(joined(problemsOf([&](View& screen) { screen.addSubview(label(c.shown, {20, 100, 300, 30})); }, data)),
