@@ -1,6 +1,5 @@
 #include "live_video/MyTestViewController.h"
 
-#include <algorithm>
 #include <initializer_list>
 
 #include "live_video/PlatformUtils.h"
@@ -120,9 +119,7 @@ void MyTestViewController::buildInterface() {
 void MyTestViewController::viewWillLayoutSubviews() {
     const platform::ui::Rect bounds = view()->bounds();
     const double width = bounds.width();
-    // The sample video plays below the two slots, whose pictures would otherwise stand over its title.
-    const double slotsEnd = 20 + kSlotHeight;
-    videoPlayerView_->setFrame({0, slotsEnd, width, std::max(0.0, bounds.height() - slotsEnd)});
+    videoPlayerView_->setFrame(bounds);
     for (const auto& shown : videoPlayerView_->subviews()) shown->setFrame(videoPlayerView_->bounds());
     const double half = width / 2;
     video01_->setFrame({0, 20, half, kSlotHeight});
