@@ -220,7 +220,7 @@ void MyConversationViewController::setupNavigationItems() {
                     self->header_->titleCentered->setText(name);
                     if (!MyTandivo::networkManager().isConnected()) return;
                     self->header_->titleDetails->setText(platform::format(
-                        "%@:%@", {platform::localizedString("strlocChat_Header_LastOnline"),
+                        "%@: %@", {platform::localizedString("strlocChat_Header_LastOnline"),
                                   MyTD_Utils::timeFromNowToString(member->status.last_online_timestamp_AsDate())}));
                 });
             });

@@ -1,5 +1,6 @@
 #include "chat_engine/ChatAuth.h"
 
+#include "chat_engine/ChatTrace.h"
 #include "platform/cloud/auth/client.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/log.h"
@@ -17,7 +18,7 @@ platform::cloud::AuthClient::UserCompletion answer(ChatAuth::Completion completi
         }
         const auto& signedIn = *result.value;
         // No password or token in the log: only who signed in.
-        platform::systemLog(platform::format("Auth success. email: %@, userid: %@", {signedIn.email, signedIn.uid}));
+        chatTrace(platform::format("Auth success. email: %@, userid: %@", {signedIn.email, signedIn.uid}));
         ChatUser user;
         user.userId = signedIn.uid;
         if (!signedIn.email.empty()) user.email = signedIn.email;

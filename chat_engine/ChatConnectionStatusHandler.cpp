@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "chat_engine/ChatTrace.h"
 #include "platform/cloud/database/database.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/log.h"
@@ -26,15 +27,15 @@ platform::cloud::DatabaseReference ChatConnectionStatusHandler::connectedReferen
 
 void ChatConnectionStatusHandler::connect() {
     platform::assertMainQueue("ChatConnectionStatusHandler::connect");
-    platform::systemLog("Connection status.");
+    chatTrace("Connection status.");
     connectedRef_ = platform::cloud::Database::of(platform::Device::current()).reference(kConnectedPath);
     if (connectedRefHandle_ != 0) return;
     connectedRefHandle_ = connectedRef_->observe(
         platform::cloud::DatabaseEventType::Value,
         [this](const platform::cloud::DataSnapshot& snapshot, const std::optional<std::string>&) {
             const bool connected = flagOf(snapshot);
-            platform::systemLog(platform::format("snapshot %@ - %@", {snapshot.value().dump(), std::to_string(connected ? 1 : 0)}));
-            platform::systemLog(connected ? ".connected." : ".not connected.");
+            chatTrace(platform::format("snapshot %@ - %@", {snapshot.value().dump(), std::to_string(connected ? 1 : 0)}));
+            chatTrace(connected ? ".connected." : ".not connected.");
             notifyEvent(connected ? kEventConnected : kEventDisconnected);
         });
 }

@@ -7,6 +7,7 @@
 
 #include "chat_engine/ChatSqlite.h"
 #include "chat_engine/ChatStoreFile.h"
+#include "chat_engine/ChatTrace.h"
 #include "platform/foundation/files.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/log.h"
@@ -94,7 +95,7 @@ std::optional<std::filesystem::path> ChatContactsDB::databasePath() const {
 }
 
 void ChatContactsDB::logSql(const std::string& sql) const {
-    if (logQuery) platform::systemLog(platform::format("**** QUERY:%@", {sql}));
+    if (logQuery) chatTrace(platform::format("**** QUERY:%@", {sql}));
 }
 
 bool ChatContactsDB::createDBWithName(const std::string& userId) {
@@ -107,11 +108,11 @@ bool ChatContactsDB::createDBWithName(const std::string& userId) {
         return false;
     }
     const auto path = documents_ / platform::format("%@_contacts.db", {userId});
-    platform::systemLog(platform::format("Using contacts database: %@", {path.string()}));
+    chatTrace(platform::format("Using contacts database: %@", {path.string()}));
     const auto state = prepareStoreFile(path, {kContactsTable}).state;
     if (state == ChatStoreFileState::Unusable) return false;
     const bool exists = state == ChatStoreFileState::Sound;
-    platform::systemLog(platform::format(exists ? "Database %@ already exists. Opening." : "Database %@ not exists. Creating...",
+    chatTrace(platform::format(exists ? "Database %@ already exists. Opening." : "Database %@ not exists. Creating...",
                                          {path.string()}));
     auto connection = platform::store::SqliteConnection::open(path);
     if (!connection.ok()) {
@@ -121,12 +122,12 @@ bool ChatContactsDB::createDBWithName(const std::string& userId) {
     }
     useWriteAheadLog(**connection.value);
     if (!exists) {
-        if (logQuery) platform::systemLog("**** CREATING TABLE CONTACTS...");
+        if (logQuery) chatTrace("**** CREATING TABLE CONTACTS...");
         if (auto failed = (*connection.value)->execute(kCreateContacts)) {
             platform::systemLog(platform::format("Failed to create table contacts. ERROR: %@", {failed->description}));
             return false;
         }
-        platform::systemLog("Table contacts successfully created.");
+        chatTrace("Table contacts successfully created.");
     }
     database_ = std::move(*connection.value);
     databasePath_ = path;
@@ -160,7 +161,7 @@ void ChatContactsDB::drop_database() {
     std::lock_guard guard(lock_);
     if (!databasePath_) return;
     database_.reset();
-    platform::systemLog(platform::format("DROPPING ARCHIVE: %@", {databasePath_->string()}));
+    chatTrace(platform::format("DROPPING ARCHIVE: %@", {databasePath_->string()}));
     std::error_code error;
     removeSqliteFile(*databasePath_, error);
     if (error) platform::systemLog(platform::format("Could not drop %@: %@", {databasePath_->string(), error.message()}));
@@ -202,7 +203,7 @@ void ChatContactsDB::insertOrUpdateContactSyncronized(const ChatUser& contact, D
 }
 
 bool ChatContactsDB::insertContact(const ChatUser& contact) {
-    platform::systemLog(platform::format("Insert contact %@", {contact.fullname()}));
+    chatTrace(platform::format("Insert contact %@", {contact.fullname()}));
     return write(contact.userId, kInsertContact,
                  {bound(contact.userId), Value(contact.firstname), Value(contact.lastname), Value(contact.fullname()),
                   bound(contact.email), Value(contact.imageurl), Value(contact.createdon)},
@@ -210,13 +211,13 @@ bool ChatContactsDB::insertContact(const ChatUser& contact) {
 }
 
 bool ChatContactsDB::updateContact(const ChatUser& contact) {
-    platform::systemLog(platform::format("Update contact %@", {contact.fullname()}));
+    chatTrace(platform::format("Update contact %@", {contact.fullname()}));
     const bool updated = write(contact.userId, kUpdateContact,
                                {Value(contact.firstname), Value(contact.lastname), Value(contact.fullname()),
                                 bound(contact.email), Value(contact.imageurl), Value(contact.createdon),
                                 bound(contact.userId)},
                                "Error while updating contact.");
-    if (updated) platform::systemLog("Contact successfully updated.");
+    if (updated) chatTrace("Contact successfully updated.");
     return updated;
 }
 
@@ -255,7 +256,7 @@ std::vector<ChatUser> ChatContactsDB::getMultipleContactsByIds(const std::vector
         placeholders += placeholders.empty() ? "?" : ", ?";
         values.emplace_back(id);
     }
-    platform::systemLog(platform::format("Searching multiple contacts by ids: %@", {placeholders}));
+    chatTrace(platform::format("Searching multiple contacts by ids: %@", {placeholders}));
     return query(platform::format("%@ where contactId in (%@)", {kSelectContacts, placeholders}), values, kQueryFailure);
 }
 

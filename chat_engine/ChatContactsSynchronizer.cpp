@@ -7,6 +7,7 @@
 #include "chat_engine/ChatContactsDB.h"
 #include "chat_engine/ChatManager.h"
 #include "chat_engine/ChatSynchDelegate.h"
+#include "chat_engine/ChatTrace.h"
 #include "chat_engine/ChatUtil.h"
 #include "chat_engine/ChatValues.h"
 #include "platform/cloud/database/database.h"
@@ -45,7 +46,7 @@ void ChatContactsSynchronizer::startSynchro() {
 }
 
 void ChatContactsSynchronizer::synchContacts() {
-    platform::systemLog("Remote contacts synch start.");
+    chatTrace("Remote contacts synch start.");
     const auto ref = contactsRef();
     ref.keepSynced(true);
     if (contact_ref_handle_added_ == 0) {
@@ -79,12 +80,12 @@ void ChatContactsSynchronizer::handOff(const DataSnapshot& snapshot, Change chan
             auto contact = contactFromSnapshotFactory(snapshot);
             if (!contact) return;
             if (change == Change::Removed) {
-                platform::systemLog(platform::format("CLOUD: REMOVED CONTACT SNAPSHOT: %@", {jsonText(snapshot.value())}));
+                chatTrace(platform::format("CLOUD: REMOVED CONTACT SNAPSHOT: %@", {jsonText(snapshot.value())}));
                 self->removeContactOnDB(*contact);
                 return;
             }
             if (change == Change::Changed) {
-                platform::systemLog(platform::format("CLOUD: UPDATED CONTACT SNAPSHOT: %@", {jsonText(snapshot.value())}));
+                chatTrace(platform::format("CLOUD: UPDATED CONTACT SNAPSHOT: %@", {jsonText(snapshot.value())}));
             }
             self->insertOrUpdateContactOnDB(*contact);
         });
@@ -166,13 +167,13 @@ void ChatContactsSynchronizer::insertOrUpdateContactOnDB(const ChatUser& contact
         auto self = weak.lock();
         if (!self) return;
         // Read off the main queue, so only a hint for the log.
-        platform::systemLog(self->synchronizing_ ? "SYNCHRONIZING" : "NO-SYNCHRONIZING");
+        chatTrace(self->synchronizing_ ? "SYNCHRONIZING" : "NO-SYNCHRONIZING");
         self->startSynchTimer();
     });
 }
 
 void ChatContactsSynchronizer::removeContactOnDB(const ChatUser& contact) {
-    platform::systemLog(platform::format("REMOVING CONTACT: %@ (%@ %@)", {contact.userId.value_or(""), contact.firstname, contact.lastname}));
+    chatTrace(platform::format("REMOVING CONTACT: %@ (%@ %@)", {contact.userId.value_or(""), contact.firstname, contact.lastname}));
     ChatContactsDB::getSharedInstance().removeContactSynchronized(contact.userId.value_or(""), nullptr);
 }
 

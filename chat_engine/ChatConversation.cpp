@@ -4,6 +4,7 @@
 
 #include "chat_engine/ChatLocal.h"
 #include "chat_engine/ChatManager.h"
+#include "chat_engine/ChatTrace.h"
 #include "chat_engine/ChatUser.h"
 #include "chat_engine/ChatUtil.h"
 #include "platform/cloud/database/database.h"
@@ -48,7 +49,7 @@ std::optional<platform::cloud::DatabaseReference> ChatConversation::ref() const 
     const std::string list = archived ? ChatUtil::archivedConversationsPathForUserId(*user)
                                       : ChatUtil::conversationsPathForUserId(*user);
     auto reference = platform::cloud::Database::of(platform::Device::current()).reference(list).child(*conversationId);
-    platform::systemLog(platform::format("Conversation ref: %@", {reference.url()}));
+    chatTrace(platform::format("Conversation ref: %@", {reference.url()}));
     return reference;
 }
 

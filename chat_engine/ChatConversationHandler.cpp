@@ -8,6 +8,7 @@
 #include "chat_engine/ChatError.h"
 #include "chat_engine/ChatImageUtil.h"
 #include "chat_engine/ChatManager.h"
+#include "chat_engine/ChatTrace.h"
 #include "chat_engine/ChatUtil.h"
 #include "chat_engine/ChatValues.h"
 #include "platform/cloud/database/database.h"
@@ -70,9 +71,9 @@ std::shared_ptr<ChatConversationHandler> ChatConversationHandler::initWithGroupI
 }
 
 void ChatConversationHandler::restoreMessagesFromDB() {
-    platform::systemLog(platform::format("RESTORING ALL MESSAGES FOR CONVERSATION %@", {conversationId_}));
+    chatTrace(platform::format("RESTORING ALL MESSAGES FOR CONVERSATION %@", {conversationId_}));
     auto stored = ChatDB::getSharedInstance().getAllMessagesForConversation(conversationId_, 0, ChatDB::kRestoredMessages);
-    platform::systemLog(platform::format("Restoring last %@ messages...", {ChatDB::kRestoredMessages}));
+    chatTrace(platform::format("Restoring last %@ messages...", {ChatDB::kRestoredMessages}));
     for (auto message = stored.rbegin(); message != stored.rend(); ++message) {
         if (heldMessage(message->messageId.value_or(""))) continue;
         heldAsRestored(*message);
@@ -191,7 +192,7 @@ void ChatConversationHandler::connect() {
         askNewestPage();
     } else {
         const int64_t start = listenerStart();
-        platform::systemLog(platform::format("****** LISTENING FROM %@", {start}));
+        chatTrace(platform::format("****** LISTENING FROM %@", {start}));
         // Kept at once: a start found without one kept holds only until the member's next own write, whose
         // phone time the next connect would take for the cloud's.
         keepListenedUntil(start);
@@ -370,7 +371,7 @@ void ChatConversationHandler::catchUpStatuses() {
     // heard finds them all. It listens (a single read could be answered from the phone's stale copy of the
     // conversation) until dispose, which removes every listener at the location.
     const int64_t since = statusesHeardUntil();
-    platform::systemLog(platform::format("Reading the statuses changed since %@", {since}));
+    chatTrace(platform::format("Reading the statuses changed since %@", {since}));
     const std::weak_ptr<ChatConversationHandler> weak = weak_from_this();
     const auto query = messagesRef_->orderByChild(ChatMessage::kStatusTimestampKey).startAt(since);
     for (const auto type : {DatabaseEventType::ChildAdded, DatabaseEventType::ChildChanged}) {
@@ -496,7 +497,7 @@ void ChatConversationHandler::dispose() {
 
 void ChatConversationHandler::messageAdded(const DataSnapshot& snapshot) {
     if (!ChatMessage::isValidMessageSnapshot(snapshot)) {
-        platform::systemLog(platform::format("Discarding invalid snapshot: %@", {jsonText(snapshot.value())}));
+        chatTrace(platform::format("Discarding invalid snapshot: %@", {jsonText(snapshot.value())}));
         return;
     }
     ChatMessage message = ChatMessage::messageFromCloudSnapshotFactory(snapshot);
@@ -521,9 +522,9 @@ void ChatConversationHandler::messageAdded(const DataSnapshot& snapshot) {
 }
 
 void ChatConversationHandler::messageChanged(const DataSnapshot& snapshot) {
-    platform::systemLog(platform::format("UPDATED MESSAGE SNAPSHOT: %@", {jsonText(snapshot.value())}));
+    chatTrace(platform::format("UPDATED MESSAGE SNAPSHOT: %@", {jsonText(snapshot.value())}));
     if (!ChatMessage::isValidMessageSnapshot(snapshot)) {
-        platform::systemLog(platform::format("Discarding invalid snapshot: %@", {jsonText(snapshot.value())}));
+        chatTrace(platform::format("Discarding invalid snapshot: %@", {jsonText(snapshot.value())}));
         return;
     }
     // Its stamp is not kept here: the catch-up's listener hears the same change and keeps it once every part
@@ -531,7 +532,7 @@ void ChatConversationHandler::messageChanged(const DataSnapshot& snapshot) {
     ChatMessage message = ChatMessage::messageFromCloudSnapshotFactory(snapshot);
     message.setConversationId(conversationId_);
     if (!isStatusApplied(message.status)) return;
-    platform::systemLog("Message updated. Data saved successfully.");
+    chatTrace("Message updated. Data saved successfully.");
     if (ChatDB::getSharedInstance().getMessageById(message.messageId.value_or(""))) {
         // Only upwards: the catch-up, the write's answer or an earlier change may have brought a later status.
         raiseStatuses({message});
@@ -571,7 +572,7 @@ ChatMessage ChatConversationHandler::newBaseMessage() const {
     message.status = ChatMessage::kStatusSending;
     message.setConversationId(conversationId_);
     message.lang = languageCode();
-    platform::systemLog(platform::format("Created base message type: %@ with id: %@", {message.mtype.value_or("(null)"),
+    chatTrace(platform::format("Created base message type: %@ with id: %@", {message.mtype.value_or("(null)"),
                                                                         message.messageId.value_or("")}));
     return message;
 }
@@ -590,7 +591,7 @@ void ChatConversationHandler::sendMessageType(const std::string& type, const Tex
     message.recipientFullName = recipientFullname_;
     message.channel_type = channelType_;
     createLocalMessage(message);
-    platform::systemLog(platform::format("Sending message type: %@ with id: %@", {type, message.messageId.value_or("")}));
+    chatTrace(platform::format("Sending message type: %@ with id: %@", {type, message.messageId.value_or("")}));
     sendMessage(message, std::move(completion));
 }
 
@@ -598,12 +599,12 @@ void ChatConversationHandler::sendMessage(const ChatMessage& message, Completion
     const bool group = channelType_ == ChatMessage::kChannelGroup;
     const std::string authUser = ChatManager::loggedUserId().value_or("(null)");
     if (group) {
-        platform::systemLog(platform::format("SENDING MESSAGE IN GROUP MODE. User: %@", {authUser}));
-        platform::systemLog(platform::format("(Group) Sending message to the cloud:(%@) %@ %@ %@", {message.text.value_or(""),
+        chatTrace(platform::format("SENDING MESSAGE IN GROUP MODE. User: %@", {authUser}));
+        chatTrace(platform::format("(Group) Sending message to the cloud:(%@) %@ %@ %@", {message.text.value_or(""),
             message.messageId.value_or(""), message.status, jsonText(message.asCloudMessage())}));
     } else {
-        platform::systemLog(platform::format("SENDING MESSAGE DIRECT MODE. User: %@", {authUser}));
-        platform::systemLog(platform::format("Sending message to the cloud: %@ %@ %@", {message.text.value_or(""),
+        chatTrace(platform::format("SENDING MESSAGE DIRECT MODE. User: %@", {authUser}));
+        chatTrace(platform::format("Sending message to the cloud: %@ %@ %@", {message.text.value_or(""),
             message.messageId.value_or(""), message.status}));
     }
     const std::weak_ptr<ChatConversationHandler> weak = weak_from_this();
@@ -625,7 +626,7 @@ void ChatConversationHandler::sendMessage(const ChatMessage& message, Completion
         [weak, storeFile, message, completion = std::move(completion)](const platform::OptionalError& error,
                                                                        const platform::cloud::DatabaseReference&) {
             if (error) platform::systemLog(platform::format("Data could not be saved with error: %@", {error->text()}));
-            else platform::systemLog("Data saved successfully. Updating status & reloading tableView.");
+            else chatTrace("Data saved successfully. Updating status & reloading tableView.");
             settleSend(weak, storeFile, message, error ? ChatMessage::kStatusFailed : ChatMessage::kStatusSent, error,
                        completion);
         });
@@ -710,7 +711,7 @@ void ChatConversationHandler::uploadImage(const platform::media::Image& image, c
     }
     const std::string uuid = platform::media::crypto::randomUuid(platform::Device::current().world());
     const std::string path = platform::format("%@/%@.png", {kImagesFolder, uuid});
-    platform::systemLog(platform::format("image remote file path: %@", {path}));
+    chatTrace(platform::format("image remote file path: %@", {path}));
     auto& storage = platform::Device::current().shared<platform::cloud::StorageClient>();
     auto progress = [progressCallback = std::move(progressCallback)](int64_t sent, int64_t total) {
         if (progressCallback) progressCallback(total > 0 ? static_cast<double>(sent) / static_cast<double>(total) : 1.0);
@@ -729,7 +730,7 @@ void ChatConversationHandler::uploadImage(const platform::media::Image& image, c
                                 finish(std::nullopt, address.error);
                                 return;
                             }
-                            platform::systemLog(platform::format("Download url: %@", {*address.value}));
+                            chatTrace(platform::format("Download url: %@", {*address.value}));
                             finish(*address.value, std::nullopt);
                         });
                 });
@@ -760,7 +761,7 @@ void ChatConversationHandler::insertMessageIfNotExists(const ChatMessage& messag
 
 bool ChatConversationHandler::insertMessageInMemoryIfNotExists(const ChatMessage& message) {
     if (heldMessage(message.messageId.value_or(""))) {
-        platform::systemLog("message found, skipping insert");
+        chatTrace("message found, skipping insert");
         return false;
     }
     const auto at = std::upper_bound(messages_.begin(), messages_.end(), message.date,

@@ -6,6 +6,7 @@
 
 #include "chat_engine/ChatDB.h"
 #include "chat_engine/ChatManager.h"
+#include "chat_engine/ChatTrace.h"
 #include "chat_engine/ChatUtil.h"
 #include "platform/cloud/database/database.h"
 #include "platform/cloud/database/path.h"
@@ -120,7 +121,7 @@ void ChatConversationsHandler::markReadWhenOpen(ChatConversation& conversation) 
     conversation.is_new = false;
     // value() rather than *, here and below: a read that outlived its check throws instead of reading nothing.
     const std::string& id = currentOpenConversationId_.value();
-    platform::systemLog(platform::format("UPDATING IS_NEW=NO FOR CONVERSATION %@", {id}));
+    chatTrace(platform::format("UPDATING IS_NEW=NO FOR CONVERSATION %@", {id}));
     if (auto manager = ChatManager::getInstance()) {
         manager->updateConversationIsNew(listRef(false).child(id), false);
     }
@@ -158,7 +159,7 @@ void ChatConversationsHandler::openTopShown() {
 }
 
 void ChatConversationsHandler::conversationAdded(const DataSnapshot& snapshot) {
-    platform::systemLog(platform::format("NEW CONVERSATION SNAPSHOT: %@", {described(snapshot)}));
+    chatTrace(platform::format("NEW CONVERSATION SNAPSHOT: %@", {described(snapshot)}));
     auto conversation = validConversation(snapshot);
     if (!conversation) return;
     markReadWhenOpen(*conversation);
@@ -169,7 +170,7 @@ void ChatConversationsHandler::conversationAdded(const DataSnapshot& snapshot) {
 }
 
 void ChatConversationsHandler::conversationChanged(const DataSnapshot& snapshot) {
-    platform::systemLog(platform::format("CHANGED CONVERSATION snapshot............... %@", {described(snapshot)}));
+    chatTrace(platform::format("CHANGED CONVERSATION snapshot............... %@", {described(snapshot)}));
     auto conversation = ChatConversation::conversationFromSnapshotFactory(snapshot, user_);
     markReadWhenOpen(conversation);
     conversation.archived = false;
@@ -182,8 +183,8 @@ void ChatConversationsHandler::conversationChanged(const DataSnapshot& snapshot)
 }
 
 void ChatConversationsHandler::conversationRemoved(const DataSnapshot& snapshot) {
-    platform::systemLog("************************* CONVERSATION REMOVED ****************************");
-    platform::systemLog(platform::format("REMOVED CONVERSATION snapshot............... %@", {described(snapshot)}));
+    chatTrace("************************* CONVERSATION REMOVED ****************************");
+    chatTrace(platform::format("REMOVED CONVERSATION snapshot............... %@", {described(snapshot)}));
     const auto conversation = ChatConversation::conversationFromSnapshotFactory(snapshot, user_);
     removeConversationInMemory(conversation);
     // The backend archives by moving the node in one write, and the archived list may hear of it first:
@@ -194,7 +195,7 @@ void ChatConversationsHandler::conversationRemoved(const DataSnapshot& snapshot)
 }
 
 void ChatConversationsHandler::archivedConversationAdded(const DataSnapshot& snapshot) {
-    platform::systemLog(platform::format("NEW ARCHIVED CONVERSATION SNAPSHOT: %@", {described(snapshot)}));
+    chatTrace(platform::format("NEW ARCHIVED CONVERSATION SNAPSHOT: %@", {described(snapshot)}));
     auto conversation = validConversation(snapshot);
     if (!conversation) return;
     fromCloud(*conversation, true);
@@ -204,7 +205,7 @@ void ChatConversationsHandler::archivedConversationAdded(const DataSnapshot& sna
 }
 
 void ChatConversationsHandler::archivedConversationRemoved(const DataSnapshot& snapshot) {
-    platform::systemLog(platform::format("REMOVED ARCHIVED CONVERSATION snapshot............... %@", {described(snapshot)}));
+    chatTrace(platform::format("REMOVED ARCHIVED CONVERSATION snapshot............... %@", {described(snapshot)}));
     auto conversation = ChatConversation::conversationFromSnapshotFactory(snapshot, user_);
     unarchiveConversation(conversation);
     conversation.archived = false;
@@ -262,13 +263,13 @@ void ChatConversationsHandler::unarchiveConversation(ChatConversation conversati
 void ChatConversationsHandler::printAllConversations() {
     // Dates as a moment in UTC, the same on every Device whatever its zone.
     const platform::DateFormatter utc("yyyy-MM-dd HH:mm:ss Z", platform::LocaleValue{{"en-US"}, "UTC"});
-    platform::systemLog("***** CONVERSATIONS DUMP **************************");
+    chatTrace("***** CONVERSATIONS DUMP **************************");
     for (const auto& conversation : ChatDB::getSharedInstance().getAllConversations()) {
-        platform::systemLog(platform::format("id: %@, user: %@ date: %@", {conversation.conversationId.value_or("(null)"),
+        chatTrace(platform::format("id: %@, user: %@ date: %@", {conversation.conversationId.value_or("(null)"),
                                                                            conversation.user.value_or("(null)"),
                                                                            utc.format(conversation.date)}));
     }
-    platform::systemLog("******************************* END.");
+    chatTrace("******************************* END.");
 }
 
 std::optional<ChatConversationsHandler::Found> ChatConversationsHandler::findConversationInMemoryById(
@@ -286,7 +287,7 @@ std::optional<ChatConversationsHandler::Found> ChatConversationsHandler::findCon
 void ChatConversationsHandler::insertConversationInMemory(const ChatConversation& conversation,
                                                           Conversations& conversations) {
     if (auto held = findById(conversations, conversation.conversationId); held != conversations.end()) {
-        platform::systemLog("conv found, updating");
+        chatTrace("conv found, updating");
         conversations.erase(held);
     }
     conversations.insert(conversations.begin(), conversation);
@@ -296,7 +297,7 @@ void ChatConversationsHandler::updateConversationInMemory(const ChatConversation
                                                           Conversations& conversations) {
     auto held = findById(conversations, conversation.conversationId);
     if (held == conversations.end()) return;
-    platform::systemLog(platform::format("conv found, date new conv: %@, date old conv: %@", {conversation.date, held->date}));
+    chatTrace(platform::format("conv found, date new conv: %@, date old conv: %@", {conversation.date, held->date}));
     if (held->date == conversation.date) {
         *held = conversation;
         return;

@@ -6,6 +6,7 @@
 
 #include "chat_engine/ChatSqlite.h"
 #include "chat_engine/ChatStoreFile.h"
+#include "chat_engine/ChatTrace.h"
 #include "platform/foundation/bounded_json.h"
 #include "platform/foundation/files.h"
 #include "platform/foundation/format.h"
@@ -105,7 +106,7 @@ ChatDB::~ChatDB() = default;
 ChatDB& ChatDB::getSharedInstance() { return platform::Device::current().shared<ChatDB>(); }
 
 void ChatDB::logSql(const char* label, const std::string& sql) const {
-    if (logQuery) platform::systemLog(platform::format(label, {sql}));
+    if (logQuery) chatTrace(platform::format(label, {sql}));
 }
 
 platform::store::SqliteConnection* ChatDB::open(const char* where) {
@@ -129,7 +130,7 @@ bool ChatDB::createDBWithName(const std::string& userId) {
     }
     const auto path = documents_ / platform::format("%@_chat.db", {userId});
     databasePath_ = path;
-    platform::systemLog(platform::format("Using chat database: %@", {path.string()}));
+    chatTrace(platform::format("Using chat database: %@", {path.string()}));
     std::error_code error;
     if (std::filesystem::exists(path, error)) platform::systemLog(platform::format("Database %@ already exists. Opening.", {path.string()}));
     const auto prepared = prepareStoreFile(path, kTables);
@@ -138,19 +139,19 @@ bool ChatDB::createDBWithName(const std::string& userId) {
     case ChatStoreFileState::Unusable: databasePath_.reset(); return false;
     case ChatStoreFileState::Fresh: break;
     }
-    platform::systemLog(platform::format("Database %@ not exists. Creating...", {path.string()}));
+    chatTrace(platform::format("Database %@ not exists. Creating...", {path.string()}));
     auto* connection = open("ChatDB::createDBWithName");
     if (!connection) {
         platform::systemLog("Failed to open/create database");
         return false;
     }
-    platform::systemLog("**** CREATING TABLE MESSAGES...");
+    chatTrace("**** CREATING TABLE MESSAGES...");
     const bool messagesMade = !connection->execute(kCreateMessages);
     platform::systemLog(messagesMade ? "Table messages successfully created." : "Failed to create table messages");
-    platform::systemLog("**** CREATING TABLE CONVERSATIONS...");
+    chatTrace("**** CREATING TABLE CONVERSATIONS...");
     const bool conversationsMade = !connection->execute(kCreateConversations);
     if (conversationsMade) {
-        platform::systemLog("Table conversations successfully created.");
+        chatTrace("Table conversations successfully created.");
         upgradeSchema(path);
     } else {
         platform::systemLog("Failed to create table conversations");
@@ -189,14 +190,14 @@ void ChatDB::recoverUnsentMessages(const std::filesystem::path& aside, const std
 
 void ChatDB::upgradeSchema(const std::filesystem::path& path) {
     platform::assertMainQueue("ChatDB::upgradeSchema");
-    platform::systemLog("Upgrading schema");
+    chatTrace("Upgrading schema");
     auto connection = platform::store::SqliteConnection::open(path);
     if (!connection.ok()) {
         platform::systemLog("Failed to alter table messages.");
         return;
     }
     logSql("**** QUERY:%@", kUpgrade);
-    platform::systemLog("**** UPGRADING TABLE conversations...");
+    chatTrace("**** UPGRADING TABLE conversations...");
     const auto failed = (*connection.value)->execute(kUpgrade);
     platform::systemLog(failed ? "Failed to alter table conversations" : "Table conversations successfully altered.");
     for (const char* index : kIndexes) {
@@ -209,10 +210,10 @@ void ChatDB::drop_database() {
     platform::assertMainQueue("ChatDB::drop_database");
     if (!databasePath_) return;
     connection_.reset();
-    platform::systemLog(platform::format("**** YOU DROPPED THE CHAT ARCHIVE: %@", {databasePath_->string()}));
+    chatTrace(platform::format("**** YOU DROPPED THE CHAT ARCHIVE: %@", {databasePath_->string()}));
     std::error_code error;
     if (removeSqliteFile(*databasePath_, error)) {
-        platform::systemLog(platform::format("**** DROPPED DATABASE %@", {databasePath_->string()}));
+        chatTrace(platform::format("**** DROPPED DATABASE %@", {databasePath_->string()}));
     } else if (error) {
         platform::systemLog(platform::format("Could not drop %@: %@", {databasePath_->string(), error.message()}));
     }
@@ -261,7 +262,7 @@ bool ChatDB::insertMessageIfNotExists(const ChatMessage& message) {
         return false;
     }
     if (getMessageById(*message.messageId)) {
-        platform::systemLog("Present. Not inserting.");
+        chatTrace("Present. Not inserting.");
         return false;
     }
     return insertMessage(message);
@@ -327,7 +328,7 @@ void ChatDB::updateMessageDates(const std::vector<std::pair<std::string, int64_t
 
 bool ChatDB::updateMessage(const std::string& messageId, int32_t status, const std::string& text,
                            const std::string& snapshotAsJSONString) {
-    if (logQuery) platform::systemLog(platform::format("snapshot: %@", {snapshotAsJSONString}));
+    if (logQuery) chatTrace(platform::format("snapshot: %@", {snapshotAsJSONString}));
     return write("**** QUERY:%@", kUpdateStatusTextSnapshot,
                  {bound(status), Value(snapshotAsJSONString), Value(text), Value(messageId)},
                  "Update message status/imageURL, database error");
@@ -389,7 +390,7 @@ bool ChatDB::insertConversation(const ChatConversation& c) {
                bound(c.conversWith_fullname), bound(c.is_new ? 1 : 0), boundSeconds(c.date), bound(c.status),
                bound(c.channel_type), bound(c.archived ? 1 : 0)},
               "Error on insertConversation.");
-    if (inserted) platform::systemLog("Conversation successfully inserted.");
+    if (inserted) chatTrace("Conversation successfully inserted.");
     return inserted;
 }
 

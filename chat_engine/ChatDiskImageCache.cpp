@@ -8,6 +8,7 @@
 #include "chat_engine/ChatImageFetch.h"
 #include "chat_engine/ChatImageUtil.h"
 #include "chat_engine/ChatManager.h"
+#include "chat_engine/ChatTrace.h"
 #include "chat_engine/ChatUtil.h"
 #include "platform/foundation/files.h"
 #include "platform/foundation/format.h"
@@ -85,11 +86,11 @@ std::optional<platform::net::UrlTask> ChatDiskImageCache::getImage(const std::st
         return std::nullopt;
     }
     if (state_->tasks.contains(address)) {
-        platform::systemLog(platform::format("Image %@ already downloading.", {address}));
+        chatTrace(platform::format("Image %@ already downloading.", {address}));
         answer(nullptr);
         return std::nullopt;
     }
-    platform::systemLog(platform::format("Downloading image. URL: %@", {address}));
+    chatTrace(platform::format("Downloading image. URL: %@", {address}));
     if (!platform::net::UrlAddress::parse(address)) {
         platform::systemLog("ERROR - Can't download image, URL is null");
         answer(nullptr);
@@ -98,7 +99,7 @@ std::optional<platform::net::UrlTask> ChatDiskImageCache::getImage(const std::st
     auto task = ChatImageFetch::start(
         address, [weak = std::weak_ptr<State>(state_), address, key, size, circle, folder = cacheFolder,
                   handler = std::move(handler)](platform::Result<platform::media::Image> image) -> platform::Task {
-            platform::systemLog(platform::format("Image downloaded: %@", {address}));
+            chatTrace(platform::format("Image downloaded: %@", {address}));
             ImagePtr full;
             ImagePtr shown;
             if (image.ok()) {
@@ -160,7 +161,7 @@ ChatDiskImageCache::ImagePtr ChatDiskImageCache::getCachedImage(const std::strin
 }
 
 void ChatDiskImageCache::addImageToCache(ImagePtr image, const std::string& key) {
-    platform::systemLog(platform::format("adding for key: %@", {key}));
+    chatTrace(platform::format("adding for key: %@", {key}));
     if (!image || !cacheable(key)) return;
     addImageToMemoryCache(image, key);
     ChatImageUtil::saveImageAsPNG(*image, key, cacheFolder);
@@ -168,7 +169,7 @@ void ChatDiskImageCache::addImageToCache(ImagePtr image, const std::string& key)
 
 void ChatDiskImageCache::addImageToMemoryCache(ImagePtr image, const std::string& key) {
     platform::assertMainQueue("ChatDiskImageCache::addImageToMemoryCache");
-    platform::systemLog(platform::format("adding to memory for key: %@", {key}));
+    chatTrace(platform::format("adding to memory for key: %@", {key}));
     if (!image || !cacheable(key)) return;
     state_->memoryObjects[key] = std::move(image);
 }
@@ -192,14 +193,14 @@ void ChatDiskImageCache::deleteObjectsFromMemoryCacheOfProfile(const std::string
 void ChatDiskImageCache::deleteFilesFromCacheStartingWith(const std::string& prefix) {
     auto folder = ChatUtil::absoluteFolderPath(cacheFolder);
     if (prefix.empty() || !folder.ok()) return;
-    platform::systemLog(platform::format("deleting files at folder path: %@ starting with: %@", {folder.value->string(), prefix}));
+    chatTrace(platform::format("deleting files at folder path: %@ starting with: %@", {folder.value->string(), prefix}));
     std::error_code error;
     std::vector<std::filesystem::path> doomed;
     for (const auto& entry : std::filesystem::directory_iterator(*folder.value, error)) {
         const std::string name = entry.path().filename().string();
         if (!name.starts_with(prefix)) continue;
-        platform::systemLog(platform::format("Inizia con partial_key: %@", {prefix}));
-        platform::systemLog(platform::format("file_path to delete: %@", {entry.path().string()}));
+        chatTrace(platform::format("Inizia con partial_key: %@", {prefix}));
+        chatTrace(platform::format("file_path to delete: %@", {entry.path().string()}));
         doomed.push_back(entry.path());
     }
     for (const auto& path : doomed) {
@@ -237,7 +238,7 @@ void ChatDiskImageCache::deleteFileWithName(const std::string& fileName, const s
     auto folder = ChatUtil::absoluteFolderPath(folderName);
     if (!folder.ok() || !platform::isPlainPathComponent(fileName)) return;
     const auto path = *folder.value / fileName;
-    platform::systemLog(platform::format("Image path: %@", {path.string()}));
+    chatTrace(platform::format("Image path: %@", {path.string()}));
     std::error_code error;
     if (!std::filesystem::remove(path, error) && error) {
         platform::systemLog(platform::format("Error removing image to cache path? (%@) - %@", {path.string(), error.message()}));

@@ -5,6 +5,7 @@
 
 #include "chat_engine/ChatSqlite.h"
 #include "chat_engine/ChatStoreFile.h"
+#include "chat_engine/ChatTrace.h"
 #include "platform/foundation/files.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/log.h"
@@ -57,7 +58,7 @@ bool ChatGroupsDB::createDBWithName(const std::string& userId) {
     }
     const auto path = documents_ / platform::format("%@_groups.db", {userId});
     databasePath_ = path;
-    platform::systemLog(platform::format("Using groups database: %@", {path.string()}));
+    chatTrace(platform::format("Using groups database: %@", {path.string()}));
     std::error_code error;
     if (std::filesystem::exists(path, error)) platform::systemLog(platform::format("Database %@ already exists.", {path.string()}));
     switch (prepareStoreFile(path, {kGroupsTable}).state) {
@@ -65,19 +66,19 @@ bool ChatGroupsDB::createDBWithName(const std::string& userId) {
     case ChatStoreFileState::Unusable: databasePath_.reset(); return false;
     case ChatStoreFileState::Fresh: break;
     }
-    platform::systemLog(platform::format("Database %@ not exists. Creating...", {path.string()}));
+    chatTrace(platform::format("Database %@ not exists. Creating...", {path.string()}));
     auto* connection = open();
     if (!connection) {
         platform::systemLog("Failed to open/create database");
         return false;
     }
-    if (logQuery) platform::systemLog("**** CREATING TABLE GROUPS...");
+    if (logQuery) chatTrace("**** CREATING TABLE GROUPS...");
     if (auto failed = connection->execute(kCreateGroups)) {
         platform::systemLog("Failed to create table groups");
         logSqliteError(*failed);
         return false;
     }
-    platform::systemLog("Table groups successfully created.");
+    chatTrace("Table groups successfully created.");
     return true;
 }
 
@@ -85,11 +86,11 @@ void ChatGroupsDB::drop_database() {
     std::lock_guard guard(lock_);
     if (!databasePath_) return;
     connection_.reset();
-    platform::systemLog(platform::format("**** YOU DROPPED DB: %@", {databasePath_->string()}));
+    chatTrace(platform::format("**** YOU DROPPED DB: %@", {databasePath_->string()}));
     std::error_code error;
     if (removeSqliteFile(*databasePath_, error)) {
-        platform::systemLog(platform::format("**** DROP DATABASE %@", {databasePath_->string()}));
-        platform::systemLog("**** DATABASE DROPPED.");
+        chatTrace(platform::format("**** DROP DATABASE %@", {databasePath_->string()}));
+        chatTrace("**** DATABASE DROPPED.");
     } else if (error) {
         platform::systemLog(platform::format("Could not drop %@: %@", {databasePath_->string(), error.message()}));
     }
@@ -108,7 +109,7 @@ bool ChatGroupsDB::write(const std::string& sql, const std::vector<Value>& value
     std::lock_guard guard(lock_);
     auto* connection = open();
     if (!connection) return false;
-    if (logQuery) platform::systemLog(platform::format("**** QUERY:%@", {sql}));
+    if (logQuery) chatTrace(platform::format("**** QUERY:%@", {sql}));
     return runSql(*connection, sql, values, failure);
 }
 
@@ -116,7 +117,7 @@ std::vector<ChatGroup> ChatGroupsDB::query(const std::string& sql, const std::ve
     std::lock_guard guard(lock_);
     auto* connection = open();
     if (!connection) return {};
-    if (logQuery) platform::systemLog(platform::format("QUERY: %@", {sql}));
+    if (logQuery) chatTrace(platform::format("QUERY: %@", {sql}));
     return querySql(*connection, sql, values, "**** PROBLEMS WHILE QUERYING GROUPS...", &groupFromStatement);
 }
 
@@ -124,10 +125,10 @@ void ChatGroupsDB::insertOrUpdateGroupSyncronized(const ChatGroup& group, std::f
     queue_->async([this, group, done = std::move(done)] {
         const std::vector<platform::FormatArg> described = {group.groupId.value_or(""), group.name.value_or("")};
         if (getGroupById(group.groupId.value_or(""))) {
-            platform::systemLog(platform::format("GROUP %@/%@ EXISTS. UPDATING...", described));
+            chatTrace(platform::format("GROUP %@/%@ EXISTS. UPDATING...", described));
             updateGroup(group);
         } else {
-            platform::systemLog(platform::format("GROUP %@/%@ IS NEW. INSERTING GROUP...", described));
+            chatTrace(platform::format("GROUP %@/%@ IS NEW. INSERTING GROUP...", described));
             insertGroup(group);
         }
         if (done) done();
@@ -135,8 +136,8 @@ void ChatGroupsDB::insertOrUpdateGroupSyncronized(const ChatGroup& group, std::f
 }
 
 bool ChatGroupsDB::insertGroup(const ChatGroup& group) {
-    platform::systemLog("**** insert query...");
-    platform::systemLog(platform::format(">>>> Inserting group %@", {group.name.value_or("")}));
+    chatTrace("**** insert query...");
+    chatTrace(platform::format(">>>> Inserting group %@", {group.name.value_or("")}));
     return write(kInsertGroup,
                  {bound(group.groupId), bound(group.user), bound(group.name), bound(group.owner),
                   Value(ChatGroup::membersDictionary2String(group.members)),

@@ -6,6 +6,7 @@
 
 #include "chat_engine/ChatGroupsDB.h"
 #include "chat_engine/ChatGroupsSubscriber.h"
+#include "chat_engine/ChatTrace.h"
 #include "chat_engine/ChatUtil.h"
 #include "platform/cloud/database/database.h"
 #include "platform/cloud/database/path.h"
@@ -49,7 +50,7 @@ void ChatGroupsHandler::connect() {
 }
 
 void ChatGroupsHandler::groupArrived(const platform::cloud::DataSnapshot& snapshot, const char* label) {
-    platform::systemLog(platform::format(label, {jsonText(snapshot.value())}));
+    chatTrace(platform::format(label, {jsonText(snapshot.value())}));
     // A node that is no map makes no group.
     if (!snapshot.value().is_object()) return;
     insertOrUpdateGroup(ChatGroup::groupFromSnapshotFactory(snapshot), nullptr);
@@ -61,7 +62,7 @@ void ChatGroupsHandler::dispose() {
 }
 
 void ChatGroupsHandler::insertOrUpdateGroup(ChatGroup group, std::function<void()> done) {
-    platform::systemLog(platform::format("INSERTING OR UPDATING GROUP WITH NAME: %@", {group.name.value_or("")}));
+    chatTrace(platform::format("INSERTING OR UPDATING GROUP WITH NAME: %@", {group.name.value_or("")}));
     if (!group.groupId || group.groupId->empty()) {
         platform::systemLog("ERROR: CAN'T INSERT A GROUP WITH NIL ID");
         return;
@@ -71,7 +72,7 @@ void ChatGroupsHandler::insertOrUpdateGroup(ChatGroup group, std::function<void(
     ChatGroupsDB::getSharedInstance().insertOrUpdateGroupSyncronized(
         group, [weak = weak_from_this(), group, done = std::move(done)] {
             if (auto self = weak.lock()) {
-                platform::systemLog(platform::format("ChatConversationHandler: This group was added or changed: %@. Notifying to subscribers...",
+                chatTrace(platform::format("ChatConversationHandler: This group was added or changed: %@. Notifying to subscribers...",
                                      {group.name.value_or("")}));
                 self->notifySubscribers(group);
             }
@@ -114,7 +115,7 @@ void ChatGroupsHandler::notifySubscribers(const ChatGroup& group) {
 
 void ChatGroupsHandler::printAllGroupsInMemory() const {
     for (const auto& [id, group] : groups_) {
-        platform::systemLog(platform::format("group id: %@, name: %@, members: %@",
+        chatTrace(platform::format("group id: %@, name: %@, members: %@",
                              {id, group.name.value_or(""), ChatGroup::membersDictionary2String(group.members)}));
     }
 }

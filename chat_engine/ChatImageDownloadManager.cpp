@@ -4,6 +4,7 @@
 
 #include "chat_engine/ChatImageFetch.h"
 #include "chat_engine/ChatMessage.h"
+#include "chat_engine/ChatTrace.h"
 #include "platform/foundation/files.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/log.h"
@@ -15,7 +16,7 @@ namespace {
 
 // Writes the picture as PNG at path, making its folder; a failure is logged and the picture still shown.
 void savePng(const platform::media::Image& image, const std::filesystem::path& path) {
-    platform::systemLog(platform::format("Saving image to: %@", {path.string()}));
+    chatTrace(platform::format("Saving image to: %@", {path.string()}));
     auto png = image.encodePng();
     platform::OptionalError error = png.error;
     if (!error) error = platform::ensureFolder(path.parent_path());
@@ -32,10 +33,10 @@ void ChatImageDownloadManager::downloadImage(const ChatMessage& message, platfor
     const std::string messageId = message.messageId.value_or("");
     const std::string address = message.imageURL().value_or("");
     if (tasks_->contains(messageId)) {
-        platform::systemLog(platform::format("Image %@ already downloading (messageId: %@).", {address, messageId}));
+        chatTrace(platform::format("Image %@ already downloading (messageId: %@).", {address, messageId}));
         return;
     }
-    platform::systemLog(platform::format("Downloading image. URL: %@", {address}));
+    chatTrace(platform::format("Downloading image. URL: %@", {address}));
     if (!platform::net::UrlAddress::parse(address)) {
         platform::systemLog("ERROR - Can't download image, URL is null");
         return;
@@ -55,7 +56,7 @@ void ChatImageDownloadManager::downloadImage(const ChatMessage& message, platfor
     }
     (*tasks_)[messageId] = ChatImageFetch::start(
         address, [address, file = *path.value, finish](platform::Result<platform::media::Image> image) -> platform::Task {
-            platform::systemLog(platform::format("Image downloaded: %@", {address}));
+            chatTrace(platform::format("Image downloaded: %@", {address}));
             if (!image.ok()) return [finish, error = *image.error] { finish(nullptr, error); };
             auto picture = std::make_shared<const platform::media::Image>(std::move(*image.value));
             savePng(*picture, file);

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "chat_engine/ChatError.h"
+#include "chat_engine/ChatTrace.h"
 #include "chat_engine/ChatUtil.h"
 #include "platform/foundation/files.h"
 #include "platform/foundation/format.h"
@@ -61,7 +62,7 @@ platform::OptionalError ChatImageUtil::writeImageAsPNG(const platform::media::Im
         return error;
     }
     const auto path = folder / fileName;
-    platform::systemLog(platform::format("Image path: %@", {path.string()}));
+    chatTrace(platform::format("Image path: %@", {path.string()}));
     auto png = image.encodePng();
     platform::OptionalError error = png.error;
     if (!error) error = platform::writeFileAtomically(path, *png.value, 0600, platform::Durability::Process);

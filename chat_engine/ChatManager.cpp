@@ -12,6 +12,7 @@
 #include "chat_engine/ChatGroupsDB.h"
 #include "chat_engine/ChatGroupsHandler.h"
 #include "chat_engine/ChatPresenceHandler.h"
+#include "chat_engine/ChatTrace.h"
 #include "chat_engine/ChatUtil.h"
 #include "chat_engine/ChatDB.h"
 #include "chat_engine/ChatDiskImageCache.h"
@@ -138,7 +139,7 @@ void ChatManager::startWithUser(const ChatUser& user) {
     if (!connectionStatusHandler) {
         platform::systemLog("ConnectionStatusHandler not found. Creating & initializing a new one.");
         connectionStatusHandler = std::make_shared<ChatConnectionStatusHandler>();
-        platform::systemLog("Connecting connectionStatusHandler to the database.");
+        chatTrace("Connecting connectionStatusHandler to the database.");
         connectionStatusHandler->connect();
     }
     if (!authStateDidChangeListenerHandle.active()) {
@@ -150,15 +151,15 @@ void ChatManager::startWithUser(const ChatUser& user) {
 
 void ChatManager::authStateChanged(bool signedIn) {
     if (!signedIn) {
-        platform::systemLog("Signed out.");
+        chatTrace("Signed out.");
         authStateDidChangeListenerHandle.reset();
         return;
     }
-    platform::systemLog("Signed in.");
+    chatTrace("Signed in.");
     const ChatUser user = loggedUser.value_or(ChatUser{});
     if (!presenceHandler) {
         presenceHandler = std::make_shared<ChatPresenceHandler>(tenant, user);
-        platform::systemLog("Presence handler ok.");
+        chatTrace("Presence handler ok.");
         presenceHandler->setupMyPresence();
     }
     if (!contactsSynchronizer) createContactsSynchronizerForUser(user);
@@ -172,14 +173,14 @@ void ChatManager::authStateChanged(bool signedIn) {
 
 void ChatManager::dispose() {
     platform::assertMainQueue("ChatManager::dispose");
-    platform::systemLog("ChatManager.dispose()");
+    chatTrace("ChatManager.dispose()");
     removeInstanceId();
     if (conversationsHandler) conversationsHandler->dispose();
     conversationsHandler.reset();
     for (auto& [id, handler] : handlers) handler->dispose();
     handlers.clear();
     if (authStateDidChangeListenerHandle.active()) {
-        platform::systemLog("disposing self.authStateDidChangeListenerHandle...");
+        chatTrace("disposing self.authStateDidChangeListenerHandle...");
         authStateDidChangeListenerHandle.reset();
     }
     if (presenceHandler) presenceHandler->goOffline();
@@ -205,12 +206,12 @@ std::shared_ptr<ChatConversationsHandler> ChatManager::getAndStartConversationsH
 std::shared_ptr<ChatConversationHandler> ChatManager::getConversationHandlerForRecipient(const ChatUser& recipient) {
     const std::string id = recipient.userId.value_or("");
     if (auto found = handlers.find(id); found != handlers.end()) return found->second;
-    platform::systemLog(platform::format(
+    chatTrace(platform::format(
         "Conversation Handler not found. Creating & initializing a new one with recipient-id %@", {id}));
     auto handler = ChatConversationHandler::initWithRecipient(id, recipient.fullname());
     addConversationHandler(handler);
     handler->restoreMessagesFromDB();
-    platform::systemLog(platform::format("Restored messages (recipient: %@) count: %@", {id, handler->messages().size()}));
+    chatTrace(platform::format("Restored messages (recipient: %@) count: %@", {id, handler->messages().size()}));
     return handler;
 }
 
@@ -220,7 +221,7 @@ std::shared_ptr<ChatConversationHandler> ChatManager::getConversationHandlerForG
     auto handler = ChatConversationHandler::initWithGroupId(id, group.name.value_or(""));
     addConversationHandler(handler);
     handler->restoreMessagesFromDB();
-    platform::systemLog(platform::format("Restored messages (group: %@) count: %@", {id, handler->messages().size()}));
+    chatTrace(platform::format("Restored messages (group: %@) count: %@", {id, handler->messages().size()}));
     return handler;
 }
 
@@ -231,7 +232,7 @@ void ChatManager::addConversationHandler(std::shared_ptr<ChatConversationHandler
 }
 
 void ChatManager::removeConversationHandler(const std::string& key) {
-    platform::systemLog(platform::format("Removing conversation handler with key: %@", {key}));
+    chatTrace(platform::format("Removing conversation handler with key: %@", {key}));
     handlers.erase(key);
 }
 
@@ -240,14 +241,14 @@ void ChatManager::updateConversationIsNew(const platform::cloud::DatabaseReferen
 }
 
 void ChatManager::removeConversation(const ChatConversation& conversation) const {
-    platform::systemLog("Removing conversation from local DB...");
+    chatTrace("Removing conversation from local DB...");
     removeConversationFromDB(conversation.conversationId.value_or(""));
     auto ref = conversation.ref();
     if (!ref) {
         platform::systemLog("Conversation without id or user: no cloud node to remove");
         return;
     }
-    platform::systemLog(platform::format("Removing conversation with ref %@...", {ref->url()}));
+    chatTrace(platform::format("Removing conversation with ref %@...", {ref->url()}));
     ref->removeValue([](const platform::OptionalError& error, const platform::cloud::DatabaseReference& removed) {
         platform::systemLog(platform::format("Conversation %@ removed from the cloud with error: %@",
                                              {removed.url(), error ? error->text() : std::string("(null)")}));
@@ -305,13 +306,13 @@ void ChatManager::createGroup(const ChatGroup& group, GroupCompletion completion
             if (completion) completion(group, error);
             return;
         }
-        platform::systemLog(platform::format("Group created with ID: %@", {group.groupId.value_or("")}));
+        chatTrace(platform::format("Group created with ID: %@", {group.groupId.value_or("")}));
         if (!manager || !manager->groupsHandler) {
             if (completion) completion(group, std::nullopt);
             return;
         }
         manager->groupsHandler->insertOrUpdateGroup(group, [group, completion] {
-            platform::systemLog(platform::format("DB.Group id: %@", {group.groupId.value_or("")}));
+            chatTrace(platform::format("DB.Group id: %@", {group.groupId.value_or("")}));
             if (completion) completion(group, std::nullopt);
         });
     });
@@ -321,7 +322,7 @@ void ChatManager::createCloudGroup(
     const ChatGroup& group,
     std::function<void(const std::optional<std::string>& groupId, const platform::OptionalError& error)> completion) const {
     const std::string id = group.groupId.value_or("");
-    platform::systemLog(platform::format("Creating cloud group with ID: %@", {id}));
+    chatTrace(platform::format("Creating cloud group with ID: %@", {id}));
     // Member ids become keys of the node: each must be one key as it is (a changed id is another user).
     platform::OptionalError refused = platform::cloud::validateKey(id);
     for (const auto& [member, flag] : group.members) {
@@ -333,7 +334,7 @@ void ChatManager::createCloudGroup(
             platform::systemLog(platform::format("Command: \"Create Group %@ in the cloud\" failed with error: %@", {name, error->text()}));
             completion(std::nullopt, error);
         } else {
-            platform::systemLog(platform::format("Command: \"Create Group %@ in the cloud\" was successfull.", {name}));
+            chatTrace(platform::format("Command: \"Create Group %@ in the cloud\" was successfull.", {name}));
             completion(id, std::nullopt);
         }
     };
@@ -347,7 +348,7 @@ void ChatManager::createCloudGroup(
         .setValue(group.asDictionary(), [report](const platform::OptionalError& error, const platform::cloud::DatabaseReference&) {
             report(error);
         });
-    platform::systemLog("Saving group to the cloud...");
+    chatTrace("Saving group to the cloud...");
 }
 
 namespace {
@@ -370,7 +371,7 @@ platform::OptionalError refusedChange(const ChatManager& manager, const ChatGrou
 }  // namespace
 
 void ChatManager::addMember(const std::string& memberId, const ChatGroup& group, WriteCompletion completion) const {
-    platform::systemLog(platform::format("Adding member %@ to group %@...", {memberId, group.groupId.value_or("")}));
+    chatTrace(platform::format("Adding member %@ to group %@...", {memberId, group.groupId.value_or("")}));
     if (auto refused = refusedChange(*this, group, &memberId)) {
         later([completion, refused] { completion(refused); });
         return;
@@ -396,7 +397,7 @@ void ChatManager::removeMember(const std::string& memberId, const ChatGroup& gro
 }
 
 void ChatManager::updateGroupName(const std::string& name, const ChatGroup& group, WriteCompletion completion) const {
-    platform::systemLog(platform::format("Updating group name %@ for group %@/%@...",
+    chatTrace(platform::format("Updating group name %@ for group %@/%@...",
                                          {name, group.name.value_or(""), group.groupId.value_or("")}));
     if (auto refused = refusedChange(*this, group, nullptr)) {
         later([completion, refused] { completion(refused); });
@@ -423,7 +424,7 @@ void ChatManager::loadGroup(const std::string& groupId,
         return;
     }
     const std::string path = platform::format("%@/%@", {ChatUtil::groupsPath(), groupId});
-    platform::systemLog(platform::format("Load Group on path: %@", {path}));
+    chatTrace(platform::format("Load Group on path: %@", {path}));
     platform::cloud::Database::of(platform::Device::current())
         .reference(path)
         .observeSingle(
@@ -455,7 +456,7 @@ void ChatManager::getContactLocalDB(const std::string& contactId,
 }
 
 void ChatManager::getUserInfoRemote(const std::string& userId, std::function<void(const ChatUser&)> completion) const {
-    platform::systemLog("Get remote contact.");
+    chatTrace("Get remote contact.");
     if (auto refused = platform::cloud::validateKey(userId)) {
         platform::systemLog(platform::format("No remote contact for that id: %@", {refused->text()}));
         return;
@@ -467,7 +468,7 @@ void ChatManager::getUserInfoRemote(const std::string& userId, std::function<voi
             [completion = std::move(completion)](const platform::cloud::DataSnapshot& snapshot, const std::optional<std::string>&) {
                 auto contact = ChatContactsSynchronizer::contactFromSnapshotFactory(snapshot);
                 if (!contact) return;
-                platform::systemLog(platform::format("CLOUD CONTACT, id: %@ firstname: %@ fullname: %@",
+                chatTrace(platform::format("CLOUD CONTACT, id: %@ firstname: %@ fullname: %@",
                                                      {contact->userId.value_or(""), contact->firstname, contact->fullname()}));
                 completion(*contact);
             },
@@ -483,7 +484,7 @@ void ChatManager::createContactFor(const ChatUser& contact,
             platform::systemLog(platform::format("Command: \"Create Contact %@/%@ in the cloud\" failed with error: %@",
                                                  {id, fullname, error->text()}));
         } else {
-            platform::systemLog(platform::format("Command: \"Create Contact %@/%@ in the cloud\" was successfull.", {id, fullname}));
+            chatTrace(platform::format("Command: \"Create Contact %@/%@ in the cloud\" was successfull.", {id, fullname}));
         }
         if (completion) completion(error);
     };
@@ -493,7 +494,7 @@ void ChatManager::createContactFor(const ChatUser& contact,
     }
     auto values = contact.asDictionary();
     values["timestamp"] = platform::Device::current().nowMs();
-    platform::systemLog("Saving contact to the cloud...");
+    chatTrace("Saving contact to the cloud...");
     platform::cloud::Database::of(platform::Device::current())
         .reference(ChatUtil::contactPathOfUser(id))
         .updateChildValues(values, [report](const platform::OptionalError& error, const platform::cloud::DatabaseReference&) {

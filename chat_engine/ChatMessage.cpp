@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "chat_engine/ChatError.h"
+#include "chat_engine/ChatTrace.h"
 #include "platform/cloud/database/database.h"
 #include "platform/foundation/date_formatter.h"
 #include "platform/foundation/files.h"
@@ -134,7 +135,7 @@ platform::Result<std::filesystem::path> ChatMessage::mediaFolderPathOfRecipient(
 
 platform::Result<std::filesystem::path> ChatMessage::mediaFolderPath() const {
     auto folder = mediaFolderPathOfRecipient(recipient.value_or(""));
-    if (folder.ok()) platform::systemLog(platform::format("mediaFolderPath: %@", {folder.value->string()}));
+    if (folder.ok()) chatTrace(platform::format("mediaFolderPath: %@", {folder.value->string()}));
     return folder;
 }
 
@@ -147,7 +148,7 @@ platform::Result<std::filesystem::path> ChatMessage::imagePathFromMediaFolder() 
                                          "\": not a plain name"));
     }
     auto path = *folder.value / imageFilename();
-    platform::systemLog(platform::format("imagePath: %@", {path.string()}));
+    chatTrace(platform::format("imagePath: %@", {path.string()}));
     return Answer::success(std::move(path));
 }
 

@@ -5,6 +5,7 @@
 #include "chat_engine/ChatGroup.h"
 #include "chat_engine/ChatManager.h"
 #include "chat_engine/ChatService.h"
+#include "chat_engine/ChatTrace.h"
 #include "chat_engine/ChatUtil.h"
 #include "platform/cloud/database/database.h"
 #include "platform/cloud/storage/client.h"
@@ -63,7 +64,7 @@ void ChatProfilePhotos::upload(const platform::media::Image& image, const std::s
             finish(std::nullopt, notYours(profileId));
             return;
         }
-        platform::systemLog(platform::format("profile image remote file path: %@", {path}));
+        chatTrace(platform::format("profile image remote file path: %@", {path}));
         platform::Device::current().shared<platform::cloud::StorageClient>().put(
             path, std::move(bytes), kPhotoContentType, std::move(progress),
             [profileId, finish](const platform::Result<platform::cloud::StorageMetadata>& stored) {
@@ -77,7 +78,7 @@ void ChatProfilePhotos::upload(const platform::media::Image& image, const std::s
                     finish(std::nullopt, chatError("No profile photo address is configured", ChatErrorCode::NotConfigured));
                     return;
                 }
-                platform::systemLog(platform::format("Download url: %@", {*address}));
+                chatTrace(platform::format("Download url: %@", {*address}));
                 finish(address, std::nullopt);
             });
     });

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "chat_engine/ChatManager.h"
+#include "chat_engine/ChatTrace.h"
 #include "chat_engine/ChatUtil.h"
 #include "platform/cloud/database/database.h"
 #include "platform/cloud/push/client.h"
@@ -60,16 +61,16 @@ void ChatPushInstance::registerInstance() {
                 platform::systemLog("ERROR: registration token is nil");
                 return;
             }
-            platform::systemLog(platform::format("registration token: %@", {shown(*token.value)}));
+            chatTrace(platform::format("registration token: %@", {shown(*token.value)}));
             const auto userId = ChatManager::loggedUserId();
             if (!userId) {
                 platform::systemLog("No user is signed in for push notifications.");
                 return;
             }
             const std::string path = instancesPath(*userId);
-            platform::systemLog(platform::format("userId: %@ ", {*userId}));
-            platform::systemLog(platform::format("userPath: %@", {ChatUtil::userPath(*userId)}));
-            platform::systemLog(platform::format("Writing instanceId (registration token) %@ on path: %@/%@",
+            chatTrace(platform::format("userId: %@ ", {*userId}));
+            chatTrace(platform::format("userPath: %@", {ChatUtil::userPath(*userId)}));
+            chatTrace(platform::format("Writing instanceId (registration token) %@ on path: %@/%@",
                                                  {shown(*token.value), path, shown(*token.value)}));
             instanceRef(*userId, *token.value)
                 .setValue(instanceNode(), [prefix = shown(*token.value)](const platform::OptionalError& error,
@@ -90,7 +91,7 @@ void ChatPushInstance::removeInstance() {
     platform::Device::current().shared<platform::cloud::PushClient>().registrationToken(
         [userId = *userId](const platform::Result<std::string>& token) {
             if (!token.ok() || token.value->empty()) return;
-            platform::systemLog(platform::format("Removing instanceId (registration token: %@) on path: %@/%@",
+            chatTrace(platform::format("Removing instanceId (registration token: %@) on path: %@/%@",
                                                  {shown(*token.value), instancesPath(userId), shown(*token.value)}));
             instanceRef(userId, *token.value)
                 .removeValue([](const platform::OptionalError& error, const platform::cloud::DatabaseReference&) {

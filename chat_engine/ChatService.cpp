@@ -5,6 +5,7 @@
 #include "chat_engine/ChatConversation.h"
 #include "chat_engine/ChatError.h"
 #include "chat_engine/ChatManager.h"
+#include "chat_engine/ChatTrace.h"
 #include "platform/cloud/auth/client.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/log.h"
@@ -65,19 +66,19 @@ struct ChatService::Call {
 
 std::string ChatService::archiveConversationService(const std::string& conversationId) {
     auto url = address(&ChatManager::archiveConversationURI, conversationId);
-    platform::systemLog(platform::format("archiveConversationService URL: %@", {url}));
+    chatTrace(platform::format("archiveConversationService URL: %@", {url}));
     return url;
 }
 
 std::string ChatService::archiveAndCloseSupportConversationService(const std::string& conversationId) {
     auto url = address(&ChatManager::archiveAndCloseSupportConversationURI, conversationId);
-    platform::systemLog(platform::format("archiveAndCloseSupportConversationService URL: %@", {url}));
+    chatTrace(platform::format("archiveAndCloseSupportConversationService URL: %@", {url}));
     return url;
 }
 
 std::string ChatService::deleteProfilePhotoService(const std::string&) {
     auto url = address(&ChatManager::deleteProfilePhotoURI, std::nullopt);
-    platform::systemLog(platform::format("deleteProfilePhotoService URL: %@", {url}));
+    chatTrace(platform::format("deleteProfilePhotoService URL: %@", {url}));
     return url;
 }
 
@@ -115,8 +116,8 @@ void ChatService::send(const Call& call, Completion completion) {
             finish(token.error);
             return;
         }
-        platform::systemLog("Identity token ok");
-        platform::systemLog(platform::format(call.urlLine, {call.url}));
+        chatTrace("Identity token ok");
+        chatTrace(platform::format(call.urlLine, {call.url}));
         platform::net::UrlRequest request{.url = call.url,
                                           .method = call.method,
                                           .headers = {{"Authorization", "Bearer " + *token.value},
@@ -132,7 +133,7 @@ void ChatService::send(const Call& call, Completion completion) {
                     finish(result.error);
                     return;
                 }
-                platform::systemLog(platform::format(call.answered, {std::to_string(result.body.size()) + " bytes"}));
+                chatTrace(platform::format(call.answered, {std::to_string(result.body.size()) + " bytes"}));
                 finish(std::nullopt);
             });
     });

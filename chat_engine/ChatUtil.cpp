@@ -102,7 +102,7 @@ std::string ChatUtil::groupMembersFullnamesAsStringForUI(const std::vector<ChatU
     for (const ChatUser& member : members) {
         text += firstName(member.fullname());
         const bool isLast = member.userId && lastId && *member.userId == *lastId;
-        if (!isLast) text += ",";
+        if (!isLast) text += ", ";
     }
     return text;
 }

@@ -1,8 +1,11 @@
 #include "chat_engine_ui/ChatMessagesTVC.h"
 
+#include <cmath>
+
 #include "chat_engine/ChatConversationHandler.h"
 #include "chat_engine/ChatImageCache.h"
 #include "chat_engine/ChatLocal.h"
+#include "chat_engine/ChatTrace.h"
 #include "chat_engine_ui/ChatImageMessageLeftCell.h"
 #include "chat_engine_ui/ChatImageMessageRightCell.h"
 #include "chat_engine_ui/ChatInfoMessageCell.h"
@@ -123,7 +126,7 @@ void ChatMessagesTVC::scrollToLastMessage(bool animated) {
 
 bool ChatMessagesTVC::showsEnd() const {
     // Offsets are sums of measured heights: half a point is no distance.
-    return tableView_->contentOffset().y >= tableView_->maxOffsetY() - 0.5;
+    return std::abs(tableView_->contentOffset().y - tableView_->maxOffsetY()) <= 0.5;
 }
 
 void ChatMessagesTVC::didScroll(platform::ui::ScrollView&) {
@@ -256,7 +259,7 @@ void ChatMessagesTVC::showImage(const ChatMessage& message, IndexPath indexPath,
 void ChatMessagesTVC::downloadImage(const ChatMessage& message, IndexPath indexPath) {
     const auto handler = conversationHandler_.lock();
     if (!handler) return;
-    platform::logFormat("Downloading image: %@", {message.imageURL().value_or("")});
+    chatTrace(platform::format("Downloading image: %@", {message.imageURL().value_or("")}));
     const auto weak = weakSelf();
     handler->imageDownloader().downloadImage(
         message, indexPath,
@@ -281,7 +284,7 @@ std::optional<ChatMessage> ChatMessagesTVC::messageUnder(platform::ui::GestureRe
 
 void ChatMessagesTVC::tapOnCell(platform::ui::TapGestureRecognizer& recognizer) {
     const auto target = recognizer.view();
-    platform::logFormat("TAP on: %@", {target ? target->kindName() : std::string("nothing")});
+    chatTrace(platform::format("TAP on: %@", {target ? target->kindName() : std::string("nothing")}));
     const auto message = messageUnder(recognizer);
     if (!message) return;
     if (message->typeImage()) processTapOnImageMessage(*message);
@@ -350,19 +353,19 @@ void ChatMessagesTVC::processTapOnTextMessage(platform::ui::TapGestureRecognizer
     if (!selectLinkUnder(recognizer, *label, message)) return;
     // A chat link is only selected.
     if (selectedLinkKind_ != LinkKind::URL) return;
-    platform::logFormat("Opening link menu for: %@", {selectedHighlightLink_});
+    chatTrace(platform::format("Opening link menu for: %@", {selectedHighlightLink_}));
     highlightTappedLinkWithTimeout(true);
     performSegue(kSegueWebView);
 }
 
 void ChatMessagesTVC::longTapOnCell(platform::ui::LongPressGestureRecognizer& recognizer) {
     if (recognizer.state() != platform::ui::LongPressGestureRecognizer::State::Began) return;
-    platform::logFormat("Long tap.");
+    chatTrace("Long tap.");
     const auto message = messageUnder(recognizer);
     if (!message) return;
     selectedMessage_ = message;
     if (message->typeImage()) {
-        platform::logFormat("Processing tap on Image message. Not implemented.");
+        chatTrace("Processing tap on Image message. Not implemented.");
         return;
     }
     processLongTapOnTextMessage(recognizer, *message);
@@ -377,7 +380,7 @@ void ChatMessagesTVC::processLongTapOnTextMessage(platform::ui::LongPressGesture
         return;
     }
     if (selectedLinkKind_ != LinkKind::URL) return;
-    platform::logFormat("Opening link menuc for: %@", {selectedHighlightLink_});
+    chatTrace(platform::format("Opening link menuc for: %@", {selectedHighlightLink_}));
     highlightTappedLinkWithTimeout(false);
     setupMenuForSelectedLink();
 }
@@ -438,11 +441,11 @@ void ChatMessagesTVC::popupMenuDidDisappear(platform::ui::PopupMenu&) {
 
 void ChatMessagesTVC::copy_action() {
     platform::ui::Pasteboard::general().setString(selectedText_);
-    platform::logFormat("Text copied!");
+    chatTrace("Text copied!");
 }
 
 void ChatMessagesTVC::info_action() {
-    platform::logFormat("Message info action!");
+    chatTrace("Message info action!");
     performSegue(kSegueInfo);
 }
 
@@ -452,19 +455,19 @@ void ChatMessagesTVC::setupMenuForSelectedLink() {
     auto sheet = platform::ui::ViewController::create<platform::ui::AlertController>(
         "", link, platform::ui::AlertController::Style::ActionSheet);
     sheet->addAction({ChatLocal::translate("Open link"), platform::ui::AlertAction::Style::Default, [weak, link] {
-                          platform::logFormat("Open link in browser");
+                          chatTrace("Open link in browser");
                           if (ChatWebAddress::isOpenable(link)) platform::ui::Application::current().openURL(link);
-                          else platform::logFormat("Not opened: %@ is no web address", {link});
+                          else chatTrace(platform::format("Not opened: %@ is no web address", {link}));
                           if (auto self = weak.lock()) self->unhighlightTappedLink();
                       }});
     sheet->addAction({ChatLocal::translate("Copy link"), platform::ui::AlertAction::Style::Default, [weak, link] {
-                          platform::logFormat("Copy link");
+                          chatTrace("Copy link");
                           platform::ui::Pasteboard::general().setString(link);
-                          platform::logFormat("Link copied!");
+                          chatTrace("Link copied!");
                           if (auto self = weak.lock()) self->unhighlightTappedLink();
                       }});
     sheet->addAction({ChatLocal::translate("Cancel"), platform::ui::AlertAction::Style::Default, [weak] {
-                          platform::logFormat("cancel");
+                          chatTrace("cancel");
                           if (auto self = weak.lock()) self->unhighlightTappedLink();
                       }});
     // On a tablet the sheet points at the link's label.
@@ -473,7 +476,7 @@ void ChatMessagesTVC::setupMenuForSelectedLink() {
 }
 
 void ChatMessagesTVC::prepareForSegue(const platform::ui::Segue& segue, const std::any&) {
-    platform::logFormat("prepareForSegue: %@", {segue.identifier});
+    chatTrace(platform::format("prepareForSegue: %@", {segue.identifier}));
     if (segue.identifier == kSegueWebView) {
         auto browser = std::dynamic_pointer_cast<ChatMiniBrowserVC>(segue.destination);
         if (auto navigation = std::dynamic_pointer_cast<platform::ui::NavigationController>(segue.destination)) {

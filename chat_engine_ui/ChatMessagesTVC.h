@@ -109,7 +109,8 @@ protected:
 
 private:
     const std::vector<ChatMessage>* messages() const;
-    // Whether the table's bottom edge stands at (or past) the end of its rows.
+    // Whether the table's bottom edge stands at the end of its rows: past it a band shows where rows could,
+    // which is no end to follow.
     bool showsEnd() const;
     // Scrolled up to the first row: the handler's page before it, the row that stood first kept in place.
     void showOlderMessages();

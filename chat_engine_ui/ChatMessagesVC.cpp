@@ -15,6 +15,7 @@
 #include "chat_engine/ChatManager.h"
 #include "chat_engine/ChatPresenceHandler.h"
 #include "chat_engine/ChatStringUtil.h"
+#include "chat_engine/ChatTrace.h"
 #include "chat_engine/ChatUtil.h"
 #include "chat_engine_ui/ChatGroupInfoVC.h"
 #include "chat_engine_ui/ChatImagePreviewVC.h"
@@ -117,14 +118,14 @@ void ChatMessagesVC::viewDidLoad() {
     addUnwindAction(ChatImagePreviewVC::kUnwindToMessages, [weak](platform::ui::ViewController& source) {
         auto self = weak.lock();
         if (!self) return;
-        platform::logFormat("exited");
+        chatTrace("exited");
         self->dismiss(true);
         auto preview = dynamic_cast<ChatImagePreviewVC*>(&source);
         if (preview && preview->image) {
-            platform::logFormat("image to send: %@", {std::to_string(preview->image->width()) + "x" + std::to_string(preview->image->height())});
+            chatTrace(platform::format("image to send: %@", {std::to_string(preview->image->width()) + "x" + std::to_string(preview->image->height())}));
             self->sendImage(*preview->image);
         } else {
-            platform::logFormat("operation canceled");
+            chatTrace("operation canceled");
         }
     });
     if (recipient) setupForDirectMessageMode();
@@ -378,7 +379,7 @@ void ChatMessagesVC::sendTextAsChatOpens() {
 
 void ChatMessagesVC::messageReceived() {
     if (messagesArriving_) {
-        platform::logFormat("MESSAGES STILL ARRIVING, NOT RENDERING!");
+        chatTrace("MESSAGES STILL ARRIVING, NOT RENDERING!");
         return;
     }
     if (observations_.timer) observations_.timer->invalidate();
@@ -391,7 +392,7 @@ void ChatMessagesVC::messageReceived() {
 }
 
 void ChatMessagesVC::endNewMessageTimer() {
-    platform::logFormat("END RECEIVING MESSAGES. RENDERING.");
+    chatTrace("END RECEIVING MESSAGES. RENDERING.");
     if (observations_.timer) observations_.timer->invalidate();
     observations_.timer.reset();
     messagesArriving_ = false;
@@ -412,7 +413,7 @@ void ChatMessagesVC::renderMessages() {
 // ---- sending ----
 
 void ChatMessagesVC::sendAction() {
-    platform::logFormat("sendAction()");
+    chatTrace("sendAction()");
     sendMessage(messageTextField_->text());
 }
 
@@ -424,7 +425,7 @@ void ChatMessagesVC::sendMessage(const std::string& text, const std::optional<nl
     }
     if (blank(text) || !conversationHandler_) return;
     conversationHandler_->sendTextMessage(text, std::nullopt, attributes, [](const ChatMessage& message, const platform::OptionalError&) {
-        platform::logFormat("Message %@ successfully sent. ID: %@", {message.text.value_or(""), message.messageId.value_or("")});
+        chatTrace(platform::format("Message %@ successfully sent. ID: %@", {message.text.value_or(""), message.messageId.value_or("")}));
     });
     messageTextField_->setText("");
 }
@@ -449,7 +450,7 @@ void ChatMessagesVC::sendImage(const platform::media::Image& image) {
     const auto handler = conversationHandler_;
     const auto weak = weakSelf();
     handler->appendImagePlaceholderMessageWithImage(image, std::nullopt, [handler, image, weak](const ChatMessage& placeholder, const platform::OptionalError&) {
-        platform::logFormat("Image placeholder message created and appended.");
+        chatTrace("Image placeholder message created and appended.");
         ChatImageCache::getSharedInstance().addImage(std::make_shared<const platform::media::Image>(image),
                                                      placeholder.messageId.value_or(""));
         // The row was laid out before its picture was at hand: drawn again at the picture's height, the
@@ -469,7 +470,7 @@ void ChatMessagesVC::sendImage(const platform::media::Image& image) {
                 message.setImageURL(*address);
                 message.status = ChatMessage::kStatusSending;
                 handler->sendImagePlaceholderMessage(message, [](const ChatMessage&, const platform::OptionalError&) {
-                    platform::logFormat("Image message successfully sent.");
+                    chatTrace("Image message successfully sent.");
                 });
             },
             {});
@@ -477,7 +478,7 @@ void ChatMessagesVC::sendImage(const platform::media::Image& image) {
 }
 
 void ChatMessagesVC::hideBottomView(bool hide) {
-    platform::logFormat(hide ? "Hide write box" : "Show write box");
+    chatTrace(hide ? "Hide write box" : "Show write box");
     bottomView_->setHidden(hide);
     view()->setNeedsLayout();
 }
@@ -498,16 +499,16 @@ void ChatMessagesVC::addContentAction() {
     // A Device without a camera is offered the library only.
     if (platform::ui::Application::current().cameraAvailable()) {
         sheet->addAction({platform::localizedString("Photo"), platform::ui::AlertAction::Style::Default, [weak] {
-                              platform::logFormat("Open photo");
+                              chatTrace("Open photo");
                               if (auto self = weak.lock()) self->presentPicker(true);
                           }});
     }
     sheet->addAction({platform::localizedString("Photo from library"), platform::ui::AlertAction::Style::Default, [weak] {
-                          platform::logFormat("Open photo");
+                          chatTrace("Open photo");
                           if (auto self = weak.lock()) self->presentPicker(false);
                       }});
-    sheet->addAction({platform::localizedString("Dropbox"), platform::ui::AlertAction::Style::Default, [] { platform::logFormat("Open dropbox"); }});
-    sheet->addAction({platform::localizedString("Cancel"), platform::ui::AlertAction::Style::Cancel, [] { platform::logFormat("cancel"); }});
+    sheet->addAction({platform::localizedString("Dropbox"), platform::ui::AlertAction::Style::Default, [] { chatTrace("Open dropbox"); }});
+    sheet->addAction({platform::localizedString("Cancel"), platform::ui::AlertAction::Style::Cancel, [] { chatTrace("cancel"); }});
     sheet->popoverAnchor().setSourceView(attachButton_);
     present(sheet, true);
 }
@@ -560,7 +561,7 @@ void ChatMessagesVC::prepareForSegue(const platform::ui::Segue& segue, const std
 }
 
 void ChatMessagesVC::goToProfile() {
-    platform::logFormat("RECIPIENT FULL NAME: %@", {recipient ? recipient->fullname() : std::string()});
+    chatTrace(platform::format("RECIPIENT FULL NAME: %@", {recipient ? recipient->fullname() : std::string()}));
     if (group) {
         performSegue(kSegueGroupInfo);
         return;
@@ -568,7 +569,7 @@ void ChatMessagesVC::goToProfile() {
     if (!recipient) return;
     auto& callback = ChatUIManager::getInstance().pushProfileCallback;
     if (!callback) {
-        platform::logFormat("Default profile view not implemented.");
+        chatTrace("Default profile view not implemented.");
         return;
     }
     callback(ChatUser(recipient->userId.value_or(""), recipient->fullname()), *this);
@@ -577,9 +578,9 @@ void ChatMessagesVC::goToProfile() {
 // ---- group changes ----
 
 void ChatMessagesVC::groupAddedOrChanged(const ChatGroup& changed) {
-    platform::logFormat("Group added or changed delegate. Group name: %@", {changed.name.value_or("")});
+    chatTrace(platform::format("Group added or changed delegate. Group name: %@", {changed.name.value_or("")}));
     if (!group || changed.groupId != group->groupId) return;
-    platform::logFormat("Notified to view that %@ changed. Checking possible view changes.", {changed.name.value_or("")});
+    chatTrace(platform::format("Notified to view that %@ changed. Checking possible view changes.", {changed.name.value_or("")}));
     groupConfigurationChanged(changed);
 }
 
@@ -656,7 +657,7 @@ void ChatMessagesVC::updateUnreadMessagesCount() {
 }
 
 void ChatMessagesVC::cancelAction() {
-    platform::logFormat("Dismissing Messages view.");
+    chatTrace("Dismissing Messages view.");
     auto callback = dismissModalCallback;
     dismiss(true, [callback] {
         if (callback) callback();

@@ -37,6 +37,8 @@ function(tandivo_prefix_code name)
   string(TOUPPER "${CMAKE_BUILD_TYPE}" build_type)
   separate_arguments(build_flags UNIX_COMMAND "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${build_type}}")
   get_property(directory_options DIRECTORY ${PROJECT_SOURCE_DIR} PROPERTY COMPILE_OPTIONS)
+  # The prefix's macros were expanded when it was made: the compiler would only warn that the map goes unused.
+  list(FILTER directory_options EXCLUDE REGEX "^-fmacro-prefix-map=")
   add_custom_command(OUTPUT ${code}
     COMMAND ${CMAKE_CXX_COMPILER} ${build_flags} ${directory_options} -c ${prefix} -o ${code}
     # A prefix with the test framework also holds the runtime's type descriptions of the fundamental types,
@@ -300,15 +302,15 @@ function(tandivo_entry_settings)
   endforeach()
 endfunction()
 
-# What a test needs to play a command of README's as a member types it, scripts/run and its arguments, on
+# What a test needs to play a documented command as a member types it, scripts/run and its arguments, on
 # this build: the build's folder and settings, with which the script's build step finds nothing to do.
 set(TANDIVO_RUN_SCRIPT ${PROJECT_SOURCE_DIR}/scripts/run)
 set(TANDIVO_RUN_ENVIRONMENT "TANDIVO_BUILD_DIR=${CMAKE_BINARY_DIR}" "TANDIVO_BUILD_TYPE=${CMAKE_BUILD_TYPE}"
     "TANDIVO_SANITIZE=${TANDIVO_SANITIZE}" "TANDIVO_PRECOMPILED_HEADERS=${TANDIVO_PRECOMPILED_HEADERS}"
     "TANDIVO_RESOURCES=${PROJECT_SOURCE_DIR}/resources")
 
-# A test entry that plays README's "scripts/run <arguments>" as written, on this build; it passes when the
-# command ends with status 0. The suite's check of README (tests/app/readme_commands.py) finds a command
+# A test entry that plays a documented "scripts/run <arguments>" as written, on this build; it passes when the
+# command ends with status 0. The suite's check of the documents (tests/app/readme_commands.py) finds a command
 # played when an entry's command line ends in scripts/run and its arguments.
 function(tandivo_run_test name)
   cmake_parse_arguments(PARSE_ARGV 1 run "" "TIMEOUT" "ARGUMENTS")

@@ -28,7 +28,7 @@ struct Walk {
         lastError = error;
         if (error || !profile) return;
         const std::string name = profile->details.fullname();
-        names = MyTD_Utils::isStringEmptyOrNull(names) ? name : names + "," + name;
+        names = MyTD_Utils::isStringEmptyOrNull(names) ? name : names + ", " + name;
     }
 };
 

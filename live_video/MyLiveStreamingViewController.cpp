@@ -68,6 +68,8 @@ void MyLiveStreamingViewController::viewDidLoad() {
     table->setDataSource(weakSelf());
     table->setDelegate(weakSelf());
     wireButtons();
+    // One layout shows from the first picture on, before the first pass fills it: the others would stand over it.
+    for (int type : {1, 4, 6}) interface_->container(type)->setHidden(type != currentVisualizationType_);
     auto& device = platform::Device::current();
     loggedOut_ = platform::NotificationCenter::current().addObserver(
         MyTD_EVENT_LOGGED_OUT, device.mainQueue(), [weak = weakSelf()](const platform::Notification&) {

@@ -321,7 +321,7 @@ void MyConversationChatViewController::setupHeaderOneToOne(const MyTD_Conversati
             screen->header_->titleUp()->setText(user->details.fullname());
             screen->header_->titleCentered()->setText(user->details.fullname());
             screen->showDetailsWhileConnected(platform::format(
-                "%@:%@", {platform::localizedString("strlocChat_Header_LastOnline"),
+                "%@: %@", {platform::localizedString("strlocChat_Header_LastOnline"),
                           MyTD_Utils::timeFromNowToString(user->status.last_online_timestamp_AsDate())}));
         });
     });

@@ -49,7 +49,8 @@ void TabHeader::layoutSubviews() {
     using platform::ui::BarTitle;
     const double leftWidth = BarTitle::buttonWidth(*buttonLeft_, width);
     buttonLeft_->setFrame({kEdge, kStatusBarHeight, leftWidth, barHeight});
-    badge_->setFrame({kEdge + leftWidth - kDotSide, kStatusBarHeight + 8, kDotSide, kDotSide});
+    // At the button's top corner, above its title: a dot over the title would hide part of it.
+    badge_->setFrame({kEdge + leftWidth - kDotSide, kStatusBarHeight + 2, kDotSide, kDotSide});
     const double rightWidth = right_ ? BarTitle::buttonWidth(*right_, width) : 0;
     if (right_) right_->setFrame({width - kEdge - rightWidth, kStatusBarHeight, rightWidth, barHeight});
     const double left = kEdge + leftWidth + kEdge;

@@ -43,6 +43,7 @@ void MySectionBadgeTableViewCell::layoutSubviews() {
     unreadLabel_->setFrame({bounds.width() - width - 8, (bounds.height() - kBadgeSide) / 2, width, kBadgeSide});
     unreadLabel_->setClipsToBounds(true);
     unreadLabel_->setCornerRadius(width / 2);
+    keepTextBeforeBadge(*myTextLabel(), *unreadLabel_);
 }
 
 }  // namespace tandivo

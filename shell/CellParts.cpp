@@ -27,4 +27,11 @@ double countBadgeWidth(const platform::ui::Label& label, double side) {
     return std::max(side, label.sizeThatFits({}).width + side / 2);
 }
 
+void keepTextBeforeBadge(platform::ui::Label& text, const platform::ui::Label& badge) {
+    if (badge.hidden()) return;
+    const platform::ui::Rect frame = text.frame();
+    const double width = std::max(0.0, std::min(frame.width(), badge.frame().minX() - kBadgeGap - frame.minX()));
+    text.setFrame({frame.minX(), frame.minY(), width, frame.height()});
+}
+
 }  // namespace tandivo

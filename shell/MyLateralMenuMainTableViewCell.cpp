@@ -8,7 +8,8 @@
 namespace tandivo {
 namespace {
 
-constexpr double kBadgeRightMargin = 40;  // clear of the disclosure indicator
+// The content view already stops short of the disclosure indicator: the name keeps the rest of the row.
+constexpr double kBadgeRightMargin = 4;
 
 }  // namespace
 
@@ -31,14 +32,11 @@ void MyLateralMenuMainTableViewCell::setIcon(std::optional<platform::media::Imag
 }
 
 void MyLateralMenuMainTableViewCell::setUnreadNum(int64_t number) {
-    if (number <= 0) {
-        unreadLabel_->setHidden(true);
-        return;
-    }
-    unreadLabel_->setHidden(false);
-    unreadLabel_->setText(std::to_string(number));
+    unreadLabel_->setHidden(number <= 0);
+    unreadLabel_->setText(number <= 0 ? "" : std::to_string(number));
     unreadLabel_->setClipsToBounds(true);
-    placeBadge();
+    // The badge is as wide as its count, and the entry's name takes the room a hidden one leaves.
+    setNeedsLayout();
 }
 
 void MyLateralMenuMainTableViewCell::layoutSubviews() {
@@ -53,6 +51,7 @@ void MyLateralMenuMainTableViewCell::placeBadge() {
                             kBadgeSide});
     // Half its width: a circle, or a pill round at both ends for a longer number.
     unreadLabel_->setCornerRadius(width / 2);
+    keepTextBeforeBadge(*myTextLabel(), *unreadLabel_);
 }
 
 }  // namespace tandivo

@@ -14,12 +14,6 @@ namespace {
 
 constexpr size_t kShownTextLength = 40;
 
-std::string pointsText(double value) {
-    char number[32];
-    std::snprintf(number, sizeof number, "%g", std::round(value * 10) / 10);
-    return number;
-}
-
 // The view's text as a problem quotes it: the first line, at most kShownTextLength characters.
 std::string quoted(const View& view) {
     std::string text = view.displayedText();
@@ -107,6 +101,12 @@ std::string DrawnSceneIndex::describe(size_t i) const {
     const Rect& frame = scene_.views[i].frame;
     return text + " at " + pointsText(frame.minX()) + " " + pointsText(frame.minY()) + " " + pointsText(frame.width()) +
            " " + pointsText(frame.height());
+}
+
+std::string DrawnSceneIndex::pointsText(double value) {
+    char number[32];
+    std::snprintf(number, sizeof number, "%g", std::round(value * 10) / 10);
+    return number;
 }
 
 bool DrawnSceneIndex::overlap(const Rect& a, const Rect& b) {

@@ -56,6 +56,8 @@ public:
     // Whether two boxes share at least kOverlap both ways; whether inner lies in outer but for kSlack.
     static bool overlap(const platform::ui::Rect& a, const platform::ui::Rect& b);
     static bool within(const platform::ui::Rect& inner, const platform::ui::Rect& outer);
+    // A distance in points as problems give it: to a tenth, no trailing zeros.
+    static std::string pointsText(double value);
     // How far box passes outer on its worst side: "12 pt past <outerName>'s right edge".
     static std::string beyond(const platform::ui::Rect& box, const platform::ui::Rect& outer, const std::string& outerName);
 

@@ -79,6 +79,28 @@ std::u32string withoutIds(std::u32string points, const std::vector<std::u32strin
     return points;
 }
 
+// A number of this many digits or more is no count, time or date a member reads: a raw timestamp in
+// milliseconds (13 digits since 2001) or a stored number shown as it is kept.
+constexpr size_t kRawNumberDigits = 13;
+
+// The length of a JSON object's opening at the start of text ('{' then a quoted key and its ':', spaces
+// allowed between), 0 when none stands there: a record shown as it is kept, whatever words it holds.
+size_t rawJsonLength(std::u32string_view text) {
+    size_t i = 0;
+    const auto spaces = [&] {
+        while (i < text.size() && (text[i] == U' ' || text[i] == U'\n')) ++i;
+    };
+    if (text.empty() || text[0] != U'{') return 0;
+    ++i;
+    spaces();
+    if (i >= text.size() || text[i] != U'"') return 0;
+    const size_t keyEnd = text.find(U'"', i + 1);
+    if (keyEnd == std::u32string_view::npos) return 0;
+    i = keyEnd + 1;
+    spaces();
+    return i < text.size() && text[i] == U':' ? i + 1 : 0;
+}
+
 // text without its printf placeholders ("%@", "%d", "%1$@", "%.1f"), which stand for data.
 std::string withoutPlaceholders(std::string_view text) {
     std::string kept;
@@ -161,8 +183,17 @@ std::vector<std::string> KnownWords::unknown(std::string_view text) const {
         miss(points.substr(at, length));
         points.replace(at, length, length, U' ');
     }
+    // A record shown raw fails whatever words the data holds.
+    for (size_t at = points.find(U'{'); at != std::u32string::npos; at = points.find(U'{', at + 1)) {
+        const size_t length = rawJsonLength(std::u32string_view(points).substr(at));
+        if (length == 0) continue;
+        miss(points.substr(at, length));
+        points.replace(at, length, length, U' ');
+    }
     forEachWord(points, [&](const std::u32string& folded, const std::u32string& word, bool number) {
-        if (!number && !words_.count(folded)) miss(word);
+        const size_t digits = static_cast<size_t>(std::count_if(
+            word.begin(), word.end(), [](char32_t c) { return u_isdigit(static_cast<UChar32>(c)); }));
+        if (number ? digits >= kRawNumberDigits : !words_.count(folded)) miss(word);
     });
     std::vector<std::string> shown;
     for (const std::u32string& word : missing) {

@@ -4,7 +4,8 @@
 // with the ids the screen shows on purpose. A text passes when each of its words is one of them, case aside,
 // once every id it shows whole is taken out: a format's placeholders are no words, so they hold any data
 // that passes on its own, and one shown unfilled ("%@") fails. A word is a run of letters and digits, joined
-// by '-' or '_' between them; a number (digits alone: a time, a count) is data, and a word with a letter is
+// by '-' or '_' between them; a number (digits alone: a time, a count) is data, but for one of 13 digits or
+// more (a raw timestamp), and a record shown raw ('{' and a quoted key) fails; a word with a letter is
 // checked whatever digits it holds, so that a conversation's id, a member's uid, a constant's name or a
 // string table's key shown fails unless the screen was given it as an id. Made on the Device's main queue;
 // a value.

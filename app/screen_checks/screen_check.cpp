@@ -2,6 +2,7 @@
 
 #include "app/screen_checks/drawn_scene_index.h"
 #include "app/screen_checks/screen_control_checks.h"
+#include "app/screen_checks/screen_scroll_checks.h"
 #include "app/screen_checks/screen_text_checks.h"
 #include "platform/runtime/device.h"
 #include "platform/ui/drawn_scene.h"
@@ -16,6 +17,7 @@ std::vector<ScreenProblem> screenProblems(Application& application, const DrawnS
     std::vector<ScreenProblem> problems;
     checkScreenTexts(index, words, problems);
     checkScreenControls(application, index, problems);
+    checkScrollRest(index, problems);
     return problems;
 }
 

@@ -3,7 +3,8 @@
 // careful member would: every text inside its view and on the screen, none lying on another, no word broken
 // across lines, no text cut with "…" but a one-line text (never a number alone) or a summary
 // (summary_label.h); every control on the screen, clear of the others and reachable by a tap; and, given
-// the words the screen may show (known_words.h), no text with another word.
+// the words the screen may show (known_words.h), no text with another word; every scrolled list resting
+// within its content.
 // What a presented screen covers (an alert over a screen) is out of play. Main queue only.
 #include <string>
 #include <vector>

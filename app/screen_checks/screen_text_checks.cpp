@@ -10,6 +10,8 @@
 #include "app/screen_checks/drawn_scene_index.h"
 #include "app/screen_checks/known_words.h"
 #include "app/screen_checks/word_character.h"
+#include "platform/ui/image_view.h"
+#include "platform/ui/scroll_view.h"
 #include "platform/ui/summary_label.h"
 #include "platform/ui/text_input.h"
 #include "platform/ui/text_view.h"
@@ -188,6 +190,51 @@ void checkOverlaps(const Index& index, const std::vector<ViewTexts>& byView, std
     }
 }
 
+// Whether view k paints where it lies: a background, however faint, or a picture.
+bool paints(const Index& index, size_t k) {
+    const DrawnView& drawn = index.scene().views[k];
+    if (drawn.backgroundOpacity > 0) return true;
+    const auto* picture = dynamic_cast<const ImageView*>(drawn.view.get());
+    return picture && picture->image();
+}
+
+// The nearest scrolled list holding view, if any.
+const ScrollView* scrolledIn(const View& view) {
+    for (auto holder = view.superview(); holder; holder = holder->superview()) {
+        if (const auto* list = dynamic_cast<const ScrollView*>(holder.get())) return list;
+    }
+    return nullptr;
+}
+
+// Whether view k, or what holds it apart from view i's own holders, lies over all of i's screen: a menu's
+// overlay, a progress overlay, the side menu's cover of the content, which a member called up or waits out.
+bool laidOverScreen(const Index& index, size_t k, size_t i) {
+    const View& view = *index.scene().views[i].view;
+    for (auto holder = index.scene().views[k].view; holder && !view.isDescendantOf(*holder); holder = holder->superview()) {
+        const auto at = index.indexOf(*holder);
+        if (at && index.coversScreenOf(*at, i)) return true;
+    }
+    return false;
+}
+
+// Views of one layer drawn over a text where it shows: a badge, a pill, a panel, opaque or not, hides part
+// of what the text says. A list's rows scroll beneath what stands over the list (a bar, the write box) on
+// purpose, and so does what lies over the whole screen (laidOverScreen).
+void checkCovers(const Index& index, const ViewTexts& shown, std::vector<ScreenProblem>& problems) {
+    const DrawnScene& scene = index.scene();
+    const View& view = *scene.views[shown.view].view;
+    const ScrollView* list = scrolledIn(view);
+    for (size_t k = shown.view + 1; k < scene.views.size(); ++k) {
+        const View& over = *scene.views[k].view;
+        if (index.layer(k) != index.layer(shown.view) || over.isDescendantOf(view) || !paints(index, k)) continue;
+        if ((list && !over.isDescendantOf(*list)) || laidOverScreen(index, k, shown.view)) continue;
+        const Rect box = index.visible(k);
+        const bool covers = std::any_of(shown.lines.begin(), shown.lines.end(),
+                                        [&](const ShownLine& line) { return Index::overlap(line.visible, box); });
+        if (covers) problems.push_back({index.describe(shown.view), "its text lies under " + index.describe(k)});
+    }
+}
+
 }  // namespace
 
 void checkScreenTexts(const Index& index, const KnownWords* words, std::vector<ScreenProblem>& problems) {
@@ -201,6 +248,7 @@ void checkScreenTexts(const Index& index, const KnownWords* words, std::vector<S
     for (const ViewTexts& shown : byView) {
         checkPlace(index, shown, problems);
         checkLines(index, shown, problems);
+        checkCovers(index, shown, problems);
         if (words) checkWords(index, shown, *words, problems);
     }
     checkOverlaps(index, byView, problems);

@@ -5,6 +5,7 @@
 #include "app/walk/walk_member.h"
 
 #include "conversations/MyTD_Messages_Manager.h"
+#include "conversations/MyTD_UnreadMessagesCounter_Manager.h"
 #include "core/MyTD_Data_Manager.h"
 #include "core/MyTandivo.h"
 #include "messaging_ui/MyChatCreatorViewController.h"
@@ -149,6 +150,40 @@ std::string ChatsWalk::openSettings(Member& member) {
     return walkCheck(top<MyChatSettingsViewController>(member) != nullptr, "no settings on " + member.phoneName);
 }
 
+std::string ChatsWalk::showUgosUnread(std::optional<int64_t> count) {
+    std::string problem;
+    std::string shown;
+    ugo_->phone->runAsMain([&] {
+        auto chats = ugo_->chats();
+        const auto counters = MyTandivo::dataManager().unreadMessageManager();
+        if (!counters || chats->conversations().empty()) {
+            problem = "Ugo lists no conversation";
+            return;
+        }
+        const std::string id = chats->conversations().front().details.conversationId;
+        auto counter = counters->getCounterByConversation(id);
+        if (!counter) {
+            problem = "Ugo has no counter of his conversation";
+            return;
+        }
+        if (count) {
+            counter->unreadMessages = *count;
+            counters->addConversationCounter(*counter);
+        } else {
+            counters->refreshConversation(id);
+        }
+        // The rows again from the counters as they stand: a reload of the list would count them anew.
+        chats->tableView()->reloadData();
+        chats->tableView()->layoutIfNeeded();
+        auto row = std::dynamic_pointer_cast<MyChatsTableViewCell>(
+            chats->tableView()->cellForRow({MyChatsViewController::Conversations, 0}));
+        if (row) shown = row->unreadLabel()->text();
+    });
+    world_.drain();
+    if (!problem.empty() || !count) return problem;
+    return walkCheck(shown == std::to_string(*count), "Ugo's pill says \"" + shown + "\"");
+}
+
 std::vector<ScreensWalkStep> ChatsWalk::steps() {
     return {
         {"chats-creator-filled", "Tess's group creation: the name \"Reparto\", a 1200 × 900 picture cropped in a "
@@ -231,10 +266,14 @@ std::vector<ScreensWalkStep> ChatsWalk::steps() {
                                         "Ugo's row does not count the message");
          },
          true, false, ugo_->phone.get()},
+        {"chats-tab-unread-thousand", "Ugo's counter of Reparto set to 1000: the pill as wide as the count, the "
+                                      "preview ending before it.",
+         [this] { return showUgosUnread(1000); }, true, false, ugo_->phone.get()},
         {"chat-settings-admin", "Tess's settings of Reparto from the conversation's header: picture and name, media, "
                                 "the invite row and the members with their roles (Vera invited), mute.",
          [this] {
-             std::string problem = openSettings(*tess_);
+             // Ugo's list counts again what his phone holds.
+             std::string problem = showUgosUnread(std::nullopt) + openSettings(*tess_);
              auto settings = top<MyChatSettingsViewController>(*tess_);
              return problem + walkCheck(settings && settings->sections().size() == 4 && settings->getTotalPeople() == 4,
                                         "not the administrator's four sections and four members");

@@ -4,7 +4,9 @@
 // tab shows the invitation, Ugo and Walt accept, Tess writes and Ugo's row counts it; then Tess's settings
 // of the group as its administrator, the group editor, and Walt's settings as a member. Made on the
 // walk's World before its steps run; each step names the phone it runs on and shows.
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,9 @@ private:
     // The member answers the first invitation of the chats tab; answers "" or the problem.
     std::string answerFirstInvitation(Member& member, bool accept);
     std::string openSettings(Member& member);
+    // Ugo's counter of his one conversation set to count (none: counted again from what his phone holds),
+    // and his list shown again.
+    std::string showUgosUnread(std::optional<int64_t> count);
 
     platform::World& world_;
     std::unique_ptr<Member> tess_;

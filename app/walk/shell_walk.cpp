@@ -9,6 +9,7 @@
 #include "app/walk/alt_conversation_walk.h"
 #include "app/walk/bubble_gallery.h"
 #include "app/walk/news_walk_posts.h"
+#include "app/walk/walk_badges.h"
 #include "app/walk/walk_data.h"
 #include "app/walk/walk_member.h"
 #include "app/walk/walk_web_page.h"
@@ -197,6 +198,11 @@ public:
                  sections_ = tabBar_->screens().postsViewController;
                  return walkCheck(sections_ && sections_->toShow().size() == 2, "the page does not list 2 sections");
              }},
+            {"sections-badges-one", "The my-posts and favourites rows with a badge of 1 each, their names whole "
+                                    "before it.",
+             [this] { return showEveryBadge(*sections_->tableView(), 1, 2); }},
+            {"sections-badges-thousand", "The same rows with a badge of 1000: a pill, each name whole before it.",
+             [this] { return showEveryBadge(*sections_->tableView(), 1000, 2); }},
             {"sections-card-mode", "The layout constant set to cards on the World side, then a pull: each section as "
                                    "a card, the clinical cases with white text on a wine-red title band and "
                                    "wine-red text on a pale pink description band.",
@@ -548,6 +554,11 @@ public:
                  MyLateralMenuViewController::instance()->openMenu();
                  return std::string();
              }},
+            {"menu-badges-one", "Every entry's badge at 1: a circle at the row's end, each name whole before it.",
+             [] { return showEveryBadge(*MyLateralMenuViewController::instance()->tableView(), 1, 5); }},
+            {"menu-badges-thousand", "Every entry's badge at 1000: a pill, each name whole before it or cut with "
+                                     "\"…\", never under it.",
+             [] { return showEveryBadge(*MyLateralMenuViewController::instance()->tableView(), 1000, 5); }},
             {"users-tab-side-menu", "The users entry chosen: the users tab in front with the menu button (its dot "
                                     "only while something is unread).",
              [this] {

@@ -114,8 +114,13 @@ double beyondSidesX(double x0, double x1, double radius, double px) {
 constexpr auto kNoRun = [](int, auto) {};
 
 // A pixel coordinate held to [-1, limit + 1] before conversion, so that far-off shapes stay in range.
-int floorWithin(double value, int limit) { return static_cast<int>(std::floor(std::clamp(value, -1.0, limit + 1.0))); }
-int ceilWithin(double value, int limit) { return static_cast<int>(std::ceil(std::clamp(value, -1.0, limit + 1.0))); }
+// A limit left of the canvas (a span of a shape drawn wholly off its left edge) still bounds from -1.
+int floorWithin(double value, int limit) {
+    return static_cast<int>(std::floor(std::clamp(value, -1.0, std::max(-1.0, limit + 1.0))));
+}
+int ceilWithin(double value, int limit) {
+    return static_cast<int>(std::ceil(std::clamp(value, -1.0, std::max(-1.0, limit + 1.0))));
+}
 
 }  // namespace
 

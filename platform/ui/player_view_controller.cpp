@@ -51,8 +51,11 @@ void PlayerViewController::showState() {
 }
 
 void PlayerViewController::viewWillLayoutSubviews() {
-    // Only a presented player can be closed: one shown inside another screen (a video behind it) has no Done.
-    if (auto done = panel_->viewWithIdentifier("playerDone")) done->setHidden(!presentingViewController());
+    // Only a presented player has a bar: one shown inside another screen (a video behind it) has no Done to
+    // close it and no title, which the screen's own views would stand over.
+    const bool presented = presentingViewController() != nullptr;
+    if (auto done = panel_->viewWithIdentifier("playerDone")) done->setHidden(!presented);
+    if (auto title = panel_->viewWithIdentifier("standInTitle")) title->setHidden(!presented);
 }
 
 void PlayerViewController::loadView() {

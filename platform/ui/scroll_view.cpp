@@ -15,13 +15,29 @@ ScrollView::~ScrollView() { motion_.cancel(); }
 
 void ScrollView::setContentSize(Size size) {
     assertMainQueue("ScrollView::setContentSize");
+    if (size == contentSize_) return;
     contentSize_ = size;
+    restWithinContent();
 }
 
 void ScrollView::setContentInset(EdgeInsets insets) {
     assertMainQueue("ScrollView::setContentInset");
+    if (insets == contentInset_) return;
     contentInset_ = insets;
+    restWithinContent();
     setNeedsLayout();
+}
+
+void ScrollView::restWithinContent() {
+    // The finger, or a fling on its way to a place in range, decides where the content goes; once they
+    // are done the content rests in range.
+    if (tracking_ || dragging_ || decelerating_) return;
+    const Point offset = contentOffset();
+    const double y = std::clamp(offset.y, minOffsetY(), maxOffsetY());
+    if (y == offset.y) return;
+    setBoundsOrigin({offset.x, y});
+    setNeedsLayout();
+    didScroll();
 }
 
 double ScrollView::maxOffsetY() const {
@@ -77,7 +93,10 @@ void ScrollView::userLifts(double velocityY) {
     assertMainQueue("ScrollView::userLifts");
     auto self = shared_from_this();
     tracking_ = false;
-    if (!dragging_) return;
+    if (!dragging_) {
+        restWithinContent();
+        return;
+    }
     dragging_ = false;
     const double y = contentOffset().y;
     const double target = std::clamp(y + velocityY * kFlingTravelSeconds, minOffsetY(), maxOffsetY());
@@ -105,6 +124,7 @@ void ScrollView::decelerateStep(double fromY, double toY, int step) {
             return;
         }
         self->decelerating_ = false;
+        self->restWithinContent();
         if (auto d = self->scrollDelegate()) d->didEndDecelerating(*self);
     });
 }
@@ -176,7 +196,15 @@ void ScrollView::applyZoom(double scale) {
 }
 
 void ScrollView::layoutSubviews() {
+    restAfterResize();
     if (refreshControl_) refreshControl_->placeIn(*this);
+}
+
+void ScrollView::restAfterResize() {
+    // A frame grown or shrunk (the keyboard gone, another phone) moves the end of the content.
+    if (frame().size == restedSize_) return;
+    restedSize_ = frame().size;
+    restWithinContent();
 }
 
 void ScrollView::didScroll() {

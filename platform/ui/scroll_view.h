@@ -31,7 +31,9 @@ public:
     EdgeInsets contentInset() const { return contentInset_; }
     void setContentInset(EdgeInsets insets);
     Point contentOffset() const { return bounds().origin; }
-    // Moves the content (not limited to the scrollable range, as in code on the phone) and tells the delegate.
+    // Moves the content and tells the delegate. Not limited to the scrollable range, as in code on the phone,
+    // but only until the frame, the content size or the insets change: the content then rests in range again
+    // (unless a finger or a fling moves it).
     // Stops a deceleration where it is. Animated, the end state applies at once and the delegate hears
     // didEndScrollingAnimation after kScrollAnimationMs (nothing when the offset does not change).
     void setContentOffset(Point offset, bool animated = false);
@@ -77,6 +79,10 @@ public:
 
 protected:
     virtual void didScroll();
+    // Brings an offset past either end back to that end, unless the user moves the content.
+    void restWithinContent();
+    // The same, once for each size of the frame: the first layout after it changed.
+    void restAfterResize();
     std::shared_ptr<ScrollViewDelegate> scrollDelegate() const { return scrollDelegate_.lock(); }
 
 private:
@@ -87,6 +93,7 @@ private:
 
     Size contentSize_;
     EdgeInsets contentInset_;
+    Size restedSize_;
     std::weak_ptr<ScrollViewDelegate> scrollDelegate_;
     bool tracking_ = false;
     bool dragging_ = false;

@@ -283,12 +283,14 @@ void TableView::placeSectionViews() {
 
 void TableView::layoutSubviews() {
     if (needsReload_) loadData();
-    for (int round = 0; round < kTileRounds && tile(); ++round) {
-    }
+    restAfterResize();
+    // Sizing the content first brings an offset left past the end (a frame grown, rows taken out) back
+    // within it, so the rows tiled are those shown where the content rests.
+    setContentSize({frame().width(), contentHeight()});
+    for (int round = 0; round < kTileRounds && tile(); ++round) setContentSize({frame().width(), contentHeight()});
     for (const auto& [indexPath, cell] : reuse_.shown()) cell->setFrame(rectForRow(indexPath));
     placeSectionViews();
     placeRowActions();
-    setContentSize({frame().width(), contentHeight()});
     ScrollView::layoutSubviews();
     // Told after the frames are set, so the delegate can read the cell's height.
     const auto shown = std::exchange(newlyShown_, {});
@@ -419,6 +421,8 @@ void TableView::placeRowActions() {
     }
     actionsView_->setFrame({row.maxX() - x, row.minY(), x, row.height()});
     bringSubviewToFront(*actionsView_);
+    // The row slides aside to show its actions, as the finger pushed it: they stand beside its texts, not on them.
+    if (auto cell = cellForRow(*actionsRow_)) cell->setFrame({row.minX() - x, row.minY(), row.width(), row.height()});
 }
 
 void TableView::runRowAction(size_t index) {
@@ -431,6 +435,9 @@ void TableView::runRowAction(size_t index) {
 }
 
 void TableView::hideRowActions() {
+    if (actionsRow_) {
+        if (auto cell = cellForRow(*actionsRow_)) cell->setFrame(rectForRow(*actionsRow_));
+    }
     if (actionsView_) actionsView_->removeFromSuperview();
     actionsView_.reset();
     actionsRow_.reset();

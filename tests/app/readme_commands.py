@@ -1,6 +1,7 @@
-"""README's commands, each played by the suite as README writes it.
+"""The commands of README and of the documents it links, each played by the suite as written.
 
-Every command README gives (its indented command lines, and the commands it names in running text) is either
+Every command README or a document under docs/ gives (its indented command lines, and the commands it names
+in running text) is either
 a command of scripts/run, which an entry of the suite must play as written, one of the suite's own tools,
 which run the suite or rebuild the checkout it runs in and so cannot be entries of it, or another script,
 which an entry must run. An entry plays "scripts/run <arguments>" when its command line ends in scripts/run
@@ -11,7 +12,10 @@ options what `tandivo --help` says. Prints each command with the entries that pl
 no entry plays or that is none of these, or on an option the help leaves out or words otherwise.
 
     readme_commands.py <README.md> <build folder> <tandivo> <chat_engine_ui_walk>
+
+The documents are the *.md files of docs/ beside README.md.
 """
+import glob
 import itertools
 import json
 import os
@@ -92,8 +96,11 @@ def without_optional(pattern):
 
 def main():
     readme_path, build, tandivo, chat_walk = sys.argv[1:5]
-    with open(readme_path, encoding="utf-8") as readme:
-        commands = readme_commands(readme.read())
+    root = os.path.dirname(os.path.abspath(readme_path))
+    commands = []
+    for path in [readme_path] + sorted(glob.glob(os.path.join(root, "docs", "*.md"))):
+        with open(path, encoding="utf-8") as document:
+            commands += readme_commands(document.read())
     areas = subprocess.run([tandivo, "--screens-areas"], capture_output=True, text=True, check=True).stdout.split()
     usage = subprocess.run([chat_walk, "--part"], capture_output=True, text=True).stderr
     parts = re.search(r"--part ([\w|]+)", usage).group(1).split("|")
@@ -135,7 +142,7 @@ def main():
                 print(f"{shown}: played by {', '.join(players)}")
             else:
                 problems.append(f"{shown}: no entry of the suite plays it")
-    run = os.path.join(os.path.dirname(os.path.abspath(readme_path)), RUN)
+    run = os.path.join(root, RUN)
     run_help = help_rows(subprocess.run([run, "--help"], capture_output=True, text=True, check=True).stdout)
     for options, says in help_rows(subprocess.run([tandivo, "--help"], capture_output=True, text=True,
                                                   check=True).stdout).items():
@@ -147,7 +154,7 @@ def main():
     for problem in problems:
         print("FAIL: " + problem)
     if not problems:
-        print(f"every command of README played ({len(entries)} entries play scripts/run)")
+        print(f"every command of README and docs/ played ({len(entries)} entries play scripts/run)")
     return 1 if problems else 0
 
 

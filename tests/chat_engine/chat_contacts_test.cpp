@@ -15,6 +15,7 @@
 #include "platform/foundation/user_defaults.h"
 #include "platform/runtime/queue.h"
 #include "tests/support/chat_engine_fixture.h"
+#include "tests/support/chat_trace_shown.h"
 #include "tests/support/json.h"
 
 namespace tandivo::chat::test {
@@ -222,6 +223,7 @@ TEST_F(ChatContactsTest, NodesThatMakeNoContactAreSkipped) {
 }
 
 TEST_F(ChatContactsTest, AfterARestartTheQueryBeginsAtTheNewestStoredContact) {
+    const ChatTraceShown trace;  // what the engine did, read in its trace
     placeContact("ann", {{"uid", "ann"}, {"firstname", "Ann"}, {"timestamp", 1000500}});
     placeContact("bob", {{"uid", "bob"}, {"firstname", "Bob"}, {"timestamp", 2000700}});
     auto first = startOnA();

@@ -23,6 +23,7 @@
 #include "platform/cloud/storage/address.h"
 #include "platform/cloud/storage/client.h"
 #include "tests/support/chat_engine_fixture.h"
+#include "tests/support/chat_trace_shown.h"
 #include "tests/support/json.h"
 
 namespace tandivo::chat::test {
@@ -438,6 +439,7 @@ TEST_F(ChatConversationHandlerTest, AReceiptThatCameWhileNothingListenedReachesS
 }
 
 TEST_F(ChatConversationHandlerTest, AThousandReceiptsMissedCatchUpInOneReadAndInPartsThatHoldTheQueueBriefly) {
+    const ChatTraceShown trace;  // what the engine did, read in its trace
     raiseAThousandWhileAway();
 
     platform::LogCapture log;

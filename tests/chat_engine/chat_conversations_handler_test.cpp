@@ -11,6 +11,7 @@
 #include "platform/foundation/format.h"
 #include "platform/foundation/log.h"
 #include "tests/support/chat_engine_fixture.h"
+#include "tests/support/chat_trace_shown.h"
 #include "tests/support/json.h"
 
 namespace tandivo::chat::test {
@@ -242,6 +243,7 @@ TEST_F(ChatConversationsHandlerTest, CloudRulesOfAddedAndChangedConversations) {
 // The debugging dump lists every stored conversation, newest first, with its owner and its date in UTC
 // whatever the Device's zone, between its header and end lines.
 TEST_F(ChatConversationsHandlerTest, TheDumpLogsEveryStoredConversationNewestFirstInUtc) {
+    const ChatTraceShown trace;  // what the engine did, read in its trace
     pinLocale(b, "it-IT", "Europe/Rome");
     storeOnB("C", 1765584000123, false);
     storeOnB("A", 1765670400000, true);

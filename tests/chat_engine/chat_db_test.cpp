@@ -12,6 +12,7 @@
 #include "platform/foundation/log.h"
 #include "platform/runtime/failure.h"
 #include "tests/support/chat_fixture.h"
+#include "tests/support/chat_trace_shown.h"
 #include "tests/support/json.h"
 #include "tests/support/killed_process.h"
 #include "tests/support/nested_json.h"
@@ -111,6 +112,7 @@ protected:
 };
 
 TEST_F(ChatDBTest, AMessageFromTheCloudReadsBackEqualFromTheUsersFile) {
+    const ChatTraceShown trace;  // what the engine did, read in its trace
     place("apps/chat/users/A/messages/B/m1",
           {{"type", "image"}, {"text", "look"}, {"sender", "B"}, {"sender_fullname", "Bea"}, {"recipient", "A"},
            {"recipient_fullname", "Ann"}, {"channel_type", "direct"}, {"language", "it"}, {"timestamp", kMessageTime},
@@ -295,6 +297,7 @@ TEST_F(ChatDBTest, AnIdThatIsNoPlainNameOpensNoFileAndLeavesTheStoreOnNone) {
 TEST_F(ChatDBTest, QuotesAndColumnNamesAsIdsSelectExactlyTheirOwnRows) {
     const std::vector<std::string> ids = {"A",       "say \"hi\"", "it's",  "100%",   "a--b", "\" or 1=1 --",
                                           "user",    "sender",     "messageId", "conversationId", "archived"};
+    const ChatTraceShown trace;  // the statements, read in the trace
     platform::LogCapture log;
     withStore([&](ChatDB& store) {
         int64_t t = kMessageTime;

@@ -60,11 +60,11 @@ TEST_F(ChatUtilTest, GroupMembersAsDisplayTexts) {
     } cases[] = {
         {{}, ""},
         {{ChatUser("u1", "Ann Lee")}, "Ann"},
-        {{ChatUser("u1", "Ann Lee"), ChatUser("u2", "Bob"), ChatUser("u3", "Cy Young")}, "Ann,Bob,Cy"},
-        {{spaced, ChatUser("u1", "Ann")}, "Dora,Ann"},
-        {{unnamed, ChatUser("u1", "Ann")}, ",Ann"},  // no stored name: first and last name, both empty
+        {{ChatUser("u1", "Ann Lee"), ChatUser("u2", "Bob"), ChatUser("u3", "Cy Young")}, "Ann, Bob, Cy"},
+        {{spaced, ChatUser("u1", "Ann")}, "Dora, Ann"},
+        {{unnamed, ChatUser("u1", "Ann")}, ", Ann"},  // no stored name: first and last name, both empty
         // A member that shares the last member's id gets no comma either.
-        {{ChatUser("u1", "Ann"), ChatUser("u2", "Bob"), ChatUser("u1", "Ann again")}, "AnnBob,Ann"},
+        {{ChatUser("u1", "Ann"), ChatUser("u2", "Bob"), ChatUser("u1", "Ann again")}, "AnnBob, Ann"},
     };
     for (const auto& c : cases) EXPECT_EQ(ChatUtil::groupMembersFullnamesAsStringForUI(c.members), c.expected);
 

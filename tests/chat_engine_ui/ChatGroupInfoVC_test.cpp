@@ -64,7 +64,7 @@ TEST_F(ChatGroupInfoVCTest, TheOwnerSeesTheGroupRenamesItAndReachesTheMembers) {
     openInfo(a, robot);
     EXPECT_EQ(info->labelText(ChatGroupInfoVC::Name), "Team");
     EXPECT_EQ(info->labelText(ChatGroupInfoVC::Id), "Id: " + team);
-    EXPECT_EQ(info->labelText(ChatGroupInfoVC::Members), "Ada,Bruno,Carla");
+    EXPECT_EQ(info->labelText(ChatGroupInfoVC::Members), "Ada, Bruno, Carla");
     EXPECT_EQ(info->labelText(ChatGroupInfoVC::CreatedBy), "Creato da Ada Ason");
     EXPECT_EQ(info->labelText(ChatGroupInfoVC::Admin), "Ada Ason");
     EXPECT_EQ(info->labelText(ChatGroupInfoVC::CreatedOn).rfind("Creato il ", 0), 0u);
@@ -114,7 +114,7 @@ TEST_F(ChatGroupInfoVCTest, MemberIdsShowUntilTheContactsAreRead) {
         EXPECT_EQ(info->labelText(ChatGroupInfoVC::CreatedBy), "Creato da A");
     });
     robot.drain();
-    EXPECT_EQ(info->labelText(ChatGroupInfoVC::Members), "Ada,Bruno,Carla");
+    EXPECT_EQ(info->labelText(ChatGroupInfoVC::Members), "Ada, Bruno, Carla");
     EXPECT_EQ(info->labelText(ChatGroupInfoVC::CreatedBy), "Creato da Ada Ason");
 }
 

@@ -320,7 +320,7 @@ TEST_F(ChatMessagesVCTest, AMemberTakenOutOfTheGroupLosesTheWriteBoxAndUpdatesUn
     ASSERT_TRUE(team);
     auto screen = openConversation(c, [&](ChatMessagesVC& opened) { opened.group = *team; });
     EXPECT_EQ(screen->title(), "Team");
-    onMain(c, [&] { EXPECT_EQ(screen->titleView()->statusLabel->text(), "Ada,Bruno,Carla"); });
+    onMain(c, [&] { EXPECT_EQ(screen->titleView()->statusLabel->text(), "Ada, Bruno, Carla"); });
     onMain(c, [&] { EXPECT_FALSE(screen->bottomView()->hidden()); });
     EXPECT_TRUE(screen->observing());
 

@@ -13,15 +13,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/screen_checks/checked_screen.h"
 #include "app/screen_checks/shown_fields.h"
 #include "chat_engine/ChatContactsSynchronizer.h"
 #include "chat_engine/ChatLocal.h"
+#include "chat_engine/ChatTrace.h"
 #include "chat_engine_ui/ChatArchivedConversationsTVC.h"
 #include "chat_engine_ui/ChatGroupInfoVC.h"
 #include "chat_engine_ui/ChatImageMessageLeftCell.h"
@@ -701,6 +704,10 @@ int main(int argc, char** argv) {
     }
     walkFolder() = !arguments.empty() ? std::filesystem::path(arguments.front())
                                       : std::filesystem::path("build/screens/chat_engine_ui") / walkPart();
+    // The engine's statements and snapshots go to stderr only when asked, as the executable's trace does
+    // (scripts/run --trace sets TANDIVO_TRACE=1).
+    const char* trace = std::getenv("TANDIVO_TRACE");
+    tandivo::chat::showChatTrace(trace && std::string_view(trace) == "1");
     int frameworkArguments = 1;
     ::testing::InitGoogleTest(&frameworkArguments, argv);
     return RUN_ALL_TESTS();

@@ -447,9 +447,9 @@ TEST_F(MyTD_ConversationTest, ParticipantsAreJoinedInOrderWithTheLastLookupsErro
         std::optional<std::string> errorOf;  // the member whose error the completion carries
     };
     const Case cases[] = {
-        {"all found", {"a", "b", "c"}, {}, "Name a,Name b,Name c", std::nullopt},
-        {"b fails", {"a", "b", "c"}, {"b"}, "Name a,Name c", std::nullopt},
-        {"c fails", {"a", "b", "c"}, {"c"}, "Name a,Name b", "c"},
+        {"all found", {"a", "b", "c"}, {}, "Name a, Name b, Name c", std::nullopt},
+        {"b fails", {"a", "b", "c"}, {"b"}, "Name a, Name c", std::nullopt},
+        {"c fails", {"a", "b", "c"}, {"c"}, "Name a, Name b", "c"},
         {"a fails: no leading comma", {"a", "b"}, {"a"}, "Name b", std::nullopt},
         {"all fail", {"a", "b"}, {"a", "b"}, "", "b"},
         {"no members", {}, {}, "", std::nullopt},
@@ -483,7 +483,7 @@ TEST_F(MyTD_ConversationTest, TheWalkGoesOverTheMembersOfTheCallAndStartsNoLooku
     users.elements.clear();  // the record changes while the walk waits for its answers
     world_.drain();
 
-    EXPECT_EQ(answer.names, "Name a,Name b");
+    EXPECT_EQ(answer.names, "Name a, Name b");
     EXPECT_EQ(profiles.asked, (std::vector<std::string>{"a", "b"}));
     ASSERT_TRUE(answer.error) << "the last member had no id: it counts as a failed lookup";
     EXPECT_EQ(answer.error->code, 0);
@@ -512,7 +512,7 @@ TEST_F(MyTD_ConversationTest, ParticipantsByDefaultComeFromTheStoredProfiles) {
     Names stored;
     membersOf({"u2", "u3"}).getPartecipantsList(stored.completion());
     EXPECT_EQ(stored.calls, 1) << "stored profiles answer before the call returns";
-    EXPECT_EQ(stored.names, "Bea Rossi,Carlo Bianchi");
+    EXPECT_EQ(stored.names, "Bea Rossi, Carlo Bianchi");
     EXPECT_FALSE(stored.error);
 
     // A member not stored is read from the cloud; one who is not there either is left out.
@@ -520,7 +520,7 @@ TEST_F(MyTD_ConversationTest, ParticipantsByDefaultComeFromTheStoredProfiles) {
     membersOf({"u2", "unknown", "u3"}).getPartecipantsList(answer.completion());
     world_.drain();
     EXPECT_EQ(answer.calls, 1);
-    EXPECT_EQ(answer.names, "Bea Rossi,Carlo Bianchi");
+    EXPECT_EQ(answer.names, "Bea Rossi, Carlo Bianchi");
     EXPECT_FALSE(answer.error);
 }
 

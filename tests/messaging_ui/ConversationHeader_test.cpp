@@ -33,7 +33,7 @@ std::shared_ptr<MyConversationHeader> headerShowing(const std::string& details) 
 
 TEST_F(UiTest, TheHeaderButtonsLeaveTheTitlesTheWidthBetweenThem) {
     onMain([&] {
-        auto header = headerShowing("Ultimo accesso:10:00");
+        auto header = headerShowing("Ultimo accesso: 10:00");
         EXPECT_EQ(frameText(header->headerButtonLeft()->frame()), "4 20 52 44");
         EXPECT_EQ(frameText(header->headerIcon()->frame()), "60 24 36 36");
         EXPECT_EQ(frameText(header->headerButtonRight()->frame()), "283 20 44 44");
@@ -81,9 +81,9 @@ TEST_F(UiTest, TheHeaderDetailsLineShowsWholeOnASecondLineWhenOneIsNotEnough) {
     };
     const std::vector<Case> cases = {
         // 20 characters of 7.2 points fit 175: the name of 19.2 over one line of 14.4, centred in the bar.
-        {"Ultimo accesso:10:00", "104 25.2 175 19.2", "104 44.4 175 14.4", 1, true},
+        {"Ultimo accesso: 10:00", "104 25.2 175 19.2", "104 44.4 175 14.4", 1, true},
         // 29 characters do not: a name of 16.8 over two lines of 13.2, 26 characters of 6.6 points each.
-        {"Ultimo accesso:10:00 12/03/24", "104 20.4 175 16.8", "104 37.2 175 26.4", 2, true},
+        {"Ultimo accesso: 10:00 12/03/24", "104 20.4 175 16.8", "104 37.2 175 26.4", 2, true},
         {"Ana Rossi,Bob Bianchi,Cleo Conti", "104 20.4 175 16.8", "104 37.2 175 26.4", 2, true},
         {"Ana Rossi,Bob Bianchi,Cleo Conti,Dario Dini,Elena Esposito,Franco Fabbri", "104 20.4 175 16.8",
          "104 37.2 175 26.4", 2, false},

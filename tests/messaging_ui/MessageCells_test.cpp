@@ -205,7 +205,7 @@ TEST_F(MessageCellsTest, AMessageSentAtTenShowsTenOnBothPhonesAndTheHeaderTheLas
         });
     }
     use("A");
-    EXPECT_EQ(onA->header()->titleDetails()->text(), "Ultimo accesso:09:31");
+    EXPECT_EQ(onA->header()->titleDetails()->text(), "Ultimo accesso: 09:31");
 }
 
 TEST_F(MessageCellsTest, APictureShowsItsPlaceholderAtDisplaySizeThenItsThumbnailAndBadge) {

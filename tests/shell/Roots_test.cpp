@@ -212,6 +212,10 @@ TEST_P(BadgeTest, TheMenuShowsTheCountsInCircularBadges) {
             EXPECT_FALSE(cell->unreadLabel()->textLayout().truncated) << "the count is cut";
             EXPECT_TRUE(cell->unreadLabel()->clipsToBounds());
             EXPECT_EQ(cell->unreadLabel()->cornerRadius(), cell->unreadLabel()->frame().width() / 2);
+            // The name stands before its badge, 8 points clear, and whole beside a single digit.
+            EXPECT_LE(cell->myTextLabel()->frame().maxX() + 8, cell->unreadLabel()->frame().minX())
+                << "the badge covers the name";
+            if (number < 10) EXPECT_FALSE(cell->myTextLabel()->textLayout().truncated) << "the name is cut";
         }
     });
     if (std::string(GetParam().name) == "OneOfEach") snapshot("side-menu-badges.png");

@@ -111,12 +111,38 @@ TEST_F(CheckedScreenTest, EachCheckFindsItsFaultOnABrokenScreenAndPassesTheSound
         {"two texts on one another",
          [](View& screen, bool broken) {
              screen.addSubview(label("Annulla", {20, 100, 100, 30}));
-             // The sound screen puts an opaque panel between them: the first shows no more where they meet.
-             if (!broken) screen.addSubview(panel({60, 90, 100, 50}));
-             screen.addSubview(label("Fine", {80, 110, 60, 30}));
+             screen.addSubview(label("Fine", {broken ? 80.0 : 130.0, 110, 60, 30}));
          },
          "Label \"Annulla\" in FixtureScreen at 20 100 100 30: its text lies on that of Label \"Fine\" in FixtureScreen at 80 "
          "110 60 30"},
+        {"a badge over a name",
+         [](View& screen, bool broken) {
+             // "Discussioni" is 112.2 points wide: a badge from 100 covers its end, however opaque.
+             screen.addSubview(label("Discussioni", {20, 100, 200, 30}));
+             auto badge = label("1", {broken ? 100.0 : 140.0, 103, 24, 24});
+             badge->setBackgroundColor(Color::red());
+             screen.addSubview(badge);
+         },
+         "Label \"Discussioni\" in FixtureScreen at 20 100 200 30: its text lies under Label \"1\" in FixtureScreen at 100 "
+         "103 24 24"},
+        {"a faint pill over a text",
+         [](View& screen, bool broken) {
+             screen.addSubview(label("Notizie", {20, 100, 200, 30}));
+             auto pill = panel({broken ? 60.0 : 120.0, 100, 60, 30});
+             pill->setBackgroundColor(Color::black().withAlpha(0.2));
+             screen.addSubview(pill);
+         },
+         "Label \"Notizie\" in FixtureScreen at 20 100 200 30: its text lies under View in FixtureScreen at 60 100 60 30"},
+        {"a list resting past its end",
+         [](View& screen, bool broken) {
+             auto list = std::make_shared<ScrollView>();
+             list->setFrame({0, 100, 375, 400});
+             list->setContentSize({375, 1000});
+             list->layoutIfNeeded();
+             list->setContentOffset({0, broken ? 820.0 : 600.0});
+             screen.addSubview(list);
+         },
+         "ScrollView in FixtureScreen at 0 100 375 400: rests 220 pt past the end of its content: a band shows below it"},
         {"a word broken across lines",
          [](View& screen, bool broken) {
              auto wrapped = label("video oscurato", {20, 100, broken ? 64.0 : 90.0, 90}, 0);
@@ -148,6 +174,8 @@ TEST_F(CheckedScreenTest, EachCheckFindsItsFaultOnABrokenScreenAndPassesTheSound
              screen.addSubview(button("Fine", {20, 300, 100, 44}));
              screen.addSubview(panel({broken ? 60.0 : 130.0, 290, 100, 60}));
          },
+         // The panel hides the button's title too.
+         "Button \"Fine\" in FixtureScreen at 20 300 100 44: its text lies under View in FixtureScreen at 60 290 100 60\n"
          "Button \"Fine\" in FixtureScreen at 20 300 100 44: lies under View in FixtureScreen at 60 290 100 60"},
         {"a number cut",
          [](View& screen, bool broken) {
@@ -254,6 +282,12 @@ TEST_F(CheckedScreenTest, StoredCodesShownAsWordsFailAndTheShownFieldsPass) {
         {"Text, Open", "says \"Text\", \"Open\""},
         {"Reparto: Bruno Bson", ""},
         {"Foto del giro", ""},
+        // A time stored in milliseconds, and a record, shown as they are kept, though every word is the data's.
+        {"Ultimo accesso: 1766016000000", "says \"1766016000000\""},
+        {"Bruno Bson {\"Reparto\":\"Bruno\"}", "says \"{\"Reparto\":\""},
+        {"Bruno Bson { \"Reparto\" : \"Bruno\" }", "says \"{ \"Reparto\" :\""},
+        // Numbers a member reads pass: a date, a time, a price, a count, phone numbers.
+        {"18/12/2026 02:01, 12,50 €, 12.345, +39 333 123 4567, 393331234567", ""},
     };
     for (const auto& c : cases) {
         expectWords(joined(problemsOf([&](View& screen) { screen.addSubview(label(c.shown, {20, 100, 300, 30})); }, data)),

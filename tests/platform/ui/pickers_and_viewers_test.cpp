@@ -283,7 +283,8 @@ TEST_F(PickersAndViewersTest, TheCameraNeedsADeviceWithACameraAndMoviesKeepTheir
     EXPECT_EQ(robot.topScreen(), host);
 }
 
-// Shown inside another screen (a video behind it), a player has nothing to close: no Done.
+// Shown inside another screen (a video behind it), a player has nothing to close and no bar: no Done, no
+// title for the screen's own views to stand over.
 TEST_F(PickersAndViewersTest, APlayerInsideAnotherScreenHasNoDone) {
     auto player = make<PlayerViewController>((folder.path() / "clip.mp4").string());
     onMain([&] {
@@ -294,6 +295,7 @@ TEST_F(PickersAndViewersTest, APlayerInsideAnotherScreenHasNoDone) {
     onMain([&] {
         application().layoutNow();
         EXPECT_TRUE(player->view()->viewWithIdentifier("playerDone")->hidden());
+        EXPECT_TRUE(player->view()->viewWithIdentifier("standInTitle")->hidden());
     });
 }
 
@@ -308,6 +310,7 @@ TEST_F(PickersAndViewersTest, ThePlayerPlaysItsFileUntilDone) {
     onMain([&] {
         EXPECT_EQ(control->currentTitle(), "\u275A\u275A");
         EXPECT_EQ(robot.find("playerFrame")->frame(), (Rect{0, (667 - 210.9375) / 2, 375, 210.9375}));
+        EXPECT_FALSE(player->view()->viewWithIdentifier("standInTitle")->hidden()) << "a presented player has its title";
     });
     robot.picture("player");
     ASSERT_TRUE(robot.tap("playerPlayPause"));

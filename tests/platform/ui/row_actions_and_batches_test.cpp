@@ -101,6 +101,10 @@ TEST_F(RowActionsTest, ASwipeShowsTheActionsInTheirColoursAndATapRunsOneWithItsR
     });
     EXPECT_EQ(buttons.minY(), row.minY()) << "the buttons sit on the swiped row";
     EXPECT_EQ(buttons.maxX(), row.maxX()) << "at its right end";
+    Rect slid;
+    onMain([&] { slid = table->cellForRow({0, 2})->frame(); });
+    EXPECT_EQ(slid, (Rect{row.minX() - buttons.width(), row.minY(), row.width(), row.height()}))
+        << "the row slides aside for its actions, its texts beside them and partly off the screen";
     EXPECT_EQ(colourAt(unread, "row_actions_on_row_2"), 0x007AFFu);
     EXPECT_EQ(colourAt(archive, "row_actions_on_row_2"), 0x4970A3u) << "0.286, 0.439, 0.639";
 
@@ -117,6 +121,7 @@ TEST_F(RowActionsTest, ATapOnARowWhileActionsShowOnlyClosesThem) {
     ASSERT_TRUE(robot.tapRow(table, {0, 0}));
     EXPECT_FALSE(robot.exists("rowActions"));
     EXPECT_FALSE(table->indexPathForSelectedRow()) << "the tap closed the actions instead of selecting";
+    onMain([&] { EXPECT_EQ(table->cellForRow({0, 1})->frame().minX(), 0) << "the row slid back"; });
     EXPECT_TRUE(rows->ran.empty());
     ASSERT_TRUE(robot.tapRow(table, {0, 0}));
     EXPECT_EQ(table->indexPathForSelectedRow(), (IndexPath{0, 0}));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "platform/ui/activity_indicator.h"
@@ -235,6 +236,75 @@ TEST_F(ScrollingTest, ADragStaysWithinTheRangeButAnOffsetSetInCodeDoesNot) {
     EXPECT_EQ(offsetY(), end + 500);
     setOffsetY(-500);
     EXPECT_EQ(offsetY(), -500);
+}
+
+// A list left at its end rests at its end again after whatever moves that end: the keyboard going down (a
+// taller frame, or a smaller inset at the bottom), rows taken out, a list shorter than its frame; never past
+// it with a band below the last row. An offset set in code stays where it was put until such a change.
+TEST(ScrollRestTest, AnOffsetPastTheEndComesBackToTheEndWhenTheFrameTheContentOrTheInsetsChange) {
+    struct Case {
+        const char* change;
+        double frameHeight;
+        double contentHeight;
+        EdgeInsets insets;
+        double offset;  // the end before the change, or past it
+        std::function<void(ScrollView&)> apply;
+        double rests;  // the offset after the change
+    };
+    const Case cases[] = {
+        {"the keyboard's 216 points given back to the frame", 451, 1000, {}, 549,
+         [](ScrollView& list) { list.setFrame({0, 0, 375, 667}); }, 333},
+        {"the keyboard's inset of 216 at the bottom gone", 667, 1000, {0, 0, 216, 0}, 549,
+         [](ScrollView& list) { list.setContentInset({}); }, 333},
+        {"rows taken out: 200 points less content", 667, 1000, {}, 333,
+         [](ScrollView& list) { list.setContentSize({375, 800}); }, 133},
+        {"the content shorter than the frame", 667, 1000, {}, 333,
+         [](ScrollView& list) { list.setContentSize({375, 300}); }, 0},
+        {"the content shorter than the frame under an inset of 40 at the top", 667, 1000, {40, 0, 0, 0}, 333,
+         [](ScrollView& list) { list.setContentSize({375, 100}); }, -40},
+        {"an offset set in code 300 past the end, nothing changed", 667, 1000, {}, 633,
+         [](ScrollView& list) { list.setNeedsLayout(); }, 633},
+        {"an offset set in code 300 past the end, then a taller frame", 451, 1000, {}, 849,
+         [](ScrollView& list) { list.setFrame({0, 0, 375, 667}); }, 333},
+    };
+    TestWorld world;
+    platform::Device& device = world.device("phone");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        device.runAsMain([&] {
+            auto list = std::make_shared<ScrollView>();
+            list->setFrame({0, 0, 375, c.frameHeight});
+            list->setContentSize({375, c.contentHeight});
+            list->setContentInset(c.insets);
+            list->layoutIfNeeded();
+            list->setContentOffset({0, c.offset});
+            list->layoutIfNeeded();
+            c.apply(*list);
+            list->layoutIfNeeded();
+            EXPECT_EQ(list->contentOffset().y, c.rests);
+        });
+    }
+}
+
+// The same for a table whose last rows go while it shows its end: it rests at the new end, with the rows
+// that show there laid out; while the finger holds it, it stays where the finger put it until the lift.
+TEST_F(ScrollingTest, ATableAtItsEndWhoseFrameGrowsRestsAtItsNewEndWithItsLastRowShown) {
+    const double end = kMessages * kRowHeight - 667;
+    onMain([&] {
+        screen->table->setFrame({0, 0, 375, 451});
+        screen->table->layoutIfNeeded();
+        screen->table->setContentOffset({0, end + 216});
+        screen->table->layoutIfNeeded();
+        screen->table->userTouchesDown();
+        screen->table->setFrame({0, 0, 375, 667});
+        screen->table->layoutIfNeeded();
+        EXPECT_EQ(screen->table->contentOffset().y, end + 216) << "the finger holds the list";
+        screen->table->userLifts(0);
+        screen->table->layoutIfNeeded();
+        EXPECT_EQ(screen->table->contentOffset().y, end);
+    });
+    EXPECT_TRUE(robot.existsText("Message 199"));
+    EXPECT_TRUE(robot.existsText("Message 185"));
 }
 
 TEST_F(ScrollingTest, AnAnimatedOffsetAppliesAtOnceAndEndsAfterItsDuration) {
