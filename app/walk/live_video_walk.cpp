@@ -27,6 +27,8 @@ namespace {
 constexpr const char* kPassword = "walk-live-pw";
 // Long enough for a few frames and the overlay's fade.
 constexpr int64_t kSettleMs = 500;
+// The conversation the session is Lia's through: her screen and the other participants join under it.
+constexpr const char* kConversation = "walk-live";
 
 // The sheet on top of the stack, or nullptr.
 std::shared_ptr<platform::ui::AlertController> sheetOn(platform::ui::NavigationController& stack) {
@@ -99,7 +101,7 @@ std::vector<ScreensWalkStep> LiveVideoWalk::steps() {
     platform::Device* lia = lia_->device.get();
     const auto joinPeers = [this](size_t from, size_t to) {
         std::string problem;
-        for (size_t i = from; i < to; ++i) problem += peers_[i]->join(session_);
+        for (size_t i = from; i < to; ++i) problem += peers_[i]->join(session_, kConversation);
         world_.advance(kSettleMs);
         return problem;
     };
@@ -108,7 +110,7 @@ std::vector<ScreensWalkStep> LiveVideoWalk::steps() {
                                  "before the session answers.",
          [this] {
              const std::string token = world_.shared<platform::video::VideoHub>().issueToken(session_, lia_->uid);
-             lia_->screen = ViewController::create<MyLiveStreamingViewController>(session_, token, "walk-live");
+             lia_->screen = ViewController::create<MyLiveStreamingViewController>(session_, token, kConversation);
              lia_->screen->setHidesBottomBarWhenPushed(true);
              lia_->stack->push(lia_->screen, false);
              return std::string();

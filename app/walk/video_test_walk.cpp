@@ -77,7 +77,7 @@ std::vector<ScreensWalkStep> VideoTestWalk::steps() {
          [this, top] {
              stack_->push(ViewController::create<MyFilesViewController>(), false);
              std::string problem;
-             for (auto& peer : peers_) problem += peer->join(session_);
+             for (auto& peer : peers_) problem += peer->join(session_, "");
              world_.advance(kSettleMs);
              auto screen = std::dynamic_pointer_cast<MyFilesViewController>(top());
              return problem +
@@ -108,7 +108,7 @@ std::vector<ScreensWalkStep> VideoTestWalk::steps() {
              std::string problem;
              for (size_t i = 0; i < 2; ++i) {
                  auto& peer = *peers_[i];
-                 problem += peer.join(platform::video::VideoHub::roomSessionId(kRoom),
+                 problem += peer.join(platform::video::VideoHub::roomSessionId(kRoom), "",
                                       service.issueToken(platform::video::kRoomsGrant, peer.userId()));
              }
              world_.advance(kSettleMs);

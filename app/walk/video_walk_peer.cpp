@@ -54,13 +54,15 @@ VideoWalkPeer::VideoWalkPeer(platform::World& world, const std::string& name, co
 
 VideoWalkPeer::~VideoWalkPeer() { leave(); }
 
-std::string VideoWalkPeer::join(const std::string& sessionId, std::optional<std::string> token) {
+std::string VideoWalkPeer::join(const std::string& sessionId, const std::string& conversationId,
+                                std::optional<std::string> token) {
     if (!token) token = world_.shared<platform::video::VideoHub>().issueToken(sessionId, userId_);
     std::string problem;
     device_->runAsMain([&] {
         listener_ = std::make_shared<Listener>(userId_);
         listener_->weak_ = listener_;
-        session_ = platform::video::VideoSession::create(platform::video::projectKeySetting(world_), sessionId, listener_);
+        session_ = platform::video::VideoSession::create(platform::video::projectKeySetting(world_), sessionId, listener_,
+                                                         conversationId);
         if (auto error = session_->connect(*token)) problem = "walk peer: " + error->text();
     });
     world_.drain();

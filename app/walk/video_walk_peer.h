@@ -31,9 +31,11 @@ public:
 
     const std::string& userId() const { return userId_; }
     platform::Device& device() { return *device_; }
-    // Connects to sessionId with token (by default one the hub issues for it) and publishes once
-    // connected; answers "" or the problem met at once.
-    std::string join(const std::string& sessionId, std::optional<std::string> token = std::nullopt);
+    // Connects to sessionId under conversationId ("" for a room's session) with token (by default one the
+    // hub issues for it) and publishes once connected; answers "" or the problem met at once. A session is
+    // its conversation's: the same id under another conversation is another session.
+    std::string join(const std::string& sessionId, const std::string& conversationId,
+                     std::optional<std::string> token = std::nullopt);
     // Lets go of the session: it leaves.
     void leave();
 
