@@ -29,6 +29,9 @@ namespace {
 Error unknownToken() { return pushError(PushError::SubscriptionFailed, "The registration token is unknown."); }
 
 constexpr std::string_view kRecordsList = "records";
+// A community's devices and their topics: past this, the file is damage to its reader, and its writer
+// compacts or refuses before it gets there.
+constexpr KeptFileBound kBound{uint64_t(64) << 20, "PushServer"};
 
 bool isText(const nlohmann::json& record, const char* key) { return record.contains(key) && record[key].is_string(); }
 
@@ -139,8 +142,7 @@ PushServer::PushServer(World& world)
 }
 
 void PushServer::load() {
-    constexpr uint64_t kMaxBytes = uint64_t(64) << 20;  // a community's devices and their topics
-    const auto bytes = readKeptFile(file_, {kMaxBytes, "PushServer"});
+    const auto bytes = readKeptFile(file_, kBound);
     if (!bytes.ok()) {
         fileUnusable_ = true;
         systemLog("PushServer: the registrations file cannot be used and is left as it is: " + bytes.error->description);
@@ -215,8 +217,9 @@ void PushServer::setAsideDamagedFile(const std::string& damage) {
 
 OptionalError PushServer::commit(const std::vector<nlohmann::json>& records) {
     if (fileUnusable_) return pushError(PushError::Unavailable, "The registrations file " + file_.string() + " cannot be used.");
-    if (written_) {
-        const std::string addition = checkedListAddition(records, fileRecords_ == 0);
+    const std::string addition = written_ ? checkedListAddition(records, fileRecords_ == 0) : std::string();
+    // Past what the next start reads, the file would be set aside whole: written anew with what stands instead.
+    if (written_ && fileBytes_ - kCheckedListEnd.size() + addition.size() <= kBound.maxBytes) {
         const auto added = replaceFileEnd(file_, fileBytes_, kCheckedListEnd, addition);
         if (!added.ok()) {
             written_ = false;
@@ -256,6 +259,8 @@ OptionalError PushServer::writeWhole(const Registrations& registrations) {
         }
     }
     const std::string text = checkedListText(nlohmann::json::object(), kRecordsList, records.size(), [&](size_t i) { return records[i]; });
+    // Left as it is, the file still holds what it held, and this server knows it.
+    if (auto error = keptFileFits(file_, text.size(), kBound)) return error;
     if (auto error = writeFileAtomically(file_, bytesOf(text), 0600)) {
         written_ = false;
         return error;

@@ -28,6 +28,9 @@ std::string emailKey(std::string_view email) {
 std::string sessionKey(std::string_view refreshToken) { return media::crypto::sha256Hex(refreshToken); }
 
 constexpr std::string_view kOwner = "AuthAccountStore";
+// A community's accounts take a few hundred bytes each: past this, the file is damage to its reader, and its
+// writer compacts or refuses before it gets there.
+constexpr KeptFileBound kBound{uint64_t(64) << 20, kOwner};
 // One record a line, each with its check: a byte the disk changed (in a salt, say) costs that record, where
 // read as it was it would refuse the member's password, or let a session open another account.
 constexpr std::string_view kRecordsList = "records";
@@ -107,9 +110,7 @@ bool readUnchecked(const nlohmann::json& document, bool whole, AuthAccountStore:
 AuthAccountStore::AuthAccountStore(std::filesystem::path file) : file_(std::move(file)) { load(); }
 
 void AuthAccountStore::load() {
-    // A community's accounts take a few hundred bytes each: past this, the file is damage.
-    constexpr uint64_t kMaxBytes = uint64_t(64) << 20;
-    const auto bytes = readKeptFile(file_, {kMaxBytes, kOwner});
+    const auto bytes = readKeptFile(file_, kBound);
     if (!bytes.ok()) {
         // Every commit would replace it with only the accounts made since: refused instead.
         unusable_ = bytes.error;
@@ -168,8 +169,9 @@ void AuthAccountStore::load() {
 
 OptionalError AuthAccountStore::commit(const std::vector<nlohmann::json>& records, const std::function<size_t(Contents&)>& change) {
     if (unusable_) return unusable_;
-    if (written_) {
-        const std::string addition = checkedListAddition(records, fileRecords_ == 0);
+    const std::string addition = written_ ? checkedListAddition(records, fileRecords_ == 0) : std::string();
+    // Past what the next start reads, the file would be set aside whole: written anew with what stands instead.
+    if (written_ && fileBytes_ - kCheckedListEnd.size() + addition.size() <= kBound.maxBytes) {
         const auto added = replaceFileEnd(file_, fileBytes_, kCheckedListEnd, addition);
         // Failed, the file is as it was, or its size or end tells the next addition to write it whole.
         if (!added.ok()) return added.error;
@@ -197,6 +199,7 @@ OptionalError AuthAccountStore::writeWhole(const Contents& contents) {
     for (const auto& [uid, account] : contents.accounts) records.push_back(accountRecord(account));
     for (const auto& [key, uid] : contents.sessions) records.push_back({{"session", key}, {"uid", uid}});
     const std::string text = checkedListText(nlohmann::json::object(), kRecordsList, records.size(), [&](size_t i) { return records[i]; });
+    if (auto error = keptFileFits(file_, text.size(), kBound)) return error;
     if (auto error = writeFileAtomically(file_, bytesOf(text), 0600)) return error;
     written_ = true;
     fileBytes_ = text.size();

@@ -284,5 +284,48 @@ TEST(AuthAccountStoreFile, RecordsReplacedOrEndedDoNotPileUp) {
     EXPECT_FALSE(store.sessionOwner("t298"));
 }
 
+// Accounts of 4.3 MB each (an address that long is the store's to keep, whatever the service lets in) against
+// the 64 MiB (67,108,864 bytes) a start reads: fifteen are added, the sixteenth is refused with its error and
+// not answered, a session still goes in; versions of one account piled up past the bound are written anew
+// instead. The next start reads every account and session kept, and sets nothing aside.
+TEST(AuthAccountStoreFile, AnAdditionPastWhatAStartReadsIsRefusedOrCompactedAndEveryRecordReadBack) {
+    tandivo::test::TempFolder folder;
+    const auto file = folder.path() / "accounts.json";
+    const auto large = [](const std::string& uid, int version = 0) {
+        AuthAccount account = accountNamed(uid);
+        account.email = uid + "-" + std::string(4'300'000, 'a') + "@example.com";
+        account.tokenGeneration = version;
+        return account;
+    };
+    {
+        AuthAccountStore store(file);
+        for (int n = 1; n <= 15; ++n) ASSERT_FALSE(store.put(large("u" + std::to_string(n)))) << n;
+        const auto refused = store.put(large("u16"));
+        ASSERT_TRUE(refused.has_value());
+        EXPECT_NE(refused->description.find("past the 67108864 its next start reads"), std::string::npos) << refused->description;
+        EXPECT_FALSE(store.byUid("u16"));
+        EXPECT_FALSE(store.addSession("t1", "u1"));
+    }
+    EXPECT_LE(std::filesystem::file_size(file), 67'108'864u);
+    {
+        LogCapture log;
+        AuthAccountStore store(file);
+        EXPECT_FALSE(log.contains("damaged"));
+        EXPECT_EQ(store.all().size(), 15u);
+        EXPECT_EQ(store.sessionOwner("t1").value_or(""), "u1");
+        EXPECT_FALSE(store.byUid("u16"));
+    }
+    std::filesystem::remove(file);
+    {
+        AuthAccountStore store(file);
+        for (int version = 1; version <= 17; ++version) ASSERT_FALSE(store.put(large("u1", version))) << version;
+    }
+    EXPECT_LE(std::filesystem::file_size(file), 67'108'864u);
+    LogCapture log;
+    const AuthAccountStore store(file);
+    EXPECT_FALSE(log.contains("damaged"));
+    EXPECT_EQ(store.byUid("u1").value_or(AuthAccount{}).tokenGeneration, 17);
+}
+
 }  // namespace
 }  // namespace platform::cloud

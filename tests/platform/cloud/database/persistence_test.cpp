@@ -548,6 +548,39 @@ TEST_F(DatabasePersistenceTest, ASnapshotThatCannotBeWrittenLeavesTheLogItWouldH
     EXPECT_EQ(world->shared<DatabaseServer>().value("old"), json::parse(R"({"k1":1,"k2":2,"k3":3})"));
 }
 
+// The cloud's files against what a start reads of them, lowered to 8,192 bytes by the World's setting, with
+// no snapshot due by count: one value written over and over (the log alone grows) is written as a snapshot
+// before the log passes it, and values of 1,000 bytes under new keys go in while the snapshot holding them
+// fits: seven of them beside the value written over (8,099 bytes), the eighth refused as too large with
+// nothing of it kept. A removal still goes in. The next start reads every write kept, and sets nothing aside.
+TEST_F(DatabasePersistenceTest, AWritePastWhatAStartReadsIsFoldedIntoASnapshotOrRefused) {
+    settings["database.snapshotEvery"] = "100000";
+    settings["database.maxFileBytes"] = "8192";
+    const std::string thousand(1000, 'v');
+    {
+        auto world = startWorld();
+        auto& server = world->shared<DatabaseServer>();
+        for (int n = 1; n <= 40; ++n) ASSERT_FALSE(server.setValue("again", std::to_string(n) + thousand)) << n;
+        for (int n = 1; n <= 7; ++n) ASSERT_FALSE(server.setValue("n/k" + std::to_string(n), thousand)) << n;
+        const auto refused = server.setValue("n/k8", thousand);
+        ASSERT_TRUE(refused.has_value());
+        EXPECT_EQ(refused->code, static_cast<int>(DatabaseError::WriteTooLarge));
+        EXPECT_NE(refused->description.find("past the 8192 its next start reads"), std::string::npos) << refused->description;
+        EXPECT_TRUE(server.value("n/k8").is_null());
+        ASSERT_FALSE(server.setValue("n/k1", nullptr));
+        EXPECT_LE(std::filesystem::file_size(logFile()), 8192u);
+    }
+    EXPECT_LE(std::filesystem::file_size(folder.path() / "database" / "snapshot.json"), 8192u);
+    LogCapture log;
+    auto world = startWorld();
+    auto& server = world->shared<DatabaseServer>();
+    EXPECT_FALSE(log.contains("damaged"));
+    EXPECT_EQ(server.value("again"), "40" + thousand);
+    EXPECT_EQ(server.value("n").size(), 6u);
+    EXPECT_EQ(server.value("n/k7"), thousand);
+    EXPECT_TRUE(server.value("n/k8").is_null());
+}
+
 // The Device keeps its unanswered requests in a journal: a kill at any moment loses none of them, and sends
 // none it had seen answered again.
 TEST_F(DatabasePersistenceTest, AKilledDeviceSendsExactlyTheRequestsItHadNotSeenAnsweredAfterARestart) {
