@@ -26,6 +26,9 @@ public:
     struct Lines {
         std::vector<std::string> records;
         std::vector<std::string> damaged;  // at most kDamagedStartBytes of each
+        // Of damaged, the last ones that stand after every whole record: no number after them tells how
+        // many records they were.
+        size_t damagedAfterLast = 0;
     };
     static constexpr size_t kDamagedStartBytes = 32;
     // The file's lines (none when missing). Read in pieces, each record held once. A file past bound.maxBytes

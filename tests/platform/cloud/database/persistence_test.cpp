@@ -859,17 +859,24 @@ TEST_F(DatabasePersistenceTest, RecordsOutOfTheirOrderInTheRequestJournalAreRepl
 TEST_F(DatabasePersistenceTest, ARequestWhoseAnswerIsLostIsNotSentAgain) {
     struct Case {
         const char* what;
-        bool online;         // the requests answered before the stop, and one changed since by another member
-        const char* damage;  // the text of the record whose byte changes, and the byte
+        const char* changed;  // online: the requests answered before the stop, and this one changed since by another member
+        const char* damage;   // the text of the record whose byte changes, and the byte
         size_t at;
         json notes;
-        const char* told;    // the log line's end, or nothing
+        const char* told;     // the log line's end, or nothing
     };
     const Case cases[] = {
-        {"an answer lost", true, R"({"answered":5,"sequence":6})", 12, json::parse(R"({"n1":1,"n2":2,"n3":"changed since","n4":4,"n5":5})"),
+        {"an answer lost", "notes/n3", R"({"answered":5,"sequence":6})", 12, json::parse(R"({"n1":1,"n2":2,"n3":"changed since","n4":4,"n5":5})"),
          "lost a record that may have answered a request made before it; not sent again: /notes/n3"},
-        {"a request made lost", false, R"({"made":{"data":3,"path":"/notes/n3","requestId":3,"type":"put"},"sequence":3})", 16,
+        // No record after it shows its number missing.
+        {"the journal's last line, an answer, lost", "notes/n5", R"({"answered":9,"sequence":10})", 12,
+         json::parse(R"({"n1":1,"n2":2,"n3":3,"n4":4,"n5":"changed since"})"),
+         "lost a record that may have answered a request made before it; not sent again: /notes/n5"},
+        {"a request made lost", nullptr, R"({"made":{"data":3,"path":"/notes/n3","requestId":3,"type":"put"},"sequence":3})", 16,
          json::parse(R"({"n1":1,"n2":2,"n4":4,"n5":5})"), nullptr},
+        {"the journal's last line, a request made, lost", nullptr,
+         R"({"made":{"data":5,"path":"/notes/n5","requestId":5,"type":"put"},"sequence":5})", 16,
+         json::parse(R"({"n1":1,"n2":2,"n3":3,"n4":4})"), nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -878,14 +885,14 @@ TEST_F(DatabasePersistenceTest, ARequestWhoseAnswerIsLostIsNotSentAgain) {
             auto world = startWorld();
             auto device = world->makeDevice("phone");
             ASSERT_FALSE(Database::of(*device).setPersistenceEnabled(true));
-            world->setReachable(*device, c.online);
+            world->setReachable(*device, c.changed != nullptr);
             int answered = 0;
             for (int n = 1; n <= 5; ++n) {
                 write(*device, "notes/n" + std::to_string(n), n, answered);
                 world->drain();
             }
-            if (c.online) {
-                ASSERT_FALSE(world->shared<DatabaseServer>().setValue("notes/n3", "changed since"));
+            if (c.changed) {
+                ASSERT_FALSE(world->shared<DatabaseServer>().setValue(c.changed, "changed since"));
             }
         }
         std::string text = tandivo::test::fileText(phoneFile("requests.log"));
