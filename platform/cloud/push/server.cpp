@@ -161,9 +161,12 @@ void PushServer::load() {
                                 std::to_string(read.unreadable) + " lines torn or unreadable");
             return;
         }
-        written_ = true;
-        fileBytes_ = text.size();
-        fileRecords_ = records;
+        if (const auto identity = fileIdentity(file_)) {
+            written_ = true;
+            identity_ = *identity;
+            fileBytes_ = text.size();
+            fileRecords_ = records;
+        }
         return;
     }
     // One line: the whole document as an older version wrote it, written anew at the first change.
@@ -218,13 +221,15 @@ void PushServer::setAsideDamagedFile(const std::string& damage) {
 OptionalError PushServer::commit(const std::vector<nlohmann::json>& records) {
     if (fileUnusable_) return pushError(PushError::Unavailable, "The registrations file " + file_.string() + " cannot be used.");
     const std::string addition = written_ ? checkedListAddition(records, fileRecords_ == 0) : std::string();
+    bool changedBehind = false;
     // Past what the next start reads, the file would be set aside whole: written anew with what stands instead.
     if (written_ && fileBytes_ - kCheckedListEnd.size() + addition.size() <= kBound.maxBytes) {
-        const auto added = replaceFileEnd(file_, fileBytes_, kCheckedListEnd, addition);
+        const auto added = replaceFileEnd(file_, identity_, fileBytes_, kCheckedListEnd, addition);
         if (!added.ok()) {
             written_ = false;
             return added.error;
         }
+        changedBehind = !*added.value;
         if (*added.value) {
             fileBytes_ += addition.size() - kCheckedListEnd.size();
             fileRecords_ += records.size();
@@ -240,7 +245,7 @@ OptionalError PushServer::commit(const std::vector<nlohmann::json>& records) {
     // Missing, of an older version, or changed by something else than this server: written whole.
     Registrations next = registrations_;
     for (const auto& record : records) next.fold(record);
-    if (auto error = writeWhole(next)) return error;
+    if (auto error = writeWhole(next, changedBehind)) return error;
     registrations_ = std::move(next);
     return std::nullopt;
 }
@@ -250,7 +255,7 @@ void PushServer::foldUnkept(const std::vector<nlohmann::json>& records, const st
     systemLog("PushServer: " + what + " will not survive a restart: " + error.text());
 }
 
-OptionalError PushServer::writeWhole(const Registrations& registrations) {
+OptionalError PushServer::writeWhole(const Registrations& registrations, bool changedBehind) {
     std::vector<nlohmann::json> records;
     for (const auto& [token, registration] : registrations.byToken) {
         records.push_back({{"token", token}, {"device", registration.deviceName}, {"holder", jsonOf(registration.holder)}});
@@ -261,11 +266,16 @@ OptionalError PushServer::writeWhole(const Registrations& registrations) {
     const std::string text = checkedListText(nlohmann::json::object(), kRecordsList, records.size(), [&](size_t i) { return records[i]; });
     // Left as it is, the file still holds what it held, and this server knows it.
     if (auto error = keptFileFits(file_, text.size(), kBound)) return error;
+    if (changedBehind) {
+        if (auto error = setChangedFileAside(file_, "PushServer")) return error;
+    }
     if (auto error = writeFileAtomically(file_, bytesOf(text), 0600)) {
         written_ = false;
         return error;
     }
-    written_ = true;
+    const auto identity = fileIdentity(file_);
+    written_ = identity.has_value();
+    identity_ = identity.value_or(FileIdentity{});
     fileBytes_ = text.size();
     fileRecords_ = records.size();
     return std::nullopt;

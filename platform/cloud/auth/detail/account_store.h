@@ -17,6 +17,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "platform/foundation/error.h"
+#include "platform/foundation/file_end.h"
 
 namespace platform::cloud {
 
@@ -75,12 +76,14 @@ private:
     // records added to the file, then change made to contents_: written at the file's end while it is as this
     // store left it, else (and when most of the file holds nothing) the file written anew.
     OptionalError commit(const std::vector<nlohmann::json>& records, const std::function<size_t(Contents&)>& change);
-    OptionalError writeWhole(const Contents& contents);
+    // changedBehind: what stands in the file's place is no writing of this store's, and is set aside first.
+    OptionalError writeWhole(const Contents& contents, bool changedBehind = false);
 
     std::filesystem::path file_;
     Contents contents_;
     OptionalError unusable_;  // why the file cannot be used, when it cannot
     bool written_ = false;    // the file is as this store last wrote it, fileBytes_ long
+    FileIdentity identity_;   // which file that is
     uint64_t fileBytes_ = 0;
     size_t fileRecords_ = 0;  // the records the file holds
     size_t stale_ = 0;        // of those, the ones that hold nothing

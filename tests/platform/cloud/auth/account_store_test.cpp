@@ -253,6 +253,34 @@ TEST(AuthAccountStoreFile, AFileChangedBehindTheStoreIsWrittenWhole) {
     }
 }
 
+// Another file of the same size and end put in the store's place behind it (written beside and renamed over
+// it, holding an account of another store): the store's next change is not added to it, which would leave
+// the other store's account and lose its own. The file in its place is set aside whole with a line, and
+// the store's file written anew: the next start reads the store's accounts, and the other file is kept.
+TEST(AuthAccountStoreFile, AFileOfTheSameSizeAndEndPutInItsPlaceIsNotAddedTo) {
+    tandivo::test::TempFolder folder;
+    const auto file = folder.path() / "accounts.json";
+    const auto other = folder.path() / "other.json";
+    ASSERT_FALSE(AuthAccountStore(other).put(accountNamed("v1")));
+    const std::string otherText = tandivo::test::fileText(other);
+    {
+        AuthAccountStore store(file);
+        ASSERT_FALSE(store.put(accountNamed("u1")));
+        ASSERT_EQ(tandivo::test::fileText(file).size(), otherText.size());
+        std::filesystem::rename(other, file);
+        LogCapture log;
+        EXPECT_FALSE(store.put(accountNamed("u2")));
+        EXPECT_TRUE(log.contains("AuthAccountStore: " + file.string() + " is damaged (changed or put in its place behind its owner"));
+    }
+    LogCapture log;
+    const AuthAccountStore store(file);
+    EXPECT_FALSE(log.contains("damaged"));
+    EXPECT_EQ(store.all().size(), 2u);
+    EXPECT_TRUE(store.byUid("u1"));
+    EXPECT_FALSE(store.byUid("v1"));
+    EXPECT_EQ(tandivo::test::fileText(file.string() + ".damaged-1"), otherText) << "kept whole";
+}
+
 // An account changed again and again, then a member signing in and out as often: each time the file holds
 // what stands and a bounded number of records that no longer do, however many changes were made.
 TEST(AuthAccountStoreFile, RecordsReplacedOrEndedDoNotPileUp) {

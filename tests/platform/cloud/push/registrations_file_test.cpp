@@ -135,6 +135,39 @@ TEST(PushRegistrationsFile, AChangeTheDiskRefusesIsAnsweredWithItsError) {
     }
 }
 
+// Another file of the same size and end put in the service's place behind it (written beside and renamed
+// over it: the registrations of another World, where the phone registered under another token): the next
+// subscription is not added to it, which would leave the other token and lose the phone's registration.
+// The file in its place is set aside whole with a line, and the service's file written anew: the next start
+// knows the phone's registration and its topic, and the other file is kept.
+TEST(PushRegistrationsFile, AFileOfTheSameSizeAndEndPutInItsPlaceIsNotAddedTo) {
+    tandivo::test::TempFolder folder, elsewhere;
+    const auto file = registrationsIn(folder.path());
+    std::string otherText, phone;
+    {
+        auto world = worldIn(elsewhere.path());
+        world->shared<PushServer>().registerDevice("phone");
+        otherText = tandivo::test::fileText(registrationsIn(elsewhere.path()));
+    }
+    {
+        auto world = worldIn(folder.path());
+        auto& push = world->shared<PushServer>();
+        phone = push.registerDevice("phone");
+        ASSERT_EQ(tandivo::test::fileText(file).size(), otherText.size());
+        std::filesystem::rename(registrationsIn(elsewhere.path()), file);
+        LogCapture log;
+        EXPECT_EQ(push.subscribe(phone, "news_ALL"), std::nullopt);
+        EXPECT_TRUE(log.contains("PushServer: " + file.string() + " is damaged (changed or put in its place behind its owner"));
+    }
+    LogCapture log;
+    auto world = worldIn(folder.path());
+    auto& push = world->shared<PushServer>();
+    EXPECT_FALSE(log.contains("damaged"));
+    EXPECT_TRUE(push.knowsToken(phone));
+    EXPECT_EQ(push.topicsOf("phone"), Topics{"news_ALL"});
+    EXPECT_EQ(tandivo::test::fileText(file.string() + ".damaged-1"), otherText) << "kept whole";
+}
+
 // Registrations of Devices named by 4.3 MB each against the 64 MiB (67,108,864 bytes) a start reads: fifteen
 // are kept, the sixteenth is not written and says so in a line, a small one and its subscription still go in;
 // a Device registering again and again past the bound has its file written anew with what stands instead.
