@@ -17,6 +17,7 @@
 #include "platform/foundation/files.h"
 #include "platform/foundation/kept_files.h"
 #include "platform/foundation/log.h"
+#include "platform/foundation/world_settings.h"
 #include "platform/media/crypto.h"
 #include "platform/runtime/device.h"
 #include "platform/runtime/lock_ranks.h"
@@ -29,9 +30,10 @@ namespace {
 Error unknownToken() { return pushError(PushError::SubscriptionFailed, "The registration token is unknown."); }
 
 constexpr std::string_view kRecordsList = "records";
-// A community's devices and their topics: past this, the file is damage to its reader, and its writer
-// compacts or refuses before it gets there.
-constexpr KeptFileBound kBound{uint64_t(64) << 20, "PushServer"};
+constexpr std::string_view kOwner = "PushServer";
+// A community's devices and their topics take far less, unless the World's settings say otherwise: past
+// this, the file is damage to its reader, and its writer compacts or refuses before it gets there.
+constexpr int64_t kDefaultMaxFileBytes = int64_t(64) << 20;
 
 bool isText(const nlohmann::json& record, const char* key) { return record.contains(key) && record[key].is_string(); }
 
@@ -136,13 +138,16 @@ nlohmann::json jsonOf(const auto& member) {
 }  // namespace
 
 PushServer::PushServer(World& world)
-    : world_(world), file_(world.dataFolder() / "push" / "registrations.json"), mutex_(lock_rank::kCloudServer, "PushServer") {
+    : world_(world),
+      file_(world.dataFolder() / "push" / "registrations.json"),
+      maxFileBytes_(static_cast<uint64_t>(positiveSetting(world, "push.maxFileBytes", kDefaultMaxFileBytes))),
+      mutex_(lock_rank::kCloudServer, "PushServer") {
     if (auto error = ensureFolder(file_.parent_path())) systemLog("PushServer: cannot make its folder: " + error->text());
     load();
 }
 
 void PushServer::load() {
-    const auto bytes = readKeptFile(file_, kBound);
+    const auto bytes = readKeptFile(file_, {maxFileBytes_, kOwner});
     if (!bytes.ok()) {
         fileUnusable_ = true;
         systemLog("PushServer: the registrations file cannot be used and is left as it is: " + bytes.error->description);
@@ -223,7 +228,7 @@ OptionalError PushServer::commit(const std::vector<nlohmann::json>& records) {
     const std::string addition = written_ ? checkedListAddition(records, fileRecords_ == 0) : std::string();
     bool changedBehind = false;
     // Past what the next start reads, the file would be set aside whole: written anew with what stands instead.
-    if (written_ && fileBytes_ - kCheckedListEnd.size() + addition.size() <= kBound.maxBytes) {
+    if (written_ && fileBytes_ - kCheckedListEnd.size() + addition.size() <= maxFileBytes_) {
         const auto added = replaceFileEnd(file_, identity_, fileBytes_, kCheckedListEnd, addition);
         if (!added.ok()) {
             written_ = false;
@@ -265,9 +270,9 @@ OptionalError PushServer::writeWhole(const Registrations& registrations, bool ch
     }
     const std::string text = checkedListText(nlohmann::json::object(), kRecordsList, records.size(), [&](size_t i) { return records[i]; });
     // Left as it is, the file still holds what it held, and this server knows it.
-    if (auto error = keptFileFits(file_, text.size(), kBound)) return error;
+    if (auto error = keptFileFits(file_, text.size(), {maxFileBytes_, kOwner})) return error;
     if (changedBehind) {
-        if (auto error = setChangedFileAside(file_, "PushServer")) return error;
+        if (auto error = setChangedFileAside(file_, kOwner)) return error;
     }
     if (auto error = writeFileAtomically(file_, bytesOf(text), 0600)) {
         written_ = false;

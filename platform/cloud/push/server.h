@@ -15,7 +15,9 @@
 // on, the subscription ends at the next send to its topic, and the registration at the next send to it
 // (with every subscription it carries), whatever the Device that made them does.
 // A change is added at the registrations file's end, costing by what it adds rather than by every Device of
-// the World, and a send to a topic looks only at the registrations that follow it.
+// the World, and a send to a topic looks only at the registrations that follow it. The file never holds more
+// than a start reads of it (the setting push.maxFileBytes, 64 MiB unless set): a change that would take it
+// past is made by writing it anew with what stands, or refused.
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -142,6 +144,7 @@ private:
 
     World& world_;
     std::filesystem::path file_;
+    uint64_t maxFileBytes_;  // what a start reads of file_, and so what it may hold
     bool fileUnusable_ = false;  // there but unusable, or damaged and not moved aside: never replaced
     mutable RankedMutex mutex_;
     Registrations registrations_;  // guarded by mutex_

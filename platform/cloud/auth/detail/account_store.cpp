@@ -28,9 +28,6 @@ std::string emailKey(std::string_view email) {
 std::string sessionKey(std::string_view refreshToken) { return media::crypto::sha256Hex(refreshToken); }
 
 constexpr std::string_view kOwner = "AuthAccountStore";
-// A community's accounts take a few hundred bytes each: past this, the file is damage to its reader, and its
-// writer compacts or refuses before it gets there.
-constexpr KeptFileBound kBound{uint64_t(64) << 20, kOwner};
 // One record a line, each with its check: a byte the disk changed (in a salt, say) costs that record, where
 // read as it was it would refuse the member's password, or let a session open another account.
 constexpr std::string_view kRecordsList = "records";
@@ -107,10 +104,12 @@ bool readUnchecked(const nlohmann::json& document, bool whole, AuthAccountStore:
 
 }  // namespace
 
-AuthAccountStore::AuthAccountStore(std::filesystem::path file) : file_(std::move(file)) { load(); }
+AuthAccountStore::AuthAccountStore(std::filesystem::path file, uint64_t maxFileBytes) : file_(std::move(file)), maxFileBytes_(maxFileBytes) {
+    load();
+}
 
 void AuthAccountStore::load() {
-    const auto bytes = readKeptFile(file_, kBound);
+    const auto bytes = readKeptFile(file_, {maxFileBytes_, kOwner});
     if (!bytes.ok()) {
         // Every commit would replace it with only the accounts made since: refused instead.
         unusable_ = bytes.error;
@@ -173,7 +172,7 @@ OptionalError AuthAccountStore::commit(const std::vector<nlohmann::json>& record
     const std::string addition = written_ ? checkedListAddition(records, fileRecords_ == 0) : std::string();
     bool changedBehind = false;
     // Past what the next start reads, the file would be set aside whole: written anew with what stands instead.
-    if (written_ && fileBytes_ - kCheckedListEnd.size() + addition.size() <= kBound.maxBytes) {
+    if (written_ && fileBytes_ - kCheckedListEnd.size() + addition.size() <= maxFileBytes_) {
         const auto added = replaceFileEnd(file_, identity_, fileBytes_, kCheckedListEnd, addition);
         // Failed, the file is as it was, or its size or end tells the next addition to write it whole.
         if (!added.ok()) return added.error;
@@ -202,7 +201,7 @@ OptionalError AuthAccountStore::writeWhole(const Contents& contents, bool change
     for (const auto& [uid, account] : contents.accounts) records.push_back(accountRecord(account));
     for (const auto& [key, uid] : contents.sessions) records.push_back({{"session", key}, {"uid", uid}});
     const std::string text = checkedListText(nlohmann::json::object(), kRecordsList, records.size(), [&](size_t i) { return records[i]; });
-    if (auto error = keptFileFits(file_, text.size(), kBound)) return error;
+    if (auto error = keptFileFits(file_, text.size(), {maxFileBytes_, kOwner})) return error;
     if (changedBehind) {
         if (auto error = setChangedFileAside(file_, kOwner)) return error;
     }

@@ -9,6 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/cloud/auth/detail/account_store.h"
+#include "platform/cloud/auth/server.h"
+#include "platform/runtime/world.h"
 #include "platform/foundation/checked_records.h"
 #include "platform/foundation/log.h"
 #include "tests/support/changed_behind.h"
@@ -312,47 +314,76 @@ TEST(AuthAccountStoreFile, RecordsReplacedOrEndedDoNotPileUp) {
     EXPECT_FALSE(store.sessionOwner("t298"));
 }
 
-// Accounts of 4.3 MB each (an address that long is the store's to keep, whatever the service lets in) against
-// the 64 MiB (67,108,864 bytes) a start reads: fifteen are added, the sixteenth is refused with its error and
-// not answered, a session still goes in; versions of one account piled up past the bound are written anew
-// instead. The next start reads every account and session kept, and sets nothing aside.
+// Accounts of 6,000 bytes each (an address that long is the store's to keep, whatever the service lets in)
+// against what a start reads of the file, set to 65,536 bytes as the World's setting sets it: ten are added,
+// the eleventh is refused with its error and not answered, a session still goes in; versions of one account
+// piled up past the bound are written anew instead. The next start reads every account and session kept,
+// and sets nothing aside.
 TEST(AuthAccountStoreFile, AnAdditionPastWhatAStartReadsIsRefusedOrCompactedAndEveryRecordReadBack) {
     tandivo::test::TempFolder folder;
     const auto file = folder.path() / "accounts.json";
     const auto large = [](const std::string& uid, int version = 0) {
         AuthAccount account = accountNamed(uid);
-        account.email = uid + "-" + std::string(4'300'000, 'a') + "@example.com";
+        account.email = uid + "-" + std::string(6'000, 'a') + "@example.com";
         account.tokenGeneration = version;
         return account;
     };
     {
-        AuthAccountStore store(file);
-        for (int n = 1; n <= 15; ++n) ASSERT_FALSE(store.put(large("u" + std::to_string(n)))) << n;
-        const auto refused = store.put(large("u16"));
+        AuthAccountStore store(file, 65'536);
+        for (int n = 1; n <= 10; ++n) ASSERT_FALSE(store.put(large("u" + std::to_string(n)))) << n;
+        const auto refused = store.put(large("u11"));
         ASSERT_TRUE(refused.has_value());
-        EXPECT_NE(refused->description.find("past the 67108864 its next start reads"), std::string::npos) << refused->description;
-        EXPECT_FALSE(store.byUid("u16"));
+        EXPECT_NE(refused->description.find("past the 65536 its next start reads"), std::string::npos) << refused->description;
+        EXPECT_FALSE(store.byUid("u11"));
         EXPECT_FALSE(store.addSession("t1", "u1"));
     }
-    EXPECT_LE(std::filesystem::file_size(file), 67'108'864u);
+    EXPECT_LE(std::filesystem::file_size(file), 65'536u);
     {
         LogCapture log;
-        AuthAccountStore store(file);
+        AuthAccountStore store(file, 65'536);
         EXPECT_FALSE(log.contains("damaged"));
-        EXPECT_EQ(store.all().size(), 15u);
+        EXPECT_EQ(store.all().size(), 10u);
         EXPECT_EQ(store.sessionOwner("t1").value_or(""), "u1");
-        EXPECT_FALSE(store.byUid("u16"));
+        EXPECT_FALSE(store.byUid("u11"));
     }
     std::filesystem::remove(file);
     {
-        AuthAccountStore store(file);
+        AuthAccountStore store(file, 65'536);
         for (int version = 1; version <= 17; ++version) ASSERT_FALSE(store.put(large("u1", version))) << version;
     }
-    EXPECT_LE(std::filesystem::file_size(file), 67'108'864u);
+    EXPECT_LE(std::filesystem::file_size(file), 65'536u);
     LogCapture log;
-    const AuthAccountStore store(file);
+    const AuthAccountStore store(file, 65'536);
     EXPECT_FALSE(log.contains("damaged"));
     EXPECT_EQ(store.byUid("u1").value_or(AuthAccount{}).tokenGeneration, 17);
+}
+
+// The service's road: members signing up in a World whose setting sets what a start reads of the accounts
+// file to 4,096 bytes, until a sign-up is refused with the bound's error; the next start reads the account of
+// every member whose sign-up was answered, and their sessions.
+TEST(AuthAccountStoreFile, TheServiceHoldsTheAccountsFileToTheBoundItsSettingSets) {
+    tandivo::test::TempFolder folder;
+    WorldOptions options = tandivo::test::TestWorld::seededOptions(folder.path());
+    options.settings = {{"auth.maxFileBytes", "4096"}, {"auth.pbkdf2Iterations", "1"}};
+    int made = 0;
+    {
+        auto world = World::create(options);
+        for (;; ++made) {
+            const auto signedUp = world->shared<AuthServer>().signUp("m" + std::to_string(made + 1) + "@example.com", "password1");
+            if (!signedUp.ok()) {
+                EXPECT_NE(signedUp.error->description.find("past the 4096 its next start reads"), std::string::npos)
+                    << signedUp.error->description;
+                break;
+            }
+            ASSERT_LT(made, 100) << "never refused";
+        }
+    }
+    EXPECT_GE(made, 5);
+    EXPECT_LE(std::filesystem::file_size(folder.path() / "auth" / "accounts.json"), 4096u);
+    LogCapture log;
+    const AuthAccountStore store(folder.path() / "auth" / "accounts.json", 4096);
+    EXPECT_FALSE(log.contains("damaged"));
+    for (int n = 1; n <= made; ++n) EXPECT_TRUE(store.byEmail("m" + std::to_string(n) + "@example.com")) << n;
 }
 
 }  // namespace

@@ -168,34 +168,39 @@ TEST(PushRegistrationsFile, AFileOfTheSameSizeAndEndPutInItsPlaceIsNotAddedTo) {
     EXPECT_EQ(tandivo::test::fileText(file.string() + ".damaged-1"), otherText) << "kept whole";
 }
 
-// Registrations of Devices named by 4.3 MB each against the 64 MiB (67,108,864 bytes) a start reads: fifteen
-// are kept, the sixteenth is not written and says so in a line, a small one and its subscription still go in;
-// a Device registering again and again past the bound has its file written anew with what stands instead.
-// The next start reads every registration kept, and sets nothing aside.
+// Registrations of Devices named by 6,000 bytes each against what a start reads of the file, set to 65,536
+// bytes by the World's setting: ten are kept, the eleventh is not written and says so in a line, a small one
+// and its subscription still go in; a Device registering again and again past the bound has its file written
+// anew with what stands instead. The next start reads every registration kept, and sets nothing aside.
 TEST(PushRegistrationsFile, AnAdditionPastWhatAStartReadsIsRefusedOrCompactedAndEveryRecordReadBack) {
     tandivo::test::TempFolder folder;
     const auto file = registrationsIn(folder.path());
-    const auto large = [](int n) { return "device" + std::to_string(n) + "-" + std::string(4'300'000, 'd'); };
+    const auto large = [](int n) { return "device" + std::to_string(n) + "-" + std::string(6'000, 'd'); };
+    const auto bounded = [&] {
+        WorldOptions options = tandivo::test::TestWorld::seededOptions(folder.path());
+        options.settings["push.maxFileBytes"] = "65536";
+        return World::create(options);
+    };
     std::string phone, unkept;
     std::vector<std::string> kept;
     {
-        auto world = worldIn(folder.path());
+        auto world = bounded();
         auto& push = world->shared<PushServer>();
-        for (int n = 1; n <= 15; ++n) kept.push_back(push.registerDevice(large(n)));
+        for (int n = 1; n <= 10; ++n) kept.push_back(push.registerDevice(large(n)));
         LogCapture log;
-        unkept = push.registerDevice(large(16));
+        unkept = push.registerDevice(large(11));
         EXPECT_TRUE(log.contains("the registration will not survive a restart")) << "logged, not written";
-        EXPECT_TRUE(log.contains("past the 67108864 its next start reads"));
+        EXPECT_TRUE(log.contains("past the 65536 its next start reads"));
         phone = push.registerDevice("phone");
         EXPECT_EQ(push.subscribe(phone, "news_ALL"), std::nullopt);
     }
-    EXPECT_LE(std::filesystem::file_size(file), 67'108'864u);
+    EXPECT_LE(std::filesystem::file_size(file), 65'536u);
     {
         LogCapture log;
-        auto world = worldIn(folder.path());
+        auto world = bounded();
         auto& push = world->shared<PushServer>();
         EXPECT_FALSE(log.contains("damaged"));
-        EXPECT_EQ(std::count_if(kept.begin(), kept.end(), [&](const std::string& token) { return push.knowsToken(token); }), 15);
+        EXPECT_EQ(std::count_if(kept.begin(), kept.end(), [&](const std::string& token) { return push.knowsToken(token); }), 10);
         EXPECT_EQ(push.topicsOf("phone"), Topics{"news_ALL"});
         EXPECT_FALSE(push.knowsToken(unkept));
         EXPECT_EQ(reached(*world, "news_ALL"), 1);
@@ -203,14 +208,14 @@ TEST(PushRegistrationsFile, AnAdditionPastWhatAStartReadsIsRefusedOrCompactedAnd
     std::filesystem::remove(file);
     std::string last;
     {
-        auto world = worldIn(folder.path());
+        auto world = bounded();
         auto& push = world->shared<PushServer>();
         for (int again = 1; again <= 17; ++again) last = push.registerDevice(large(1));
         EXPECT_EQ(push.subscribe(last, "news_ALL"), std::nullopt);
     }
-    EXPECT_LE(std::filesystem::file_size(file), 67'108'864u);
+    EXPECT_LE(std::filesystem::file_size(file), 65'536u);
     LogCapture log;
-    auto world = worldIn(folder.path());
+    auto world = bounded();
     EXPECT_FALSE(log.contains("damaged"));
     EXPECT_TRUE(world->shared<PushServer>().knowsToken(last));
     EXPECT_EQ(world->shared<PushServer>().topicsOf(large(1)), Topics{"news_ALL"});
