@@ -419,7 +419,9 @@ void DatabaseClientCache::appendRecord(const std::string& text) {
     ++journaled_;
     // Past what a start reads, the journal would be set aside with the requests it holds: the list is written
     // anew instead, with the change, and the journal starts again.
-    const bool full = journal_ && journal_->size() + text.size() + kRequestFramingBytes > maxFileBytes_;
+    // A line past what the journal reads as one is no request to it: the list holds it instead.
+    const bool full = journal_ && (journal_->size() + text.size() + kRequestFramingBytes > maxFileBytes_ ||
+                                   JournalFile::lineBytes(text.size()) > JournalFile::kMaxLineBytes);
     OptionalError error = journal_ && !full ? journal_->append(text) : std::nullopt;
     if (error) systemLog("database: cannot add to the request journal: " + error->text());
     // Without a journal, the list is rewritten at every change instead.

@@ -18,9 +18,6 @@ namespace {
 
 // recordChecksum's length.
 constexpr size_t kChecksumDigits = 16;
-// Far more than any record a write makes (a member's write is bounded at a fraction of a megabyte): a line
-// longer is no record, and is held only as far as its start, whatever its first bytes look like.
-constexpr size_t kMaxLineBytes = size_t(64) << 20;
 
 bool writeAll(int fd, std::string_view text) {
     while (!text.empty()) {

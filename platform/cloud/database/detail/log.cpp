@@ -23,8 +23,6 @@ constexpr std::string_view kOwner = "database";
 // the tree ("key":{...}, five bytes more than the key) and takes its length and a slash in the record, and
 // the value takes its own text in both; so a record never adds four times its length.
 constexpr uint64_t kTreeBytesPerRecordByte = 4;
-// The journal's line around a record's text: its checksum, a space and a line break.
-constexpr uint64_t kLineFramingBytes = 18;
 
 std::string snapshotText(uint64_t sequence, const NodePtr& root) {
     return nlohmann::json{{"sequence", sequence}, {"tree", root->toJson()}}.dump();
@@ -162,9 +160,11 @@ OptionalError DatabaseLog::append(const NodePuts& puts, const NodePtr& rootAfter
     nlohmann::json list = nlohmann::json::array();
     for (const auto& [path, value] : puts) list.push_back({path.text(), value->toJson()});
     const std::string record = nlohmann::json{{"sequence", sequence_ + 1}, {"puts", list}}.dump();
-    // Past what a start reads, a file would be set aside whole, every write it holds with it: the tree is
-    // written as a snapshot, which holds this write, while it fits.
-    const bool logFull = file_->size() + kLineFramingBytes + record.size() > maxFileBytes_;
+    // Past what a start reads, a file would be set aside whole, every write it holds with it, and a line past
+    // what it reads as one is no write to it: the tree is written as a snapshot, which holds this write,
+    // while it fits.
+    const uint64_t line = JournalFile::lineBytes(record.size());
+    const bool logFull = file_->size() + line > maxFileBytes_ || line > JournalFile::kMaxLineBytes;
     const bool treeMayPass = treeBytes_ + kTreeBytesPerRecordByte * record.size() > maxFileBytes_;
     if (sinceSnapshot_ + 1 >= snapshotEvery_ || logFull || treeMayPass) {
         const std::string snapshot = snapshotText(sequence_ + 1, rootAfter);

@@ -581,6 +581,27 @@ TEST_F(DatabasePersistenceTest, AWritePastWhatAStartReadsIsFoldedIntoASnapshotOr
     EXPECT_TRUE(server.value("n/k8").is_null());
 }
 
+// A write the server's setting lets through that is longer than a line the log reads as one record (64 MiB):
+// kept in a snapshot, never as a line the next start would pass over, and the writes after it in the log.
+TEST_F(DatabasePersistenceTest, AWriteLongerThanALineTheLogReadsIsKeptInASnapshot) {
+    settings["database.snapshotEvery"] = "100000";
+    settings["database.maxWriteBytes"] = "100000000";
+    {
+        auto world = startWorld();
+        auto& server = world->shared<DatabaseServer>();
+        ASSERT_FALSE(server.setValue("small", 1));
+        ASSERT_FALSE(server.setValue("long", std::string(67'200'000, 'l')));
+        ASSERT_FALSE(server.setValue("after", 2));
+    }
+    LogCapture log;
+    auto world = startWorld();
+    auto& server = world->shared<DatabaseServer>();
+    EXPECT_FALSE(log.contains("damaged"));
+    EXPECT_EQ(server.value("long").get_ref<const std::string&>().size(), 67'200'000u);
+    EXPECT_EQ(server.value("small"), 1);
+    EXPECT_EQ(server.value("after"), 2);
+}
+
 // The Device keeps its unanswered requests in a journal: a kill at any moment loses none of them, and sends
 // none it had seen answered again.
 TEST_F(DatabasePersistenceTest, AKilledDeviceSendsExactlyTheRequestsItHadNotSeenAnsweredAfterARestart) {
