@@ -171,6 +171,11 @@ TEST(AuthAccountStoreFile, ChangesAreAddedAtTheEndAndReadBackInTheirOrder) {
     EXPECT_FALSE(store.sessionOwner("t3")) << "ended with every session of u2";
     EXPECT_FALSE(store.sessionOwner("t4")) << "ended with every session of u2";
     EXPECT_EQ(store.sessionOwner("t5").value_or(""), "u2") << "opened after the others ended";
+    // Opened again, the store adds at the end of the file it read.
+    const std::string read = tandivo::test::fileText(file);
+    AuthAccountStore again(file);
+    EXPECT_FALSE(again.put(accountNamed("u4")));
+    EXPECT_EQ(tandivo::test::fileText(file).substr(0, read.size() - 3), read.substr(0, read.size() - 3));
 }
 
 // An account added to a file holding one account and its session, the write torn after each of its bytes (the

@@ -549,10 +549,10 @@ TEST_F(DatabasePersistenceTest, ASnapshotThatCannotBeWrittenLeavesTheLogItWouldH
 }
 
 // The cloud's files against what a start reads of them, lowered to 8,192 bytes by the World's setting, with
-// no snapshot due by count: one value written over and over (the log alone grows) is written as a snapshot
-// before the log passes it, and values of 1,000 bytes under new keys go in while the snapshot holding them
-// fits: seven of them beside the value written over (8,099 bytes), the eighth refused as too large with
-// nothing of it kept. A removal still goes in. The next start reads every write kept, and sets nothing aside.
+// no snapshot due by count. Values of 1,000 bytes under new keys go in while the snapshot holding them fits:
+// eight of them (8,093 bytes), the ninth refused as too large with nothing of it kept, a removal still going
+// in. Then, on a fresh tree, one value written over and over (the log alone grows) is written as a snapshot
+// before the log passes the bound. Each next start reads every write kept, and sets nothing aside.
 TEST_F(DatabasePersistenceTest, AWritePastWhatAStartReadsIsFoldedIntoASnapshotOrRefused) {
     settings["database.snapshotEvery"] = "100000";
     settings["database.maxFileBytes"] = "8192";
@@ -560,25 +560,59 @@ TEST_F(DatabasePersistenceTest, AWritePastWhatAStartReadsIsFoldedIntoASnapshotOr
     {
         auto world = startWorld();
         auto& server = world->shared<DatabaseServer>();
-        for (int n = 1; n <= 40; ++n) ASSERT_FALSE(server.setValue("again", std::to_string(n) + thousand)) << n;
-        for (int n = 1; n <= 7; ++n) ASSERT_FALSE(server.setValue("n/k" + std::to_string(n), thousand)) << n;
-        const auto refused = server.setValue("n/k8", thousand);
+        for (int n = 1; n <= 8; ++n) ASSERT_FALSE(server.setValue("n/k" + std::to_string(n), thousand)) << n;
+        const auto refused = server.setValue("n/k9", thousand);
         ASSERT_TRUE(refused.has_value());
         EXPECT_EQ(refused->code, static_cast<int>(DatabaseError::WriteTooLarge));
         EXPECT_NE(refused->description.find("past the 8192 its next start reads"), std::string::npos) << refused->description;
-        EXPECT_TRUE(server.value("n/k8").is_null());
+        EXPECT_TRUE(server.value("n/k9").is_null());
         ASSERT_FALSE(server.setValue("n/k1", nullptr));
+    }
+    {
+        LogCapture log;
+        auto world = startWorld();
+        auto& server = world->shared<DatabaseServer>();
+        EXPECT_FALSE(log.contains("damaged"));
+        EXPECT_EQ(server.value("n").size(), 7u);
+        EXPECT_EQ(server.value("n/k8"), thousand);
+        EXPECT_TRUE(server.value("n/k9").is_null());
+    }
+    std::filesystem::remove_all(folder.path() / "database");
+    {
+        auto world = startWorld();
+        auto& server = world->shared<DatabaseServer>();
+        for (int n = 1; n <= 40; ++n) ASSERT_FALSE(server.setValue("again", std::to_string(n) + thousand)) << n;
         EXPECT_LE(std::filesystem::file_size(logFile()), 8192u);
     }
     EXPECT_LE(std::filesystem::file_size(folder.path() / "database" / "snapshot.json"), 8192u);
     LogCapture log;
     auto world = startWorld();
-    auto& server = world->shared<DatabaseServer>();
     EXPECT_FALSE(log.contains("damaged"));
-    EXPECT_EQ(server.value("again"), "40" + thousand);
-    EXPECT_EQ(server.value("n").size(), 6u);
-    EXPECT_EQ(server.value("n/k7"), thousand);
-    EXPECT_TRUE(server.value("n/k8").is_null());
+    EXPECT_EQ(world->shared<DatabaseServer>().value("again"), "40" + thousand);
+}
+
+// A snapshot that cannot be written (a folder stands in its place while the World runs) with what a start
+// reads of the log set to 4,096 bytes: small writes go on into the log until it would pass that, and are
+// refused from then on; the next start (the folder gone) reads every write answered, and sets nothing aside.
+TEST_F(DatabasePersistenceTest, ALogWhoseSnapshotCannotBeWrittenRefusesWritesPastItsBound) {
+    settings["database.snapshotEvery"] = "100000";
+    settings["database.maxFileBytes"] = "4096";
+    const auto snapshot = folder.path() / "database" / "snapshot.json";
+    int answered = 0;
+    {
+        auto world = startWorld();
+        auto& server = world->shared<DatabaseServer>();
+        ASSERT_TRUE(std::filesystem::create_directory(snapshot));
+        for (; answered < 1000 && !server.setValue("n/k" + std::to_string(answered + 1), answered + 1); ++answered) {}
+        ASSERT_LT(answered, 1000) << "never refused";
+        EXPECT_LE(std::filesystem::file_size(logFile()), 4096u);
+    }
+    std::filesystem::remove(snapshot);
+    EXPECT_GE(answered, 20);
+    LogCapture log;
+    auto world = startWorld();
+    EXPECT_FALSE(log.contains("damaged"));
+    EXPECT_EQ(world->shared<DatabaseServer>().value("n").size(), static_cast<size_t>(answered));
 }
 
 // A write the server's setting lets through that is longer than a line the log reads as one record (64 MiB):

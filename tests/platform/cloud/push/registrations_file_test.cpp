@@ -111,6 +111,10 @@ TEST(PushRegistrationsFile, ChangesAreAddedAtTheEndAndReadBackInTheirOrder) {
     for (const auto& [topic, devices] : {std::pair{"chat_1", 1}, std::pair{"chat_2", 0}, std::pair{"chat_3", 1}, std::pair{"news_ALL", 0}}) {
         EXPECT_EQ(reached(*world, topic), devices) << topic;
     }
+    // Started again, the service adds at the end of the file it read.
+    const std::string read = tandivo::test::fileText(file);
+    EXPECT_EQ(push.subscribe(phone, "news_ALL"), std::nullopt);
+    EXPECT_EQ(tandivo::test::fileText(file).substr(0, read.size() - 3), read.substr(0, read.size() - 3));
 }
 
 // A change the disk refuses (here the file-size limit at the file's size, as on a full disk) is answered with
