@@ -231,3 +231,21 @@ TEST(UserDefaults, AValuePastWhatAStartReadsIsRefusedAndTheOthersSurviveTheStart
 }
 
 }  // namespace
+
+namespace {
+
+// A defaults file that cannot be used (a link in its place) is never replaced, and each setter tells its
+// caller so: the value is not kept.
+TEST(UserDefaults, ASetterAnswersTheErrorOfAFileThatCannotBeUsed) {
+    TempFolder folder;
+    const auto file = folder.path() / "user_defaults.json";
+    writeRaw(folder.path() / "elsewhere.json", "{}");
+    std::filesystem::create_symlink(folder.path() / "elsewhere.json", file);
+    UserDefaults defaults(file);
+    const auto refused = defaults.setString("member", "u1");
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_NE(refused->description.find("is a link"), std::string::npos) << refused->description;
+    EXPECT_TRUE(std::filesystem::is_symlink(file));
+}
+
+}  // namespace
