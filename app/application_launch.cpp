@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "app/command_line.h"
+#include "app/data_folder_owner.h"
 #include "app/kept_file_places.h"
 #include "app/settled_top_screen.h"
 #include "app/sponsor_document.h"
@@ -140,6 +141,10 @@ int runApplicationLaunch(const CommandLine& line, StopSignals& stop) {
     const std::filesystem::path folder = std::filesystem::absolute(dataFolder());
     auto problem = platform::checkKeptFolder(folder, tandivo::app::keptFilePlaces());
     if (!problem) problem = platform::checkWritableFolder(folder);
+    // Held until the run returns, past the World's end: another run on the folder meanwhile would add to its
+    // files as if they were its own. Before anything there changes.
+    const DataFolderOwner owner(folder);
+    if (!problem) problem = owner.refusal();
     if (problem) {
         std::fprintf(stderr, "tandivo: the data folder %s cannot be used: %s\n", folder.c_str(), problem->description.c_str());
         return 1;

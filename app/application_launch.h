@@ -11,8 +11,8 @@ class StopSignals;
 
 // Answers the process's status: 0 after a clean stop, whenever a signal asks for it (a stop before the
 // launch settled says so); 3 when the launch did not settle within the command line's limit; 1 when the
-// data folder cannot be used (a file it cannot read and write, refused before anything there changes) or a
-// service did not start, with a line on stderr saying why.
+// data folder cannot be used (a file it cannot read and write, or another run holding it, refused before
+// anything there changes) or a service did not start, with a line on stderr saying why.
 int runApplicationLaunch(const CommandLine& line, StopSignals& stop);
 
 }  // namespace tandivo::app

@@ -132,6 +132,13 @@ Result<std::optional<Bytes>> readKeptFile(const std::filesystem::path& path, con
     return Answer::success(std::move(contents));
 }
 
+OptionalError keptFileFits(const std::filesystem::path& path, uint64_t bytes, const KeptFileBound& bound) {
+    if (bytes <= bound.maxBytes) return std::nullopt;
+    return Error{"posix", EFBIG, std::string(bound.owner) + ": " + path.string() + " would hold " + std::to_string(bytes) +
+                                     " bytes, past the " + std::to_string(bound.maxBytes) +
+                                     " its next start reads; refused, and what it keeps stays as it was"};
+}
+
 Result<bool> readKeptFileInPieces(const std::filesystem::path& path, const KeptFileBound& bound,
                                   const std::function<void(std::string_view)>& piece) {
     FileDescriptor file;

@@ -36,6 +36,11 @@ struct KeptFileBound {
 // moved, that is the error.
 Result<std::optional<Bytes>> readKeptFile(const std::filesystem::path& path, const KeptFileBound& bound);
 
+// Nothing when bytes, what a writer is about to make path hold, are within bound; otherwise the error it
+// answers its caller instead of writing them: written, its next start would set the whole file aside unread,
+// every record kept before with it. For each writer of a kept file, with the bound its reader holds to.
+OptionalError keptFileFits(const std::filesystem::path& path, uint64_t bytes, const KeptFileBound& bound);
+
 // From now on, a read of a kept file that a stop (stop_request.h) finds under way ends between two of its
 // pieces with an error, the rest unread, so that a long read never holds the stop back; its owner then
 // takes the file as one it cannot use and leaves it as it is. For a run that ends at once when stopped: one

@@ -1,5 +1,6 @@
 #include "platform/foundation/user_defaults.h"
 
+#include <cerrno>
 #include <cmath>
 #include <mutex>
 #include <string>
@@ -23,6 +24,8 @@ namespace {
 // would set another.
 constexpr std::string_view kValuesList = "defaults";
 constexpr std::string_view kCheckName = "\"check\":\"";
+// Settings, never data: past this size the file is damage to its reader, and its writer refuses first.
+constexpr KeptFileBound kBound{uint64_t(16) << 20, "UserDefaults"};
 
 }  // namespace
 
@@ -36,9 +39,7 @@ UserDefaults::UserDefaults(std::filesystem::path file)
 UserDefaults& UserDefaults::current() { return Device::current().shared<UserDefaults>(); }
 
 void UserDefaults::load() {
-    // Settings, never data: past this size the file is damage.
-    constexpr uint64_t kMaxBytes = uint64_t(16) << 20;
-    const auto contents = readKeptFile(file_, {kMaxBytes, "UserDefaults"});
+    const auto contents = readKeptFile(file_, kBound);
     if (!contents.ok()) {
         unusable_ = contents.error;
         systemLog("UserDefaults: the file cannot be used, nothing set now is kept: " + contents.error->description);
@@ -80,7 +81,7 @@ void UserDefaults::load() {
         return;
     }
     if (values_.empty()) return;
-    if (auto error = writeLocked(false)) systemLog("UserDefaults: cannot write anew the whole values kept: " + error->text());
+    if (auto error = writeLocked(textLocked(), false)) systemLog("UserDefaults: cannot write anew the whole values kept: " + error->text());
 }
 
 std::optional<nlohmann::json> UserDefaults::jsonValue(const std::string& key) const {
@@ -125,44 +126,65 @@ std::optional<bool> UserDefaults::boolValue(const std::string& key) const {
     return value->get<bool>();
 }
 
-void UserDefaults::setString(const std::string& key, std::string value) { change(key, std::move(value)); }
-void UserDefaults::setInteger(const std::string& key, int64_t value) { change(key, value); }
-void UserDefaults::setBool(const std::string& key, bool value) { change(key, value); }
-void UserDefaults::setJson(const std::string& key, nlohmann::json value) { change(key, std::move(value)); }
-void UserDefaults::remove(const std::string& key) { change(key, nullptr); }
+OptionalError UserDefaults::setString(const std::string& key, std::string value) { return change(key, std::move(value)); }
+OptionalError UserDefaults::setInteger(const std::string& key, int64_t value) { return change(key, value); }
+OptionalError UserDefaults::setBool(const std::string& key, bool value) { return change(key, value); }
+OptionalError UserDefaults::setJson(const std::string& key, nlohmann::json value) { return change(key, std::move(value)); }
+OptionalError UserDefaults::remove(const std::string& key) { return change(key, nullptr); }
 
-void UserDefaults::setDouble(const std::string& key, double value) {
+OptionalError UserDefaults::setDouble(const std::string& key, double value) {
     // JSON has no NaN or infinity: storing one would write a null and lose the key at the next reopen.
     if (!std::isfinite(value)) {
         systemLog("UserDefaults: refused a non-finite value for " + key);
-        return;
+        return Error{"UserDefaults", EINVAL, "A non-finite value for " + key + " cannot be kept."};
     }
-    change(key, value);
+    return change(key, value);
 }
 
-void UserDefaults::change(const std::string& key, nlohmann::json value) {
+OptionalError UserDefaults::change(const std::string& key, nlohmann::json value) {
     std::lock_guard lock(mutex_);
+    std::optional<nlohmann::json> before;
+    if (const auto held = values_.find(key); held != values_.end()) before = *held;
     if (value.is_null()) {
-        if (values_.erase(key) == 0) return;
+        if (!before) return std::nullopt;
+        values_.erase(key);
     } else {
         values_[key] = std::move(value);
     }
-    if (auto error = writeLocked(false)) systemLog("UserDefaults: write failed: " + error->text());
+    const std::string text = textLocked();
+    if (auto error = keptFileFits(file_, text.size(), kBound)) {
+        if (before) {
+            values_[key] = std::move(*before);
+        } else {
+            values_.erase(key);
+        }
+        systemLog("UserDefaults: refused the value of " + key + ": " + error->description);
+        return error;
+    }
+    if (auto error = writeLocked(text, false)) {
+        systemLog("UserDefaults: write failed: " + error->text());
+        return error;
+    }
+    return std::nullopt;
 }
 
 OptionalError UserDefaults::synchronize() {
     std::lock_guard lock(mutex_);
-    return writeLocked(true);
+    return writeLocked(textLocked(), true);
 }
 
-OptionalError UserDefaults::writeLocked(bool toDisk) {
+std::string UserDefaults::textLocked() const {
+    std::vector<nlohmann::json> records;
+    for (const auto& [key, value] : values_.items()) records.push_back({{"key", key}, {"value", value}});
+    return checkedListText(nlohmann::json::object(), kValuesList, records.size(), [&](size_t i) { return records[i]; });
+}
+
+OptionalError UserDefaults::writeLocked(const std::string& text, bool toDisk) {
     if (unusable_) return unusable_;
+    if (auto error = keptFileFits(file_, text.size(), kBound)) return error;
     if (file_.has_parent_path()) {
         if (auto error = ensureFolder(file_.parent_path())) return error;
     }
-    std::vector<nlohmann::json> records;
-    for (const auto& [key, value] : values_.items()) records.push_back({{"key", key}, {"value", value}});
-    const std::string text = checkedListText(nlohmann::json::object(), kValuesList, records.size(), [&](size_t i) { return records[i]; });
     return writeFileAtomically(file_, bytesOf(text), 0600, toDisk ? Durability::Disk : Durability::Process);
 }
 

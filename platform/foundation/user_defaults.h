@@ -41,13 +41,16 @@ public:
     std::optional<bool> boolValue(const std::string& key) const;
     std::optional<nlohmann::json> jsonValue(const std::string& key) const;
 
-    void setString(const std::string& key, std::string value);
-    void setInteger(const std::string& key, int64_t value);
-    void setDouble(const std::string& key, double value);
-    void setBool(const std::string& key, bool value);
+    // Each setter answers the write's error, if any (logged as well). A value that would take the file past
+    // what a start reads (16 MiB) is refused and the key keeps what it held: written, the next start
+    // would set the whole file aside, every other value with it. A non-finite real is refused too.
+    OptionalError setString(const std::string& key, std::string value);
+    OptionalError setInteger(const std::string& key, int64_t value);
+    OptionalError setDouble(const std::string& key, double value);
+    OptionalError setBool(const std::string& key, bool value);
     // A null value removes the key.
-    void setJson(const std::string& key, nlohmann::json value);
-    void remove(const std::string& key);
+    OptionalError setJson(const std::string& key, nlohmann::json value);
+    OptionalError remove(const std::string& key);
 
     // Writes every value to disk (fsync'd, owner-only). Answers the write's error, if any.
     OptionalError synchronize();
@@ -56,8 +59,9 @@ public:
 
 private:
     void load();
-    void change(const std::string& key, nlohmann::json value);
-    OptionalError writeLocked(bool toDisk);
+    OptionalError change(const std::string& key, nlohmann::json value);
+    std::string textLocked() const;
+    OptionalError writeLocked(const std::string& text, bool toDisk);
 
     const std::filesystem::path file_;
     mutable RankedMutex mutex_;

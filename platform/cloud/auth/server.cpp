@@ -108,7 +108,8 @@ AuthServer::AuthServer(World& world)
       idTokenLifetimeMs_(positiveSetting(world, "auth.idTokenLifetimeMs", kDefaultIdTokenLifetimeMs)),
       signer_(tokenSecret(world, folder_)),
       mutex_(lock_rank::kCloudServer, "AuthServer"),
-      accounts_(folder_ / "accounts.json") {}
+      accounts_(folder_ / "accounts.json", static_cast<uint64_t>(positiveSetting(world, "auth.maxFileBytes",
+                                                                                  static_cast<int64_t>(AuthAccountStore::kDefaultMaxFileBytes)))) {}
 
 std::string AuthServer::hashPassword(const std::string& password, const std::string& saltBase64, int iterations) const {
     const auto salt = crypto::base64Decode(saltBase64);

@@ -96,7 +96,8 @@ DatabaseServer::State::State(World& world)
     if (world.setting("database.storage") == "disk") {
         const auto folder = world.dataFolder() / "database";
         const int64_t every = positiveSetting(world, "database.snapshotEvery", kDefaultSnapshotEvery);
-        auto opened = DatabaseLog::open(folder, static_cast<uint64_t>(every), root_);
+        const auto maxFileBytes = positiveSetting(world, "database.maxFileBytes", static_cast<int64_t>(DatabaseLog::kDefaultMaxFileBytes));
+        auto opened = DatabaseLog::open(folder, static_cast<uint64_t>(every), static_cast<uint64_t>(maxFileBytes), root_);
         if (opened.ok()) {
             log_ = std::move(*opened.value);
         } else {

@@ -17,6 +17,7 @@
 #include "platform/foundation/files.h"
 #include "platform/foundation/kept_files.h"
 #include "platform/foundation/log.h"
+#include "platform/foundation/world_settings.h"
 #include "platform/media/crypto.h"
 #include "platform/runtime/device.h"
 #include "platform/runtime/lock_ranks.h"
@@ -29,6 +30,10 @@ namespace {
 Error unknownToken() { return pushError(PushError::SubscriptionFailed, "The registration token is unknown."); }
 
 constexpr std::string_view kRecordsList = "records";
+constexpr std::string_view kOwner = "PushServer";
+// A community's devices and their topics take far less, unless the World's settings say otherwise: past
+// this, the file is damage to its reader, and its writer compacts or refuses before it gets there.
+constexpr int64_t kDefaultMaxFileBytes = int64_t(64) << 20;
 
 bool isText(const nlohmann::json& record, const char* key) { return record.contains(key) && record[key].is_string(); }
 
@@ -133,14 +138,16 @@ nlohmann::json jsonOf(const auto& member) {
 }  // namespace
 
 PushServer::PushServer(World& world)
-    : world_(world), file_(world.dataFolder() / "push" / "registrations.json"), mutex_(lock_rank::kCloudServer, "PushServer") {
+    : world_(world),
+      file_(world.dataFolder() / "push" / "registrations.json"),
+      maxFileBytes_(static_cast<uint64_t>(positiveSetting(world, "push.maxFileBytes", kDefaultMaxFileBytes))),
+      mutex_(lock_rank::kCloudServer, "PushServer") {
     if (auto error = ensureFolder(file_.parent_path())) systemLog("PushServer: cannot make its folder: " + error->text());
     load();
 }
 
 void PushServer::load() {
-    constexpr uint64_t kMaxBytes = uint64_t(64) << 20;  // a community's devices and their topics
-    const auto bytes = readKeptFile(file_, {kMaxBytes, "PushServer"});
+    const auto bytes = readKeptFile(file_, {maxFileBytes_, kOwner});
     if (!bytes.ok()) {
         fileUnusable_ = true;
         systemLog("PushServer: the registrations file cannot be used and is left as it is: " + bytes.error->description);
@@ -159,9 +166,12 @@ void PushServer::load() {
                                 std::to_string(read.unreadable) + " lines torn or unreadable");
             return;
         }
-        written_ = true;
-        fileBytes_ = text.size();
-        fileRecords_ = records;
+        if (const auto identity = fileIdentity(file_)) {
+            written_ = true;
+            identity_ = *identity;
+            fileBytes_ = text.size();
+            fileRecords_ = records;
+        }
         return;
     }
     // One line: the whole document as an older version wrote it, written anew at the first change.
@@ -215,13 +225,16 @@ void PushServer::setAsideDamagedFile(const std::string& damage) {
 
 OptionalError PushServer::commit(const std::vector<nlohmann::json>& records) {
     if (fileUnusable_) return pushError(PushError::Unavailable, "The registrations file " + file_.string() + " cannot be used.");
-    if (written_) {
-        const std::string addition = checkedListAddition(records, fileRecords_ == 0);
-        const auto added = replaceFileEnd(file_, fileBytes_, kCheckedListEnd, addition);
+    const std::string addition = written_ ? checkedListAddition(records, fileRecords_ == 0) : std::string();
+    bool changedBehind = false;
+    // Past what the next start reads, the file would be set aside whole: written anew with what stands instead.
+    if (written_ && fileBytes_ - kCheckedListEnd.size() + addition.size() <= maxFileBytes_) {
+        const auto added = replaceFileEnd(file_, identity_, fileBytes_, kCheckedListEnd, addition);
         if (!added.ok()) {
             written_ = false;
             return added.error;
         }
+        changedBehind = !*added.value;
         if (*added.value) {
             fileBytes_ += addition.size() - kCheckedListEnd.size();
             fileRecords_ += records.size();
@@ -237,7 +250,7 @@ OptionalError PushServer::commit(const std::vector<nlohmann::json>& records) {
     // Missing, of an older version, or changed by something else than this server: written whole.
     Registrations next = registrations_;
     for (const auto& record : records) next.fold(record);
-    if (auto error = writeWhole(next)) return error;
+    if (auto error = writeWhole(next, changedBehind)) return error;
     registrations_ = std::move(next);
     return std::nullopt;
 }
@@ -247,7 +260,7 @@ void PushServer::foldUnkept(const std::vector<nlohmann::json>& records, const st
     systemLog("PushServer: " + what + " will not survive a restart: " + error.text());
 }
 
-OptionalError PushServer::writeWhole(const Registrations& registrations) {
+OptionalError PushServer::writeWhole(const Registrations& registrations, bool changedBehind) {
     std::vector<nlohmann::json> records;
     for (const auto& [token, registration] : registrations.byToken) {
         records.push_back({{"token", token}, {"device", registration.deviceName}, {"holder", jsonOf(registration.holder)}});
@@ -256,11 +269,18 @@ OptionalError PushServer::writeWhole(const Registrations& registrations) {
         }
     }
     const std::string text = checkedListText(nlohmann::json::object(), kRecordsList, records.size(), [&](size_t i) { return records[i]; });
+    // Left as it is, the file still holds what it held, and this server knows it.
+    if (auto error = keptFileFits(file_, text.size(), {maxFileBytes_, kOwner})) return error;
+    if (changedBehind) {
+        if (auto error = setChangedFileAside(file_, kOwner)) return error;
+    }
     if (auto error = writeFileAtomically(file_, bytesOf(text), 0600)) {
         written_ = false;
         return error;
     }
-    written_ = true;
+    const auto identity = fileIdentity(file_);
+    written_ = identity.has_value();
+    identity_ = identity.value_or(FileIdentity{});
     fileBytes_ = text.size();
     fileRecords_ = records.size();
     return std::nullopt;

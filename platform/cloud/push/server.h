@@ -15,7 +15,9 @@
 // on, the subscription ends at the next send to its topic, and the registration at the next send to it
 // (with every subscription it carries), whatever the Device that made them does.
 // A change is added at the registrations file's end, costing by what it adds rather than by every Device of
-// the World, and a send to a topic looks only at the registrations that follow it.
+// the World, and a send to a topic looks only at the registrations that follow it. The file never holds more
+// than a start reads of it (the setting push.maxFileBytes, 64 MiB unless set): a change that would take it
+// past is made by writing it anew with what stands, or refused.
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -29,6 +31,7 @@
 #include "platform/cloud/push/message.h"
 #include "platform/cloud/rules/rules.h"
 #include "platform/foundation/error.h"
+#include "platform/foundation/file_end.h"
 #include "platform/runtime/ranked_mutex.h"
 
 namespace platform {
@@ -134,17 +137,20 @@ private:
     OptionalError commit(const std::vector<nlohmann::json>& records);
     // records folded into registrations_ though commit failed: a change kept until a restart.
     void foldUnkept(const std::vector<nlohmann::json>& records, const std::string& what, const Error& error);
-    OptionalError writeWhole(const Registrations& registrations);  // caller holds mutex_
+    // changedBehind: what stands in the file's place is no writing of this server's, and is set aside first.
+    OptionalError writeWhole(const Registrations& registrations, bool changedBehind = false);  // caller holds mutex_
     // Stamps message and hands it to each named Device that is alive and reachable; answers how many got it.
     int deliver(const std::set<std::string>& deviceNames, PushMessage message);
 
     World& world_;
     std::filesystem::path file_;
+    uint64_t maxFileBytes_;  // what a start reads of file_, and so what it may hold
     bool fileUnusable_ = false;  // there but unusable, or damaged and not moved aside: never replaced
     mutable RankedMutex mutex_;
     Registrations registrations_;  // guarded by mutex_
     bool written_ = false;         // the file is as this server last wrote it, fileBytes_ long; guarded by mutex_
     uint64_t fileBytes_ = 0;       // guarded by mutex_
+    FileIdentity identity_;        // which file that is; guarded by mutex_
     size_t fileRecords_ = 0;       // the records the file holds; guarded by mutex_
     std::map<std::string, bool> permissions_;            // by Device name; guarded by mutex_
     std::map<std::string, int> failingSubscribes_;       // by topic; guarded by mutex_

@@ -195,3 +195,57 @@ TEST(UserDefaults, AByteChangedNeverMakesTheListReadAsTheOlderFileAndACutOlderFi
 }
 
 }  // namespace
+
+namespace {
+
+// Five small settings beside a value of 9 MB, against the 16 MiB (16,777,216 bytes) a start reads: one of
+// 8 MB more is refused with its error and a line, the key keeping what it held, and one of 17 MB alike; one
+// of 7 MB still goes in. The next start reads every value kept: none is set aside.
+TEST(UserDefaults, AValuePastWhatAStartReadsIsRefusedAndTheOthersSurviveTheStart) {
+    TempFolder folder;
+    const auto file = folder.path() / "user_defaults.json";
+    {
+        UserDefaults defaults(file);
+        for (int n = 1; n <= 5; ++n) EXPECT_FALSE(defaults.setInteger("small" + std::to_string(n), n));
+        EXPECT_FALSE(defaults.setString("big1", std::string(9'000'000, 'x')));
+        EXPECT_FALSE(defaults.setString("big2", "held before"));
+        platform::LogCapture log;
+        const auto refused = defaults.setString("big2", std::string(8'000'000, 'y'));
+        ASSERT_TRUE(refused.has_value());
+        EXPECT_NE(refused->description.find("past the 16777216 its next start reads"), std::string::npos) << refused->description;
+        EXPECT_TRUE(log.contains("UserDefaults: refused the value of big2"));
+        EXPECT_EQ(defaults.stringValue("big2"), "held before");
+        EXPECT_TRUE(defaults.setString("huge", std::string(17'000'000, 'z')).has_value());
+        EXPECT_FALSE(defaults.jsonValue("huge"));
+        EXPECT_FALSE(defaults.setString("big3", std::string(7'000'000, 'w'))) << "within the bound still";
+    }
+    EXPECT_LE(std::filesystem::file_size(file), 16'777'216u);
+    platform::LogCapture log;
+    UserDefaults defaults(file);
+    EXPECT_FALSE(log.contains("damaged"));
+    for (int n = 1; n <= 5; ++n) EXPECT_EQ(defaults.integerValue("small" + std::to_string(n)), n);
+    EXPECT_EQ(defaults.jsonValue("big1").value_or("").get<std::string>().size(), 9'000'000u);
+    EXPECT_EQ(defaults.stringValue("big2"), "held before");
+    EXPECT_EQ(defaults.jsonValue("big3").value_or("").get<std::string>().size(), 7'000'000u);
+    EXPECT_FALSE(defaults.jsonValue("huge"));
+}
+
+}  // namespace
+
+namespace {
+
+// A defaults file that cannot be used (a link in its place) is never replaced, and each setter tells its
+// caller so: the value is not kept.
+TEST(UserDefaults, ASetterAnswersTheErrorOfAFileThatCannotBeUsed) {
+    TempFolder folder;
+    const auto file = folder.path() / "user_defaults.json";
+    writeRaw(folder.path() / "elsewhere.json", "{}");
+    std::filesystem::create_symlink(folder.path() / "elsewhere.json", file);
+    UserDefaults defaults(file);
+    const auto refused = defaults.setString("member", "u1");
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_NE(refused->description.find("is a link"), std::string::npos) << refused->description;
+    EXPECT_TRUE(std::filesystem::is_symlink(file));
+}
+
+}  // namespace

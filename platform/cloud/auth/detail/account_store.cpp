@@ -104,12 +104,12 @@ bool readUnchecked(const nlohmann::json& document, bool whole, AuthAccountStore:
 
 }  // namespace
 
-AuthAccountStore::AuthAccountStore(std::filesystem::path file) : file_(std::move(file)) { load(); }
+AuthAccountStore::AuthAccountStore(std::filesystem::path file, uint64_t maxFileBytes) : file_(std::move(file)), maxFileBytes_(maxFileBytes) {
+    load();
+}
 
 void AuthAccountStore::load() {
-    // A community's accounts take a few hundred bytes each: past this, the file is damage.
-    constexpr uint64_t kMaxBytes = uint64_t(64) << 20;
-    const auto bytes = readKeptFile(file_, {kMaxBytes, kOwner});
+    const auto bytes = readKeptFile(file_, {maxFileBytes_, kOwner});
     if (!bytes.ok()) {
         // Every commit would replace it with only the accounts made since: refused instead.
         unusable_ = bytes.error;
@@ -144,8 +144,9 @@ void AuthAccountStore::load() {
         if (read.damaged()) {
             why = std::to_string(loaded.accounts.size()) + " whole accounts and " + std::to_string(loaded.sessions.size()) +
                   " sessions kept, " + std::to_string(read.unreadable) + " lines torn or unreadable";
-        } else {
+        } else if (const auto identity = fileIdentity(file_)) {
             written_ = true;
+            identity_ = *identity;
             fileBytes_ = text.size();
             fileRecords_ = records;
             stale_ = stale;
@@ -168,11 +169,14 @@ void AuthAccountStore::load() {
 
 OptionalError AuthAccountStore::commit(const std::vector<nlohmann::json>& records, const std::function<size_t(Contents&)>& change) {
     if (unusable_) return unusable_;
-    if (written_) {
-        const std::string addition = checkedListAddition(records, fileRecords_ == 0);
-        const auto added = replaceFileEnd(file_, fileBytes_, kCheckedListEnd, addition);
+    const std::string addition = written_ ? checkedListAddition(records, fileRecords_ == 0) : std::string();
+    bool changedBehind = false;
+    // Past what the next start reads, the file would be set aside whole: written anew with what stands instead.
+    if (written_ && fileBytes_ - kCheckedListEnd.size() + addition.size() <= maxFileBytes_) {
+        const auto added = replaceFileEnd(file_, identity_, fileBytes_, kCheckedListEnd, addition);
         // Failed, the file is as it was, or its size or end tells the next addition to write it whole.
         if (!added.ok()) return added.error;
+        changedBehind = !added.value.value_or(false);
         if (added.value.value_or(false)) {
             fileBytes_ += addition.size() - kCheckedListEnd.size();
             fileRecords_ += records.size();
@@ -187,18 +191,24 @@ OptionalError AuthAccountStore::commit(const std::vector<nlohmann::json>& record
     // Missing, of an older version, or changed by something else than this store: written whole.
     Contents next = contents_;
     change(next);
-    if (auto error = writeWhole(next)) return error;
+    if (auto error = writeWhole(next, changedBehind)) return error;
     contents_ = std::move(next);
     return std::nullopt;
 }
 
-OptionalError AuthAccountStore::writeWhole(const Contents& contents) {
+OptionalError AuthAccountStore::writeWhole(const Contents& contents, bool changedBehind) {
     std::vector<nlohmann::json> records;
     for (const auto& [uid, account] : contents.accounts) records.push_back(accountRecord(account));
     for (const auto& [key, uid] : contents.sessions) records.push_back({{"session", key}, {"uid", uid}});
     const std::string text = checkedListText(nlohmann::json::object(), kRecordsList, records.size(), [&](size_t i) { return records[i]; });
+    if (auto error = keptFileFits(file_, text.size(), {maxFileBytes_, kOwner})) return error;
+    if (changedBehind) {
+        if (auto error = setChangedFileAside(file_, kOwner)) return error;
+    }
     if (auto error = writeFileAtomically(file_, bytesOf(text), 0600)) return error;
-    written_ = true;
+    const auto identity = fileIdentity(file_);
+    written_ = identity.has_value();
+    identity_ = identity.value_or(FileIdentity{});
     fileBytes_ = text.size();
     fileRecords_ = records.size();
     stale_ = 0;

@@ -17,6 +17,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "platform/foundation/error.h"
+#include "platform/foundation/file_end.h"
 
 namespace platform::cloud {
 
@@ -38,7 +39,11 @@ public:
     // Loads the file, each account and session a record with its check. A damaged file is moved aside (kept
     // for inspection) and the store starts with the whole records it held, written anew. A file that is there
     // but cannot be used is left as it is: the store then holds nothing and refuses every change.
-    explicit AuthAccountStore(std::filesystem::path file);
+    // maxFileBytes is what a start reads of the file (one past it is set aside unread), and so what the store
+    // lets it hold: a change past it is made by writing the file anew with what stands, or refused.
+    explicit AuthAccountStore(std::filesystem::path file, uint64_t maxFileBytes = kDefaultMaxFileBytes);
+    // A community's accounts take a few hundred bytes each: unless the World's settings say otherwise.
+    static constexpr uint64_t kDefaultMaxFileBytes = uint64_t(64) << 20;
     AuthAccountStore(const AuthAccountStore&) = delete;
     AuthAccountStore& operator=(const AuthAccountStore&) = delete;
 
@@ -75,12 +80,15 @@ private:
     // records added to the file, then change made to contents_: written at the file's end while it is as this
     // store left it, else (and when most of the file holds nothing) the file written anew.
     OptionalError commit(const std::vector<nlohmann::json>& records, const std::function<size_t(Contents&)>& change);
-    OptionalError writeWhole(const Contents& contents);
+    // changedBehind: what stands in the file's place is no writing of this store's, and is set aside first.
+    OptionalError writeWhole(const Contents& contents, bool changedBehind = false);
 
     std::filesystem::path file_;
+    uint64_t maxFileBytes_;
     Contents contents_;
     OptionalError unusable_;  // why the file cannot be used, when it cannot
     bool written_ = false;    // the file is as this store last wrote it, fileBytes_ long
+    FileIdentity identity_;   // which file that is
     uint64_t fileBytes_ = 0;
     size_t fileRecords_ = 0;  // the records the file holds
     size_t stale_ = 0;        // of those, the ones that hold nothing

@@ -1,6 +1,8 @@
 #include "platform/cloud/database/detail/client_cache.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <limits>
 #include <map>
 #include <string>
 #include <string_view>
@@ -76,10 +78,15 @@ std::string requestPath(const ClientMessage& message) {
 
 // The number below which a request may have been answered by a record the journal lost or cannot use (0
 // when none): numbers missing after the list's own, between two of the journal's whole records, beyond
-// those its damaged lines account for, each showing a request made (no answer holds one); and doubtful, a
-// whole record passed over that is no request made.
-uint64_t answersInDoubtBelow(std::vector<uint64_t> numbers, const RequestList& list, uint64_t madeDamaged, uint64_t doubtful) {
+// those its damaged lines account for, each showing a request made (no answer holds one); doubtful, a
+// whole record passed over that is no request made; and answerLast, a damaged line after the last whole
+// record that may be an answer, whose number, and the request it answered, no record after it tells: every
+// request is in doubt then, unless each whole record is one the list holds already (the journal left as the
+// list was written, its last line with it).
+uint64_t answersInDoubtBelow(std::vector<uint64_t> numbers, const RequestList& list, uint64_t madeDamaged, uint64_t doubtful,
+                             bool answerLast) {
     std::sort(numbers.begin(), numbers.end());
+    if (answerLast && (numbers.empty() || numbers.back() > list.sequence)) return std::numeric_limits<uint64_t>::max();
     uint64_t next = list.numbered ? list.sequence + 1 : 0, lost = 0, lastLost = 0;
     for (const uint64_t number : numbers) {
         if (number <= list.sequence) continue;
@@ -321,8 +328,10 @@ DatabaseClientCache::Saved DatabaseClientCache::load() {
         }
         records.push_back({number, std::move(text)});
     }
-    const auto madeDamaged = static_cast<uint64_t>(std::count_if(
-        lines.value->damaged.begin(), lines.value->damaged.end(), [](const std::string& start) { return start.starts_with(kMadeStart); }));
+    const auto& damaged = lines.value->damaged;
+    const auto isMade = [](const std::string& start) { return start.starts_with(kMadeStart); };
+    const auto madeDamaged = static_cast<uint64_t>(std::count_if(damaged.begin(), damaged.end(), isMade));
+    const bool answerLast = !std::all_of(damaged.end() - static_cast<std::ptrdiff_t>(lines.value->damagedAfterLast), damaged.end(), isMade);
     lines.value.reset();
     const bool reordered = JournalFile::putInOrder(records);
     for (const auto& record : records) {
@@ -346,7 +355,7 @@ DatabaseClientCache::Saved DatabaseClientCache::load() {
     // A request made before a record the journal lost, or holds but cannot use, may have been answered by
     // it: sent again, it would overwrite what others wrote since. It is not sent; the journal as it was is
     // kept aside.
-    const uint64_t inDoubt = answersInDoubtBelow(std::move(numbers), list, madeDamaged, doubtful);
+    const uint64_t inDoubt = answersInDoubtBelow(std::move(numbers), list, madeDamaged, doubtful, answerLast);
     std::string unsent;
     for (auto it = requests.begin(); it != requests.end() && it->first < inDoubt; it = requests.erase(it)) {
         unsent += (unsent.empty() ? "" : ", ") + requestPath(it->second);
@@ -410,7 +419,9 @@ void DatabaseClientCache::appendRecord(const std::string& text) {
     ++journaled_;
     // Past what a start reads, the journal would be set aside with the requests it holds: the list is written
     // anew instead, with the change, and the journal starts again.
-    const bool full = journal_ && journal_->size() + text.size() + kRequestFramingBytes > maxFileBytes_;
+    // A line past what the journal reads as one is no request to it: the list holds it instead.
+    const bool full = journal_ && (journal_->size() + text.size() + kRequestFramingBytes > maxFileBytes_ ||
+                                   JournalFile::lineBytes(text.size()) > JournalFile::kMaxLineBytes);
     OptionalError error = journal_ && !full ? journal_->append(text) : std::nullopt;
     if (error) systemLog("database: cannot add to the request journal: " + error->text());
     // Without a journal, the list is rewritten at every change instead.

@@ -18,9 +18,6 @@ namespace {
 
 // recordChecksum's length.
 constexpr size_t kChecksumDigits = 16;
-// Far more than any record a write makes (a member's write is bounded at a fraction of a megabyte): a line
-// longer is no record, and is held only as far as its start, whatever its first bytes look like.
-constexpr size_t kMaxLineBytes = size_t(64) << 20;
 
 bool writeAll(int fd, std::string_view text) {
     while (!text.empty()) {
@@ -63,11 +60,15 @@ Result<JournalFile::Lines> JournalFile::read(const std::filesystem::path& path, 
         }
     };
     const auto take = [&](std::string_view whole) {
-        const auto damaged = [&] { lines.damaged.emplace_back(whole.substr(std::min(whole.size(), kChecksumDigits + 1), kDamagedStartBytes)); };
+        const auto damaged = [&] {
+            lines.damaged.emplace_back(whole.substr(std::min(whole.size(), kChecksumDigits + 1), kDamagedStartBytes));
+            ++lines.damagedAfterLast;
+        };
         if (whole.size() <= kChecksumDigits || whole[kChecksumDigits] != ' ') return damaged();
         const std::string_view text = whole.substr(kChecksumDigits + 1);
         if (recordChecksum(text) != whole.substr(0, kChecksumDigits)) return damaged();
         lines.records.emplace_back(text);
+        lines.damagedAfterLast = 0;
     };
     const auto read = readKeptFileInPieces(path, bound, [&](std::string_view piece) {
         for (size_t newline; (newline = piece.find('\n')) != std::string_view::npos; piece.remove_prefix(newline + 1)) {

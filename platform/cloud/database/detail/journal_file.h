@@ -26,8 +26,16 @@ public:
     struct Lines {
         std::vector<std::string> records;
         std::vector<std::string> damaged;  // at most kDamagedStartBytes of each
+        // Of damaged, the last ones that stand after every whole record: no number after them tells how
+        // many records they were.
+        size_t damagedAfterLast = 0;
     };
     static constexpr size_t kDamagedStartBytes = 32;
+    // Far more than any record a write makes (a member's write is bounded at a fraction of a megabyte): a line
+    // longer is no record to read(), whatever it holds, and its owner keeps such a record elsewhere.
+    static constexpr size_t kMaxLineBytes = size_t(64) << 20;
+    // The line append() makes of a record of textBytes: its checksum, a space, the text and a line break.
+    static constexpr uint64_t lineBytes(uint64_t textBytes) { return textBytes + 18; }
     // The file's lines (none when missing). Read in pieces, each record held once. A file past bound.maxBytes
     // is set aside unread and read as missing. A file that is there but cannot be read and written answers an
     // error (DatabaseError::Unavailable) naming it: it is never to be taken for an empty one.

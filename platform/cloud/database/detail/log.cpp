@@ -18,10 +18,15 @@ namespace {
 
 constexpr const char* kSnapshotName = "snapshot.json";
 constexpr const char* kLogName = "log";
-// Past these, a file is damage: the tree a community keeps is far smaller, and a file this size is read
-// neither whole nor in pieces.
-constexpr uint64_t kMaxSnapshotBytes = uint64_t(1) << 30;
-constexpr uint64_t kMaxLogBytes = uint64_t(1) << 30;
+constexpr std::string_view kOwner = "database";
+// The most a write's record may add to the tree's text: each key of a path written is an object's member in
+// the tree ("key":{...}, five bytes more than the key) and takes its length and a slash in the record, and
+// the value takes its own text in both; so a record never adds four times its length.
+constexpr uint64_t kTreeBytesPerRecordByte = 4;
+
+std::string snapshotText(uint64_t sequence, const NodePtr& root) {
+    return nlohmann::json{{"sequence", sequence}, {"tree", root->toJson()}}.dump();
+}
 
 std::optional<NodePuts> readPuts(const nlohmann::json& record) {
     if (!record.is_object() || !record.contains("puts") || !record["puts"].is_array()) return std::nullopt;
@@ -39,18 +44,20 @@ std::optional<NodePuts> readPuts(const nlohmann::json& record) {
 struct Loaded {
     NodePtr root = Node::null();
     uint64_t sequence = 0;
+    uint64_t bytes = 0;  // the snapshot's
 };
 
 // The snapshot's tree, or an empty tree when there is none. A damaged snapshot is kept aside, never
 // overwritten; one that is there but cannot be used is an error: read as none, the next snapshot would
 // replace it.
-Result<Loaded> readSnapshot(const std::filesystem::path& folder) {
+Result<Loaded> readSnapshot(const std::filesystem::path& folder, uint64_t maxBytes) {
     const auto path = folder / kSnapshotName;
-    const auto kept = readKeptFile(path, {kMaxSnapshotBytes, "database"});
+    const auto kept = readKeptFile(path, {maxBytes, kOwner});
     if (!kept.ok()) return Result<Loaded>::failure(databaseError(DatabaseError::Unavailable, kept.error->description));
     Loaded loaded;
     if (!*kept.value) return Result<Loaded>::success(loaded);
     const Bytes& bytes = **kept.value;
+    loaded.bytes = bytes.size();
     const auto json = parseBoundedJson(bytes);
     if (!json.is_discarded() && json.contains("sequence") && json["sequence"].is_number_unsigned() && json.contains("tree")) {
         if (auto tree = Node::fromJson(json["tree"], 0, kMaxTreeDepth); tree.ok()) {
@@ -70,16 +77,17 @@ Result<Loaded> readSnapshot(const std::filesystem::path& folder) {
 
 }  // namespace
 
-Result<std::unique_ptr<DatabaseLog>> DatabaseLog::open(const std::filesystem::path& folder, uint64_t snapshotEvery, NodePtr& root) {
+Result<std::unique_ptr<DatabaseLog>> DatabaseLog::open(const std::filesystem::path& folder, uint64_t snapshotEvery, uint64_t maxFileBytes,
+                                                       NodePtr& root) {
     using R = Result<std::unique_ptr<DatabaseLog>>;
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     ::chmod(folder.c_str(), 0700);
     // Both files are looked at before either is changed.
     const auto logPath = folder / kLogName;
-    auto logRead = JournalFile::read(logPath, {kMaxLogBytes, "database"});
+    auto logRead = JournalFile::read(logPath, {maxFileBytes, kOwner});
     if (!logRead.ok()) return R::failure(*logRead.error);
-    auto snapshot = readSnapshot(folder);
+    auto snapshot = readSnapshot(folder, maxFileBytes);
     if (!snapshot.ok()) return R::failure(*snapshot.error);
     Loaded loaded = std::move(*snapshot.value);
 
@@ -120,19 +128,29 @@ Result<std::unique_ptr<DatabaseLog>> DatabaseLog::open(const std::filesystem::pa
     if (auto stopped = keptReadStopped(logPath)) return R::failure(databaseError(DatabaseError::Unavailable, stopped->description));
     std::vector<std::string> kept;
     kept.reserve(records.size());
-    for (auto& record : records) kept.push_back(std::move(record.text));
+    uint64_t treeBytes = std::max<uint64_t>(loaded.bytes, snapshotText(0, Node::null()).size());
+    for (auto& record : records) {
+        treeBytes += kTreeBytesPerRecordByte * record.text.size();
+        kept.push_back(std::move(record.text));
+    }
     records.clear();
     auto file = JournalFile::open(logPath, kept, reordered);
     if (!file.ok()) return R::failure(*file.error);
     const uint64_t lines = kept.size();
     root = replayed;
-    return R::success(std::unique_ptr<DatabaseLog>(
-        new DatabaseLog(folder, std::move(*file.value), std::max<uint64_t>(snapshotEvery, 1), sequence, lines)));
+    return R::success(std::unique_ptr<DatabaseLog>(new DatabaseLog(folder, std::move(*file.value), std::max<uint64_t>(snapshotEvery, 1),
+                                                                   maxFileBytes, sequence, lines, treeBytes)));
 }
 
-DatabaseLog::DatabaseLog(std::filesystem::path folder, std::unique_ptr<JournalFile> file, uint64_t snapshotEvery, uint64_t sequence,
-                         uint64_t sinceSnapshot)
-    : folder_(std::move(folder)), file_(std::move(file)), snapshotEvery_(snapshotEvery), sequence_(sequence), sinceSnapshot_(sinceSnapshot) {}
+DatabaseLog::DatabaseLog(std::filesystem::path folder, std::unique_ptr<JournalFile> file, uint64_t snapshotEvery, uint64_t maxFileBytes,
+                         uint64_t sequence, uint64_t sinceSnapshot, uint64_t treeBytes)
+    : folder_(std::move(folder)),
+      file_(std::move(file)),
+      snapshotEvery_(snapshotEvery),
+      maxFileBytes_(maxFileBytes),
+      sequence_(sequence),
+      sinceSnapshot_(sinceSnapshot),
+      treeBytes_(treeBytes) {}
 
 DatabaseLog::~DatabaseLog() {
     if (auto error = sync()) systemLog("database: " + error->text());
@@ -141,22 +159,42 @@ DatabaseLog::~DatabaseLog() {
 OptionalError DatabaseLog::append(const NodePuts& puts, const NodePtr& rootAfter) {
     nlohmann::json list = nlohmann::json::array();
     for (const auto& [path, value] : puts) list.push_back({path.text(), value->toJson()});
-    if (auto error = file_->append(nlohmann::json{{"sequence", sequence_ + 1}, {"puts", list}}.dump())) return error;
-    ++sequence_;
-    if (++sinceSnapshot_ >= snapshotEvery_) {
-        if (auto error = writeSnapshot(rootAfter)) systemLog("database: " + error->text());
+    const std::string record = nlohmann::json{{"sequence", sequence_ + 1}, {"puts", list}}.dump();
+    // Past what a start reads, a file would be set aside whole, every write it holds with it, and a line past
+    // what it reads as one is no write to it: the tree is written as a snapshot, which holds this write,
+    // while it fits.
+    const uint64_t line = JournalFile::lineBytes(record.size());
+    const bool logFull = file_->size() + line > maxFileBytes_ || line > JournalFile::kMaxLineBytes;
+    const bool treeMayPass = treeBytes_ + kTreeBytesPerRecordByte * record.size() > maxFileBytes_;
+    if (sinceSnapshot_ + 1 >= snapshotEvery_ || logFull || treeMayPass) {
+        const std::string snapshot = snapshotText(sequence_ + 1, rootAfter);
+        if (auto error = keptFileFits(folder_ / kSnapshotName, snapshot.size(), {maxFileBytes_, kOwner})) {
+            return databaseError(DatabaseError::WriteTooLarge, "The database cannot keep this write: " + error->description);
+        }
+        if (auto error = writeSnapshot(snapshot)) {
+            // The log holds the write instead, while it can: the snapshot is due again at the next one.
+            if (logFull) return error;
+            systemLog("database: " + error->text());
+        } else {
+            ++sequence_;
+            treeBytes_ = snapshot.size();
+            return std::nullopt;
+        }
     }
+    if (auto error = file_->append(record)) return error;
+    ++sequence_;
+    ++sinceSnapshot_;
+    treeBytes_ += kTreeBytesPerRecordByte * record.size();
     return std::nullopt;
 }
 
-OptionalError DatabaseLog::writeSnapshot(const NodePtr& root) {
-    const std::string text = nlohmann::json{{"sequence", sequence_}, {"tree", root->toJson()}}.dump();
+OptionalError DatabaseLog::writeSnapshot(const std::string& text) {
     if (auto error = writeFileAtomically(folder_ / kSnapshotName, bytesOf(text), 0600, Durability::Disk)) {
         return databaseError(DatabaseError::Unavailable, "Cannot write the snapshot: " + error->text());
     }
-    // The snapshot holds every logged write now; a crash before this cut only replays lines it already holds.
-    if (auto error = file_->clear()) return error;
     sinceSnapshot_ = 0;
+    // The snapshot holds every logged write now; a crash before this cut only replays lines it already holds.
+    if (auto error = file_->clear()) systemLog("database: " + error->text());
     return std::nullopt;
 }
 

@@ -9,6 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/cloud/auth/detail/account_store.h"
+#include "platform/cloud/auth/server.h"
+#include "platform/runtime/world.h"
 #include "platform/foundation/checked_records.h"
 #include "platform/foundation/log.h"
 #include "tests/support/changed_behind.h"
@@ -169,6 +171,11 @@ TEST(AuthAccountStoreFile, ChangesAreAddedAtTheEndAndReadBackInTheirOrder) {
     EXPECT_FALSE(store.sessionOwner("t3")) << "ended with every session of u2";
     EXPECT_FALSE(store.sessionOwner("t4")) << "ended with every session of u2";
     EXPECT_EQ(store.sessionOwner("t5").value_or(""), "u2") << "opened after the others ended";
+    // Opened again, the store adds at the end of the file it read.
+    const std::string read = tandivo::test::fileText(file);
+    AuthAccountStore again(file);
+    EXPECT_FALSE(again.put(accountNamed("u4")));
+    EXPECT_EQ(tandivo::test::fileText(file).substr(0, read.size() - 3), read.substr(0, read.size() - 3));
 }
 
 // An account added to a file holding one account and its session, the write torn after each of its bytes (the
@@ -253,6 +260,34 @@ TEST(AuthAccountStoreFile, AFileChangedBehindTheStoreIsWrittenWhole) {
     }
 }
 
+// Another file of the same size and end put in the store's place behind it (written beside and renamed over
+// it, holding an account of another store): the store's next change is not added to it, which would leave
+// the other store's account and lose its own. The file in its place is set aside whole with a line, and
+// the store's file written anew: the next start reads the store's accounts, and the other file is kept.
+TEST(AuthAccountStoreFile, AFileOfTheSameSizeAndEndPutInItsPlaceIsNotAddedTo) {
+    tandivo::test::TempFolder folder;
+    const auto file = folder.path() / "accounts.json";
+    const auto other = folder.path() / "other.json";
+    ASSERT_FALSE(AuthAccountStore(other).put(accountNamed("v1")));
+    const std::string otherText = tandivo::test::fileText(other);
+    {
+        AuthAccountStore store(file);
+        ASSERT_FALSE(store.put(accountNamed("u1")));
+        ASSERT_EQ(tandivo::test::fileText(file).size(), otherText.size());
+        std::filesystem::rename(other, file);
+        LogCapture log;
+        EXPECT_FALSE(store.put(accountNamed("u2")));
+        EXPECT_TRUE(log.contains("AuthAccountStore: " + file.string() + " is damaged (changed or put in its place behind its owner"));
+    }
+    LogCapture log;
+    const AuthAccountStore store(file);
+    EXPECT_FALSE(log.contains("damaged"));
+    EXPECT_EQ(store.all().size(), 2u);
+    EXPECT_TRUE(store.byUid("u1"));
+    EXPECT_FALSE(store.byUid("v1"));
+    EXPECT_EQ(tandivo::test::fileText(file.string() + ".damaged-1"), otherText) << "kept whole";
+}
+
 // An account changed again and again, then a member signing in and out as often: each time the file holds
 // what stands and a bounded number of records that no longer do, however many changes were made.
 TEST(AuthAccountStoreFile, RecordsReplacedOrEndedDoNotPileUp) {
@@ -282,6 +317,78 @@ TEST(AuthAccountStoreFile, RecordsReplacedOrEndedDoNotPileUp) {
     EXPECT_EQ(store.byUid("u1").value_or(AuthAccount{}).tokenGeneration, 299);
     EXPECT_EQ(store.sessionOwner("t299").value_or(""), "u1");
     EXPECT_FALSE(store.sessionOwner("t298"));
+}
+
+// Accounts of 6,000 bytes each (an address that long is the store's to keep, whatever the service lets in)
+// against what a start reads of the file, set to 65,536 bytes as the World's setting sets it: ten are added,
+// the eleventh is refused with its error and not answered, a session still goes in; versions of one account
+// piled up past the bound are written anew instead. The next start reads every account and session kept,
+// and sets nothing aside.
+TEST(AuthAccountStoreFile, AnAdditionPastWhatAStartReadsIsRefusedOrCompactedAndEveryRecordReadBack) {
+    tandivo::test::TempFolder folder;
+    const auto file = folder.path() / "accounts.json";
+    const auto large = [](const std::string& uid, int version = 0) {
+        AuthAccount account = accountNamed(uid);
+        account.email = uid + "-" + std::string(6'000, 'a') + "@example.com";
+        account.tokenGeneration = version;
+        return account;
+    };
+    {
+        AuthAccountStore store(file, 65'536);
+        for (int n = 1; n <= 10; ++n) ASSERT_FALSE(store.put(large("u" + std::to_string(n)))) << n;
+        const auto refused = store.put(large("u11"));
+        ASSERT_TRUE(refused.has_value());
+        EXPECT_NE(refused->description.find("past the 65536 its next start reads"), std::string::npos) << refused->description;
+        EXPECT_FALSE(store.byUid("u11"));
+        EXPECT_FALSE(store.addSession("t1", "u1"));
+    }
+    EXPECT_LE(std::filesystem::file_size(file), 65'536u);
+    {
+        LogCapture log;
+        AuthAccountStore store(file, 65'536);
+        EXPECT_FALSE(log.contains("damaged"));
+        EXPECT_EQ(store.all().size(), 10u);
+        EXPECT_EQ(store.sessionOwner("t1").value_or(""), "u1");
+        EXPECT_FALSE(store.byUid("u11"));
+    }
+    std::filesystem::remove(file);
+    {
+        AuthAccountStore store(file, 65'536);
+        for (int version = 1; version <= 17; ++version) ASSERT_FALSE(store.put(large("u1", version))) << version;
+    }
+    EXPECT_LE(std::filesystem::file_size(file), 65'536u);
+    LogCapture log;
+    const AuthAccountStore store(file, 65'536);
+    EXPECT_FALSE(log.contains("damaged"));
+    EXPECT_EQ(store.byUid("u1").value_or(AuthAccount{}).tokenGeneration, 17);
+}
+
+// The service's road: members signing up in a World whose setting sets what a start reads of the accounts
+// file to 4,096 bytes, until a sign-up is refused with the bound's error; the next start reads the account of
+// every member whose sign-up was answered, and their sessions.
+TEST(AuthAccountStoreFile, TheServiceHoldsTheAccountsFileToTheBoundItsSettingSets) {
+    tandivo::test::TempFolder folder;
+    WorldOptions options = tandivo::test::TestWorld::seededOptions(folder.path());
+    options.settings = {{"auth.maxFileBytes", "4096"}, {"auth.pbkdf2Iterations", "1"}};
+    int made = 0;
+    {
+        auto world = World::create(options);
+        for (;; ++made) {
+            const auto signedUp = world->shared<AuthServer>().signUp("m" + std::to_string(made + 1) + "@example.com", "password1");
+            if (!signedUp.ok()) {
+                EXPECT_NE(signedUp.error->description.find("past the 4096 its next start reads"), std::string::npos)
+                    << signedUp.error->description;
+                break;
+            }
+            ASSERT_LT(made, 100) << "never refused";
+        }
+    }
+    EXPECT_GE(made, 5);
+    EXPECT_LE(std::filesystem::file_size(folder.path() / "auth" / "accounts.json"), 4096u);
+    LogCapture log;
+    const AuthAccountStore store(folder.path() / "auth" / "accounts.json", 4096);
+    EXPECT_FALSE(log.contains("damaged"));
+    for (int n = 1; n <= made; ++n) EXPECT_TRUE(store.byEmail("m" + std::to_string(n) + "@example.com")) << n;
 }
 
 }  // namespace

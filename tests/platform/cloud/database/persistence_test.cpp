@@ -548,6 +548,94 @@ TEST_F(DatabasePersistenceTest, ASnapshotThatCannotBeWrittenLeavesTheLogItWouldH
     EXPECT_EQ(world->shared<DatabaseServer>().value("old"), json::parse(R"({"k1":1,"k2":2,"k3":3})"));
 }
 
+// The cloud's files against what a start reads of them, lowered to 8,192 bytes by the World's setting, with
+// no snapshot due by count. Values of 1,000 bytes under new keys go in while the snapshot holding them fits:
+// eight of them (8,093 bytes), the ninth refused as too large with nothing of it kept, a removal still going
+// in. Then, on a fresh tree, one value written over and over (the log alone grows) is written as a snapshot
+// before the log passes the bound. Each next start reads every write kept, and sets nothing aside.
+TEST_F(DatabasePersistenceTest, AWritePastWhatAStartReadsIsFoldedIntoASnapshotOrRefused) {
+    settings["database.snapshotEvery"] = "100000";
+    settings["database.maxFileBytes"] = "8192";
+    const std::string thousand(1000, 'v');
+    {
+        auto world = startWorld();
+        auto& server = world->shared<DatabaseServer>();
+        for (int n = 1; n <= 8; ++n) ASSERT_FALSE(server.setValue("n/k" + std::to_string(n), thousand)) << n;
+        const auto refused = server.setValue("n/k9", thousand);
+        ASSERT_TRUE(refused.has_value());
+        EXPECT_EQ(refused->code, static_cast<int>(DatabaseError::WriteTooLarge));
+        EXPECT_NE(refused->description.find("past the 8192 its next start reads"), std::string::npos) << refused->description;
+        EXPECT_TRUE(server.value("n/k9").is_null());
+        ASSERT_FALSE(server.setValue("n/k1", nullptr));
+    }
+    {
+        LogCapture log;
+        auto world = startWorld();
+        auto& server = world->shared<DatabaseServer>();
+        EXPECT_FALSE(log.contains("damaged"));
+        EXPECT_EQ(server.value("n").size(), 7u);
+        EXPECT_EQ(server.value("n/k8"), thousand);
+        EXPECT_TRUE(server.value("n/k9").is_null());
+    }
+    std::filesystem::remove_all(folder.path() / "database");
+    {
+        auto world = startWorld();
+        auto& server = world->shared<DatabaseServer>();
+        for (int n = 1; n <= 40; ++n) ASSERT_FALSE(server.setValue("again", std::to_string(n) + thousand)) << n;
+        EXPECT_LE(std::filesystem::file_size(logFile()), 8192u);
+    }
+    EXPECT_LE(std::filesystem::file_size(folder.path() / "database" / "snapshot.json"), 8192u);
+    LogCapture log;
+    auto world = startWorld();
+    EXPECT_FALSE(log.contains("damaged"));
+    EXPECT_EQ(world->shared<DatabaseServer>().value("again"), "40" + thousand);
+}
+
+// A snapshot that cannot be written (a folder stands in its place while the World runs) with what a start
+// reads of the log set to 4,096 bytes: small writes go on into the log until it would pass that, and are
+// refused from then on; the next start (the folder gone) reads every write answered, and sets nothing aside.
+TEST_F(DatabasePersistenceTest, ALogWhoseSnapshotCannotBeWrittenRefusesWritesPastItsBound) {
+    settings["database.snapshotEvery"] = "100000";
+    settings["database.maxFileBytes"] = "4096";
+    const auto snapshot = folder.path() / "database" / "snapshot.json";
+    int answered = 0;
+    {
+        auto world = startWorld();
+        auto& server = world->shared<DatabaseServer>();
+        ASSERT_TRUE(std::filesystem::create_directory(snapshot));
+        for (; answered < 1000 && !server.setValue("n/k" + std::to_string(answered + 1), answered + 1); ++answered) {}
+        ASSERT_LT(answered, 1000) << "never refused";
+        EXPECT_LE(std::filesystem::file_size(logFile()), 4096u);
+    }
+    std::filesystem::remove(snapshot);
+    EXPECT_GE(answered, 20);
+    LogCapture log;
+    auto world = startWorld();
+    EXPECT_FALSE(log.contains("damaged"));
+    EXPECT_EQ(world->shared<DatabaseServer>().value("n").size(), static_cast<size_t>(answered));
+}
+
+// A write the server's setting lets through that is longer than a line the log reads as one record (64 MiB):
+// kept in a snapshot, never as a line the next start would pass over, and the writes after it in the log.
+TEST_F(DatabasePersistenceTest, AWriteLongerThanALineTheLogReadsIsKeptInASnapshot) {
+    settings["database.snapshotEvery"] = "100000";
+    settings["database.maxWriteBytes"] = "100000000";
+    {
+        auto world = startWorld();
+        auto& server = world->shared<DatabaseServer>();
+        ASSERT_FALSE(server.setValue("small", 1));
+        ASSERT_FALSE(server.setValue("long", std::string(67'200'000, 'l')));
+        ASSERT_FALSE(server.setValue("after", 2));
+    }
+    LogCapture log;
+    auto world = startWorld();
+    auto& server = world->shared<DatabaseServer>();
+    EXPECT_FALSE(log.contains("damaged"));
+    EXPECT_EQ(server.value("long").get_ref<const std::string&>().size(), 67'200'000u);
+    EXPECT_EQ(server.value("small"), 1);
+    EXPECT_EQ(server.value("after"), 2);
+}
+
 // The Device keeps its unanswered requests in a journal: a kill at any moment loses none of them, and sends
 // none it had seen answered again.
 TEST_F(DatabasePersistenceTest, AKilledDeviceSendsExactlyTheRequestsItHadNotSeenAnsweredAfterARestart) {
@@ -826,17 +914,24 @@ TEST_F(DatabasePersistenceTest, RecordsOutOfTheirOrderInTheRequestJournalAreRepl
 TEST_F(DatabasePersistenceTest, ARequestWhoseAnswerIsLostIsNotSentAgain) {
     struct Case {
         const char* what;
-        bool online;         // the requests answered before the stop, and one changed since by another member
-        const char* damage;  // the text of the record whose byte changes, and the byte
+        const char* changed;  // online: the requests answered before the stop, and this one changed since by another member
+        const char* damage;   // the text of the record whose byte changes, and the byte
         size_t at;
         json notes;
-        const char* told;    // the log line's end, or nothing
+        const char* told;     // the log line's end, or nothing
     };
     const Case cases[] = {
-        {"an answer lost", true, R"({"answered":5,"sequence":6})", 12, json::parse(R"({"n1":1,"n2":2,"n3":"changed since","n4":4,"n5":5})"),
+        {"an answer lost", "notes/n3", R"({"answered":5,"sequence":6})", 12, json::parse(R"({"n1":1,"n2":2,"n3":"changed since","n4":4,"n5":5})"),
          "lost a record that may have answered a request made before it; not sent again: /notes/n3"},
-        {"a request made lost", false, R"({"made":{"data":3,"path":"/notes/n3","requestId":3,"type":"put"},"sequence":3})", 16,
+        // No record after it shows its number missing.
+        {"the journal's last line, an answer, lost", "notes/n5", R"({"answered":9,"sequence":10})", 12,
+         json::parse(R"({"n1":1,"n2":2,"n3":3,"n4":4,"n5":"changed since"})"),
+         "lost a record that may have answered a request made before it; not sent again: /notes/n5"},
+        {"a request made lost", nullptr, R"({"made":{"data":3,"path":"/notes/n3","requestId":3,"type":"put"},"sequence":3})", 16,
          json::parse(R"({"n1":1,"n2":2,"n4":4,"n5":5})"), nullptr},
+        {"the journal's last line, a request made, lost", nullptr,
+         R"({"made":{"data":5,"path":"/notes/n5","requestId":5,"type":"put"},"sequence":5})", 16,
+         json::parse(R"({"n1":1,"n2":2,"n3":3,"n4":4})"), nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -845,14 +940,14 @@ TEST_F(DatabasePersistenceTest, ARequestWhoseAnswerIsLostIsNotSentAgain) {
             auto world = startWorld();
             auto device = world->makeDevice("phone");
             ASSERT_FALSE(Database::of(*device).setPersistenceEnabled(true));
-            world->setReachable(*device, c.online);
+            world->setReachable(*device, c.changed != nullptr);
             int answered = 0;
             for (int n = 1; n <= 5; ++n) {
                 write(*device, "notes/n" + std::to_string(n), n, answered);
                 world->drain();
             }
-            if (c.online) {
-                ASSERT_FALSE(world->shared<DatabaseServer>().setValue("notes/n3", "changed since"));
+            if (c.changed) {
+                ASSERT_FALSE(world->shared<DatabaseServer>().setValue(c.changed, "changed since"));
             }
         }
         std::string text = tandivo::test::fileText(phoneFile("requests.log"));

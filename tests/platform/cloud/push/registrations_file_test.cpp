@@ -111,6 +111,10 @@ TEST(PushRegistrationsFile, ChangesAreAddedAtTheEndAndReadBackInTheirOrder) {
     for (const auto& [topic, devices] : {std::pair{"chat_1", 1}, std::pair{"chat_2", 0}, std::pair{"chat_3", 1}, std::pair{"news_ALL", 0}}) {
         EXPECT_EQ(reached(*world, topic), devices) << topic;
     }
+    // Started again, the service adds at the end of the file it read.
+    const std::string read = tandivo::test::fileText(file);
+    EXPECT_EQ(push.subscribe(phone, "news_ALL"), std::nullopt);
+    EXPECT_EQ(tandivo::test::fileText(file).substr(0, read.size() - 3), read.substr(0, read.size() - 3));
 }
 
 // A change the disk refuses (here the file-size limit at the file's size, as on a full disk) is answered with
@@ -133,6 +137,92 @@ TEST(PushRegistrationsFile, AChangeTheDiskRefusesIsAnsweredWithItsError) {
             return refused && refused->description.find("File too large") != std::string::npos;
         }));
     }
+}
+
+// Another file of the same size and end put in the service's place behind it (written beside and renamed
+// over it: the registrations of another World, where the phone registered under another token): the next
+// subscription is not added to it, which would leave the other token and lose the phone's registration.
+// The file in its place is set aside whole with a line, and the service's file written anew: the next start
+// knows the phone's registration and its topic, and the other file is kept.
+TEST(PushRegistrationsFile, AFileOfTheSameSizeAndEndPutInItsPlaceIsNotAddedTo) {
+    tandivo::test::TempFolder folder, elsewhere;
+    const auto file = registrationsIn(folder.path());
+    std::string otherText, phone;
+    {
+        auto world = worldIn(elsewhere.path());
+        world->shared<PushServer>().registerDevice("phone");
+        otherText = tandivo::test::fileText(registrationsIn(elsewhere.path()));
+    }
+    {
+        auto world = worldIn(folder.path());
+        auto& push = world->shared<PushServer>();
+        phone = push.registerDevice("phone");
+        ASSERT_EQ(tandivo::test::fileText(file).size(), otherText.size());
+        std::filesystem::rename(registrationsIn(elsewhere.path()), file);
+        LogCapture log;
+        EXPECT_EQ(push.subscribe(phone, "news_ALL"), std::nullopt);
+        EXPECT_TRUE(log.contains("PushServer: " + file.string() + " is damaged (changed or put in its place behind its owner"));
+    }
+    LogCapture log;
+    auto world = worldIn(folder.path());
+    auto& push = world->shared<PushServer>();
+    EXPECT_FALSE(log.contains("damaged"));
+    EXPECT_TRUE(push.knowsToken(phone));
+    EXPECT_EQ(push.topicsOf("phone"), Topics{"news_ALL"});
+    EXPECT_EQ(tandivo::test::fileText(file.string() + ".damaged-1"), otherText) << "kept whole";
+}
+
+// Registrations of Devices named by 6,000 bytes each against what a start reads of the file, set to 65,536
+// bytes by the World's setting: ten are kept, the eleventh is not written and says so in a line, a small one
+// and its subscription still go in; a Device registering again and again past the bound has its file written
+// anew with what stands instead. The next start reads every registration kept, and sets nothing aside.
+TEST(PushRegistrationsFile, AnAdditionPastWhatAStartReadsIsRefusedOrCompactedAndEveryRecordReadBack) {
+    tandivo::test::TempFolder folder;
+    const auto file = registrationsIn(folder.path());
+    const auto large = [](int n) { return "device" + std::to_string(n) + "-" + std::string(6'000, 'd'); };
+    const auto bounded = [&] {
+        WorldOptions options = tandivo::test::TestWorld::seededOptions(folder.path());
+        options.settings["push.maxFileBytes"] = "65536";
+        return World::create(options);
+    };
+    std::string phone, unkept;
+    std::vector<std::string> kept;
+    {
+        auto world = bounded();
+        auto& push = world->shared<PushServer>();
+        for (int n = 1; n <= 10; ++n) kept.push_back(push.registerDevice(large(n)));
+        LogCapture log;
+        unkept = push.registerDevice(large(11));
+        EXPECT_TRUE(log.contains("the registration will not survive a restart")) << "logged, not written";
+        EXPECT_TRUE(log.contains("past the 65536 its next start reads"));
+        phone = push.registerDevice("phone");
+        EXPECT_EQ(push.subscribe(phone, "news_ALL"), std::nullopt);
+    }
+    EXPECT_LE(std::filesystem::file_size(file), 65'536u);
+    {
+        LogCapture log;
+        auto world = bounded();
+        auto& push = world->shared<PushServer>();
+        EXPECT_FALSE(log.contains("damaged"));
+        EXPECT_EQ(std::count_if(kept.begin(), kept.end(), [&](const std::string& token) { return push.knowsToken(token); }), 10);
+        EXPECT_EQ(push.topicsOf("phone"), Topics{"news_ALL"});
+        EXPECT_FALSE(push.knowsToken(unkept));
+        EXPECT_EQ(reached(*world, "news_ALL"), 1);
+    }
+    std::filesystem::remove(file);
+    std::string last;
+    {
+        auto world = bounded();
+        auto& push = world->shared<PushServer>();
+        for (int again = 1; again <= 17; ++again) last = push.registerDevice(large(1));
+        EXPECT_EQ(push.subscribe(last, "news_ALL"), std::nullopt);
+    }
+    EXPECT_LE(std::filesystem::file_size(file), 65'536u);
+    LogCapture log;
+    auto world = bounded();
+    EXPECT_FALSE(log.contains("damaged"));
+    EXPECT_TRUE(world->shared<PushServer>().knowsToken(last));
+    EXPECT_EQ(world->shared<PushServer>().topicsOf(large(1)), Topics{"news_ALL"});
 }
 
 // A subscription added to a file holding a registration and its first subscription, the write torn after each
