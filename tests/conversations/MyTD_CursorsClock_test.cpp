@@ -41,6 +41,38 @@ protected:
         use("A");
         return created.value ? created.value->details.conversationId : "";
     }
+
+    // Ana's phone is off while bob leaves g and invites her to a new group, and her other phone, in step
+    // with the cloud, turns g's switch back on; started again, her phone holds each as the cloud does.
+    void offWhileOthersChange(const std::string& g) {
+        world_.world().setReachable(phone(), false);
+        world_.drain();
+
+        world_.advance(1000);
+        use("B");
+        ASSERT_FALSE(run([&](auto done) { conversations().leaveConversation(g, done); }).error);
+        ConversationAnswer other;
+        conversations().createNewConversationWithName("Ward 4", {ana_}, std::nullopt, std::nullopt,
+                                                      other.completion());
+        world_.drain();
+        ASSERT_TRUE(other.value);
+        signInPhone("A2", "ana@example.com");
+        runLoginStart();
+        logged().enableNotificationForConversation(g);
+        world_.drain();
+        ASSERT_EQ(cloudRow(ana_, g)["status_notifications"], "ENABLED");
+
+        restartPhone("A", [](platform::Device& device) { device.setClockSkew(GetParam().skewMs); });
+        const auto group = conversationTable().getConversationById(g);
+        ASSERT_TRUE(group);
+        ASSERT_TRUE(group->users.getUserById(bob_));
+        EXPECT_EQ(group->users.getUserById(bob_)->status, "LEFT") << "the member who left while ana was off";
+        const auto pending = invitations().getAllPendingInvitations();
+        ASSERT_EQ(pending.size(), 1u) << "the invitation made while ana was off";
+        EXPECT_EQ(pending[0].details.conversationId, other.value->details.conversationId);
+        EXPECT_EQ(logged().getUserLoggedPrivateConversation(g)->status_notifications, "ENABLED")
+            << "the row her other phone changed";
+    }
 };
 
 TEST_P(MyTD_CursorsClockTest, MembersInvitationsAndOwnRowsChangedWhileOffArriveAfterARestart) {
@@ -50,33 +82,24 @@ TEST_P(MyTD_CursorsClockTest, MembersInvitationsAndOwnRowsChangedWhileOffArriveA
     logged().disableNotificationForConversation(g);
     world_.drain();
     ASSERT_EQ(cloudRow(ana_, g)["status_notifications"], "DISABLED");
+    offWhileOthersChange(g);
+}
+
+// Ana's phone goes away after switching her row and before the write leaves it; started again, it sends
+// the kept write anew, and her row holds the switch. Off once more while the others change things, it then
+// holds what the cloud holds.
+TEST_P(MyTD_CursorsClockTest, ChangesAfterOwnWritesARestartCutOffArriveAfterARestart) {
+    const std::string g = groupWithBob("Ward 3");
+    ASSERT_FALSE(g.empty());
+    world_.advance(1000);
+    logged().disableNotificationForConversation(g);
     world_.world().setReachable(phone(), false);
     world_.drain();
-
-    world_.advance(1000);
-    use("B");
-    ASSERT_FALSE(run([&](auto done) { conversations().leaveConversation(g, done); }).error);
-    ConversationAnswer other;
-    conversations().createNewConversationWithName("Ward 4", {ana_}, std::nullopt, std::nullopt, other.completion());
-    world_.drain();
-    ASSERT_TRUE(other.value);
-    // Ana's other phone, in step with the cloud, turns the switch back on.
-    signInPhone("A2", "ana@example.com");
-    runLoginStart();
-    logged().enableNotificationForConversation(g);
-    world_.drain();
-    ASSERT_EQ(cloudRow(ana_, g)["status_notifications"], "ENABLED");
-
+    ASSERT_EQ(cloudRow(ana_, g)["status_notifications"], "ENABLED") << "the write reached the cloud";
     restartPhone("A", [](platform::Device& device) { device.setClockSkew(GetParam().skewMs); });
-    const auto group = conversationTable().getConversationById(g);
-    ASSERT_TRUE(group);
-    ASSERT_TRUE(group->users.getUserById(bob_));
-    EXPECT_EQ(group->users.getUserById(bob_)->status, "LEFT") << "the member who left while ana was off";
-    const auto pending = invitations().getAllPendingInvitations();
-    ASSERT_EQ(pending.size(), 1u) << "the invitation made while ana was off";
-    EXPECT_EQ(pending[0].details.conversationId, other.value->details.conversationId);
-    EXPECT_EQ(logged().getUserLoggedPrivateConversation(g)->status_notifications, "ENABLED")
-        << "the row her other phone changed";
+    ASSERT_EQ(cloudRow(ana_, g)["status_notifications"], "DISABLED") << "the write sent again";
+    EXPECT_EQ(logged().getUserLoggedPrivateConversation(g)->status_notifications, "DISABLED");
+    offWhileOthersChange(g);
 }
 
 INSTANTIATE_TEST_SUITE_P(Clocks, MyTD_CursorsClockTest, testing::ValuesIn(movedClocks()),

@@ -89,6 +89,16 @@ protected:
         return created.value->details.conversationId;
     }
 
+    // The id of the conversation's message with that text in the cloud, or "" without one.
+    std::string cloudMessageWithText(const std::string& conversationId, const std::string& text) {
+        const nlohmann::json all = cloud("conversations/" + conversationId + "/messages");
+        if (!all.is_object()) return "";
+        for (const auto& [messageId, message] : all.items()) {
+            if (message["details"].value("text", "") == text) return messageId;
+        }
+        return "";
+    }
+
     // The status of the member's entry in the current phone's stored copy of the message.
     std::string storedEntry(const std::string& messageId, const std::string& userId) {
         const auto stored = messageTable().getMessageById(messageId);
@@ -151,6 +161,54 @@ TEST_P(MyTD_JoiningClockTest, AnswersAfterOwnMessagesArriveAfterRestartsAndStayU
     use("A");
     EXPECT_EQ(storedStatus(reply), "RECEIVED");
     EXPECT_EQ(storedStatus(again), "SENT");
+    expectBothHold(g);
+}
+
+// Ana's phone goes away after sending and before the write leaves it; started again out of reach, then
+// reached, its database client sends the write anew. Her message is stored with the cloud's time, not her
+// phone's estimate of it (the log-in start follows the conversation only once the cloud has answered reads
+// sent after that write), so bob's answer, sent while her phone is off again, arrives after the next start
+// and stays unread.
+TEST_P(MyTD_JoiningClockTest, AnAnswerToASendCutOffByARestartArrives) {
+    const std::string g = joinedGroup();
+    ASSERT_FALSE(g.empty());
+    world_.advance(1000);
+    test::MessageAnswer cut;
+    messages().sendMessageText("question from ana", g, cut.completion());
+    world_.world().setReachable(phone(), false);
+    world_.drain();
+    ASSERT_FALSE(cut.value) << "the cloud answered before the phone went away";
+    ASSERT_EQ(cloudMessageWithText(g, "question from ana"), "") << "the write reached the cloud";
+    // Started out of reach, then reached: the database client sends the kept write anew.
+    restartPhone("A", [&](platform::Device& device) {
+        if (movedPhone() == "A") device.setClockSkew(clock().skewMs);
+        world_.world().setReachable(device, false);
+    }, false);
+    int started = 0;
+    MyTandivo::dataManager().initializeProfileJustLoggedIn([&](const auto&) { ++started; });
+    world_.drain();
+    world_.world().setReachable(phone(), true);
+    world_.drain();
+    ASSERT_EQ(started, 1);
+    const std::string question = cloudMessageWithText(g, "question from ana");
+    ASSERT_FALSE(question.empty()) << "the write sent again after the start";
+    EXPECT_EQ(storedStatus(question), "SENT");
+    world_.world().setReachable(phone(), false);
+    world_.drain();
+
+    use("B");
+    world_.advance(1000);
+    const std::string answer = sendText(g, "answer from bob");
+    restart("A");
+    EXPECT_EQ(storedStatus(answer), "RECEIVED") << "not read: ana has not opened it";
+    const auto row = conversationTable().getConversationById(g);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->last_message.messageId, answer);
+    const auto stored = messageTable().getMessageById(question);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->details.timestamp_creation,
+              cloud("conversations/" + g + "/messages/" + question + "/details")["timestamp_creation"].get<int64_t>());
+    EXPECT_EQ(storedStatus(question), "SENT");
     expectBothHold(g);
 }
 

@@ -210,8 +210,10 @@ protected:
     // The phone's Device goes away and the application starts again on the same data folder: configured,
     // signed in by the session it kept (as the log-in screen finds it), through the log-in start. The phone
     // stays current. beforeStart (when given) sets up the new Device before anything runs on it: the
-    // phone's clock, which stands off the cloud's as it did before the restart.
-    void restartPhone(const std::string& name, const std::function<void(platform::Device&)>& beforeStart = nullptr) {
+    // phone's clock, which stands off the cloud's as it did before the restart. Without loginStart the test
+    // runs the log-in start itself (out of reach, say).
+    void restartPhone(const std::string& name, const std::function<void(platform::Device&)>& beforeStart = nullptr,
+                      bool loginStart = true) {
         recordings_.erase(name);
         scope_.reset();
         current_.reset();
@@ -223,7 +225,7 @@ protected:
         world_.drain();
         ASSERT_TRUE(MyTandivo::loginManager().getUserLoggedId()) << "the saved session of " << name;
         world_.drain();
-        runLoginStart();
+        if (loginStart) runLoginStart();
     }
 
     // Records the events of the current phone, named name.
