@@ -1,4 +1,7 @@
-set(TANDIVO_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wno-missing-field-initializers)
+# An error or result answered and thrown away is refused (platform/foundation/error.h marks them nodiscard): each
+# is handled or logged where it is made, or dropped in so many words with a cast to void.
+set(TANDIVO_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wno-missing-field-initializers
+    -Werror=unused-result)
 
 # Precompiled headers: the standard library and the JSON library (and for the tests the test framework) are
 # parsed, and their templates instantiated, once per build instead of once per file. Over a sample of files

@@ -254,7 +254,7 @@ void MyTD_PushManager::sendPushNewInvitation(const MyTD_Invitation&, const MyTD_
 
 void MyTD_PushManager::sendPushNewPost(const MyTD_Post&) {}
 
-std::optional<platform::Error> MyTD_PushManager::sendPushTopic(const std::string& topic, const std::string& text,
+platform::OptionalError MyTD_PushManager::sendPushTopic(const std::string& topic, const std::string& text,
                                                                const std::string& title, const std::string&) {
     MyTD_Utils::logCurrentMethod("PushManager:sendPushTopic");
     platform::World& world = device_.world();

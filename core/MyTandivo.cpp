@@ -58,7 +58,7 @@ void MyTandivo::setFirstOpeningDone() {
     if (!key) return;
     platform::UserDefaults& defaults = platform::UserDefaults::current();
     defaults.setString(*key, "YES");
-    defaults.synchronize();
+    if (auto error = defaults.synchronize()) platform::systemLog("MyTandivo: " + error->text());
 }
 
 bool MyTandivo::isFirstOpeningDone() {
@@ -69,7 +69,7 @@ bool MyTandivo::isFirstOpeningDone() {
 void MyTandivo::setCongressSelected(const std::string& congress) {
     platform::UserDefaults& defaults = platform::UserDefaults::current();
     defaults.setString(kCongressSelectedKey, congress);
-    defaults.synchronize();
+    if (auto error = defaults.synchronize()) platform::systemLog("MyTandivo: " + error->text());
 }
 
 std::optional<std::string> MyTandivo::getCongressSelected() {
