@@ -38,13 +38,12 @@ std::atomic<int> passedPoints{0};
 }  // namespace
 
 bool stopAsked() {
-    if (stopTaken.load()) return true;
-    // Held back, a stop signal waits among the pending ones; looking takes nothing.
+    // Held back, a stop signal waits among the pending ones; looking takes nothing. The pending set is looked at
+    // before the note: the run notes a stop before it takes its signal, so one taken since the look is noted.
     sigset_t pending;
     if (sigpending(&pending) == 0 && (sigismember(&pending, SIGINT) == 1 || sigismember(&pending, SIGTERM) == 1)) {
         return true;
     }
-    // The run notes a stop before it takes the signal: one taken since the first look was noted by now.
     return stopTaken.load();
 }
 
