@@ -465,16 +465,16 @@ void Executor::handOver(Queue& queue, Task task, std::vector<uint64_t> tickets) 
         return;
     }
     Job job = makeJob(std::move(task), nullptr);
+    if (mode_ == Mode::Threaded) {
+        enqueue(target->shared_from_this(), std::move(job));  // no pick waits for tickets there
+        return;
+    }
     job.parked = std::move(tickets);
     {
         std::lock_guard lock(mutex_);
         if (stopping_) return;
         parkTickets(job.parked, 1);
-        if (mode_ == Mode::Deterministic) handedOver_.push_back({target->shared_from_this(), std::move(job)});
-        else {
-            target->tasks.push_back(std::move(job));
-            markReady(target->shared_from_this());
-        }
+        handedOver_.push_back({target->shared_from_this(), std::move(job)});
         ++changes_;
     }
     changed_.notify_all();
