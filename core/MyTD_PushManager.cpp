@@ -240,8 +240,9 @@ std::vector<std::string> MyTD_PushManager::entries(const char* key) const {
 
 void MyTD_PushManager::storeEntries(const char* key, const std::vector<std::string>& topics) {
     auto& defaults = device_.shared<platform::UserDefaults>();
-    defaults.setString(key, joinEntries(topics));
-    if (auto error = defaults.synchronize()) {
+    auto error = defaults.setString(key, joinEntries(topics));
+    if (!error) error = defaults.synchronize();
+    if (error) {
         platform::systemLog(std::string("MyTD_PushManager: the topic list ") + key + " is not on disk: " + error->text());
     }
 }

@@ -57,7 +57,7 @@ void MyTandivo::setFirstOpeningDone() {
     const auto key = firstOpeningKey();
     if (!key) return;
     platform::UserDefaults& defaults = platform::UserDefaults::current();
-    defaults.setString(*key, "YES");
+    if (auto error = defaults.setString(*key, "YES")) return platform::systemLog("MyTandivo: " + error->text());
     if (auto error = defaults.synchronize()) platform::systemLog("MyTandivo: " + error->text());
 }
 
@@ -68,7 +68,7 @@ bool MyTandivo::isFirstOpeningDone() {
 
 void MyTandivo::setCongressSelected(const std::string& congress) {
     platform::UserDefaults& defaults = platform::UserDefaults::current();
-    defaults.setString(kCongressSelectedKey, congress);
+    if (auto error = defaults.setString(kCongressSelectedKey, congress)) return platform::systemLog("MyTandivo: " + error->text());
     if (auto error = defaults.synchronize()) platform::systemLog("MyTandivo: " + error->text());
 }
 

@@ -21,7 +21,7 @@ constexpr const char* kAutoLogin = "_MY_TD_CURRENT_MyTD_USER_AUTO_LOGIN";
 // One value per write, on disk before the next write starts.
 void write(const std::string& key, const std::string& value) {
     auto& defaults = platform::UserDefaults::current();
-    defaults.setString(key, value);
+    if (auto error = defaults.setString(key, value)) return platform::systemLog("MyTD_Login_User: " + error->text());
     if (auto error = defaults.synchronize()) platform::systemLog("MyTD_Login_User: " + error->text());
 }
 

@@ -44,7 +44,7 @@ void useWorld(const std::filesystem::path& folder, const std::string& email) {
     device->shared<StorageClient>().put("files/note.txt", bytesOf(email), "text/plain", {}, [](const auto&) {});
     device->shared<PushClient>().requestPermission([](bool) {});
     device->shared<PushClient>().subscribe("news", [](const OptionalError&) {});
-    device->shared<UserDefaults>().setString("member", email);
+    EXPECT_FALSE(device->shared<UserDefaults>().setString("member", email));
     world->drain();
 }
 
