@@ -2,7 +2,10 @@
 
 #include <cerrno>
 #include <ctime>
+#include <poll.h>
 #include <pthread.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
 
 #include "platform/foundation/stop_request.h"
 
@@ -44,23 +47,39 @@ StopSignals StopSignals::hold() {
 
 int StopSignals::requested() {
     if (taken_ != 0) return taken_;
+    // The stop is noted before the signal leaves the pending set: another thread asking stopAsked() finds it
+    // pending or noted at every instant from its coming, never neither (a read it guards would go on).
+    sigset_t pending;
+    if (sigpending(&pending) != 0) return 0;
+    const bool interrupt = sigismember(&pending, SIGINT) == 1;
+    if (!interrupt && sigismember(&pending, SIGTERM) != 1) return 0;
+    platform::noteStopTaken();
     const timespec now{0, 0};
     int signal;
     while ((signal = sigtimedwait(&set_, nullptr, &now)) < 0 && errno == EINTR) {
     }
-    if (signal > 0) {
-        taken_ = signal;
-        platform::noteStopTaken();
-    }
+    taken_ = signal > 0 ? signal : interrupt ? SIGINT : SIGTERM;
     return taken_;
 }
 
 int StopSignals::wait() {
-    while (taken_ == 0) {
-        int signal = 0;
-        if (sigwait(&set_, &signal) == 0) taken_ = signal;
+    if (taken_ != 0) return taken_;
+    // Waits for one to be pending without taking it (a signal file is readable while one is), so that
+    // requested() notes it before it is taken.
+    const int file = signalfd(-1, &set_, SFD_CLOEXEC);
+    if (file >= 0) {
+        pollfd readable{file, POLLIN, 0};
+        while (requested() == 0 && (poll(&readable, 1, -1) >= 0 || errno == EINTR)) {
+        }
+        close(file);
+        if (taken_ != 0) return taken_;
+    }
+    // Without a signal file: taken as it comes, and noted a moment after.
+    int signal = 0;
+    while (sigwait(&set_, &signal) != 0) {
     }
     platform::noteStopTaken();
+    taken_ = signal;
     return taken_;
 }
 

@@ -36,7 +36,7 @@ std::string publishVideoSessionConstants(platform::World& world) {
     for (const auto& [id, value] : constants) {
         // A pass that is not configured has no constant: the client then leaves that step out.
         if (!value) {
-            database.setValue(root + id, nullptr);
+            if (auto error = database.setValue(root + id, nullptr)) return "video session constants not stored: " + error->text();
             continue;
         }
         const nlohmann::json node = {{"details",

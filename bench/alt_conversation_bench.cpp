@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "alt_conversation/MyConversationViewController.h"
+#include "bench/set_up_step.h"
 #include "alt_conversation/TGTextMessageCellLayout.h"
 #include "bench/bench_members.h"
 #include "bench/paired_timing.h"
@@ -44,7 +45,7 @@ public:
             {"details", {{"conversationId", kChat}, {"conversation_type", "1_V_1"}}},
             {"users", {{ana_.uid, {{"userId", ana_.uid}, {"status", "ACTIVE"}}},
                        {bob_.uid, {{"userId", bob_.uid}, {"status", "ACTIVE"}}}}}};
-        server().setValue(bench::kRoot + "conversations/" + kChat + "/info", info);
+        tandivo::bench::setUpStep(server().setValue(bench::kRoot + "conversations/" + kChat + "/info", info));
         platform::DeviceScope scope(*ana_.device);
         storeConversation(kChat, "1_V_1", info);
         storeRows(kChat, ana_.uid, bob_.uid, history, "READ");

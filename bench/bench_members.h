@@ -8,6 +8,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "bench/stored_message_rows.h"
+#include "bench/set_up_step.h"
 #include "conversations/MyTD_Conversations_DBManager.h"
 #include "core/MyTD_CloudRules.h"
 #include "core/MyTD_DBManager.h"
@@ -60,8 +61,8 @@ public:
         // sender name from.
         if (const auto details = MyTandivo::dataManager().userLoggedManager()->getUserLoggedPublicDetails()) {
             const std::string path = kRoot + "users/" + phone.uid + "/public/details/";
-            server().setValue(path + "firstname", details->firstname);
-            server().setValue(path + "lastname", details->lastname);
+            tandivo::bench::setUpStep(server().setValue(path + "firstname", details->firstname));
+            tandivo::bench::setUpStep(server().setValue(path + "lastname", details->lastname));
         }
         return phone;
     }

@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/cloud/database/database.h"
+#include "bench/set_up_step.h"
 #include "platform/cloud/database/detail/tree_node.h"
 #include "platform/cloud/database/server.h"
 #include "bench/paired_timing.h"
@@ -94,7 +95,7 @@ double cpuSeconds() { return tandivo::PairedTiming::cpuSeconds(CLOCK_PROCESS_CPU
 void ConversationWrites(benchmark::State& state) {
     const int64_t stored = state.range(0);
     tandivo::test::TestWorld world;
-    world.world().shared<DatabaseServer>().setValue("conversations/c1/messages", storedMessages(stored));
+    tandivo::bench::setUpStep(world.world().shared<DatabaseServer>().setValue("conversations/c1/messages", storedMessages(stored)));
     std::vector<Device*> devices;
     int64_t events = 0;
     for (int i = 0; i < kDevices; ++i) {

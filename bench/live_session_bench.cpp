@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/bench_members.h"
+#include "bench/set_up_step.h"
 #include "bench/paired_timing.h"
 #include "live_video/MyLiveStreamingInterface.h"
 #include "live_video/MyLiveStreamingViewController.h"
@@ -35,8 +36,8 @@ public:
         for (int i = 0; i < participants; ++i) {
             peers_.push_back(std::make_unique<test::VideoPeer>(world(), "p" + std::to_string(i)));
             const std::string uid = peers_.back()->userId();
-            server().setValue(bench::kRoot + "users/" + uid + "/public",
-                              {{"details", {{"userId", uid}, {"firstname", "Peer"}, {"lastname", std::to_string(i)}}}});
+            tandivo::bench::setUpStep(server().setValue(bench::kRoot + "users/" + uid + "/public",
+                              {{"details", {{"userId", uid}, {"firstname", "Peer"}, {"lastname", std::to_string(i)}}}}));
             peers_.back()->join(session, platform::media::Image(64, 48, platform::media::Rgba{0x30, 0xA0, 0x50, 0xFF}));
         }
         const std::string token = hub.issueToken(session, ana_.uid);

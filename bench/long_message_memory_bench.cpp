@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "alt_conversation/MyConversationViewController.h"
+#include "bench/set_up_step.h"
 #include "bench/bench_members.h"
 #include "platform/runtime/device.h"
 #include "platform/ui/application.h"
@@ -103,7 +104,7 @@ public:
                 {"details", {{"conversationId", chat}, {"conversation_type", "1_V_1"}}},
                 {"users", {{ana_.uid, {{"userId", ana_.uid}, {"status", "ACTIVE"}}},
                            {bob_.uid, {{"userId", bob_.uid}, {"status", "ACTIVE"}}}}}};
-            server().setValue(bench::kRoot + "conversations/" + chat + "/info", info);
+            tandivo::bench::setUpStep(server().setValue(bench::kRoot + "conversations/" + chat + "/info", info));
             storeConversation(chat, "1_V_1", info);
             storeMessageRows(chat, ana_.uid, {bob_.uid}, 1, "READ", "m", bench::kHistoryStart, text);
         }

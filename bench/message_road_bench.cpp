@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "conversations/MyTD_Conversations_DBManager.h"
+#include "bench/set_up_step.h"
 #include "conversations/MyTD_Message.h"
 #include "conversations/MyTD_Messages_DBManager.h"
 #include "conversations/MyTD_Messages_Manager.h"
@@ -63,10 +64,10 @@ public:
                                       {bob_.uid, {{"userId", bob_.uid}, {"status", "ACTIVE"}}}};
         const nlohmann::json info = {{"details", {{"conversationId", "c1"}, {"conversation_type", "1_V_1"}}},
                                      {"users", users}};
-        server().setValue(kRoot + "conversations/c1/info", info);
-        server().setValue(kRoot + "conversations/bare/info",
+        tandivo::bench::setUpStep(server().setValue(kRoot + "conversations/c1/info", info));
+        tandivo::bench::setUpStep(server().setValue(kRoot + "conversations/bare/info",
                           {{"details", {{"conversationId", "bare"}, {"conversation_type", "PUBLIC_GROUP"}}},
-                           {"users", users}});
+                           {"users", users}}));
         nlohmann::json messages = nlohmann::json::object();
         for (int n = 0; n < history; ++n) {
             const std::string id = "c1-h" + std::to_string(n);
@@ -75,7 +76,7 @@ public:
                               {"message_type", "TEXT"}, {"senderId", n % 2 ? ana_.uid : bob_.uid},
                               {"text", "an older line"}, {"timestamp_creation", kHistoryStart + n}}}};
         }
-        if (history > 0) server().setValue(kRoot + "conversations/c1/messages", messages);
+        if (history > 0) tandivo::bench::setUpStep(server().setValue(kRoot + "conversations/c1/messages", messages));
         for (const Phone* phone : {&bob_, &ana_}) {
             platform::DeviceScope scope(*phone->device);
             storeConversation("c1", "1_V_1", info);

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/cloud/auth/server.h"
+#include "bench/set_up_step.h"
 #include "platform/cloud/database/database.h"
 #include "platform/cloud/database/server.h"
 #include "tests/support/test_world.h"
@@ -42,8 +43,8 @@ struct ListeningWorld {
 
     explicit ListeningWorld(int groups) {
         auto& server = database();
-        server.setRules(std::string_view(kRules));
-        for (int g = 0; g < groups; ++g) server.setValue("groups/g" + std::to_string(g) + "/members", members("nobody"));
+        tandivo::bench::setUpStep(server.setRules(std::string_view(kRules)));
+        for (int g = 0; g < groups; ++g) tandivo::bench::setUpStep(server.setValue("groups/g" + std::to_string(g) + "/members", members("nobody")));
         auto& auth = world.world().shared<AuthServer>();
         for (int m = 0; m < kMembers; ++m) {
             const std::string uid = "u" + std::to_string(m);
@@ -63,7 +64,7 @@ struct ListeningWorld {
     // Seconds taken by a batch of commits to g0's member list.
     double commitBatch(int64_t first) {
         const auto start = std::chrono::steady_clock::now();
-        for (int64_t i = first; i < first + kCommitsPerBatch; ++i) database().setValue("groups/g0/members", members("guest" + std::to_string(i)));
+        for (int64_t i = first; i < first + kCommitsPerBatch; ++i) tandivo::bench::setUpStep(database().setValue("groups/g0/members", members("guest" + std::to_string(i))));
         const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         world.drain();
         return seconds;
@@ -85,7 +86,7 @@ void CommitCheckingDependentListens(benchmark::State& state) {
     }
     // The ten were checked again each time: a member taken off the list now loses the listen, in both Worlds.
     for (auto* listening : {&crowded, &alone}) {
-        listening->database().setValue("groups/g0/members/u3", "LEFT");
+        tandivo::bench::setUpStep(listening->database().setValue("groups/g0/members/u3", "LEFT"));
         listening->world.drain();
         if (listening->cancelled != 1) state.SkipWithError("exactly the member who left must lose the listen");
     }

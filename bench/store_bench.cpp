@@ -15,6 +15,7 @@
 #include <string>
 
 #include "bench/paired_timing.h"
+#include "bench/set_up_step.h"
 #include "core/DB_Messages.h"
 #include "core/MyTD_CoreDataManager.h"
 #include "core/MyTD_DBManager.h"
@@ -39,7 +40,7 @@ const std::string kRecipients = R"({"uid-2":{"userId":"uid-2","status":"PENDING"
 
 platform::store::Model messagesModel() {
     platform::store::Model model;
-    model.add(DB_Messages::entity());
+    tandivo::bench::setUpStep(model.add(DB_Messages::entity()));
     return model;
 }
 
@@ -57,19 +58,19 @@ Predicate pageAfter(int64_t timestamp) {
 
 // What a table write sets on the row of message n.
 void fill(platform::store::Object& row, int n) {
-    row.set(DB_Messages::conversationId, kConversation);
-    row.set(DB_Messages::conversation_type, "1_V_1");
-    row.set(DB_Messages::message_type, "TEXT");
-    row.set(DB_Messages::timestamp_creation, int64_t{1'765'584'000'000} + n);
-    row.set(DB_Messages::json_details, kDetails);
-    row.set(DB_Messages::json_media, "{}");
-    row.set(DB_Messages::json_recipients, kRecipients);
+    tandivo::bench::setUpStep(row.set(DB_Messages::conversationId, kConversation));
+    tandivo::bench::setUpStep(row.set(DB_Messages::conversation_type, "1_V_1"));
+    tandivo::bench::setUpStep(row.set(DB_Messages::message_type, "TEXT"));
+    tandivo::bench::setUpStep(row.set(DB_Messages::timestamp_creation, int64_t{1'765'584'000'000} + n));
+    tandivo::bench::setUpStep(row.set(DB_Messages::json_details, kDetails));
+    tandivo::bench::setUpStep(row.set(DB_Messages::json_media, "{}"));
+    tandivo::bench::setUpStep(row.set(DB_Messages::json_recipients, kRecipients));
 }
 
 void fillKey(platform::store::Object& row, const std::string& id) {
-    row.set(DB_Messages::messageId, id);
-    row.set(DB_Messages::ownerId, kOwner);
-    row.set(DB_Messages::status, "SENDING");
+    tandivo::bench::setUpStep(row.set(DB_Messages::messageId, id));
+    tandivo::bench::setUpStep(row.set(DB_Messages::ownerId, kOwner));
+    tandivo::bench::setUpStep(row.set(DB_Messages::status, "SENDING"));
 }
 
 // The data layer's helpers on one Device, method trace included (it goes to a capture emptied as it grows).
@@ -124,7 +125,7 @@ private:
 // The same work on the store's context directly: the store's own cost without the data layer's trace.
 class StoreOnly {
 public:
-    StoreOnly() : store_(folder_.path() / "store.sqlite", messagesModel()) { store_.open(); }
+    StoreOnly() : store_(folder_.path() / "store.sqlite", messagesModel()) { tandivo::bench::setUpStep(store_.open()); }
 
     void upsertMessage(int n) {
         std::lock_guard lock(store_.lock());
@@ -138,7 +139,7 @@ public:
             fillKey(*row, id);
         }
         fill(*row, n);
-        context.save();
+        tandivo::bench::setUpStep(context.save());
     }
 
     int64_t readPages() {
@@ -165,7 +166,7 @@ public:
         const auto file = folder_.path() / "raw.sqlite";
         {
             platform::store::Store made(file, messagesModel());
-            made.open();
+            tandivo::bench::setUpStep(made.open());
         }
         sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
         exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");

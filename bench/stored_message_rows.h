@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/DB_Messages.h"
+#include "bench/set_up_step.h"
 #include "core/MyTD_CoreDataManager.h"
 #include "core/MyTandivo.h"
 
@@ -26,17 +27,17 @@ inline void storeMessageRows(const std::string& conversationId, const std::strin
                                         {"senderId", senderId},  {"text", text},
                                         {"timestamp_creation", start + n}};
         auto row = coreData.createEntity(DB_Messages::kEntityName);
-        row->set(DB_Messages::messageId, id);
-        row->set(DB_Messages::ownerId, owner);
-        row->set(DB_Messages::conversationId, conversationId);
-        row->set(DB_Messages::conversation_type, std::string("1_V_1"));
-        row->set(DB_Messages::message_type, std::string("TEXT"));
-        row->set(DB_Messages::status, status);
-        row->set(DB_Messages::timestamp_creation, start + n);
-        row->set(DB_Messages::availability_status, std::string(""));
-        row->set(DB_Messages::json_details, details.dump());
-        row->set(DB_Messages::json_media, std::string("{}"));
-        row->set(DB_Messages::json_recipients, std::string("{}"));
+        tandivo::bench::setUpStep(row->set(DB_Messages::messageId, id));
+        tandivo::bench::setUpStep(row->set(DB_Messages::ownerId, owner));
+        tandivo::bench::setUpStep(row->set(DB_Messages::conversationId, conversationId));
+        tandivo::bench::setUpStep(row->set(DB_Messages::conversation_type, std::string("1_V_1")));
+        tandivo::bench::setUpStep(row->set(DB_Messages::message_type, std::string("TEXT")));
+        tandivo::bench::setUpStep(row->set(DB_Messages::status, status));
+        tandivo::bench::setUpStep(row->set(DB_Messages::timestamp_creation, start + n));
+        tandivo::bench::setUpStep(row->set(DB_Messages::availability_status, std::string("")));
+        tandivo::bench::setUpStep(row->set(DB_Messages::json_details, details.dump()));
+        tandivo::bench::setUpStep(row->set(DB_Messages::json_media, std::string("{}")));
+        tandivo::bench::setUpStep(row->set(DB_Messages::json_recipients, std::string("{}")));
     }
     coreData.saveForced();
 }

@@ -146,8 +146,9 @@ int64_t ChatContactsSynchronizer::lastQueryTime() const {
 
 void ChatContactsSynchronizer::setFirstSynchroOver(bool over) const {
     auto& defaults = platform::UserDefaults::current();
-    defaults.setBool(firstSynchroKey(), over);
-    if (auto failed = defaults.synchronize()) platform::systemLog(failed->text());
+    auto failed = defaults.setBool(firstSynchroKey(), over);
+    if (!failed) failed = defaults.synchronize();
+    if (failed) platform::systemLog(failed->text());
 }
 
 bool ChatContactsSynchronizer::getFirstSynchroOver() const {
@@ -155,7 +156,7 @@ bool ChatContactsSynchronizer::getFirstSynchroOver() const {
 }
 
 void ChatContactsSynchronizer::saveLastTimestamp(int64_t timestamp) const {
-    platform::UserDefaults::current().setInteger(kLastTimestampKey, timestamp);
+    if (auto failed = platform::UserDefaults::current().setInteger(kLastTimestampKey, timestamp)) platform::systemLog(failed->text());
 }
 
 int64_t ChatContactsSynchronizer::restoreLastTimestamp() const {

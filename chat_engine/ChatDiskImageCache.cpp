@@ -126,10 +126,11 @@ std::optional<platform::net::UrlTask> ChatDiskImageCache::getImage(const std::st
 ChatDiskImageCache::ImagePtr ChatDiskImageCache::storeDownload(const ImagePtr& full, const std::string& key, int64_t size,
                                                                bool circle, const std::string& folder) {
     if (!cacheable(key)) return size > 0 ? makeVariant(*full, size, circle) : full;
-    ChatImageUtil::saveImageAsPNG(*full, key, folder);
+    // A save that fails is logged where it fails; the picture is shown all the same and fetched again later.
+    (void)ChatImageUtil::saveImageAsPNG(*full, key, folder);
     if (size <= 0) return full;
     auto variant = makeVariant(*full, size, circle);
-    if (variant) ChatImageUtil::saveImageAsPNG(*variant, sizedKey(key, size), folder);
+    if (variant) (void)ChatImageUtil::saveImageAsPNG(*variant, sizedKey(key, size), folder);
     return variant;
 }
 
@@ -164,7 +165,7 @@ void ChatDiskImageCache::addImageToCache(ImagePtr image, const std::string& key)
     chatTrace(platform::format("adding for key: %@", {key}));
     if (!image || !cacheable(key)) return;
     addImageToMemoryCache(image, key);
-    ChatImageUtil::saveImageAsPNG(*image, key, cacheFolder);
+    (void)ChatImageUtil::saveImageAsPNG(*image, key, cacheFolder);  // a failure is logged there; memory holds it
 }
 
 void ChatDiskImageCache::addImageToMemoryCache(ImagePtr image, const std::string& key) {

@@ -47,7 +47,10 @@ platform::Result<platform::media::Image> ChatImageUtil::circleImage(const platfo
 platform::OptionalError ChatImageUtil::saveImageAsPNG(const platform::media::Image& image, const std::string& fileName,
                                                       const std::string& folderName) {
     auto folder = ChatUtil::absoluteFolderPath(folderName);
-    if (!folder.ok()) return folder.error;
+    if (!folder.ok()) {
+        platform::systemLog(platform::format("Not saving image: %@", {folder.error->text()}));
+        return folder.error;
+    }
     return writeImageAsPNG(image, fileName, *folder.value);
 }
 

@@ -1,4 +1,7 @@
-set(TANDIVO_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wno-missing-field-initializers)
+# An error or result answered and thrown away is refused (platform/foundation/error.h marks them nodiscard): each
+# is handled or logged where it is made, or dropped in so many words with a cast to void.
+set(TANDIVO_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wno-missing-field-initializers
+    -Werror=unused-result)
 
 # Precompiled headers: the standard library and the JSON library (and for the tests the test framework) are
 # parsed, and their templates instantiated, once per build instead of once per file. Over a sample of files
@@ -232,6 +235,9 @@ function(tandivo_test_folder name dir)
   add_executable(${name})
   target_compile_options(${name} PRIVATE ${TANDIVO_WARNINGS})
   target_link_libraries(${name} PRIVATE ${libraries})
+  if(TARGET tandivo_threads_of_its_own)
+    target_link_libraries(${name} PRIVATE tandivo_threads_of_its_own)
+  endif()
   tandivo_compile_sources(${name} tandivo_test_prefix tandivo_standard_test_prefix SOURCES ${sources}
     LIBRARIES ${libraries})
   # A test's body runs once: inlining into it what it calls gains no time worth having and makes each body a
@@ -245,12 +251,17 @@ function(tandivo_test_folder name dir)
     set(limit ${arg_TIMEOUT})
   endif()
   tandivo_sanitized_limit(limit)
-  set(common TIMEOUT ${limit} RESOURCE_GROUPS ${TANDIVO_PROCESSOR_SLOT}
-    ENVIRONMENT "TANDIVO_RESOURCES=${PROJECT_SOURCE_DIR}/resources")
+  set(common TIMEOUT ${limit} RESOURCE_GROUPS ${TANDIVO_PROCESSOR_SLOT})
   if(arg_COST)
     list(APPEND common COST ${arg_COST})
   endif()
-  set(properties ${common})
+  # A test that starts a thread of its own in an entry not labelled threaded fails (tests/support/threads).
+  set(threaded 0)
+  if(arg_LABEL STREQUAL "threaded")
+    set(threaded 1)
+  endif()
+  list(APPEND common ENVIRONMENT "TANDIVO_RESOURCES=${PROJECT_SOURCE_DIR}/resources")
+  set(properties ${common} ENVIRONMENT_MODIFICATION "TANDIVO_ENTRY_THREADED=set:${threaded}")
   if(arg_LABEL)
     list(APPEND properties LABELS ${arg_LABEL})
   endif()

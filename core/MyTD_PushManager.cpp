@@ -240,8 +240,9 @@ std::vector<std::string> MyTD_PushManager::entries(const char* key) const {
 
 void MyTD_PushManager::storeEntries(const char* key, const std::vector<std::string>& topics) {
     auto& defaults = device_.shared<platform::UserDefaults>();
-    defaults.setString(key, joinEntries(topics));
-    if (auto error = defaults.synchronize()) {
+    auto error = defaults.setString(key, joinEntries(topics));
+    if (!error) error = defaults.synchronize();
+    if (error) {
         platform::systemLog(std::string("MyTD_PushManager: the topic list ") + key + " is not on disk: " + error->text());
     }
 }
@@ -254,7 +255,7 @@ void MyTD_PushManager::sendPushNewInvitation(const MyTD_Invitation&, const MyTD_
 
 void MyTD_PushManager::sendPushNewPost(const MyTD_Post&) {}
 
-std::optional<platform::Error> MyTD_PushManager::sendPushTopic(const std::string& topic, const std::string& text,
+platform::OptionalError MyTD_PushManager::sendPushTopic(const std::string& topic, const std::string& text,
                                                                const std::string& title, const std::string&) {
     MyTD_Utils::logCurrentMethod("PushManager:sendPushTopic");
     platform::World& world = device_.world();

@@ -98,7 +98,7 @@ public:
 
     // Publishes a notification to topic over HTTP. Without a configured server key and sending host it
     // sends nothing and answers an error; otherwise the request goes out and its answer is only logged.
-    std::optional<platform::Error> sendPushTopic(const std::string& topic, const std::string& text,
+    platform::OptionalError sendPushTopic(const std::string& topic, const std::string& text,
                                                  const std::string& title, const std::string& pushId);
 
 private:

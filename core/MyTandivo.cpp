@@ -57,8 +57,8 @@ void MyTandivo::setFirstOpeningDone() {
     const auto key = firstOpeningKey();
     if (!key) return;
     platform::UserDefaults& defaults = platform::UserDefaults::current();
-    defaults.setString(*key, "YES");
-    defaults.synchronize();
+    if (auto error = defaults.setString(*key, "YES")) return platform::systemLog("MyTandivo: " + error->text());
+    if (auto error = defaults.synchronize()) platform::systemLog("MyTandivo: " + error->text());
 }
 
 bool MyTandivo::isFirstOpeningDone() {
@@ -68,8 +68,8 @@ bool MyTandivo::isFirstOpeningDone() {
 
 void MyTandivo::setCongressSelected(const std::string& congress) {
     platform::UserDefaults& defaults = platform::UserDefaults::current();
-    defaults.setString(kCongressSelectedKey, congress);
-    defaults.synchronize();
+    if (auto error = defaults.setString(kCongressSelectedKey, congress)) return platform::systemLog("MyTandivo: " + error->text());
+    if (auto error = defaults.synchronize()) platform::systemLog("MyTandivo: " + error->text());
 }
 
 std::optional<std::string> MyTandivo::getCongressSelected() {

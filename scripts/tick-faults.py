@@ -13,7 +13,9 @@ std::min or std::max gives way to each of its two sides in turn, and the least o
 (std::min_element, std::max_element) to its first.
 
   scripts/tick-faults.py list               every fault, one a line: its number, file and what it changes
-  scripts/tick-faults.py apply N            makes fault N in the checkout (the file is rewritten in place)
+  scripts/tick-faults.py apply N            makes fault N in this copy of the checkout (the file is rewritten in
+                                            place); refused in a checkout one commits from (one with .git):
+                                            scripts/seed-tick-faults makes the copy (scripts/checkout-copy)
   scripts/tick-faults.py restore            puts back the file the fault in place changed (from the copy apply kept)
 """
 import os
@@ -336,6 +338,8 @@ def main():
         os.utime(full, None)
         os.remove(KEPT + ".path")
         return 0
+    if os.path.exists(os.path.join(ROOT, ".git")):
+        raise SystemExit("faults are made in a copy of the checkout, never in one to commit from: scripts/checkout-copy")
     number = int(sys.argv[2])
     path, start, end, replacement, _ = faults[number - 1]
     full = os.path.join(ROOT, path)

@@ -81,7 +81,7 @@ void MyLanguageManager::changeMenuLanguage(const std::optional<std::string>& lan
     platform::assertMainQueue("MyLanguageManager::changeMenuLanguage");
     if (!languageId) return;
     platform::UserDefaults& defaults = platform::UserDefaults::current();
-    defaults.setString(kMenuLanguageKey, *languageId);
+    if (auto error = defaults.setString(kMenuLanguageKey, *languageId)) return platform::systemLog("MyLanguageManager: " + error->text());
     // The value stays set for this run even when the write to disk fails.
     if (auto error = defaults.synchronize()) platform::systemLog("MyLanguageManager: " + error->text());
 }

@@ -4,6 +4,7 @@
 #include "core/MyTD_Data_Manager.h"
 #include "core/MyTandivo.h"
 #include "core/MyUtils.h"
+#include "platform/foundation/log.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/runtime/device.h"
 #include "shell/ViewAdditions.h"
@@ -39,7 +40,8 @@ std::string MySystem::getUUID() {
     platform::UserDefaults& defaults = platform::UserDefaults::current();
     if (auto stored = defaults.stringValue(kDeviceUuidKey); stored && !stored->empty()) return *stored;
     const std::string made = ViewAdditions::getUUID();
-    defaults.setString(kDeviceUuidKey, made);
+    // Unkept, the id still serves this run; the next run makes another.
+    if (auto error = defaults.setString(kDeviceUuidKey, made)) platform::systemLog("MySystem: " + error->text());
     return made;
 }
 

@@ -1,6 +1,7 @@
 #include "users/MyTD_Login_User.h"
 
 #include "core/MyTD_Utils.h"
+#include "platform/foundation/log.h"
 #include "platform/foundation/user_defaults.h"
 
 namespace tandivo {
@@ -20,8 +21,8 @@ constexpr const char* kAutoLogin = "_MY_TD_CURRENT_MyTD_USER_AUTO_LOGIN";
 // One value per write, on disk before the next write starts.
 void write(const std::string& key, const std::string& value) {
     auto& defaults = platform::UserDefaults::current();
-    defaults.setString(key, value);
-    defaults.synchronize();
+    if (auto error = defaults.setString(key, value)) return platform::systemLog("MyTD_Login_User: " + error->text());
+    if (auto error = defaults.synchronize()) platform::systemLog("MyTD_Login_User: " + error->text());
 }
 
 std::string read(const std::string& key, const char* fallback = "") {

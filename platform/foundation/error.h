@@ -1,6 +1,8 @@
 #pragma once
 // An error as the services report it: a domain, a code, a description and user information.
-// Ordinary failures travel as values (std::optional<Error>, or beside a result), never as exceptions.
+// Ordinary failures travel as values (OptionalError, or beside a result), never as exceptions. None is
+// dropped unseen: a call that answers one is handled or logged where it is made, and the compiler refuses a
+// call whose answer is thrown away (a deliberate drop says so with a cast to void).
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,7 +11,7 @@
 
 namespace platform {
 
-struct Error {
+struct [[nodiscard]] Error {
     std::string domain;
     int64_t code = 0;
     std::string description;
@@ -20,11 +22,13 @@ struct Error {
     std::string text() const;
 };
 
-using OptionalError = std::optional<Error>;
+// The attribute on the alias makes a function declared to answer one as nodiscard as those answering an
+// Error or a Result: declare such functions with this name, not with std::optional<Error> spelled out.
+using OptionalError [[clang::warn_unused_result]] = std::optional<Error>;
 
 // A value or an error, for results that answer one or the other.
 template <class T>
-struct Result {
+struct [[nodiscard]] Result {
     std::optional<T> value;
     OptionalError error;
     bool ok() const { return !error.has_value(); }

@@ -38,14 +38,17 @@ std::atomic<int> passedPoints{0};
 }  // namespace
 
 bool stopAsked() {
-    if (stopTaken.load(std::memory_order_relaxed)) return true;
-    // Held back, a stop signal waits among the pending ones; looking takes nothing.
+    // Held back, a stop signal waits among the pending ones; looking takes nothing. The pending set is looked at
+    // before the note: the run notes a stop before it takes its signal, so one taken since the look is noted.
     sigset_t pending;
-    if (sigpending(&pending) != 0) return false;
-    return sigismember(&pending, SIGINT) == 1 || sigismember(&pending, SIGTERM) == 1;
+    if (sigpending(&pending) == 0 && (sigismember(&pending, SIGINT) == 1 || sigismember(&pending, SIGTERM) == 1)) {
+        return true;
+    }
+    return stopTaken.load();
 }
 
-void noteStopTaken() { stopTaken.store(true, std::memory_order_relaxed); }
+// Ordered with the system calls around it: the run notes a stop before it takes the signal off the pending set.
+void noteStopTaken() { stopTaken.store(true); }
 
 void passStopPoint(const std::string& where) {
     const StopPoint& asked = stopPoint();

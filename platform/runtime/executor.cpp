@@ -38,8 +38,8 @@ bool Cancellable::cancelled() const { return state_ && state_->cancelled; }
 
 class Executor::ExecQueue : public Queue, public std::enable_shared_from_this<ExecQueue> {
 public:
-    ExecQueue(std::weak_ptr<Executor> executor, std::string label, bool serial)
-        : executor_(std::move(executor)), label_(std::move(label)), serial_(serial) {}
+    ExecQueue(std::weak_ptr<Executor> executor, std::string label, bool serial, uint64_t order)
+        : order(order), executor_(std::move(executor)), label_(std::move(label)), serial_(serial) {}
 
     void async(Task task) override {
         if (auto executor = executor_.lock()) executor->enqueue(shared_from_this(), executor->makeJob(std::move(task), nullptr));
@@ -52,6 +52,8 @@ public:
     }
     const std::string& label() const override { return label_; }
     bool serial() const override { return serial_; }
+
+    const uint64_t order;  // made after `order` other queues of the executor
 
     // Guarded by the executor's mutex.
     std::deque<Job> tasks;
@@ -67,7 +69,8 @@ private:
 };
 
 Executor::Executor(Mode mode, uint64_t seed, int64_t startTimeMs, int threads)
-    : mode_(mode), seed_(seed), threadCount_(std::max(1, threads)), random_(seed), virtualNowMs_(startTimeMs) {}
+    : mode_(mode), seed_(seed), threadCount_(std::max(1, threads)), random_(seed), virtualNowMs_(startTimeMs),
+      maker_(std::this_thread::get_id()) {}
 
 Executor::~Executor() { shutdown(); }
 
@@ -86,11 +89,13 @@ void Executor::start() {
 void Executor::shutdown() {
     std::vector<std::shared_ptr<ExecQueue>> queues;
     std::multimap<std::pair<int64_t, uint64_t>, Timer> timers;
+    std::vector<HandedOver> handedOver;
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
         queues.swap(ready_);
         timers.swap(timers_);
+        handedOver.swap(handedOver_);
         ++changes_;
     }
     changed_.notify_all();
@@ -118,7 +123,12 @@ void Executor::shutdown() {
 }
 
 std::shared_ptr<Queue> Executor::makeQueue(std::string label, bool serial) {
-    return std::make_shared<ExecQueue>(weak_from_this(), std::move(label), serial);
+    uint64_t order;
+    {
+        std::lock_guard lock(mutex_);
+        order = nextQueueOrder_++;
+    }
+    return std::make_shared<ExecQueue>(weak_from_this(), std::move(label), serial, order);
 }
 
 int64_t Executor::nowMs() const {
@@ -142,12 +152,8 @@ void Executor::enqueue(const std::shared_ptr<ExecQueue>& queue, Job job) {
     {
         std::lock_guard lock(mutex_);
         if (stopping_) return;
-        parkTickets(job.parked, 1);
         queue->tasks.push_back(std::move(job));
-        if (!queue->inReady && queue->runnable()) {
-            queue->inReady = true;
-            ready_.push_back(queue);
-        }
+        markReady(queue);
         ++changes_;
     }
     changed_.notify_all();
@@ -182,6 +188,40 @@ void Executor::run(ExecQueue& queue, Job& job) {
     fn = nullptr;
 }
 
+void Executor::markReady(const std::shared_ptr<ExecQueue>& queue) {
+    if (queue->inReady || !queue->runnable()) return;
+    queue->inReady = true;
+    if (mode_ == Mode::Threaded) {
+        ready_.push_back(queue);  // first come, first run: no queue waits behind one that stays busy
+        return;
+    }
+    const auto place = std::upper_bound(ready_.begin(), ready_.end(), queue->order,
+                                        [](uint64_t order, const auto& other) { return order < other->order; });
+    ready_.insert(place, queue);
+}
+
+void Executor::admitHandedOver(std::unique_lock<std::mutex>&) {
+    if (handedOver_.empty()) return;
+    // Ordered by the tasks that began the calls: a ticket a task began has the same turn at every run of a seed,
+    // while the tickets real threads take are numbered as they race.
+    const auto turns = [this](const HandedOver& handed) {
+        std::vector<uint64_t> turns;
+        for (const uint64_t id : handed.job.parked) {
+            const auto ticket = tickets_.find(id);
+            turns.push_back(ticket == tickets_.end() ? 0 : ticket->second.turn);
+        }
+        std::sort(turns.begin(), turns.end(), std::greater<>());
+        return turns;
+    };
+    std::stable_sort(handedOver_.begin(), handedOver_.end(),
+                     [&](const HandedOver& a, const HandedOver& b) { return turns(a) < turns(b); });
+    for (auto& handed : handedOver_) {
+        handed.queue->tasks.push_back(std::move(handed.job));
+        markReady(handed.queue);
+    }
+    handedOver_.clear();
+}
+
 bool Executor::takeJob(std::unique_lock<std::mutex>&, std::shared_ptr<ExecQueue>& queue, Job& job) {
     if (ready_.empty()) return false;
     size_t index = 0;
@@ -202,10 +242,7 @@ void Executor::finishJob(std::unique_lock<std::mutex>&, const std::shared_ptr<Ex
     --active_;
     parkTickets(job.parked, -1);
     if (queue->serial()) queue->running = false;
-    if (!queue->inReady && queue->runnable()) {
-        queue->inReady = true;
-        ready_.push_back(queue);
-    }
+    markReady(queue);
 }
 
 bool Executor::runOne() {
@@ -214,6 +251,7 @@ bool Executor::runOne() {
     {
         std::unique_lock lock(mutex_);
         settle(lock);
+        admitHandedOver(lock);
         if (!takeJob(lock, queue, job)) return false;
     }
     run(*queue, job);  // the captures die in there, before the queue is released for its next task
@@ -249,10 +287,7 @@ bool Executor::fireDueTimers(std::unique_lock<std::mutex>&, int64_t until) {
         // than here under our lock.
         if (mode_ == Mode::Deterministic) virtualNowMs_ = std::max(virtualNowMs_, node.key().first);
         timer.queue->tasks.push_back(std::move(timer.job));
-        if (!timer.queue->inReady && timer.queue->runnable()) {
-            timer.queue->inReady = true;
-            ready_.push_back(timer.queue);
-        }
+        markReady(timer.queue);
         moved = true;
     }
     return moved;
@@ -289,10 +324,10 @@ void Executor::drain() {
         if (runOne()) continue;
         std::unique_lock lock(mutex_);
         if (fireDueTimers(lock, virtualNowMs_)) continue;
-        if (!ready_.empty()) continue;
+        if (!ready_.empty() || !handedOver_.empty()) continue;
         if (tickets_.empty()) return;
         // Work on real threads may still queue tasks: wait for it.
-        if (!changed_.wait_for(lock, kTicketLimit, [this] { return !ready_.empty() || tickets_.empty(); })) {
+        if (!changed_.wait_for(lock, kTicketLimit, [this] { return !ready_.empty() || !handedOver_.empty() || tickets_.empty(); })) {
             lock.unlock();
             stuck("drain: work in flight did not finish");
             return;
@@ -358,9 +393,9 @@ bool Executor::waitFor(const std::function<bool()>& predicate, int64_t maxAdvanc
         if (predicate()) return true;
         if (runOne()) continue;
         std::unique_lock lock(mutex_);
-        if (fireDueTimers(lock, virtualNowMs_) || !ready_.empty()) continue;
+        if (fireDueTimers(lock, virtualNowMs_) || !ready_.empty() || !handedOver_.empty()) continue;
         if (!tickets_.empty()) {
-            changed_.wait_for(lock, kTicketLimit, [this] { return !ready_.empty() || tickets_.empty(); });
+            changed_.wait_for(lock, kTicketLimit, [this] { return !ready_.empty() || !handedOver_.empty() || tickets_.empty(); });
             continue;
         }
         if (!timers_.empty() && timers_.begin()->first.first <= deadline) {
@@ -376,7 +411,7 @@ bool Executor::waitFor(const std::function<bool()>& predicate, int64_t maxAdvanc
 }
 
 bool Executor::quietLocked() const {
-    if (!ready_.empty() || active_ > 0 || !tickets_.empty()) return false;
+    if (!ready_.empty() || !handedOver_.empty() || active_ > 0 || !tickets_.empty()) return false;
     const int64_t now = mode_ == Mode::Threaded ? realNowMs() : virtualNowMs_;
     return timers_.empty() || timers_.begin()->first.first > now;
 }
@@ -389,6 +424,7 @@ std::string Executor::describePending() const {
 std::string Executor::describePendingLocked() const {
     std::ostringstream out;
     for (const auto& queue : ready_) out << "  queue " << queue->label() << ": " << queue->tasks.size() << " task(s)\n";
+    for (const auto& handed : handedOver_) out << "  handed over to " << handed.queue->label() << "\n";
     if (active_ > 0) out << "  " << active_ << " task(s) running\n";
     for (const auto& [key, timer] : timers_) {
         out << "  timer at " << key.first << " on " << timer.queue->label() << "\n";
@@ -406,7 +442,10 @@ void Executor::runAs(Queue& queue, const std::function<void()>& fn) {
 uint64_t Executor::beginTicket(const std::string& what) {
     std::lock_guard lock(mutex_);
     const uint64_t id = nextTicket_++;
-    tickets_.emplace(id, Ticket{what});
+    // Tasks run one at a time on the thread that drains (the one that made us, as a rule), so the tickets they
+    // and that thread begin take their turns in the seed's order; a real thread's come when its speed says.
+    const bool begunByATask = Queue::current() || std::this_thread::get_id() == maker_;
+    tickets_.emplace(id, Ticket{what, begunByATask ? ++ticketTurns_ : 0});
     return id;
 }
 
@@ -426,8 +465,19 @@ void Executor::handOver(Queue& queue, Task task, std::vector<uint64_t> tickets) 
         return;
     }
     Job job = makeJob(std::move(task), nullptr);
+    if (mode_ == Mode::Threaded) {
+        enqueue(target->shared_from_this(), std::move(job));  // no pick waits for tickets there
+        return;
+    }
     job.parked = std::move(tickets);
-    enqueue(target->shared_from_this(), std::move(job));
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_) return;
+        parkTickets(job.parked, 1);
+        handedOver_.push_back({target->shared_from_this(), std::move(job)});
+        ++changes_;
+    }
+    changed_.notify_all();
 }
 
 void Executor::workerLoop() {

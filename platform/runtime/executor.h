@@ -55,7 +55,10 @@ public:
     // Work on a real thread hands task over, to run on queue as one of the executor's tasks. The tickets named
     // (that work's own, and those of work waiting on it) are parked from now until the task has run: a
     // deterministic executor picks its next task only once no ticket's work is under way unparked, since the
-    // tasks such work queues or hands over would otherwise join the pick at a moment set by its speed.
+    // tasks such work queues or hands over would otherwise join the pick at a moment set by its speed. Nor
+    // does the task join its queue when it comes: it waits beside the queues until the next pick, where the
+    // tasks handed over meanwhile join theirs in the order of the tasks that started their work, after
+    // whatever the task running as they came queued.
     void handOver(Queue& queue, Task task, std::vector<uint64_t> tickets);
 
 private:
@@ -69,10 +72,15 @@ private:
     };
     struct Ticket {
         std::string what;
+        uint64_t turn = 0;     // begun by a task: how many tickets tasks began before it, plus one; else 0
         int parked = 0;        // handed-over tasks of this work not yet run
         bool overdue = false;  // reported as stuck: no longer waited for before a pick
     };
     struct Timer {
+        std::shared_ptr<ExecQueue> queue;
+        Job job;
+    };
+    struct HandedOver {
         std::shared_ptr<ExecQueue> queue;
         Job job;
     };
@@ -81,6 +89,11 @@ private:
     void enqueue(const std::shared_ptr<ExecQueue>& queue, Job job);
     Cancellable schedule(const std::shared_ptr<ExecQueue>& queue, int64_t delayMs, Job job);
     static void run(ExecQueue& queue, Job& job);
+    // Puts a queue that has become runnable among the ready ones: deterministic, in the order the queues were
+    // made, so that a pick never depends on which of them became ready first.
+    void markReady(const std::shared_ptr<ExecQueue>& queue);
+    // Deterministic: the tasks handed over since the last pick join their queues (see handOver).
+    void admitHandedOver(std::unique_lock<std::mutex>& lock);
 
     // Takes the next job under the lock (random pick when deterministic); false when nothing is runnable.
     bool takeJob(std::unique_lock<std::mutex>& lock, std::shared_ptr<ExecQueue>& queue, Job& job);
@@ -105,11 +118,15 @@ private:
     uint64_t changes_ = 0;  // guarded by mutex_; one more at each change changed_ announces
     std::mt19937_64 random_;
     int64_t virtualNowMs_;
+    const std::thread::id maker_;
     std::vector<std::shared_ptr<ExecQueue>> ready_;
+    uint64_t nextQueueOrder_ = 0;
+    std::vector<HandedOver> handedOver_;
     std::multimap<std::pair<int64_t, uint64_t>, Timer> timers_;
     uint64_t nextTimerSeq_ = 0;
     std::map<uint64_t, Ticket> tickets_;
     uint64_t nextTicket_ = 1;
+    uint64_t ticketTurns_ = 0;
     int active_ = 0;
     bool stopping_ = false;
     std::vector<std::thread> workers_;

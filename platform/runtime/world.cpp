@@ -45,6 +45,16 @@ World::World(WorldOptions options) : options_(std::move(options)) {
     makeOwnerOnlyFolder(options_.dataFolder);
     const auto mode = options_.mode == WorldOptions::Mode::Threaded ? Executor::Mode::Threaded : Executor::Mode::Deterministic;
     executor_ = std::make_shared<Executor>(mode, options_.seed, options_.startTimeMs, options_.threads);
+    // Made here, not on first use: a deterministic executor orders the queues it picks from by when they were
+    // made, and a loopback server's thread may be the first to ask for one.
+    const std::pair<Priority, const char*> globals[] = {
+        {Priority::Background, "global.background"},
+        {Priority::Utility, "global.utility"},
+        {Priority::Default, "global.default"},
+        {Priority::UserInitiated, "global.user-initiated"},
+        {Priority::UserInteractive, "global.user-interactive"},
+    };
+    for (const auto& [priority, name] : globals) globalQueues_.emplace(priority, executor_->makeQueue(name, false));
 }
 
 World::~World() {
@@ -108,16 +118,7 @@ void World::forget(Device* device) {
     });
 }
 
-Queue& World::globalQueue(Priority priority) {
-    std::lock_guard lock(mutex_);
-    auto it = globalQueues_.find(priority);
-    if (it == globalQueues_.end()) {
-        static const char* names[] = {"global.background", "global.utility", "global.default", "global.user-initiated",
-                                      "global.user-interactive"};
-        it = globalQueues_.emplace(priority, executor_->makeQueue(names[static_cast<int>(priority)], false)).first;
-    }
-    return *it->second;
-}
+Queue& World::globalQueue(Priority priority) { return *globalQueues_.at(priority); }
 
 std::shared_ptr<Queue> World::makeSerialQueue(const std::string& label) { return executor_->makeQueue(label, true); }
 

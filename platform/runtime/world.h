@@ -117,7 +117,7 @@ private:
     mutable std::mutex mutex_;
     std::shared_ptr<Executor> executor_;
     std::vector<std::weak_ptr<Device>> devices_;
-    std::map<Priority, std::shared_ptr<Queue>> globalQueues_;
+    std::map<Priority, std::shared_ptr<Queue>> globalQueues_;  // every priority's, made with the World
     std::map<std::string, std::string> serviceAddresses_;  // guarded by mutex_
     SharedRegistry services_;
 };

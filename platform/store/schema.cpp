@@ -4,6 +4,7 @@
 #include <variant>
 #include <string>
 
+#include "platform/foundation/log.h"
 #include "platform/store/sql_builder.h"
 #include "platform/store/sqlite_connection.h"
 #include "platform/store/store_error.h"
@@ -106,22 +107,28 @@ OptionalError checkSchemaVersion(SqliteConnection& connection) {
     return std::nullopt;
 }
 
+// Ends the transaction a failure broke off. The failure is what the caller hears; a rollback refused too
+// (SQLite ends some transactions itself on an error) is only logged.
+void rollBack(SqliteConnection& connection) {
+    if (auto error = connection.execute("ROLLBACK")) systemLog("store: the schema's rollback failed: " + error->text());
+}
+
 }  // namespace
 
 OptionalError applySchema(SqliteConnection& connection, const Model& model) {
     if (auto error = connection.execute("BEGIN IMMEDIATE")) return error;
     if (auto error = checkSchemaVersion(connection)) {
-        connection.execute("ROLLBACK");
+        rollBack(connection);
         return error;
     }
     for (const auto& entity : model.entities()) {
         if (auto error = applyEntity(connection, *entity)) {
-            connection.execute("ROLLBACK");
+            rollBack(connection);
             return error;
         }
     }
     if (auto error = connection.execute("COMMIT")) {
-        connection.execute("ROLLBACK");
+        rollBack(connection);
         return error;
     }
     return std::nullopt;

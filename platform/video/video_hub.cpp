@@ -134,7 +134,7 @@ uint64_t VideoHub::connect(Join join) {
     return id;
 }
 
-std::optional<Error> VideoHub::refusal(const Join& join, Device* device, const std::string& tokenUser, Member& member) const {
+OptionalError VideoHub::refusal(const Join& join, Device* device, const std::string& tokenUser, Member& member) const {
     if (join.projectKey != projectKey_) {
         return videoError(VideoErrorCode::WrongProjectKey, "the project key is not this video service's");
     }
@@ -158,7 +158,7 @@ std::optional<Error> VideoHub::refusal(const Join& join, Device* device, const s
     return lapse({{join.conversationId, join.sessionId}, member});
 }
 
-std::optional<Error> VideoHub::lapse(const Place& place) const {
+OptionalError VideoHub::lapse(const Place& place) const {
     if (world_.shared<cloud::AuthServer>().tokenGeneration(place.member.uid) != place.member.generation) {
         return videoError(VideoErrorCode::SignInEnded, "a password reset ended the sign-in the connection was admitted under");
     }

@@ -141,9 +141,9 @@ private:
     };
 
     // Why join, from device, may not connect, or nothing; member is who the Device is signed in as.
-    std::optional<Error> refusal(const Join& join, Device* device, const std::string& tokenUser, Member& member) const;
+    OptionalError refusal(const Join& join, Device* device, const std::string& tokenUser, Member& member) const;
     // Why the member may not be in place's session now, or nothing (asked outside mutex_).
-    std::optional<Error> lapse(const Place& place) const;
+    OptionalError lapse(const Place& place) const;
     // Ends every connection of session (none: of no session) whose member may no longer be there, each told
     // why; and every connection of any session so, when a password reset happened since the last sweep.
     // Each connection asked is stamped with the database's commit count read before the asking: the

@@ -146,7 +146,7 @@ int useOnline(const platform::WorldOptions& options) {
     });
     world->drain();
     if (!failure.empty()) return fail(failure);
-    device->shared<platform::UserDefaults>().setString("used", "yes");
+    if (auto error = device->shared<platform::UserDefaults>().setString("used", "yes")) return fail("defaults: " + error->text());
 
     // Still waiting for the network when the phone stops: three notes, which the start offline below folds
     // into the request list, and a fourth and a fifth, which stay in the journal.

@@ -358,7 +358,7 @@ INSTANTIATE_TEST_SUITE_P(
                       std::lock_guard lock(MyTandivo::dbManager().dbSynchObject());
                       auto& store = MyTandivo::coreDataManager();
                       auto rows = store.fetchEntitiesOfType(DB_Posts::kEntityName, std::nullopt).value();
-                      for (auto& row : rows) row.set(DB_Posts::member_state, platform::store::Value());
+                      for (auto& row : rows) EXPECT_FALSE(row.set(DB_Posts::member_state, platform::store::Value()));
                       store.saveWithCompletion([] {});
                   },
                   5, 2}),

@@ -128,8 +128,8 @@ TEST_F(LoginStartTest, LogoutDetachesTheStartsListenersSoLaterCloudChangesPostNo
     ASSERT_FALSE(runLoginStart().error);
     auto& core = MyTandivo::networkManager();
     ASSERT_FALSE(core.constantsNetworkManager()->handlers().empty()) << "the start attaches the constants listener";
-    world_.world().shared<platform::cloud::DatabaseServer>().setValue(
-        "test_marsek/constants/ADMIN_EMAILS/details", {{"constantId", "ADMIN_EMAILS"}, {"value", "a@b.c"}});
+    EXPECT_FALSE(world_.world().shared<platform::cloud::DatabaseServer>().setValue(
+        "test_marsek/constants/ADMIN_EMAILS/details", {{"constantId", "ADMIN_EMAILS"}, {"value", "a@b.c"}}));
     world_.drain();
     const auto names = eventNames();
     ASSERT_NE(std::find(names.begin(), names.end(), "MyTD_EVENT_CONSTANTS_UPDATED"), names.end());
@@ -140,10 +140,10 @@ TEST_F(LoginStartTest, LogoutDetachesTheStartsListenersSoLaterCloudChangesPostNo
     EXPECT_TRUE(core.usersNetworkManager()->handlers().empty());
     EXPECT_TRUE(core.isConnected()) << "the two core watches stay";
     events_.clear();
-    world_.world().shared<platform::cloud::DatabaseServer>().setValue(
-        "test_marsek/constants/ADMIN_EMAILS/details", {{"constantId", "ADMIN_EMAILS"}, {"value", "x@y.z"}});
-    world_.world().shared<platform::cloud::DatabaseServer>().setValue("test_marsek/users/" + uid + "/public/details/city",
-                                                                      "Milan");
+    EXPECT_FALSE(world_.world().shared<platform::cloud::DatabaseServer>().setValue(
+        "test_marsek/constants/ADMIN_EMAILS/details", {{"constantId", "ADMIN_EMAILS"}, {"value", "x@y.z"}}));
+    EXPECT_FALSE(world_.world().shared<platform::cloud::DatabaseServer>().setValue("test_marsek/users/" + uid + "/public/details/city",
+                                                                      "Milan"));
     world_.drain();
     EXPECT_TRUE(events_.empty()) << eventNames().front();
 }

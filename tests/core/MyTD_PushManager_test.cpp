@@ -39,7 +39,7 @@ protected:
         return phone.shared<platform::UserDefaults>().stringValue(KEY_ALL_PUSH_SUBSCRIPTIONS);
     }
     void storeList(const std::string& list) {
-        phone.shared<platform::UserDefaults>().setString(KEY_ALL_PUSH_SUBSCRIPTIONS, list);
+        EXPECT_FALSE(phone.shared<platform::UserDefaults>().setString(KEY_ALL_PUSH_SUBSCRIPTIONS, list));
     }
     size_t subscribeRequests() const {
         const auto lines = log.lines();

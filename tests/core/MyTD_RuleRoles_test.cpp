@@ -2,6 +2,7 @@
 // rules loaded as the application loads them: each row is a test of its own, whose role asks once, on a fresh
 // scene, and is answered as the table says: let through, or refused by the rules (any other error fails the
 // row). Each table names every branch of its rule file and every operation on it.
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -109,6 +110,8 @@ TEST(MyTD_RuleRolesTest, ATableMissingABranchOrOperationFailsTheCheck) {
 class MyTD_RuleRoleRowTest : public ::testing::TestWithParam<TableRow> {};
 
 TEST_P(MyTD_RuleRoleRowTest, HoldsAsTheTableSays) {
+    // The check that every row runs in one entry (rule_roles_dealt.py) asks each entry which rows it runs.
+    if (std::getenv("TANDIVO_RULE_ROWS_NAMED_ONLY")) GTEST_SKIP() << "named only";
     const RuleRolesTableFile& table = GetParam().first;
     const RuleRoleRow& row = *GetParam().second;
     SCOPED_TRACE(std::string(table.roles) + ": " + row.branch + " " + row.op + " " + row.kind + " by " + row.role + ": " +

@@ -93,7 +93,7 @@ TEST_F(MyTD_Posts_LookupTest, AMissingPostGetsTheGenericErrorAndListenersThatBri
 TEST_F(MyTD_Posts_LookupTest, ARefusedReadAnswersTheDatabasesErrorOnceAndAttachesNothing) {
     worldPost("cloudOnly", bob_, 100);
     // Signed out of the cloud without the application's log-out: every read of posts is refused.
-    phone().shared<platform::cloud::AuthClient>().signOut();
+    EXPECT_FALSE(phone().shared<platform::cloud::AuthClient>().signOut());
     world_.drain();
     const auto before = listeners();
     PostAnswer answer;

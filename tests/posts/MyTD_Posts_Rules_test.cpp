@@ -170,7 +170,7 @@ TEST_F(MyTD_Posts_RulesTest, TheUncalledStreamingSecondsIncrementIsRefusedAndSig
     EXPECT_FALSE(cloud("posts/p/counters").contains("counter_streaming_seconds"));
 
     use("bob");
-    phone().shared<platform::cloud::AuthClient>().signOut();
+    EXPECT_FALSE(phone().shared<platform::cloud::AuthClient>().signOut());
     world_.drain();
     PostAnswer answer;
     postsCloud().checkPost("p", answer.completion());

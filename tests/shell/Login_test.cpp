@@ -122,9 +122,9 @@ TEST_F(LoginScreen, TheVersionGateBeforeAnAttempt) {
 
 TEST_F(LoginScreen, TheNewVersionDialogOpensTheStoredDownloadAddress) {
     // A member whose log-in start stored the constants; auto-login meets the raised version.
-    world_.world().shared<platform::cloud::DatabaseServer>().setValue(
+    EXPECT_FALSE(world_.world().shared<platform::cloud::DatabaseServer>().setValue(
         "test_marsek/constants/APP_DOWNLOAD_LINK_IOS/details",
-        {{"constantId", "APP_DOWNLOAD_LINK_IOS"}, {"value", "https://example.org/tandivo/get"}});
+        {{"constantId", "APP_DOWNLOAD_LINK_IOS"}, {"value", "https://example.org/tandivo/get"}}));
     loggedInMember("ana@example.com");
     MyTandivo::dataManager().initializeProfileJustLoggedIn({});
     world_.drain();

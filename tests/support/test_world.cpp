@@ -51,7 +51,7 @@ TestWorld::TestWorld(std::map<std::string, std::string> settings) {
               ("tandivo-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" + std::to_string(entropy()));
     platform::setFailureHandler([](const std::string& message) { ADD_FAILURE() << message; });
     // Dates and texts must not depend on the machine a test runs on.
-    platform::LocaleSettings::setProcessDefaults({{"en-US"}, "UTC"});
+    EXPECT_FALSE(platform::LocaleSettings::setProcessDefaults({{"en-US"}, "UTC"}));
     options_ = seededOptions(folder_);
     options_.settings = std::move(settings);
     world_ = platform::World::create(options_);

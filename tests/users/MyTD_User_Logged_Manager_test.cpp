@@ -138,7 +138,7 @@ TEST_F(LoggedManagerTest, AVisualizedFlagAlreadySetWritesNothing) {
     ASSERT_FALSE(await([&](auto done) { logged().setVisualizedPost("p2", done); }));
     const std::string path = "users/" + uid_ + "/private/posts/p2";
     ASSERT_EQ(cloudValue(path).value("visualized", ""), "YES");
-    world_.world().shared<platform::cloud::DatabaseServer>().setValue("test_marsek/" + path, nullptr);
+    EXPECT_FALSE(world_.world().shared<platform::cloud::DatabaseServer>().setValue("test_marsek/" + path, nullptr));
     ASSERT_FALSE(await([&](auto done) { logged().setVisualizedPost("p2", done); }));
     EXPECT_TRUE(cloudValue(path).is_null()) << "written again";
     ASSERT_FALSE(await([&](auto done) { logged().setPreviewVisualizedPost("p2", done); }));
@@ -276,8 +276,8 @@ TEST_F(LoggedManagerTest, NotificationSwitchWritesOnlyItsKeyAndIgnoresAConversat
     ASSERT_FALSE(await([&](auto done) { logged().updateUserPrivateConversation(conversationRow("c1", 50), done); }));
     const std::string path = "users/" + uid_ + "/private/conversations/c1";
     // Another Device moved the watermark meanwhile: the switch must not put the old one back.
-    world_.world().shared<platform::cloud::DatabaseServer>().setValue(
-        "test_marsek/" + path + "/last_message_read_timestamp", 70);
+    EXPECT_FALSE(world_.world().shared<platform::cloud::DatabaseServer>().setValue(
+        "test_marsek/" + path + "/last_message_read_timestamp", 70));
     logged().disableNotificationForConversation("c1");
     world_.drain();
     const nlohmann::json row = cloudValue(path);

@@ -106,7 +106,9 @@ AuthClient::AuthClient(Device& device)
             return;
         }
         if (isEndedSession(*answer.error)) {
-            removeSavedSession(sessionFile_);
+            if (auto removed = removeSavedSession(sessionFile_)) {
+                systemLog("AuthClient: the ended session's file cannot be removed: " + removed->text());
+            }
             return;
         }
     }
@@ -273,7 +275,10 @@ void AuthClient::renew(uint64_t generation, TokenCompletion completion) {
                 std::lock_guard lock(mutex_);
                 if (generation == generation_) renewWhenReachable_ = true;
             } else if (isEndedSession(*answer.error)) {
-                endSession(generation, false);  // ended elsewhere (a password reset): this Device is signed out
+                // Ended elsewhere (a password reset): this Device is signed out.
+                if (auto ended = endSession(generation, false)) {
+                    systemLog("AuthClient: the ended session's file cannot be removed: " + ended->text());
+                }
             }
             if (completion) completion(Result<std::string>::failure(*answer.error));
         });

@@ -37,14 +37,14 @@ void useWorld(const std::filesystem::path& folder, const std::string& email) {
     auto device = world->makeDevice("phone");
     DeviceScope scope(*device);
     auto database = Database::of(*device);
-    database.setPersistenceEnabled(true);
+    EXPECT_FALSE(database.setPersistenceEnabled(true));
     device->shared<AuthClient>().signUp(email, "Pass-word-1234", [](const auto&) {});
     world->drain();
     for (int i = 0; i < 150; ++i) database.reference("notes/n" + std::to_string(i)).setValue(nlohmann::json(i));
     device->shared<StorageClient>().put("files/note.txt", bytesOf(email), "text/plain", {}, [](const auto&) {});
     device->shared<PushClient>().requestPermission([](bool) {});
     device->shared<PushClient>().subscribe("news", [](const OptionalError&) {});
-    device->shared<UserDefaults>().setString("member", email);
+    EXPECT_FALSE(device->shared<UserDefaults>().setString("member", email));
     world->drain();
 }
 

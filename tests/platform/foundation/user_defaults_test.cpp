@@ -33,13 +33,13 @@ TEST(UserDefaults, TypedValuesSurviveTheDeviceBeingReopened) {
     {
         platform::DeviceScope scope(t.device("phone"));
         auto& defaults = UserDefaults::current();
-        defaults.setString("MY_TD_CURRENT_USER_USERID", "u1");
-        defaults.setInteger("counter", INT64_MIN);
-        defaults.setDouble("ratio", 0.25);
-        defaults.setBool("u1_FIRST_OPENING_DONE", true);
-        defaults.setJson("KEY_ALL_PUSH_SUBSCRIPTIONS", topics);
-        defaults.setString("gone", "x");
-        defaults.remove("gone");
+        EXPECT_FALSE(defaults.setString("MY_TD_CURRENT_USER_USERID", "u1"));
+        EXPECT_FALSE(defaults.setInteger("counter", INT64_MIN));
+        EXPECT_FALSE(defaults.setDouble("ratio", 0.25));
+        EXPECT_FALSE(defaults.setBool("u1_FIRST_OPENING_DONE", true));
+        EXPECT_FALSE(defaults.setJson("KEY_ALL_PUSH_SUBSCRIPTIONS", topics));
+        EXPECT_FALSE(defaults.setString("gone", "x"));
+        EXPECT_FALSE(defaults.remove("gone"));
         ASSERT_FALSE(defaults.synchronize());
     }
     t.dropDevice("phone");
@@ -61,8 +61,8 @@ TEST(UserDefaults, EveryChangeIsOnDiskWithoutSynchronize) {
     TempFolder folder;
     const auto file = folder.path() / "library" / "user_defaults.json";
     UserDefaults writer(file);
-    writer.setString("DEVICE_UUID", "d-1");
-    writer.setBool("flag", false);
+    EXPECT_FALSE(writer.setString("DEVICE_UUID", "d-1"));
+    EXPECT_FALSE(writer.setBool("flag", false));
     UserDefaults reader(file);
     EXPECT_EQ(reader.stringValue("DEVICE_UUID"), "d-1");
     EXPECT_EQ(reader.boolValue("flag"), false);
@@ -74,11 +74,11 @@ TEST(UserDefaults, EveryChangeIsOnDiskWithoutSynchronize) {
 TEST(UserDefaults, GettersAnswerNothingForAnotherType) {
     TempFolder folder;
     UserDefaults defaults(folder.path() / "d.json");
-    defaults.setString("text", "12");
-    defaults.setDouble("whole", 2.0);
-    defaults.setDouble("half", 2.5);
-    defaults.setInteger("int", 7);
-    defaults.setJson("huge", nlohmann::json(UINT64_MAX));
+    EXPECT_FALSE(defaults.setString("text", "12"));
+    EXPECT_FALSE(defaults.setDouble("whole", 2.0));
+    EXPECT_FALSE(defaults.setDouble("half", 2.5));
+    EXPECT_FALSE(defaults.setInteger("int", 7));
+    EXPECT_FALSE(defaults.setJson("huge", nlohmann::json(UINT64_MAX)));
     EXPECT_FALSE(defaults.integerValue("text"));
     EXPECT_FALSE(defaults.boolValue("int"));
     EXPECT_FALSE(defaults.stringValue("int"));
@@ -94,9 +94,9 @@ TEST(UserDefaults, NonFiniteRealIsRefusedAndTheOldValueKept) {
     TempFolder folder;
     const auto file = folder.path() / "d.json";
     UserDefaults defaults(file);
-    defaults.setDouble("ratio", 1.5);
+    EXPECT_FALSE(defaults.setDouble("ratio", 1.5));
     platform::LogCapture capture;
-    defaults.setDouble("ratio", std::numeric_limits<double>::quiet_NaN());
+    EXPECT_TRUE(defaults.setDouble("ratio", std::numeric_limits<double>::quiet_NaN()));
     EXPECT_EQ(defaults.doubleValue("ratio"), 1.5);
     EXPECT_EQ(UserDefaults(file).doubleValue("ratio"), 1.5);
     EXPECT_TRUE(capture.contains("non-finite"));
@@ -130,7 +130,7 @@ TEST(UserDefaults, CorruptFileReadsAsEmptyAndIsKeptAside) {
             EXPECT_FALSE(defaults.stringValue("MY_TD_CURRENT_USER_USERID"));
             EXPECT_EQ(platform::textOf(*platform::readFile(folder.path() / "user_defaults.json.damaged-1")), contents)
                 << "the damaged file is kept aside, out of the way of the next write";
-            defaults.setString("DEVICE_UUID", "d-2");
+            EXPECT_FALSE(defaults.setString("DEVICE_UUID", "d-2"));
             EXPECT_FALSE(defaults.synchronize());
         }
         UserDefaults reopened(file);
@@ -167,7 +167,7 @@ TEST(UserDefaults, AByteChangedNeverMakesTheListReadAsTheOlderFileAndACutOlderFi
          [&](const std::filesystem::path& file) {
              {
                  UserDefaults defaults(file);
-                 for (const auto& [key, value] : values.items()) defaults.setJson(key, value);
+                 for (const auto& [key, value] : values.items()) EXPECT_FALSE(defaults.setJson(key, value));
              }
              std::string text = platform::textOf(*platform::readFile(file));
              text[1] = '\n';

@@ -284,7 +284,8 @@ DatabaseClientCache::Saved DatabaseClientCache::load() {
         // A cache is fetched again; kept aside all the same, for a look at what damaged it. One that cannot be
         // moved is left where it is and the run goes on: the folder that refuses the move refuses the cache's
         // write anew too, and the journal, written in place, still keeps the requests.
-        else setDamagedFileAside(folder_ / kCacheName, "database", "not a cache");
+        // Logged there either way.
+        else (void)setDamagedFileAside(folder_ / kCacheName, "database", "not a cache");
     }
 
     const auto listBytes = readBytes(folder_ / kRequestsName, maxFileBytes_);

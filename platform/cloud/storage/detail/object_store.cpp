@@ -56,9 +56,9 @@ Result<std::optional<StoredObject>> StorageObjectStore::find(const std::string& 
     if (!*kept.value) return Answer::success(std::nullopt);
     const Bytes& bytes = **kept.value;
     // Out of the way of the next upload to the path, which would replace it unseen; the blob it names stays.
-    // When it cannot be moved, the next upload finds it unusable and is refused.
+    // When it cannot be moved (which the move logs), the next upload finds it unusable and is refused.
     const auto damaged = [&](std::string_view why) {
-        setDamagedFileAside(file, "storage", why);
+        (void)setDamagedFileAside(file, "storage", why);
         return Answer::success(std::nullopt);
     };
     try {

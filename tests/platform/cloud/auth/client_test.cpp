@@ -221,13 +221,13 @@ TEST_F(AuthClientTest, CompletionsAndStateListenersRunLaterOnTheMainQueue) {
     ASSERT_TRUE(states[1]);
     EXPECT_EQ(states[1]->email, "ada@example.com");
 
-    client("a").signOut();
+    EXPECT_FALSE(client("a").signOut());
     t.drain();
     ASSERT_EQ(states.size(), 3u);
     EXPECT_EQ(states[2], std::nullopt);
 
     subscription.reset();
-    signIn("a", "ada@example.com", "secret1");
+    EXPECT_TRUE(signIn("a", "ada@example.com", "secret1").ok());
     EXPECT_EQ(states.size(), 3u) << "a removed listener hears nothing";
     EXPECT_FALSE(offMain);
 }
@@ -405,7 +405,7 @@ TEST_F(AuthClientTest, AnAddressIsVerifiedOnlyByACodeMailedToIt) {
 
 TEST_F(AuthClientTest, RepeatedWrongPasswordsLockTheAccountForAWhile) {
     ASSERT_TRUE(signUp("a", "ada@example.com", "secret1").ok());
-    client("a").signOut();
+    EXPECT_FALSE(client("a").signOut());
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(signIn("a", "ada@example.com", "wrong-one").error->code, code(AuthError::WrongPassword));
     EXPECT_EQ(signIn("a", "ada@example.com", "secret1").error->code, code(AuthError::TooManyRequests))
@@ -542,7 +542,7 @@ TEST(AuthThreadedTest, AListenerEndsOnTheSessionASignOutFromAnotherThreadLeft) {
             world->globalQueue().async([&] {
                 while (!client.currentUser() && !answered) {
                 }
-                client.signOut();
+                EXPECT_FALSE(client.signOut());
                 ++roundsDone;
             });
         }

@@ -55,7 +55,7 @@ TEST_F(DatabaseClientTest, AnotherDeviceSeesTheWriteWithPreviousSiblingKeys) {
 }
 
 TEST_F(DatabaseClientTest, MultiPathUpdateIsOneChangeWithPlaceholdersResolved) {
-    server().setValue("users/u1", {{"name", "Ann"}, {"count", 1}});
+    EXPECT_FALSE(server().setValue("users/u1", {{"name", "Ann"}, {"count", 1}}));
     at(b, "users").observe(DatabaseEventType::Value, recorder.on("b users"));
     at(b, "feed").observe(DatabaseEventType::Value, recorder.on("b feed"));
     world.drain();
@@ -112,7 +112,7 @@ TEST(DatabaseInProcessLinkTest, APlaceholderWrittenOfflineIsStampedWhenTheWriteA
 }
 
 TEST_F(DatabaseClientTest, NoCallbackRunsInsideTheCall) {
-    server().setRules(json{{"rules", {{"open", {{".read", true}, {".write", true}}}}}});
+    EXPECT_FALSE(server().setRules(json{{"rules", {{"open", {{".read", true}, {".write", true}}}}}}));
     struct Case {
         const char* what;
         std::function<void(Recorder&)> act;
@@ -143,7 +143,7 @@ TEST_F(DatabaseClientTest, NoCallbackRunsInsideTheCall) {
 }
 
 TEST_F(DatabaseClientTest, BadKeysRefuseTheWholeWrite) {
-    server().setValue("data", {{"keep", 1}});
+    EXPECT_FALSE(server().setValue("data", {{"keep", 1}}));
     at(a, "data").observe(DatabaseEventType::Value, recorder.on("value"));
     world.drain();
     recorder.take();
@@ -172,7 +172,7 @@ TEST_F(DatabaseClientTest, BadKeysRefuseTheWholeWrite) {
 }
 
 TEST_F(DatabaseClientTest, LimitedQueryReportsChildrenEnteringAndLeaving) {
-    server().setValue("scores", {{"ann", 5}, {"bob", 3}, {"cid", 9}});
+    EXPECT_FALSE(server().setValue("scores", {{"ann", 5}, {"bob", 3}, {"cid", 9}}));
     auto top2 = at(b, "scores").orderByValue().limitToLast(2);
     top2.observe(DatabaseEventType::ChildAdded, recorder.on("added"));
     top2.observe(DatabaseEventType::ChildRemoved, recorder.on("removed"));
@@ -207,10 +207,10 @@ TEST_F(DatabaseClientTest, RemovedListenerGetsNothingMoreEvenWhenAlreadyQueued) 
 }
 
 TEST_F(DatabaseClientTest, SingleReadAnswersOnceFromTheServer) {
-    server().setValue("public/APP_MIN_VERSION_ALLOWED", 104);
+    EXPECT_FALSE(server().setValue("public/APP_MIN_VERSION_ALLOWED", 104));
     at(a, "public/APP_MIN_VERSION_ALLOWED").observeSingle(DatabaseEventType::Value, recorder.on("read"));
     world.drain();
-    server().setValue("public/APP_MIN_VERSION_ALLOWED", 106);
+    EXPECT_FALSE(server().setValue("public/APP_MIN_VERSION_ALLOWED", 106));
     world.drain();
     EXPECT_EQ(recorder.take(), std::vector<std::string>{"read APP_MIN_VERSION_ALLOWED 104"});
 }
@@ -318,15 +318,15 @@ TEST_F(DatabaseClientTest, ADeviceThatGoesAwayRunsItsOnDisconnectWrites) {
 }
 
 TEST_F(DatabaseClientTest, RefusedListenIsCancelledAndDeliversNothing) {
-    server().setRules(json{{"rules", {{"users", {{"$uid", {{".read", "auth.uid == $uid"}, {".write", "auth.uid == $uid"}}}}}}}});
+    EXPECT_FALSE(server().setRules(json{{"rules", {{"users", {{"$uid", {{".read", "auth.uid == $uid"}, {".write", "auth.uid == $uid"}}}}}}}}));
     signIn(a, "ann");
-    server().setValue("users/bob/private", "secret");
+    EXPECT_FALSE(server().setValue("users/bob/private", "secret"));
     at(a, "users/bob").observe(DatabaseEventType::Value, recorder.on("value"), recorder.cancelled("bob"));
     at(a, "users/bob").observe(DatabaseEventType::ChildAdded, recorder.on("added"), recorder.cancelled("bob added"));
     at(a, "users/ann").observe(DatabaseEventType::Value, recorder.on("mine"), recorder.cancelled("mine"));
     world.drain();
     EXPECT_EQ(recorder.take(), (std::vector<std::string>{"bob cancelled 1", "bob added cancelled 1", "mine ann null"}));
-    server().setValue("users/bob/private", "still secret");
+    EXPECT_FALSE(server().setValue("users/bob/private", "still secret"));
     world.drain();
     EXPECT_TRUE(recorder.lines.empty());
 
@@ -339,13 +339,13 @@ TEST_F(DatabaseClientTest, RefusedListenIsCancelledAndDeliversNothing) {
 // that ran out while the Device was cut off is no use either: in both cases the listens and writes made or
 // kept meanwhile wait for the renewed token, and none of them is refused for going as nobody.
 TEST_F(DatabaseClientTest, ListensAndWritesWaitForTheRenewedIdentityToken) {
-    server().setRules(json{{"rules", {{"users", {{"$uid", {{".read", "auth.uid == $uid"}, {".write", "auth.uid == $uid"}}}}}}}});
+    EXPECT_FALSE(server().setRules(json{{"rules", {{"users", {{"$uid", {{".read", "auth.uid == $uid"}, {".write", "auth.uid == $uid"}}}}}}}}));
     std::string uid;
     Device& phone = world.device("phone");
     phone.shared<AuthClient>().signUp("ann@example.com", "secret1", [&](const auto& answer) { uid = answer.value->uid; });
     world.drain();
     ASSERT_FALSE(uid.empty());
-    server().setValue("users/" + uid + "/name", "Ann");
+    EXPECT_FALSE(server().setValue("users/" + uid + "/name", "Ann"));
     world.dropDevice("phone");
 
     Device& restarted = world.device("phone");
@@ -363,7 +363,7 @@ TEST_F(DatabaseClientTest, ListensAndWritesWaitForTheRenewedIdentityToken) {
     world.world().setReachable(restarted, false);
     world.advance(2 * 60 * 60 * 1000);
     at(restarted, "users/" + uid + "/seen").setValue(2, recorder.done("seen again"));
-    server().setValue("users/" + uid + "/name", "Ann B.");
+    EXPECT_FALSE(server().setValue("users/" + uid + "/name", "Ann B."));
     world.world().setReachable(restarted, true);
     world.drain();
     EXPECT_EQ(recorder.take(), (std::vector<std::string>{R"(name name "Ann B.")", "seen again done"}));
@@ -371,7 +371,7 @@ TEST_F(DatabaseClientTest, ListensAndWritesWaitForTheRenewedIdentityToken) {
 }
 
 TEST_F(DatabaseClientTest, RefusedWriteRollsBackTheLocalView) {
-    server().setRules(json{{"rules", {{"posts", {{".read", true}, {"$pid", {{".write", "newData.child('by').val() == auth.uid"}}}}}}}});
+    EXPECT_FALSE(server().setRules(json{{"rules", {{"posts", {{".read", true}, {"$pid", {{".write", "newData.child('by').val() == auth.uid"}}}}}}}}));
     signIn(a, "ann");
     at(a, "posts").observe(DatabaseEventType::ChildAdded, recorder.on("added"));
     at(a, "posts").observe(DatabaseEventType::ChildRemoved, recorder.on("removed"));
@@ -387,8 +387,8 @@ TEST_F(DatabaseClientTest, RefusedWriteRollsBackTheLocalView) {
 TEST_F(DatabaseClientTest, KeptSyncedDataAnswersReadsWhileOffline) {
     at(a, "constants").keepSynced(true);
     world.drain();
-    server().setValue("constants/ARCHITECTURE_MODE", "LATERAL_MENU");
-    server().setValue("other", "not kept");
+    EXPECT_FALSE(server().setValue("constants/ARCHITECTURE_MODE", "LATERAL_MENU"));
+    EXPECT_FALSE(server().setValue("other", "not kept"));
     world.drain();
     world.world().setReachable(a, false);
     at(a, "constants/ARCHITECTURE_MODE").observeSingle(DatabaseEventType::Value, recorder.on("kept"));
@@ -426,7 +426,7 @@ TEST_F(DatabaseClientTest, ReferencesNavigateAndKnowTheirAddress) {
 }
 
 TEST_F(DatabaseClientTest, PersistenceKeepsTheCacheAndUnsentWritesAcrossARestart) {
-    server().setValue("constants/ARCHITECTURE_MODE", "TABBAR");
+    EXPECT_FALSE(server().setValue("constants/ARCHITECTURE_MODE", "TABBAR"));
     {
         Device& phone = world.device("phone");
         ASSERT_FALSE(Database::of(phone).setPersistenceEnabled(true));
@@ -458,7 +458,7 @@ TEST_F(DatabaseClientTest, PersistenceKeepsTheCacheAndUnsentWritesAcrossARestart
 
 // What a member read is kept on the phone to answer her offline, never to whoever signs in after her.
 TEST_F(DatabaseClientTest, TheCacheOfOneMemberAnswersNoOtherAfterARestart) {
-    server().setValue("users/ana/private", {{"note", "Ana's"}});
+    EXPECT_FALSE(server().setValue("users/ana/private", {{"note", "Ana's"}}));
     struct Case {
         const char* phone;
         const char* then;

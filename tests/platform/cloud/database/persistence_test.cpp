@@ -160,7 +160,7 @@ TEST_F(DatabasePersistenceTest, ATornLastWriteIsCutOffAndTheRestKept) {
     {
         auto world = startWorld();
         auto& server = world->shared<DatabaseServer>();
-        for (int i = 0; i < 6; ++i) server.setValue("n/" + std::to_string(i), i);  // a snapshot after 4, two in the log
+        for (int i = 0; i < 6; ++i) EXPECT_FALSE(server.setValue("n/" + std::to_string(i), i));  // a snapshot after 4, two in the log
     }
     {
         std::ofstream append(logFile(), std::ios::app);
@@ -186,7 +186,7 @@ TEST_F(DatabasePersistenceTest, ADamagedLineCostsThatWriteOnlyAndADamagedSnapsho
     {
         auto world = startWorld();
         auto& server = world->shared<DatabaseServer>();
-        for (int i = 0; i < 7; ++i) server.setValue("n/k" + std::to_string(i), i);  // a snapshot after 4, three in the log
+        for (int i = 0; i < 7; ++i) EXPECT_FALSE(server.setValue("n/k" + std::to_string(i), i));  // a snapshot after 4, three in the log
     }
     std::string text = tandivo::test::fileText(logFile());
     const size_t second = text.find("/n/k5");
@@ -254,7 +254,7 @@ TEST_F(DatabasePersistenceTest, ADamagedSnapshotThatCannotBeMovedAsideKeepsTheRu
     {
         auto world = startWorld();
         auto& server = world->shared<DatabaseServer>();
-        for (int i = 0; i < 6; ++i) server.setValue("n/k" + std::to_string(i), i);  // a snapshot after 4, two in the log
+        for (int i = 0; i < 6; ++i) EXPECT_FALSE(server.setValue("n/k" + std::to_string(i), i));  // a snapshot after 4, two in the log
     }
     const auto database = folder.path() / "database";
     std::ofstream(database / "snapshot.json", std::ios::trunc) << "{not json";
@@ -312,7 +312,7 @@ TEST_F(DatabasePersistenceTest, ADamagedCacheThatCannotBeMovedAsideStillLeavesTh
 TEST_F(DatabasePersistenceTest, ALogThatCannotBeReadServesNothingAndAcknowledgesNoWrite) {
     {
         auto world = startWorld();
-        for (int i = 0; i < 4; ++i) world->shared<DatabaseServer>().setValue("n/k" + std::to_string(i), i);  // a snapshot
+        for (int i = 0; i < 4; ++i) EXPECT_FALSE(world->shared<DatabaseServer>().setValue("n/k" + std::to_string(i), i));  // a snapshot
     }
     const auto snapshot = folder.path() / "database" / "snapshot.json";
     const std::string snapshotText = tandivo::test::fileText(snapshot);
@@ -862,10 +862,10 @@ TEST_F(DatabasePersistenceTest, RecordsOutOfTheirOrderInTheLogAreReplayedInIt) {
     {
         auto world = startWorld();
         auto& server = world->shared<DatabaseServer>();
-        for (int i = 0; i < 4; ++i) server.setValue("n/k" + std::to_string(i), i);  // a snapshot after 4
-        server.setValue("n/k4", 4);
-        server.setValue("n/x", "first");
-        server.setValue("n/x", "second");
+        for (int i = 0; i < 4; ++i) EXPECT_FALSE(server.setValue("n/k" + std::to_string(i), i));  // a snapshot after 4
+        EXPECT_FALSE(server.setValue("n/k4", 4));
+        EXPECT_FALSE(server.setValue("n/x", "first"));
+        EXPECT_FALSE(server.setValue("n/x", "second"));
     }
     const std::string sound = tandivo::test::fileText(logFile());
     ASSERT_EQ(linesOf(sound).size(), 3u) << sound;

@@ -22,8 +22,8 @@ class RulesFollowDataTest : public test::DatabaseClientTest {
 protected:
     void SetUp() override {
         ASSERT_FALSE(server().setRules(kGroupRules));
-        server().setValue("groups/g1/members", {{"ann", "ACTIVE"}, {"bob", "ACTIVE"}});
-        server().setValue("groups/g2/members", {{"bob", "ACTIVE"}});
+        EXPECT_FALSE(server().setValue("groups/g1/members", {{"ann", "ACTIVE"}, {"bob", "ACTIVE"}}));
+        EXPECT_FALSE(server().setValue("groups/g2/members", {{"bob", "ACTIVE"}}));
         signIn(a, "ann");
         signIn(b, "bob");
     }
@@ -51,9 +51,9 @@ TEST_F(RulesFollowDataTest, AMemberWhoLeavesIsCutOffAndTheOthersKeepListening) {
 
     // Let back in, bob is not listening again by himself, and the cancel is not answered a second time when
     // the entry changes again.
-    server().setValue("groups/g1/members/bob", "ACTIVE");
-    server().setValue("groups/g1/members/bob", "LEFT");
-    server().setValue("groups/g1/members/bob", "ACTIVE");
+    EXPECT_FALSE(server().setValue("groups/g1/members/bob", "ACTIVE"));
+    EXPECT_FALSE(server().setValue("groups/g1/members/bob", "LEFT"));
+    EXPECT_FALSE(server().setValue("groups/g1/members/bob", "ACTIVE"));
     at(a, "groups/g1/messages/m2").setValue("while bob is back");
     world.drain();
     EXPECT_EQ(recorder.take(), std::vector<std::string>{R"(ann g1 m2 "while bob is back" after m1)"});
@@ -77,7 +77,7 @@ TEST_F(RulesFollowDataTest, ARuleOnTheVerifiedAddressIgnoresWhatAMemberWritesAbo
     ASSERT_FALSE(server().setRules(json::parse(R"js({"rules": {
         "reports": {".read": "auth.token.email == 'editor@tandivo.org'"},
         "users": {"$uid": {".read": "auth != null", ".write": "auth.uid == $uid"}}}})js")));
-    server().setValue("reports/r1", "quarterly");
+    EXPECT_FALSE(server().setValue("reports/r1", "quarterly"));
     const std::string editor = signUpProved(a, "editor@tandivo.org");
     const std::string mallory = signUp(b, "mallory@example.com");
     // The forged address sits where a careless rule might look for it, and in the credentials the client sends.
