@@ -2,14 +2,16 @@
 // went wrong. A writes (answered, its answer lost, or landing after a member's receipt), loses its link and
 // gets it back, goes away, runs the conversation's handler or watches its screen (again: a new screen for
 // the old one), restarts the engine, and is killed wherever the work of the steps before stands (between
-// two parts of a catch-up too), then starts again online or offline. B and C receive, read from the list,
-// open the conversation by every road and stay on it, open another conversation (or A's again) modally
-// over the other tab and close it, go back to their lists, let the conversation go on their phones, and
-// are taken out of the group. Before the run every member has received half of A's long history while A's
-// phone was off, and none the newer half, so that A's catch-ups come in several parts. After each step, wherever its work stands,
-// no place of A's phone shows a tick below what it showed before; at the end the cloud holds what the
-// run's model says, and A's store, memory and screen the cloud's status of every message, the history's
-// among them.
+// two parts of a catch-up too), then starts again online or offline; A's clock is moved ahead of or behind
+// the cloud's (a case of the shared table), and A writes while cut off before a kill or a restart. B and C
+// answer, receive, read from the list, open the conversation by every road and stay on it, open another
+// conversation (or A's again) modally over the other tab and close it, go back to their lists, let the
+// conversation go on their phones, and are taken out of the group. Before the run every member has
+// received half of A's long history while A's phone was off, and none the newer half, so that A's
+// catch-ups come in several parts. After each step, wherever its work stands, no place of A's phone shows
+// a tick below what it showed before; at the end the cloud holds what the run's model says, and A's store,
+// memory and screen the cloud's status of every message, the history's among them; and message by message
+// every member's store and phone hold each of the run's messages that member's copy in the cloud holds.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
