@@ -240,7 +240,8 @@ void ChatConversationHandler::keepListenedUntil(int64_t stamp) {
     auto& defaults = platform::UserDefaults::current();
     const auto kept = defaults.integerValue(listenedUntilKey());
     if (kept && stamp <= *kept) return;
-    defaults.setInteger(listenedUntilKey(), stamp);
+    // Refused (the defaults log why), the point kept stays older: the next connect only reads from further back.
+    (void)defaults.setInteger(listenedUntilKey(), stamp);
 }
 
 void ChatConversationHandler::takeCloudDates(const std::vector<ChatMessage>& fromCloud) {
@@ -338,7 +339,8 @@ void ChatConversationHandler::receiveOlderThan(int64_t start) {
             // receipt (refused or not: one refused would be refused again), it holds every one before.
             const platform::cloud::WriteCompletion keep = [start, key](const platform::OptionalError&,
                                                                        const platform::cloud::DatabaseReference&) {
-                platform::UserDefaults::current().setInteger(key, start);
+                // Refused (the defaults log why), the point kept stays older: the next connect only reads from further back.
+                (void)platform::UserDefaults::current().setInteger(key, start);
             };
             if (ids.empty()) return keep(std::nullopt, *self->messagesRef_);
             for (size_t i = 0; i < ids.size(); ++i) {
@@ -471,7 +473,8 @@ int64_t ChatConversationHandler::statusesHeardUntil() const {
 
 void ChatConversationHandler::keepStatusesHeardUntil(int64_t stamp) {
     if (stamp <= statusesHeardUntil()) return;
-    platform::UserDefaults::current().setInteger(statusesHeardKey(), stamp);
+    // Refused (the defaults log why), the point kept stays older: the next connect only reads from further back.
+    (void)platform::UserDefaults::current().setInteger(statusesHeardKey(), stamp);
 }
 
 void ChatConversationHandler::raiseStatuses(const std::vector<ChatMessage>& messages) {
@@ -702,7 +705,8 @@ void ChatConversationHandler::appendImagePlaceholderMessageWithImage(const platf
                                                                      Completion completion) {
     ChatMessage message = newBaseMessage();
     const std::string fileName = message.imageFilename();
-    saveImageToRecipientMediaFolderAsPNG(image, fileName);
+    // A picture not saved is logged where it fails; the message goes on and its upload reads the image.
+    (void)saveImageToRecipientMediaFolderAsPNG(image, fileName);
     ChatMessageMetadata metadata;
     metadata.width = static_cast<int64_t>(image.pointWidth());
     metadata.height = static_cast<int64_t>(image.pointHeight());
