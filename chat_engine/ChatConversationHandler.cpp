@@ -240,7 +240,8 @@ void ChatConversationHandler::keepListenedUntil(int64_t stamp) {
     auto& defaults = platform::UserDefaults::current();
     const auto kept = defaults.integerValue(listenedUntilKey());
     if (kept && stamp <= *kept) return;
-    defaults.setInteger(listenedUntilKey(), stamp);
+    // Refused (the defaults log why), the point kept stays older: the next connect only reads from further back.
+    (void)defaults.setInteger(listenedUntilKey(), stamp);
 }
 
 void ChatConversationHandler::takeCloudDates(const std::vector<ChatMessage>& fromCloud) {
@@ -310,24 +311,49 @@ void ChatConversationHandler::newestPageRead(const DataSnapshot& page) {
 void ChatConversationHandler::receiveOlderThan(int64_t start) {
     // A sender's ticks wait for this phone's receipt of every message in the user's copy, downloaded or not
     // (older than a first page), or downloaded with the receipt lost (a kill before its write went out): those
-    // nobody marked received yet are found through the status index, which reads only them, and marked as the
-    // listener marks what it brings; the listener itself marks those from start on.
+    // nobody marked received yet are marked as the listener marks what it brings; the listener itself marks
+    // those from start on. Once every receipt below a start has been taken by the server, that start is kept,
+    // and the next connect reads only the messages timed from it on (those the listener brought since, whose
+    // receipts may have died with the phone): a read of the status index would answer every message of the
+    // member's own still below received, the whole history of a conversation the other side never opens.
+    // Without a point kept (a first connect on this phone) the status index answers those below received.
+    const std::string key = receivedUntilKey();
+    const auto since = platform::UserDefaults::current().integerValue(key);
+    const auto query = since ? messagesRef_->orderByChild("timestamp").startAt(*since).endAt(start)
+                             : messagesRef_->orderByChild("status").endAt(ChatMessage::kStatusReceived - 1);
     const std::weak_ptr<ChatConversationHandler> weak = weak_from_this();
-    messagesRef_->orderByChild("status")
-        .endAt(ChatMessage::kStatusReceived - 1)
-        .observeSingle(
-            DatabaseEventType::Value,
-            [weak, start](const DataSnapshot& unreceived, const std::optional<std::string>&) {
-                auto self = weak.lock();
-                if (!self) return;
-                for (const auto& child : unreceived.children()) {
-                    if (!ChatMessage::isValidMessageSnapshot(child)) continue;
-                    const ChatMessage message = ChatMessage::messageFromCloudSnapshotFactory(child);
-                    if (message.sender == self->senderId_ || message.status >= ChatMessage::kStatusReceived) continue;
-                    if (message.date < start) message.updateStatusOnCloud(ChatMessage::kStatusReceived);
-                }
-            },
-            [](const platform::Error& error) { platform::systemLog("Unreceived messages not read: " + error.text()); });
+    query.observeSingle(
+        DatabaseEventType::Value,
+        [weak, start, key](const DataSnapshot& unreceived, const std::optional<std::string>&) {
+            auto self = weak.lock();
+            if (!self) return;
+            std::vector<std::string> ids;
+            for (const auto& child : unreceived.children()) {
+                if (!ChatMessage::isValidMessageSnapshot(child)) continue;
+                const ChatMessage message = ChatMessage::messageFromCloudSnapshotFactory(child);
+                if (message.sender == self->senderId_ || message.status >= ChatMessage::kStatusReceived) continue;
+                if (message.date >= start) continue;
+                ids.push_back(child.key().value_or(""));
+            }
+            // The server answers a phone's writes in the order they went out: once it has answered the last
+            // receipt (refused or not: one refused would be refused again), it holds every one before.
+            const platform::cloud::WriteCompletion keep = [start, key](const platform::OptionalError&,
+                                                                       const platform::cloud::DatabaseReference&) {
+                // Refused (the defaults log why), the point kept stays older: the next connect only reads from further back.
+                (void)platform::UserDefaults::current().setInteger(key, start);
+            };
+            if (ids.empty()) return keep(std::nullopt, *self->messagesRef_);
+            for (size_t i = 0; i < ids.size(); ++i) {
+                self->messagesRef_->child(ids[i]).updateChildValues({{"status", ChatMessage::kStatusReceived}},
+                                                                    i + 1 == ids.size() ? keep : platform::cloud::WriteCompletion());
+            }
+        },
+        [](const platform::Error& error) { platform::systemLog("Unreceived messages not read: " + error.text()); });
+}
+
+std::string ChatConversationHandler::receivedUntilKey() const {
+    // "/" is in no id (both are keys of the conversation's path), so two pairs of ids never share a key.
+    return platform::format("chat_received_until/%@/%@", {senderId_, conversationId_});
 }
 
 void ChatConversationHandler::askForUnsettled() {
@@ -447,7 +473,8 @@ int64_t ChatConversationHandler::statusesHeardUntil() const {
 
 void ChatConversationHandler::keepStatusesHeardUntil(int64_t stamp) {
     if (stamp <= statusesHeardUntil()) return;
-    platform::UserDefaults::current().setInteger(statusesHeardKey(), stamp);
+    // Refused (the defaults log why), the point kept stays older: the next connect only reads from further back.
+    (void)platform::UserDefaults::current().setInteger(statusesHeardKey(), stamp);
 }
 
 void ChatConversationHandler::raiseStatuses(const std::vector<ChatMessage>& messages) {
@@ -509,15 +536,15 @@ void ChatConversationHandler::messageAdded(const DataSnapshot& snapshot) {
     // A held message the backend has taken further (shown as failed after a restore, yet the server took
     // it; or received while nothing listened) takes the cloud's status. A status below sent is the phone's
     // own write not taken yet, which raises nothing.
-    const bool taken = tookMessage(snapshot);
-    if (findMessageInMemoryById(message.messageId.value_or("")) && taken && isStatusApplied(message.status)) {
+    if (findMessageInMemoryById(message.messageId.value_or("")) && tookMessage(snapshot) && isStatusApplied(message.status)) {
         raiseStatuses({message});
     }
-    if (taken && message.sender == senderId_) takeCloudDates({message});
+    // A node heard valid was delivered (the backend adds its sender as it does) and timed by the cloud.
+    if (message.sender == senderId_) takeCloudDates({message});
     insertMessageIfNotExists(message);
     // The backend times each message as it delivers it, and the listener brings them in that order: the
     // store now holds every message timed before this one.
-    if (taken) keepListenedUntil(message.date);
+    keepListenedUntil(message.date);
     notifyEvent(kEventMessageAdded, message);
 }
 
@@ -537,7 +564,7 @@ void ChatConversationHandler::messageChanged(const DataSnapshot& snapshot) {
         // Only upwards: the catch-up, the write's answer or an earlier change may have brought a later status.
         raiseStatuses({message});
         // The backend's delivery of the member's own write, heard while attached, times it anew.
-        if (tookMessage(snapshot) && message.sender == senderId_) takeCloudDates({message});
+        if (message.sender == senderId_) takeCloudDates({message});
     } else {
         insertMessageIfNotExists(message);
         notifyEvent(kEventMessageAdded, message);
@@ -678,7 +705,8 @@ void ChatConversationHandler::appendImagePlaceholderMessageWithImage(const platf
                                                                      Completion completion) {
     ChatMessage message = newBaseMessage();
     const std::string fileName = message.imageFilename();
-    saveImageToRecipientMediaFolderAsPNG(image, fileName);
+    // A picture not saved is logged where it fails; the message goes on and its upload reads the image.
+    (void)saveImageToRecipientMediaFolderAsPNG(image, fileName);
     ChatMessageMetadata metadata;
     metadata.width = static_cast<int64_t>(image.pointWidth());
     metadata.height = static_cast<int64_t>(image.pointHeight());

@@ -169,6 +169,9 @@ private:
     // The messages from others timed before start (where the listener begins) that no phone of the user has
     // marked received, marked received in the user's copy, held or not.
     void receiveOlderThan(int64_t start);
+    // The user defaults' key of the point of the cloud's order below which every message from others has the
+    // receipt of this phone's member taken by the server.
+    std::string receivedUntilKey() const;
     // The rest of an older page from the cloud: at most `wanted` messages timed at or before `before`, beside
     // the `sameTime` held of that millisecond, which come again.
     void readOlderFromTheCloud(int64_t before, size_t wanted, size_t sameTime, size_t added, PageCompletion completion);

@@ -2,14 +2,16 @@
 // went wrong. A writes (answered, its answer lost, or landing after a member's receipt), loses its link and
 // gets it back, goes away, runs the conversation's handler or watches its screen (again: a new screen for
 // the old one), restarts the engine, and is killed wherever the work of the steps before stands (between
-// two parts of a catch-up too), then starts again online or offline. B and C receive, read from the list,
-// open the conversation by every road and stay on it, open another conversation (or A's again) modally
-// over the other tab and close it, go back to their lists, let the conversation go on their phones, and
-// are taken out of the group. Before the run every member has received half of A's long history while A's
-// phone was off, and none the newer half, so that A's catch-ups come in several parts. After each step, wherever its work stands,
-// no place of A's phone shows a tick below what it showed before; at the end the cloud holds what the
-// run's model says, and A's store, memory and screen the cloud's status of every message, the history's
-// among them.
+// two parts of a catch-up too), then starts again online or offline; A's clock is moved ahead of or behind
+// the cloud's (a case of the shared table), and A writes while cut off before a kill or a restart. B and C
+// answer, receive, read from the list, open the conversation by every road and stay on it, open another
+// conversation (or A's again) modally over the other tab and close it, go back to their lists, let the
+// conversation go on their phones, and are taken out of the group. Before the run every member has
+// received half of A's long history while A's phone was off, and none the newer half, so that A's
+// catch-ups come in several parts. After each step, wherever its work stands, no place of A's phone shows
+// a tick below what it showed before; at the end the cloud holds what the run's model says, and A's store,
+// memory and screen the cloud's status of every message, the history's among them; and message by message
+// every member's store and phone hold each of the run's messages that member's copy in the cloud holds.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -28,6 +30,7 @@
 
 #include "platform/cloud/database/server.h"
 #include "tests/support/chat_ticks_fixture.h"
+#include "tests/support/moved_clock.h"
 
 namespace tandivo::chat::test {
 namespace {
@@ -54,7 +57,11 @@ enum class Step {
     Again,
     Close,
     Idle,
-    Out
+    Out,
+    Answer,
+    Clock,
+    OfflineKill,
+    OfflineRestart
 };
 
 const char* nameOf(Step step) {
@@ -81,21 +88,27 @@ const char* nameOf(Step step) {
         case Step::Close: return "close";
         case Step::Idle: return "idle";
         case Step::Out: return "out";
+        case Step::Answer: return "answer";
+        case Step::Clock: return "clock";
+        case Step::OfflineKill: return "offkill";
+        case Step::OfflineRestart: return "offrestart";
     }
     return "";
 }
 
 bool byMember(Step step) {
-    return step == Step::Late || (step >= Step::Receive && step <= Step::Out);
+    return step == Step::Late || (step >= Step::Receive && step <= Step::Answer) || step == Step::OfflineKill ||
+           step == Step::OfflineRestart;
 }
 
-// One step of an order: what happens, which member does it when a member does, and for a kill the number
+// One step of an order: what happens, which member does it when a member does, for a kill the number
 // of events A's handler sends after which it lands (none: once everything the step before set going
-// has settled).
+// has settled), and for a clock moved the case of the shared table of moved clocks.
 struct Played {
     Step step;
     std::string member = "B";
     std::optional<int> after = std::nullopt;
+    size_t clock = 0;
 };
 
 // A run: the conversation, where A is at the start, and the order played: drawn from seed when empty.
@@ -115,12 +128,14 @@ std::string nameOf(const TicksRun& run) {
 void PrintTo(const TicksRun& run, std::ostream* out) { *out << nameOf(run); }
 
 // The steps an order draws from: sends three times as often as the rest, and twice as often the steps that
-// bring the states the ticks once went wrong in (a kill, a modal over another tab, a member taken out). A
+// bring the states the ticks and the messages once went wrong in (a kill, a modal over another tab, a member
+// taken out, a member's answer, A's clock moved, a write while cut off followed by a kill or a restart). A
 // group has no modal road (it opens as a picked group) and a one-to-one nobody to take out.
 std::vector<Step> drawnSteps(bool group) {
-    std::vector<Step> steps = {Step::Send,        Step::Send,  Step::Kill, Step::KillOffline,
-                               Step::Other, group ? Step::Out : Step::Again};
-    for (int step = static_cast<int>(Step::Send); step <= static_cast<int>(Step::Out); ++step) {
+    std::vector<Step> steps = {Step::Send,   Step::Send,        Step::Kill,        Step::KillOffline,
+                               Step::Other,  group ? Step::Out : Step::Again,     Step::Answer,
+                               Step::Clock,  Step::OfflineKill, Step::OfflineRestart};
+    for (int step = static_cast<int>(Step::Send); step <= static_cast<int>(Step::OfflineRestart); ++step) {
         const auto kind = static_cast<Step>(step);
         const bool modalRoad = kind == Step::Modal || kind == Step::Host || kind == Step::Again;
         if ((group && modalRoad) || (!group && kind == Step::Out)) continue;
@@ -157,6 +172,9 @@ std::vector<Played> drawnOrder(const TicksRun& run, const std::vector<std::strin
         if (played.step == Step::Kill || played.step == Step::KillOffline) {
             if (events > 0) played.after = static_cast<int>(events - 1);
         }
+        // A clock moved takes one of the table's cases off the cloud's (the first is in step).
+        const auto clock = 1 + draw.below(tandivo::test::movedClocks().size() - 1);
+        if (played.step == Step::Clock) played.clock = static_cast<size_t>(clock);
         order.push_back(played);
     }
     return order;
@@ -340,11 +358,7 @@ protected:
     void send(bool answerLost) {
         world.advance(1000);  // one message a second, each newer than the last
         auto handler = handler_ ? handler_ : receiveOn(*sender, group_, "B");
-        std::string id;
-        onMain(*sender, [&] {
-            handler->sendTextMessage("messaggio " + std::to_string(ids_.size() + 1), {});
-            id = handler->messages().back().messageId.value_or("");
-        });
+        const std::string id = sentBy(*sender, handler, "messaggio " + std::to_string(ids_.size() + 1));
         ids_.push_back(id);
         ordered_.push_back(id);
         if (answerLost && linkUp_) {
@@ -383,6 +397,8 @@ protected:
         heardCount_.reset();
         world.dropDevice("A");
         sender = &world.device("A");
+        // The phone's clock stands where it was moved: set before the application starts again.
+        if (clock_) clock_->beforeStart(*sender);
         restoreLink();
         startSession(*sender, "A");
         pinLocale(*sender, "en-GB", "Europe/Rome");
@@ -417,7 +433,63 @@ protected:
         comeBack();
     }
 
+    // A's clock moved off the cloud's, as the shared table's case has it, from now on (through kills too).
+    void moveClock(size_t which) {
+        tandivo::test::MovedClock clock = tandivo::test::movedClocks()[which];
+        clock.sinceStart = true;
+        clock_ = clock;
+        sender->setClockSkew(clock.skewMs);
+    }
+
+    // A's link drops, the member answers, A writes (the write waits for the link); then A's phone is killed
+    // (the write dies with it) or its engine starts again (the write goes out once the link is back), and
+    // A's link comes back.
+    void writeOfflineThen(const std::string& member, bool killed) {
+        cutLink();
+        answer(member);
+        send(false);
+        if (killed) {
+            kill(std::nullopt, false);
+        } else {
+            restart();
+            restoreLink();
+        }
+    }
+
     // ---- the members ----
+
+    // The member opens the conversation (which reads it) and writes into it, and stays on it.
+    void answer(const std::string& member) {
+        if (!current(member)) return;
+        memberStep(Step::Contact, member);
+        settle();
+        world.advance(1000);
+        auto& device = deviceOf(member);
+        std::shared_ptr<ChatConversationHandler> handler;
+        onMain(device, [&] {
+            auto manager = ChatManager::getInstance();
+            if (auto held = manager->handlers.find(theirs()); held != manager->handlers.end()) handler = held->second;
+        });
+        ASSERT_TRUE(handler) << member << " has the conversation open";
+        answers_.push_back(sentBy(device, handler, "risposta " + std::to_string(answers_.size() + 1)));
+        settle();
+    }
+
+    // The id of the message the handler sends with text: the one it holds that it did not hold before (the
+    // newest held need not be it, the phone's clock standing behind the cloud's).
+    std::string sentBy(platform::Device& device, const std::shared_ptr<ChatConversationHandler>& handler,
+                       const std::string& text) {
+        std::string id;
+        onMain(device, [&] {
+            std::set<std::string> before;
+            for (const auto& message : handler->messages()) before.insert(message.messageId.value_or(""));
+            handler->sendTextMessage(text, {});
+            for (const auto& message : handler->messages()) {
+                if (!before.contains(message.messageId.value_or(""))) id = message.messageId.value_or("");
+            }
+        });
+        return id;
+    }
 
     bool current(const std::string& member) {
         if (!group_) return true;
@@ -543,6 +615,10 @@ protected:
             case Step::Kill: kill(played.after, false); break;
             case Step::KillOffline: kill(played.after, true); break;
             case Step::Out: takeOut(played.member); break;
+            case Step::Answer: answer(played.member); break;
+            case Step::Clock: moveClock(played.clock); break;
+            case Step::OfflineKill: writeOfflineThen(played.member, true); break;
+            case Step::OfflineRestart: writeOfflineThen(played.member, false); break;
             default: memberStep(played.step, played.member); break;
         }
     }
@@ -585,6 +661,51 @@ protected:
         }
     }
 
+    // Message by message, the run's messages (A's and the members') as each phone holds them against its
+    // member's copy in the cloud: each one there is in the store, held, and on A's screen; none stands seen
+    // on its sender's phone unless A holds it. The members then open the conversation, which reads it.
+    void expectEveryMessageHeld() {
+        // The screen renders what arrived within its throttle once it has passed.
+        world.advance(ChatMessagesVC::kRenderThrottleMs);
+        std::vector<std::string> run = ordered_;
+        run.insert(run.end(), answers_.begin(), answers_.end());
+        const auto ours = serverValue("apps/chat/users/A/messages/" + conversation_);
+        for (const auto& id : run) {
+            if (!ours.contains(id)) continue;
+            SCOPED_TRACE("A's " + id);
+            EXPECT_TRUE(storedMessage(*sender, id)) << "A's store";
+            EXPECT_TRUE(heldStatus(*sender, handler_, id)) << "A's memory";
+            EXPECT_TRUE(shownCell(*sender, *screen_, id)) << "A's screen";
+        }
+        for (const auto& member : members_) {
+            const auto copy = serverValue("apps/chat/users/" + member + "/messages/" + theirs());
+            for (const auto& id : answers_) {
+                if (!copy.contains(id) || copy[id].value("sender", "") != member || copy[id].value("status", 0) != 300) continue;
+                EXPECT_TRUE(storedMessage(*sender, id)) << id << " seen on " << member << "'s phone, never held by A";
+            }
+        }
+        for (const auto& member : members_) {
+            if (!current(member)) continue;
+            auto& device = deviceOf(member);
+            openAndStay(device, group_, "A");
+            const auto copy = serverValue("apps/chat/users/" + member + "/messages/" + theirs());
+            std::shared_ptr<ChatConversationHandler> handler;
+            onMain(device, [&] {
+                auto manager = ChatManager::getInstance();
+                if (auto held = manager->handlers.find(theirs()); held != manager->handlers.end()) handler = held->second;
+            });
+            ASSERT_TRUE(handler) << member << " opened the conversation";
+            for (const auto& id : run) {
+                if (!copy.contains(id)) continue;
+                SCOPED_TRACE(member + "'s " + id);
+                EXPECT_TRUE(storedMessage(device, id)) << "the store";
+                bool held = false;
+                onMain(device, [&] { held = handler->findMessageInMemoryById(id).has_value(); });
+                EXPECT_TRUE(held) << "memory";
+            }
+        }
+    }
+
     // Every place A's phone shows the run's own messages now; no tick below what that place showed before.
     void sample(const std::string& after) {
         for (const auto& id : ordered_) {
@@ -618,6 +739,8 @@ protected:
     std::vector<std::string> members_;
     std::vector<std::string> ids_;      // the history's, then the run's
     std::vector<std::string> ordered_;  // the run's
+    std::vector<std::string> answers_;  // the members' messages of the run
+    std::optional<tandivo::test::MovedClock> clock_;  // where A's clock was last moved
     std::map<std::string, Model> model_;
     std::map<std::string, bool> listening_;
     std::map<std::string, bool> open_;
@@ -699,6 +822,7 @@ TEST_P(ChatTickOrdersTest, TheSendersTicksEndAsTheCloudSaysAndNeverGoDown) {
             }
         }
     }
+    expectEveryMessageHeld();
 }
 
 // A whole number from the environment, or fallback.

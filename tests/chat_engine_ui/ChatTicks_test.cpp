@@ -44,6 +44,37 @@ INSTANTIATE_TEST_SUITE_P(SenderModes, ChatReadFromTheListTest,
                          ::testing::Values(SenderMode::Away, SenderMode::Running, SenderMode::Watching),
                          [](const auto& named) { return std::string(nameOf(named.param)); });
 
+// ---- a write answered to the handler before ----
+
+using ChatWriteAnsweredEarlierTest = ChatTicksFixture;
+
+// A writes while cut off and the engine starts again: the new screen shows the write as failed (nothing will
+// finish it here). Once the link is back the answer reaches the handler of before, which raises the store
+// alone, and the new handler hears the cloud's 100 after it: the screen shows the tick.
+TEST_F(ChatWriteAnsweredEarlierTest, TheNewScreenShowsTheTickOfAWriteTheOldHandlerSent) {
+    auto screen = watch(std::nullopt);
+    world.world().setReachable(a, false);
+    world.advance(1000);
+    const std::string id = sendFromAToB("scritto senza linea");
+    screen.reset();
+    handlerAB.reset();
+    onMain(a, [] {
+        platform::ui::Application::current().mainWindow()->setRootViewController(
+            platform::ui::ViewController::create<platform::ui::ViewController>());
+    });
+    startEngine(a, "A");
+    screen = watch(std::nullopt);
+    ASSERT_EQ(heldStatus(a, screen->conversationHandler(), id), ChatMessage::kStatusFailed);
+
+    world.world().setReachable(a, true);
+    world.drain();
+    world.advance(ChatMessagesVC::kRenderThrottleMs);
+    EXPECT_EQ(cloudStatus("B", id), 100);
+    EXPECT_EQ(storedMessage(a, id)->status, 100);
+    EXPECT_EQ(heldStatus(a, screen->conversationHandler(), id), 100);
+    EXPECT_EQ(shownTicks(a, *screen, id), 1);
+}
+
 // ---- opened from a notification ----
 
 using ChatOpenedElsewhereTest = ChatTicksFixture;

@@ -80,7 +80,11 @@ protected:
                 if (held[i].messageId == id) row = static_cast<int>(i);
             }
         });
-        if (row < 0) return nullptr;
+        // A table not reloaded yet (what the handler holds changed within the screen's render throttle)
+        // shows no row of it.
+        int rows = 0;
+        onMain(device, [&] { rows = screen.containerTVC()->tableView()->numberOfRows(0); });
+        if (row < 0 || row >= rows) return nullptr;
         tandivo::test::UiRobot on{world, device};
         auto cell = std::dynamic_pointer_cast<ChatMessageCell>(on.shownCell(screen.containerTVC()->tableView(), {0, row}));
         bool shows = false;

@@ -175,5 +175,36 @@ TEST_F(GroupSyncTest, AMemberAddedAfterAMessageIsLeftOutOfItsCount) {
     EXPECT_EQ(sendersStatus("m2"), 100);
 }
 
+// A message every member has received and all but one have read stands at received; once that one is out
+// of the group (taken out by the owner, or the owner itself leaving), every member left has read it, and
+// the recount on the change of members turns it seen.
+TEST_F(GroupSyncTest, AReceivedMessageTurnsSeenWhenItsLastReaderMissingIsOut) {
+    struct Case {
+        const char* name;
+        const char* sender;
+        const char* reader;  // the member who reads; the third is the one who goes
+        const char* out;
+    };
+    const std::string group = "team-of-twenty-chars";
+    for (const Case& out : {Case{"C taken out by the owner", "A", "B", "C"}, Case{"the owner leaves", "B", "C", "A"}}) {
+        SCOPED_TRACE(out.name);
+        const std::string id = std::string("m-") + out.out;
+        const auto sendersStatus = [&] { return value("users/" + std::string(out.sender) + "/messages/" + group + "/" + id + "/status"); };
+        world.advance(1000);
+        ASSERT_FALSE(write(out.sender, "users/" + std::string(out.sender) + "/messages/" + group + "/" + id, textMessage("a tutti", "group")));
+        for (const char* uid : {"A", "B", "C"}) {
+            if (std::string(uid) == out.sender) continue;
+            ASSERT_FALSE(write(uid, "users/" + std::string(uid) + "/messages/" + group + "/" + id, {{"status", 200}}, true));
+        }
+        ASSERT_FALSE(write(out.reader, "users/" + std::string(out.reader) + "/conversations/" + group, {{"is_new", false}}, true));
+        ASSERT_EQ(sendersStatus(), 250);
+
+        ASSERT_FALSE(write("A", "groups/" + group + "/members/" + out.out, nullptr));
+        EXPECT_EQ(sendersStatus(), 300);
+        // Back in the group for the next case (the owner who left is the last).
+        if (std::string(out.out) != "A") ASSERT_FALSE(write("A", "groups/" + group + "/members/" + out.out, 1));
+    }
+}
+
 }  // namespace
 }  // namespace platform::chat_backend::test

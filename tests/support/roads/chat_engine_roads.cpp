@@ -76,8 +76,10 @@ protected:
 
     // A's one-to-one with B (conversation "B"), or A's group with B and C, holding history messages in every
     // member's cloud copy and store (only A's cloud copy when A's store holds nothing); every other one from A,
-    // all read long ago: seen in their sender's copy, received (a group's seen) in the others'.
-    void holdHistory(const std::string& conversation, const std::string& channel, bool inAsStore = true) {
+    // all read long ago: seen in their sender's copy, received (a group's seen) in the others'. Unless
+    // bsPhoneSawA: then B's phone never received A's messages, which stand at 100 in every copy.
+    void holdHistory(const std::string& conversation, const std::string& channel, bool inAsStore = true,
+                     bool bsPhoneSawA = true) {
         const bool group = channel == chat::ChatMessage::kChannelGroup;
         std::vector<std::pair<platform::Device*, std::string>> members = {{&a, "A"}, {&b, "B"}};
         if (group) members.emplace_back(&world.device("C"), "C");
@@ -102,6 +104,7 @@ protected:
                     message.text = "message " + std::to_string(n);
                     const bool own = (fromA ? "A" : "B") == member;
                     message.status = own || group ? chat::ChatMessage::kStatusSeen : chat::ChatMessage::kStatusReceived;
+                    if (fromA && !bsPhoneSawA) message.status = chat::ChatMessage::kStatusSent;
                     message.date = first + n;
                     message.mtype = "text";
                     message.channel_type = channel;
@@ -363,6 +366,24 @@ private:
     }
 };
 
+// B's phone has never received A's messages: A's half of the history stands at 100, below received. A
+// opened the one-to-one before (its receipts of B's messages all taken) and closed it; now A opens it again:
+// the receipts A's phone may still owe are of what came since, whatever the history.
+class ReopenOneToOneTheOtherNeverReceived : public EngineScene {
+public:
+    explicit ReopenOneToOneTheOtherNeverReceived(int history) : EngineScene(history) {
+        holdHistory("B", chat::ChatMessage::kChannelDirect, true, false);
+        startEngine(a, "A");
+        auto ofA = open(a, "B");
+        onMain(a, [&] {
+            ofA->dispose();
+            ChatManager::getInstance()->removeConversationHandler("B");
+        });
+        world.advance(1000);
+    }
+    void road() override { open(a, "B"); }
+};
+
 // A's list of conversations shown (restored from the store, its listeners attached), with one conversation
 // holding the history.
 class ListConversations : public EngineScene {
@@ -387,6 +408,7 @@ std::vector<MemberRoad> chatEngineRoads() {
             sceneRoad<SendOneToOne>("engine: A sends in a one-to-one"),
             sceneRoad<ReceiveOneToOne>("engine: A receives in a one-to-one"),
             sceneRoad<ReopenOneToOneFollowedLive>("engine: A opens again a one-to-one followed live"),
+            sceneRoad<ReopenOneToOneTheOtherNeverReceived>("engine: A opens again a one-to-one B never received"),
             sceneRoad<SendToGroup>("engine: A sends in a group"),
             sceneRoad<ListConversations>("engine: A lists the conversations")};
 }
