@@ -17,8 +17,10 @@
 // bytes to a character (identifiers 256, enumerations 64, download addresses 4096, names and places 3000,
 // post titles 300, texts of the multi-line editor 30000, a message's text, which no screen bounds, 65536);
 // a message's sender name is the sender's own public name as the application writes it (first name, a
-// space, last name); a public name changes only together with the claim of its entry under users_names,
-// unless another member holds it and carries it, and holds no control character, line separator, character
+// space, last name), and a notice's that of its holder or the name its sender started with (recorded once,
+// under users_original_names, in the write that first makes the member's public part); a public name changes
+// only together with the claim of its entry under users_names, unless another member holds it and carries it,
+// and holds no control character, line separator, character
 // that draws nothing, turns the text round or draws as a space of another width, Greek or Cyrillic letters
 // beside Latin ones (drawn alike, they spell another's name), nor a notice's words; a conversation's info is read by its active and invited members (by every member for a
 // post's discussion), its member list by everyone with an entry there; a message's type is one of the application's three ("TEXT", "MEDIA", "SYSTEM") and its

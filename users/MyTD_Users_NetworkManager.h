@@ -83,7 +83,8 @@ public:
     Reference getUserSearchPath(const std::string& userId) const;  // users_search/<uid>
     // users_names/<the SHA-256 hex of the details' full name>: the entry naming the member who holds that
     // public name. A notice (a "SYSTEM" message) speaks in its sender's name, and the cloud takes one only
-    // from the member the entry names, so a member who takes another's name for a moment cannot write one.
+    // from the member the entry names (or one who started with that name, see writePublic), so a member who
+    // takes another's name for a moment cannot write one.
     platform::cloud::DatabaseReference getUserNamePath(const MyTD_User_Public_Details& details) const;
 
     // Checks: one read of the node, answered exactly once on the background global queue. The record,
@@ -212,9 +213,12 @@ private:
                    Completion completion);
     // write of values at users/<userId>/public/<part> ("" for the public part itself) together with the claim
     // of the details' name, or, when the cloud refuses that (another member holds the name), without it;
-    // then the search copy from details whatever the answer.
+    // then the search copy from details whatever the answer. The first write of a member's public part
+    // (creating) also records the name under users_original_names/<userId>, with or without the claim: the name a member
+    // starts with is its own, and speaks in its notices even when another member holds it.
     void writePublic(const char* label, const std::string& part, nlohmann::json values,
-                     const MyTD_User_Public_Details& details, const std::string& userId, Completion completion);
+                     const MyTD_User_Public_Details& details, const std::string& userId, bool creating,
+                     Completion completion);
 
     // Attaches listen() on ref unless a listener of ref's address and type is recorded; records it.
     using Listen = std::function<platform::cloud::ObserverHandle(const platform::cloud::DatabaseReference& ref)>;

@@ -99,15 +99,19 @@ void MyTD_Users_NetworkManager::write(const char* label, const Reference& ref, n
 
 void MyTD_Users_NetworkManager::writePublic(const char* label, const std::string& part, nlohmann::json values,
                                             const MyTD_User_Public_Details& details, const std::string& userId,
-                                            Completion completion) {
+                                            bool creating, Completion completion) {
     const Reference ref = part.empty() ? getUserPublicPath(userId) : MyTD_CloudPath::below(getUserPublicPath(userId), part);
     // One write from the environment's root: the part's values, and the claim of the details' name beside
     // them, so that nobody can claim the name between the two.
     const auto fromRoot = MyTD_CloudPath::valuesFromEnvironmentRoot(ref, values);
     nlohmann::json both = fromRoot.ok() ? *fromRoot.value : nlohmann::json::object();
     const bool claims = fromRoot.ok() && !details.firstname.empty() && !details.lastname.empty();
+    const std::string nameKey = *getUserNamePath(details).key();
+    // Two members may truly carry one name: the one who came second keeps its notices through the name it
+    // started with, which the cloud records only while its public part does not exist yet.
+    if (claims && creating) both["users_original_names/" + userId] = nameKey;
     nlohmann::json withoutClaim = both;
-    if (claims) both["users_names/" + *getUserNamePath(details).key()] = userId;
+    if (claims) both["users_names/" + nameKey] = userId;
     auto finish = [weak = weak_from_this(), details, userId,
                    completion = std::move(completion)](const std::optional<platform::Error>& error) {
         if (completion) completion(error);
@@ -135,7 +139,7 @@ void MyTD_Users_NetworkManager::writePublic(const char* label, const std::string
 void MyTD_Users_NetworkManager::createUserPublic(const MyTD_User_Public& userPublic, const std::string& userId,
                                                  Completion completion) {
     writePublic("MyTD_Users_NetworkManager:createUserPublic", "", userPublic.getDictionary(DATA_FOR_SERVER_CREATION),
-                userPublic.details, userId, std::move(completion));
+                userPublic.details, userId, true, std::move(completion));
 }
 
 void MyTD_Users_NetworkManager::updateUserPublic(const MyTD_User_Public& userPublic, const std::string& userId,
@@ -148,13 +152,13 @@ void MyTD_Users_NetworkManager::updateUserPublic(const MyTD_User_Public& userPub
         for (const auto& [key, value] : details.items()) values["details/" + key] = value;
     }
     writePublic("MyTD_Users_NetworkManager:updateUserPublic", "", std::move(values), userPublic.details, userId,
-                std::move(completion));
+                false, std::move(completion));
 }
 
 void MyTD_Users_NetworkManager::updateUserPublicDetails(const MyTD_User_Public_Details& details,
                                                         const std::string& userId, Completion completion) {
     writePublic("MyTD_Users_NetworkManager:updateUserPublicDetails", "details", detailsForUpdate(details), details,
-                userId, std::move(completion));
+                userId, false, std::move(completion));
 }
 
 void MyTD_Users_NetworkManager::updateUserPublicStatus(const MyTD_User_Public_Status& status, const std::string& userId,

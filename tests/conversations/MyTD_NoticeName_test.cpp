@@ -1,8 +1,10 @@
 // A notice (a "SYSTEM" message) is a sentence in its sender's name shown without its sender, so the cloud
-// takes one only from the member who holds that name: a member renamed to another's name for a moment, through
-// a raw client of its own, holds nothing and writes no notice, while the application's own renames and notices
-// go, a member known from before names were held included. Ana administers "g"; bob and carl joined it.
+// takes one only from the member who holds that name or started with it: a member renamed to another's name
+// for a moment, through a raw client of its own, holds nothing and writes no notice, while the application's
+// own renames and notices go, a member known from before names were held included. Ana administers "g"; bob
+// and carl joined it.
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,8 +29,8 @@ protected:
     // Bob and carl invited by ana and joined from their phones, each with the application's notice.
     void SetUp() override {
         MembershipTest::SetUp();
-        const MyTD_Conversation group = createGroup();
-        ASSERT_FALSE(run([&](auto done) { conversations().inviteUsers({bob_, carl_}, group, done); }).error);
+        group_ = createGroup();
+        ASSERT_FALSE(run([&](auto done) { conversations().inviteUsers({bob_, carl_}, group_, done); }).error);
         for (const char* phone : {"B", "C"}) {
             use(phone);
             ASSERT_FALSE(run([&](auto done) { conversations().joinConversation("g", 1, true, done); }).error);
@@ -100,6 +102,31 @@ protected:
     // The current phone's member leaves g through the application.
     void leaveOnPhone() { ASSERT_FALSE(run([&](auto done) { conversations().leaveConversation("g", done); }).error); }
 
+    // A new member's phone, signed up carrying the given name, whose log-in start first writes its public part.
+    std::string startNamed(const std::string& phone, const std::string& email, const std::string& first,
+                           const std::string& last) {
+        const std::string uid = UsersCloudTest::startPhone(phone, email);
+        MyTD_User_Public_Details details = *logged().getUserLoggedPublicDetails();
+        details.firstname = first;
+        details.lastname = last;
+        logged().saveUserPublicDetails(details);
+        runLoginStart();
+        EXPECT_EQ(cloud("users/" + uid + "/public/details/firstname"), first);
+        return uid;
+    }
+    // The member's name as its public part is first written, with the name's original entry, through its raw
+    // client; hold adds the name's claim.
+    static platform::OptionalError createHolding(test::CloudPeer& peer, const std::string& first,
+                                                 const std::string& last, const std::string& original, bool hold) {
+        json both = {{"users/" + peer.uid() + "/public/details/userId", peer.uid()},
+                     {"users/" + peer.uid() + "/public/details/firstname", first},
+                     {"users/" + peer.uid() + "/public/details/lastname", last},
+                     {"users_original_names/" + peer.uid(), Nodes::nameKey(original)}};
+        if (hold) both["users_names/" + Nodes::nameKey(first + " " + last)] = peer.uid();
+        return peer.write(Nodes::path(""), both, true);
+    }
+
+    MyTD_Conversation group_;
     std::vector<std::string> joined_;
 };
 
@@ -168,6 +195,76 @@ TEST_F(MyTD_NoticeNameTest, AMemberCarryingANameAnotherHoldsLeavesWithoutANotice
     leaveOnPhone();
     EXPECT_EQ(memberStatus("g", carl_), "LEFT");
     EXPECT_EQ(notices(), joinedThen({}));
+}
+
+// Two members who truly carry one name speak in its notices alike: dan signs up carrying the name bob holds,
+// and eve the name carl took before her first log-in; each joins g and leaves it with the notices of both.
+TEST_F(MyTD_NoticeNameTest, MembersWhoCarryTheirNameFromTheStartSpeakInItsNotices) {
+    test::CloudPeer carl(world_, carl_);
+    ASSERT_FALSE(renameHolding(carl, "Eva", "Neri")) << "carl takes eve's name before she comes";
+    const std::string dan = startNamed("D", "dan@example.com", "Bob", "Bianchi");
+    const std::string eve = startNamed("E", "eve@example.com", "Eva", "Neri");
+    EXPECT_EQ(holder("Bob Bianchi"), bob_);
+    EXPECT_EQ(holder("Eva Neri"), carl_);
+
+    use("A");
+    ASSERT_FALSE(run([&](auto done) { conversations().inviteUsers({dan, eve}, group_, done); }).error);
+    for (const char* phone : {"D", "E"}) {
+        use(phone);
+        ASSERT_FALSE(run([&](auto done) { conversations().joinConversation("g", 1, true, done); }).error);
+        leaveOnPhone();
+    }
+    EXPECT_EQ(notices(), joinedThen({dan + ":SYSTEM:Bob Bianchi partecipa alla conversazione",
+                                     dan + ":SYSTEM:Bob Bianchi ha lasciato la conversazione",
+                                     eve + ":SYSTEM:Eva Neri partecipa alla conversazione",
+                                     eve + ":SYSTEM:Eva Neri ha lasciato la conversazione"}));
+}
+
+// The name a member starts with is recorded once, with the first write of its public part and as that part
+// names it; a member whose public part exists borrows a name and speaks in no notice of it, whatever it writes.
+TEST_F(MyTD_NoticeNameTest, OnlyTheNameAMemberStartsWithIsItsOriginalName) {
+    test::CloudPeer bob(world_, bob_);
+    test::CloudPeer dan(world_, "dan");
+    struct Case {
+        const char* what;
+        std::function<platform::OptionalError()> write;
+    };
+    const std::vector<Case> refusedCases = {
+        {"a borrower's original entry alone",
+         [&] { return bob.write(Nodes::path("users_original_names/" + bob_), Nodes::nameKey("Ana Rossi")); }},
+        {"a borrower's rename with an original entry",
+         [&] { return createHolding(bob, "Ana", "Rossi", "Ana Rossi", false); }},
+        {"a borrower's details removed, then written anew",
+         [&] {
+             const platform::OptionalError removed = bob.write(Nodes::path("users/" + bob_ + "/public/details"), nullptr);
+             return removed ? removed : createHolding(bob, "Ana", "Rossi", "Ana Rossi", false);
+         }},
+        {"a newcomer's original entry without its public part",
+         [&] { return dan.write(Nodes::path("users_original_names/dan"), Nodes::nameKey("Ana Rossi")); }},
+        {"a newcomer's original entry of a name it does not carry",
+         [&] { return createHolding(dan, "Dan", "Neri", "Ana Rossi", true); }},
+        {"a newcomer's original entry for another member",
+         [&] {
+             return dan.write(Nodes::path(""), {{"users/dan/public/details/firstname", "Ana"},
+                                                {"users/dan/public/details/lastname", "Rossi"},
+                                                {"users_original_names/" + bob_, Nodes::nameKey("Ana Rossi")}}, true);
+         }},
+    };
+    for (const Case& c : refusedCases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(refused(c.write()));
+    }
+    // Bob, renamed to Ana's name, still leaves in it without a notice.
+    ASSERT_FALSE(rename(bob, "Ana", "Rossi"));
+    EXPECT_TRUE(refused(leaveNotice(bob, "n1", "Ana Rossi")));
+
+    // Dan starts carrying Ana's name: his original name speaks, once; a second entry is refused.
+    ASSERT_FALSE(createHolding(dan, "Ana", "Rossi", "Ana Rossi", false));
+    EXPECT_EQ(holder("Ana Rossi"), ana_);
+    EXPECT_TRUE(refused(dan.write(Nodes::path("users_original_names/dan"), Nodes::nameKey("Dan Neri"))));
+    setMember("g", "dan", "ACTIVE");
+    EXPECT_FALSE(leaveNotice(dan, "n2", "Ana Rossi"));
+    EXPECT_EQ(notices(), joinedThen({"dan:SYSTEM:Ana Rossi ha lasciato la conversazione"}));
 }
 
 // The application's rename and the claim of the new name are one commit: no member can claim the name in
