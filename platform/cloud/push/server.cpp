@@ -297,7 +297,7 @@ bool PushServer::permissionAnswer(const std::string& deviceName) const {
     return it == permissions_.end() || it->second;
 }
 
-std::string PushServer::registerDevice(const std::string& deviceName, const std::string& idToken) {
+Result<std::string> PushServer::registerDevice(const std::string& deviceName, const std::string& idToken) {
     std::string token = crypto::hex(crypto::randomBytes(world_, 32));
     const Member holder = memberOf(idToken).value_or(Member{});
     std::lock_guard lock(mutex_);
@@ -306,8 +306,13 @@ std::string PushServer::registerDevice(const std::string& deviceName, const std:
         for (const auto& ended : earlier->second) records.push_back({{"endedToken", ended}});
     }
     records.push_back({{"token", token}, {"device", deviceName}, {"holder", jsonOf(holder)}});
-    if (auto error = commit(records)) foldUnkept(records, "the registration", *error);
-    return token;
+    // A token answered but not kept would be unknown after the next start, its subscriptions with it: the
+    // Device is told now and asks again, its earlier tokens standing meanwhile.
+    if (auto error = commit(records)) {
+        return Result<std::string>::failure(
+            pushError(PushError::Unavailable, "The registration cannot be kept: " + error->description));
+    }
+    return Result<std::string>::success(std::move(token));
 }
 
 bool PushServer::knowsToken(const std::string& token) const {
