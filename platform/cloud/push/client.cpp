@@ -150,10 +150,12 @@ Subscription PushClient::observeTokenRefresh(std::function<void(const std::strin
 
 Result<std::string> PushClient::ensureRegistered(const std::string& idToken) {
     std::lock_guard lock(mutex_);
-    if (registrationToken_ && server_.holdRegistration(*registrationToken_, idToken)) {
-        return Result<std::string>::success(*registrationToken_);
+    if (registrationToken_) {
+        const auto held = server_.holdRegistration(*registrationToken_, idToken);
+        if (!held.ok()) return Result<std::string>::failure(*held.error);
+        if (*held.value) return Result<std::string>::success(*registrationToken_);
+        systemLog("PushClient: the service no longer knows the kept registration token; registering again");
     }
-    if (registrationToken_) systemLog("PushClient: the service no longer knows the kept registration token; registering again");
     const bool refresh = registrationToken_ || tokenLost_;
     // Refused, the kept token (if any) stays as it was: the next call that reaches the service asks again.
     auto registered = server_.registerDevice(device_.name(), idToken);

@@ -320,16 +320,18 @@ bool PushServer::knowsToken(const std::string& token) const {
     return registrations_.byToken.contains(token);
 }
 
-bool PushServer::holdRegistration(const std::string& token, const std::string& idToken) {
+Result<bool> PushServer::holdRegistration(const std::string& token, const std::string& idToken) {
     const auto holder = memberOf(idToken);
     std::lock_guard lock(mutex_);
     const Registration* const registration = registrations_.find(token);
-    if (registration == nullptr) return false;
-    if (!holder || registration->holder == *holder) return true;
+    if (registration == nullptr) return Result<bool>::success(false);
+    if (!holder || registration->holder == *holder) return Result<bool>::success(true);
+    // Answered as held, the Device would take the new member's pushes while the earlier member's reach it.
     if (auto error = commit({{{"token", token}, {"holder", jsonOf(*holder)}}})) {
-        systemLog("PushServer: the registration's new holder cannot be kept: " + error->text());
+        return Result<bool>::failure(
+            pushError(PushError::Unavailable, "The registration's new holder cannot be kept: " + error->description));
     }
-    return true;
+    return Result<bool>::success(true);
 }
 
 OptionalError PushServer::setRules(const std::vector<RuleFile>& files) {

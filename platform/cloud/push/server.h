@@ -57,8 +57,9 @@ public:
     // Whether token is a registration this service holds (it holds none of a registrations file it set aside).
     bool knowsToken(const std::string& token) const;
     // The Device of a registration asks for it signed in as the member idToken speaks for ("": signed out),
-    // who holds it from now on; a token that is not valid changes nothing. False for an unknown token.
-    bool holdRegistration(const std::string& token, const std::string& idToken);
+    // who holds it from now on; a token that is not valid changes nothing. False for an unknown token;
+    // Unavailable when the new holder cannot be kept, the earlier one holding it still.
+    Result<bool> holdRegistration(const std::string& token, const std::string& idToken);
     // The topic rules, as {"rules": {...}} files (see rules/rules.h) or parsed. InvalidArgument when they do
     // not parse, the rules in use staying.
     OptionalError setRules(const std::vector<RuleFile>& files);

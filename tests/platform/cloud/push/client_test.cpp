@@ -330,8 +330,8 @@ TEST_F(PushClientTest, ATokenLostWithADamagedStateFileIsReplacedAndHeardAsARefre
 // registering one after another (a registration's record some 170 bytes: 23 fit, a 24th would take the file
 // to some 4,170, and there is nothing ended to leave out): each is answered a token while its registration
 // fits, and the first that cannot be kept is refused to the Device's caller, its subscribe with it, and again
-// at its next try (a token answered then would be unknown after the next start). The next start knows every
-// token answered before.
+// at its next try (a token answered then would be unknown after the next start), as is a holder the file
+// cannot take. The next start knows every token answered before.
 TEST(PushClientAtTheBound, ARegistrationThatCannotBeKeptIsRefusedToTheDevicesCaller) {
     TestWorld t({{"push.maxFileBytes", "4096"}});
     const auto name = [](int n) { return std::string("phone-") + (n < 10 ? "0" : "") + std::to_string(n); };
@@ -364,10 +364,22 @@ TEST(PushClientAtTheBound, ARegistrationThatCannotBeKeptIsRefusedToTheDevicesCal
     EXPECT_TRUE(t.world().shared<PushServer>().topicsOf(refusedDevice).empty());
     EXPECT_FALSE(askToken(refusedDevice).ok()) << "nothing kept of the refused one, asked again";
 
+    // The first phone signed in as a member of a name of 128 letters, which takes the file past the bound even
+    // written anew (23 registrations are some 3,975 bytes so, and would be some 4,100): its registration
+    // cannot be held by that member, which is refused too rather than answered as held.
+    const std::string uid(128, 'm');
+    auto& auth = t.world().shared<platform::cloud::AuthServer>();
+    const auto session = auth.signInWithCustomToken(*auth.mintCustomToken(uid).value);
+    ASSERT_TRUE(session.ok());
+    t.device(name(1)).credentials().set({uid, session.value->idToken});
+    const auto held = askToken(name(1));
+    ASSERT_FALSE(held.ok()) << "answered as held by the new member, whom the next start does not know";
+    EXPECT_EQ(held.error->code, int(PushError::Unavailable)) << held.error->description;
+
     t.restart();
     auto& push = t.world().shared<PushServer>();
     for (const std::string& token : answered) EXPECT_TRUE(push.knowsToken(token)) << token;
-    EXPECT_EQ(askToken(name(1)).value, answered[0]) << "a kept token answered as it was";
+    EXPECT_EQ(askToken(name(2)).value, answered[1]) << "a kept token answered as it was";
     EXPECT_FALSE(askToken(refusedDevice).ok());
 }
 

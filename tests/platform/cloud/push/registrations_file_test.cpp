@@ -123,8 +123,8 @@ TEST(PushRegistrationsFile, ChangesAreAddedAtTheEndAndReadBackInTheirOrder) {
     EXPECT_EQ(tandivo::test::fileText(file).substr(0, read.size() - 3), read.substr(0, read.size() - 3));
 }
 
-// A change the disk refuses (here the file-size limit at the file's size, as on a full disk), a subscription
-// or a new registration, is answered with the disk's error, whether it was to be added at the file's end or,
+// A change the disk refuses (here the file-size limit at the file's size, as on a full disk), a subscription,
+// a new registration or a registration's new holder, is answered with the disk's error, whether it was to be added at the file's end or,
 // the file changed behind the service, to be written whole: answered as made, it would be gone at the next
 // start.
 TEST(PushRegistrationsFile, AChangeTheDiskRefusesIsAnsweredWithItsError) {
@@ -136,14 +136,18 @@ TEST(PushRegistrationsFile, AChangeTheDiskRefusesIsAnsweredWithItsError) {
             auto world = worldIn(folder.path());
             auto& push = world->shared<PushServer>();
             const std::string phone = push.registerDevice("phone").value.value();
+            const std::string ann = idTokenOf(*world, "ann");  // before the limit, which holds the accounts too
             if (changedBehind) std::ofstream(file, std::ios::app) << ' ';
             std::error_code failure;
             const auto size = std::filesystem::file_size(file, failure);
             if (failure || !tandivo::test::limitFileSizes(size)) return false;
             const OptionalError refused = push.subscribe(phone, "news_ALL");
             const auto registered = push.registerDevice("tablet");
-            return refused && refused->description.find("File too large") != std::string::npos && !registered.ok() &&
-                   registered.error->description.find("File too large") != std::string::npos;
+            const auto held = push.holdRegistration(phone, ann);
+            const auto tooLarge = [](const OptionalError& error) {
+                return error && error->description.find("File too large") != std::string::npos;
+            };
+            return tooLarge(refused) && tooLarge(registered.error) && tooLarge(held.error);
         }));
     }
 }
@@ -412,7 +416,7 @@ TEST(PushRegistrationsFile, ARecordOfARegistrationAlreadyEndedIsPassedOver) {
             auto& push = world->shared<PushServer>();
             first = push.registerDevice("phone").value.value();
             if (moved == holder) {
-                ASSERT_TRUE(push.holdRegistration(first, idTokenOf(*world, "ann")));
+                ASSERT_EQ(push.holdRegistration(first, idTokenOf(*world, "ann")).value, true);
             } else {
                 ASSERT_EQ(push.subscribe(first, "news_ALL"), std::nullopt);
             }
