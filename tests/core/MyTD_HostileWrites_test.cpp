@@ -177,7 +177,7 @@ TEST(MyTD_HostileWritesTest, TokensIssuedBeforeAPasswordResetAreRefusedEverywher
     CloudPeer squatter(world, "");
     squatter.device().credentials().set({uid, oldToken});
     const auto writes = [&](CloudPeer& peer, const std::string& token, const std::string& name) {
-        const std::string registration = push.registerDevice(peer.device().name());
+        const std::string registration = push.registerDevice(peer.device().name()).value.value();
         std::vector<bool> accepted;
         accepted.push_back(!peer.write(Nodes::path("posts/" + name), Nodes::post(name, uid, "normal"), true));
         accepted.push_back(!peer.put(Nodes::path("users/" + uid + "/details/image/" + name + ".jpg"), "a face"));
@@ -223,7 +223,7 @@ TEST(MyTD_HostileWritesTest, APushSubscriptionEndsWhenItsMemberLeavesTheConversa
         for (const std::string& role : std::vector<std::string>{"active", "owner"}) {
             platform::Device& device = scene.peer(role).device();
             device.shared<platform::cloud::PushClient>();  // the application that gets the messages
-            const std::string registration = push.registerDevice(device.name());
+            const std::string registration = push.registerDevice(device.name()).value.value();
             ASSERT_FALSE(push.subscribe(registration, "group", device.credentials().get().idToken)) << role;
         }
         EXPECT_EQ(push.sendToTopic("group", {}).value.value_or(-1), 2) << "both members";

@@ -397,7 +397,7 @@ RuleAnswer RuleRolesScene::asksTopic(const RuleRoleRow& row, std::string& why) {
     }
     auto& push = world_.world().shared<platform::cloud::PushServer>();
     const std::string idToken = peers_.at(row.role)->device().credentials().get().idToken;
-    const platform::OptionalError refused = push.subscribe(push.registerDevice(peers_.at(row.role)->device().name(), idToken), at[1], idToken);
+    const platform::OptionalError refused = push.subscribe(push.registerDevice(peers_.at(row.role)->device().name(), idToken).value.value(), at[1], idToken);
     return answerOf(refused, platform::cloud::kPushErrorDomain, static_cast<int>(platform::cloud::PushError::PermissionDenied), why);
 }
 

@@ -137,7 +137,7 @@ void PushClient::registrationToken(TokenCompletion completion) {
     asSignedInMember([this, kept, completion = std::move(completion)](const std::string& idToken) {
         callService(
             device_, kept ? Result<std::string>::success(*kept) : Result<std::string>::failure(unavailable()),
-            [this, idToken] { return Result<std::string>::success(ensureRegistered(idToken)); },
+            [this, idToken] { return ensureRegistered(idToken); },
             [completion](const Result<std::string>& answer) {
                 if (completion) completion(answer);
             });
@@ -148,18 +148,25 @@ Subscription PushClient::observeTokenRefresh(std::function<void(const std::strin
     return tokenListeners_.add(device_, std::move(listener));
 }
 
-std::string PushClient::ensureRegistered(const std::string& idToken) {
+Result<std::string> PushClient::ensureRegistered(const std::string& idToken) {
     std::lock_guard lock(mutex_);
-    if (registrationToken_ && server_.holdRegistration(*registrationToken_, idToken)) return *registrationToken_;
-    if (registrationToken_) systemLog("PushClient: the service no longer knows the kept registration token; registering again");
+    if (registrationToken_) {
+        const auto held = server_.holdRegistration(*registrationToken_, idToken);
+        if (!held.ok()) return Result<std::string>::failure(*held.error);
+        if (*held.value) return Result<std::string>::success(*registrationToken_);
+        systemLog("PushClient: the service no longer knows the kept registration token; registering again");
+    }
     const bool refresh = registrationToken_ || tokenLost_;
-    registrationToken_ = server_.registerDevice(device_.name(), idToken);
+    // Refused, the kept token (if any) stays as it was: the next call that reaches the service asks again.
+    auto registered = server_.registerDevice(device_.name(), idToken);
+    if (!registered.ok()) return registered;
+    registrationToken_ = std::move(*registered.value);
     tokenLost_ = false;
     saveState();
     // Posted under the lock: two queues may register one after the other, and the listeners must end on the
     // token kept last, not on the one whose post happened to come later.
     if (refresh) tokenListeners_.post(device_, *registrationToken_);
-    return *registrationToken_;
+    return Result<std::string>::success(*registrationToken_);
 }
 
 void PushClient::asSignedInMember(std::function<void(const std::string& idToken)> send) {
@@ -198,7 +205,11 @@ void PushClient::request(const std::string& topic, const std::string& idToken,
     }
     callService(
         device_, OptionalError(unavailable()),
-        [this, idToken, call = std::move(call)] { return call(server_, ensureRegistered(idToken)); }, std::move(finish));
+        [this, idToken, call = std::move(call)] {
+            const auto registered = ensureRegistered(idToken);
+            return registered.ok() ? call(server_, *registered.value) : registered.error;
+        },
+        std::move(finish));
 }
 
 Subscription PushClient::observeMessages(std::function<void(const PushMessage&)> listener) {

@@ -46,7 +46,8 @@ public:
     // The registration token: the kept one while the service still knows it, else a new one asked of the
     // service (a service that lost its registrations no longer knows the kept one). Either is held at the
     // service by the member signed in on the Device at the call, whose pushes it then receives. Cut off:
-    // the kept one unchecked, or Unavailable when there is none.
+    // the kept one unchecked, or Unavailable when there is none; Unavailable too when the service cannot
+    // keep a new registration, or the kept one's new holder.
     void registrationToken(TokenCompletion completion);
 
     // Every registration token that replaces one this Device held: the service no longer knew the kept
@@ -54,8 +55,9 @@ public:
     // application subscribes its topics again under the new one.
     Subscription observeTokenRefresh(std::function<void(const std::string& token)> listener);
 
-    // For the member signed in on the Device at the call. InvalidTopic (at once, nothing asked), Unavailable,
-    // PermissionDenied (the service's topic rules refuse the member), SubscriptionFailed.
+    // For the member signed in on the Device at the call. InvalidTopic (at once, nothing asked), Unavailable
+    // (also when the registration it needs cannot be kept), PermissionDenied (the service's topic rules
+    // refuse the member), SubscriptionFailed.
     void subscribe(const std::string& topic, ErrorCompletion completion);
     void unsubscribe(const std::string& topic, ErrorCompletion completion);
 
@@ -67,8 +69,9 @@ public:
 
 private:
     // The registration token held by the member of idToken, registering first when there is none or the
-    // service does not know the kept one (then the refresh listeners hear of it). Runs on a global queue.
-    std::string ensureRegistered(const std::string& idToken);
+    // service does not know the kept one (then the refresh listeners hear of it); the service's error when it
+    // cannot keep a new registration or holder. Runs on a global queue.
+    Result<std::string> ensureRegistered(const std::string& idToken);
     // Calls send with the identity token of the member signed in now: at once, or once a renewal the
     // credentials await has answered (the expired one would speak for nobody).
     void asSignedInMember(std::function<void(const std::string& idToken)> send);

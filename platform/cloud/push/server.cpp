@@ -297,7 +297,7 @@ bool PushServer::permissionAnswer(const std::string& deviceName) const {
     return it == permissions_.end() || it->second;
 }
 
-std::string PushServer::registerDevice(const std::string& deviceName, const std::string& idToken) {
+Result<std::string> PushServer::registerDevice(const std::string& deviceName, const std::string& idToken) {
     std::string token = crypto::hex(crypto::randomBytes(world_, 32));
     const Member holder = memberOf(idToken).value_or(Member{});
     std::lock_guard lock(mutex_);
@@ -306,8 +306,13 @@ std::string PushServer::registerDevice(const std::string& deviceName, const std:
         for (const auto& ended : earlier->second) records.push_back({{"endedToken", ended}});
     }
     records.push_back({{"token", token}, {"device", deviceName}, {"holder", jsonOf(holder)}});
-    if (auto error = commit(records)) foldUnkept(records, "the registration", *error);
-    return token;
+    // A token answered but not kept would be unknown after the next start, its subscriptions with it: the
+    // Device is told now and asks again, its earlier tokens standing meanwhile.
+    if (auto error = commit(records)) {
+        return Result<std::string>::failure(
+            pushError(PushError::Unavailable, "The registration cannot be kept: " + error->description));
+    }
+    return Result<std::string>::success(std::move(token));
 }
 
 bool PushServer::knowsToken(const std::string& token) const {
@@ -315,16 +320,18 @@ bool PushServer::knowsToken(const std::string& token) const {
     return registrations_.byToken.contains(token);
 }
 
-bool PushServer::holdRegistration(const std::string& token, const std::string& idToken) {
+Result<bool> PushServer::holdRegistration(const std::string& token, const std::string& idToken) {
     const auto holder = memberOf(idToken);
     std::lock_guard lock(mutex_);
     const Registration* const registration = registrations_.find(token);
-    if (registration == nullptr) return false;
-    if (!holder || registration->holder == *holder) return true;
+    if (registration == nullptr) return Result<bool>::success(false);
+    if (!holder || registration->holder == *holder) return Result<bool>::success(true);
+    // Answered as held, the Device would take the new member's pushes while the earlier member's reach it.
     if (auto error = commit({{{"token", token}, {"holder", jsonOf(*holder)}}})) {
-        systemLog("PushServer: the registration's new holder cannot be kept: " + error->text());
+        return Result<bool>::failure(
+            pushError(PushError::Unavailable, "The registration's new holder cannot be kept: " + error->description));
     }
-    return true;
+    return Result<bool>::success(true);
 }
 
 OptionalError PushServer::setRules(const std::vector<RuleFile>& files) {

@@ -51,13 +51,15 @@ public:
     bool permissionAnswer(const std::string& deviceName) const;
 
     // A new registration token for the Device, held by the member idToken speaks for (nobody for "" or a
-    // token that is not valid); earlier tokens of that Device end with their subscriptions.
-    std::string registerDevice(const std::string& deviceName, const std::string& idToken = "");
+    // token that is not valid); earlier tokens of that Device end with their subscriptions. Unavailable when
+    // the registration cannot be kept (the file cannot be written, or would pass its bound): nothing changes.
+    Result<std::string> registerDevice(const std::string& deviceName, const std::string& idToken = "");
     // Whether token is a registration this service holds (it holds none of a registrations file it set aside).
     bool knowsToken(const std::string& token) const;
     // The Device of a registration asks for it signed in as the member idToken speaks for ("": signed out),
-    // who holds it from now on; a token that is not valid changes nothing. False for an unknown token.
-    bool holdRegistration(const std::string& token, const std::string& idToken);
+    // who holds it from now on; a token that is not valid changes nothing. False for an unknown token;
+    // Unavailable when the new holder cannot be kept, the earlier one holding it still.
+    Result<bool> holdRegistration(const std::string& token, const std::string& idToken);
     // The topic rules, as {"rules": {...}} files (see rules/rules.h) or parsed. InvalidArgument when they do
     // not parse, the rules in use staying.
     OptionalError setRules(const std::vector<RuleFile>& files);

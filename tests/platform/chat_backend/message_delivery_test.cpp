@@ -171,7 +171,7 @@ TEST_F(MessageDeliveryTest, TheNameAndTheTimeOthersSeeAreTheBackendsNeverWhatThe
     ASSERT_FALSE(backend().updateContact(kTenant, {.uid = "C", .email = "c@example.com"}));  // as made at sign-up: no name
     ASSERT_FALSE(write("A", "groups/team-of-twenty-chars", {{"owner", "A"}, {"name", "Team"}, {"members", {{"A", 1}, {"B", 1}}}}));
     auto& push = world.world().shared<cloud::PushServer>();
-    const std::string token = push.registerDevice("B-phone", ChatBackendTest::token("B"));
+    const std::string token = push.registerDevice("B-phone", ChatBackendTest::token("B")).value.value();
     std::vector<cloud::PushMessage> received;
     Subscription listening = world.device("B-phone").shared<cloud::PushClient>().observeMessages(
         [&received](const cloud::PushMessage& message) { received.push_back(message); });
@@ -250,7 +250,7 @@ TEST_F(MessageDeliveryTest, ANewMessageBringsAnArchivedConversationBack) {
 TEST_F(MessageDeliveryTest, EachMessageIsPushedToTheRecipientsRegisteredDevices) {
     ASSERT_FALSE(backend().updateContact(kTenant, {.uid = "A", .firstname = "Ada", .lastname = "Byron"}));
     auto& push = world.world().shared<cloud::PushServer>();
-    const std::string token = push.registerDevice("B-phone", ChatBackendTest::token("B"));
+    const std::string token = push.registerDevice("B-phone", ChatBackendTest::token("B")).value.value();
     world.device("B-phone");
     std::vector<cloud::PushMessage> received;
     auto& client = world.devicePtr("B-phone")->shared<cloud::PushClient>();

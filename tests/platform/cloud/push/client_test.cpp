@@ -326,6 +326,63 @@ TEST_F(PushClientTest, ATokenLostWithADamagedStateFileIsReplacedAndHeardAsARefre
     EXPECT_TRUE(server().topicsOf("a").empty()) << "the topics went with the lost token";
 }
 
+// The registrations file held to 4,096 bytes by the World's setting, Devices of names of one length
+// registering one after another (a registration's record some 170 bytes: 23 fit, a 24th would take the file
+// to some 4,170, and there is nothing ended to leave out): each is answered a token while its registration
+// fits, and the first that cannot be kept is refused to the Device's caller, its subscribe with it, and again
+// at its next try (a token answered then would be unknown after the next start), as is a holder the file
+// cannot take. The next start knows every token answered before.
+TEST(PushClientAtTheBound, ARegistrationThatCannotBeKeptIsRefusedToTheDevicesCaller) {
+    TestWorld t({{"push.maxFileBytes", "4096"}});
+    const auto name = [](int n) { return std::string("phone-") + (n < 10 ? "0" : "") + std::to_string(n); };
+    const auto askToken = [&](const std::string& device) {
+        std::optional<Result<std::string>> answer;
+        t.device(device).shared<PushClient>().registrationToken([&](const Result<std::string>& got) { answer = got; });
+        t.drain();
+        return answer.value_or(Result<std::string>::failure(platform::Error{"test", -1, "no answer"}));
+    };
+    std::vector<std::string> answered;
+    std::optional<Result<std::string>> refused;
+    for (int n = 1; n <= 40 && !refused; ++n) {
+        auto answer = askToken(name(n));
+        if (answer.ok()) answered.push_back(*answer.value);
+        else refused = answer;
+    }
+    ASSERT_TRUE(refused) << "every registration answered a token, " << answered.size() << " of them";
+    EXPECT_EQ(refused->error->code, int(PushError::Unavailable)) << refused->error->description;
+    EXPECT_NE(refused->error->description.find("past the 4096 its next start reads"), std::string::npos)
+        << refused->error->description;
+    ASSERT_EQ(answered.size(), 23u) << "the registrations below the bound are answered as ever";
+    const std::string refusedDevice = name(24);
+
+    std::optional<OptionalError> subscribed;
+    t.device(refusedDevice).shared<PushClient>().subscribe("news_ALL", [&](const OptionalError& error) { subscribed = error; });
+    t.drain();
+    ASSERT_TRUE(subscribed);
+    ASSERT_TRUE(subscribed->has_value());
+    EXPECT_EQ((*subscribed)->code, int(PushError::Unavailable));
+    EXPECT_TRUE(t.world().shared<PushServer>().topicsOf(refusedDevice).empty());
+    EXPECT_FALSE(askToken(refusedDevice).ok()) << "nothing kept of the refused one, asked again";
+
+    // The first phone signed in as a member of a name of 128 letters, which takes the file past the bound even
+    // written anew (23 registrations are some 3,975 bytes so, and would be some 4,100): its registration
+    // cannot be held by that member, which is refused too rather than answered as held.
+    const std::string uid(128, 'm');
+    auto& auth = t.world().shared<platform::cloud::AuthServer>();
+    const auto session = auth.signInWithCustomToken(*auth.mintCustomToken(uid).value);
+    ASSERT_TRUE(session.ok());
+    t.device(name(1)).credentials().set({uid, session.value->idToken});
+    const auto held = askToken(name(1));
+    ASSERT_FALSE(held.ok()) << "answered as held by the new member, whom the next start does not know";
+    EXPECT_EQ(held.error->code, int(PushError::Unavailable)) << held.error->description;
+
+    t.restart();
+    auto& push = t.world().shared<PushServer>();
+    for (const std::string& token : answered) EXPECT_TRUE(push.knowsToken(token)) << token;
+    EXPECT_EQ(askToken(name(2)).value, answered[1]) << "a kept token answered as it was";
+    EXPECT_FALSE(askToken(refusedDevice).ok());
+}
+
 // A damaged registrations file is kept aside once, and the fresh one keeps what follows across restarts.
 TEST(PushServerRestart, ADamagedRegistrationsFileIsMovedAsideOnceAndAFreshOneStarted) {
     tandivo::test::TempFolder folder;
@@ -347,7 +404,7 @@ TEST(PushServerRestart, ADamagedRegistrationsFileIsMovedAsideOnceAndAFreshOneSta
         EXPECT_TRUE(platform::textOf(*fresh).ends_with("\"records\":[\n]}\n")) << "a list holding no registration";
         EXPECT_TRUE(log.contains("moved it aside as registrations.json.damaged-1 and started a fresh one"));
         auto& server = world->shared<PushServer>();
-        ASSERT_EQ(server.subscribe(server.registerDevice("phone"), "news_ALL"), std::nullopt);
+        ASSERT_EQ(server.subscribe(server.registerDevice("phone").value.value(), "news_ALL"), std::nullopt);
     }
     log.clear();
     auto world = startWorld();

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/cloud/auth/server.h"
+#include "platform/cloud/errors.h"
 #include "platform/cloud/push/client.h"
 #include "platform/cloud/push/server.h"
 #include "platform/foundation/files.h"
@@ -75,14 +76,19 @@ TEST(PushRegistrationsFile, ChangesAreAddedAtTheEndAndReadBackInTheirOrder) {
     {
         auto world = worldIn(folder.path());
         auto& push = world->shared<PushServer>();
+        const auto registered = [&](std::string& token, const std::string& device) {
+            auto answer = push.registerDevice(device);
+            token = answer.value.value_or("");
+            return answer.error;
+        };
         const std::function<OptionalError()> changes[] = {
-            [&] { return phone = push.registerDevice("phone"), std::nullopt; },
+            [&] { return registered(phone, "phone"); },
             [&] { return push.subscribe(phone, "news_ALL"); },
             [&] { return push.subscribe(phone, "chat_1"); },
-            [&] { return firstTablet = push.registerDevice("tablet"), std::nullopt; },
+            [&] { return registered(firstTablet, "tablet"); },
             [&] { return push.subscribe(firstTablet, "chat_2"); },
             [&] { return push.unsubscribe(phone, "news_ALL"); },
-            [&] { return tablet = push.registerDevice("tablet"), std::nullopt; },
+            [&] { return registered(tablet, "tablet"); },
             [&] { return push.subscribe(tablet, "chat_3"); },
         };
         std::string before;
@@ -117,9 +123,10 @@ TEST(PushRegistrationsFile, ChangesAreAddedAtTheEndAndReadBackInTheirOrder) {
     EXPECT_EQ(tandivo::test::fileText(file).substr(0, read.size() - 3), read.substr(0, read.size() - 3));
 }
 
-// A change the disk refuses (here the file-size limit at the file's size, as on a full disk) is answered with
-// the disk's error, whether it was to be added at the file's end or, the file changed behind the service, to
-// be written whole: answered as made, it would be gone at the next start.
+// A change the disk refuses (here the file-size limit at the file's size, as on a full disk), a subscription,
+// a new registration or a registration's new holder, is answered with the disk's error, whether it was to be added at the file's end or,
+// the file changed behind the service, to be written whole: answered as made, it would be gone at the next
+// start.
 TEST(PushRegistrationsFile, AChangeTheDiskRefusesIsAnsweredWithItsError) {
     for (const bool changedBehind : {false, true}) {
         SCOPED_TRACE(changedBehind ? "written whole" : "added at the end");
@@ -128,13 +135,19 @@ TEST(PushRegistrationsFile, AChangeTheDiskRefusesIsAnsweredWithItsError) {
         EXPECT_TRUE(tandivo::test::runThenKill([&] {
             auto world = worldIn(folder.path());
             auto& push = world->shared<PushServer>();
-            const std::string phone = push.registerDevice("phone");
+            const std::string phone = push.registerDevice("phone").value.value();
+            const std::string ann = idTokenOf(*world, "ann");  // before the limit, which holds the accounts too
             if (changedBehind) std::ofstream(file, std::ios::app) << ' ';
             std::error_code failure;
             const auto size = std::filesystem::file_size(file, failure);
             if (failure || !tandivo::test::limitFileSizes(size)) return false;
             const OptionalError refused = push.subscribe(phone, "news_ALL");
-            return refused && refused->description.find("File too large") != std::string::npos;
+            const auto registered = push.registerDevice("tablet");
+            const auto held = push.holdRegistration(phone, ann);
+            const auto tooLarge = [](const OptionalError& error) {
+                return error && error->description.find("File too large") != std::string::npos;
+            };
+            return tooLarge(refused) && tooLarge(registered.error) && tooLarge(held.error);
         }));
     }
 }
@@ -150,13 +163,13 @@ TEST(PushRegistrationsFile, AFileOfTheSameSizeAndEndPutInItsPlaceIsNotAddedTo) {
     std::string otherText, phone;
     {
         auto world = worldIn(elsewhere.path());
-        world->shared<PushServer>().registerDevice("phone");
+        ASSERT_TRUE(world->shared<PushServer>().registerDevice("phone").ok());
         otherText = tandivo::test::fileText(registrationsIn(elsewhere.path()));
     }
     {
         auto world = worldIn(folder.path());
         auto& push = world->shared<PushServer>();
-        phone = push.registerDevice("phone");
+        phone = push.registerDevice("phone").value.value();
         ASSERT_EQ(tandivo::test::fileText(file).size(), otherText.size());
         std::filesystem::rename(registrationsIn(elsewhere.path()), file);
         LogCapture log;
@@ -173,8 +186,8 @@ TEST(PushRegistrationsFile, AFileOfTheSameSizeAndEndPutInItsPlaceIsNotAddedTo) {
 }
 
 // Registrations of Devices named by 6,000 bytes each against what a start reads of the file, set to 65,536
-// bytes by the World's setting: ten are kept, the eleventh is not written and says so in a line, a small one
-// and its subscription still go in; a Device registering again and again past the bound has its file written
+// bytes by the World's setting: ten are kept, the eleventh is refused to its caller and held nowhere, a small
+// one and its subscription still go in; a Device registering again and again past the bound has its file written
 // anew with what stands instead. The next start reads every registration kept, and sets nothing aside.
 TEST(PushRegistrationsFile, AnAdditionPastWhatAStartReadsIsRefusedOrCompactedAndEveryRecordReadBack) {
     tandivo::test::TempFolder folder;
@@ -185,17 +198,20 @@ TEST(PushRegistrationsFile, AnAdditionPastWhatAStartReadsIsRefusedOrCompactedAnd
         options.settings["push.maxFileBytes"] = "65536";
         return World::create(options);
     };
-    std::string phone, unkept;
+    std::string phone;
     std::vector<std::string> kept;
     {
         auto world = bounded();
         auto& push = world->shared<PushServer>();
-        for (int n = 1; n <= 10; ++n) kept.push_back(push.registerDevice(large(n)));
-        LogCapture log;
-        unkept = push.registerDevice(large(11));
-        EXPECT_TRUE(log.contains("the registration will not survive a restart")) << "logged, not written";
-        EXPECT_TRUE(log.contains("past the 65536 its next start reads"));
-        phone = push.registerDevice("phone");
+        for (int n = 1; n <= 10; ++n) kept.push_back(push.registerDevice(large(n)).value.value());
+        const auto refused = push.registerDevice(large(11));
+        ASSERT_FALSE(refused.ok()) << "a token answered that the next start does not know";
+        EXPECT_EQ(refused.error->code, int(PushError::Unavailable));
+        EXPECT_NE(refused.error->description.find("past the 65536 its next start reads"), std::string::npos)
+            << refused.error->description;
+        EXPECT_TRUE(push.topicsOf(large(11)).empty());
+        EXPECT_EQ(push.subscribe(kept[9], "chat_10"), std::nullopt) << "the registration before it stands";
+        phone = push.registerDevice("phone").value.value();
         EXPECT_EQ(push.subscribe(phone, "news_ALL"), std::nullopt);
     }
     EXPECT_LE(std::filesystem::file_size(file), 65'536u);
@@ -206,7 +222,7 @@ TEST(PushRegistrationsFile, AnAdditionPastWhatAStartReadsIsRefusedOrCompactedAnd
         EXPECT_FALSE(log.contains("damaged"));
         EXPECT_EQ(std::count_if(kept.begin(), kept.end(), [&](const std::string& token) { return push.knowsToken(token); }), 10);
         EXPECT_EQ(push.topicsOf("phone"), Topics{"news_ALL"});
-        EXPECT_FALSE(push.knowsToken(unkept));
+        EXPECT_EQ(push.topicsOf(large(10)), Topics{"chat_10"});
         EXPECT_EQ(reached(*world, "news_ALL"), 1);
     }
     std::filesystem::remove(file);
@@ -214,7 +230,7 @@ TEST(PushRegistrationsFile, AnAdditionPastWhatAStartReadsIsRefusedOrCompactedAnd
     {
         auto world = bounded();
         auto& push = world->shared<PushServer>();
-        for (int again = 1; again <= 17; ++again) last = push.registerDevice(large(1));
+        for (int again = 1; again <= 17; ++again) last = push.registerDevice(large(1)).value.value();
         EXPECT_EQ(push.subscribe(last, "news_ALL"), std::nullopt);
     }
     EXPECT_LE(std::filesystem::file_size(file), 65'536u);
@@ -235,7 +251,7 @@ TEST(PushRegistrationsFile, AnAdditionTornAnywhereCostsNoRecordBeforeIt) {
     {
         auto world = worldIn(made.path());
         auto& push = world->shared<PushServer>();
-        token = push.registerDevice("phone");
+        token = push.registerDevice("phone").value.value();
         ASSERT_EQ(push.subscribe(token, "news_ALL"), std::nullopt);
         before = tandivo::test::fileText(registrationsIn(made.path()));
         ASSERT_EQ(push.subscribe(token, "chat_1"), std::nullopt);
@@ -278,10 +294,10 @@ TEST(PushRegistrationsFile, AFileChangedBehindTheServiceIsWrittenWhole) {
         {
             auto world = worldIn(folder.path());
             auto& push = world->shared<PushServer>();
-            ASSERT_EQ(push.subscribe(push.registerDevice("phone"), "news_ALL"), std::nullopt);
+            ASSERT_EQ(push.subscribe(push.registerDevice("phone").value.value(), "news_ALL"), std::nullopt);
             c.change(file);
             changed = tandivo::test::fileText(file);
-            EXPECT_EQ(push.subscribe(push.registerDevice("tablet"), "chat_2"), std::nullopt);
+            EXPECT_EQ(push.subscribe(push.registerDevice("tablet").value.value(), "chat_2"), std::nullopt);
             EXPECT_EQ(reached(*world, "chat_2"), 1);
         }
         LogCapture log;
@@ -326,7 +342,7 @@ TEST(PushRegistrationsFile, RecordsReplacedOrEndedDoNotPileUp) {
         {
             auto world = worldIn(folder.path());
             auto& push = world->shared<PushServer>();
-            const std::string token = push.registerDevice("phone");
+            const std::string token = push.registerDevice("phone").value.value();
             const std::string ana = idTokenOf(*world, "ana"), bob = idTokenOf(*world, "bob");
             for (int n = 0; n < 300; ++n) {
                 ASSERT_EQ(push.subscribe(token, "chat_1", twoMembers ? ana : ""), std::nullopt);
@@ -398,16 +414,16 @@ TEST(PushRegistrationsFile, ARecordOfARegistrationAlreadyEndedIsPassedOver) {
         {
             auto world = worldIn(folder.path());
             auto& push = world->shared<PushServer>();
-            first = push.registerDevice("phone");
+            first = push.registerDevice("phone").value.value();
             if (moved == holder) {
-                ASSERT_TRUE(push.holdRegistration(first, idTokenOf(*world, "ann")));
+                ASSERT_EQ(push.holdRegistration(first, idTokenOf(*world, "ann")).value, true);
             } else {
                 ASSERT_EQ(push.subscribe(first, "news_ALL"), std::nullopt);
             }
             if (moved.starts_with(R"("ended)")) {
                 ASSERT_EQ(push.unsubscribe(first, "news_ALL"), std::nullopt);
             }
-            second = push.registerDevice("phone");
+            second = push.registerDevice("phone").value.value();
             ASSERT_EQ(push.subscribe(second, "chat_1"), std::nullopt);
         }
         ASSERT_NO_FATAL_FAILURE(swapLines(file, moved, R"("endedToken")"));
@@ -432,7 +448,7 @@ TEST(PushRegistrationsFile, AnEndReadBeforeItsSubscriptionIsPassedOver) {
     {
         auto world = worldIn(folder.path());
         auto& push = world->shared<PushServer>();
-        const std::string phone = push.registerDevice("phone");
+        const std::string phone = push.registerDevice("phone").value.value();
         ASSERT_EQ(push.subscribe(phone, "news_ALL"), std::nullopt);
         ASSERT_EQ(push.unsubscribe(phone, "news_ALL"), std::nullopt);
     }
