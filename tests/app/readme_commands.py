@@ -30,8 +30,8 @@ SUITE_TOOLS = {
     "scripts/test": "builds and runs the whole suite",
     "scripts/seeds": "runs the whole suite under many seeds",
     "scripts/weaken-rules": "walks the tables of roles against weakened rules (the suite walks a sample of it)",
-    "scripts/remove-kept-checks": "removes checks from the checkout and rebuilds it",
-    "scripts/seed-tick-faults": "seeds faults into the checkout and rebuilds it",
+    "scripts/remove-kept-checks": "removes checks in a copy of the checkout and rebuilds that",
+    "scripts/seed-tick-faults": "seeds faults into a copy of the checkout and rebuilds that",
     "scripts/setup": "runs at the start of every build, so of every entry that plays scripts/run",
 }
 
