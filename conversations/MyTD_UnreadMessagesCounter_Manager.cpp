@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <map>
 #include <set>
 #include <mutex>
 #include <utility>
@@ -84,7 +85,7 @@ void MyTD_UnreadMessagesCounter_Manager::recountAndNotify(const nlohmann::json& 
 
 void MyTD_UnreadMessagesCounter_Manager::refreshData() {
     log("refreshData");
-    std::vector<MyTD_UnreadMessageCounter> rebuilt;
+    std::map<std::string, MyTD_UnreadMessageCounter> rebuilt;
     if (const auto logged = MyTandivo::dataManager().userLoggedManager()) {
         for (const MyTD_User_Private_Conversation& row : logged->getUserLoggedPrivateConversations().elements) {
             if (row.status != "OPEN") continue;
@@ -92,7 +93,7 @@ void MyTD_UnreadMessagesCounter_Manager::refreshData() {
                                               .conversation_type = row.conversation_type,
                                               .lastTimestampRead = row.last_message_read_timestamp};
             counter.unreadMessages = countUnread(counter);
-            rebuilt.push_back(std::move(counter));
+            rebuilt.insert_or_assign(row.conversationId, std::move(counter));
         }
     }
     std::lock_guard lock(_counters_lock);
@@ -106,8 +107,7 @@ void MyTD_UnreadMessagesCounter_Manager::refreshConversation(const std::string& 
     std::lock_guard lock(_counters_lock);
     const auto row = logged->getUserLoggedPrivateConversation(conversationId);
     if (!row) return;
-    const auto same = [&](const MyTD_UnreadMessageCounter& c) { return c.conversationId == conversationId; };
-    auto found = std::find_if(_counters.begin(), _counters.end(), same);
+    auto found = _counters.find(conversationId);
     if (row->status != "OPEN") {
         if (found != _counters.end()) _counters.erase(found);
         return;
@@ -115,13 +115,15 @@ void MyTD_UnreadMessagesCounter_Manager::refreshConversation(const std::string& 
     const auto conversation = MyTandivo::dbManager().conversationsDBManager()->getConversationById(conversationId);
     if (!conversation) return;
     if (found == _counters.end()) {
-        _counters.push_back({.conversationId = conversationId,
-                             .conversation_type = conversation->details.conversation_type});
-        found = std::prev(_counters.end());
+        found = _counters.emplace(conversationId, MyTD_UnreadMessageCounter{
+                                                      .conversationId = conversationId,
+                                                      .conversation_type = conversation->details.conversation_type})
+                    .first;
     }
-    found->lastTimestampRead =
+    MyTD_UnreadMessageCounter& counter = found->second;
+    counter.lastTimestampRead =
         row->last_message_read_timestamp != 0 ? row->last_message_read_timestamp : row->timestamp_joined;
-    found->unreadMessages = countUnread(*found);
+    counter.unreadMessages = countUnread(counter);
 }
 
 void MyTD_UnreadMessagesCounter_Manager::sendUpdateNotification(const nlohmann::json& userInfo) {
@@ -137,22 +139,22 @@ void MyTD_UnreadMessagesCounter_Manager::clear() {
 void MyTD_UnreadMessagesCounter_Manager::addConversationCounter(const MyTD_UnreadMessageCounter& counter) {
     std::lock_guard lock(_counters_lock);
     // One counter per conversation, or the sums would count it twice.
-    std::erase_if(_counters, [&](const auto& c) { return c.conversationId == counter.conversationId; });
-    _counters.push_back(counter);
+    _counters.insert_or_assign(counter.conversationId, counter);
 }
 
 void MyTD_UnreadMessagesCounter_Manager::removeConversationCounter(const MyTD_UnreadMessageCounter& counter) {
     std::lock_guard lock(_counters_lock);
-    std::erase(_counters, counter);
+    if (const auto found = _counters.find(counter.conversationId); found != _counters.end() && found->second == counter) {
+        _counters.erase(found);
+    }
 }
 
 std::optional<MyTD_UnreadMessageCounter> MyTD_UnreadMessagesCounter_Manager::getCounterByConversation(
     const std::string& conversationId) const {
     std::lock_guard lock(_counters_lock);
-    for (const MyTD_UnreadMessageCounter& counter : _counters) {
-        if (counter.conversationId == conversationId) return counter;
-    }
-    return std::nullopt;
+    const auto found = _counters.find(conversationId);
+    if (found == _counters.end()) return std::nullopt;
+    return found->second;
 }
 
 int64_t MyTD_UnreadMessagesCounter_Manager::getUnreadMessages_Conversation(const std::string& conversationId) const {
@@ -164,7 +166,7 @@ template <class Pick>
 int64_t MyTD_UnreadMessagesCounter_Manager::sum(Pick&& pick) const {
     std::lock_guard lock(_counters_lock);
     int64_t total = 0;
-    for (const MyTD_UnreadMessageCounter& counter : _counters) total += pick(counter);
+    for (const auto& [conversationId, counter] : _counters) total += pick(counter);
     return total;
 }
 
@@ -230,8 +232,9 @@ int64_t MyTD_UnreadMessagesCounter_Manager::sectionsBadge(const std::vector<MyTD
     std::vector<MyTD_UnreadMessageCounter> unread;
     {
         std::lock_guard lock(_counters_lock);
-        std::copy_if(_counters.begin(), _counters.end(), std::back_inserter(unread),
-                     [](const auto& counter) { return counter.unreadMessages > 0; });
+        for (const auto& [conversationId, counter] : _counters) {
+            if (counter.unreadMessages > 0) unread.push_back(counter);
+        }
     }
     for (const MyTD_UnreadMessageCounter& counter : unread) {
         for (const MyTD_Post& post : table->getShownPostsOfConversation(counter.conversationId)) {

@@ -9,6 +9,7 @@
 // Lock order: the counter list's lock, then the store lock. No event is posted while either is held, so
 // the observers (which count synchronously on the posting thread) may take both.
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -89,7 +90,9 @@ private:
 
     mutable platform::RankedMutex _counters_lock{platform::lock_rank::kManager,
                                                  "MyTD_UnreadMessagesCounter_Manager._counters"};
-    std::vector<MyTD_UnreadMessageCounter> _counters;  // guarded by _counters_lock; at most one per id
+    // Guarded by _counters_lock; by conversation id, as each arrival and each row of the lists looks its
+    // conversation's up among every conversation the member follows.
+    std::map<std::string, MyTD_UnreadMessageCounter> _counters;
     std::vector<platform::Subscription> observers_;      // guarded by _counters_lock; added once
 };
 

@@ -41,8 +41,9 @@ thread_local std::vector<float> spareCanvasPixels;
 std::vector<float> zeroedPixels(size_t count) {
     std::vector<float> pixels = std::move(spareCanvasPixels);
     spareCanvasPixels = {};
-    pixels.resize(count);
-    std::memset(pixels.data(), 0, count * sizeof(float));  // all bits zero is 0.0f
+    // Written once whole, whatever the size of the canvas drawn before: a resize would first fill what it adds
+    // beyond that size, and the same drawing would cost more or less for what was drawn before it.
+    pixels.assign(count, 0.0f);
     return pixels;
 }
 
