@@ -22,7 +22,8 @@
 // only together with the claim of its entry under users_names, unless another member holds it and carries it,
 // and holds no control character, line separator, character
 // that draws nothing, turns the text round or draws as a space of another width, Greek or Cyrillic letters
-// beside Latin ones (drawn alike, they spell another's name), nor a notice's words; a conversation's info is read by its active and invited members (by every member for a
+// beside Latin ones (drawn alike, they spell another's name), nor a notice's words; a name is claimed, and
+// spoken in a notice, only with no space at its ends nor two together, which read as one; a conversation's info is read by its active and invited members (by every member for a
 // post's discussion), its member list by everyone with an entry there; a message's type is one of the application's three ("TEXT", "MEDIA", "SYSTEM") and its
 // kind its conversation's, and the notice of a conversation's making its creator's; a record takes no child
 // of its own; whether a group has an administrator is fixed when it is made, and administration is handed

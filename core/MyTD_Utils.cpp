@@ -216,6 +216,16 @@ std::string MyTD_Utils::trimString(std::string_view text) {
     return trimmedWhiteSpace(icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size()))));
 }
 
+std::string MyTD_Utils::foldSpaces(std::string_view text) {
+    std::string folded;
+    for (const char c : text) {
+        if (c == ' ' && (folded.empty() || folded.back() == ' ')) continue;
+        folded += c;
+    }
+    if (!folded.empty() && folded.back() == ' ') folded.pop_back();
+    return folded;
+}
+
 std::string MyTD_Utils::setCorrectValue_String(const nlohmann::json& value, const std::string& old) {
     return value.is_string() ? value.get<std::string>() : old;
 }

@@ -69,6 +69,9 @@ public:
     static std::string trimLowerString(std::optional<std::string_view> text);
     // Stripped of every Unicode white space and line break at both ends, letter case kept.
     static std::string trimString(std::string_view text);
+    // Without spaces at both ends and with every run of spaces inside made one: a public name as a screen
+    // reads it, the only form the cloud lets a member claim and speak in notices under.
+    static std::string foldSpaces(std::string_view text);
     // Lower-cased by the same Unicode rules, nothing stripped.
     static std::string lowerString(std::string_view text);
 

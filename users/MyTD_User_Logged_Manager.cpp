@@ -161,8 +161,10 @@ void MyTD_User_Logged_Manager::initialize() {
         details.userId = *userId;
         details.email = MyTandivo::loginManager().getUserLoggedEmail();
         if (const auto login = MyTandivo::loginManager().loginUser()) {
-            details.firstname = login->getName(*userId);
-            details.lastname = login->getSurname(*userId);
+            // The log-in record keeps the names as typed; the profile holds them as they read, so that the
+            // name is claimed, and spoken in notices, in the one form that reads as it.
+            details.firstname = MyTD_Utils::foldSpaces(login->getName(*userId));
+            details.lastname = MyTD_Utils::foldSpaces(login->getSurname(*userId));
             details.city = login->getCity(*userId);
             details.affiliation = login->getAffiliation(*userId);
             details.specialization = login->getSpecialization(*userId);
@@ -400,6 +402,8 @@ void MyTD_User_Logged_Manager::updateUserPublicDetails(MyTD_User_Public_Details&
                            &MyTD_User_Public_Details::image_url, &MyTD_User_Public_Details::thumbnail_url}) {
             if (!MyTD_Utils::isStringEmptyOrNull(details.*field)) stored.*field = details.*field;
         }
+        stored.firstname = MyTD_Utils::foldSpaces(stored.firstname);
+        stored.lastname = MyTD_Utils::foldSpaces(stored.lastname);
         saveUserPublicDetails(stored);
     }
     completeCallersDetails(details, *userId);

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/MyTD_Environment.h"
+#include "core/MyTD_Utils.h"
 #include "platform/cloud/auth/server.h"
 #include "platform/cloud/database/server.h"
 #include "platform/media/crypto.h"
@@ -64,8 +65,9 @@ bool drawnAsLatin(char32_t c) { return c >= 0x370 && c <= 0x4FF; }
 bool latinLetter(char32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // Whether the rules let a member take name now: no control character, nothing that reads as nothing, no Greek
-// or Cyrillic letter beside Latin ones, no notice's words.
+// or Cyrillic letter beside Latin ones, no space at an end or beside another, no notice's words.
 bool mayBeHeld(std::string_view name) {
+    if (MyTD_Utils::foldSpaces(name) != name) return false;
     bool latin = false;
     bool drawnAs = false;
     for (size_t i = 0, length = 0; i < name.size(); i += length) {

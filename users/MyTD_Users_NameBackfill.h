@@ -5,7 +5,7 @@
 // users_names, past the rules; among members of one name, the one whose account came first (the
 // authentication service's time, which no member writes; then the smaller id). A name the rules would not
 // let a member take now (a control character, a character that reads as nothing, Greek or Cyrillic letters
-// beside Latin ones, a notice's words) is held by nobody: one its carrier held from before is let go. Any thread; one call at a time.
+// beside Latin ones, a space at an end or beside another, a notice's words) is held by nobody: one its carrier held from before is let go. Any thread; one call at a time.
 #include <string>
 
 namespace platform {

@@ -114,6 +114,22 @@ protected:
         EXPECT_EQ(cloud("users/" + uid + "/public/details/firstname"), first);
         return uid;
     }
+    // A new member's phone, registered through the log-in manager with the names as typed, then logged in and
+    // started as the log-in screen does.
+    std::string registerOnPhone(const std::string& phone, const std::string& email, const std::string& first,
+                                const std::string& last) {
+        use(phone);
+        MyTandivo::configure();
+        std::string uid;
+        MyTandivo::loginManager().registerNewUser(first, last, email, "secret1", "Torino", "Molinette", "GENERIC_ID",
+                                                  [&](const auto& userId, const auto& error) {
+                                                      EXPECT_FALSE(error) << error->text();
+                                                      uid = userId.value_or("");
+                                                  });
+        world_.drain();
+        logInAgain(email);
+        return uid;
+    }
     // The member's name as its public part is first written, with the name's original entry, through its raw
     // client; hold adds the name's claim.
     static platform::OptionalError createHolding(test::CloudPeer& peer, const std::string& first,
@@ -292,6 +308,58 @@ TEST_F(MyTD_NoticeNameTest, ARenameAndTheClaimOfItsNameAreOneWrite) {
     EXPECT_EQ(cloud("users/" + carl_ + "/public/details/firstname"), "Carl");
 }
 
+// Spaces at a name's ends, or two together, read on screen as the name without them: bob can neither claim
+// Ana's name so spelled, nor record it as his first name, nor speak in a notice under it, even holding it from
+// before; spelled so, a notice's words are refused alike.
+TEST_F(MyTD_NoticeNameTest, ANameSpelledWithMoreSpacesIsNeitherHeldNorSpokenIn) {
+    test::CloudPeer bob(world_, bob_);
+    test::CloudPeer dan(world_, "dan");
+    struct Case {
+        const char* what;
+        std::string first;
+        std::string last;
+        bool profileTakesIt;  // a notice's words the profile refuses whole
+    };
+    const std::vector<Case> cases = {
+        {"a space before", " Ana", "Rossi", true},
+        {"a space after", "Ana", "Rossi ", true},
+        {"two spaces between", "Ana ", "Rossi", true},
+        {"two spaces in the first name", "Ana  Maria", "Rossi", true},
+        {"a notice's words behind two spaces", "Ana", "Rossi  ha lasciato la conversazione", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string fullname = c.first + " " + c.last;
+        EXPECT_TRUE(refused(renameHolding(bob, c.first, c.last)));
+        EXPECT_TRUE(refused(createHolding(dan, c.first, c.last, fullname, false)));
+        EXPECT_EQ(holder(fullname), "");
+        if (!c.profileTakesIt) continue;
+        // Held from before such claims were refused: the notice is still refused.
+        setCloud("users_names/" + Nodes::nameKey(fullname), bob_);
+        ASSERT_FALSE(rename(bob, c.first, c.last));
+        EXPECT_TRUE(refused(leaveNotice(bob, "n1", fullname)));
+        setCloud("users_names/" + Nodes::nameKey(fullname), nullptr);
+    }
+    EXPECT_EQ(notices(), joinedThen({}));
+}
+
+// The application saves and claims a name as it reads: the ends' spaces dropped, each run inside made one.
+TEST_F(MyTD_NoticeNameTest, TheApplicationSavesAndHoldsANameAsItReads) {
+    use("B");
+    renameOnPhone("  Roberto  Maria ", " Bianchi  ");
+    EXPECT_EQ(cloud("users/" + bob_ + "/public/details/firstname"), "Roberto Maria");
+    EXPECT_EQ(cloud("users/" + bob_ + "/public/details/lastname"), "Bianchi");
+    EXPECT_EQ(holder("Roberto Maria Bianchi"), bob_);
+    leaveOnPhone();
+    EXPECT_EQ(notices(), joinedThen({bob_ + ":SYSTEM:Roberto Maria Bianchi ha lasciato la conversazione"}));
+
+    const std::string dan = registerOnPhone("D", "dan@example.com", "  Dan  ", "Neri ");
+    EXPECT_EQ(cloud("users/" + dan + "/public/details/firstname"), "Dan");
+    EXPECT_EQ(cloud("users/" + dan + "/public/details/lastname"), "Neri");
+    EXPECT_EQ(holder("Dan Neri"), dan);
+    EXPECT_EQ(cloud("users_original_names/" + dan), Nodes::nameKey("Dan Neri"));
+}
+
 // A name a notice opens with cannot hold a line break, nor a notice's own words: the notice would show a
 // sentence of its own. Checked on the whole name, which the notice quotes.
 TEST_F(MyTD_NoticeNameTest, ANameHoldsNoLineBreakNorANoticesWords) {
@@ -363,13 +431,17 @@ TEST_F(MyTD_NoticeNameTest, TheStartUpHoldsTheNamesOfMembersFromBeforeNamesWereH
     const std::string lookalike = "Ana Rossi\xE2\x80\x8B";
     setCloud("users/gus/public/details", {{"userId", "gus"}, {"firstname", "Ana"}, {"lastname", "Rossi\xE2\x80\x8B"}});
     setCloud("users_names/" + Nodes::nameKey(lookalike), "gus");
+    // Hal held Ana's name behind a space before such names were refused.
+    setCloud("users/hal/public/details", {{"userId", "hal"}, {"firstname", "Ana"}, {"lastname", "Rossi "}});
+    setCloud("users_names/" + Nodes::nameKey("Ana Rossi "), "hal");
 
-    EXPECT_EQ(MyTD_Users_NameBackfill::holdUnheldNames(world_.world()), "2 members' names held, 1 let go that no member may take now");
+    EXPECT_EQ(MyTD_Users_NameBackfill::holdUnheldNames(world_.world()), "2 members' names held, 2 let go that no member may take now");
     EXPECT_EQ(holder("Bob Bianchi"), bob_) << "bob carried it before dan";
     EXPECT_EQ(holder("Carl Verdi"), carl_);
     EXPECT_EQ(holder("Eve ha lasciato la conversazione"), "");
     EXPECT_EQ(holder("Carl Verdi\xE2\x80\x8B"), "") << "a name that reads as another's";
     EXPECT_EQ(holder(lookalike), "");
+    EXPECT_EQ(holder("Ana Rossi "), "");
     EXPECT_TRUE(refused(claim(dan, "Bob Bianchi")));
     EXPECT_EQ(MyTD_Users_NameBackfill::holdUnheldNames(world_.world()), "every member's name is held");
 }

@@ -230,6 +230,18 @@ TEST_F(MyTD_UtilsTest, TrimLowerUsesUnicodeCaseAndWhiteSpace) {
     }
 }
 
+TEST_F(MyTD_UtilsTest, FoldSpacesDropsTheEndsAndMakesEachRunOne) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""},
+        {"   ", ""},
+        {"  Ana  Maria ", "Ana Maria"},
+        {"Ana Maria", "Ana Maria"},
+        {"A \t B", "A \t B"},  // other white space is no space a name may hold: the rules refuse it whole
+        {"Ana\xC2\xA0 Maria", "Ana\xC2\xA0 Maria"},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(MyTD_Utils::foldSpaces(text), expected) << text;
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Merge helpers: the current value is kept unless the rule takes the new one.
 

@@ -30,7 +30,7 @@ protected:
     void storeMyProfile() {
         MyTD_User_Public_Details details = *logged().getUserLoggedPublicDetails();
         details.userId = me;
-        details.firstname = "  Ana  ";
+        details.firstname = "Ana";
         details.lastname = "ROSSI";
         details.email = "ana@example.com";
         details.city = "TORINO";
@@ -103,7 +103,7 @@ TEST_F(UsersCloudChecks, FirstLogInWritesBothNodesAndTheSearchCopyAsLaidOut) {
     EXPECT_EQ(creation.queue, mainQueue());
     EXPECT_EQ(cloud("users/" + me + "/public"), (json{{"details",
                                                        {{"userId", me},
-                                                        {"firstname", "  Ana  "},
+                                                        {"firstname", "Ana"},
                                                         {"lastname", "ROSSI"},
                                                         {"nickname", ""},
                                                         {"email", "ana@example.com"},
