@@ -100,11 +100,7 @@ std::string ChatConversationsHandler::listenedUntilKey(bool archived) const {
 }
 
 void ChatConversationsHandler::keepListenedUntil(bool archived, int64_t stamp) const {
-    auto& defaults = platform::UserDefaults::current();
-    const auto kept = defaults.integerValue(listenedUntilKey(archived));
-    if (kept && stamp <= *kept) return;
-    // Refused (the defaults log why), the point kept stays older: the next start only reads from further back.
-    (void)defaults.setInteger(listenedUntilKey(archived), stamp);
+    ChatUtil::keepPointAtLeast(listenedUntilKey(archived), stamp);
 }
 
 void ChatConversationsHandler::connectConversations() {
