@@ -236,13 +236,7 @@ int64_t ChatConversationHandler::listenerStart() const {
     return 0;
 }
 
-void ChatConversationHandler::keepListenedUntil(int64_t stamp) {
-    auto& defaults = platform::UserDefaults::current();
-    const auto kept = defaults.integerValue(listenedUntilKey());
-    if (kept && stamp <= *kept) return;
-    // Refused (the defaults log why), the point kept stays older: the next connect only reads from further back.
-    (void)defaults.setInteger(listenedUntilKey(), stamp);
-}
+void ChatConversationHandler::keepListenedUntil(int64_t stamp) { ChatUtil::keepPointAtLeast(listenedUntilKey(), stamp); }
 
 void ChatConversationHandler::takeCloudDates(const std::vector<ChatMessage>& fromCloud) {
     // The phone timed its own message as it wrote it, and the backend timed it again as it delivered it: a
@@ -473,8 +467,7 @@ int64_t ChatConversationHandler::statusesHeardUntil() const {
 
 void ChatConversationHandler::keepStatusesHeardUntil(int64_t stamp) {
     if (stamp <= statusesHeardUntil()) return;
-    // Refused (the defaults log why), the point kept stays older: the next connect only reads from further back.
-    (void)platform::UserDefaults::current().setInteger(statusesHeardKey(), stamp);
+    ChatUtil::keepPointAtLeast(statusesHeardKey(), stamp);
 }
 
 void ChatConversationHandler::raiseStatuses(const std::vector<ChatMessage>& messages) {

@@ -13,6 +13,7 @@
 #include "platform/foundation/date_formatter.h"
 #include "platform/foundation/format.h"
 #include "platform/foundation/log.h"
+#include "platform/foundation/user_defaults.h"
 #include "platform/runtime/device.h"
 
 namespace tandivo::chat {
@@ -76,10 +77,30 @@ uint64_t ChatConversationsHandler::attachList(bool archived, void (ChatConversat
                                               uint64_t& removedHandle) {
     const auto ref = listRef(archived);
     ref.keepSynced(true);
-    const Conversations& held = archived ? archived_ : conversations_;
-    const int64_t start = held.empty() ? 0 : held.front().date;
+    const int64_t start = listenerStart(archived);
     removedHandle = ref.observe(DatabaseEventType::ChildRemoved, calling(removed), logCancel);
     return ref.orderByChild("timestamp").startAt(start).observe(DatabaseEventType::ChildAdded, calling(added), logCancel);
+}
+
+int64_t ChatConversationsHandler::listenerStart(bool archived) const {
+    const Conversations& held = archived ? archived_ : conversations_;
+    // Nothing held (a new store, or one set aside as damaged): the point kept no longer says what is held.
+    if (held.empty()) return 0;
+    if (const auto kept = platform::UserDefaults::current().integerValue(listenedUntilKey(archived))) return *kept;
+    // A store written before the handler kept a point: a row this phone wrote itself (a group whose creation
+    // failed) carries the phone's time, maybe ahead of rows the cloud holds; every other row is the cloud's.
+    for (const auto& row : held) {
+        if (row.status != 0) return row.date;
+    }
+    return 0;
+}
+
+std::string ChatConversationsHandler::listenedUntilKey(bool archived) const {
+    return platform::format("chat_list_listened_until/%@/%@", {me_, archived ? "archived" : "active"});
+}
+
+void ChatConversationsHandler::keepListenedUntil(bool archived, int64_t stamp) const {
+    ChatUtil::keepPointAtLeast(listenedUntilKey(archived), stamp);
 }
 
 void ChatConversationsHandler::connectConversations() {
@@ -162,6 +183,7 @@ void ChatConversationsHandler::conversationAdded(const DataSnapshot& snapshot) {
     chatTrace(platform::format("NEW CONVERSATION SNAPSHOT: %@", {described(snapshot)}));
     auto conversation = validConversation(snapshot);
     if (!conversation) return;
+    keepListenedUntil(false, conversation->date);
     markReadWhenOpen(*conversation);
     fromCloud(*conversation, false);
     insertConversationInMemory(*conversation);
@@ -172,6 +194,7 @@ void ChatConversationsHandler::conversationAdded(const DataSnapshot& snapshot) {
 void ChatConversationsHandler::conversationChanged(const DataSnapshot& snapshot) {
     chatTrace(platform::format("CHANGED CONVERSATION snapshot............... %@", {described(snapshot)}));
     auto conversation = ChatConversation::conversationFromSnapshotFactory(snapshot, user_);
+    keepListenedUntil(false, conversation.date);
     markReadWhenOpen(conversation);
     conversation.archived = false;
     const auto former = findConversationInMemoryById(conversation.conversationId.value_or(""));
@@ -198,6 +221,7 @@ void ChatConversationsHandler::archivedConversationAdded(const DataSnapshot& sna
     chatTrace(platform::format("NEW ARCHIVED CONVERSATION SNAPSHOT: %@", {described(snapshot)}));
     auto conversation = validConversation(snapshot);
     if (!conversation) return;
+    keepListenedUntil(true, conversation->date);
     fromCloud(*conversation, true);
     insertArchivedConversationInMemory(*conversation);
     insertOrUpdateConversationOnDB(*conversation);

@@ -105,11 +105,15 @@ private:
     platform::cloud::DatabaseReference listRef(bool archived) const;
     // A listener calling handle on the handler while it lives.
     platform::cloud::EventCallback calling(void (ChatConversationsHandler::*handle)(const platform::cloud::DataSnapshot&));
-    // Keeps the list synced and attaches its removed listener and its added listener from the newest held
-    // conversation on; answers the added listener's handle.
+    // Keeps the list synced and attaches its removed listener and its added listener from the newest row the
+    // cloud delivered on; answers the added listener's handle.
     uint64_t attachList(bool archived, void (ChatConversationsHandler::*added)(const platform::cloud::DataSnapshot&),
                         void (ChatConversationsHandler::*removed)(const platform::cloud::DataSnapshot&),
                         uint64_t& removedHandle);
+    // The newest time of a row the cloud delivered to the list, kept on this Device across restarts.
+    int64_t listenerStart(bool archived) const;
+    std::string listenedUntilKey(bool archived) const;
+    void keepListenedUntil(bool archived, int64_t stamp) const;
     void connectConversations();
     void connectArchivedConversations();
     // The conversation of snapshot for me, or nothing when it is invalid (logged).

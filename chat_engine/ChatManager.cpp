@@ -493,7 +493,9 @@ void ChatManager::createContactFor(const ChatUser& contact,
         return;
     }
     auto values = contact.asDictionary();
-    values["timestamp"] = platform::Device::current().nowMs();
+    // Every phone's contacts listener starts from the newest contact it stored, so the time is the cloud's: a
+    // phone's own behind it would fall before those starts, and one ahead of it the rules refuse.
+    values["timestamp"] = {{".sv", "timestamp"}};
     chatTrace("Saving contact to the cloud...");
     platform::cloud::Database::of(platform::Device::current())
         .reference(ChatUtil::contactPathOfUser(id))

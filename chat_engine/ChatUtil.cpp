@@ -13,6 +13,7 @@
 #include "platform/foundation/date_formatter.h"
 #include "platform/foundation/files.h"
 #include "platform/foundation/format.h"
+#include "platform/foundation/user_defaults.h"
 #include "platform/media/crypto.h"
 #include "platform/media/image.h"
 #include "platform/runtime/device.h"
@@ -40,6 +41,13 @@ std::string firstName(const std::string& fullname) {
 }
 
 }  // namespace
+
+void ChatUtil::keepPointAtLeast(const std::string& key, int64_t stamp) {
+    auto& defaults = platform::UserDefaults::current();
+    const auto kept = defaults.integerValue(key);
+    if (kept && stamp <= *kept) return;
+    (void)defaults.setInteger(key, stamp);
+}
 
 platform::cloud::DatabaseReference ChatUtil::referenceAt(const std::string& path) {
     return platform::cloud::Database::of(platform::Device::current()).reference(path);

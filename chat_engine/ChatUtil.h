@@ -24,6 +24,11 @@ namespace tandivo::chat {
 
 class ChatUtil {
 public:
+    // ---- cursors kept on the Device ----
+    // Raises the point kept under key to stamp, never lowers it. A refused write (the defaults log why) leaves
+    // the point older: the next start only reads from further back.
+    static void keepPointAtLeast(const std::string& key, int64_t stamp);
+
     // ---- cloud paths ----
     // The current Device's database reference at path.
     static platform::cloud::DatabaseReference referenceAt(const std::string& path);

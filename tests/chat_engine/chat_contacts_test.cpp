@@ -17,6 +17,7 @@
 #include "tests/support/chat_engine_fixture.h"
 #include "tests/support/chat_trace_shown.h"
 #include "tests/support/json.h"
+#include "tests/support/moved_clock.h"
 
 namespace tandivo::chat::test {
 namespace {
@@ -246,6 +247,60 @@ TEST_F(ChatContactsTest, AfterARestartTheQueryBeginsAtTheNewestStoredContact) {
     EXPECT_FALSE(logged(log, "contact Ann "));
     EXPECT_EQ(allStoredOnA(), (std::vector<std::string>{"bob", "ann"}));
 }
+
+class ContactsClockMoved : public ChatContactsTest, public ::testing::WithParamInterface<tandivo::test::MovedClock> {
+protected:
+    // A's synchroniser let go after its pass, and the engine started again for A on A's files.
+    std::shared_ptr<ChatContactsSynchronizer> restartOnA(std::shared_ptr<ChatContactsSynchronizer> running) {
+        world.advance(ChatContactsSynchronizer::kQuietMs);
+        onMain([&] { running->dispose(); });
+        running.reset();
+        configureSignedIn(a, "A");
+        openContacts(a, "A");
+        return startOnA();
+    }
+};
+
+// A's synchroniser runs from the newest contact A stored; A and B write their own contacts, their phones'
+// clocks off the cloud's; A's engine stops and the backend writes another contact meanwhile: A holds each.
+TEST_P(ContactsClockMoved, EveryContactReachesAWhateverThePhonesClocks) {
+    const auto& clock = GetParam();
+    auto& backend = world.world().shared<platform::chat_backend::ChatBackendService>();
+    ASSERT_FALSE(backend.updateContact("chat", {.uid = "ann", .firstname = "Ann", .lastname = "", .email = "", .imageurl = ""}));
+    clock.beforeStart(a);
+    clock.beforeStart(b);
+    auto synchronizer = startOnA();
+    world.drain();
+    ASSERT_TRUE(storedOnA("ann"));
+    synchronizer = restartOnA(synchronizer);
+    world.drain();
+    clock.whileRunning(a);
+    clock.whileRunning(b);
+    world.advance(1000);
+    for (auto* device : {&a, &b}) {
+        const std::string id = device == &a ? "A" : "B";
+        std::optional<platform::OptionalError> answered;
+        onMain(*device, [&] {
+            ChatManager::getInstance()->createContactFor(contactOf(id, id + "nn", "Lee"),
+                                                         [&](const platform::OptionalError& error) { answered = error; });
+        });
+        world.drain();
+        ASSERT_TRUE(answered) << id;
+        EXPECT_FALSE(answered->has_value()) << id << "'s own contact refused";
+    }
+    EXPECT_TRUE(storedOnA("A"));
+    EXPECT_TRUE(storedOnA("B")) << "B's contact, written while A's synchroniser ran";
+
+    world.advance(1000);
+    ASSERT_FALSE(backend.updateContact("chat", {.uid = "cy", .firstname = "Cy", .lastname = "Dee", .email = "", .imageurl = ""}));
+    synchronizer = restartOnA(synchronizer);
+    world.drain();
+    EXPECT_TRUE(storedOnA("cy")) << "written by the backend while A's engine was stopped";
+    EXPECT_EQ(allStoredOnA().size(), 4u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Clocks, ContactsClockMoved, ::testing::ValuesIn(tandivo::test::movedClocks()),
+                         tandivo::test::movedClockName<::testing::TestParamInfo<tandivo::test::MovedClock>>);
 
 TEST_F(ChatContactsTest, ATimestampAfter2038SurvivesTheStore) {
     const int64_t year2100Ms = 4102444800123;

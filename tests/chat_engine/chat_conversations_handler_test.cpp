@@ -13,6 +13,7 @@
 #include "tests/support/chat_engine_fixture.h"
 #include "tests/support/chat_trace_shown.h"
 #include "tests/support/json.h"
+#include "tests/support/moved_clock.h"
 
 namespace tandivo::chat::test {
 namespace {
@@ -242,6 +243,91 @@ TEST_F(ChatConversationsHandlerTest, CloudRulesOfAddedAndChangedConversations) {
 
 // The debugging dump lists every stored conversation, newest first, with its owner and its date in UTC
 // whatever the Device's zone, between its header and end lines.
+class ListClockMoved : public ChatConversationsHandlerTest,
+                       public ::testing::WithParamInterface<tandivo::test::MovedClock> {};
+
+// B's phone writes a row of its own (a group whose creation the cloud refused), its clock off the cloud's,
+// and its engine stops; A writes to B meanwhile: B's list after a restart shows A's row as the cloud has it.
+TEST_P(ListClockMoved, ARowWrittenWhileStoppedIsShownAfterARestart) {
+    const auto& clock = GetParam();
+    place("/apps/chat/groups/taken", {{"owner", "A"}, {"name", "Other"}, {"members", {{"A", 1}}}});
+    clock.beforeStart(b);
+    auto list = listOn(b);
+    clock.whileRunning(b);
+    aSends("ciao");
+    ASSERT_EQ(idsOf(list->conversations()), std::vector<std::string>{"A"});
+    world.advance(1000);
+    onMain(b, [&] {
+        ChatGroup group("taken", "Team");
+        group.owner = "B";
+        group.user = "B";
+        group.members = ChatGroup::membersArray2Dictionary({"A", "B"});
+        ChatManager::getInstance()->createGroup(group, nullptr);
+    });
+    world.drain();
+    ASSERT_TRUE(storedConversation(b, "taken"));
+    ASSERT_EQ(storedConversation(b, "taken")->status, 0);
+    onMain(b, [] { ChatManager::getInstance()->dispose(); });
+    list.reset();
+    world.drain();
+
+    world.advance(1000);
+    aSends("come stai?");
+    configureSignedIn(b, "B");
+    list = listOn(b);
+    const auto& shown = list->conversations();
+    const auto fromA = std::find_if(shown.begin(), shown.end(), [](const auto& held) { return held.conversationId == "A"; });
+    ASSERT_NE(fromA, shown.end());
+    EXPECT_EQ(fromA->last_message_text, "come stai?");
+    ASSERT_TRUE(storedConversation(b, "A"));
+    EXPECT_EQ(storedConversation(b, "A")->last_message_text, "come stai?");
+}
+
+INSTANTIATE_TEST_SUITE_P(Clocks, ListClockMoved, ::testing::ValuesIn(tandivo::test::movedClocks()),
+                         tandivo::test::movedClockName<::testing::TestParamInfo<tandivo::test::MovedClock>>);
+
+// A store an earlier version left, with no point of the cloud's kept: the row B's phone wrote for a group whose
+// creation failed, dated 2 minutes ahead, is no start; the newest row the cloud delivered is.
+TEST_F(ChatConversationsHandlerTest, AStoreWithoutAKeptPointStartsAtItsNewestRowFromTheCloud) {
+    const int64_t now = world.world().nowMs();
+    storeOnB("C", now - 10'000, false);
+    place("apps/chat/users/B/conversations/C", node("C", now - 10'000));
+    ChatConversation failed;
+    failed.conversationId = "taken";
+    failed.key = "taken";
+    failed.user = "B";
+    failed.last_message_text = "Errore";
+    failed.channel_type = "group";
+    failed.date = now + 120'000;
+    failed.status = 0;
+    onMain(b, [&] { ASSERT_TRUE(ChatDB::getSharedInstance().insertConversation(failed)); });
+    place("apps/chat/users/B/conversations/A", node("A", now - 5'000));
+
+    auto list = listOn(b);
+    // C again (the start is inclusive), then A, each to the top.
+    EXPECT_EQ(idsOf(list->conversations()), (std::vector<std::string>{"A", "C", "taken"}));
+    ASSERT_TRUE(storedConversation(b, "A"));
+}
+
+// The point kept says where the held rows end: with none held (the store emptied) the whole list comes again.
+TEST_F(ChatConversationsHandlerTest, AnEmptiedStoreReadsTheWholeListAgain) {
+    const int64_t now = world.world().nowMs();
+    place("apps/chat/users/B/conversations/C", node("C", now - 10'000));
+    place("apps/chat/users/B/conversations/A", node("A", now - 5'000));
+    auto list = listOn(b);
+    ASSERT_EQ(idsOf(list->conversations()), (std::vector<std::string>{"A", "C"}));
+    onMain(b, [] { ChatManager::getInstance()->dispose(); });
+    list.reset();
+    onMain(b, [] {
+        ASSERT_TRUE(ChatDB::getSharedInstance().removeConversation("A"));
+        ASSERT_TRUE(ChatDB::getSharedInstance().removeConversation("C"));
+    });
+
+    configureSignedIn(b, "B");
+    list = listOn(b);
+    EXPECT_EQ(idsOf(list->conversations()), (std::vector<std::string>{"A", "C"}));
+}
+
 TEST_F(ChatConversationsHandlerTest, TheDumpLogsEveryStoredConversationNewestFirstInUtc) {
     const ChatTraceShown trace;  // what the engine did, read in its trace
     pinLocale(b, "it-IT", "Europe/Rome");
