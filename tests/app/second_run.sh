@@ -16,6 +16,9 @@ wait_until_running $pid "$work/first" "the first run never came to run until sto
 
 status=0
 listing() { (cd "$folder" && find . -type f ! -name '*.tmp-*' -exec sha256sum {} + | sort); }
+# The first run is held still while the second comes and goes, so what the folder holds can change only by
+# the second (a stopped process keeps its lock on the folder).
+kill -STOP $pid
 before=$(listing)
 TANDIVO_DATA="$folder" "$tandivo" >"$work/second" 2>"$work/second.err"
 code=$?
@@ -25,6 +28,7 @@ cat "$work/second" "$work/second.err"
     { echo "FAIL: the second run did not refuse with the one message wanted"; status=1; }
 grep -q "screen on top" "$work/second" && { echo "FAIL: the second run launched"; status=1; }
 [ "$(listing)" = "$before" ] || { echo "FAIL: the second run changed the folder's files"; status=1; }
+kill -CONT $pid
 
 kill -TERM $pid
 wait $pid
