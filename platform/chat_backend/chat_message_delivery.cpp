@@ -78,21 +78,6 @@ json conversationRow(const json& message, bool isNew) {
     return row;
 }
 
-using SharedPuts = std::vector<std::pair<cloud::DatabasePath, cloud::DatabaseServer::SharedValue>>;
-
-// The puts in the order of their paths as text, the order of an update's object of paths: the listeners of a
-// member who receives several of them hear them in the order they always have.
-SharedPuts inPathOrder(SharedPuts puts) {
-    std::vector<std::pair<std::string, size_t>> order;
-    order.reserve(puts.size());
-    for (size_t i = 0; i < puts.size(); ++i) order.emplace_back(puts[i].first.text(), i);
-    std::sort(order.begin(), order.end());
-    SharedPuts sorted;
-    sorted.reserve(puts.size());
-    for (const auto& [text, i] : order) sorted.push_back(std::move(puts[i]));
-    return sorted;
-}
-
 }  // namespace
 
 std::string ChatMessageDelivery::contactName(const std::string& tenant, const std::string& uid) const {
@@ -172,7 +157,7 @@ void ChatMessageDelivery::deliver(const std::string& tenant, const std::string& 
     }
     // One value stands at every path that takes it (each recipient's copy, each recipient's row): the server
     // converts it once.
-    SharedPuts changes;
+    cloud::DatabaseServer::SharedPuts changes;
     for (const char* key : {"sender", "recipient", "status", "conversationId", "timestamp"}) {
         changes.emplace_back(ownCopy.child(key), std::make_shared<const json>(message[key]));
     }
@@ -215,7 +200,7 @@ void ChatMessageDelivery::deliver(const std::string& tenant, const std::string& 
             if (!archivedNow[i].is_null()) changes.emplace_back(std::move(archived[i]), removed);
         }
     }
-    if (auto error = database.update(inPathOrder(std::move(changes)))) {
+    if (auto error = database.update(changes)) {
         backendLog("message " + messageId + " was not delivered: " + error->description);
         return;
     }

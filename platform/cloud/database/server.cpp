@@ -72,7 +72,7 @@ std::vector<nlohmann::json> DatabaseServer::values(const std::vector<DatabasePat
     return state_->values(paths);
 }
 
-OptionalError DatabaseServer::update(const std::vector<std::pair<DatabasePath, SharedValue>>& puts) {
+OptionalError DatabaseServer::update(const SharedPuts& puts) {
     return state_->commitWorldSide(puts);
 }
 
@@ -179,7 +179,7 @@ OptionalError DatabaseServer::State::commitWorldSide(std::string_view path, cons
     return error;
 }
 
-OptionalError DatabaseServer::State::commitWorldSide(const std::vector<std::pair<DatabasePath, SharedValue>>& shared) {
+OptionalError DatabaseServer::State::commitWorldSide(const SharedPuts& shared) {
     Outbox outbox;
     OptionalError error;
     {

@@ -89,10 +89,12 @@ public:
     // at each path, all read at one moment (a key the tree cannot hold finds nothing); and a multi-path update
     // whose values may each stand at several paths (one message copied to a group's members), converted once
     // and shared by them. The update checks every key (once where a path repeats the key of the path before it
-    // at the same depth) and is refused whole as above.
+    // at the same depth) and is refused whole as above; listeners hear its paths in the order an object of them
+    // gives, whatever order they come in.
     using SharedValue = std::shared_ptr<const nlohmann::json>;
+    using SharedPuts = std::vector<std::pair<DatabasePath, SharedValue>>;
     std::vector<nlohmann::json> values(const std::vector<DatabasePath>& paths) const;
-    OptionalError update(const std::vector<std::pair<DatabasePath, SharedValue>>& puts);
+    OptionalError update(const SharedPuts& puts);
     // Calls observer once per commit that changes anything at or below path, after the commit and outside the
     // server's lock, on a serial queue of the observer's own, in commit order (see DatabaseCommit). Ends when
     // the Subscription is dropped. InvalidArgument for a bad path. heard DevicesOnly: only the commits a

@@ -37,7 +37,7 @@ public:
     OptionalError useRules(Result<RuleSet> parsed);
     // The server's setValue (a set) and update (merge).
     OptionalError commitWorldSide(std::string_view path, const nlohmann::json& data, bool merge);
-    OptionalError commitWorldSide(const std::vector<std::pair<DatabasePath, SharedValue>>& puts);
+    OptionalError commitWorldSide(const SharedPuts& puts);
     // The server's calls of the same names.
     void setIdentityVerifier(IdentityVerifier verifier);
     OptionalError unkept() const { return unkept_; }

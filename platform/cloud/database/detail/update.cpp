@@ -41,6 +41,25 @@ Result<NodePuts> refusedIfOverlapping(NodePuts puts) {
     return Result<NodePuts>::success(std::move(puts));
 }
 
+// Whether a comes before b as their texts do ("a/b-c" before "a/b/c"), the order of an update's object of
+// paths; keys hold no "/" and none is empty, so a key's end reads as the "/" after it, or as the text's end.
+bool beforeAsText(const DatabasePath& a, const DatabasePath& b) {
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        const std::string& x = a.key(i);
+        const std::string& y = b.key(i);
+        size_t j = 0;
+        while (j < x.size() && j < y.size() && x[j] == y[j]) ++j;
+        if (j == x.size() && j == y.size()) continue;
+        const auto at = [j](const DatabasePath& path, size_t key) -> int {
+            const std::string& text = path.key(key);
+            if (j < text.size()) return static_cast<unsigned char>(text[j]);
+            return key + 1 < path.size() ? '/' : -1;
+        };
+        return at(a, i) < at(b, i);
+    }
+    return a.size() < b.size();
+}
+
 }  // namespace
 
 Result<NodePuts> resolveSet(const DatabasePath& path, const nlohmann::json& value, int64_t timestampMs,
@@ -69,11 +88,16 @@ Result<NodePuts> resolveUpdate(const DatabasePath& base, const nlohmann::json& c
 
 Result<NodePuts> resolveShared(const std::vector<std::pair<DatabasePath, std::shared_ptr<const nlohmann::json>>>& shared,
                                int64_t timestampMs) {
+    std::vector<const std::pair<DatabasePath, std::shared_ptr<const nlohmann::json>>*> ordered;
+    ordered.reserve(shared.size());
+    for (const auto& put : shared) ordered.push_back(&put);
+    std::stable_sort(ordered.begin(), ordered.end(), [](const auto* a, const auto* b) { return beforeAsText(a->first, b->first); });
     NodePuts puts;
     puts.reserve(shared.size());
     std::map<const nlohmann::json*, NodePtr> converted;
     const DatabasePath* previous = nullptr;
-    for (const auto& [path, value] : shared) {
+    for (const auto* put : ordered) {
+        const auto& [path, value] = *put;
         if (path.isRoot()) return refuseUpdate("an empty path");
         if (path.size() > kMaxPathDepth) return refuseUpdate(path.text() + " is more than 32 keys deep");
         for (size_t i = 0; i < path.size(); ++i) {

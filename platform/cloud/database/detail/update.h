@@ -28,7 +28,7 @@ Result<NodePuts> resolveUpdate(const DatabasePath& base, const nlohmann::json& c
 
 // A multi-path update at parsed paths, checked as resolveUpdate checks one (each key once where a path shares it
 // with the one before): a value standing at several paths (the same pointer) is converted once, and the puts
-// share its node.
+// share its node. The puts come in the order of their paths as text, as resolveUpdate's come from its object.
 Result<NodePuts> resolveShared(const std::vector<std::pair<DatabasePath, std::shared_ptr<const nlohmann::json>>>& puts,
                                int64_t timestampMs);
 

@@ -161,7 +161,7 @@ TEST_F(DatabaseWorldHooksTest, AWorldSideUpdateThatDoesNotResolveWritesNothing) 
 }
 
 // A World service writing one value at many paths (a message copied to each member) hands it once.
-using SharedPuts = std::vector<std::pair<DatabasePath, DatabaseServer::SharedValue>>;
+using SharedPuts = DatabaseServer::SharedPuts;
 
 DatabasePath pathOf(std::vector<std::string> keys) { return DatabasePath(std::move(keys)); }
 
@@ -169,22 +169,27 @@ TEST_F(DatabaseWorldHooksTest, AValueSharedByPathsOfAWorldSideUpdateStandsAtEach
     ASSERT_FALSE(server().setValue("rooms/r2/note", "kept"));
     std::vector<std::string> lines;
     Subscription observing = observe("rooms", lines);
-    const auto message = std::make_shared<const json>(json{{"text", "hi"}, {"n", 1}});
+    const auto message = std::make_shared<const json>(json{{"text", "hi"}});
+    const auto one = std::make_shared<const json>(1);
     const auto removed = std::make_shared<const json>(nullptr);
-    ASSERT_FALSE(server().update(SharedPuts{{pathOf({"rooms", "r1", "m"}), message},
-                                            {pathOf({"rooms", "r2", "m"}), message},
+    ASSERT_FALSE(server().update(SharedPuts{{pathOf({"rooms", "r3", "m"}), message},
+                                            {pathOf({"rooms", "r1", "m"}), message},
                                             {pathOf({"rooms", "r2", "note"}), removed},
-                                            {pathOf({"rooms", "r3", "m"}), message}}));
+                                            {pathOf({"rooms", "r1-2"}), one},
+                                            {pathOf({"rooms", "r0-1"}), one},
+                                            {pathOf({"rooms", "r0"}), one},
+                                            {pathOf({"rooms", "r2", "m"}), message}}));
     // A later write into one copy is that copy's alone.
     ASSERT_FALSE(server().setValue("rooms/r2/m/text", "changed"));
     world.drain();
 
-    EXPECT_EQ(server().value("rooms"), json::parse(R"({"r1":{"m":{"n":1,"text":"hi"}},"r2":{"m":{"n":1,"text":"changed"}},
-                                                      "r3":{"m":{"n":1,"text":"hi"}}})"));
+    EXPECT_EQ(server().value("rooms"), json::parse(R"({"r0":1,"r0-1":1,"r1":{"m":{"text":"hi"}},"r1-2":1,
+                                                      "r2":{"m":{"text":"changed"}},"r3":{"m":{"text":"hi"}}})"));
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], R"(world /rooms/r1/m: null -> {"n":1,"text":"hi"} /rooms/r2/m: null -> {"n":1,"text":"hi"} )"
-                        R"(/rooms/r2/note: "kept" -> null /rooms/r3/m: null -> {"n":1,"text":"hi"})")
-        << "one commit, each path heard";
+    EXPECT_EQ(lines[0], R"(world /rooms/r0: null -> 1 /rooms/r0-1: null -> 1 /rooms/r1-2: null -> 1 )"
+                        R"(/rooms/r1/m: null -> {"text":"hi"} /rooms/r2/m: null -> {"text":"hi"} )"
+                        R"(/rooms/r2/note: "kept" -> null /rooms/r3/m: null -> {"text":"hi"})")
+        << "one commit, its paths in the order of their texts as an object of paths gives them";
     EXPECT_EQ(server().values({pathOf({"rooms", "r1", "m", "text"}), pathOf({"rooms", "r4"}), pathOf({"rooms", "r2", "m", "text"})}),
               (std::vector<json>{"hi", nullptr, "changed"}));
 }
