@@ -335,12 +335,14 @@ std::vector<std::pair<std::string, std::string>> ChatMessageDelivery::markSeen(c
 void ChatMessageDelivery::settleGroupMessage(const std::string& tenant, const std::string& group,
                                              const std::string& sender, const std::string& messageId) {
     auto& database = world_.shared<cloud::DatabaseServer>();
-    // The copies of the members now in the group; one who joined later holds no copy, and one who left no
-    // longer counts.
-    std::vector<int> statuses;
+    // The copies of the members now in the group, read at once; one who joined later holds no copy, and one
+    // who left no longer counts.
+    std::vector<cloud::DatabasePath> copies;
     for (const auto& member : membersOf(tenant, group)) {
-        if (member == sender) continue;
-        const json copy = database.value(chatPath({tenantRoot(tenant), "users", member, "messages", group, messageId}));
+        if (member != sender) copies.push_back(tenantNode(tenant, {"users", member, "messages", group, messageId}));
+    }
+    std::vector<int> statuses;
+    for (const auto& copy : database.values(copies)) {
         if (copy.is_object()) statuses.push_back(statusOf(copy));
     }
     raiseToLeast(tenant, group, sender, messageId, statuses);
