@@ -22,7 +22,7 @@ void ChatGroupSync::mainChanged(const std::string& tenant, const std::string& gr
     const json main = database.value(mainPath);
     // A group under an account's id would share that member's conversation and photo paths. The rules admit
     // no id an account gets at sign-up; one minted for an account could still match, and the group goes
-    // before it reaches anyone (its removal comes back here and finds no copies).
+    // before it reaches anyone (the backend hears only members' commits, not this removal of its own).
     if (main.is_object() && isAccount(world_, group)) {
         systemLog("ChatBackendService: group " + group + " takes an account's id; removed");
         if (auto error = database.setValue(mainPath, nullptr)) systemLog("ChatBackendService: not removed: " + error->description);
