@@ -7,11 +7,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cctype>
-#include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
 
+#include "bench/instructions_flag.h"
 #include "bench/paired_timing.h"
 #include "platform/foundation/log.h"
 #include "tests/support/instruction_count.h"
@@ -78,20 +78,10 @@ std::string benchName(const std::string& road) {
 }  // namespace tandivo::test
 
 int main(int argc, char** argv) {
-    // --instructions: the same run under callgrind, without the flag.
-    std::vector<char*> arguments;
-    bool instructions = false;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--instructions") == 0) {
-            instructions = true;
-        } else {
-            arguments.push_back(argv[i]);
-        }
-    }
+    tandivo::BenchArguments taken = tandivo::takeInstructionsFlag(argc, argv);
+    if (taken.exitStatus) return *taken.exitStatus;
+    std::vector<char*>& arguments = taken.arguments;
     int count = int(arguments.size());
-    if (instructions) {
-        if (const int status = tandivo::test::runUnderCallgrind(count, arguments.data()); status >= 0) return status;
-    }
     for (const auto& road : tandivo::test::memberRoads()) {
         benchmark::RegisterBenchmark(tandivo::test::benchName(road.name).c_str(), tandivo::test::WalkRoad, &road)
             ->Arg(1'000)

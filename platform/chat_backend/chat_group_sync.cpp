@@ -1,5 +1,6 @@
 #include "platform/chat_backend/chat_group_sync.h"
 
+#include <memory>
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -21,7 +22,7 @@ void ChatGroupSync::mainChanged(const std::string& tenant, const std::string& gr
     const json main = database.value(mainPath);
     // A group under an account's id would share that member's conversation and photo paths. The rules admit
     // no id an account gets at sign-up; one minted for an account could still match, and the group goes
-    // before it reaches anyone (its removal comes back here and finds no copies).
+    // before it reaches anyone (the backend hears only members' commits, not this removal of its own).
     if (main.is_object() && isAccount(world_, group)) {
         systemLog("ChatBackendService: group " + group + " takes an account's id; removed");
         if (auto error = database.setValue(mainPath, nullptr)) systemLog("ChatBackendService: not removed: " + error->description);
@@ -34,13 +35,13 @@ void ChatGroupSync::mainChanged(const std::string& tenant, const std::string& gr
         if (!side->is_object() || !side->contains("members") || !(*side)["members"].is_object()) continue;
         for (const auto& item : (*side)["members"].items()) everyone.insert(item.key());
     }
-    json changes = json::object();
-    for (const auto& member : everyone) {
-        // A group gone takes its copies along; otherwise every copy, a former member's too, is the main node.
-        changes[chatPath({"users", member, "groups", group})] = main.is_object() ? main : json();
-    }
+    // A group gone takes its copies along; otherwise every copy, a former member's too, is the main node, handed
+    // once for all of them.
+    const auto copy = std::make_shared<const json>(main.is_object() ? main : json());
+    cloud::DatabaseServer::SharedPuts changes;
+    for (const auto& member : everyone) changes.emplace_back(tenantNode(tenant, {"users", member, "groups", group}), copy);
     if (changes.empty()) return;
-    if (auto error = database.update(tenantRoot(tenant), changes)) {
+    if (auto error = database.update(changes)) {
         systemLog("ChatBackendService: group " + group + " did not reach its members: " + error->description);
     }
 }
@@ -50,9 +51,10 @@ void ChatGroupSync::copyRenamed(const std::string& tenant, const std::string& me
     auto& database = world_.shared<cloud::DatabaseServer>();
     const json main = database.value(chatPath({tenantRoot(tenant), "groups", group}));
     if (!main.is_object() || main.value("owner", json()) != member || main.value("name", json()) == name) return;
-    json changes = {{chatPath({"groups", group, "name"}), name}};
-    for (const auto& each : groupMembers(main)) changes[chatPath({"users", each, "groups", group, "name"})] = name;
-    if (auto error = database.update(tenantRoot(tenant), changes)) {
+    const auto renamed = std::make_shared<const json>(name);
+    cloud::DatabaseServer::SharedPuts changes = {{tenantNode(tenant, {"groups", group, "name"}), renamed}};
+    for (const auto& each : groupMembers(main)) changes.emplace_back(tenantNode(tenant, {"users", each, "groups", group, "name"}), renamed);
+    if (auto error = database.update(changes)) {
         systemLog("ChatBackendService: the new name of group " + group + " was not spread: " + error->description);
     }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -14,6 +15,7 @@
 #include "platform/chat_backend/chat_backend_log.h"
 #include "platform/chat_backend/chat_node_change.h"
 #include "platform/chat_backend/chat_tree.h"
+#include "platform/cloud/database/path.h"
 #include "platform/cloud/database/query_params.h"
 #include "platform/cloud/database/server.h"
 #include "platform/cloud/push/server.h"
@@ -95,22 +97,20 @@ bool ChatMessageDelivery::isMember(const std::string& tenant, const std::string&
     return std::find(members.begin(), members.end(), uid) != members.end();
 }
 
-std::string ChatMessageDelivery::groupName(const std::string& tenant, const std::string& group) const {
-    return textOr(world_.shared<cloud::DatabaseServer>().value(chatPath({tenantRoot(tenant), "groups", group})), "name");
-}
-
 void ChatMessageDelivery::deliver(const std::string& tenant, const std::string& owner, const std::string& conversation,
                                   const std::string& messageId, bool created) {
     auto& database = world_.shared<cloud::DatabaseServer>();
-    const std::string ownCopy = chatPath({"users", owner, "messages", conversation, messageId});
-    json message = database.value(chatPath({tenantRoot(tenant), ownCopy}));
+    const cloud::DatabasePath ownCopy = tenantNode(tenant, {"users", owner, "messages", conversation, messageId});
+    json message = database.values({ownCopy}).front();
     if (!message.is_object() || (!created && message.contains("sender"))) return;
 
     const bool group = isGroupMessage(message);
+    // The group's node read once: its members decide who receives, its name what they see.
+    const json groupNode = group ? database.value(chatPath({tenantRoot(tenant), "groups", conversation})) : json();
     std::vector<std::string> recipients;
     bool delivered = true;
     if (group) {
-        const auto members = membersOf(tenant, conversation);
+        const auto members = groupMembers(groupNode);
         delivered = std::find(members.begin(), members.end(), owner) != members.end();
         if (!delivered) {
             backendLog("a group message from " + owner + ", who is not a member of " + conversation +
@@ -140,7 +140,7 @@ void ChatMessageDelivery::deliver(const std::string& tenant, const std::string& 
     // sender's contact, and the group's stored name or the direct recipient's contact.
     const std::pair<const char*, std::string> names[] = {
         {"sender_fullname", contactName(tenant, owner)},
-        {"recipient_fullname", group ? groupName(tenant, conversation) : contactName(tenant, conversation)}};
+        {"recipient_fullname", group ? textOr(groupNode, "name") : contactName(tenant, conversation)}};
     for (const auto& [key, name] : names) {
         if (!name.empty()) {
             message[key] = name;
@@ -155,59 +155,79 @@ void ChatMessageDelivery::deliver(const std::string& tenant, const std::string& 
         backendLog("message " + messageId + " takes more than " + std::to_string(kMaxMessageBytes) +
                    " bytes as stored; it reaches nobody");
     }
-    json changes = json::object();
-    for (const char* key : {"sender", "recipient", "status", "conversationId", "timestamp"}) changes[ownCopy + "/" + key] = message[key];
+    // One value stands at every path that takes it (each recipient's copy, each recipient's row): the server
+    // converts it once.
+    cloud::DatabaseServer::SharedPuts changes;
+    for (const char* key : {"sender", "recipient", "status", "conversationId", "timestamp"}) {
+        changes.emplace_back(ownCopy.child(key), std::make_shared<const json>(message[key]));
+    }
+    const auto removed = std::make_shared<const json>(nullptr);
     // A stamp is the backend's alone (the rules refuse one from clients; this clears one stored before
     // they did): a client's would steer the catch-up of whoever trusts it.
-    if (message.contains(kStatusTimestampKey)) changes[ownCopy + "/" + kStatusTimestampKey] = nullptr;
+    if (message.contains(kStatusTimestampKey)) changes.emplace_back(ownCopy.child(kStatusTimestampKey), removed);
 
+    // The recipient files the conversation under the group, or under the sender of a direct message.
+    const std::string key = group ? conversation : owner;
+    std::vector<cloud::DatabasePath> copies;
+    for (const auto& recipient : recipients) copies.push_back(tenantNode(tenant, {"users", recipient, "messages", key, messageId}));
+    const auto held = database.values(copies);
+    json theirs = known;
+    theirs["conversationId"] = key;
+    const auto theirCopy = std::make_shared<const json>(std::move(theirs));
     std::vector<std::string> reached;
-    for (const auto& recipient : recipients) {
-        // The recipient files the conversation under the group, or under the sender of a direct message.
-        const std::string key = group ? conversation : owner;
-        const std::string copy = chatPath({"users", recipient, "messages", key, messageId});
-        if (!database.value(chatPath({tenantRoot(tenant), copy})).is_null()) {
-            backendLog("message " + messageId + " is already in the copy of " + recipient + "; left as it is");
+    for (size_t i = 0; i < recipients.size(); ++i) {
+        if (!held[i].is_null()) {
+            backendLog("message " + messageId + " is already in the copy of " + recipients[i] + "; left as it is");
             continue;
         }
-        json theirs = known;
-        theirs["conversationId"] = key;
-        changes[copy] = std::move(theirs);
-        reached.push_back(recipient);
+        changes.emplace_back(std::move(copies[i]), theirCopy);
+        reached.push_back(recipients[i]);
     }
     if (delivered) {
         std::vector<std::pair<std::string, std::string>> rows = {{owner, conversation}};
-        for (const auto& recipient : reached) rows.emplace_back(recipient, group ? conversation : owner);
-        for (const auto& [participant, key] : rows) {
-            changes[chatPath({"users", participant, "conversations", key})] = conversationRow(message, participant != owner);
-            const std::string archived = chatPath({"users", participant, "archived_conversations", key});
-            if (!database.value(chatPath({tenantRoot(tenant), archived})).is_null()) changes[archived] = nullptr;
+        for (const auto& recipient : reached) rows.emplace_back(recipient, key);
+        std::vector<cloud::DatabasePath> archived;
+        for (const auto& [participant, filed] : rows) {
+            archived.push_back(tenantNode(tenant, {"users", participant, "archived_conversations", filed}));
+        }
+        const auto archivedNow = database.values(archived);
+        const auto ownRow = std::make_shared<const json>(conversationRow(message, false));
+        const auto theirRow = std::make_shared<const json>(conversationRow(message, true));
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const auto& [participant, filed] = rows[i];
+            changes.emplace_back(tenantNode(tenant, {"users", participant, "conversations", filed}),
+                                 participant != owner ? theirRow : ownRow);
+            if (!archivedNow[i].is_null()) changes.emplace_back(std::move(archived[i]), removed);
         }
     }
-    if (auto error = database.update(tenantRoot(tenant), changes)) {
+    if (auto error = database.update(changes)) {
         backendLog("message " + messageId + " was not delivered: " + error->description);
         return;
     }
-    push(tenant, reached, message, group ? conversation : owner, messageId);
+    push(tenant, reached, message, key, messageId);
 }
 
 void ChatMessageDelivery::push(const std::string& tenant, const std::vector<std::string>& recipients,
                                const json& message, const std::string& senderConversation, const std::string& messageId) {
     auto& database = world_.shared<cloud::DatabaseServer>();
     auto& pushServer = world_.shared<cloud::PushServer>();
-    for (const auto& recipient : recipients) {
-        const json instances = database.value(chatPath({tenantRoot(tenant), "users", recipient, "instances"}));
+    std::vector<cloud::DatabasePath> lists;
+    for (const auto& recipient : recipients) lists.push_back(tenantNode(tenant, {"users", recipient, "instances"}));
+    const auto instancesOf = database.values(lists);
+    cloud::PushMessage notification;
+    notification.title = textOr(message, "sender_fullname", textOr(message, "sender"));
+    notification.body = textOr(message, "text");
+    notification.data = {{"tenant", tenant}, {"conversationId", senderConversation}, {"messageId", messageId},
+                         {"sender", message["sender"]}};
+    for (size_t i = 0; i < recipients.size(); ++i) {
+        const std::string& recipient = recipients[i];
+        const json& instances = instancesOf[i];
         if (!instances.is_object()) continue;
         for (const auto& item : instances.items()) {
-            cloud::PushMessage notification;
-            notification.title = textOr(message, "sender_fullname", textOr(message, "sender"));
-            notification.body = textOr(message, "text");
-            notification.data = {{"tenant", tenant}, {"conversationId", senderConversation}, {"messageId", messageId},
-                                 {"sender", message["sender"]}};
             // The token is the device's address: it stays out of the log. A registration the push service
             // refuses is not the recipient's now (another member's, or ended by a password reset): its
             // instance goes, so nothing is sent there again.
-            const auto sent = pushServer.sendToToken(item.key(), recipient, std::move(notification));
+            const auto sent = pushServer.sendToToken(item.key(), recipient, notification);
             if (!sent.ok()) {
                 backendLog("a push registration of " + recipient + " is refused and removed: " + sent.error->description);
                 const std::string instance = chatPath({tenantRoot(tenant), "users", recipient, "instances", item.key()});
@@ -315,12 +335,14 @@ std::vector<std::pair<std::string, std::string>> ChatMessageDelivery::markSeen(c
 void ChatMessageDelivery::settleGroupMessage(const std::string& tenant, const std::string& group,
                                              const std::string& sender, const std::string& messageId) {
     auto& database = world_.shared<cloud::DatabaseServer>();
-    // The copies of the members now in the group; one who joined later holds no copy, and one who left no
-    // longer counts.
-    std::vector<int> statuses;
+    // The copies of the members now in the group, read at once; one who joined later holds no copy, and one
+    // who left no longer counts.
+    std::vector<cloud::DatabasePath> copies;
     for (const auto& member : membersOf(tenant, group)) {
-        if (member == sender) continue;
-        const json copy = database.value(chatPath({tenantRoot(tenant), "users", member, "messages", group, messageId}));
+        if (member != sender) copies.push_back(tenantNode(tenant, {"users", member, "messages", group, messageId}));
+    }
+    std::vector<int> statuses;
+    for (const auto& copy : database.values(copies)) {
         if (copy.is_object()) statuses.push_back(statusOf(copy));
     }
     raiseToLeast(tenant, group, sender, messageId, statuses);

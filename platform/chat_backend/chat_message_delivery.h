@@ -89,8 +89,6 @@ private:
     std::vector<std::string> membersOf(const std::string& tenant, const std::string& group) const;
     // Whether uid is among the members of group now.
     bool isMember(const std::string& tenant, const std::string& group, const std::string& uid) const;
-    // The group's stored name; "" when it has none.
-    std::string groupName(const std::string& tenant, const std::string& group) const;
     // Sets status at the message path (relative to the tenant), stamped or not, unless it is gone or
     // already at least status.
     void raise(const std::string& tenant, const std::string& messagePath, int status, bool stamped);

@@ -16,6 +16,12 @@ std::string tenantRoot(const std::string& tenant) {
     return chatPath({"apps", tenant});
 }
 
+cloud::DatabasePath tenantNode(const std::string& tenant, std::initializer_list<std::string> keys) {
+    std::vector<std::string> all = {"apps", tenant};
+    all.insert(all.end(), keys);
+    return cloud::DatabasePath(std::move(all));
+}
+
 std::vector<std::string> groupMembers(const nlohmann::json& group) {
     std::vector<std::string> members;
     if (!group.is_object() || !group.contains("members") || !group["members"].is_object()) return members;

@@ -68,6 +68,14 @@ OptionalError DatabaseServer::update(std::string_view path, const nlohmann::json
     return state_->commitWorldSide(path, children, true);
 }
 
+std::vector<nlohmann::json> DatabaseServer::values(const std::vector<DatabasePath>& paths) const {
+    return state_->values(paths);
+}
+
+OptionalError DatabaseServer::update(const SharedPuts& puts) {
+    return state_->commitWorldSide(puts);
+}
+
 Result<Subscription> DatabaseServer::observeCommits(std::string_view path, CommitObserver observer, CommitsHeard heard) {
     return state_->observeCommits(path, std::move(observer), heard);
 }
@@ -135,6 +143,14 @@ nlohmann::json DatabaseServer::State::value(std::string_view path) const {
     return nodeAt(root_, *parsed.value)->toJson();
 }
 
+std::vector<nlohmann::json> DatabaseServer::State::values(const std::vector<DatabasePath>& paths) const {
+    std::vector<nlohmann::json> found;
+    found.reserve(paths.size());
+    std::lock_guard lock(mutex_);
+    for (const auto& path : paths) found.push_back(nodeAt(root_, path)->toJson());
+    return found;
+}
+
 std::vector<std::pair<std::string, nlohmann::json>> DatabaseServer::State::window(std::string_view path,
                                                                            const QueryParams& spec) const {
     std::vector<std::pair<std::string, nlohmann::json>> children;
@@ -156,6 +172,20 @@ OptionalError DatabaseServer::State::commitWorldSide(std::string_view path, cons
         std::lock_guard lock(mutex_);
         const int64_t now = world_.nowMs();
         auto puts = resolve(path, data, now, merge);
+        error = puts.ok() ? commit(Caller{}, *puts.value, outbox, false, now, true) : puts.error;
+        releaseLocked(outbox, false);
+    }
+    send(outbox);
+    return error;
+}
+
+OptionalError DatabaseServer::State::commitWorldSide(const SharedPuts& shared) {
+    Outbox outbox;
+    OptionalError error;
+    {
+        std::lock_guard lock(mutex_);
+        const int64_t now = world_.nowMs();
+        auto puts = resolveShared(shared, now);
         error = puts.ok() ? commit(Caller{}, *puts.value, outbox, false, now, true) : puts.error;
         releaseLocked(outbox, false);
     }

@@ -34,6 +34,7 @@
 #include "platform/cloud/auth/records.h"
 #include "platform/cloud/database/commit.h"
 #include "platform/cloud/database/detail/connection.h"
+#include "platform/cloud/database/path.h"
 #include "platform/cloud/rules/rules.h"
 #include "platform/foundation/error.h"
 #include "platform/runtime/subscription.h"
@@ -84,6 +85,16 @@ public:
     // keyed by relative paths, one atomic commit). InvalidArgument for a bad path or value; nothing is written.
     OptionalError setValue(std::string_view path, const nlohmann::json& value);
     OptionalError update(std::string_view path, const nlohmann::json& children);
+    // The same for a service that reads and writes many locations at once, by paths it holds parsed: the data
+    // at each path, all read at one moment (a key the tree cannot hold finds nothing); and a multi-path update
+    // whose values may each stand at several paths (one message copied to a group's members), converted once
+    // and shared by them. The update checks every key (once where a path repeats the key of the path before it
+    // at the same depth) and is refused whole as above; listeners hear its paths in the order an object of them
+    // gives, whatever order they come in.
+    using SharedValue = std::shared_ptr<const nlohmann::json>;
+    using SharedPuts = std::vector<std::pair<DatabasePath, SharedValue>>;
+    std::vector<nlohmann::json> values(const std::vector<DatabasePath>& paths) const;
+    OptionalError update(const SharedPuts& puts);
     // Calls observer once per commit that changes anything at or below path, after the commit and outside the
     // server's lock, on a serial queue of the observer's own, in commit order (see DatabaseCommit). Ends when
     // the Subscription is dropped. InvalidArgument for a bad path. heard DevicesOnly: only the commits a

@@ -1,6 +1,13 @@
 #include "tests/platform/chat_backend/chat_backend_fixture.h"
 #include "tests/support/json.h"
 
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/cloud/push/client.h"
+#include "platform/cloud/push/server.h"
+
 namespace platform::chat_backend::test {
 namespace {
 
@@ -50,6 +57,35 @@ TEST_F(GroupSyncTest, AGroupMessageReachesTheMembersOnlyAndANonMembersNobody) {
 
 // A copy and a row are their owner's to write, a sender and a channel included: one who is not a member of
 // the group (never was, or was taken out) marks nothing of its members received or read.
+// Each member's branch as it stands decides that member's part: one who holds the copy already keeps it and
+// gets neither row nor push, one who archived the conversation gets it back, each registered phone one push.
+TEST_F(GroupSyncTest, EachMemberIsReachedAsTheirOwnBranchStands) {
+    auto& push = world.world().shared<cloud::PushServer>();
+    std::map<std::string, std::vector<cloud::PushMessage>> received;
+    std::vector<Subscription> listening;
+    for (const std::string uid : {"B", "C"}) {
+        const std::string phone = uid + "-phone";
+        const std::string address = push.registerDevice(phone, token(uid)).value.value();
+        listening.push_back(world.device(phone).shared<cloud::PushClient>().observeMessages(
+            [&received, uid](const cloud::PushMessage& message) { received[uid].push_back(message); }));
+        ASSERT_FALSE(write(uid, "users/" + uid + "/instances/" + address, {{"platform", "linux"}}));
+    }
+    ASSERT_FALSE(server().setValue(chat("users/C/messages/team-of-twenty-chars/m1"), {{"text", "kept"}, {"sender", "A"}}));
+    ASSERT_FALSE(server().setValue(chat("users/B/archived_conversations/team-of-twenty-chars"), {{"last_message_text", "old"}}));
+
+    ASSERT_FALSE(write("A", "users/A/messages/team-of-twenty-chars/m1", textMessage("to all", "group")));
+    EXPECT_EQ(value("users/B/messages/team-of-twenty-chars/m1/text"), "to all");
+    EXPECT_EQ(value("users/B/conversations/team-of-twenty-chars/last_message_text"), "to all");
+    EXPECT_TRUE(value("users/B/archived_conversations/team-of-twenty-chars").is_null());
+    EXPECT_EQ(value("users/C/messages/team-of-twenty-chars/m1/text"), "kept");
+    EXPECT_TRUE(value("users/C/conversations/team-of-twenty-chars").is_null());
+    EXPECT_EQ(value("users/A/conversations/team-of-twenty-chars/last_message_text"), "to all");
+    ASSERT_EQ(received["B"].size(), 1u);
+    EXPECT_EQ(received["B"][0].body, "to all");
+    EXPECT_EQ(received["B"][0].data["conversationId"], "team-of-twenty-chars");
+    EXPECT_TRUE(received["C"].empty());
+}
+
 TEST_F(GroupSyncTest, AReceiptOrAReadingByOneOutsideTheGroupRaisesNothing) {
     ASSERT_FALSE(write("A", "users/A/messages/team-of-twenty-chars/m1", textMessage("to all", "group")));
     ASSERT_FALSE(write("A", "groups/team-of-twenty-chars/members/C", nullptr));

@@ -37,10 +37,12 @@ public:
     OptionalError useRules(Result<RuleSet> parsed);
     // The server's setValue (a set) and update (merge).
     OptionalError commitWorldSide(std::string_view path, const nlohmann::json& data, bool merge);
+    OptionalError commitWorldSide(const SharedPuts& puts);
     // The server's calls of the same names.
     void setIdentityVerifier(IdentityVerifier verifier);
     OptionalError unkept() const { return unkept_; }
     nlohmann::json value(std::string_view path) const;
+    std::vector<nlohmann::json> values(const std::vector<DatabasePath>& paths) const;
     std::vector<std::pair<std::string, nlohmann::json>> window(std::string_view path, const QueryParams& spec) const;
     Result<Subscription> observeCommits(std::string_view path, CommitObserver observer, CommitsHeard heard);
     std::shared_ptr<const RuleData> ruleData() const;

@@ -4,6 +4,7 @@
 // its paths overlap. Pure functions, any thread.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -24,6 +25,12 @@ Result<NodePuts> resolveSet(const DatabasePath& path, const nlohmann::json& valu
 // children maps paths below base ("a/b") to their new values.
 Result<NodePuts> resolveUpdate(const DatabasePath& base, const nlohmann::json& children, int64_t timestampMs,
                                std::vector<DatabasePath>* timestamps = nullptr);
+
+// A multi-path update at parsed paths, checked as resolveUpdate checks one (each key once where a path shares it
+// with the one before): a value standing at several paths (the same pointer) is converted once, and the puts
+// share its node. The puts come in the order of their paths as text, as resolveUpdate's come from its object.
+Result<NodePuts> resolveShared(const std::vector<std::pair<DatabasePath, std::shared_ptr<const nlohmann::json>>>& puts,
+                               int64_t timestampMs);
 
 // A write as its client resolved it: its puts and where they hold server timestamps. An in-process link hands
 // it to the server beside the written JSON, so that the server only sets the timestamps with its own clock

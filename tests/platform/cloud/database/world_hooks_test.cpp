@@ -1,4 +1,8 @@
+#include <memory>
 #include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -152,6 +156,65 @@ TEST_F(DatabaseWorldHooksTest, AWorldSideUpdateThatDoesNotResolveWritesNothing) 
         const auto error = server().update("rooms", children);
         ASSERT_TRUE(error) << children.dump();
         EXPECT_EQ(error->code, static_cast<int>(DatabaseError::InvalidArgument));
+    }
+    EXPECT_EQ(server().value(""), nullptr);
+}
+
+// A World service writing one value at many paths (a message copied to each member) hands it once.
+using SharedPuts = DatabaseServer::SharedPuts;
+
+DatabasePath pathOf(std::vector<std::string> keys) { return DatabasePath(std::move(keys)); }
+
+TEST_F(DatabaseWorldHooksTest, AValueSharedByPathsOfAWorldSideUpdateStandsAtEachAsItsOwn) {
+    ASSERT_FALSE(server().setValue("rooms/r2/note", "kept"));
+    std::vector<std::string> lines;
+    Subscription observing = observe("rooms", lines);
+    const auto message = std::make_shared<const json>(json{{"text", "hi"}});
+    const auto one = std::make_shared<const json>(1);
+    const auto removed = std::make_shared<const json>(nullptr);
+    ASSERT_FALSE(server().update(SharedPuts{{pathOf({"rooms", "r3", "m"}), message},
+                                            {pathOf({"rooms", "r1", "m"}), message},
+                                            {pathOf({"rooms", "r2", "note"}), removed},
+                                            {pathOf({"rooms", "r1-2"}), one},
+                                            {pathOf({"rooms", "r0-1"}), one},
+                                            {pathOf({"rooms", "r0"}), one},
+                                            {pathOf({"rooms", "r2", "m"}), message}}));
+    // A later write into one copy is that copy's alone.
+    ASSERT_FALSE(server().setValue("rooms/r2/m/text", "changed"));
+    world.drain();
+
+    EXPECT_EQ(server().value("rooms"), json::parse(R"({"r0":1,"r0-1":1,"r1":{"m":{"text":"hi"}},"r1-2":1,
+                                                      "r2":{"m":{"text":"changed"}},"r3":{"m":{"text":"hi"}}})"));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], R"(world /rooms/r0: null -> 1 /rooms/r0-1: null -> 1 /rooms/r1-2: null -> 1 )"
+                        R"(/rooms/r1/m: null -> {"text":"hi"} /rooms/r2/m: null -> {"text":"hi"} )"
+                        R"(/rooms/r2/note: "kept" -> null /rooms/r3/m: null -> {"text":"hi"})")
+        << "one commit, its paths in the order of their texts as an object of paths gives them";
+    EXPECT_EQ(server().values({pathOf({"rooms", "r1", "m", "text"}), pathOf({"rooms", "r4"}), pathOf({"rooms", "r2", "m", "text"})}),
+              (std::vector<json>{"hi", nullptr, "changed"}));
+}
+
+TEST_F(DatabaseWorldHooksTest, AWorldSideUpdateOfSharedValuesThatDoesNotResolveWritesNothing) {
+    const auto value = std::make_shared<const json>(1);
+    const struct {
+        const char* why;
+        SharedPuts puts;
+    } cases[] = {
+        {"a bad key first", {{pathOf({"rooms", "bad.key"}), value}}},
+        // Keys a path shares with the one before it were checked there; this one stands where that one had another.
+        {"a bad key after a good path", {{pathOf({"rooms", "r1", "a"}), value}, {pathOf({"rooms", "r1#", "a"}), value}}},
+        {"a bad key deeper than the path before", {{pathOf({"rooms", "r1"}), value}, {pathOf({"rooms", "r2", "x/y"}), value}}},
+        {"an empty key", {{pathOf({"rooms", ""}), value}}},
+        {"a bad key inside the value", {{pathOf({"rooms", "r1"}), std::make_shared<const json>(json{{"a$", 1}})}}},
+        {"paths that overlap", {{pathOf({"rooms", "r1"}), value}, {pathOf({"rooms", "r2"}), value}, {pathOf({"rooms", "r1", "a"}), value}}},
+        {"the root", {{pathOf({}), value}}},
+        {"no value", {{pathOf({"rooms", "r1"}), nullptr}}},
+        {"a path too deep", {{pathOf(std::vector<std::string>(33, "k")), value}}},
+    };
+    for (const auto& [why, puts] : cases) {
+        const auto error = server().update(puts);
+        ASSERT_TRUE(error) << why;
+        EXPECT_EQ(error->code, static_cast<int>(DatabaseError::InvalidArgument)) << why;
     }
     EXPECT_EQ(server().value(""), nullptr);
 }
