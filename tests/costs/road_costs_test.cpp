@@ -37,12 +37,14 @@ protected:
         std::vector<SeededWalk> walks;
         for (const auto& road : memberRoads()) {
             const std::string itsTest = "/" + caseName(road.name);
+            bool picked = false;
             for (int i = 0; i < suite.total_test_count(); ++i) {
                 const ::testing::TestInfo& test = *suite.GetTestInfo(i);
-                if (test.should_run() && std::string_view(test.name()).ends_with(itsTest)) walks.push_back({&road, ""});
+                picked = picked || (test.should_run() && std::string_view(test.name()).ends_with(itsTest));
             }
+            if (picked) walks.push_back({&road, ""});
         }
-        const std::vector<RoadGrowth> walked = walkAtBothSizes(walks);
+        const std::vector<RoadGrowth> walked = walkAtBothSizes(walks, true);
         for (size_t i = 0; i < walks.size(); ++i) growths().emplace(walks[i].road->name, walked[i]);
     }
     static void TearDownTestSuite() { growths().clear(); }
@@ -64,6 +66,27 @@ TEST_P(RoadCostTest, CostsAsMuchWhateverTheHistory) {
     EXPECT_GT(growth.smaller.instructions.value_or(0), 0u);
     const auto faults = growthFaults(growth);
     EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
+}
+
+// The walks of the rows the table seeds into the road itself, each counted on the road's scenes right after its
+// walk: each fails the table, the cheapest too, and each costs what it names.
+TEST_P(RoadCostTest, EveryWalkOfTheRowsSeededFailsTheTable) {
+    const MemberRoad& road = GetParam();
+    const auto walked = growths().find(road.name);
+    ASSERT_NE(walked, growths().end()) << road.name << " was not walked";
+    const RoadGrowth& growth = walked->second;
+    ASSERT_EQ(growth.rowWalks.size(), std::size(kRowWalkCosts));
+    for (const RowWalkCost& walk : growth.rowWalks) {
+        SCOPED_TRACE(walk.instructionsEach);
+        const RoadGrowth seeded = withRowsWalked(growth, walk);
+        std::cout << road.name << " + every held row walked at " << walk.instructionsEach
+                  << " instructions\n  at " << kSmaller << ": " << describeCost(seeded.smaller) << "\n  at "
+                  << kLarger << ": " << describeCost(seeded.larger) << "\n";
+        const double named = double(walk.instructionsEach) * kLarger;
+        EXPECT_NEAR(double(walk.larger), named, named / 10) << "the walk costs what it names";
+        EXPECT_FALSE(growthFaults(seeded).empty()) << "the table passes " << road.name << " with its rows walked at "
+                                                   << walk.instructionsEach << " instructions each";
+    }
 }
 
 class RoadSeedTest : public ::testing::TestWithParam<MemberRoad> {};

@@ -1,7 +1,7 @@
 #pragma once
 // The table of the roads members take (each open, send, receive, page, list, search and count), one list for
 // every area: each road made at a history size (its set-up, not measured) and walked once. The cost test walks
-// every road at two small sizes under callgrind, the bench at 100 and 100,000, and compares each road's cost at
+// every road at 100 and 10,000 under callgrind, the bench at 100 and 100,000, and compares each road's cost at
 // the two: what a member does must not cost more for the history behind it.
 #include <functional>
 #include <memory>
