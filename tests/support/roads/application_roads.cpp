@@ -2,6 +2,7 @@
 // holding what the road is about as after a long life of the account: the conversation screen with that many
 // messages shown, the chats tab listing that many conversations, that many one-to-ones or posts stored, a
 // section holding that many posts.
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include "conversations/MyTD_Message.h"
 #include "conversations/MyTD_Messages_NetworkManager.h"
 #include "conversations/MyTD_UnreadMessagesCounter_Manager.h"
+#include "core/MyTD_CoreDataManager.h"
 #include "core/MyTD_DBManager.h"
 #include "core/MyTD_Data_Manager.h"
 #include "core/MyTD_Utils.h"
@@ -28,9 +30,11 @@
 #include "posts_ui/MyNewsViewController.h"
 #include "posts_ui/MyPostSectionViewController.h"
 #include "posts_ui/MySponsorNewsViewController.h"
+#include "shell/RootBadges.h"
 #include "users/MyTD_Users_Private_DBManager.h"
 #include "tests/messaging_ui/chat_screen_fixture.h"
 #include "tests/support/roads/member_roads.h"
+#include "tests/support/roads/store_indexes.h"
 #include "tests/support/roads/stored_history.h"
 
 namespace tandivo::test {
@@ -46,9 +50,14 @@ constexpr const char* kConversationsReadWhole = "every stored conversation read"
 constexpr const char* kPostsReadWhole = "every stored post read";
 constexpr const char* kSectionReadWhole = "the section's posts read whole";
 
+// Ana's phone counts her unread messages and badges as a signed-in application's root starts it.
 class ApplicationScene : public OneToOneChatTest, public RoadScene {
 public:
-    ApplicationScene() { SetUp(); }
+    ApplicationScene() {
+        SetUp();
+        robot("A").onMain([] { RootBadges::startCounters(); });
+        settle();
+    }
     void TestBody() override {}
 
     void walk() override {
@@ -58,14 +67,28 @@ public:
         settle();
     }
 
-    void seedWalk(const std::string& name) override { seeded_.push_back(name); }
+    // The road's walks over the history, and every index of Ana's store dropped.
+    std::vector<std::string> seedableWalks() const override { return withIndexesDropped(historyWalks(), anasStore()); }
+
+    void seedWalk(const std::string& name) override {
+        if (!seededIndexDropped(anasStore(), name)) seeded_.push_back(name);
+    }
 
 protected:
     // The measured part of the road, on Ana's phone.
     virtual void road() = 0;
+    // Walks a fault could add to the road, each reading what grows with the history.
+    virtual std::vector<std::string> historyWalks() const = 0;
     virtual void seededWalk(const std::string& name) = 0;
 
 private:
+    std::filesystem::path anasStore() const {
+        std::filesystem::path file;
+        const_cast<ApplicationScene*>(this)->robot("A").onMain(
+            [&] { file = MyTandivo::coreDataManager().persistentStoreCoordinator().file(); });
+        return file;
+    }
+
     std::vector<std::string> seeded_;
 };
 
@@ -89,7 +112,7 @@ public:
         EXPECT_GE(listed(), static_cast<size_t>(history));
     }
 
-    std::vector<std::string> seedableWalks() const override { return {kShownListCopied, kConversationReadWhole}; }
+    std::vector<std::string> historyWalks() const override { return {kShownListCopied, kConversationReadWhole}; }
 
 protected:
     size_t listed() {
@@ -139,7 +162,7 @@ public:
 // members for the look-up by member.
 class ConversationsScene : public ApplicationScene {
 public:
-    std::vector<std::string> seedableWalks() const override { return {kConversationsReadWhole}; }
+    std::vector<std::string> historyWalks() const override { return {kConversationsReadWhole}; }
 
 protected:
     void seededWalk(const std::string& name) override {
@@ -222,7 +245,7 @@ public:
         }
     }
 
-    std::vector<std::string> seedableWalks() const override { return {kPostsReadWhole}; }
+    std::vector<std::string> historyWalks() const override { return {kPostsReadWhole}; }
 
 protected:
     void seededWalk(const std::string& name) override {
@@ -267,7 +290,7 @@ public:
         storeNewPosts(posts);
     }
 
-    std::vector<std::string> seedableWalks() const override { return {kPostsReadWhole, kSectionReadWhole}; }
+    std::vector<std::string> historyWalks() const override { return {kPostsReadWhole, kSectionReadWhole}; }
 
 protected:
     void seededWalk(const std::string& name) override {
@@ -390,7 +413,7 @@ public:
             {.conversationId = "c1", .conversation_type = "1_V_1", .unreadMessages = 4});
     }
 
-    std::vector<std::string> seedableWalks() const override { return {kPostsReadWhole, kSectionReadWhole}; }
+    std::vector<std::string> historyWalks() const override { return {kPostsReadWhole, kSectionReadWhole}; }
 
 protected:
     void seededWalk(const std::string& name) override {
