@@ -108,13 +108,13 @@ TEST_P(RoadSeedTest, EveryWalkSeededIntoTheRoadFailsTheTable) {
     }
     std::vector<SeededWalk> walks;
     for (const auto& seed : seeds) walks.push_back({&road, seed});
-    std::vector<RoadGrowth> growths = walkAtBothSizes(walks);
+    std::vector<RoadGrowth> growths = walkAtBothSizes(walks, false, kSeededLarger);
     countInstructionsWhereUndecided(walks, growths);
     for (size_t i = 0; i < seeds.size(); ++i) {
         SCOPED_TRACE(seeds[i]);
         const auto faults = growthFaults(growths[i]);
         std::cout << road.name << " + " << seeds[i] << "\n  at " << kSmaller << ": " << describeCost(growths[i].smaller)
-                  << "\n  at " << kLarger << ": " << describeCost(growths[i].larger) << "\n";
+                  << "\n  at " << growths[i].largerHistory << ": " << describeCost(growths[i].larger) << "\n";
         EXPECT_FALSE(faults.empty()) << "the table passes " << road.name << " with " << seeds[i];
     }
 }
@@ -161,7 +161,7 @@ TEST(RoadIndexTest, EveryIndexOfTheStoresIsNeededBySomeRoad) {
         for (const MemberRoad* road : roads) {
             if (storeStepsOf(*made(*road, kSmaller, index)) == unseededSteps[road]) continue;
             walks.push_back({road, index});
-            growths.push_back(walkAtBothSizes(*road, index));
+            growths.push_back(walkAtBothSizes(*road, index, kSeededLarger));
             if (!growthFaults(growths.back()).empty()) break;
         }
     }

@@ -83,9 +83,10 @@ void markWalkedOnce(const MemberRoad& road) { roadsWalked().insert(road.name); }
 // The seeded walks of a one-to-one opened by the engine took 19 s with a span a walk, 11 s with one for the
 // road; ten roads of the table, in one process, had valgrind translate 577,000 blocks of code with a span a
 // road (28 switches), 184,000 with one for them all.
-std::vector<RoadGrowth> walkAtBothSizes(const std::vector<SeededWalk>& walks, bool rowWalks) {
+std::vector<RoadGrowth> walkAtBothSizes(const std::vector<SeededWalk>& walks, bool rowWalks, int larger) {
     if (walks.empty()) return {};
     std::vector<RoadGrowth> growths(walks.size());
+    for (auto& growth : growths) growth.largerHistory = larger;
     // For each walk, its warming scene, then its scenes at both sizes.
     std::vector<ReadyScene> ready;
     // The set-up's lines go to a capture that is gone before any walk: every capture records every line, and
@@ -103,7 +104,7 @@ std::vector<RoadGrowth> walkAtBothSizes(const std::vector<SeededWalk>& walks, bo
         const MemberRoad& road = *walks[i].road;
         add(made(road, kSmaller), "", nullptr, kSmaller, nullptr);
         for (const auto& [history, cost] : {std::pair{kSmaller, &growths[i].smaller},
-                                            std::pair{kLarger, &growths[i].larger}}) {
+                                            std::pair{larger, &growths[i].larger}}) {
             auto scene = made(road, history, walks[i].seed);
             const std::string name = caseName(road.name + " " + std::to_string(history) + " " + walks[i].seed);
             add(std::move(scene), name, cost, history, rowWalks ? &growths[i] : nullptr);
@@ -120,7 +121,9 @@ std::vector<RoadGrowth> walkAtBothSizes(const std::vector<SeededWalk>& walks, bo
             } else {
                 noDevice.emplace();
             }
-            // Each walk's lines in a capture of its own, which costs both sizes alike.
+            // Each walk's lines in a capture of its own, with every other capture emptied: all cost both sizes
+            // alike.
+            for (auto& other : ready) other.scene->forgetLog();
             platform::LogCapture walkLog;
             if (!each.cost) {
                 each.scene->walk();
@@ -143,8 +146,8 @@ std::vector<RoadGrowth> walkAtBothSizes(const std::vector<SeededWalk>& walks, bo
     return growths;
 }
 
-RoadGrowth walkAtBothSizes(const MemberRoad& road, const std::string& seed) {
-    return walkAtBothSizes(std::vector<SeededWalk>{{&road, seed}}).front();
+RoadGrowth walkAtBothSizes(const MemberRoad& road, const std::string& seed, int larger) {
+    return walkAtBothSizes(std::vector<SeededWalk>{{&road, seed}}, false, larger).front();
 }
 
 // The larger history may cost kInstructionsARow instructions more for each row it holds more, a 1,024th more
@@ -165,7 +168,7 @@ std::vector<std::string> growthFaults(const RoadGrowth& growth) {
     if (growth.smaller.instructions && growth.larger.instructions) {
         const uint64_t smaller = *growth.smaller.instructions;
         bound("instructions", smaller, *growth.larger.instructions,
-              kInstructionsARow * (kLarger - kSmaller) + smaller / 1024 + 20'000);
+              kInstructionsARow * uint64_t(growth.largerHistory - kSmaller) + smaller / 1024 + 20'000);
     }
     const auto steps = [&](const char* what, uint64_t smaller, uint64_t larger) {
         bound(what, smaller, larger, smaller / 5 + 50);

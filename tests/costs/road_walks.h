@@ -20,6 +20,10 @@ namespace tandivo::test {
 // are counted. The bench walks 100,000.
 inline constexpr int kSmaller = 100;
 inline constexpr int kLarger = 10'000;
+// The larger size the seeded walks and the indexes dropped are first walked at, natively: each reads the whole
+// history, which its counted steps show at 2,000 already; a walk they do not show is counted again under
+// callgrind at kLarger. Making their scenes at 10,000 took the index test over half an hour.
+inline constexpr int kSeededLarger = 2'000;
 
 // The instructions each row held more may add to a road: what deeper trees cost between the sizes (up to 36 a
 // row, a message sent into a group whose three members' copies hold the history), below what any walk of the
@@ -44,6 +48,7 @@ struct RowWalkCost {
 struct RoadGrowth {
     RoadCost smaller;
     RoadCost larger;
+    int largerHistory = kLarger;
     // Counted only with instructions, and only where asked (walkAtBothSizes).
     std::vector<RowWalkCost> rowWalks;
 };
@@ -79,8 +84,9 @@ struct SeededWalk {
 // under callgrind. Every scene is made before any walk, and the walks are counted under one span of callgrind's
 // instrumentation: each switch of it throws away the code valgrind translated, which what runs after it
 // translates again. Instructions are counted only under callgrind.
-std::vector<RoadGrowth> walkAtBothSizes(const std::vector<SeededWalk>& walks, bool rowWalks = false);
-RoadGrowth walkAtBothSizes(const MemberRoad& road, const std::string& seed);
+std::vector<RoadGrowth> walkAtBothSizes(const std::vector<SeededWalk>& walks, bool rowWalks = false,
+                                        int larger = kLarger);
+RoadGrowth walkAtBothSizes(const MemberRoad& road, const std::string& seed, int larger = kLarger);
 
 // What grew past its bound between the sizes, one line each; empty when nothing did.
 std::vector<std::string> growthFaults(const RoadGrowth& growth);

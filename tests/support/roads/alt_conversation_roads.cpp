@@ -71,6 +71,7 @@ public:
     void seedWalk(const std::string& name) override {
         if (!seededIndexDropped(anasStore(), name)) seeded_.push_back(name);
     }
+    void forgetLog() override { log_.clear(); }
 
 protected:
     static constexpr const char* kOwnFirst = "own-first";

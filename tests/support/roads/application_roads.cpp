@@ -73,6 +73,7 @@ public:
     void seedWalk(const std::string& name) override {
         if (!seededIndexDropped(anasStore(), name)) seeded_.push_back(name);
     }
+    void forgetLog() override { log_.clear(); }
 
 protected:
     // The measured part of the road, on Ana's phone.

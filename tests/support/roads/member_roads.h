@@ -22,6 +22,9 @@ public:
     virtual std::vector<std::string> seedableWalks() const { return {}; }
     // From now on the road has the named fault.
     virtual void seedWalk(const std::string& name) { (void)name; }
+    // Empties what the scene's fixture keeps of the log: a capture records every line of every scene's walk, and
+    // one grown over other walks costs the walk that outgrows it the copy of all it holds.
+    virtual void forgetLog() {}
 };
 
 // How seedableWalks names an index dropped: this, then the index's name.
