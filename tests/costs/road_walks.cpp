@@ -152,12 +152,11 @@ RoadGrowth walkAtBothSizes(const MemberRoad& road, const std::string& seed, int 
 
 // The larger history may cost kInstructionsARow instructions more for each row it holds more, a 1,024th more
 // (what the same walk differs by between two scenes of a road) and 20,000 more: a walk of the rows at 50
-// instructions each, 10,000 more at the larger, fails on every road. The 20,000 is the allocator's: where a
-// walk's allocation reaches for fresh memory at one size and not at the other, that costs a few thousand
-// instructions, a fifth of the cheapest roads (a message sent to a topic, 10,000), and which size does so turns
-// on what the process allocated before. Instructions are bounded only where both sizes counted them. The
-// counted steps, exact, may grow by a fifth and 50: a walk of the store or the tree over the history takes
-// thousands more.
+// instructions each, 10,000 more at the larger, fails on every road. The 20,000 is what the process's state
+// beside the road moves a walk by (a device's push registration by 19,000 between its scenes); the allocator's
+// own instructions, which moved the posts' roads by hundreds of thousands, are not counted (instructionsOf).
+// Instructions are bounded only where both sizes counted them. The counted steps, exact, may grow by a fifth and
+// 50: a walk of the store or the tree over the history takes thousands more.
 std::vector<std::string> growthFaults(const RoadGrowth& growth) {
     std::vector<std::string> faults;
     const auto bound = [&](const char* what, uint64_t smaller, uint64_t larger, uint64_t allowed) {
