@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <iostream>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,12 +15,14 @@
 #include <gtest/gtest.h>
 
 #include "platform/foundation/log.h"
-#include "platform/foundation/work_count.h"
+#include "platform/store/statement_plans.h"
 #include "tests/costs/counted_walks.h"
 #include "tests/costs/road_walks.h"
+#include "tests/support/application_store_tables.h"
 #include "tests/support/instruction_count.h"
 #include "tests/support/road_cost.h"
 #include "tests/support/roads/member_roads.h"
+#include "tests/support/roads/store_indexes.h"
 
 namespace tandivo::test {
 
@@ -102,7 +105,7 @@ TEST_P(RoadSeedTest, EveryWalkSeededIntoTheRoadFailsTheTable) {
         // The scene the walks are read from is the road's first walk, when it is one.
         const auto listing = made(road, kSmaller);
         for (const auto& seed : listing->seedableWalks()) {
-            if (!seed.starts_with(kWithoutIndex)) seeds.push_back(seed);
+            if (!indexDroppedBy(seed)) seeds.push_back(seed);
         }
         if (!seeds.empty() && !walkedOnce(road)) walkFirst(road, *listing);
     }
@@ -121,87 +124,121 @@ TEST_P(RoadSeedTest, EveryWalkSeededIntoTheRoadFailsTheTable) {
 
 constexpr const char* kNoInvitationsRoad =
     "no road of the table reads a member's invitations: a road of them is missing";
+constexpr const char* kNoListenersStartRoad =
+    "the member's listeners read the newest row stored when they start, which no road of the table walks (the "
+    "scenes start signed in): a road of the listeners' start is missing";
 
-// Indexes no road of the table needs at its sizes, each with why.
+// Indexes of tables that grow with the history that no road of the table needs, each with why: read by no road,
+// or read by roads whose histories it does not order (dropped, SQLite reads through another index a range as
+// narrow in their scenes). The test prints the roads that read each.
 const std::map<std::string, std::string> kIndexesNoRoadNeeds = {
-    {std::string(kWithoutIndex) + "conversations_by_user_time",
+    {"conversations_by_user_time",
      "it orders the conversation lists, which the list reads once at its start: the active one whole, by what "
      "it is for, and the newest 150 of the archive; with a large archive the list's start syncs the archive "
      "whole from the cloud, which costs more than the index saves"},
-    {std::string(kWithoutIndex) + "index:DB_Constants(constantId)",
-     "the application's constants, a few rows the cloud sends, which no member's history adds to"},
-    {std::string(kWithoutIndex) + "index:DB_Invitations(userId,invitationId)", kNoInvitationsRoad},
-    {std::string(kWithoutIndex) + "index:DB_Invitations(userId,status)", kNoInvitationsRoad},
-    {std::string(kWithoutIndex) + "index:DB_Invitations(userId,timestamp_creation)", kNoInvitationsRoad},
-    {std::string(kWithoutIndex) + "index:DB_Media(ownerId,mediaId)",
-     "no road of the table reads the media a member's messages hold: a road of them is missing"},
-    {std::string(kWithoutIndex) + "index:DB_Messages(ownerId,status,conversation_type)",
+    {"index:DB_Invitations(userId,invitationId)", kNoInvitationsRoad},
+    {"index:DB_Invitations(userId,status)", kNoInvitationsRoad},
+    {"index:DB_Invitations(userId,timestamp_creation)", kNoInvitationsRoad},
+    {"index:DB_Media(ownerId,mediaId)",
+     "an image of a conversation, a section or a member looked up by its id: the scenes' media rows do not grow "
+     "with the history, as none of their messages holds media: a road of messages with media is missing"},
+    {"index:DB_Messages(ownerId,status,conversation_type)",
      "the member's unread totals by kind of conversation, which no screen of the application asks for (the "
-     "counters count each conversation's); the store's plans test shows the totals read through it"}};
+     "counters count each conversation's); the time-bound queries test shows the totals read as a range of it"},
+    {"index:DB_Messages(ownerId,conversationId,status,timestamp_creation)",
+     "a conversation's unread counter and the sync's delivered range: without it they read the member's unread "
+     "messages of every conversation through the totals' index, and the scenes' histories were all read: a road "
+     "with a history left unread in another conversation is missing"},
+    {"index:DB_Posts(ownerId,sectionId,timestamp_creation)",
+     "a section's page of posts: without it the page reads the member's posts newest first until it is full, "
+     "and every post of the scenes is in the section shown: a road with the history in other sections is "
+     "missing"},
+    {"index:DB_Posts(ownerId,timestamp_creation)",
+     "every post newest first, and the posts listener's start: " + std::string(kNoListenersStartRoad)},
+    {"index:DB_Users_Private_Conversations(userId,timestamp_update)", kNoListenersStartRoad},
+    {"index:DB_Users_Private_Posts(userId,timestamp_update)", kNoListenersStartRoad},
+    {"index:DB_Users_Private_Posts(userId,status)",
+     "the favourites list: without it the list reads every row the member keeps of a post, and the scenes keep "
+     "rows only of the favourites: a road with a row for each post the member opened is missing"}};
 
-// SQLite's steps of one walk of the scene (instructions not counted).
-uint64_t storeStepsOf(RoadScene& scene) {
-    const uint64_t before = platform::workDone(platform::Work::StoreSteps);
-    scene.walk();
-    return platform::workDone(platform::Work::StoreSteps) - before;
-}
+// The indexes each road's walk reads through, by SQLite's plans of every statement the walk uses, and the
+// indexes its store holds; each road walked so once, as its first walk.
+struct IndexesRead {
+    std::map<std::string, StoreIndex> held;  // by the walk that drops it
+    std::map<std::string, std::vector<const MemberRoad*>> readBy;
+};
 
-// Each index dropped, walked at both sizes on the roads that read through it (a road whose statements take the
-// same steps at the smaller size without it does not), until one fails. Its steps alone decide: an index missing
-// changes which rows SQLite visits, each a step counted, so a road it slows with the history takes more steps at
-// the larger. The walks are made at kSeededLarger first, and those it leaves undecided at kLarger, natively: the
-// walks counted again under callgrind at kLarger (where instructions could decide) had the test run over half an
-// hour, making a scene of 10,000 rows under valgrind for every road each index offered to.
-TEST(RoadIndexTest, EveryIndexOfTheStoresIsNeededBySomeRoad) {
-    platform::LogCapture quiet;
-    std::map<std::string, std::vector<const MemberRoad*>> offeredBy;
-    std::map<const MemberRoad*, uint64_t> unseededSteps;
+IndexesRead indexesReadByRoads() {
+    IndexesRead found;
     for (const auto& road : memberRoads()) {
         const auto scene = made(road, kSmaller);
-        bool offers = false;
+        std::map<std::string, std::string> itsIndexes;  // name -> the walk that drops it
         for (const auto& seed : scene->seedableWalks()) {
-            if (!seed.starts_with(kWithoutIndex)) continue;
-            offeredBy[seed].push_back(&road);
-            offers = true;
-        }
-        // The scene the indexes are read from, walked, gives the road's steps with every index, as its first walk.
-        if (offers) {
-            unseededSteps[&road] = storeStepsOf(*scene);
-            markWalkedOnce(road);
-        }
-    }
-    EXPECT_FALSE(offeredBy.empty());
-    std::vector<SeededWalk> walks;
-    std::vector<RoadGrowth> growths;
-    for (const auto& [index, roads] : offeredBy) {
-        // A named index is left out: walked on every road that offers it, it made a good part of the test's time.
-        if (kIndexesNoRoadNeeds.contains(index)) continue;
-        for (const MemberRoad* road : roads) {
-            if (storeStepsOf(*made(*road, kSmaller, index)) == unseededSteps[road]) continue;
-            walks.push_back({road, index});
-            growths.push_back(walkAtBothSizes(*road, index, kSeededLarger));
-            if (growthFaults(growths.back()).empty()) growths.back() = walkAtBothSizes(*road, index, kLarger);
-            if (!growthFaults(growths.back()).empty()) break;
-        }
-    }
-    for (const auto& [index, roads] : offeredBy) {
-        std::string failing;
-        for (size_t i = 0; i < walks.size() && failing.empty(); ++i) {
-            const auto faults = growthFaults(growths[i]);
-            if (walks[i].seed == index && !faults.empty()) {
-                failing = walks[i].road->name + ": " + ::testing::PrintToString(faults);
+            if (const auto index = indexDroppedBy(seed)) {
+                found.held.emplace(seed, *index);
+                itsIndexes.emplace(index->name, seed);
             }
         }
-        if (const auto named = kIndexesNoRoadNeeds.find(index); named != kIndexesNoRoadNeeds.end()) {
-            std::cout << index << " is needed by no road: " << named->second << "\n";
+        if (itsIndexes.empty()) continue;
+        std::set<std::string> read;
+        {
+            platform::store::StatementPlans record;
+            scene->walk();
+            read = indexesReadBy(record.plans());
+        }
+        markWalkedOnce(road);
+        for (const auto& name : read) {
+            if (const auto seed = itsIndexes.find(name); seed != itsIndexes.end()) {
+                found.readBy[seed->second].push_back(&road);
+            }
+        }
+    }
+    return found;
+}
+
+// Each index of every store the roads read dropped in turn, and walked at both sizes on the roads whose
+// statements read through it, until one fails: SQLite's plans of the statements a road's walk uses name every
+// index it reads through, so an index no road reads is one no road needs, and each index a road reads must
+// slow one. Its steps alone decide: an index missing changes which rows SQLite visits, each a step counted, so a
+// road it slows with the history takes more steps at kSeededLarger already. An index of a table that does not
+// grow with the history cannot slow a road for it; one of a growing table that no road needs is named with why.
+TEST(RoadIndexTest, EveryIndexOfTheStoresIsNeededBySomeRoad) {
+    platform::LogCapture quiet;
+    const IndexesRead found = indexesReadByRoads();
+    EXPECT_FALSE(found.held.empty());
+    std::set<std::string> heldNames;
+    for (const auto& [seed, index] : found.held) {
+        heldNames.insert(index.name);
+        const auto readBy = found.readBy.find(seed);
+        const std::vector<const MemberRoad*> roads =
+            readBy == found.readBy.end() ? std::vector<const MemberRoad*>{} : readBy->second;
+        std::string readers;
+        for (const MemberRoad* road : roads) readers += (readers.empty() ? "" : "; ") + road->name;
+        if (const auto bounded = kApplicationBoundedTables.find(index.table);
+            bounded != kApplicationBoundedTables.end()) {
+            std::cout << index.name << " orders a table the history does not grow: " << bounded->second << "\n";
+            EXPECT_FALSE(kIndexesNoRoadNeeds.contains(index.name)) << index.name << " is named for nothing";
             continue;
         }
-        std::cout << index << " fails " << (failing.empty() ? "no road" : failing) << "\n";
-        EXPECT_FALSE(failing.empty()) << "no road of the table needs " << index;
+        if (const auto named = kIndexesNoRoadNeeds.find(index.name); named != kIndexesNoRoadNeeds.end()) {
+            std::cout << index.name << " (read by " << (roads.empty() ? "no road" : readers)
+                      << ") is needed by no road: " << named->second << "\n";
+            continue;
+        }
+        std::string failing;
+        for (const MemberRoad* road : roads) {
+            const auto faults = growthFaults(walkAtBothSizes(*road, seed, kSeededLarger));
+            if (faults.empty()) continue;
+            failing = road->name + ": " + ::testing::PrintToString(faults);
+            break;
+        }
+        std::cout << index.name << " (read by " << (roads.empty() ? "no road" : readers) << ") fails "
+                  << (failing.empty() ? "no road" : failing) << "\n";
+        EXPECT_FALSE(failing.empty()) << "no road of the table needs " << index.name;
     }
     // A name left when its index is gone (or renamed) would keep the next index of that name from the test.
     for (const auto& [index, why] : kIndexesNoRoadNeeds) {
-        EXPECT_TRUE(offeredBy.contains(index)) << index << " is named as needed by no road, but no store holds it";
+        EXPECT_TRUE(heldNames.contains(index)) << index << " is named as needed by no road, but no store holds it";
     }
 }
 

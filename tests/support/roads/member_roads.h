@@ -18,7 +18,8 @@ public:
     virtual void walk() = 0;
     // The faults that could be made in this road, each by name, for the test that shows the table notices them:
     // walks a fault could add (whole reads of what grows with the history, run without any count of their own)
-    // and, named kWithoutIndex and the index, each index of the stores it reads dropped.
+    // and, named kWithoutIndex, the index and its table (withIndexesDropped), each index of the stores it reads
+    // dropped.
     virtual std::vector<std::string> seedableWalks() const { return {}; }
     // From now on the road has the named fault.
     virtual void seedWalk(const std::string& name) { (void)name; }
@@ -27,7 +28,7 @@ public:
     virtual void forgetLog() {}
 };
 
-// How seedableWalks names an index dropped: this, then the index's name.
+// How seedableWalks names an index dropped: this, then the index's name, " on " and its table.
 inline constexpr const char* kWithoutIndex = "without index ";
 
 struct MemberRoad {
