@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "conversations/MyTD_Messages_DBManager.h"
+#include "core/DB_Invitations.h"
+#include "core/DB_Media.h"
 #include "core/DB_Messages.h"
 #include "core/DB_Posts.h"
 #include "core/MyTD_CoreDataManager.h"
@@ -50,6 +52,42 @@ void storeNewPosts(const std::vector<nlohmann::json>& dictionaries) {
         set(DB_Posts::ownerId, *member);
         // No member row of it yet: the badges count it as never shown to her, unless it is hidden.
         MyTD_Posts_DBManager::writeColumns(*row, post, std::nullopt);
+    }
+    coreData.saveWithCompletion([] {});
+}
+
+void storeNewInvitations(const std::vector<MyTD_Invitation_Details>& invitations) {
+    std::lock_guard lock(MyTandivo::dbManager().dbSynchObject());
+    const auto member = owner();
+    if (!member) return;
+    MyTD_CoreDataManager& coreData = MyTandivo::coreDataManager();
+    for (const MyTD_Invitation_Details& details : invitations) {
+        auto row = coreData.createEntity(DB_Invitations::kEntityName);
+        ASSERT_TRUE(row);
+        const auto set = columnsOf(*row);
+        set(DB_Invitations::invitationId, details.invitationId);
+        set(DB_Invitations::userId, *member);
+        set(DB_Invitations::status, details.status);
+        set(DB_Invitations::json_details, details.getJson(DATA_FOR_DATABASE));
+        set(DB_Invitations::timestamp_creation, details.timestamp_creation);
+    }
+    coreData.saveWithCompletion([] {});
+}
+
+void storeImages(const std::vector<std::string>& mediaIds) {
+    std::lock_guard lock(MyTandivo::dbManager().dbSynchObject());
+    const auto member = owner();
+    if (!member) return;
+    MyTD_CoreDataManager& coreData = MyTandivo::coreDataManager();
+    for (const std::string& mediaId : mediaIds) {
+        auto row = coreData.createEntity(DB_Media::kEntityName);
+        ASSERT_TRUE(row);
+        const auto set = columnsOf(*row);
+        set(DB_Media::mediaId, mediaId);
+        set(DB_Media::ownerId, *member);
+        set(DB_Media::media_type, std::string("IMAGE"));
+        set(DB_Media::thumbnail_url, "https://example.com/" + mediaId + ".png");
+        set(DB_Media::timestamp_update, int64_t{1000});
     }
     coreData.saveWithCompletion([] {});
 }
