@@ -122,11 +122,10 @@ TEST_P(RoadSeedTest, EveryWalkSeededIntoTheRoadFailsTheTable) {
     }
 }
 
-constexpr const char* kNoInvitationsRoad =
-    "no road of the table reads a member's invitations: a road of them is missing";
-constexpr const char* kNoListenersStartRoad =
-    "the member's listeners read the newest row stored when they start, which no road of the table walks (the "
-    "scenes start signed in): a road of the listeners' start is missing";
+constexpr const char* kReadWithTheWholeRows =
+    "the newest row the member keeps, read when her listener of these rows starts, beside every row she keeps of "
+    "them, read whole with her record (a whole read the store's plans test names): the start costs her rows "
+    "with or without it";
 
 // Indexes of tables that grow with the history that no road of the table needs, each with why: read by no road,
 // or read by roads whose histories it does not order (dropped, SQLite reads through another index a range as
@@ -136,36 +135,31 @@ const std::map<std::string, std::string> kIndexesNoRoadNeeds = {
      "it orders the conversation lists, which the list reads once at its start: the active one whole, by what "
      "it is for, and the newest 150 of the archive; with a large archive the list's start syncs the archive "
      "whole from the cloud, which costs more than the index saves"},
-    {"index:DB_Invitations(userId,invitationId)", kNoInvitationsRoad},
-    {"index:DB_Invitations(userId,status)", kNoInvitationsRoad},
-    {"index:DB_Invitations(userId,timestamp_creation)", kNoInvitationsRoad},
-    {"index:DB_Media(ownerId,mediaId)",
-     "an image of a conversation, a section or a member looked up by its id: the scenes' media rows do not grow "
-     "with the history, as none of their messages holds media: a road of messages with media is missing"},
+    {"index:DB_Invitations(userId,timestamp_creation)",
+     "the newest invitation stored, read when the invitations' listener starts (once a sign-in), which no road "
+     "of the table walks: a road of the listeners' start is missing"},
     {"index:DB_Messages(ownerId,status,conversation_type)",
      "the member's unread totals by kind of conversation, which no screen of the application asks for (the "
      "counters count each conversation's); the time-bound queries test shows the totals read as a range of it"},
-    {"index:DB_Messages(ownerId,conversationId,status,timestamp_creation)",
-     "a conversation's unread counter and the sync's delivered range: without it they read the member's unread "
-     "messages of every conversation through the totals' index, and the scenes' histories were all read: a road "
-     "with a history left unread in another conversation is missing"},
-    {"index:DB_Posts(ownerId,sectionId,timestamp_creation)",
-     "a section's page of posts: without it the page reads the member's posts newest first until it is full, "
-     "and every post of the scenes is in the section shown: a road with the history in other sections is "
-     "missing"},
     {"index:DB_Posts(ownerId,timestamp_creation)",
-     "every post newest first, and the posts listener's start: " + std::string(kNoListenersStartRoad)},
-    {"index:DB_Users_Private_Conversations(userId,timestamp_update)", kNoListenersStartRoad},
-    {"index:DB_Users_Private_Posts(userId,timestamp_update)", kNoListenersStartRoad},
-    {"index:DB_Users_Private_Posts(userId,status)",
-     "the favourites list: without it the list reads every row the member keeps of a post, and the scenes keep "
-     "rows only of the favourites: a road with a row for each post the member opened is missing"}};
+     "every post newest first, read whole, and the newest post, read when the posts' listener starts (once a "
+     "sign-in), which no road of the table walks: a road of the feed's start is missing"},
+    {"index:DB_Users_Private_Conversations(userId,timestamp_update)", kReadWithTheWholeRows},
+    {"index:DB_Users_Private_Posts(userId,timestamp_update)", kReadWithTheWholeRows}};
+
+// SQLite's plans of every statement one walk of the scene uses.
+std::vector<platform::store::QueryPlan> plansWalking(RoadScene& scene) {
+    platform::store::StatementPlans record;
+    scene.walk();
+    return record.plans();
+}
 
 // The indexes each road's walk reads through, by SQLite's plans of every statement the walk uses, and the
 // indexes its store holds; each road walked so once, as its first walk.
 struct IndexesRead {
     std::map<std::string, StoreIndex> held;  // by the walk that drops it
     std::map<std::string, std::vector<const MemberRoad*>> readBy;
+    std::map<const MemberRoad*, std::vector<platform::store::QueryPlan>> plans;
 };
 
 IndexesRead indexesReadByRoads() {
@@ -180,14 +174,9 @@ IndexesRead indexesReadByRoads() {
             }
         }
         if (itsIndexes.empty()) continue;
-        std::set<std::string> read;
-        {
-            platform::store::StatementPlans record;
-            scene->walk();
-            read = indexesReadBy(record.plans());
-        }
+        const auto& plans = found.plans[&road] = plansWalking(*scene);
         markWalkedOnce(road);
-        for (const auto& name : read) {
+        for (const auto& name : indexesReadBy(plans)) {
             if (const auto seed = itsIndexes.find(name); seed != itsIndexes.end()) {
                 found.readBy[seed->second].push_back(&road);
             }
@@ -196,12 +185,46 @@ IndexesRead indexesReadByRoads() {
     return found;
 }
 
+// The walks that drop the indexes of the dropped index's table which the road's statements that read through it
+// read through in its place, by their plans with it dropped.
+std::vector<std::string> droppingWhatReadsInItsPlace(const IndexesRead& found, const MemberRoad& road,
+                                                     const std::string& seed) {
+    const StoreIndex& dropped = found.held.at(seed);
+    std::set<std::string> sqlReadingIt;
+    for (const auto& plan : found.plans.at(&road)) {
+        if (indexesReadBy({plan}).contains(dropped.name)) sqlReadingIt.insert(plan.sql);
+    }
+    std::vector<platform::store::QueryPlan> without;
+    for (auto& plan : plansWalking(*made(road, kSmaller, seed))) {
+        if (sqlReadingIt.contains(plan.sql)) without.push_back(std::move(plan));
+    }
+    const std::set<std::string> inItsPlace = indexesReadBy(without);
+    std::vector<std::string> seeds;
+    for (const auto& [other, index] : found.held) {
+        if (index.table == dropped.table && index.name != dropped.name && inItsPlace.contains(index.name)) {
+            seeds.push_back(other);
+        }
+    }
+    return seeds;
+}
+
+// The first of the roads that fails the table with seed, and how ("" when none does).
+std::string firstFailing(const std::vector<const MemberRoad*>& roads, const std::string& seed) {
+    for (const MemberRoad* road : roads) {
+        const auto faults = growthFaults(walkAtBothSizes(*road, seed, kSeededLarger));
+        if (!faults.empty()) return road->name + ": " + ::testing::PrintToString(faults);
+    }
+    return "";
+}
+
 // Each index of every store the roads read dropped in turn, and walked at both sizes on the roads whose
 // statements read through it, until one fails: SQLite's plans of the statements a road's walk uses name every
 // index it reads through, so an index no road reads is one no road needs, and each index a road reads must
 // slow one. Its steps alone decide: an index missing changes which rows SQLite visits, each a step counted, so a
-// road it slows with the history takes more steps at kSeededLarger already. An index of a table that does not
-// grow with the history cannot slow a road for it; one of a growing table that no road needs is named with why.
+// road it slows with the history takes more steps at kSeededLarger already. Where the road's statements read
+// through another index of the table in its place, as narrow over the road's scenes (the unread counters through
+// the unread totals' index), the two are dropped together. An index of a table that does not grow with the
+// history cannot slow a road for it; one of a growing table that no road needs is named with why.
 TEST(RoadIndexTest, EveryIndexOfTheStoresIsNeededBySomeRoad) {
     platform::LogCapture quiet;
     const IndexesRead found = indexesReadByRoads();
@@ -223,14 +246,22 @@ TEST(RoadIndexTest, EveryIndexOfTheStoresIsNeededBySomeRoad) {
         if (const auto named = kIndexesNoRoadNeeds.find(index.name); named != kIndexesNoRoadNeeds.end()) {
             std::cout << index.name << " (read by " << (roads.empty() ? "no road" : readers)
                       << ") is needed by no road: " << named->second << "\n";
+            // A name outlives what it says when a road comes to need the index.
+            const std::string failing = firstFailing(roads, seed);
+            EXPECT_TRUE(failing.empty()) << index.name << " is named as needed by no road, but it fails " << failing;
             continue;
         }
-        std::string failing;
-        for (const MemberRoad* road : roads) {
-            const auto faults = growthFaults(walkAtBothSizes(*road, seed, kSeededLarger));
-            if (faults.empty()) continue;
-            failing = road->name + ": " + ::testing::PrintToString(faults);
-            break;
+        std::string failing = firstFailing(roads, seed);
+        for (size_t i = 0; i < roads.size() && failing.empty(); ++i) {
+            std::string together = seed;
+            std::string inItsPlace;
+            for (const auto& other : droppingWhatReadsInItsPlace(found, *roads[i], seed)) {
+                together += std::string(kSeedsJoined) + other;
+                inItsPlace += " " + found.held.at(other).name;
+            }
+            if (together == seed) continue;
+            failing = firstFailing({roads[i]}, together);
+            if (!failing.empty()) failing = "with what is read in its place," + inItsPlace + ", " + failing;
         }
         std::cout << index.name << " (read by " << (roads.empty() ? "no road" : readers) << ") fails "
                   << (failing.empty() ? "no road" : failing) << "\n";

@@ -1,5 +1,6 @@
 #include "tests/costs/road_walks.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <optional>
@@ -66,7 +67,11 @@ std::unique_ptr<RoadScene> made(const MemberRoad& road, int history, const std::
     const bool traced = methodTraceShown();
     showMethodTrace(false);
     auto scene = road.make(history);
-    if (!seed.empty()) scene->seedWalk(seed);
+    for (size_t from = 0; from < seed.size();) {
+        const size_t to = std::min(seed.find(kSeedsJoined, from), seed.size());
+        scene->seedWalk(seed.substr(from, to - from));
+        from = to + kSeedsJoined.size();
+    }
     showMethodTrace(traced);
     return scene;
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/support/road_cost.h"
@@ -60,7 +61,10 @@ RoadGrowth withRowsWalked(const RoadGrowth& growth, const RowWalkCost& walk);
 // name with every character but letters and digits made "_", as gtest and file names take it.
 std::string caseName(const std::string& name);
 
-// The road's scene over history with seed (a walk's name, or nothing) seeded.
+// Between the walks a seed of several names (two indexes dropped together).
+inline constexpr std::string_view kSeedsJoined = " & ";
+
+// The road's scene over history with seed (a walk's name, several joined by kSeedsJoined, or nothing) seeded.
 std::unique_ptr<RoadScene> made(const MemberRoad& road, int history, const std::string& seed = "");
 
 // Whether the road was walked once in this process already, and its first walk, not counted, on a scene at the
