@@ -32,6 +32,8 @@ using chat::ChatUser;
 constexpr const char* kStoreReadWhole = "the conversation read whole from the store";
 constexpr const char* kEachStoredById = "each stored message looked up by its id";
 constexpr const char* kCloudCopyReadWhole = "the member's copy read whole from the cloud";
+// And to a road whose handler holds the history.
+constexpr const char* kHeldMessagesLookedAt = "each message the handler holds looked at";
 
 class EngineScene : public chat::test::ChatSessionFixture, public RoadScene {
 public:
@@ -149,8 +151,8 @@ protected:
         world.drain();
     }
 
-private:
-    void seededWalk(const std::string& name) {
+    // The named walk, run after the road's.
+    virtual void seededWalk(const std::string& name) {
         const std::string conversation = conversationId();
         if (name == kStoreReadWhole) {
             ChatDB::getSharedInstance().getAllMessagesForConversation(conversation);
@@ -323,6 +325,23 @@ public:
         }
     }
     void road() override { send(b, ofB_, "reply"); }
+
+    // And A's handler looking at each message it holds on each arrival, as a search for the arriving one would.
+    std::vector<std::string> seedableWalks() const override {
+        auto walks = OneToOneOpenOnBoth::seedableWalks();
+        walks.push_back(kHeldMessagesLookedAt);
+        return walks;
+    }
+
+protected:
+    void seededWalk(const std::string& name) override {
+        if (name != kHeldMessagesLookedAt) return OneToOneOpenOnBoth::seededWalk(name);
+        // An id of the same length as the held ones', compared whole with each.
+        const chat::Text arriving = "B-" + std::to_string(1'000'000 + history());
+        size_t found = 0;
+        for (const auto& message : ofA_->messages()) found += message.messageId == arriving ? 1 : 0;
+        EXPECT_LE(found, 1u);
+    }
 };
 
 // A followed the one-to-one live, the conversation open on the screen, and the members exchanged a message; A
