@@ -19,6 +19,7 @@
 #include "posts/MyTD_Posts_DBManager.h"
 #include "posts/MyTD_Sections_DBManager.h"
 #include "tests/core/data_layer_fixture.h"
+#include "tests/support/application_store_tables.h"
 #include "tests/support/plan_check.h"
 #include "users/MyTD_Users_Private_DBManager.h"
 #include "users/MyTD_Users_Public_DBManager.h"
@@ -27,14 +28,12 @@ namespace tandivo {
 namespace {
 
 const test::PlanRules kRules{
-    {"DB_Messages", "DB_Conversations", "DB_Posts", "DB_Media", "DB_Invitations", "DB_Users_Private_Conversations",
-     "DB_Users_Private_Posts"},
-    {{"DB_Constants", "the few settings the cloud keeps for the application"},
-     {"DB_Sections", "the community's sections of news, a few dozen"},
-     {"DB_Users_Public", "one row per member of the community, not per message: the directory and its search "
-                         "read them all"},
-     {"DB_Users_Private", "one row per member signed in on the phone"},
-     {"sqlite_master", "the schema, read when the store opens"}},
+    test::kApplicationGrowingTables,
+    [] {
+        auto bounded = test::kApplicationBoundedTables;
+        bounded.emplace("sqlite_master", "the schema, read when the store opens");
+        return bounded;
+    }(),
     // Lists read whole, their rows sorted back into the order they were stored: the sort holds what the
     // statement answers and nothing more.
     {{"SELECT rowid, \"conversationId\", \"ownerId\", \"conversation_type\", \"json_details\", \"json_counters\", "

@@ -1,5 +1,6 @@
 #include "tests/costs/road_walks.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <optional>
@@ -27,9 +28,31 @@ struct ReadyScene {
     platform::Device* device;
     std::string name;
     RoadCost* cost;
+    int history;
+    // The growth whose row walks are counted after the walk, at this scene's size; none when not asked.
+    RoadGrowth* rowWalksOf;
 };
 
+// Instructions of one step of walkRows' inner loop (the empty statement the compiler must keep costs none: the
+// count's step and the jump back), and of starting the loop for a row.
+constexpr int kStepInstructions = 2;
+constexpr int kRowInstructions = 5;
+
 }  // namespace
+
+void walkRows(int rows, int instructionsEach) {
+    const int steps = (instructionsEach - kRowInstructions) / kStepInstructions;
+    for (int row = 0; row < rows; ++row) {
+        for (int step = 0; step < steps; ++step) asm volatile("" ::: "memory");
+    }
+}
+
+RoadGrowth withRowsWalked(const RoadGrowth& growth, const RowWalkCost& walk) {
+    RoadGrowth seeded{growth.smaller, growth.larger, {}};
+    if (seeded.smaller.instructions) *seeded.smaller.instructions += walk.smaller;
+    if (seeded.larger.instructions) *seeded.larger.instructions += walk.larger;
+    return seeded;
+}
 
 std::string caseName(const std::string& name) {
     std::string out;
@@ -44,7 +67,11 @@ std::unique_ptr<RoadScene> made(const MemberRoad& road, int history, const std::
     const bool traced = methodTraceShown();
     showMethodTrace(false);
     auto scene = road.make(history);
-    if (!seed.empty()) scene->seedWalk(seed);
+    for (size_t from = 0; from < seed.size();) {
+        const size_t to = std::min(seed.find(kSeedsJoined, from), seed.size());
+        scene->seedWalk(seed.substr(from, to - from));
+        from = to + kSeedsJoined.size();
+    }
     showMethodTrace(traced);
     return scene;
 }
@@ -61,23 +88,34 @@ void markWalkedOnce(const MemberRoad& road) { roadsWalked().insert(road.name); }
 // The seeded walks of a one-to-one opened by the engine took 19 s with a span a walk, 11 s with one for the
 // road; ten roads of the table, in one process, had valgrind translate 577,000 blocks of code with a span a
 // road (28 switches), 184,000 with one for them all.
-std::vector<RoadGrowth> walkAtBothSizes(const std::vector<SeededWalk>& walks) {
+std::vector<RoadGrowth> walkAtBothSizes(const std::vector<SeededWalk>& walks, bool rowWalks, int larger) {
     if (walks.empty()) return {};
-    platform::LogCapture quiet;
+    std::vector<RoadGrowth> growths(walks.size());
+    for (auto& growth : growths) growth.largerHistory = larger;
+    // For each walk, its warming scene, then its scenes at both sizes.
+    std::vector<ReadyScene> ready;
+    // The set-up's lines go to a capture that is gone before any walk: every capture records every line, and
+    // one kept over the walks costs the walk that first outgrows it the copy of all lines before.
+    std::optional<platform::LogCapture> quiet(std::in_place);
     for (const auto& walk : walks) {
         if (!walkedOnce(*walk.road)) walkFirst(*walk.road, *made(*walk.road, kSmaller));
     }
-    std::vector<RoadGrowth> growths(walks.size());
-    std::vector<ReadyScene> ready;
+    const auto add = [&](std::unique_ptr<RoadScene> scene, std::string name, RoadCost* cost, int history,
+                         RoadGrowth* rowWalksOf) {
+        ready.push_back({std::move(scene), platform::Device::currentOrNull(), std::move(name), cost, history,
+                         rowWalksOf});
+    };
     for (size_t i = 0; i < walks.size(); ++i) {
         const MemberRoad& road = *walks[i].road;
+        add(made(road, kSmaller), "", nullptr, kSmaller, nullptr);
         for (const auto& [history, cost] : {std::pair{kSmaller, &growths[i].smaller},
-                                            std::pair{kLarger, &growths[i].larger}}) {
+                                            std::pair{larger, &growths[i].larger}}) {
             auto scene = made(road, history, walks[i].seed);
             const std::string name = caseName(road.name + " " + std::to_string(history) + " " + walks[i].seed);
-            ready.push_back({std::move(scene), platform::Device::currentOrNull(), name, cost});
+            add(std::move(scene), name, cost, history, rowWalks ? &growths[i] : nullptr);
         }
     }
+    quiet.reset();
     {
         InstrumentedSpan span;
         for (auto& each : ready) {
@@ -88,41 +126,61 @@ std::vector<RoadGrowth> walkAtBothSizes(const std::vector<SeededWalk>& walks) {
             } else {
                 noDevice.emplace();
             }
-            quiet.clear();
+            // Each walk's lines in a capture of its own, with every other capture emptied: all cost both sizes
+            // alike.
+            for (auto& other : ready) other.scene->forgetLog();
+            platform::LogCapture walkLog;
+            if (!each.cost) {
+                each.scene->walk();
+                continue;
+            }
             *each.cost = costOf([&] { each.scene->walk(); }, each.name);
+            if (!each.rowWalksOf || !countingInstructions()) continue;
+            auto& counted = each.rowWalksOf->rowWalks;
+            counted.resize(std::size(kRowWalkCosts));
+            for (size_t k = 0; k < counted.size(); ++k) {
+                counted[k].instructionsEach = kRowWalkCosts[k];
+                const uint64_t instructions = instructionsOf([&] { walkRows(each.history, kRowWalkCosts[k]); });
+                (each.history == kSmaller ? counted[k].smaller : counted[k].larger) = instructions;
+            }
         }
     }
     // Each scene's fixture made its Device current over the one before: they go in the reverse order.
+    quiet.emplace();
     while (!ready.empty()) ready.pop_back();
     return growths;
 }
 
-RoadGrowth walkAtBothSizes(const MemberRoad& road, const std::string& seed) {
-    return walkAtBothSizes(std::vector<SeededWalk>{{&road, seed}}).front();
+RoadGrowth walkAtBothSizes(const MemberRoad& road, const std::string& seed, int larger) {
+    return walkAtBothSizes(std::vector<SeededWalk>{{&road, seed}}, false, larger).front();
 }
 
-// Twenty times the history may cost a fifth more instructions (the trees a path goes down are four or five
-// levels deeper, which costs the busiest roads a tenth) and 20,000 more, and a fifth more counted steps and 50
-// more; a walk over the history costs far more (the cheapest walk seeded below adds some 270,000 instructions
-// past that bound). The 20,000 is the allocator's: where a walk's allocation reaches for fresh memory at one size
-// and not at the other, that costs a few thousand instructions, a fifth of the cheapest roads (a message sent to
-// a topic, 10,000), and which size does so turns on what the process allocated before (the temporary folder's
-// name among it, and the road's other scenes, alive until every walk is counted). Instructions are bounded only
-// where both sizes counted them.
+// The larger history may cost kInstructionsARow instructions more for each row it holds more, a 1,024th more
+// (what the same walk differs by between two scenes of a road) and 20,000 more: a walk of the rows at 50
+// instructions each, 10,000 more at the larger, fails on every road. The 20,000 is what the process's state
+// beside the road moves a walk by (a device's push registration by 19,000 between its scenes); the allocator's
+// own instructions, which moved the posts' roads by hundreds of thousands, are not counted (instructionsOf).
+// Instructions are bounded only where both sizes counted them. The counted steps, exact, may grow by a fifth and
+// 50: a walk of the store or the tree over the history takes thousands more.
 std::vector<std::string> growthFaults(const RoadGrowth& growth) {
     std::vector<std::string> faults;
-    const auto bound = [&](const char* what, uint64_t smaller, uint64_t larger, uint64_t slack) {
-        if (larger > smaller + smaller / 5 + slack) {
+    const auto bound = [&](const char* what, uint64_t smaller, uint64_t larger, uint64_t allowed) {
+        if (larger > smaller + allowed) {
             faults.push_back(std::string(what) + " " + std::to_string(smaller) + " -> " + std::to_string(larger));
         }
     };
     if (growth.smaller.instructions && growth.larger.instructions) {
-        bound("instructions", *growth.smaller.instructions, *growth.larger.instructions, 20'000);
+        const uint64_t smaller = *growth.smaller.instructions;
+        bound("instructions", smaller, *growth.larger.instructions,
+              kInstructionsARow * uint64_t(growth.largerHistory - kSmaller) + smaller / 1024 + 20'000);
     }
-    bound("store steps", growth.smaller.storeSteps, growth.larger.storeSteps, 50);
-    bound("scan steps", growth.smaller.storeScanSteps, growth.larger.storeScanSteps, 50);
-    bound("sorts", growth.smaller.storeSorts, growth.larger.storeSorts, 50);
-    bound("children stepped", growth.smaller.childrenStepped, growth.larger.childrenStepped, 50);
+    const auto steps = [&](const char* what, uint64_t smaller, uint64_t larger) {
+        bound(what, smaller, larger, smaller / 5 + 50);
+    };
+    steps("store steps", growth.smaller.storeSteps, growth.larger.storeSteps);
+    steps("scan steps", growth.smaller.storeScanSteps, growth.larger.storeScanSteps);
+    steps("sorts", growth.smaller.storeSorts, growth.larger.storeSorts);
+    steps("children stepped", growth.smaller.childrenStepped, growth.larger.childrenStepped);
     return faults;
 }
 

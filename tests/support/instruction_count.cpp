@@ -5,14 +5,18 @@
 #include <unistd.h>
 #include <valgrind/callgrind.h>
 
+#include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -32,17 +36,63 @@ bool onlyLists(int argc, char** argv) {
     return false;
 }
 
-// The count of the dump file written for label: its "totals:" line, the instructions (callgrind's first and
-// only event without cache simulation). Nothing when the file is missing or was written for another dump.
+// The count of the dump file written for label, less the allocator's: the instructions of the file's cost lines
+// (callgrind's only event without cache simulation), less the calls made into the allocator from outside it,
+// each with all it ran (its locks among it). Nothing when the file is missing or was written for another dump.
+// The allocator's work for the same allocations turns on what the process allocated before: the slabs and
+// arenas other scenes left, not the walk, made the same opening of the news page cost 2 million instructions
+// more at the larger history beside the table's other roads, 165,000 more without the allocator's. A walk that
+// allocates for every row still costs the code that fills each allocation.
 std::optional<uint64_t> totalsOf(const std::filesystem::path& file, const std::string& label) {
     std::ifstream in(file);
     bool ours = false;
-    std::optional<uint64_t> totals;
+    bool counted = false;
+    uint64_t total = 0;
+    uint64_t allocator = 0;
+    // Objects by callgrind's compressed name "(<n>)", given in full the first time.
+    std::map<std::string, std::string> objects;
+    const auto objectOf = [&](const std::string& given) {
+        const size_t close = given.find(") ");
+        if (!given.starts_with("(") || close == std::string::npos) {
+            const auto known = objects.find(given);
+            return known != objects.end() ? known->second : given;
+        }
+        return objects[given.substr(0, close + 1)] = given.substr(close + 2);
+    };
+    const auto isAllocator = [](const std::string& object) { return object.find("libjemalloc") != std::string::npos; };
+    std::string object;
+    std::optional<std::string> calledObject;
+    // The cost line after a "calls=" line is the call's, all the called function ran.
+    bool callCost = false;
     for (std::string line; std::getline(in, line);) {
         if (line == "desc: Trigger: Client Request: " + label) ours = true;
-        if (line.starts_with("totals: ")) totals = std::strtoull(line.c_str() + 8, nullptr, 10);
+        if (line.starts_with("ob=")) {
+            object = objectOf(line.substr(3));
+            continue;
+        }
+        if (line.starts_with("cob=")) {
+            calledObject = objectOf(line.substr(4));
+            continue;
+        }
+        if (line.starts_with("calls=")) {
+            callCost = true;
+            continue;
+        }
+        if (line.empty() || !(std::isdigit(static_cast<unsigned char>(line[0])) || line[0] == '+' ||
+                              line[0] == '-' || line[0] == '*')) {
+            continue;
+        }
+        const size_t space = line.find(' ');
+        const uint64_t cost = space == std::string::npos ? 0 : std::strtoull(line.c_str() + space + 1, nullptr, 10);
+        if (std::exchange(callCost, false)) {
+            if (isAllocator(calledObject.value_or(object)) && !isAllocator(object)) allocator += cost;
+            calledObject.reset();
+            continue;
+        }
+        total += cost;
+        counted = true;
     }
-    return ours ? totals : std::nullopt;
+    return ours && counted ? std::optional<uint64_t>(total - std::min(allocator, total)) : std::nullopt;
 }
 
 // The spans alive (InstrumentedSpan): while any is, instrumentation stays on. Steps run on the test's thread.

@@ -23,7 +23,8 @@ int runUnderCallgrind(const std::string& program, const std::vector<std::string>
 // Whether this process runs under callgrind's counting started by runUnderCallgrind.
 bool countingInstructions();
 
-// The instructions executed, by every thread, while step runs; fails the test (and answers 0) when the process
+// The instructions executed, by every thread, while step runs, the allocator's own left out (what it does for the
+// same allocations turns on what the process allocated before); fails the test (and answers 0) when the process
 // does not run under callgrind or its count cannot be read back. With TANDIVO_CALLGRIND_KEEP naming a folder,
 // callgrind's file of the step is kept there as "<name>.callgrind", for callgrind_annotate to show where the
 // instructions went.

@@ -1,5 +1,6 @@
 // The alternative conversation screen's roads: Ana on phone "A" and Bruno on phone "B" share the one-to-one
 // "chat1", Ana's screen showing as many of its messages as the history, paged back to the oldest.
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,9 +11,13 @@
 #include "alt_conversation/TGBaseMessageCellLayout.h"
 #include "conversations/MyTD_Messages_DBManager.h"
 #include "conversations/MyTD_Messages_NetworkManager.h"
+#include "core/MyTD_CoreDataManager.h"
+#include "core/MyTandivo.h"
 #include "platform/foundation/notification_center.h"
+#include "shell/RootBadges.h"
 #include "tests/alt_conversation/conversation_screen_fixture.h"
 #include "tests/support/roads/member_roads.h"
+#include "tests/support/roads/store_indexes.h"
 #include "tests/support/roads/stored_history.h"
 
 namespace tandivo::test {
@@ -39,6 +44,9 @@ public:
         }
         storeReadMessages(fromBruno);
         opened_ = open("A");
+        // Ana's unread counters and badges, as a signed-in application's root starts them.
+        opened_->robot->onMain([] { RootBadges::startCounters(); });
+        world_.drain();
         while (listed() < static_cast<size_t>(history)) {
             const size_t before = listed();
             opened_->robot->onMain([&] { opened_->screen->fetchPreviousMessages(); });
@@ -56,8 +64,14 @@ public:
         world_.drain();
     }
 
-    std::vector<std::string> seedableWalks() const override { return {kShownListCopied, kConversationReadWhole}; }
-    void seedWalk(const std::string& name) override { seeded_.push_back(name); }
+    // The walks over the history, and every index of Ana's store dropped.
+    std::vector<std::string> seedableWalks() const override {
+        return withIndexesDropped({kShownListCopied, kConversationReadWhole}, anasStore());
+    }
+    void seedWalk(const std::string& name) override {
+        if (!seededIndexDropped(anasStore(), name)) seeded_.push_back(name);
+    }
+    void forgetLog() override { log_.clear(); }
 
 protected:
     static constexpr const char* kOwnFirst = "own-first";
@@ -78,6 +92,12 @@ protected:
     std::optional<OpenedConversation> opened_;
 
 private:
+    std::filesystem::path anasStore() const {
+        std::filesystem::path file;
+        opened_->robot->onMain([&] { file = MyTandivo::coreDataManager().persistentStoreCoordinator().file(); });
+        return file;
+    }
+
     // ofChat, made by newMessage for the chat, as the message of that id and text "t<id>".
     static MyTD_Message messageOf(MyTD_Message message, const std::string& id, const std::string& sender, int64_t created) {
         message.details.text = "t" + id;
@@ -111,6 +131,25 @@ public:
     void road() override { bobReadsOwnFirst(); }
 };
 
+// Bruno's new message arrives while Ana's screen lists the history.
+class ArrivalOnAltScreen : public AltScreenScene {
+public:
+    using AltScreenScene::AltScreenScene;
+    void road() override {
+        opened_->robot->onMain([&] {
+            MyTD_Message message = newMessage(kChat, "1_V_1", "tarriving");
+            message.details.messageId = "arriving";
+            message.details.senderId = bob_;
+            message.details.timestamp_creation = 90'000'000;
+            messageTable().insertUpdateMessage(message);
+            messageTable().insertUpdateMessageWithNewStatus("arriving", "READ");
+            platform::NotificationCenter::current().post(
+                MyTD_EVENT_MESSAGE_ADDED,
+                {{MyTD_EVENT_USERINFO_CONVERSATION_ID, kChat}, {MyTD_EVENT_USERINFO_MESSAGE_ID, "arriving"}});
+        });
+    }
+};
+
 // A screen covers Ana's while Bruno's phone reads her first message; she comes back to the list.
 class ReceiptWhileCovered : public AltScreenScene {
 public:
@@ -136,7 +175,8 @@ public:
 }  // namespace
 
 std::vector<MemberRoad> altConversationRoads() {
-    return {sceneRoad<ReceiptFarUp>("alternative screen: a receipt on A's message far up the list"),
+    return {sceneRoad<ArrivalOnAltScreen>("alternative screen: a message arrives on A's screen"),
+            sceneRoad<ReceiptFarUp>("alternative screen: a receipt on A's message far up the list"),
             sceneRoad<ReceiptWhileCovered>("alternative screen: A comes back to the list after a receipt came")};
 }
 

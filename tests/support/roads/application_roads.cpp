@@ -2,6 +2,7 @@
 // holding what the road is about as after a long life of the account: the conversation screen with that many
 // messages shown, the chats tab listing that many conversations, that many one-to-ones or posts stored, a
 // section holding that many posts.
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,10 +12,15 @@
 
 #include "conversations/MyTD_Conversation_Details.h"
 #include "conversations/MyTD_Conversations_Manager.h"
+#include "conversations/MyTD_Invitation.h"
+#include "conversations/MyTD_Invitations_DBManager.h"
 #include "conversations/MyTD_Message.h"
 #include "conversations/MyTD_Messages_NetworkManager.h"
 #include "conversations/MyTD_UnreadMessagesCounter_Manager.h"
+#include "core/DB_Invitations.h"
+#include "core/MyTD_CoreDataManager.h"
 #include "core/MyTD_DBManager.h"
+#include "core/MyTD_Media_Manager.h"
 #include "core/MyTD_Data_Manager.h"
 #include "core/MyTD_Utils.h"
 #include "core/MyTandivo.h"
@@ -28,9 +34,11 @@
 #include "posts_ui/MyNewsViewController.h"
 #include "posts_ui/MyPostSectionViewController.h"
 #include "posts_ui/MySponsorNewsViewController.h"
+#include "shell/RootBadges.h"
 #include "users/MyTD_Users_Private_DBManager.h"
 #include "tests/messaging_ui/chat_screen_fixture.h"
 #include "tests/support/roads/member_roads.h"
+#include "tests/support/roads/store_indexes.h"
 #include "tests/support/roads/stored_history.h"
 
 namespace tandivo::test {
@@ -45,10 +53,17 @@ constexpr const char* kConversationsReadWhole = "every stored conversation read"
 // And to the lists of posts.
 constexpr const char* kPostsReadWhole = "every stored post read";
 constexpr const char* kSectionReadWhole = "the section's posts read whole";
+// And to the roads over the member's invitations.
+constexpr const char* kInvitationsReadWhole = "every stored invitation read";
 
+// Ana's phone counts her unread messages and badges as a signed-in application's root starts it.
 class ApplicationScene : public OneToOneChatTest, public RoadScene {
 public:
-    ApplicationScene() { SetUp(); }
+    ApplicationScene() {
+        SetUp();
+        robot("A").onMain([] { RootBadges::startCounters(); });
+        settle();
+    }
     void TestBody() override {}
 
     void walk() override {
@@ -58,14 +73,29 @@ public:
         settle();
     }
 
-    void seedWalk(const std::string& name) override { seeded_.push_back(name); }
+    // The road's walks over the history, and every index of Ana's store dropped.
+    std::vector<std::string> seedableWalks() const override { return withIndexesDropped(historyWalks(), anasStore()); }
+
+    void seedWalk(const std::string& name) override {
+        if (!seededIndexDropped(anasStore(), name)) seeded_.push_back(name);
+    }
+    void forgetLog() override { log_.clear(); }
 
 protected:
     // The measured part of the road, on Ana's phone.
     virtual void road() = 0;
+    // Walks a fault could add to the road, each reading what grows with the history.
+    virtual std::vector<std::string> historyWalks() const = 0;
     virtual void seededWalk(const std::string& name) = 0;
 
 private:
+    std::filesystem::path anasStore() const {
+        std::filesystem::path file;
+        const_cast<ApplicationScene*>(this)->robot("A").onMain(
+            [&] { file = MyTandivo::coreDataManager().persistentStoreCoordinator().file(); });
+        return file;
+    }
+
     std::vector<std::string> seeded_;
 };
 
@@ -89,7 +119,7 @@ public:
         EXPECT_GE(listed(), static_cast<size_t>(history));
     }
 
-    std::vector<std::string> seedableWalks() const override { return {kShownListCopied, kConversationReadWhole}; }
+    std::vector<std::string> historyWalks() const override { return {kShownListCopied, kConversationReadWhole}; }
 
 protected:
     size_t listed() {
@@ -139,7 +169,7 @@ public:
 // members for the look-up by member.
 class ConversationsScene : public ApplicationScene {
 public:
-    std::vector<std::string> seedableWalks() const override { return {kConversationsReadWhole}; }
+    std::vector<std::string> historyWalks() const override { return {kConversationsReadWhole}; }
 
 protected:
     void seededWalk(const std::string& name) override {
@@ -152,6 +182,12 @@ class ChatsTabArrival : public ConversationsScene {
 public:
     explicit ChatsTabArrival(int history) {
         use("A");
+        // Each group's image, as the list keeps a row of each it showed.
+        std::vector<std::string> images;
+        for (int n = 0; n < history; ++n) {
+            images.push_back(MyTD_Media_Manager::getConversation_MediaId("g" + std::to_string(n)));
+        }
+        storeImages(images);
         for (int n = 0; n < history; ++n) {
             const std::string id = "g" + std::to_string(n);
             storeConversation(id, "PRIVATE_GROUP");
@@ -203,7 +239,7 @@ public:
     }
 };
 
-// Ana's phone stores history posts of Bob's and five of her own, five marked favourite.
+// Ana's phone stores history posts of Bob's and five of her own, and her row of each, five marked favourite.
 class PostsScene : public ApplicationScene {
 public:
     explicit PostsScene(int history) {
@@ -216,13 +252,18 @@ public:
                                {"timestamp_creation", 1000 + n}}}});
         }
         storeNewPosts(posts);
+        // Her row of each post she opened, as a member keeps of the posts she read: the favourites are five of
+        // them.
+        nlohmann::json opened = nlohmann::json::object();
+        for (int n = 0; n < history + 5; ++n) opened["post" + std::to_string(n)] = {{"timestamp_update", 1000 + n}};
+        MyTandivo::dbManager().usersPrivateDBManager()->insertUpdateUserPrivatePosts(ana_, opened);
         for (int n = 0; n < 5; ++n) {
             MyTandivo::dbManager().usersPrivateDBManager()->insertUpdateUserPrivatePost(
                 ana_, "post" + std::to_string(5 + n), {{"status", "FAVORITE"}});
         }
     }
 
-    std::vector<std::string> seedableWalks() const override { return {kPostsReadWhole}; }
+    std::vector<std::string> historyWalks() const override { return {kPostsReadWhole}; }
 
 protected:
     void seededWalk(const std::string& name) override {
@@ -267,7 +308,7 @@ public:
         storeNewPosts(posts);
     }
 
-    std::vector<std::string> seedableWalks() const override { return {kPostsReadWhole, kSectionReadWhole}; }
+    std::vector<std::string> historyWalks() const override { return {kPostsReadWhole, kSectionReadWhole}; }
 
 protected:
     void seededWalk(const std::string& name) override {
@@ -390,7 +431,7 @@ public:
             {.conversationId = "c1", .conversation_type = "1_V_1", .unreadMessages = 4});
     }
 
-    std::vector<std::string> seedableWalks() const override { return {kPostsReadWhole, kSectionReadWhole}; }
+    std::vector<std::string> historyWalks() const override { return {kPostsReadWhole, kSectionReadWhole}; }
 
 protected:
     void seededWalk(const std::string& name) override {
@@ -453,6 +494,56 @@ public:
     }
 };
 
+// Ana's phone stores history invitations she answered long ago and two still waiting.
+class InvitationsScene : public ApplicationScene {
+public:
+    explicit InvitationsScene(int history) {
+        use("A");
+        std::vector<MyTD_Invitation_Details> invitations;
+        for (int n = 0; n < history + 2; ++n) {
+            MyTD_Invitation_Details details;
+            details.invitationId = "invitation" + std::to_string(n);
+            details.conversationId = "group" + std::to_string(n);
+            details.invited_UserId = ana_;
+            details.invited_by_UserId = bob_;
+            details.status = n < history ? "ACCEPTED" : "PENDING";
+            details.timestamp_creation = 1000 + n;
+            invitations.push_back(details);
+        }
+        storeNewInvitations(invitations);
+    }
+
+    std::vector<std::string> historyWalks() const override { return {kInvitationsReadWhole}; }
+
+protected:
+    void seededWalk(const std::string& name) override {
+        if (name == kInvitationsReadWhole) {
+            MyTandivo::coreDataManager().fetchEntitiesOfType(DB_Invitations::kEntityName,
+                                                             platform::store::Predicate::equal(DB_Invitations::userId, ana_));
+        }
+    }
+};
+
+// Bob's new invitation is stored on Ana's phone, as its arrival stores it, and the root reads her badges: one
+// more waiting.
+class InvitationOnBadges : public InvitationsScene {
+public:
+    using InvitationsScene::InvitationsScene;
+    void road() override {
+        robot("A").onMain([&] {
+            MyTD_Invitation invitation;
+            invitation.details.invitationId = "arriving";
+            invitation.details.conversationId = "new group";
+            invitation.details.invited_UserId = ana_;
+            invitation.details.invited_by_UserId = bob_;
+            invitation.details.status = "PENDING";
+            invitation.details.timestamp_creation = MyTD_Utils::getCurrentTimestampNumber();
+            MyTandivo::dbManager().invitationsDBManager()->insertUpdateInvitation(invitation);
+            EXPECT_EQ(RootBadges::read().pendingInvitations, 3);
+        });
+    }
+};
+
 }  // namespace
 
 std::vector<MemberRoad> applicationRoads() {
@@ -469,7 +560,8 @@ std::vector<MemberRoad> applicationRoads() {
             sceneRoad<OpenSponsorsNews>("application: A opens the sponsors' news"),
             sceneRoad<PostArrivesOnAdminBadge>("application: a post arrives and A's administrators' badge is read"),
             sceneRoad<PostOpenedOnSponsorBadge>("application: A opens a post and her sponsors' badge is read"),
-            sceneRoad<PostHiddenOnNewsBadge>("application: a post is hidden and A's news badge is read")};
+            sceneRoad<PostHiddenOnNewsBadge>("application: a post is hidden and A's news badge is read"),
+            sceneRoad<InvitationOnBadges>("application: an invitation reaches A and her badges are read")};
 }
 
 }  // namespace tandivo::test

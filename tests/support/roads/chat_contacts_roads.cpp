@@ -1,5 +1,6 @@
 // The chat engine's contact roads: member A's store keeps as many contacts as the history, as after a long
 // life of a large community, and one of them, Zelda Zanetti, is the one A looks for.
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 #include "chat_engine/ChatUser.h"
 #include "tests/support/chat_engine_fixture.h"
 #include "tests/support/roads/member_roads.h"
+#include "tests/support/roads/store_indexes.h"
 
 namespace tandivo::test {
 namespace {
@@ -46,13 +48,24 @@ public:
         world.drain();
     }
 
-    std::vector<std::string> seedableWalks() const override { return {kContactsReadWhole}; }
-    void seedWalk(const std::string& name) override { seeded_.push_back(name); }
+    std::vector<std::string> seedableWalks() const override {
+        return withIndexesDropped({kContactsReadWhole}, storeFile());
+    }
+    void seedWalk(const std::string& name) override {
+        if (!seededIndexDropped(storeFile(), name)) seeded_.push_back(name);
+    }
 
 protected:
     virtual void road() = 0;
 
 private:
+    std::filesystem::path storeFile() const {
+        std::filesystem::path file;
+        const_cast<ContactsScene*>(this)->onMain(
+            [&] { file = ChatContactsDB::getSharedInstance().databasePath().value_or(""); });
+        return file;
+    }
+
     std::vector<std::string> seeded_;
 };
 
@@ -73,8 +86,31 @@ public:
     }
 };
 
+// A contact's name changes, as the contacts' sync brings it: the store rewrites the contact's row and its names'
+// suffixes.
+class RenameContact : public ContactsScene {
+public:
+    using ContactsScene::ContactsScene;
+    void road() override {
+        bool done = false;
+        onMain([&] {
+            ChatContactsDB::getSharedInstance().insertOrUpdateContactSyncronized(ChatUser("zelda", "Zelda Zanardi"),
+                                                                                 [&] { done = true; });
+        });
+        world.drain();
+        ASSERT_TRUE(done);
+        std::optional<ChatUser> renamed;
+        onMain([&] { renamed = ChatContactsDB::getSharedInstance().getContactById("zelda"); });
+        ASSERT_TRUE(renamed);
+        EXPECT_EQ(renamed->fullname(), "Zelda Zanardi");
+    }
+};
+
 }  // namespace
 
-std::vector<MemberRoad> chatContactsRoads() { return {sceneRoad<SearchContacts>("engine: A searches her contacts")}; }
+std::vector<MemberRoad> chatContactsRoads() {
+    return {sceneRoad<SearchContacts>("engine: A searches her contacts"),
+            sceneRoad<RenameContact>("engine: a contact of A's is renamed")};
+}
 
 }  // namespace tandivo::test

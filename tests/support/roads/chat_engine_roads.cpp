@@ -7,8 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include <sqlite3.h>
-
 #include <nlohmann/json.hpp>
 
 #include "chat_engine/ChatConversationsHandler.h"
@@ -18,6 +16,7 @@
 #include "platform/foundation/log.h"
 #include "tests/support/chat_engine_fixture.h"
 #include "tests/support/roads/member_roads.h"
+#include "tests/support/roads/store_indexes.h"
 
 namespace tandivo::test {
 namespace {
@@ -33,6 +32,8 @@ using chat::ChatUser;
 constexpr const char* kStoreReadWhole = "the conversation read whole from the store";
 constexpr const char* kEachStoredById = "each stored message looked up by its id";
 constexpr const char* kCloudCopyReadWhole = "the member's copy read whole from the cloud";
+// And to a road whose handler holds the history.
+constexpr const char* kHeldMessagesLookedAt = "each message the handler holds looked at";
 
 class EngineScene : public chat::test::ChatSessionFixture, public RoadScene {
 public:
@@ -50,14 +51,11 @@ public:
     }
 
     std::vector<std::string> seedableWalks() const override {
-        std::vector<std::string> walks = {kStoreReadWhole, kEachStoredById, kCloudCopyReadWhole};
-        for (const auto& index : indexes()) walks.push_back(kWithoutIndex + index);
-        return walks;
+        return withIndexesDropped({kStoreReadWhole, kEachStoredById, kCloudCopyReadWhole}, storeFile());
     }
 
     void seedWalk(const std::string& name) override {
-        if (name.starts_with(kWithoutIndex)) {
-            dropIndex(name.substr(std::string(kWithoutIndex).size()));
+        if (seededIndexDropped(storeFile(), name)) {
             // The store's own connection learns of the change at its next statement, when it drops what it
             // cached of the file: that happens here, not in the walk.
             onMain([] { ChatDB::getSharedInstance().getMessageById(""); });
@@ -142,13 +140,19 @@ protected:
         world.drain();
     }
 
+    // A's screen shows the conversation open, or none.
+    void showOpen(std::optional<std::string> conversation) {
+        onMain(a, [&] { ChatManager::getInstance()->getAndStartConversationsHandler()->setCurrentOpenConversationId(conversation); });
+        world.drain();
+    }
+
     void send(platform::Device& device, const std::shared_ptr<ChatConversationHandler>& handler, const std::string& text) {
         onMain(device, [&] { handler->sendTextMessage(text, nullptr); });
         world.drain();
     }
 
-private:
-    void seededWalk(const std::string& name) {
+    // The named walk, run after the road's.
+    virtual void seededWalk(const std::string& name) {
         const std::string conversation = conversationId();
         if (name == kStoreReadWhole) {
             ChatDB::getSharedInstance().getAllMessagesForConversation(conversation);
@@ -163,33 +167,6 @@ private:
                                    snapshot.value();
                                });
         }
-    }
-
-    // The indexes the engine's message store made in A's file.
-    std::vector<std::string> indexes() const {
-        std::vector<std::string> names;
-        sqlite3* db = nullptr;
-        if (sqlite3_open_v2(storeFile().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-            sqlite3_stmt* statement = nullptr;
-            const char* sql = "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY name";
-            if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK) {
-                while (sqlite3_step(statement) == SQLITE_ROW) {
-                    names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
-                }
-            }
-            sqlite3_finalize(statement);
-        }
-        sqlite3_close(db);
-        return names;
-    }
-
-    void dropIndex(const std::string& name) {
-        sqlite3* db = nullptr;
-        if (sqlite3_open_v2(storeFile().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
-            const std::string sql = "DROP INDEX \"" + name + "\"";
-            EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-        }
-        sqlite3_close(db);
     }
 
     std::string storeFile() const {
@@ -335,6 +312,38 @@ public:
     void road() override { send(b, ofB_, "reply"); }
 };
 
+// A scrolled back through the whole one-to-one, its handler holding every message; B writes.
+class ReceiveAfterPagingFarBack : public OneToOneOpenOnBoth {
+public:
+    explicit ReceiveAfterPagingFarBack(int history) : OneToOneOpenOnBoth(history) {
+        for (size_t held = 0; held < static_cast<size_t>(history);) {
+            pageBack(a, ofA_);
+            size_t now = 0;
+            onMain(a, [&] { now = ofA_->messages().size(); });
+            if (now == held) break;
+            held = now;
+        }
+    }
+    void road() override { send(b, ofB_, "reply"); }
+
+    // And A's handler looking at each message it holds on each arrival, as a search for the arriving one would.
+    std::vector<std::string> seedableWalks() const override {
+        auto walks = OneToOneOpenOnBoth::seedableWalks();
+        walks.push_back(kHeldMessagesLookedAt);
+        return walks;
+    }
+
+protected:
+    void seededWalk(const std::string& name) override {
+        if (name != kHeldMessagesLookedAt) return OneToOneOpenOnBoth::seededWalk(name);
+        // An id of the same length as the held ones', compared whole with each.
+        const chat::Text arriving = "B-" + std::to_string(1'000'000 + history());
+        size_t found = 0;
+        for (const auto& message : ofA_->messages()) found += message.messageId == arriving ? 1 : 0;
+        EXPECT_LE(found, 1u);
+    }
+};
+
 // A followed the one-to-one live, the conversation open on the screen, and the members exchanged a message; A
 // closed it (the screen left, the handler disposed and dropped, as when the session stops) and B wrote again;
 // now A opens it again as the screen does: the conversation read, the store's newest page, the listeners and
@@ -359,11 +368,32 @@ public:
         open(a, "B");
     }
 
-private:
-    void showOpen(std::optional<std::string> conversation) {
-        onMain(a, [&] { ChatManager::getInstance()->getAndStartConversationsHandler()->setCurrentOpenConversationId(conversation); });
-        world.drain();
+};
+
+// A followed the group live, open on the screen, while B and A wrote; A closed it and C wrote; now A opens it
+// again as the screen does.
+class ReopenGroupFollowedLive : public GroupScene {
+public:
+    explicit ReopenGroupFollowedLive(int history) : GroupScene(history) {
+        auto ofA = open(a, group_);
+        auto ofB = open(b, group_);
+        auto ofC = open(world.device("C"), group_);
+        showOpen(group_);
+        send(b, ofB, "while A looks");
+        send(a, ofA, "answer");
+        showOpen(std::nullopt);
+        onMain(a, [&] {
+            ofA->dispose();
+            ChatManager::getInstance()->removeConversationHandler(group_);
+        });
+        ofA.reset();
+        send(world.device("C"), ofC, "are you there?");
     }
+    void road() override {
+        showOpen(group_);
+        open(a, group_);
+    }
+
 };
 
 // B's phone has never received A's messages: A's half of the history stands at 100, below received. A
@@ -407,9 +437,11 @@ std::vector<MemberRoad> chatEngineRoads() {
             sceneRoad<OpenGroup>("engine: A opens a group"),
             sceneRoad<SendOneToOne>("engine: A sends in a one-to-one"),
             sceneRoad<ReceiveOneToOne>("engine: A receives in a one-to-one"),
+            sceneRoad<ReceiveAfterPagingFarBack>("engine: A receives in a one-to-one paged far back"),
             sceneRoad<ReopenOneToOneFollowedLive>("engine: A opens again a one-to-one followed live"),
             sceneRoad<ReopenOneToOneTheOtherNeverReceived>("engine: A opens again a one-to-one B never received"),
             sceneRoad<SendToGroup>("engine: A sends in a group"),
+            sceneRoad<ReopenGroupFollowedLive>("engine: A opens again a group followed live"),
             sceneRoad<ListConversations>("engine: A lists the conversations")};
 }
 
