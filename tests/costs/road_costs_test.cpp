@@ -135,15 +135,9 @@ const std::map<std::string, std::string> kIndexesNoRoadNeeds = {
      "it orders the conversation lists, which the list reads once at its start: the active one whole, by what "
      "it is for, and the newest 150 of the archive; with a large archive the list's start syncs the archive "
      "whole from the cloud, which costs more than the index saves"},
-    {"index:DB_Invitations(userId,timestamp_creation)",
-     "the newest invitation stored, read when the invitations' listener starts (once a sign-in), which no road "
-     "of the table walks: a road of the listeners' start is missing"},
     {"index:DB_Messages(ownerId,status,conversation_type)",
      "the member's unread totals by kind of conversation, which no screen of the application asks for (the "
      "counters count each conversation's); the time-bound queries test shows the totals read as a range of it"},
-    {"index:DB_Posts(ownerId,timestamp_creation)",
-     "every post newest first, read whole, and the newest post, read when the posts' listener starts (once a "
-     "sign-in), which no road of the table walks: a road of the feed's start is missing"},
     {"index:DB_Users_Private_Conversations(userId,timestamp_update)", kReadWithTheWholeRows},
     {"index:DB_Users_Private_Posts(userId,timestamp_update)", kReadWithTheWholeRows}};
 

@@ -14,6 +14,7 @@
 #include "conversations/MyTD_Conversations_Manager.h"
 #include "conversations/MyTD_Invitation.h"
 #include "conversations/MyTD_Invitations_DBManager.h"
+#include "conversations/MyTD_Invitations_Manager.h"
 #include "conversations/MyTD_Message.h"
 #include "conversations/MyTD_Messages_NetworkManager.h"
 #include "conversations/MyTD_UnreadMessagesCounter_Manager.h"
@@ -272,6 +273,16 @@ protected:
 
     // The list has the five it should.
     void listed(const std::vector<MyTD_Post>& posts) { EXPECT_EQ(posts.size(), 5u); }
+};
+
+// Ana signs in again and her feed starts: its listener asks the cloud for the posts from the newest one of
+// another member's she holds.
+class PostsFeedStarts : public PostsScene {
+public:
+    using PostsScene::PostsScene;
+    void road() override {
+        robot("A").onMain([] { MyTandivo::dataManager().postsManager()->initializePosts(); });
+    }
 };
 
 class ListFavourites : public PostsScene {
@@ -544,6 +555,16 @@ public:
     }
 };
 
+// Ana signs in again and her invitations' listener starts: it asks the cloud for the invitations from the
+// newest one she holds.
+class InvitationsListenerStarts : public InvitationsScene {
+public:
+    using InvitationsScene::InvitationsScene;
+    void road() override {
+        robot("A").onMain([] { MyTandivo::dataManager().invitationsManager()->initializeInvitation(); });
+    }
+};
+
 }  // namespace
 
 std::vector<MemberRoad> applicationRoads() {
@@ -551,6 +572,7 @@ std::vector<MemberRoad> applicationRoads() {
             sceneRoad<ArrivalOnScreen>("application: a message arrives on A's conversation screen"),
             sceneRoad<ChatsTabArrival>("application: a message moves its row in A's chats tab"),
             sceneRoad<ConversationWithMember>("application: A's one-to-one with a member looked up"),
+            sceneRoad<PostsFeedStarts>("application: A signs in again and her posts' feed starts"),
             sceneRoad<ListFavourites>("application: A lists her favourite posts"),
             sceneRoad<ListOwnPosts>("application: A lists her own posts"),
             sceneRoad<OpenSection>("application: A opens a section's posts"),
@@ -561,7 +583,9 @@ std::vector<MemberRoad> applicationRoads() {
             sceneRoad<PostArrivesOnAdminBadge>("application: a post arrives and A's administrators' badge is read"),
             sceneRoad<PostOpenedOnSponsorBadge>("application: A opens a post and her sponsors' badge is read"),
             sceneRoad<PostHiddenOnNewsBadge>("application: a post is hidden and A's news badge is read"),
-            sceneRoad<InvitationOnBadges>("application: an invitation reaches A and her badges are read")};
+            sceneRoad<InvitationOnBadges>("application: an invitation reaches A and her badges are read"),
+            sceneRoad<InvitationsListenerStarts>(
+                "application: A signs in again and her invitations' listener starts")};
 }
 
 }  // namespace tandivo::test
