@@ -223,7 +223,7 @@ endfunction()
 # which the caller registers otherwise. Each file takes the tests' prefix with the JSON library when it includes
 # that library, the standard one if not. LABEL is given to every entry. The tests an INSTRUMENT filter picks
 # measure one of the suite's instruments against the faults made by rule from the code: they are labelled
-# instrument (and not LABEL), and scripts/test runs them under its first seed alone. For a program whose entries
+# instrument beside LABEL, and scripts/test runs them under its first seed alone. For a program whose entries
 # are all long, COST is each entry's ctest cost and TIMEOUT its limit (300 seconds otherwise).
 function(tandivo_test_folder name dir)
   cmake_parse_arguments(PARSE_ARGV 2 arg "" "DISCOVERY_FILTER;LABEL;INSTRUMENT;COST;TIMEOUT" "SPLIT")
@@ -273,8 +273,13 @@ function(tandivo_test_folder name dir)
     else()
       set(filter "${filter}-${arg_INSTRUMENT}")
     endif()
+    set(instrument_labels instrument)
+    if(arg_LABEL)
+      string(APPEND instrument_labels ",${arg_LABEL}")
+    endif()
     tandivo_test_entries(${name} _instrument FILTER "${arg_INSTRUMENT}" SPLIT ${arg_SPLIT}
-      PROPERTIES ${common} LABELS instrument)
+      PROPERTIES ${common} ENVIRONMENT_MODIFICATION "TANDIVO_ENTRY_THREADED=set:${threaded}"
+      LABELS ${instrument_labels})
   endif()
   tandivo_test_entries(${name} "" FILTER "${filter}" SPLIT ${arg_SPLIT} PROPERTIES ${properties})
 endfunction()
@@ -304,6 +309,17 @@ function(tandivo_entry_settings)
     get_test_property(${entry} LABELS labels)
     if(NOT "waits" IN_LIST labels)
       set_tests_properties(${entry} PROPERTIES RESOURCE_GROUPS ${TANDIVO_PROCESSOR_SLOT})
+    endif()
+    # An entry made here by hand tells its programs whether it is labelled threaded, as a listed one does, so
+    # that a test starting threads of its own in one not so labelled fails there too (tests/support/threads).
+    get_test_property(${entry} ENVIRONMENT environment)
+    get_test_property(${entry} ENVIRONMENT_MODIFICATION modification)
+    if(NOT "${environment};${modification}" MATCHES "TANDIVO_ENTRY_THREADED")
+      set(threaded 0)
+      if("threaded" IN_LIST labels)
+        set(threaded 1)
+      endif()
+      set_property(TEST ${entry} APPEND PROPERTY ENVIRONMENT_MODIFICATION "TANDIVO_ENTRY_THREADED=set:${threaded}")
     endif()
     get_test_property(${entry} TIMEOUT limit)
     if(TANDIVO_SANITIZE AND limit)

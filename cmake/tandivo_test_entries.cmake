@@ -5,7 +5,8 @@
 # they still run side by side (a test to each in turn, as neighbours tend to cost alike).
 #   PROGRAM     the test program
 #   PARAMETERS  a file setting entry_name, entry_filter (the --gtest_filter of the tests it enters, or empty),
-#               entry_split (suites), entry_properties (pairs of a property and its value) and entry_file
+#               entry_split (suites), entry_properties (pairs of a property and its value; labels joined by
+#               commas) and entry_file
 cmake_minimum_required(VERSION 3.25)
 include(${PARAMETERS})
 
@@ -52,6 +53,10 @@ if(length GREATER 0)
     math(EXPR value_at "${at} + 1")
     list(GET entry_properties ${at} property)
     list(GET entry_properties ${value_at} value)
+    # A list of labels comes joined by commas, as a value of the pairs cannot hold the list's own separator.
+    if(property STREQUAL "LABELS")
+      string(REPLACE "," ";" value "${value}")
+    endif()
     string(APPEND properties " ${property} [==[${value}]==]")
   endforeach()
 endif()
