@@ -4,13 +4,15 @@
 The rules are the functions that decide a message's status and what is shown read: the engine's status
 road (its handler's listeners, catch-up, restore and sends, its first page and the receipts of what the
 page left, the message's never-down rule and the store's raise), the backend's receipts, readings and
-recounts, and which conversation is open on a member's phone. In each such function every check is
+recounts, and which conversation is open on a member's phone; and the engine's cursors (where a listener
+starts, how a message takes the cloud's date, what a page back reads before, what the catch-up has heard,
+where the conversation lists and the contacts start). In each such function every check is
 removed in turn (a check that leaves, by a return, continue or break, never leaves; any other always
 holds), every clause of a condition or of a returned truth is dropped in turn, and every comparison of
-order is moved by one (< and <=, > and >=, each to the other); in the store's statement each clause of
-its condition is dropped in turn. Last, so that the faults above keep their numbers, every bound taken by
+order is moved by one (< and <=, > and >=, each to the other); in the store's statements each clause of
+their condition is dropped in turn. Last, so that the faults above keep their numbers, every bound taken by
 std::min or std::max gives way to each of its two sides in turn, and the least or greatest of a range
-(std::min_element, std::max_element) to its first.
+(std::min_element, std::max_element) to its first. The cursors' faults come after all of those.
 
   scripts/tick-faults.py list               every fault, one a line: its number, file and what it changes
   scripts/tick-faults.py apply N            makes fault N in this copy of the checkout (the file is rewritten in
@@ -43,6 +45,20 @@ RULES = [
     # Listed last so that the faults above keep their numbers: the handler's first page and the receipts of
     # what it did not bring.
     ("chat_engine/ChatConversationHandler.cpp", ["newestPageRead", "receiveOlderThan"]),
+]
+
+# The engine's cursors, whose faults (their bounds among them) come after every fault of the rules above, so
+# that those keep their numbers: where a conversation's listener starts and how far it has listened, how a
+# message's date is taken from the cloud's, what a page back reads before, what the statuses' catch-up has
+# heard, the one helper that keeps each point, and where the conversation lists and the contacts start.
+CURSORS = [
+    ("chat_engine/ChatConversationHandler.cpp",
+     ["listenerStart", "keepListenedUntil", "takeCloudDates", "newBaseMessage", "loadOlderMessages",
+      "readOlderFromTheCloud", "holdOlder", "catchUpStatuses"]),
+    ("chat_engine/ChatUtil.cpp", ["keepPointAtLeast"]),
+    ("chat_engine/ChatDB.cpp", ["kUpdateDate"]),
+    ("chat_engine/ChatConversationsHandler.cpp", ["listenerStart", "keepListenedUntil"]),
+    ("chat_engine/ChatContactsSynchronizer.cpp", ["lastQueryTime"]),
 ]
 
 
@@ -293,13 +309,20 @@ def sql_faults(text, code, name, what):
 
 def all_faults():
     faults = []
+    seen = set()
+    for rules in (RULES, CURSORS):
+        faults.extend(faults_of_rules(rules, seen))
+    return faults
+
+
+def faults_of_rules(rules, seen):
+    faults = []
     # Appended after every other rule's faults, so that theirs keep their numbers.
     bounds = []
-    for path, names in RULES:
+    for path, names in rules:
         with open(os.path.join(ROOT, path)) as f:
             text = f.read()
         code = blank_comments_and_strings(text)
-        seen = set()
         for name in names:
             if re.match(r"k[A-Z]", name):
                 for fault in sql_faults(text, code, name, name):
