@@ -853,12 +853,21 @@ TEST_F(ChatConversationHandlerTest, ARecipientIdThatIsNotOneKeyReachesNoOtherNod
         auto heard = record(a, handler, {kAdded, kChanged});
         connect(a, handler);
         EXPECT_FALSE(handler->connected());
+        // Asked for a page back, it answers from the store alone: nothing listens, so there is no node to read.
+        std::vector<size_t> older;
+        const auto askOlder = [&] {
+            onMain([&] { handler->loadOlderMessages([&](size_t added) { older.push_back(added); }); });
+            world.drain();
+        };
+        askOlder();
         auto sent = sendText(handler, "hi");
         world.drain();
         ASSERT_TRUE(sent->answered);
         ASSERT_TRUE(sent->error);
         EXPECT_EQ(sent->status, ChatMessage::kStatusFailed);
         EXPECT_EQ(*heard, (std::vector<Heard>{{kAdded, sent->id, 0, "hi"}, {kChanged, sent->id, -100, "hi"}}));
+        askOlder();
+        EXPECT_EQ(older, (std::vector<size_t>{0, 0})) << "holding nothing, then only the message just failed";
     }
     const auto messages = server().value("apps/chat/users/A/messages");
     EXPECT_EQ(messages.size(), 1u);
