@@ -240,6 +240,25 @@ TEST_F(ChatConversationCostTest, AnOlderPageBringsAWholePageWhenItsEdgeFallsInOn
     EXPECT_EQ(ids.size(), 80u) << "each once";
 }
 
+TEST_F(ChatConversationCostTest, AnOlderPageBringsAWholePageWhenTheOldestHeldIsAnOwnMessageNotYetReceived) {
+    platform::LogCapture quiet;
+    // The newest page starts with A's own message at sent (C has not received it): the server timed it, so
+    // the page back reads before it, not before C's answer that follows.
+    std::vector<ChatMessage> history = historyWith("C", 100);
+    history[60].status = ChatMessage::kStatusSent;
+    placeInAsCopy("C", history);
+    world.drain();
+    auto handler = handlerOn(a, "C");
+    connect(a, handler);
+    ASSERT_EQ(handler->messages().front().messageId, "C-1000060");
+    std::optional<size_t> added;
+    onMain(a, [&] { handler->loadOlderMessages([&](size_t count) { added = count; }); });
+    world.drain();
+    EXPECT_EQ(added, 40u);
+    ASSERT_EQ(handler->messages().size(), 80u);
+    EXPECT_EQ(handler->messages().front().messageId, "C-1000020");
+}
+
 TEST_F(ChatConversationCostTest, EveryHeldMessageIsFoundByItsIdWhereverLaterOnesWerePlaced) {
     auto toB = handlerOn(a, "B");
     const auto message = [](const std::string& id, int64_t date) {
