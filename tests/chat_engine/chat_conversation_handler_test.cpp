@@ -726,6 +726,15 @@ TEST_F(ChatConversationHandlerTest, InvalidSnapshotsAreDroppedWithoutAnEvent) {
     world.drain();
     EXPECT_TRUE(heard->empty());
     EXPECT_TRUE(toB->messages().empty());
+    // A page back before a message held afterwards reads the same nodes again, and drops them as well.
+    place("apps/chat/users/A/messages/B/good", {{"type", "text"}, {"text", "t"}, {"sender", "B"}, {"timestamp", 10}});
+    world.drain();
+    ASSERT_EQ(toB->messages().size(), 1u);
+    std::optional<size_t> older;
+    onMain([&] { toB->loadOlderMessages([&](size_t added) { older = added; }); });
+    world.drain();
+    EXPECT_EQ(older, 0u);
+    EXPECT_EQ(toB->messages().size(), 1u);
 }
 
 TEST_F(ChatConversationHandlerTest, DisposeEndsBothListenersAndObserversAndAConnectResumes) {
