@@ -198,6 +198,32 @@ TEST_F(ChatConversationHandlerTest, AWriteTheDatabaseRefusesEndsFailedAndTheComp
     EXPECT_TRUE(cloudMessage("A", "B", sent->id).is_null());
 }
 
+TEST_F(ChatConversationHandlerTest, APageBackTheDatabaseRefusesAnswersTheStoresPartAndTheNextAsksAgain) {
+    platform::LogCapture quiet;
+    const std::vector<ChatMessage> history = historyWith("B", 50);
+    placeInAsCopy("B", history);
+    onMain([&] {
+        for (size_t n = 40; n < 50; ++n) ASSERT_TRUE(ChatDB::getSharedInstance().insertMessage(history[n]));
+    });
+    // Rules of this test's own: no member may read a message.
+    ASSERT_FALSE(server().setRules(nlohmann::json::parse(R"({"rules": {".write": true}})")));
+    auto toB = handlerOn(a, "B");
+    connect(a, toB);
+    ASSERT_EQ(toB->messages().size(), 10u);
+    std::vector<size_t> pages;
+    const auto pageBack = [&] {
+        onMain([&] { toB->loadOlderMessages([&](size_t added) { pages.push_back(added); }); });
+        world.drain();
+    };
+    pageBack();
+    EXPECT_EQ(pages, std::vector<size_t>{0}) << "the store holds nothing older";
+    loadChatRules();
+    pageBack();
+    EXPECT_EQ(pages, (std::vector<size_t>{0, 40}));
+    ASSERT_EQ(toB->messages().size(), 50u);
+    EXPECT_EQ(toB->messages().front().messageId, "B-1000000");
+}
+
 TEST_F(ChatConversationHandlerTest, ATextLongerThanTheCloudAdmitsFailsWithItsReasonAndTheLongestGoesOut) {
     auto toB = handlerOn(a, "B");
     connect(a, toB);
