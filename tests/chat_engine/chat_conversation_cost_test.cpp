@@ -251,10 +251,12 @@ TEST_F(ChatConversationCostTest, AnOlderPageBringsAWholePageWhereverItsEdgeFalls
         world.drain();
         EXPECT_EQ(added, 40u);
         ASSERT_EQ(handler->messages().size(), 80u);
-        EXPECT_EQ(handler->messages().front().messageId, other + "-1000020");
-        std::set<std::string> ids;
-        for (const auto& message : handler->messages()) ids.insert(message.messageId.value_or(""));
-        EXPECT_EQ(ids.size(), 80u) << "each once";
+        // Each once, in the cloud's order: by time, and within a millisecond by id.
+        std::vector<std::string> ids;
+        for (const auto& message : handler->messages()) ids.push_back(message.messageId.value_or(""));
+        std::vector<std::string> inOrder;
+        for (int n = 1000020; n < 1000100; ++n) inOrder.push_back(other + "-" + std::to_string(n));
+        EXPECT_EQ(ids, inOrder);
     }
 }
 
