@@ -643,6 +643,14 @@ TEST_F(ChatConversationHandlerTest, AWriteAnEarlierHandlerHasOutTakesTheCloudsSt
     world.advance(1000);
     sendText(later, "dopo");
     world.drain();
+    // A handler of a session in between hears both, so the point the listeners start from passes the first.
+    std::shared_ptr<ChatConversationHandler> between;
+    onMain([&] {
+        between = ChatConversationHandler::initWithRecipient("B", "B Name");
+        between->restoreMessagesFromDB();
+    });
+    connect(a, between);
+    onMain([&] { between->dispose(); });
 
     connect(a, later);
     EXPECT_EQ(statusesOf(*later), (std::vector<int32_t>{ChatMessage::kStatusReturnReceipt, ChatMessage::kStatusSent,
