@@ -1102,5 +1102,43 @@ TEST_F(ChatConversationHandlerTest, AStatusStampIsTheBackendsAloneAndReachesNoOt
     EXPECT_FALSE(cloudMessage("B", "A", "m2").contains("status_timestamp"));
 }
 
+TEST_F(ChatConversationHandlerTest, AnOwnMessageTheCloudDatesLaterLeavesEachMessageItPassedFoundByItsId) {
+    // A's phone dated its message 1000; the cloud delivered it at 5000. Taking the cloud's date moves it past
+    // B's two messages, and each must still be the one its id finds.
+    storeOnA("m1", 1000, ChatMessage::kStatusSent);
+    storeOnA("b2", 2000, ChatMessage::kStatusReceived, "B");
+    storeOnA("b3", 3000, ChatMessage::kStatusReceived, "B");
+    placeMessage("A", "B", "m1", 5000, ChatMessage::kStatusSent, "A");
+    placeMessage("A", "B", "b2", 2000, ChatMessage::kStatusReceived, "B");
+    placeMessage("A", "B", "b3", 3000, ChatMessage::kStatusReceived, "B");
+    auto toB = handlerOn(a, "B");
+    connect(a, toB);
+    ASSERT_EQ(idsOf(*toB), (std::vector<std::string>{"b2", "b3", "m1"}));
+
+    // b2 read on another phone of A's: b2 alone turns seen.
+    place("apps/chat/users/A/messages/B/b2/status", ChatMessage::kStatusSeen);
+    world.drain();
+    EXPECT_EQ(statusesOf(*toB), (std::vector<int32_t>{300, 200, 100}));
+}
+
+TEST_F(ChatConversationHandlerTest, AMessageWrittenOnAPhoneBehindTheCloudShowsAfterEveryHeldOne) {
+    int64_t now = 0;
+    onMain([&] { now = platform::Device::current().nowMs(); });
+    // B's message as the cloud dated it, two minutes past what A's phone reads.
+    placeMessage("A", "B", "b1", now + 120'000, ChatMessage::kStatusReceived, "B");
+    auto toB = handlerOn(a, "B");
+    connect(a, toB);
+    ASSERT_EQ(idsOf(*toB), std::vector<std::string>{"b1"});
+
+    // Cut off, so that no cloud's date comes for it: it shows last as written.
+    world.world().setReachable(a, false);
+    world.drain();
+    auto sent = sendText(toB, "after");
+    world.drain();
+    ASSERT_EQ(toB->messages().size(), 2u);
+    EXPECT_EQ(toB->messages().front().messageId, "b1");
+    EXPECT_EQ(toB->messages().back().text, "after");
+}
+
 }  // namespace
 }  // namespace tandivo::chat::test
