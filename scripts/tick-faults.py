@@ -4,19 +4,26 @@
 The rules are the functions that decide a message's status and what is shown read: the engine's status
 road (its handler's listeners, catch-up, restore and sends, its first page and the receipts of what the
 page left, the message's never-down rule and the store's raise), the backend's receipts, readings and
-recounts, and which conversation is open on a member's phone. In each such function every check is
+recounts, and which conversation is open on a member's phone; and the engine's cursors (where a listener
+starts, how a message takes the cloud's date, what a page back reads before, what the catch-up has heard,
+where the conversation lists and the contacts start). In each such function every check is
 removed in turn (a check that leaves, by a return, continue or break, never leaves; any other always
 holds), every clause of a condition or of a returned truth is dropped in turn, and every comparison of
-order is moved by one (< and <=, > and >=, each to the other); in the store's statement each clause of
-its condition is dropped in turn. Last, so that the faults above keep their numbers, every bound taken by
+order is moved by one (< and <=, > and >=, each to the other); in the store's statements each clause of
+their condition is dropped in turn. Last, so that the faults above keep their numbers, every bound taken by
 std::min or std::max gives way to each of its two sides in turn, and the least or greatest of a range
-(std::min_element, std::max_element) to its first.
+(std::min_element, std::max_element) to its first. The cursors' faults come after all of those.
 
   scripts/tick-faults.py list               every fault, one a line: its number, file and what it changes
   scripts/tick-faults.py apply N            makes fault N in this copy of the checkout (the file is rewritten in
                                             place); refused in a checkout one commits from (one with .git):
                                             scripts/seed-tick-faults makes the copy (scripts/checkout-copy)
   scripts/tick-faults.py restore            puts back the file the fault in place changed (from the copy apply kept)
+  scripts/tick-faults.py probe              puts a probe at the site of every fault at once, in a copy as apply
+                                            does (scripts/seed-tick-faults --reach): one that changes nothing the
+                                            code decides, and records each fault whose site ran and, where the
+                                            faulted expression reads without writing, each that would have decided
+                                            otherwise there
 """
 import os
 import re
@@ -43,6 +50,20 @@ RULES = [
     # Listed last so that the faults above keep their numbers: the handler's first page and the receipts of
     # what it did not bring.
     ("chat_engine/ChatConversationHandler.cpp", ["newestPageRead", "receiveOlderThan"]),
+]
+
+# The engine's cursors, whose faults (their bounds among them) come after every fault of the rules above, so
+# that those keep their numbers: where a conversation's listener starts and how far it has listened, how a
+# message's date is taken from the cloud's, what a page back reads before, what the statuses' catch-up has
+# heard, the one helper that keeps each point, and where the conversation lists and the contacts start.
+CURSORS = [
+    ("chat_engine/ChatConversationHandler.cpp",
+     ["listenerStart", "keepListenedUntil", "takeCloudDates", "newBaseMessage", "loadOlderMessages",
+      "readOlderFromTheCloud", "holdOlder", "catchUpStatuses"]),
+    ("chat_engine/ChatUtil.cpp", ["keepPointAtLeast"]),
+    ("chat_engine/ChatDB.cpp", ["kUpdateDate"]),
+    ("chat_engine/ChatConversationsHandler.cpp", ["listenerStart", "keepListenedUntil"]),
+    ("chat_engine/ChatContactsSynchronizer.cpp", ["lastQueryTime"]),
 ]
 
 
@@ -154,7 +175,8 @@ def clause_drops(text, code, start, end, what):
             lead = len(clause) - len(clause.lstrip())
             trail = len(clause) - len(clause.rstrip())
             faults.append((start + a + lead, start + b - trail, neutral,
-                           "%s: clause %d of %d (%s) dropped" % (what, index + 1, len(parts), " ".join(clause.split()))))
+                           "%s: clause %d of %d (%s) dropped" % (what, index + 1, len(parts), " ".join(clause.split())),
+                           ("clause", start, end, operator, [(start + x, start + y) for x, y in parts[index + 1:]])))
         break
     return faults
 
@@ -176,7 +198,8 @@ def comparisons(text, code, start, end, what):
         if op == ">" and re.search(r"<[\w:\s,]*$", left):
             continue
         line = text[text.rfind("\n", 0, found.start()) + 1:text.find("\n", found.start())].strip()
-        faults.append((found.start(), found.end(), MOVED[op], "%s: %s moved to %s in \"%s\"" % (what, op, MOVED[op], line)))
+        faults.append((found.start(), found.end(), MOVED[op], "%s: %s moved to %s in \"%s\"" % (what, op, MOVED[op], line),
+                       ("comparison", start, end)))
     return faults
 
 
@@ -195,14 +218,14 @@ def bound_faults(text, code, start, end, what):
         if found.group(2):
             first = text[open_at + 1 + arguments[0][0]:open_at + 1 + arguments[0][1]].strip()
             faults.append((found.start(), close_at, "(" + first + ")",
-                           "%s: \"%s\" given way to the first of its range" % (what, call)))
+                           "%s: \"%s\" given way to the first of its range" % (what, call), ("bound",)))
             continue
         if len(arguments) != 2:
             continue
         for index, (a, b) in enumerate(arguments):
             side = text[open_at + 1 + a:open_at + 1 + b].strip()
             faults.append((found.start(), close_at, "(" + side + ")",
-                           "%s: \"%s\" given way to side %d of 2 (%s)" % (what, call, index + 1, side)))
+                           "%s: \"%s\" given way to side %d of 2 (%s)" % (what, call, index + 1, side), ("bound",)))
     return faults
 
 
@@ -258,7 +281,7 @@ def faults_of_function(text, code, start, end, what):
         original = text[condition[0]:condition[1]]
         prefix = original[: len(original) - len(original.lstrip())]
         faults.append((condition[0], condition[1], prefix + replacement,
-                       "%s: the check \"%s\" removed (%s)" % (what, line, meaning)))
+                       "%s: the check \"%s\" removed (%s)" % (what, line, meaning), ("check", condition[0], condition[1])))
         faults.extend(clause_drops(text, code, condition[0], condition[1], what + ": in \"" + line + "\""))
         faults.extend(comparisons(text, code, condition[0], condition[1], what))
     for found in re.finditer(r"\breturn\b", code[start:end]):
@@ -287,19 +310,27 @@ def sql_faults(text, code, name, what):
         if "Id =" in clause:
             continue
         kept = " AND ".join(c for k, c in enumerate(clauses) if k != index)
-        faults.append((start + where + 6, start + tail, kept, "%s: the store's clause \"%s\" dropped" % (what, clause)))
+        faults.append((start + where + 6, start + tail, kept, "%s: the store's clause \"%s\" dropped" % (what, clause),
+                       ("sql", name)))
     return faults
 
 
 def all_faults():
     faults = []
+    seen = set()
+    for rules in (RULES, CURSORS):
+        faults.extend(faults_of_rules(rules, seen))
+    return faults
+
+
+def faults_of_rules(rules, seen):
+    faults = []
     # Appended after every other rule's faults, so that theirs keep their numbers.
     bounds = []
-    for path, names in RULES:
+    for path, names in rules:
         with open(os.path.join(ROOT, path)) as f:
             text = f.read()
         code = blank_comments_and_strings(text)
-        seen = set()
         for name in names:
             if re.match(r"k[A-Z]", name):
                 for fault in sql_faults(text, code, name, name):
@@ -312,20 +343,177 @@ def all_faults():
                 for made, into in ((faults_of_function(text, code, start, end, name), faults),
                                    (bound_faults(text, code, start, end, name), bounds)):
                     for fault in made:
-                        if fault[:3] not in seen:
-                            seen.add(fault[:3])
+                        if (path,) + fault[:3] not in seen:
+                            seen.add((path,) + fault[:3])
                             into.append((path,) + fault)
     return faults + bounds
 
 
+# The probe: records, into the file TANDIVO_TICK_REACH names, once a process, each fault whose site ran
+# ("N R"), whose fault would have decided otherwise than the code there ("N O"), and whose dropped clause
+# decided there while the rest of its condition could not be weighed without reading what that clause
+# guards or changing something ("N M"). It changes nothing the code decides.
+PROBE_HELPER = """#ifndef TANDIVO_TICK_REACH_PROBE
+#define TANDIVO_TICK_REACH_PROBE
+#include <fcntl.h>
+#include <unistd.h>
+#include <cstdlib>
+#include <mutex>
+#include <set>
+#include <string>
+#include <type_traits>
+#include <utility>
+namespace tick_reach {
+inline void record(int n, char kind) {
+    static std::mutex guard;
+    static std::set<std::pair<int, char>> written;
+    static const int fd = [] {
+        const char* path = std::getenv("TANDIVO_TICK_REACH");
+        return path ? ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644) : -1;
+    }();
+    if (fd < 0) return;
+    const std::lock_guard<std::mutex> lock(guard);
+    if (!written.insert({n, kind}).second) return;
+    const std::string line = std::to_string(n) + " " + kind + "\\n";
+    if (::write(fd, line.data(), line.size()) < 0) return;
+}
+inline void reached(int n) { record(n, 'R'); }
+inline void other(int n, bool differs) {
+    if (differs) record(n, 'O');
+}
+inline bool at(int n, bool value, bool neutral, bool unweighed) {
+    reached(n);
+    if (unweighed && value != neutral) record(n, 'M');
+    return value;
+}
+template <class T, class F>
+T seen(T value, F weigh) {
+    weigh(static_cast<const T&>(value));
+    return value;
+}
+template <class T, class F>
+std::decay_t<T> bound(int n, T&& value, F side) {
+    reached(n);
+    if (!(value == side())) record(n, 'O');
+    return std::forward<T>(value);
+}
+template <class T>
+std::decay_t<T> boundReached(int n, T&& value) {
+    reached(n);
+    return std::forward<T>(value);
+}
+}  // namespace tick_reach
+#endif
+"""
+
+# What a probe may evaluate again: no assignment, step or call that writes, reads the store or counts work (a
+# cost test counts the held messages looked at).
+CHANGES = re.compile(r"\+\+|--|(?<![=!<>])=(?!=)|\b(?:insert|erase|push_back|emplace\w*|pop\w*|set[A-Z]\w*|update\w*|"
+                     r"remove\w*|observe\w*|write\w*|async|notify\w*|raise\w*|mark\w*|keep\w*|apply\w*|send\w*|"
+                     r"countWork|getSharedInstance|\w*Factory|heldMessage|findMessageInMemoryById)\s*\(")
+
+
+def reads_through(clause, rest):
+    """Whether rest reads through a name of clause (a pointer, an optional, an iterator the clause tests)."""
+    for name in set(re.findall(r"[A-Za-z_]\w*", clause)):
+        n = re.escape(name)
+        if re.search(r"\*\s*%s\b|\b%s\s*(?:->|\[|\.\s*value\s*\(|\.\s*second|\.\s*first)" % (n, n), rest):
+            return True
+    return False
+
+
+def probe_file(text, code, numbered):
+    """The text with a probe at the site of each of its faults (number, fault)."""
+    wraps = {}
+
+    def wrap(start, end, kind):
+        return wraps.setdefault((start, end, kind), [])
+
+    for number, fault in numbered:
+        _, start, end, replacement, _, site = fault
+        kind = site[0]
+        if kind in ("check", "comparison", "clause"):
+            e_start, e_end = site[1], site[2]
+            faulted = text[e_start:start] + replacement + text[end:e_end]
+            faulted_code = code[e_start:start] + replacement + code[end:e_end]
+            if kind == "check":
+                test = "::tick_reach::reached(%d); ::tick_reach::other(%d, static_cast<bool>(@V@) != %s);" % (
+                    number, number, replacement.strip())
+            elif CHANGES.search(faulted_code):
+                test = "::tick_reach::reached(%d);" % number if kind == "comparison" else ""
+            elif kind == "clause" and reads_through(code[start:end], " ".join(code[a:b] for a, b in site[4])):
+                test = ""
+            else:
+                test = ("::tick_reach::reached(%d); " % number if kind == "comparison" else "") + \
+                    "::tick_reach::other(%d, !(@V@ == (%s)));" % (number, faulted)
+            wrap(e_start, e_end, "expr").append(test)
+            if kind == "clause":
+                unweighed = "false" if test else "true"
+                wrap(start, end, "clause").append((number, replacement, unweighed))
+        elif kind == "bound":
+            side = replacement
+            pure = not CHANGES.search(blank_comments_and_strings(side))
+            wrap(start, end, "bound").append((number, side if pure else None))
+        elif kind == "sql":
+            for use in re.finditer(r"\b%s\b(?!\s*=)" % re.escape(site[1]), code):
+                wrap(use.start(), use.end(), "sql").append(number)
+    order = sorted(wraps, key=lambda w: (w[0], -w[1], w[2] != "expr"))
+
+    def render(at, end, inside):
+        out = []
+        while inside and inside[0][0] < end:
+            outer = inside.pop(0)
+            nested = []
+            while inside and inside[0][1] <= outer[1] and inside[0][0] >= outer[0]:
+                nested.append(inside.pop(0))
+            out.append(text[at:outer[0]])
+            inner = render(outer[0], outer[1], nested)
+            out.append(dress(outer, inner))
+            at = outer[1]
+        out.append(text[at:end])
+        return "".join(out)
+
+    def dress(w, inner):
+        start, end, kind = w
+        made = wraps[w]
+        if kind == "expr":
+            name = "tick_reach_v%d" % start
+            tests = " ".join(made).replace("@V@", name)
+            return "::tick_reach::seen((%s), [&]([[maybe_unused]] const auto& %s) { %s })" % (inner, name, tests)
+        if kind == "clause":
+            for number, neutral, unweighed in made:
+                inner = "::tick_reach::at(%d, static_cast<bool>(%s), %s, %s)" % (number, inner, neutral, unweighed)
+            return inner
+        if kind == "bound":
+            for number, side in made:
+                inner = ("::tick_reach::bound(%d, %s, [&] { return %s; })" % (number, inner, side) if side
+                         else "::tick_reach::boundReached(%d, %s)" % (number, inner))
+            return inner
+        return "(%s%s)" % ("".join("::tick_reach::reached(%d), " % n for n in made), inner)
+
+    return PROBE_HELPER + render(0, len(text), order)
+
+
+def probe_all(faults):
+    by_path = {}
+    for number, fault in enumerate(faults, 1):
+        by_path.setdefault(fault[0], []).append((number, fault))
+    for path, numbered in by_path.items():
+        full = os.path.join(ROOT, path)
+        with open(full) as f:
+            text = f.read()
+        with open(full, "w") as f:
+            f.write(probe_file(text, blank_comments_and_strings(text), numbered))
+
+
 def main():
-    if len(sys.argv) < 2 or sys.argv[1] not in ("list", "apply", "restore"):
+    if len(sys.argv) < 2 or sys.argv[1] not in ("list", "apply", "restore", "probe"):
         print(__doc__)
         return 2
     faults = all_faults() if sys.argv[1] != "restore" else []
     if sys.argv[1] == "list":
-        for number, (path, _, _, _, what) in enumerate(faults, 1):
-            print("%d\t%s\t%s" % (number, path, what))
+        for number, fault in enumerate(faults, 1):
+            print("%d\t%s\t%s" % (number, fault[0], fault[4]))
         return 0
     if sys.argv[1] == "restore":
         # The file apply named, not the fault's number read again: with the fault in place the code may make
@@ -340,8 +528,11 @@ def main():
         return 0
     if os.path.exists(os.path.join(ROOT, ".git")):
         raise SystemExit("faults are made in a copy of the checkout, never in one to commit from: scripts/checkout-copy")
+    if sys.argv[1] == "probe":
+        probe_all(faults)
+        return 0
     number = int(sys.argv[2])
-    path, start, end, replacement, _ = faults[number - 1]
+    path, start, end, replacement = faults[number - 1][:4]
     full = os.path.join(ROOT, path)
     if os.path.exists(KEPT + ".path"):
         raise SystemExit("a fault is still in place (%s): restore it first" % KEPT)

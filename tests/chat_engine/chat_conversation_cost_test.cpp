@@ -220,24 +220,44 @@ TEST_F(ChatConversationCostTest, AnOpenMarksReceivedEveryMessageFromTheOtherInTh
     }
 }
 
-TEST_F(ChatConversationCostTest, AnOlderPageBringsAWholePageWhenItsEdgeFallsInOneMillisecond) {
+TEST_F(ChatConversationCostTest, AnOlderPageBringsAWholePageWhereverItsEdgeFalls) {
     platform::LogCapture quiet;
-    std::vector<ChatMessage> history = historyWith("C", 100);
-    for (int n = 51; n < 65; ++n) history[static_cast<size_t>(n)].date = history[50].date;
-    placeInAsCopy("C", history);
-    world.drain();
-    auto handler = handlerOn(a, "C");
-    connect(a, handler);
-    ASSERT_EQ(handler->messages().front().messageId, "C-1000060");
-    std::optional<size_t> added;
-    onMain(a, [&] { handler->loadOlderMessages([&](size_t count) { added = count; }); });
-    world.drain();
-    EXPECT_EQ(added, 40u);
-    ASSERT_EQ(handler->messages().size(), 80u);
-    EXPECT_EQ(handler->messages().front().messageId, "C-1000020");
-    std::set<std::string> ids;
-    for (const auto& message : handler->messages()) ids.insert(message.messageId.value_or(""));
-    EXPECT_EQ(ids.size(), 80u) << "each once";
+    struct Edge {
+        std::string where;
+        std::string other;
+        std::function<void(std::vector<ChatMessage>&)> shape;
+    };
+    const std::vector<Edge> edges = {
+        {"in one millisecond", "C",
+         [](std::vector<ChatMessage>& history) {
+             for (size_t n = 51; n < 65; ++n) history[n].date = history[50].date;
+         }},
+        // The server timed A's own message at sent (B has not received it): the page back reads before it,
+        // not before B's answer that follows.
+        {"at an own message not yet received", "B",
+         [](std::vector<ChatMessage>& history) { history[60].status = ChatMessage::kStatusSent; }},
+    };
+    for (const auto& [where, other, shape] : edges) {
+        SCOPED_TRACE(where);
+        std::vector<ChatMessage> history = historyWith(other, 100);
+        shape(history);
+        placeInAsCopy(other, history);
+        world.drain();
+        auto handler = handlerOn(a, other);
+        connect(a, handler);
+        ASSERT_EQ(handler->messages().front().messageId, other + "-1000060");
+        std::optional<size_t> added;
+        onMain(a, [&] { handler->loadOlderMessages([&](size_t count) { added = count; }); });
+        world.drain();
+        EXPECT_EQ(added, 40u);
+        ASSERT_EQ(handler->messages().size(), 80u);
+        // Each once, in the cloud's order: by time, and within a millisecond by id.
+        std::vector<std::string> ids;
+        for (const auto& message : handler->messages()) ids.push_back(message.messageId.value_or(""));
+        std::vector<std::string> inOrder;
+        for (int n = 1000020; n < 1000100; ++n) inOrder.push_back(other + "-" + std::to_string(n));
+        EXPECT_EQ(ids, inOrder);
+    }
 }
 
 TEST_F(ChatConversationCostTest, EveryHeldMessageIsFoundByItsIdWhereverLaterOnesWerePlaced) {

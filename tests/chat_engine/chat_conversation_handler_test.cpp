@@ -198,6 +198,32 @@ TEST_F(ChatConversationHandlerTest, AWriteTheDatabaseRefusesEndsFailedAndTheComp
     EXPECT_TRUE(cloudMessage("A", "B", sent->id).is_null());
 }
 
+TEST_F(ChatConversationHandlerTest, APageBackTheDatabaseRefusesAnswersTheStoresPartAndTheNextAsksAgain) {
+    platform::LogCapture quiet;
+    const std::vector<ChatMessage> history = historyWith("B", 50);
+    placeInAsCopy("B", history);
+    onMain([&] {
+        for (size_t n = 40; n < 50; ++n) ASSERT_TRUE(ChatDB::getSharedInstance().insertMessage(history[n]));
+    });
+    // Rules of this test's own: no member may read a message.
+    ASSERT_FALSE(server().setRules(nlohmann::json::parse(R"({"rules": {".write": true}})")));
+    auto toB = handlerOn(a, "B");
+    connect(a, toB);
+    ASSERT_EQ(toB->messages().size(), 10u);
+    std::vector<size_t> pages;
+    const auto pageBack = [&] {
+        onMain([&] { toB->loadOlderMessages([&](size_t added) { pages.push_back(added); }); });
+        world.drain();
+    };
+    pageBack();
+    EXPECT_EQ(pages, std::vector<size_t>{0}) << "the store holds nothing older";
+    loadChatRules();
+    pageBack();
+    EXPECT_EQ(pages, (std::vector<size_t>{0, 40}));
+    ASSERT_EQ(toB->messages().size(), 50u);
+    EXPECT_EQ(toB->messages().front().messageId, "B-1000000");
+}
+
 TEST_F(ChatConversationHandlerTest, ATextLongerThanTheCloudAdmitsFailsWithItsReasonAndTheLongestGoesOut) {
     auto toB = handlerOn(a, "B");
     connect(a, toB);
@@ -617,6 +643,14 @@ TEST_F(ChatConversationHandlerTest, AWriteAnEarlierHandlerHasOutTakesTheCloudsSt
     world.advance(1000);
     sendText(later, "dopo");
     world.drain();
+    // A handler of a session in between hears both, so the point the listeners start from passes the first.
+    std::shared_ptr<ChatConversationHandler> between;
+    onMain([&] {
+        between = ChatConversationHandler::initWithRecipient("B", "B Name");
+        between->restoreMessagesFromDB();
+    });
+    connect(a, between);
+    onMain([&] { between->dispose(); });
 
     connect(a, later);
     EXPECT_EQ(statusesOf(*later), (std::vector<int32_t>{ChatMessage::kStatusReturnReceipt, ChatMessage::kStatusSent,
@@ -726,6 +760,15 @@ TEST_F(ChatConversationHandlerTest, InvalidSnapshotsAreDroppedWithoutAnEvent) {
     world.drain();
     EXPECT_TRUE(heard->empty());
     EXPECT_TRUE(toB->messages().empty());
+    // A page back before a message held afterwards reads the same nodes again, and drops them as well.
+    place("apps/chat/users/A/messages/B/good", {{"type", "text"}, {"text", "t"}, {"sender", "B"}, {"timestamp", 10}});
+    world.drain();
+    ASSERT_EQ(toB->messages().size(), 1u);
+    std::optional<size_t> older;
+    onMain([&] { toB->loadOlderMessages([&](size_t added) { older = added; }); });
+    world.drain();
+    EXPECT_EQ(older, 0u);
+    EXPECT_EQ(toB->messages().size(), 1u);
 }
 
 TEST_F(ChatConversationHandlerTest, DisposeEndsBothListenersAndObserversAndAConnectResumes) {
@@ -853,12 +896,21 @@ TEST_F(ChatConversationHandlerTest, ARecipientIdThatIsNotOneKeyReachesNoOtherNod
         auto heard = record(a, handler, {kAdded, kChanged});
         connect(a, handler);
         EXPECT_FALSE(handler->connected());
+        // Asked for a page back, it answers from the store alone: nothing listens, so there is no node to read.
+        std::vector<size_t> older;
+        const auto askOlder = [&] {
+            onMain([&] { handler->loadOlderMessages([&](size_t added) { older.push_back(added); }); });
+            world.drain();
+        };
+        askOlder();
         auto sent = sendText(handler, "hi");
         world.drain();
         ASSERT_TRUE(sent->answered);
         ASSERT_TRUE(sent->error);
         EXPECT_EQ(sent->status, ChatMessage::kStatusFailed);
         EXPECT_EQ(*heard, (std::vector<Heard>{{kAdded, sent->id, 0, "hi"}, {kChanged, sent->id, -100, "hi"}}));
+        askOlder();
+        EXPECT_EQ(older, (std::vector<size_t>{0, 0})) << "holding nothing, then only the message just failed";
     }
     const auto messages = server().value("apps/chat/users/A/messages");
     EXPECT_EQ(messages.size(), 1u);
@@ -1048,6 +1100,44 @@ TEST_F(ChatConversationHandlerTest, AStatusStampIsTheBackendsAloneAndReachesNoOt
     EXPECT_FALSE(cloudMessage("A", "B", "m2").contains("status_timestamp"));
     ASSERT_TRUE(cloudMessage("B", "A", "m2").is_object());
     EXPECT_FALSE(cloudMessage("B", "A", "m2").contains("status_timestamp"));
+}
+
+TEST_F(ChatConversationHandlerTest, AnOwnMessageTheCloudDatesLaterLeavesEachMessageItPassedFoundByItsId) {
+    // A's phone dated its message 1000; the cloud delivered it at 5000. Taking the cloud's date moves it past
+    // B's two messages, and each must still be the one its id finds.
+    storeOnA("m1", 1000, ChatMessage::kStatusSent);
+    storeOnA("b2", 2000, ChatMessage::kStatusReceived, "B");
+    storeOnA("b3", 3000, ChatMessage::kStatusReceived, "B");
+    placeMessage("A", "B", "m1", 5000, ChatMessage::kStatusSent, "A");
+    placeMessage("A", "B", "b2", 2000, ChatMessage::kStatusReceived, "B");
+    placeMessage("A", "B", "b3", 3000, ChatMessage::kStatusReceived, "B");
+    auto toB = handlerOn(a, "B");
+    connect(a, toB);
+    ASSERT_EQ(idsOf(*toB), (std::vector<std::string>{"b2", "b3", "m1"}));
+
+    // b2 read on another phone of A's: b2 alone turns seen.
+    place("apps/chat/users/A/messages/B/b2/status", ChatMessage::kStatusSeen);
+    world.drain();
+    EXPECT_EQ(statusesOf(*toB), (std::vector<int32_t>{300, 200, 100}));
+}
+
+TEST_F(ChatConversationHandlerTest, AMessageWrittenOnAPhoneBehindTheCloudShowsAfterEveryHeldOne) {
+    int64_t now = 0;
+    onMain([&] { now = platform::Device::current().nowMs(); });
+    // B's message as the cloud dated it, two minutes past what A's phone reads.
+    placeMessage("A", "B", "b1", now + 120'000, ChatMessage::kStatusReceived, "B");
+    auto toB = handlerOn(a, "B");
+    connect(a, toB);
+    ASSERT_EQ(idsOf(*toB), std::vector<std::string>{"b1"});
+
+    // Cut off, so that no cloud's date comes for it: it shows last as written.
+    world.world().setReachable(a, false);
+    world.drain();
+    auto sent = sendText(toB, "after");
+    world.drain();
+    ASSERT_EQ(toB->messages().size(), 2u);
+    EXPECT_EQ(toB->messages().front().messageId, "b1");
+    EXPECT_EQ(toB->messages().back().text, "after");
 }
 
 }  // namespace

@@ -328,6 +328,34 @@ TEST_F(ChatConversationsHandlerTest, AnEmptiedStoreReadsTheWholeListAgain) {
     EXPECT_EQ(idsOf(list->conversations()), (std::vector<std::string>{"A", "C"}));
 }
 
+// A row changed in place (read on this phone, its time unchanged) leaves the list's start at its newest row:
+// after a restart the list hears that row again (the start is inclusive), not every row since the changed one.
+TEST_F(ChatConversationsHandlerTest, ARowChangedInPlaceLeavesTheListsStartAtItsNewestRow) {
+    const int64_t now = world.world().nowMs();
+    place("apps/chat/users/B/conversations/C", node("C", now - 30'000));
+    place("apps/chat/users/B/conversations/D", node("D", now - 20'000));
+    place("apps/chat/users/B/conversations/A", node("A", now - 10'000));
+    auto list = listOn(b);
+    ASSERT_EQ(idsOf(list->conversations()), (std::vector<std::string>{"A", "D", "C"}));
+    onMain(b, [&] { ChatManager::getInstance()->updateConversationIsNew(*list->conversations()[2].ref(), false); });
+    world.drain();
+    ASSERT_FALSE(storedConversation(b, "C")->is_new);
+    onMain(b, [] { ChatManager::getInstance()->dispose(); });
+    list.reset();
+    world.drain();
+
+    const ChatTraceShown trace;  // what the list heard, read in the engine's trace
+    platform::LogCapture log;
+    configureSignedIn(b, "B");
+    list = listOn(b);
+    std::vector<std::string> heard;
+    for (const auto& line : log.lines()) {
+        if (line.rfind("NEW CONVERSATION SNAPSHOT: ", 0) == 0) heard.push_back(line.substr(27, 1));
+    }
+    EXPECT_EQ(heard, std::vector<std::string>{"A"});
+    EXPECT_EQ(idsOf(list->conversations()), (std::vector<std::string>{"A", "D", "C"}));
+}
+
 TEST_F(ChatConversationsHandlerTest, TheDumpLogsEveryStoredConversationNewestFirstInUtc) {
     const ChatTraceShown trace;  // what the engine did, read in its trace
     pinLocale(b, "it-IT", "Europe/Rome");

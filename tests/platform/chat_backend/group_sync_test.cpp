@@ -176,6 +176,14 @@ TEST_F(GroupSyncTest, TheSendersCopyIsReceivedOnceEveryMemberHasItAndSeenOnceEve
     EXPECT_EQ(sendersStatus(), 250);
     const json received = value("users/A/messages/" + group + "/m1/status_timestamp");
     EXPECT_EQ(received, world.world().nowMs());
+    // C's phone writes its receipt again (its answer lost), and the owner writes the shared name itself:
+    // neither raises the sender's copy again nor stamps it anew.
+    world.advance(1000);
+    ASSERT_FALSE(write("C", "users/C/messages/" + group + "/m1", {{"status", 200}}, true));
+    ASSERT_FALSE(write("A", "groups/" + group + "/name", "Renamed"));
+    EXPECT_EQ(value("users/C/groups/" + group + "/name"), "Renamed");
+    EXPECT_EQ(sendersStatus(), 250);
+    EXPECT_EQ(value("users/A/messages/" + group + "/m1/status_timestamp"), received);
 
     world.advance(1000);
     ASSERT_FALSE(write("C", "users/C/conversations/" + group, {{"is_new", false}}, true));
