@@ -1,6 +1,6 @@
 #include "core/MyTD_NetworkData_HandlerList.h"
 
-#include <algorithm>
+#include <iterator>
 #include <mutex>
 
 #include "platform/runtime/lock_ranks.h"
@@ -10,46 +10,57 @@ namespace tandivo {
 MyTD_NetworkData_HandlerList::MyTD_NetworkData_HandlerList()
     : mutex_(platform::lock_rank::kLeaf, "MyTD_NetworkData_HandlerList") {}
 
-MyTD_NetworkData_HandlerList::Entries::const_iterator MyTD_NetworkData_HandlerList::findLocked(
-    std::string_view path, std::string_view type) const {
-    return std::find_if(entries_.begin(), entries_.end(),
-                        [&](const MyTD_NetworkData_Handler& entry) { return entry.isFor(path, type); });
+// Addresses and types hold no NUL, so the key names one pair.
+std::string MyTD_NetworkData_HandlerList::keyOf(std::string_view path, std::string_view type) {
+    std::string key;
+    key.reserve(path.size() + 1 + type.size());
+    key.append(path).push_back('\0');
+    key.append(type);
+    return key;
 }
 
 std::optional<MyTD_NetworkData_Handler> MyTD_NetworkData_HandlerList::find(std::string_view path,
                                                                           std::string_view type) const {
+    const std::string key = keyOf(path, type);
     std::lock_guard lock(mutex_);
-    const auto found = findLocked(path, type);
-    if (found == entries_.end()) return std::nullopt;
-    return *found;
+    const auto found = byKey_.find(key);
+    if (found == byKey_.end()) return std::nullopt;
+    return *found->second;
 }
 
 std::pair<MyTD_NetworkData_Handler, bool> MyTD_NetworkData_HandlerList::insert(MyTD_NetworkData_Handler entry) {
+    std::string key = keyOf(entry.absolutePath, entry.handlerType);
     std::lock_guard lock(mutex_);
-    const auto found = findLocked(entry.absolutePath, entry.handlerType);
-    if (found != entries_.end()) return {*found, false};
-    entries_.push_back(entry);
+    const auto found = byKey_.find(key);
+    if (found != byKey_.end()) return {*found->second, false};
+    byKey_.emplace(std::move(key), entries_.insert(entries_.end(), entry));
     return {std::move(entry), true};
 }
 
 std::optional<MyTD_NetworkData_Handler> MyTD_NetworkData_HandlerList::take(std::string_view path,
                                                                           std::string_view type) {
+    const std::string key = keyOf(path, type);
     std::lock_guard lock(mutex_);
-    const auto found = findLocked(path, type);
-    if (found == entries_.end()) return std::nullopt;
-    MyTD_NetworkData_Handler entry = *found;
-    entries_.erase(found);
+    const auto found = byKey_.find(key);
+    if (found == byKey_.end()) return std::nullopt;
+    MyTD_NetworkData_Handler entry = std::move(*found->second);
+    entries_.erase(found->second);
+    byKey_.erase(found);
     return entry;
 }
 
 std::vector<MyTD_NetworkData_Handler> MyTD_NetworkData_HandlerList::takeAll() {
     std::lock_guard lock(mutex_);
-    return std::exchange(entries_, {});
+    std::vector<MyTD_NetworkData_Handler> taken(std::make_move_iterator(entries_.begin()),
+                                                std::make_move_iterator(entries_.end()));
+    entries_.clear();
+    byKey_.clear();
+    return taken;
 }
 
 std::vector<MyTD_NetworkData_Handler> MyTD_NetworkData_HandlerList::entries() const {
     std::lock_guard lock(mutex_);
-    return entries_;
+    return {entries_.begin(), entries_.end()};
 }
 
 size_t MyTD_NetworkData_HandlerList::size() const {

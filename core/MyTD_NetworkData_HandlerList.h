@@ -1,10 +1,12 @@
 #pragma once
-// One cloud manager's ordered list of recorded listeners, with at most one entry per address and type.
-// Owned by its cloud manager; any thread may use it. The lock is a leaf: it is held only while the entries
+// One cloud manager's ordered list of recorded listeners, with at most one entry per address and type, found
+// by address and type at once however many a member follows. Owned by its cloud manager; any thread may use it. The lock is a leaf: it is held only while the entries
 // are touched, never while a listener is attached or detached, so callers may hold their own lock.
 #include <cstddef>
+#include <list>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -36,11 +38,12 @@ public:
     bool empty() const { return size() == 0; }
 
 private:
-    using Entries = std::vector<MyTD_NetworkData_Handler>;
-    Entries::const_iterator findLocked(std::string_view path, std::string_view type) const;
+    using Entries = std::list<MyTD_NetworkData_Handler>;
+    static std::string keyOf(std::string_view path, std::string_view type);
 
     mutable platform::RankedMutex mutex_;
-    Entries entries_;  // guarded by mutex_
+    Entries entries_;                                             // guarded by mutex_, in the order recorded
+    std::unordered_map<std::string, Entries::iterator> byKey_;  // guarded by mutex_
 };
 
 }  // namespace tandivo
